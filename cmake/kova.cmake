@@ -1,0 +1,41 @@
+# kova_folder(target dir deps): the folder's sources (not *_test.cpp, not
+# *_main.cpp, not *_fuzz.cpp) form a static library; its *_test.cpp files form
+# one GoogleTest program registered with CTest. Folders without sources yet
+# make no target.
+function(kova_folder target dir deps)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  set(srcs "")
+  set(tests "")
+  foreach(f IN LISTS all)
+    if(f MATCHES "_test\\.cpp$")
+      list(APPEND tests ${f})
+    elseif(f MATCHES "(_main|_fuzz)\\.cpp$")
+    else()
+      list(APPEND srcs ${f})
+    endif()
+  endforeach()
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(${target} STATIC ${srcs})
+  set(linked "")
+  foreach(d IN LISTS deps)
+    if(TARGET ${d} OR d MATCHES "::")
+      list(APPEND linked ${d})
+    else()
+      # A later folder: linked once it has sources.
+      list(APPEND linked $<TARGET_NAME_IF_EXISTS:${d}>)
+    endif()
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${linked})
+  set_property(GLOBAL APPEND PROPERTY KOVA_LIBRARIES ${target})
+  if(tests)
+    add_executable(${target}_tests ${tests})
+    target_link_libraries(${target}_tests PRIVATE ${target} GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${target}_tests
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "KOVA_DISC=${CMAKE_BINARY_DIR}/disc;KOVA_SOURCE=${CMAKE_SOURCE_DIR}"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

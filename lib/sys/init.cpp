@@ -1,0 +1,153 @@
+#include "lib/sys/init.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "lib/sys/memman.h"
+#include "lib/sys/timer.h"
+
+const char* abortfile = nullptr;
+int abortline = 0;
+void (*qzkexit)() = dsiexit;
+int debugextender = 1;
+void* libsavetext = nullptr;
+
+namespace {
+
+const char* overridetext = nullptr;
+bool aborting = false;
+std::string lasttext;
+
+std::array<void (*)(), 32> exitlist{};
+int exitcount = 0;
+bool exitregistered = false;
+
+int (*critfunction)() = nullptr;
+FARPTR oldcrit{nullptr, 0};
+
+void crithandler()
+{
+    platform_al = uint8_t(critfunction ? critfunction() : 0);
+}
+
+} // namespace
+
+void dsiexit()
+{
+    // A fatal abort must not look like success to whoever started us.
+    std::exit(aborting ? 1 : 0);
+}
+
+void vabortmessage(const char* format, va_list args)
+{
+    if (aborting && lasttext.size() > 0 && qzkexit == dsiexit) {
+        // Aborting again while the exit list runs: stop here.
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    aborting = true;
+    if (overridetext)
+        format = overridetext;
+    restoregraphics();
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    lasttext = text;
+    std::fputs(text, stdout);
+    if (abortfile)
+        std::printf("FILE %s LINE %d\r", abortfile, abortline);
+    std::fflush(stdout);
+    qzkexit();
+    // A hook that returns breaks the contract; end here all the same.
+    std::exit(1);
+}
+
+void abortmessage(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vabortmessage(format, args);
+}
+
+void assertmessage(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vabortmessage(format, args);
+}
+
+void abortoverride(const char* text) { overridetext = text; }
+
+const char* abortlasttext() { return lasttext.c_str(); }
+
+// Called by a test's replacement exit hook to make the next abort a first one.
+void abortreset()
+{
+    aborting = false;
+    overridetext = nullptr;
+}
+
+void restoregraphics()
+{
+    // The display layer puts the video mode, the text screen and the row
+    // table back here once it exists.
+}
+
+void runexitlist()
+{
+    while (exitcount > 0) {
+        void (*f)() = exitlist[--exitcount];
+        exitlist[exitcount] = nullptr;
+        if (f)
+            f();
+    }
+}
+
+int addexit(void (*function)())
+{
+    if (exitcount >= int(exitlist.size()))
+        return -1;
+    if (!exitregistered) {
+        std::atexit(runexitlist);
+        exitregistered = true;
+    }
+    exitlist[exitcount++] = function;
+    return 0;
+}
+
+int nullfunction() { return 0; }
+
+FARPTR getvect(int vector) { return platform_getvect(vector); }
+
+void setvect(int vector, INTHANDLER offset, uint16_t selector) { platform_setvect(vector, {offset, selector}); }
+
+void criterr(int (*function)())
+{
+    critfunction = function;
+    if (oldcrit.selector == 0) {
+        oldcrit = getvect(0x24);
+        if (oldcrit.selector == 0)
+            oldcrit.selector = 0xFFFF; // an empty vector still counts as saved
+        setvect(0x24, crithandler, CODESELECTOR);
+        addexit(restorecriterr);
+    }
+}
+
+void restorecriterr()
+{
+    if (oldcrit.selector == 0)
+        return;
+    setvect(0x24, oldcrit.offset, oldcrit.selector == 0xFFFF ? 0 : oldcrit.selector);
+    oldcrit = {nullptr, 0};
+}
+
+void qzkinit()
+{
+    if (debugextender)
+        checkextendera(1);
+    if (lowmemadr == nullptr)
+        initmemman(200);
+    inittimer(timerhz);
+    criterr(nullfunction);
+}

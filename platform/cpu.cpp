@@ -1,0 +1,357 @@
+#include "platform/cpu.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The interrupt flag. Held by the main program between _disable and _enable,
+// and by the interrupt side for the whole of a handler.
+std::timed_mutex cpulock;
+
+// Per thread: the nominal interrupt flag, and whether the thread is inside a
+// hardware interrupt (then it keeps the lock across _enable, and _enable
+// opens a window in which due interrupts nest).
+thread_local bool t_if = true;
+thread_local int t_inhandler = 0;
+thread_local bool t_irqthread = false;
+
+std::array<FARPTR, 256> vectors{};
+
+// Interrupt controllers.
+std::atomic<uint8_t> picmask[2] = {0, 0};
+std::atomic<uint32_t> eoicount{0};
+
+// Interval timer, channel 0.
+std::atomic<uint32_t> pitreload{65536};
+uint16_t pitlatch = 0;
+bool pithighnext = false;
+
+std::atomic<uint32_t> biosclock{0};
+
+struct PORTDEVICE {
+    uint16_t first, last;
+    PORTREAD rd;
+    PORTWRITE wr;
+};
+std::vector<PORTDEVICE> devices;
+
+// Interrupt thread.
+std::thread irqthread;
+std::atomic<bool> irqrunning{false};
+std::atomic<bool> irqstop{false};
+std::mutex postlock;
+std::condition_variable postcv;
+std::deque<int> posted;
+// When the next timer interrupt falls due (steady clock, nanoseconds).
+std::atomic<int64_t> timernext{0};
+
+int64_t nowns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t timerperiodns() { return int64_t(1e9 / platform_timerrate()); }
+
+void biosint8()
+{
+    biosclock.fetch_add(1, std::memory_order_relaxed);
+    outp(0x20, 0x20);
+}
+
+void iretstub() {}
+
+int vectorofirq(int irq) { return irq < 8 ? 8 + irq : 0x70 + irq - 8; }
+
+bool masked(int irq)
+{
+    return (picmask[irq >> 3].load() >> (irq & 7)) & 1;
+}
+
+// Run one interrupt on the calling thread, which holds the lock.
+void deliver(int irq)
+{
+    if (masked(irq))
+        return;
+    INTHANDLER h = vectors[vectorofirq(irq)].offset;
+    bool savedif = t_if;
+    t_if = false;
+    ++t_inhandler;
+    if (h)
+        h();
+    --t_inhandler;
+    t_if = savedif;
+}
+
+// Deliver every timer interrupt that has fallen due. Called by the interrupt
+// thread with the lock held, and inside a handler whenever it enables
+// interrupts, so interrupts that fall due during slow callbacks nest there.
+void timercatchup()
+{
+    int64_t now = nowns();
+    if (now - timernext.load() > 1000000000)
+        timernext = now; // the machine stood still (debugger): do not replay it
+    while (t_if || !t_inhandler) {
+        int64_t due = timernext.load();
+        if (now < due)
+            break;
+        timernext = due + timerperiodns();
+        deliver(0);
+        now = nowns();
+    }
+}
+
+void delivernested()
+{
+    if (t_irqthread)
+        timercatchup();
+}
+
+void irqthreadmain()
+{
+    t_irqthread = true;
+    timernext = nowns() + timerperiodns();
+    while (!irqstop) {
+        {
+            std::unique_lock<std::mutex> lk(postlock);
+            auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(timernext.load()));
+            postcv.wait_until(lk, until, [] { return irqstop.load() || !posted.empty(); });
+        }
+        // Wait for the interrupt flag; give up now and then to notice a stop.
+        while (!irqstop && !cpulock.try_lock_for(std::chrono::milliseconds(5))) {
+        }
+        if (irqstop)
+            break;
+        for (;;) {
+            int irq = -1;
+            {
+                std::lock_guard<std::mutex> lk(postlock);
+                if (!posted.empty()) {
+                    irq = posted.front();
+                    posted.pop_front();
+                }
+            }
+            if (irq < 0)
+                break;
+            deliver(irq);
+        }
+        timercatchup();
+        cpulock.unlock();
+    }
+}
+
+} // namespace
+
+void _disable()
+{
+    if (!t_if)
+        return;
+    if (t_inhandler) {
+        delivernested();
+        t_if = false;
+        return;
+    }
+    cpulock.lock();
+    t_if = false;
+}
+
+void _enable()
+{
+    if (t_if)
+        return;
+    t_if = true;
+    if (t_inhandler) {
+        delivernested();
+        return;
+    }
+    cpulock.unlock();
+}
+
+int interruptsenabled() { return t_if ? 1 : 0; }
+
+int irqsave()
+{
+    int saved = t_if ? 1 : 0;
+    _disable();
+    return saved;
+}
+
+void irqrestore(int saved)
+{
+    if (saved)
+        _enable();
+}
+
+FARPTR platform_getvect(int vector) { return vectors[vector & 255]; }
+void platform_setvect(int vector, FARPTR handler) { vectors[vector & 255] = handler; }
+
+void outp(uint16_t port, uint8_t value)
+{
+    switch (port) {
+    case 0x20:
+    case 0xA0:
+        if (value == 0x20)
+            eoicount.fetch_add(1);
+        return;
+    case 0x21:
+        picmask[0] = value;
+        return;
+    case 0xA1:
+        picmask[1] = value;
+        return;
+    case 0x43:
+        pithighnext = false;
+        return;
+    case 0x40:
+        if (!pithighnext) {
+            pitlatch = value;
+            pithighnext = true;
+        } else {
+            pitlatch |= uint16_t(value) << 8;
+            pithighnext = false;
+            pitreload = pitlatch ? pitlatch : 65536;
+        }
+        return;
+    default:
+        for (auto& d : devices)
+            if (port >= d.first && port <= d.last && d.wr) {
+                d.wr(port, value);
+                return;
+            }
+    }
+}
+
+uint8_t inp(uint16_t port)
+{
+    switch (port) {
+    case 0x21:
+        return picmask[0];
+    case 0xA1:
+        return picmask[1];
+    default:
+        for (auto& d : devices)
+            if (port >= d.first && port <= d.last && d.rd)
+                return d.rd(port);
+        return 0xFF; // nothing on the bus
+    }
+}
+
+void platform_addports(uint16_t first, uint16_t last, PORTREAD rd, PORTWRITE wr)
+{
+    devices.push_back({first, last, rd, wr});
+}
+
+uint64_t platform_cycles()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_ia32_rdtsc();
+#else
+    return uint64_t(nowns());
+#endif
+}
+
+void platform_idle()
+{
+    if (irqrunning)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+uint8_t platform_al = 0;
+
+int platform_criticalerror()
+{
+    platform_al = 3; // DOS's own answer without a handler: fail the call
+    if (INTHANDLER h = vectors[0x24].offset)
+        h();
+    return platform_al;
+}
+
+uint32_t platform_timerreload() { return pitreload; }
+double platform_timerrate() { return 1193180.0 / double(pitreload.load()); }
+uint32_t platform_biosclock() { return biosclock; }
+uint32_t platform_eoicount() { return eoicount; }
+
+void platform_raise(int irq)
+{
+    if (irq < 0 || irq > 15)
+        return;
+    bool took = false;
+    if (t_if && !t_inhandler) {
+        cpulock.lock();
+        took = true;
+    }
+    deliver(irq);
+    if (took)
+        cpulock.unlock();
+}
+
+void platform_post(int irq)
+{
+    if (irq < 0 || irq > 15)
+        return;
+    if (!irqrunning) {
+        platform_raise(irq);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lk(postlock);
+        posted.push_back(irq);
+    }
+    postcv.notify_one();
+}
+
+void platform_startinterrupts()
+{
+    if (irqrunning)
+        return;
+    irqstop = false;
+    irqrunning = true;
+    irqthread = std::thread(irqthreadmain);
+}
+
+void platform_stopinterrupts()
+{
+    if (!irqrunning)
+        return;
+    irqstop = true;
+    postcv.notify_one();
+    if (std::this_thread::get_id() == irqthread.get_id())
+        irqthread.detach(); // stopping from inside a handler: the thread ends on its own
+    else
+        irqthread.join();
+    irqrunning = false;
+}
+
+int platform_interruptsrunning() { return irqrunning ? 1 : 0; }
+
+void platform_resetcpu()
+{
+    platform_stopinterrupts();
+    for (auto& v : vectors)
+        v = {iretstub, CODESELECTOR};
+    vectors[8] = {biosint8, CODESELECTOR};
+    vectors[0x24] = {nullptr, 0};
+    picmask[0] = 0;
+    picmask[1] = 0;
+    pitreload = 65536;
+    pithighnext = false;
+    biosclock = 0;
+    eoicount = 0;
+    devices.clear();
+    std::lock_guard<std::mutex> lk(postlock);
+    posted.clear();
+}
+
+namespace {
+struct CPUPOWERON {
+    CPUPOWERON() { platform_resetcpu(); }
+} poweron;
+} // namespace

@@ -1,0 +1,83 @@
+// The processor and the interrupt hardware of the PC, as the library sees them:
+// the interrupt flag, the interrupt vectors, the port space of the interval
+// timer and the interrupt controllers, and the delivery of hardware interrupts.
+//
+// The interrupt flag is one lock. _disable() takes it, _enable() gives it back.
+// A hardware interrupt runs its handler with the lock held, so a handler is one
+// piece against the main program's critical sections, as on a single processor.
+// Interrupts are delivered either by the interrupt thread (real time, started by
+// the programs) or by hand (platform_raise, used by tests), never both.
+#pragma once
+#include <cstdint>
+
+using INTHANDLER = void (*)();
+
+// A protected-mode interrupt vector: handler and code selector. A zero
+// selector stands for "nothing installed".
+struct FARPTR {
+    INTHANDLER offset;
+    uint16_t selector;
+};
+
+constexpr uint16_t CODESELECTOR = 0x0008;
+
+// Interrupt flag.
+void _disable();
+void _enable();
+// 1 when interrupts are enabled for the calling thread (it does not hold the flag).
+int interruptsenabled();
+// Save the flag and disable; put a saved flag back (never simply enables).
+int irqsave();
+void irqrestore(int saved);
+
+// Vectors 0-255 (INT n). The BIOS stands behind INT 8 with its clock handler.
+FARPTR platform_getvect(int vector);
+void platform_setvect(int vector, FARPTR handler);
+
+// Port space: 0x20/0x21 master interrupt controller, 0xA0/0xA1 slave,
+// 0x40-0x43 interval timer. Other ports are routed to registered devices.
+void outp(uint16_t port, uint8_t value);
+uint8_t inp(uint16_t port);
+using PORTREAD = uint8_t (*)(uint16_t port);
+using PORTWRITE = void (*)(uint16_t port, uint8_t value);
+void platform_addports(uint16_t first, uint16_t last, PORTREAD rd, PORTWRITE wr);
+
+// Interval timer channel 0: reload value (65,536 when 0 is programmed) and the
+// resulting rate in Hz (1,193,180 / reload).
+uint32_t platform_timerreload();
+double platform_timerrate();
+
+// The BIOS clock: ticks counted by the BIOS's own INT 8 handler.
+uint32_t platform_biosclock();
+
+// Hardware interrupt lines 0-15. A line is delivered only while unmasked at
+// its controller; the handler runs with the interrupt flag held.
+void platform_raise(int irq);
+// End-of-interrupt count seen at the master controller (for tests).
+uint32_t platform_eoicount();
+
+// The interrupt thread: delivers IRQ0 at the timer's rate in real time (and
+// other lines queued with platform_post). Timer interrupts that fall due while
+// a handler runs are delivered nested the next time the handler enables
+// interrupts, so the handler's re-entry rules decide what they do.
+void platform_startinterrupts();
+void platform_stopinterrupts();
+int platform_interruptsrunning();
+// Queue a line for the interrupt thread (devices such as the keyboard).
+void platform_post(int irq);
+
+// AL as a software-interrupt handler leaves it (the critical-error handler's
+// action); the DOS services read it back after calling INT 24h.
+extern uint8_t platform_al;
+// DOS met a critical error (drive not ready, read fault): call the INT 24h
+// handler and return its action (0 ignore, 1 retry, 2 terminate, 3 fail).
+int platform_criticalerror();
+
+// The processor's cycle counter.
+uint64_t platform_cycles();
+// The program is waiting (a spin loop): give the processor away briefly.
+void platform_idle();
+
+// Return the machine to its power-on state: vectors, controllers, timer, flag.
+// Tests call it between cases; the interrupt thread must be stopped.
+void platform_resetcpu();

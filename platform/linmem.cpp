@@ -1,0 +1,208 @@
+#include "platform/linmem.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <map>
+
+namespace {
+
+constexpr size_t CONVSIZE = 0x110000; // first megabyte and the high memory area
+constexpr uint32_t DOSTOP = 0xA000;   // first paragraph of video memory
+
+uint8_t* base = nullptr;
+size_t mapped = 0;
+size_t heapstart = 0, heapend = 0; // linear offsets of the extender's heap
+
+// Allocated blocks, by start offset → size. Free space is the rest.
+std::map<size_t, size_t> heapblocks;
+
+struct DOSBLOCK {
+    uint32_t paragraphs;
+};
+std::map<uint32_t, DOSBLOCK> dosblocks; // by segment
+uint32_t dosfirst = DOSTOP;             // first free paragraph DOS leaves
+
+void ensuremapped(size_t extended)
+{
+    size_t want = CONVSIZE + extended;
+    if (base && mapped >= want)
+        return;
+    if (base)
+        munmap(base, mapped);
+    void* m = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) {
+        std::fprintf(stderr, "platform: cannot map %zu bytes of machine memory\n", want);
+        std::exit(1);
+    }
+    base = static_cast<uint8_t*>(m);
+    mapped = want;
+}
+
+void setup(size_t extended, size_t dosfree)
+{
+    ensuremapped(extended);
+    heapstart = CONVSIZE;
+    heapend = CONVSIZE + extended;
+    heapblocks.clear();
+    dosblocks.clear();
+    uint32_t paras = uint32_t(dosfree / 16);
+    dosfirst = paras > DOSTOP - 0x60 ? 0x60 : DOSTOP - paras;
+}
+
+void defaults()
+{
+    if (!base)
+        setup(96u << 20, 600u << 10);
+}
+
+// Free bytes after the block at 'at' (or from heapstart when at is end()).
+size_t gapafter(std::map<size_t, size_t>::iterator it)
+{
+    size_t from = it->first + it->second;
+    auto nx = std::next(it);
+    size_t to = nx == heapblocks.end() ? heapend : nx->first;
+    return to - from;
+}
+
+size_t align16(size_t n) { return (n + 15) & ~size_t(15); }
+
+uint32_t doslargest()
+{
+    uint32_t best = 0, at = dosfirst;
+    for (auto& [seg, b] : dosblocks) {
+        if (seg > at)
+            best = std::max(best, seg - at);
+        at = std::max(at, seg + b.paragraphs);
+    }
+    if (DOSTOP > at)
+        best = std::max(best, DOSTOP - at);
+    return best;
+}
+
+} // namespace
+
+uint8_t* linearbase()
+{
+    defaults();
+    return base;
+}
+
+void* lin2ptr(uint32_t linear)
+{
+    defaults();
+    return linear < heapend ? base + linear : nullptr;
+}
+
+uint32_t ptr2lin(const void* p)
+{
+    defaults();
+    auto b = static_cast<const uint8_t*>(p);
+    if (b < base || b >= base + heapend)
+        return 0xFFFFFFFFu;
+    return uint32_t(b - base);
+}
+
+void* xmalloc(size_t size)
+{
+    defaults();
+    size = align16(size ? size : 1);
+    size_t at = heapstart;
+    for (auto& [start, len] : heapblocks) {
+        if (start - at >= size)
+            break;
+        at = start + len;
+    }
+    if (heapend - at < size)
+        return nullptr;
+    heapblocks[at] = size;
+    return base + at;
+}
+
+void xfree(void* p)
+{
+    if (!p)
+        return;
+    heapblocks.erase(size_t(static_cast<uint8_t*>(p) - base));
+}
+
+void* xexpand(void* p, size_t size)
+{
+    auto it = heapblocks.find(size_t(static_cast<uint8_t*>(p) - base));
+    if (it == heapblocks.end())
+        return nullptr;
+    size = align16(size ? size : 1);
+    size_t room = it->second + gapafter(it);
+    if (size <= room) {
+        it->second = size;
+        return p;
+    }
+    it->second = room;
+    return nullptr;
+}
+
+size_t xmsize(const void* p)
+{
+    auto it = heapblocks.find(size_t(static_cast<const uint8_t*>(p) - base));
+    return it == heapblocks.end() ? 0 : it->second;
+}
+
+size_t xheapfree()
+{
+    defaults();
+    size_t used = 0;
+    for (auto& [start, len] : heapblocks)
+        used += len;
+    return (heapend - heapstart) - used;
+}
+
+bool dpmi_allocdos(uint32_t paragraphs, uint16_t* segment, uint16_t* selector, uint32_t* largest)
+{
+    defaults();
+    uint32_t at = dosfirst;
+    for (auto& [seg, b] : dosblocks) {
+        if (seg >= at && seg - at >= paragraphs)
+            break;
+        at = std::max(at, seg + b.paragraphs);
+    }
+    if (paragraphs == 0 || paragraphs > 0xFFFF || at + paragraphs > DOSTOP) {
+        if (largest)
+            *largest = doslargest();
+        return false;
+    }
+    dosblocks[at] = {paragraphs};
+    if (segment)
+        *segment = uint16_t(at);
+    if (selector)
+        *selector = uint16_t(at); // selectors stand for their segments
+    return true;
+}
+
+bool dpmi_freedos(uint16_t selector)
+{
+    return dosblocks.erase(selector) == 1;
+}
+
+bool dpmi_resizedos(uint16_t selector, uint32_t paragraphs, uint32_t* largest)
+{
+    auto it = dosblocks.find(selector);
+    if (it == dosblocks.end())
+        return false;
+    auto nx = std::next(it);
+    uint32_t limit = nx == dosblocks.end() ? DOSTOP : nx->first;
+    if (it->first + paragraphs > limit) {
+        if (largest)
+            *largest = limit - it->first;
+        return false;
+    }
+    it->second.paragraphs = paragraphs;
+    return true;
+}
+
+void platform_setmemory(size_t extended, size_t dosfree)
+{
+    setup(extended, dosfree);
+}
