@@ -1,6 +1,6 @@
 # kova_folder(target dir deps): the folder's sources (not *_test.cpp, not
 # *_main.cpp, not *_fuzz.cpp) form a static library; its *_test.cpp files form
-# one GoogleTest program registered with CTest. Folders without sources yet
+# a GoogleTest program each, registered with CTest. Folders without sources yet
 # make no target.
 function(kova_folder target dir deps)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS
@@ -30,12 +30,15 @@ function(kova_folder target dir deps)
   endforeach()
   target_link_libraries(${target} PUBLIC ${linked})
   set_property(GLOBAL APPEND PROPERTY KOVA_LIBRARIES ${target})
-  if(tests)
-    add_executable(${target}_tests ${tests})
-    target_link_libraries(${target}_tests PRIVATE ${target} GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(${target}_tests
+  # One test program a module, named after the module's test file.
+  foreach(t IN LISTS tests)
+    get_filename_component(n ${t} NAME_WE)
+    set(exe ${target}_${n})
+    add_executable(${exe} ${t})
+    target_link_libraries(${exe} PRIVATE ${target} GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES ENVIRONMENT "KOVA_DISC=${CMAKE_BINARY_DIR}/disc;KOVA_SOURCE=${CMAKE_SOURCE_DIR}"
       DISCOVERY_TIMEOUT 60)
-  endif()
+  endforeach()
 endfunction()

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "lib/gfx/display.h"
+#include "lib/gfx/window.h"
+#include "lib/sys/file.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/timer.h"
 
@@ -90,8 +93,13 @@ void abortreset()
 
 void restoregraphics()
 {
-    // The display layer puts the video mode, the text screen and the row
-    // table back here once it exists.
+    restorevideo();
+    if (libsavetext) {
+        restoretextscreen(libsavetext);
+        libsavetext = nullptr;
+    }
+    restorerow();
+    grmode = 0;
 }
 
 void runexitlist()
@@ -141,6 +149,45 @@ void restorecriterr()
     setvect(0x24, oldcrit.offset, oldcrit.selector == 0xFFFF ? 0 : oldcrit.selector);
     oldcrit = {nullptr, 0};
 }
+
+int checkextendera(int abortflag)
+{
+    static const char extender[] = "DOS4GW.EXE";
+    char path[300] = "";
+    // DOS searches the directories of PATH, separated by semicolons.
+    if (const char* env = std::getenv("PATH")) {
+        std::string dirs = env;
+        size_t at = 0;
+        while (at <= dirs.size() && !path[0]) {
+            size_t end = dirs.find(';', at);
+            if (end == std::string::npos)
+                end = dirs.size();
+            std::string dir = dirs.substr(at, end - at);
+            at = end + 1;
+            if (dir.empty() || dir.size() > 250)
+                continue;
+            if (dir.back() != '\\' && dir.back() != '/' && dir.back() != ':')
+                dir += '\\';
+            std::string candidate = dir + extender;
+            if (fileexists(candidate.c_str()))
+                std::snprintf(path, sizeof path, "%s", candidate.c_str());
+        }
+    }
+    if (!path[0])
+        std::snprintf(path, sizeof path, "c:\\%s", extender);
+    int32_t size = filesizez(path);
+    if (size == 265396 || size == 265420 || size == 254556)
+        return 1;
+    if (abortflag)
+        LIBFAIL("cmn\\init",
+                "checkextender - INCORRECT EXTENDER VERSION INSTALLED\nCheck '%s'. Currently %d bytes in size.\nShould be %d "
+                "bytes.\n",
+                path, size, 265396);
+    return 0;
+}
+
+int checkextender() { return checkextendera(1); }
+int checkextenderz() { return checkextendera(0); }
 
 void qzkinit()
 {

@@ -176,4 +176,8 @@ int32_t resizememadra(void* address, int32_t newsize, int abortflag);
 int32_t resizememadr(void* address, int32_t newsize);
 int32_t resizememadrz(void* address, int32_t newsize);
 void* galloc(int32_t size);
+
+// Forget every class, block and area and the lock pointer, as before start-up
+// (tests; the machine memory itself is reset with platform_setmemory).
+void memmanreset();
 int gfree(void* pointer);

@@ -1,0 +1,634 @@
+#include "lib/gfx/blit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lib/gfx/display.h"
+#include "lib/gfx/pixels.h"
+#include "lib/gfx/window.h"
+#include "lib/sys/init.h"
+#include "lib/sys/memman.h"
+
+uint8_t colourx[256] = {
+#define R16(b) b, b + 1, b + 2, b + 3, b + 4, b + 5, b + 6, b + 7, b + 8, b + 9, b + 10, b + 11, b + 12, b + 13, b + 14, b + 15
+    R16(0),   R16(16),  R16(32),  R16(48),  R16(64),  R16(80),  R16(96),  R16(112),
+    R16(128), R16(144), R16(160), R16(176), R16(192), R16(208), R16(224), R16(240),
+#undef R16
+};
+ROWMOVER depthmover = nullptr;
+ROWMOVER opmover = nullptr;
+int ismmx = 0;
+int isp5 = 0;
+
+namespace {
+
+// Pixel sizes of the running conversion (source and window).
+int depthsourcebits = 8, depthtargetbits = 8;
+
+// Tables of the 8-bit-on-16-bit special movers.
+uint16_t tmask16tbl[256];
+uint16_t tmaskx16tbl[256];
+uint32_t clut8argb[256];
+const uint32_t* clut8tbl = clut8argb;
+
+uint8_t bankbuffer[16384]; // a row that straddles a bank boundary
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Movers.
+
+void mmxcopy(void* destination, const void* source, int32_t bytes)
+{
+    if (bytes > 0)
+        std::memmove(destination, source, size_t(bytes));
+}
+
+void fpucopy(void* destination, const void* source, int32_t bytes)
+{
+    if (bytes > 0)
+        std::memmove(destination, source, size_t(bytes));
+}
+
+void blockmove4(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(d, s, size_t(n / 2)); }
+void blockmove8(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(d, s, size_t(n)); }
+void blockmove16(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(d, s, size_t(n) * 2); }
+void blockmove24(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(d, s, size_t(n) * 3); }
+void blockmove32(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(d, s, size_t(n) * 4); }
+
+void mmxmove4(uint8_t* s, uint8_t* d, int32_t n) { mmxcopy(d, s, n / 2); }
+void mmxmove8(uint8_t* s, uint8_t* d, int32_t n) { mmxcopy(d, s, n); }
+void mmxmove16(uint8_t* s, uint8_t* d, int32_t n) { mmxcopy(d, s, n * 2); }
+void mmxmove24(uint8_t* s, uint8_t* d, int32_t n) { mmxcopy(d, s, n * 3); }
+void mmxmove32(uint8_t* s, uint8_t* d, int32_t n) { mmxcopy(d, s, n * 4); }
+void fpumove4(uint8_t* s, uint8_t* d, int32_t n) { fpucopy(d, s, n / 2); }
+void fpumove8(uint8_t* s, uint8_t* d, int32_t n) { fpucopy(d, s, n); }
+void fpumove16(uint8_t* s, uint8_t* d, int32_t n) { fpucopy(d, s, n * 2); }
+void fpumove24(uint8_t* s, uint8_t* d, int32_t n) { fpucopy(d, s, n * 3); }
+void fpumove32(uint8_t* s, uint8_t* d, int32_t n) { fpucopy(d, s, n * 4); }
+
+void readmove4(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(s, d, size_t(n / 2)); }
+void readmove8(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(s, d, size_t(n)); }
+void readmove16(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(s, d, size_t(n) * 2); }
+void readmove24(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(s, d, size_t(n) * 3); }
+void readmove32(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(s, d, size_t(n) * 4); }
+
+void tmaskmove4(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        if (uint32_t v = ld4(s, i))
+            st4(d, i, v);
+}
+
+void tmaskmove8(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        if (s[i] != 0xFF)
+            d[i] = s[i];
+}
+
+void tmaskmove16(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        if (uint32_t v = ld16(s + 2 * i))
+            st16(d + 2 * i, v);
+}
+
+void tmaskmove24(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        if (uint32_t v = ld24(s + 3 * i))
+            st24(d + 3 * i, v);
+}
+
+void tmaskmove32(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t v = ld32(s + 4 * i);
+        if (v >> 24)
+            st32(d + 4 * i, v);
+    }
+}
+
+void smaskmove4(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove4(s, d, n); }
+void smaskmove16(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove16(s, d, n); }
+void smaskmove24(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove24(s, d, n); }
+void smaskmove32(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove32(s, d, n); }
+
+void smaskmove8(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++) {
+        uint8_t v = s[i];
+        if (v == 0xFF)
+            continue;
+        d[i] = v == 0xFE ? shadowx[d[i]] : v;
+    }
+}
+
+void tmaskxmove4(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        if (uint32_t t = colourx[ld4(s, i)])
+            st4(d, i, t & 15);
+}
+
+void tmaskxmove8(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++) {
+        uint8_t t = colourx[s[i]];
+        if (t != 0xFF)
+            d[i] = t;
+    }
+}
+
+void tmaskxmove16(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove16(s, d, n); }
+void tmaskxmove24(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove24(s, d, n); }
+void tmaskxmove32(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove32(s, d, n); }
+
+void movxmove4(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        st4(d, i, colourx[ld4(s, i)] & 15u);
+}
+
+void movxmove8(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        d[i] = colourx[s[i]];
+}
+
+void movxmove16(uint8_t* s, uint8_t* d, int32_t n) { blockmove16(s, d, n); }
+void movxmove24(uint8_t* s, uint8_t* d, int32_t n) { blockmove24(s, d, n); }
+void movxmove32(uint8_t* s, uint8_t* d, int32_t n) { blockmove32(s, d, n); }
+
+void tmaskmove8to16(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        if (s[i] != 0xFF)
+            st16(d + 2 * i, tmask16tbl[s[i]]);
+}
+
+void tmaskxmove8to16(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++) {
+        uint8_t t = colourx[s[i]];
+        if (t != 0xFF)
+            st16(d + 2 * i, tmaskx16tbl[t]);
+    }
+}
+
+// Blending: the source is premultiplied ARGB; components are capped at 255.
+namespace {
+
+inline uint32_t mix(uint32_t s, uint32_t d, uint32_t k)
+{
+    uint32_t v = s + d * k / 256;
+    return v > 255 ? 255 : v;
+}
+
+// Blend one ARGB source over a 15-bit or 16-bit pixel.
+template <bool six>
+inline void blend16(uint32_t v, uint8_t* p)
+{
+    if (v < 0x10000000u)
+        return;
+    uint32_t sr = (v >> 16) & 0xFF, sg = (v >> 8) & 0xFF, sb = v & 0xFF;
+    if (v >= 0xF0000000u) {
+        st16(p, six ? (sr >> 3) << 11 | (sg >> 2) << 5 | sb >> 3 : (sr >> 3) << 10 | (sg >> 3) << 5 | sb >> 3);
+        return;
+    }
+    uint32_t k = 255 - (v >> 24);
+    uint32_t d = ld16(p);
+    uint32_t dr, dg, db;
+    if (six) {
+        dr = ((d >> 11) & 31) << 3, dg = ((d >> 5) & 63) << 2, db = (d & 31) << 3;
+    } else {
+        dr = ((d >> 10) & 31) << 3, dg = ((d >> 5) & 31) << 3, db = (d & 31) << 3;
+    }
+    uint32_t r = mix(sr, dr, k), g = mix(sg, dg, k), b = mix(sb, db, k);
+    st16(p, six ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3 : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+}
+
+} // namespace
+
+void clutmove4(uint8_t*, uint8_t*, int32_t) {}
+
+void clutmove15(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        blend16<false>(ld32(s + 4 * i), d + 2 * i);
+}
+
+void clutmove16(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        blend16<true>(ld32(s + 4 * i), d + 2 * i);
+}
+
+void clutmove8to16(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        blend16<true>(clut8tbl[s[i]], d + 2 * i);
+}
+
+void clutmove24(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t v = ld32(s + 4 * i);
+        uint32_t a = v >> 24;
+        if (a == 0)
+            continue;
+        uint32_t k = 255 - a;
+        uint8_t* p = d + 3 * i;
+        p[0] = uint8_t(mix(v & 0xFF, p[0], k));
+        p[1] = uint8_t(mix((v >> 8) & 0xFF, p[1], k));
+        p[2] = uint8_t(mix((v >> 16) & 0xFF, p[2], k));
+    }
+}
+
+void clutmove32(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t v = ld32(s + 4 * i);
+        uint32_t a = v >> 24;
+        if (a == 0)
+            continue;
+        uint8_t* p = d + 4 * i;
+        uint32_t da = p[3];
+        if (da == 0) {
+            st32(p, v);
+            continue;
+        }
+        uint32_t k = 255 - a;
+        p[0] = uint8_t(mix(v & 0xFF, p[0], k));
+        p[1] = uint8_t(mix((v >> 8) & 0xFF, p[1], k));
+        p[2] = uint8_t(mix((v >> 16) & 0xFF, p[2], k));
+        p[3] = uint8_t(255 - ((255 - a) * (255 - da) / 256));
+    }
+}
+
+void clutmove8(uint8_t* s, uint8_t* d, int32_t n)
+{
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t v = ld32(s + 4 * i);
+        uint32_t a = v >> 24;
+        if (a == 0)
+            continue;
+        uint32_t k = 255 - a;
+        uint32_t c = getargb(d[i]);
+        uint32_t r = mix((v >> 16) & 0xFF, (c >> 16) & 0xFF, k), g = mix((v >> 8) & 0xFF, (c >> 8) & 0xFF, k),
+                 b = mix(v & 0xFF, c & 0xFF, k);
+        d[i] = uint8_t(getcolour(0xFF000000u | r << 16 | g << 8 | b));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Operation tables.
+
+const DFLTABLE movtable = {{blockmove4, blockmove8, blockmove16, blockmove16, blockmove24, blockmove32}, nullptr, 2, 0};
+const DFLTABLE tmasktable = {{tmaskmove4, tmaskmove8, tmaskmove16, tmaskmove16, tmaskmove24, tmaskmove32}, nullptr, 0, 0};
+const DFLTABLE smasktable = {{smaskmove4, smaskmove8, smaskmove16, smaskmove16, smaskmove24, smaskmove32}, nullptr, 0, 0};
+const DFLTABLE tmaskxtable = {
+    {tmaskxmove4, tmaskxmove8, tmaskxmove16, tmaskxmove16, tmaskxmove24, tmaskxmove32}, nullptr, 1, 0};
+const DFLTABLE movxtable = {{movxmove4, movxmove8, movxmove16, movxmove16, movxmove24, movxmove32}, nullptr, 1, 0};
+const DFLTABLE readtable = {{readmove4, readmove8, readmove16, readmove16, readmove24, readmove32}, nullptr, 0, 0};
+const DFLTABLE cluttable = {{clutmove4, clutmove8, clutmove15, clutmove16, clutmove24, clutmove32}, nullptr, 3, 0x7D};
+const DFLTABLE mmxtable = {{mmxmove4, mmxmove8, mmxmove16, mmxmove16, mmxmove24, mmxmove32}, nullptr, 2, 0};
+const DFLTABLE fputable = {{fpumove4, fpumove8, fpumove16, fpumove16, fpumove24, fpumove32}, nullptr, 2, 0};
+
+// ---------------------------------------------------------------------------
+// The engine.
+
+void depthopmover(uint8_t* source, uint8_t* destination, int32_t count)
+{
+    // Converted pixels go through a fixed buffer, 1,024 at a time (4 KB at
+    // 32 bits), so a row of any width fits.
+    alignas(8) uint8_t buffer[5120];
+    while (count > 0) {
+        int32_t n = std::min<int32_t>(count, 1024);
+        depthmover(source, buffer, n);
+        opmover(buffer, destination, n);
+        source += int64_t(n) * depthsourcebits / 8;
+        destination += int64_t(n) * depthtargetbits / 8;
+        count -= n;
+    }
+}
+
+namespace {
+
+ROWMOVER moverfor(const DFLTABLE* t, int bpp)
+{
+    switch (bpp) {
+    case 4:
+        return t->movers[0];
+    case 8:
+        return t->movers[1];
+    case 15:
+        return t->movers[2];
+    case 16:
+        return t->movers[3];
+    case 24:
+        return t->movers[4];
+    case 32:
+        return t->movers[5];
+    default:
+        return nullptr;
+    }
+}
+
+// Rows of a banked screen: the window at wshape shows one 64 KB bank.
+void drawbanked(ROWMOVER mover, bool onecall, uint8_t* sp, int64_t fullrow, int64_t off, int32_t y, int32_t w,
+                int32_t h, int sbpp, int tbpp)
+{
+    uint8_t* win = currentwindow.wshape;
+    int64_t pitch = currentwindow.wbytes;
+    int64_t drow = int64_t(w) * tbpp / 8;
+    int bank = int(off >> 16);
+    off &= 0xFFFF;
+    banksel_(bank);
+    int32_t left = h;
+    while (left > 0) {
+        int32_t n = bank < 80 ? screenbankseltbl[bank] - y : left;
+        n = std::clamp(n, 0, left);
+        if (n > 0) {
+            // Rows that lie wholly inside the bank.
+            if (onecall) {
+                mover(sp, win + off, w * n);
+            } else {
+                for (int32_t i = 0; i < n; i++)
+                    mover(sp + i * fullrow, win + off + i * pitch, w);
+            }
+            sp += n * fullrow;
+            off += n * pitch;
+            y += n;
+            left -= n;
+            if (left == 0)
+                break;
+        }
+        if (off >= 0x10000) {
+            bank++;
+            banksel_(bank);
+            off -= 0x10000;
+            continue;
+        }
+        if (off + drow > 0x10000) {
+            int64_t p = 0x10000 - off, q = drow - p;
+            bool whole = tbpp == 4 || p % (tbpp / 8) == 0;
+            if (whole) {
+                int32_t k = int32_t(p * 8 / tbpp);
+                mover(sp, win + off, k);
+                banksel_(bank + 1);
+                mover(sp + int64_t(k) * sbpp / 8, win, w - k);
+            } else if (drow <= int64_t(sizeof bankbuffer)) {
+                // A pixel straddles the boundary: draw the row into a buffer.
+                std::memcpy(bankbuffer, win + off, size_t(p));
+                banksel_(bank + 1);
+                std::memcpy(bankbuffer + p, win, size_t(q));
+                mover(sp, bankbuffer, w);
+                std::memcpy(win, bankbuffer + p, size_t(q));
+                banksel_(bank);
+                std::memcpy(win + off, bankbuffer, size_t(p));
+                banksel_(bank + 1);
+            } else {
+                banksel_(bank + 1);
+            }
+            bank++;
+            off += pitch - 0x10000;
+        } else {
+            mover(sp, win + off, w);
+            off += pitch;
+        }
+        sp += fullrow;
+        y++;
+        left--;
+    }
+}
+
+} // namespace
+
+void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
+{
+    int target = table->forcedtype ? int(table->forcedtype) : currentwindow.type;
+    if (target == 0)
+        LIBFAIL("cmn\\movdfl", "movdfl - INVALID TARGET (WINDOW) TYPE %d\n", target);
+    SHAPE* src = shape;
+    SHAPE* temp = nullptr;
+    ROWMOVER direct = nullptr;
+    depthmover = nullptr;
+    if (!table->special && shapetypebyte(shape) != target) {
+        ROWMOVER conv = getmovera(shape, target, table->mode != 2, table->mode == 1);
+        if (conv) {
+            if (table->mode == 2)
+                direct = conv;
+            else
+                depthmover = conv;
+        } else {
+            temp = convertshapetypex(shape, target, table->mode == 1, table->mode != 2);
+            src = temp;
+        }
+    }
+    struct FREETEMP {
+        SHAPE* s;
+        ~FREETEMP()
+        {
+            if (s)
+                purgememadr(s);
+        }
+    } freetemp{temp};
+
+    int sbpp = effectivebpp(shapedepth(src));
+    int tbpp = effectivebpp(currentwindow.wbpp);
+    int64_t w = shapewidth(src), h = shapeheight(src);
+    int64_t fullrow = shaperowbytes(src);
+    int64_t srow = w * sbpp / 8;
+    int64_t sskip = fullrow - srow;
+    int64_t soff = 0;
+    int64_t X = x, Y = y;
+    int64_t d = currentwindow.miny - Y;
+    if (d > 0) {
+        soff += d * fullrow;
+        Y += d;
+        h -= d;
+    }
+    d = Y + h - currentwindow.maxy;
+    if (d > 0)
+        h -= d;
+    d = currentwindow.minx - X;
+    if (d > 0) {
+        soff += d * sbpp / 8;
+        sskip += d * sbpp / 8;
+        X += d;
+        w -= d;
+    }
+    d = X + w - currentwindow.maxx;
+    if (d > 0) {
+        sskip += d * sbpp / 8;
+        w -= d;
+    }
+    if (w <= 0 || h <= 0)
+        return;
+
+    int64_t drow = w * tbpp / 8;
+    int64_t dskip = currentwindow.wbytes - drow;
+    ROWMOVER op = table->special ? table->special : moverfor(table, currentwindow.wbpp);
+    ROWMOVER mover = direct ? direct : op;
+    if (depthmover) {
+        opmover = op;
+        mover = op ? depthopmover : nullptr;
+        depthsourcebits = sbpp;
+        depthtargetbits = tbpp;
+    }
+    if (!mover)
+        return; // a window depth without movers: nothing to draw
+    bool onecall = sskip == 0 && dskip == 0 && mover != depthopmover;
+    uint8_t* sp = shapepixels(src) + soff;
+    int64_t off = int64_t(currentwindow.wrowtbl[Y]) + currentwindow.wbpptbl[X];
+    int32_t W = int32_t(w), H = int32_t(h);
+    if (currentwindow.wram) {
+        drawbanked(mover, onecall, sp, fullrow, off, int32_t(Y), W, H, sbpp, tbpp);
+        return;
+    }
+    uint8_t* dp = currentwindow.wshape + off;
+    if (onecall) {
+        mover(sp, dp, W * H);
+        return;
+    }
+    for (int32_t i = 0; i < H; i++) {
+        mover(sp, dp, W);
+        sp += fullrow;
+        dp += currentwindow.wbytes;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Entry points.
+
+namespace {
+
+int32_t hotx(SHAPE* s, int32_t x) { return x - shapecentrex(s); }
+int32_t hoty(SHAPE* s, int32_t y) { return y - shapecentrey(s); }
+
+bool eightonsixteen(SHAPE* s) { return typetoindex(shapetypebyte(s)) == 1 && currentwindow.wbpp == 16; }
+
+// For the duration of a transparent blit, the transparent palette entry has
+// alpha 0 so that a palette expansion keeps it transparent.
+struct TRANSPARENTENTRY {
+    int index;
+    uint32_t saved;
+    explicit TRANSPARENTENTRY(SHAPE* s) : index(shapedepth(s) == 4 ? 0 : 255), saved(currentpalette[index])
+    {
+        currentpalette[index] = 0;
+        transparentindex = index;
+    }
+    ~TRANSPARENTENTRY()
+    {
+        currentpalette[index] = saved;
+        transparentindex = -1;
+    }
+};
+
+} // namespace
+
+#define KOVA_FORWARDS(p)                                                                                            \
+    void p##f(SHAPE* s) { p##fxya(s, shapeposx(s), shapeposy(s)); }                                                \
+    void p##fxy(SHAPE* s, int32_t x, int32_t y) { p##fxya(s, hotx(s, x), hoty(s, y)); }                            \
+    void p##cfxya(SHAPE* s, int32_t x, int32_t y) { p##fxya(s, x, y); }                                            \
+    void p##cf(SHAPE* s) { p##f(s); }                                                                              \
+    void p##cfxy(SHAPE* s, int32_t x, int32_t y) { p##fxy(s, x, y); }
+
+void movfxya(SHAPE* s, int32_t x, int32_t y) { movdfl(s, x, y, &movtable); }
+KOVA_FORWARDS(mov)
+
+void tmaskfxya(SHAPE* s, int32_t x, int32_t y)
+{
+    if (eightonsixteen(s)) {
+        getclut16ptr(s, tmask16tbl);
+        DFLTABLE t = tmasktable;
+        t.special = tmaskmove8to16;
+        movdfl(s, x, y, &t);
+        return;
+    }
+    TRANSPARENTENTRY entry(s);
+    movdfl(s, x, y, &tmasktable);
+}
+KOVA_FORWARDS(tmask)
+
+void smaskfxya(SHAPE* s, int32_t x, int32_t y)
+{
+    TRANSPARENTENTRY entry(s);
+    movdfl(s, x, y, &smasktable);
+}
+KOVA_FORWARDS(smask)
+
+void tmaskxfxya(SHAPE* s, int32_t x, int32_t y)
+{
+    if (eightonsixteen(s)) {
+        uint32_t argb[256];
+        const uint32_t* table = getclutptr(s, argb);
+        std::memcpy(argb, table, sizeof argb);
+        bpp32to16(reinterpret_cast<uint8_t*>(argb), reinterpret_cast<uint8_t*>(tmaskx16tbl), 256);
+        DFLTABLE t = tmaskxtable;
+        t.special = tmaskxmove8to16;
+        movdfl(s, x, y, &t);
+        return;
+    }
+    TRANSPARENTENTRY entry(s);
+    movdfl(s, x, y, &tmaskxtable);
+}
+KOVA_FORWARDS(tmaskx)
+
+void readfxya(SHAPE* s, int32_t x, int32_t y)
+{
+    movdfl(s, x, y, &readtable);
+    setshapepos(s, x, y);
+}
+KOVA_FORWARDS(read)
+#undef KOVA_FORWARDS
+
+void movxfxya(SHAPE* s, int32_t x, int32_t y) { movdfl(s, x, y, &movxtable); }
+void movxf(SHAPE* s) { movxfxya(s, shapeposx(s), shapeposy(s)); }
+void movxcf(SHAPE* s) { movxf(s); }
+
+void movclutfxya(SHAPE* s, int32_t x, int32_t y)
+{
+    if (eightonsixteen(s)) {
+        uint32_t argb[256];
+        clut8tbl = getclutptr(s, argb);
+        std::memcpy(clut8argb, clut8tbl, sizeof clut8argb);
+        clut8tbl = clut8argb;
+        DFLTABLE t = cluttable;
+        t.forcedtype = 0x7B;
+        t.special = clutmove8to16;
+        movdfl(s, x, y, &t);
+        return;
+    }
+    movdfl(s, x, y, &cluttable);
+}
+void movclutf(SHAPE* s) { movclutfxya(s, shapeposx(s), shapeposy(s)); }
+void movclutfxy(SHAPE* s, int32_t x, int32_t y) { movclutfxya(s, hotx(s, x), hoty(s, y)); }
+
+void mmxmovfxya(SHAPE* s, int32_t x, int32_t y) { movdfl(s, x, y, &mmxtable); }
+void mmxmovf(SHAPE* s) { mmxmovfxya(s, shapeposx(s), shapeposy(s)); }
+void mmxmovfxy(SHAPE* s, int32_t x, int32_t y) { mmxmovfxya(s, hotx(s, x), hoty(s, y)); }
+void fpumovfxya(SHAPE* s, int32_t x, int32_t y) { movdfl(s, x, y, &fputable); }
+void fpumovf(SHAPE* s) { fpumovfxya(s, shapeposx(s), shapeposy(s)); }
+void fpumovfxy(SHAPE* s, int32_t x, int32_t y) { fpumovfxya(s, hotx(s, x), hoty(s, y)); }
+
+// ---------------------------------------------------------------------------
+// Colour translation.
+
+void setcolourtranslation(const uint8_t* table) { std::memcpy(colourx, table, 256); }
+void getcolourtranslation(uint8_t* destination) { std::memcpy(destination, colourx, 256); }
+
+void setcolourtranslationrange(int first, int count, const uint8_t* source)
+{
+    if (first < 0 || first > 255 || count <= 0)
+        return;
+    count = std::min(count, 256 - first);
+    std::memcpy(colourx + first, source, size_t(count));
+}
+
+void mcgamcgatranslation(const uint8_t* table) { setcolourtranslation(table); }
+void mcgatranslation(const uint8_t* table) { setcolourtranslation(table); }
+void mcgagetmcgatranslation(uint8_t* destination) { getcolourtranslation(destination); }
+void getmcgatranslation(uint8_t* destination) { getcolourtranslation(destination); }

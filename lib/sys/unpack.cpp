@@ -1,0 +1,742 @@
+#include "lib/sys/unpack.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "lib/sys/bytes.h"
+#include "lib/sys/file.h"
+#include "lib/sys/init.h"
+
+namespace {
+
+// Every decoder runs in two modes: writing, and measuring only. Both track the
+// in-place margin: the greatest (bytes written - bytes of input fetched) after
+// any output, which tells how far behind the input the output may start.
+struct DECODE {
+    const uint8_t* s;
+    size_t n;        // bytes of source
+    uint8_t* d;      // null when measuring
+    size_t size;     // unpacked size (the room was checked against it)
+    int64_t margin;  // see above
+};
+
+inline void note(DECODE& x, size_t written, size_t fetched)
+{
+    x.margin = std::max(x.margin, int64_t(written) - int64_t(fetched));
+}
+
+// ---- headers -----------------------------------------------------------
+
+enum class HEADER { notpacked, badcode, truncated, ok };
+
+bool knowncode(int code)
+{
+    switch (code & 0xFE) {
+    case PACK_REF:
+    case PACK_HUFF:
+    case PACK_HUFFSUM:
+    case PACK_HUFFSUM2:
+    case PACK_BTREE:
+    case PACK_K: return true;
+    default: return false;
+    }
+}
+
+// Where the 3-byte unpacked size lies, as each decoder reads it.
+size_t sizeoffset(const uint8_t* s)
+{
+    int code = s[0];
+    switch (code & 0xFE) {
+    case PACK_K: return 2;
+    case PACK_BTREE: return (code == 0x47 && s[1] == 0xFB) ? 5 : 2;
+    default: return (code & 1) ? 5 : 2;
+    }
+}
+
+HEADER header(const uint8_t* s, size_t n, int32_t* size)
+{
+    if (!s || n < 2 || (s[1] != 0xFB && s[1] != 0x32))
+        return HEADER::notpacked;
+    if (!knowncode(s[0]))
+        return HEADER::badcode;
+    size_t at = sizeoffset(s);
+    if (n < at + 3)
+        return HEADER::truncated;
+    *size = int32_t(getbe24(s + at));
+    return HEADER::ok;
+}
+
+// ---- refpack -----------------------------------------------------------
+
+template <bool WRITE>
+int32_t refpack(DECODE& x)
+{
+    const uint8_t* s = x.s;
+    size_t n = x.n;
+    size_t pos = sizeoffset(s) + 3;
+    size_t o = 0;
+    for (;;) {
+        if (pos >= n)
+            return UNPACK_CORRUPT;
+        uint32_t b0 = s[pos];
+        size_t lit, len = 0, off = 0;
+        bool end = false;
+        if (b0 < 0x80) {
+            if (pos + 2 > n)
+                return UNPACK_CORRUPT;
+            uint32_t b1 = s[pos + 1];
+            lit = b0 & 3;
+            len = ((b0 >> 2) & 7) + 3;
+            off = ((b0 >> 5) & 3) * 256 + b1 + 1;
+            pos += 2;
+        } else if (b0 < 0xC0) {
+            if (pos + 3 > n)
+                return UNPACK_CORRUPT;
+            uint32_t b1 = s[pos + 1], b2 = s[pos + 2];
+            lit = b1 >> 6;
+            len = (b0 & 0x3F) + 4;
+            off = (b1 & 0x3F) * 256 + b2 + 1;
+            pos += 3;
+        } else if (b0 < 0xE0) {
+            if (pos + 4 > n)
+                return UNPACK_CORRUPT;
+            uint32_t b1 = s[pos + 1], b2 = s[pos + 2], b3 = s[pos + 3];
+            lit = b0 & 3;
+            len = ((b0 >> 2) & 3) * 256 + b3 + 5;
+            off = ((b0 >> 4) & 1) * 65536 + b1 * 256 + b2 + 1;
+            pos += 4;
+        } else if (b0 < 0xFC) {
+            lit = ((b0 & 0x1F) + 1) * 4;
+            pos += 1;
+        } else {
+            lit = b0 & 3;
+            end = true;
+            pos += 1;
+        }
+        if (lit) {
+            if (pos + lit > n || o + lit > x.size)
+                return UNPACK_CORRUPT;
+            if constexpr (WRITE)
+                std::memmove(x.d + o, s + pos, lit);  // in place the output trails the input
+            pos += lit;
+            o += lit;
+        }
+        if (end)
+            break;
+        if (len) {
+            if (off > o || o + len > x.size)
+                return UNPACK_CORRUPT;
+            if constexpr (WRITE) {
+                uint8_t* to = x.d + o;
+                const uint8_t* from = to - off;
+                if (off >= len) {
+                    std::memcpy(to, from, len);
+                } else {
+                    // The match overlaps what it produces: byte by byte.
+                    for (size_t i = 0; i < len; ++i)
+                        to[i] = from[i];
+                }
+            }
+            o += len;
+            note(x, o, pos);
+        }
+    }
+    if (o != x.size)
+        return UNPACK_CORRUPT;
+    return int32_t(o);
+}
+
+// ---- Huffman -----------------------------------------------------------
+
+// Bits most significant first. Reading past the end gives zeros and marks
+// the stream bad.
+struct BITS {
+    const uint8_t* s;
+    size_t n;
+    size_t pos;          // next byte to fetch
+    uint64_t buffer = 0; // bits left-aligned
+    int count = 0;
+    size_t consumed = 0; // bits taken
+    bool bad = false;
+
+    void fill()
+    {
+        while (count <= 56 && pos < n) {
+            buffer |= uint64_t(s[pos++]) << (56 - count);
+            count += 8;
+        }
+    }
+    uint32_t peek(int k)
+    {
+        if (count < k)
+            fill();
+        return uint32_t(buffer >> (64 - k));
+    }
+    void skip(int k)
+    {
+        consumed += size_t(k);
+        if (k > count) {
+            bad = true;
+            buffer = 0;
+            count = 0;
+            return;
+        }
+        buffer <<= k;
+        count -= k;
+    }
+    uint32_t get(int k)
+    {
+        if (k == 0)
+            return 0;
+        uint32_t v = peek(k);
+        skip(k);
+        return v;
+    }
+    // The number code: z zero bits, a one bit, then z + 2 bits v: 2^(z+2) + v.
+    uint32_t number()
+    {
+        int z = 0;
+        while (get(1) == 0) {
+            if (bad || ++z > 28) {
+                bad = true;
+                return 0;
+            }
+        }
+        return (uint32_t(1) << (z + 2)) + get(z + 2);
+    }
+};
+
+struct HUFFTABLE {
+    int maxlength = 0;
+    std::array<uint32_t, 17> first{};  // first code of each length
+    std::array<uint32_t, 17> count{};
+    std::array<int32_t, 17> base{};    // symbol index = code - base
+    std::array<uint8_t, 256> symbols{};
+    uint32_t total = 0;
+    // Codes of up to 8 bits by their next 8 bits: symbol and length (0: longer).
+    std::array<uint8_t, 256> fastsymbol{};
+    std::array<uint8_t, 256> fastlength{};
+};
+
+bool readtable(BITS& b, HUFFTABLE& t)
+{
+    uint32_t next = 0, total = 0;
+    for (int l = 1;; ++l) {
+        if (l > 16)
+            return false;  // the code never fills its space
+        next <<= 1;
+        uint32_t c = b.number() - 4;
+        if (b.bad || c > 256)
+            return false;
+        t.first[size_t(l)] = next;
+        t.base[size_t(l)] = int32_t(next) - int32_t(total);
+        t.count[size_t(l)] = c;
+        next += c;
+        total += c;
+        uint32_t space = next << (16 - l);
+        if (space > 65536 || total > 256)
+            return false;
+        if (space == 65536) {
+            t.maxlength = l;
+            break;
+        }
+    }
+    t.total = total;
+    std::array<bool, 256> used{};
+    int previous = -1;
+    for (uint32_t i = 0; i < total; ++i) {
+        uint32_t k = b.number() - 3;
+        if (b.bad || k == 0)
+            return false;
+        uint32_t unused = 256 - i;
+        k = (k - 1) % unused + 1;
+        int v = previous;
+        while (k > 0) {
+            v = (v + 1) & 255;
+            if (!used[size_t(v)])
+                --k;
+        }
+        used[size_t(v)] = true;
+        t.symbols[i] = uint8_t(v);
+        previous = v;
+    }
+    for (int l = 1; l <= std::min(t.maxlength, 8); ++l)
+        for (uint32_t c = 0; c < t.count[size_t(l)]; ++c) {
+            uint32_t code = t.first[size_t(l)] + c;
+            uint8_t symbol = t.symbols[size_t(int32_t(code) - t.base[size_t(l)])];
+            for (uint32_t f = code << (8 - l); f < (code + 1) << (8 - l); ++f) {
+                t.fastsymbol[f] = symbol;
+                t.fastlength[f] = uint8_t(l);
+            }
+        }
+    return true;
+}
+
+int decodesymbol(BITS& b, const HUFFTABLE& t)
+{
+    uint32_t top = b.peek(16);
+    uint32_t f = top >> 8;
+    if (int l = t.fastlength[f]) {
+        b.skip(l);
+        return t.fastsymbol[f];
+    }
+    for (int l = 9; l <= t.maxlength; ++l) {
+        uint32_t code = top >> (16 - l);
+        if (code - t.first[size_t(l)] < t.count[size_t(l)]) {
+            b.skip(l);
+            return t.symbols[size_t(int32_t(code) - t.base[size_t(l)])];
+        }
+    }
+    b.bad = true;
+    return -1;
+}
+
+template <bool WRITE>
+int32_t huff(DECODE& x)
+{
+    const uint8_t* s = x.s;
+    BITS b{s, x.n, (s[0] & 1) ? size_t(5) : size_t(2)};
+    b.get(24);  // the size, read by the caller
+    uint32_t escape = b.get(8);
+    HUFFTABLE t;
+    if (b.bad || !readtable(b, t))
+        return UNPACK_CORRUPT;
+    size_t o = 0;
+    for (;;) {
+        int symbol = decodesymbol(b, t);
+        if (b.bad)
+            return UNPACK_CORRUPT;
+        if (uint32_t(symbol) != escape) {
+            if (o >= x.size)
+                return UNPACK_CORRUPT;
+            if constexpr (WRITE)
+                x.d[o] = uint8_t(symbol);
+            ++o;
+        } else {
+            uint32_t k = b.number() - 4;
+            if (b.bad)
+                return UNPACK_CORRUPT;
+            if (k > 0) {
+                if (o == 0 || k > x.size - o)
+                    return UNPACK_CORRUPT;
+                if constexpr (WRITE)
+                    std::memset(x.d + o, x.d[o - 1], k);
+                o += k;
+            } else {
+                if (b.get(1))
+                    break;
+                uint32_t literal = b.get(8);
+                if (b.bad || o >= x.size)
+                    return UNPACK_CORRUPT;
+                if constexpr (WRITE)
+                    x.d[o] = uint8_t(literal);
+                ++o;
+            }
+        }
+        note(x, o, b.pos);
+    }
+    if (b.bad || o != x.size)
+        return UNPACK_CORRUPT;
+    if constexpr (WRITE) {
+        int passes = s[1] != 0xFB ? 0 : (s[0] & 0xFE) == PACK_HUFFSUM ? 1 : (s[0] & 0xFE) == PACK_HUFFSUM2 ? 2 : 0;
+        for (int p = 0; p < passes; ++p) {
+            uint8_t sum = 0;
+            for (size_t i = 0; i < o; ++i)
+                x.d[i] = sum = uint8_t(sum + x.d[i]);
+        }
+    }
+    return int32_t(o);
+}
+
+// ---- byte pairs ---------------------------------------------------------
+
+enum : uint8_t { LITERAL, ESCAPE, PAIR };
+
+template <bool WRITE>
+int32_t btree(DECODE& x)
+{
+    const uint8_t* s = x.s;
+    size_t n = x.n;
+    size_t pos = sizeoffset(s) + 3;
+    if (pos + 2 > n)
+        return UNPACK_CORRUPT;
+    uint8_t escape = s[pos++];
+    size_t pairs = s[pos++];
+    if (pos + 3 * pairs > n)
+        return UNPACK_CORRUPT;
+    std::array<uint8_t, 256> kind{};
+    std::array<uint8_t, 256> left{}, right{};
+    kind[escape] = ESCAPE;
+    for (size_t i = 0; i < pairs; ++i, pos += 3) {
+        kind[s[pos]] = PAIR;
+        left[s[pos]] = s[pos + 1];
+        right[s[pos]] = s[pos + 2];
+    }
+    // Expanded lengths; a pair that contains itself, or the escape byte, has
+    // no expansion.
+    std::array<uint64_t, 256> length{};
+    std::array<uint8_t, 256> state{};  // 0 new, 1 on the path, 2 done
+    for (int v = 0; v < 256; ++v) {
+        if (kind[size_t(v)] == LITERAL)
+            length[size_t(v)] = 1;
+    }
+    for (int root = 0; root < 256; ++root) {
+        if (kind[size_t(root)] != PAIR || state[size_t(root)] == 2)
+            continue;
+        std::array<uint8_t, 257> path;
+        size_t depth = 0;
+        path[depth++] = uint8_t(root);
+        state[size_t(root)] = 1;
+        while (depth) {
+            uint8_t v = path[depth - 1];
+            bool pushed = false;
+            for (uint8_t c : {left[v], right[v]}) {
+                if (kind[c] == ESCAPE)
+                    return UNPACK_CORRUPT;
+                if (kind[c] == PAIR && state[c] != 2) {
+                    if (state[c] == 1)
+                        return UNPACK_CORRUPT;
+                    state[c] = 1;
+                    path[depth++] = c;
+                    pushed = true;
+                    break;
+                }
+            }
+            if (!pushed) {
+                length[v] = std::min<uint64_t>(length[left[v]] + length[right[v]], uint64_t(1) << 40);
+                state[v] = 2;
+                --depth;
+            }
+        }
+    }
+    size_t o = 0;
+    for (;;) {
+        if (pos >= n)
+            return UNPACK_CORRUPT;
+        uint8_t b = s[pos++];
+        if (kind[b] == LITERAL) {
+            if (o >= x.size)
+                return UNPACK_CORRUPT;
+            if constexpr (WRITE)
+                x.d[o] = b;
+            ++o;
+        } else if (kind[b] == ESCAPE) {
+            if (pos >= n)
+                return UNPACK_CORRUPT;
+            uint8_t v = s[pos++];
+            if (v == 0)
+                break;
+            if (o >= x.size)
+                return UNPACK_CORRUPT;
+            if constexpr (WRITE)
+                x.d[o] = v;
+            ++o;
+        } else {
+            if (length[b] > x.size - o)
+                return UNPACK_CORRUPT;
+            if constexpr (WRITE) {
+                // Depth-first; the stack holds the right halves still to do.
+                std::array<uint8_t, 512> stack;
+                size_t top = 0;
+                stack[top++] = b;
+                while (top) {
+                    uint8_t v = stack[--top];
+                    while (kind[v] == PAIR) {
+                        stack[top++] = right[v];
+                        v = left[v];
+                    }
+                    x.d[o++] = v;
+                }
+            } else {
+                o += size_t(length[b]);
+            }
+        }
+        note(x, o, pos);
+    }
+    if (o != x.size)
+        return UNPACK_CORRUPT;
+    return int32_t(o);
+}
+
+// ---- run lengths -------------------------------------------------------
+
+template <bool WRITE>
+int32_t kpack(DECODE& x)
+{
+    const uint8_t* s = x.s;
+    size_t n = x.n;
+    size_t pos = 5;
+    size_t o = 0;
+    uint8_t fill = 0;
+    while (o < x.size) {
+        if (pos >= n)
+            return UNPACK_CORRUPT;
+        uint8_t b = s[pos++];
+        size_t k = b & 0x3F;
+        if (k > x.size - o)
+            return UNPACK_CORRUPT;
+        switch (b >> 6) {
+        case 0:
+            if (pos + k > n)
+                return UNPACK_CORRUPT;
+            if constexpr (WRITE)
+                std::memmove(x.d + o, s + pos, k);
+            pos += k;
+            break;
+        case 1:
+            if (pos >= n)
+                return UNPACK_CORRUPT;
+            fill = s[pos++];
+            [[fallthrough]];
+        case 2:
+            if constexpr (WRITE)
+                std::memset(x.d + o, fill, k);
+            break;
+        default: {
+            // A byte, then k - 1 low nibbles under its high nibble.
+            if (k == 0 || pos + 1 + k / 2 > n)
+                return UNPACK_CORRUPT;
+            if constexpr (WRITE) {
+                std::array<uint8_t, 33> in;
+                std::memcpy(in.data(), s + pos, 1 + k / 2);  // read before writing over it in place
+                uint8_t g = in[0];
+                x.d[o] = g;
+                for (size_t j = 0; j + 1 < k; ++j) {
+                    uint8_t pair = in[1 + j / 2];
+                    x.d[o + 1 + j] = uint8_t((g & 0xF0) | ((j & 1) ? (pair & 15) : (pair >> 4)));
+                }
+            }
+            pos += 1 + k / 2;
+            break;
+        }
+        }
+        o += k;
+        note(x, o, pos);
+    }
+    return int32_t(o);
+}
+
+// ---- dispatch ----------------------------------------------------------
+
+enum class CODEC { ref, huff, btree, k };
+
+CODEC codecof(int code)
+{
+    switch (code & 0xFE) {
+    case PACK_REF: return CODEC::ref;
+    case PACK_BTREE: return CODEC::btree;
+    case PACK_K: return CODEC::k;
+    default: return CODEC::huff;
+    }
+}
+
+template <bool WRITE>
+int32_t run(CODEC c, DECODE& x)
+{
+    switch (c) {
+    case CODEC::ref: return refpack<WRITE>(x);
+    case CODEC::huff: return huff<WRITE>(x);
+    case CODEC::btree: return btree<WRITE>(x);
+    default: return kpack<WRITE>(x);
+    }
+}
+
+// Header checks shared by the decoders, then the decoder.
+int32_t decodewith(CODEC c, const void* source, int32_t sourcelength, void* destination, int32_t room, int decode)
+{
+    if (!source)
+        return 0;
+    const uint8_t* s = static_cast<const uint8_t*>(source);
+    size_t n = sourcelength > 0 ? size_t(sourcelength) : 0;
+    if (n < 2)
+        return UNPACK_CORRUPT;
+    size_t at = sizeoffset(s);
+    if (n < at + 3)
+        return UNPACK_CORRUPT;
+    int32_t size = int32_t(getbe24(s + at));
+    if (!decode)
+        return size;
+    if (size > room || (!destination && size > 0))
+        return UNPACK_NOROOM;
+    DECODE x{s, n, static_cast<uint8_t*>(destination), size_t(size), 0};
+    return run<true>(c, x);
+}
+
+} // namespace
+
+int32_t unrefpack(const void* source, int32_t sourcelength, void* destination, int32_t room, int decode)
+{
+    return decodewith(CODEC::ref, source, sourcelength, destination, room, decode);
+}
+
+int32_t unhuff(const void* source, int32_t sourcelength, void* destination, int32_t room, int decode)
+{
+    return decodewith(CODEC::huff, source, sourcelength, destination, room, decode);
+}
+
+int32_t unbtree(const void* source, int32_t sourcelength, void* destination, int32_t room)
+{
+    return decodewith(CODEC::btree, source, sourcelength, destination, room, 1);
+}
+
+int32_t unkpack(const void* source, int32_t sourcelength, void* destination, int32_t room)
+{
+    return decodewith(CODEC::k, source, sourcelength, destination, room, 1);
+}
+
+int32_t unpacka(const void* source, int32_t sourcelength, void* destination, int32_t room, int abortflag)
+{
+    const uint8_t* s = static_cast<const uint8_t*>(source);
+    int32_t size = 0;
+    HEADER h = header(s, sourcelength > 0 ? size_t(sourcelength) : 0, &size);
+    if (h == HEADER::notpacked)
+        return 0;
+    if (h == HEADER::badcode) {
+        if (abortflag)
+            LIBFAIL("cmn\\unpack", "unpack - INVALID PACK CODE (%x)\n", getbe16(s));
+        return 0;
+    }
+    int32_t r = h == HEADER::truncated ? UNPACK_CORRUPT : decodewith(codecof(s[0]), source, sourcelength, destination, room, 1);
+    if (r >= 0)
+        return r;
+    if (abortflag) {
+        if (r == UNPACK_NOROOM)
+            LIBFAIL("cmn\\unpack", "unpack - NO ROOM TO UNPACK (%x). %d BYTES, ROOM FOR %d\n", getbe16(s), size, room);
+        LIBFAIL("cmn\\unpack", "unpack - CORRUPT PACKED DATA (%x)\n", getbe16(s));
+    }
+    return 0;
+}
+
+int32_t unpack(const void* source, int32_t sourcelength, void* destination, int32_t room)
+{
+    return unpacka(source, sourcelength, destination, room, 1);
+}
+
+int32_t unpackz(const void* source, int32_t sourcelength, void* destination, int32_t room)
+{
+    return unpacka(source, sourcelength, destination, room, 0);
+}
+
+int32_t unpacksize(const void* source, int32_t sourcelength)
+{
+    const uint8_t* s = static_cast<const uint8_t*>(source);
+    int32_t size = 0;
+    HEADER h = header(s, sourcelength > 0 ? size_t(sourcelength) : 0, &size);
+    if (h == HEADER::badcode)
+        LIBFAIL("cmn\\unpack", "unpacksize - INVALID PACK CODE (%x)\n", getbe16(s));
+    return h == HEADER::ok ? size : 0;
+}
+
+int32_t unpackhandlesizea(int32_t handle, int32_t offset, int32_t length)
+{
+    uint8_t buffer[256];
+    int32_t want = std::min(std::max(length - 8, 8), 256);
+    seekhandle(handle, offset);
+    int32_t got = readhandle(handle, buffer, want);
+    seekhandle(handle, offset);
+    if (got <= 0)
+        return 0;
+    int32_t size = 0;
+    HEADER h = header(buffer, size_t(got), &size);
+    if (h == HEADER::badcode)
+        unpacksize(buffer, got);  // aborts with its message
+    return h == HEADER::ok ? size : length;
+}
+
+int32_t unpackinplaceroom(const void* source, int32_t sourcelength)
+{
+    const uint8_t* s = static_cast<const uint8_t*>(source);
+    int32_t size = 0;
+    HEADER h = header(s, sourcelength > 0 ? size_t(sourcelength) : 0, &size);
+    if (h != HEADER::ok)
+        return UNPACK_CORRUPT;
+    DECODE x{s, size_t(sourcelength), nullptr, size_t(size), 0};
+    int32_t r = run<false>(codecof(s[0]), x);
+    if (r < 0)
+        return r;
+    int64_t room = std::max<int64_t>(size, x.margin + sourcelength);
+    return room > 0x7FFFFFFF ? UNPACK_NOROOM : int32_t(room);
+}
+
+// ---- loading -----------------------------------------------------------
+
+namespace {
+
+constexpr int32_t UNPACKSLACK = 1024;
+
+MEMBLOCK* packfail(MEMBLOCK* record, int abortflag, const char* format, const char* name)
+{
+    if (record)
+        purgememblock(record);
+    if (abortflag)
+        LIBFAIL("cmn\\loadpack", format, name);
+    return nullptr;
+}
+
+} // namespace
+
+MEMBLOCK* loadpackblocka(const char* name, uint32_t flags, int abortflag)
+{
+    MEMBLOCK* record = loadfileblocka(name, flags, abortflag);
+    if (!record)
+        return nullptr;
+    int32_t packed = getblocklen(record);
+    const uint8_t* s = getblockadr(record);
+    int32_t size = 0;
+    HEADER h = header(s, size_t(packed), &size);
+    if (h == HEADER::notpacked)
+        return record;
+    if (h == HEADER::badcode) {
+        uint32_t code = getbe16(s);
+        purgememblock(record);
+        if (abortflag)
+            LIBFAIL("cmn\\unpack", "unpacksize - INVALID PACK CODE (%x)\n", code);
+        return nullptr;
+    }
+    // Check the whole stream before touching memory: a bad file costs nothing,
+    // and a good one learns how much room unpacking in place needs.
+    int32_t needed = unpackinplaceroom(s, packed);
+    if (needed < 0)
+        return packfail(record, abortflag, "loadpackblocka - CORRUPT PACKED FILE %s\n", name);
+    if (size == 0)
+        return packfail(record, 0, "", name);  // nothing inside: as an empty file
+    int32_t total = int32_t(std::max<int64_t>(int64_t(size) + UNPACKSLACK, needed));
+    unlockmemblock(record);
+    if (resizememblockz(record, total) != total) {
+        MEMBLOCK* fresh = reservememblockz(name, total, flags | MB_RELOCATABLE);
+        if (fresh)
+            blockmove(getblockadr(record), getblockadr(fresh), packed);
+        purgememblock(record);
+        record = fresh;
+    }
+    if (!record) {
+        if (abortflag)
+            LIBFAIL("cmn\\loadpack", "loadpackblocka -- INSUFFICIENT MEMORY TO UNPACK FILE.");
+        return nullptr;
+    }
+    uint8_t* base = getblockadr(record);
+    blockmove(base, base + total - packed, packed);
+    if (unpacka(base + total - packed, packed, base, size, abortflag) != size)
+        return packfail(record, 0, "", name);
+    resizememblocka(record, size, abortflag);
+    if (flags & MB_HIGH)
+        compactup();
+    else
+        compactdown();
+    if (!(flags & MB_RELOCATABLE))
+        lockmemblock(record);
+    return record;
+}
+
+MEMBLOCK* loadpackblock(const char* name, uint32_t flags) { return loadpackblocka(name, flags, 1); }
+MEMBLOCK* loadpackblockz(const char* name, uint32_t flags) { return loadpackblocka(name, flags, 0); }
+
+void* loadpackadra(const char* name, uint32_t flags, int abortflag)
+{
+    MEMBLOCK* record = loadpackblocka(name, flags, abortflag);
+    return record ? getblockadr(record) : nullptr;
+}
+
+void* loadpackadr(const char* name, uint32_t flags) { return loadpackadra(name, flags, 1); }
+void* loadpackadrz(const char* name, uint32_t flags) { return loadpackadra(name, flags, 0); }

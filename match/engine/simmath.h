@@ -1,0 +1,57 @@
+// The match engine's ground-plane helpers and its own random generator.
+// Linked machines run the same match from the same seed and input, so every
+// result here is exact: no floating point, products rounded half up.
+//
+// Angles: 1,024 steps to the turn; angle a points along (x, z) = (sin a, cos a):
+// 0 is +z, 256 is +x.
+#pragma once
+#include <array>
+#include <cstdint>
+
+// A position in whole units: x across the pitch, y up, z along it.
+struct SIMPOINT {
+    int32_t x;
+    int32_t y;
+    int32_t z;
+};
+
+// A ground vector; the kind of length (exact or octagonal) is the producer's.
+struct SIMVECTOR {
+    int32_t length;
+    int32_t dx;
+    int32_t dz;
+};
+
+// The engine's fixed-point product: the 64-bit product, plus 0x8000, shifted
+// right by 16 (a half rounds up); the low 32 bits.
+constexpr int32_t fixmul(int32_t a, int32_t b)
+{
+    int64_t p = int64_t(a) * b;
+    return int32_t(uint32_t(uint64_t((p >> 16) + ((p >> 15) & 1))));
+}
+
+// The generator: W0..W4 the chain, W5 the counter. Holds 16-bit words after
+// the first draw.
+extern std::array<uint32_t, 6> SIMRANDOM;
+// Where each draw is also kept: the match state's lastrandom, pointed here by
+// the match records when a match is set up; null keeps it nowhere.
+extern int32_t* SIMMATH_lastrandom;
+
+// dx, dz from one point to the other; the exact length (veclength2d).
+int32_t SIMMATH_distance(const SIMPOINT* from, const SIMPOINT* to, SIMVECTOR* out);
+// |a| + |b| - min(|a|, |b|) / 2: the engine's fast distance.
+int32_t SIMMATH_octdistance(int32_t a, int32_t b);
+// dx, dz from one point to the other; the octagonal length.
+int32_t SIMMATH_delta(const SIMPOINT* from, const SIMPOINT* to, SIMVECTOR* out);
+// The point d away from 'from' along angle a (backpoint: against it); y is left alone.
+void SIMMATH_offsetpoint(const SIMPOINT* from, int32_t d, int32_t a, SIMPOINT* out);
+void SIMMATH_backpoint(const SIMPOINT* from, int32_t d, int32_t a, SIMPOINT* out);
+// (d sin a, d cos a) into x and z; y is left alone.
+void SIMMATH_polar(int32_t d, int32_t a, SIMPOINT* out);
+void SIMMATH_polarvector(int32_t d, int32_t a, SIMVECTOR* out);
+
+// Called once a match by MATCH_init, and again for a replay. Only the low 7
+// bits of the seed count.
+void SIMMATH_seedrandom(int32_t seed);
+// 0..65,535.
+int32_t SIMMATH_random();

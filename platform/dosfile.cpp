@@ -1,0 +1,1039 @@
+#include "platform/dosfile.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/cpu.h"
+
+namespace {
+
+constexpr int NDRIVES = 26;
+constexpr int DRIVEC = 2;
+constexpr int NHANDLES = 64;   // FILES=64
+constexpr int NSEARCHES = 16;  // DOS keeps no search state of its own; slots are reused in turn
+constexpr const char* EXTENDERNAME = "DOS4GW.EXE";
+
+struct DRIVE {
+    std::string root;                // host directory; empty: no such drive
+    std::vector<std::string> cwd;    // current directory, canonical components
+};
+
+struct HANDLE {
+    bool used = false;
+    bool standard = false;  // host descriptor not ours to close
+    int fd = -1;
+    int mode = DOS_READ;
+    bool extender = false;  // the virtual extender file
+    uint32_t position = 0;  // position in the virtual file
+    bool created = false;   // written to 'temp', renamed to 'target' on close
+    bool failed = false;    // a write failed: the file must not be committed
+    int attributes = 0;
+    std::string temp, target;
+};
+
+struct FOUND {
+    std::string name;  // canonical
+    uint8_t attributes;
+    uint16_t time, date;
+    uint32_t size;
+};
+
+struct SEARCH {
+    uint32_t generation = 0;
+    std::vector<FOUND> entries;
+    size_t next = 0;
+};
+
+struct STATE {
+    bool ready = false;
+    std::array<DRIVE, NDRIVES> drives;
+    int current = DRIVEC;
+    std::array<HANDLE, NHANDLES> handles;
+    std::array<SEARCH, NSEARCHES> searches;
+    int nextsearch = 0;
+    uint32_t generation = 0;
+    uint32_t tempcount = 0;
+    DOSIOHOOK iohook = nullptr;
+    int faulterror = 0;
+    int faultcount = 0;
+
+    ~STATE()
+    {
+        // Files still being written when the program ends were never
+        // finished: the old files stay.
+        for (HANDLE& h : handles)
+            if (h.used && h.created) {
+                ::close(h.fd);
+                ::unlink(h.temp.c_str());
+            }
+    }
+};
+
+STATE st;
+
+// ---- names -------------------------------------------------------------
+
+bool validchar(unsigned char c, bool wild)
+{
+    if (c <= 0x20 || c == 0x7F)
+        return false;
+    if (std::strchr("\"+,/:;<=>[\\]|.", c))
+        return false;
+    if (c == '*' || c == '?')
+        return wild;
+    return true;
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+// A DOS name: base up to 8 characters, an optional extension up to 3, cut
+// as DOS cuts longer ones. 'canon' is the upper-case form, 'typed' keeps the
+// caller's case. 'cut' tells whether anything was cut.
+bool dosname(std::string_view s, bool wild, std::string* canon, std::string* typed, bool* cut)
+{
+    size_t dot = s.find('.');
+    std::string_view base = s.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+    if (base.empty() || ext.find('.') != std::string_view::npos)
+        return false;
+    for (unsigned char c : base)
+        if (!validchar(c, wild))
+            return false;
+    for (unsigned char c : ext)
+        if (!validchar(c, wild))
+            return false;
+    if (cut)
+        *cut = base.size() > 8 || ext.size() > 3 || (dot != std::string_view::npos && ext.empty());
+    base = base.substr(0, 8);
+    ext = ext.substr(0, 3);
+    std::string t(base);
+    if (!ext.empty())
+        t += "." + std::string(ext);
+    if (typed)
+        *typed = t;
+    if (canon) {
+        for (char& c : t)
+            c = upper(c);
+        *canon = t;
+    }
+    return true;
+}
+
+// The canonical DOS form of a host name, or false when DOS cannot see it.
+bool hostcanon(const char* name, std::string* canon)
+{
+    bool cut = false;
+    return dosname(name, false, canon, nullptr, &cut) && !cut;
+}
+
+// The 11-character directory form of a name or pattern: base padded to 8,
+// extension to 3; "*" fills the rest of its field with "?".
+std::array<char, 11> fcbform(std::string_view canon)
+{
+    std::array<char, 11> f;
+    f.fill(' ');
+    if (canon == "." || canon == "..") {
+        for (size_t i = 0; i < canon.size(); ++i)
+            f[i] = '.';
+        return f;
+    }
+    size_t dot = canon.find('.');
+    std::string_view base = canon.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : canon.substr(dot + 1);
+    auto fill = [&](std::string_view part, size_t at, size_t width) {
+        for (size_t i = 0; i < part.size() && i < width; ++i) {
+            if (part[i] == '*') {
+                for (size_t j = i; j < width; ++j)
+                    f[at + j] = '?';
+                return;
+            }
+            f[at + i] = part[i];
+        }
+    };
+    fill(base, 0, 8);
+    fill(ext, 8, 3);
+    return f;
+}
+
+bool fcbmatch(const std::array<char, 11>& pattern, const std::array<char, 11>& name)
+{
+    for (int i = 0; i < 11; ++i)
+        if (pattern[i] != '?' && pattern[i] != name[i])
+            return false;
+    return true;
+}
+
+// ---- settings ----------------------------------------------------------
+
+std::string absolute(const char* dir)
+{
+    std::string s = dir;
+    if (s.empty())
+        return s;
+    if (s[0] != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd))
+            s = std::string(cwd) + "/" + s;
+    }
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+void loadsettings()
+{
+    for (DRIVE& d : st.drives)
+        d = DRIVE{};
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd))
+        st.drives[DRIVEC].root = absolute(cwd);
+    for (int i = 0; i < NDRIVES; ++i) {
+        char var[] = "KOVA_DRIVE_?";
+        var[11] = char('A' + i);
+        if (const char* v = std::getenv(var))
+            st.drives[i].root = absolute(v);
+    }
+    st.current = DRIVEC;
+    st.ready = true;
+}
+
+void ready()
+{
+    if (!st.ready)
+        loadsettings();
+}
+
+// ---- host errors -------------------------------------------------------
+
+// Errors of the device itself, which DOS reports through INT 24h.
+bool deviceerror(int e)
+{
+    return e == EIO || e == ENXIO || e == ENODEV || e == EROFS
+#ifdef ENOMEDIUM
+           || e == ENOMEDIUM
+#endif
+        ;
+}
+
+int doserror(int e, int fallback)
+{
+    switch (e) {
+    case ENOENT: return DOSERR_FILENOTFOUND;
+    case ENOTDIR: return DOSERR_PATHNOTFOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ENOTEMPTY:
+    case EEXIST: return DOSERR_ACCESSDENIED;
+    case EMFILE:
+    case ENFILE: return DOSERR_TOOMANYFILES;
+    case ENOSPC:
+    case EFBIG:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return DOSERR_DISKFULL;
+    case EROFS: return DOSERR_WRITEPROTECT;
+    case ENXIO:
+    case ENODEV: return DOSERR_NOTREADY;
+    default: return fallback;
+    }
+}
+
+// The critical-error handler's answer: true to retry. Terminate ends the
+// program as DOS does; ignore and fail both make the call fail.
+bool critical()
+{
+    int action = platform_criticalerror();
+    if (action == 2) {
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    return action == 1;
+}
+
+bool takefault()
+{
+    if (st.faultcount <= 0)
+        return false;
+    --st.faultcount;
+    errno = st.faulterror;
+    return true;
+}
+
+// Read or write all of n bytes, short only at the end of the file. On a
+// fault the result is -(host errno).
+ssize_t transfer(int fd, void* buffer, size_t n, bool write)
+{
+    size_t done = 0;
+    uint8_t* p = static_cast<uint8_t*>(buffer);
+    while (done < n) {
+        ssize_t r;
+        if (takefault())
+            r = -1;
+        else
+            r = write ? ::write(fd, p + done, n - done) : ::read(fd, p + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -errno;
+        }
+        if (r == 0)
+            break;
+        done += size_t(r);
+    }
+    return ssize_t(done);
+}
+
+// ---- paths -------------------------------------------------------------
+
+enum class KIND { none, file, directory, extender };
+
+struct RESOLVED {
+    int drive = -1;
+    bool root = false;                // the path names the drive's root
+    std::vector<std::string> canon;   // canonical components from the root
+    std::string hostdir;              // host directory holding the last component
+    std::string typed;                // last component as typed (cut to 8.3)
+    std::string hostname;             // the host entry it matched, or empty
+    KIND kind = KIND::none;
+    struct stat info {};
+};
+
+bool isdir(const std::string& p)
+{
+    struct stat s;
+    return ::stat(p.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+// The host entry of a directory that DOS sees under a canonical name.
+bool findentry(const std::string& dir, const std::string& canon, const std::string& typed, std::string* host)
+{
+    // The name as typed, or in either case, is the usual hit.
+    for (const std::string& tryname : {typed, canon}) {
+        struct stat s;
+        std::string c;
+        if (::lstat((dir + "/" + tryname).c_str(), &s) == 0 && hostcanon(tryname.c_str(), &c) && c == canon) {
+            *host = tryname;
+            return true;
+        }
+    }
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+        std::string c;
+        if (hostcanon(e->d_name, &c) && c == canon && (!found || std::strcmp(e->d_name, host->c_str()) < 0)) {
+            *host = e->d_name;
+            found = true;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+// Resolve a DOS path. With 'wild' the last component may be a pattern and
+// is not looked up. Errors: bad drive, path not found, drive not ready.
+int resolve(const char* path, RESOLVED* r, bool wild)
+{
+    ready();
+    if (!path || !*path)
+        return DOSERR_PATHNOTFOUND;
+    std::string_view p(path);
+    int drive = st.current;
+    if (p.size() >= 2 && p[1] == ':') {
+        char c = upper(p[0]);
+        if (c < 'A' || c > 'Z')
+            return DOSERR_BADDRIVE;
+        drive = c - 'A';
+        p.remove_prefix(2);
+    }
+    const DRIVE& d = st.drives[size_t(drive)];
+    if (d.root.empty())
+        return DOSERR_BADDRIVE;
+    while (!isdir(d.root)) {
+        // A drive whose directory is gone is a drive without its disc.
+        if (!critical())
+            return DOSERR_NOTREADY;
+    }
+    r->drive = drive;
+    std::vector<std::string> comps;
+    std::vector<std::string> typedcomps;
+    if (p.empty() || (p[0] != '\\' && p[0] != '/')) {
+        comps = d.cwd;
+        typedcomps = d.cwd;
+    }
+    // Split at both separators; empty components (doubled or trailing
+    // separators) are skipped.
+    std::vector<std::string_view> parts;
+    size_t at = 0;
+    while (at <= p.size()) {
+        size_t next = p.find_first_of("\\/", at);
+        if (next == std::string_view::npos)
+            next = p.size();
+        if (next > at)
+            parts.push_back(p.substr(at, next - at));
+        at = next + 1;
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string_view part = parts[i];
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (comps.empty())
+                return DOSERR_PATHNOTFOUND;  // above the drive's root
+            comps.pop_back();
+            typedcomps.pop_back();
+            continue;
+        }
+        std::string canon, typed;
+        bool last = i + 1 == parts.size();
+        if (!dosname(part, wild && last, &canon, &typed, nullptr))
+            return last ? DOSERR_FILENOTFOUND : DOSERR_PATHNOTFOUND;
+        comps.push_back(canon);
+        typedcomps.push_back(typed);
+    }
+    r->canon = comps;
+    r->hostdir = d.root;
+    if (comps.empty()) {
+        r->root = true;
+        r->kind = KIND::directory;
+        ::stat(d.root.c_str(), &r->info);
+        return 0;
+    }
+    for (size_t i = 0; i + 1 < comps.size(); ++i) {
+        std::string host;
+        if (!findentry(r->hostdir, comps[i], typedcomps[i], &host) || !isdir(r->hostdir + "/" + host))
+            return DOSERR_PATHNOTFOUND;
+        r->hostdir += "/" + host;
+    }
+    r->typed = typedcomps.back();
+    if (wild)
+        return 0;
+    std::string host;
+    if (findentry(r->hostdir, comps.back(), r->typed, &host) && ::stat((r->hostdir + "/" + host).c_str(), &r->info) == 0) {
+        r->hostname = host;
+        r->kind = S_ISDIR(r->info.st_mode) ? KIND::directory : KIND::file;
+    } else if (drive == DRIVEC && comps.size() == 1 && comps[0] == EXTENDERNAME) {
+        r->kind = KIND::extender;
+    }
+    return 0;
+}
+
+std::string hostpathof(const RESOLVED& r)
+{
+    if (r.root)
+        return r.hostdir;
+    return r.hostdir + "/" + (r.hostname.empty() ? r.typed : r.hostname);
+}
+
+void packtime(time_t t, uint16_t* time, uint16_t* date)
+{
+    struct tm tm;
+    localtime_r(&t, &tm);
+    if (tm.tm_year < 80) {
+        *time = 0;
+        *date = (1 << 5) | 1;
+        return;
+    }
+    *time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+    *date = uint16_t((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+}
+
+uint8_t attributesof(const std::string& hostpath, const struct stat& s)
+{
+    uint8_t a = S_ISDIR(s.st_mode) ? DOSATTR_DIRECTORY : DOSATTR_ARCHIVE;
+    if (::access(hostpath.c_str(), W_OK) != 0)
+        a |= DOSATTR_READONLY;
+    return a;
+}
+
+HANDLE* handleof(int32_t handle)
+{
+    if (handle < 0 || handle >= NHANDLES || !st.handles[size_t(handle)].used)
+        return nullptr;
+    return &st.handles[size_t(handle)];
+}
+
+int32_t newhandle()
+{
+    for (int32_t i = 5; i < NHANDLES; ++i)
+        if (!st.handles[size_t(i)].used)
+            return i;
+    return -1;
+}
+
+void standardhandles()
+{
+    for (int i = 0; i < 3; ++i) {
+        HANDLE& h = st.handles[size_t(i)];
+        if (!h.used) {
+            h = HANDLE{};
+            h.used = true;
+            h.standard = true;
+            h.fd = i;
+            h.mode = i == 0 ? DOS_READ : DOS_WRITE;
+        }
+    }
+}
+
+int32_t closeone(HANDLE& h, bool commit)
+{
+    int error = 0;
+    if (h.extender || h.standard) {
+        // nothing of the host's to close
+    } else if (h.created) {
+        if (commit && !h.failed) {
+            if (::fsync(h.fd) != 0)
+                error = DOSERR_WRITEFAULT;
+            if (h.attributes & DOSATTR_READONLY)
+                ::fchmod(h.fd, 0444);
+            if (::close(h.fd) != 0)
+                error = DOSERR_WRITEFAULT;
+            if (!error && ::rename(h.temp.c_str(), h.target.c_str()) != 0)
+                error = doserror(errno, DOSERR_WRITEFAULT);
+            if (!error) {
+                // Make the rename itself durable.
+                std::string dir = h.target.substr(0, h.target.rfind('/'));
+                int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (dfd >= 0) {
+                    if (::fsync(dfd) != 0 && errno != EINVAL)
+                        error = DOSERR_WRITEFAULT;
+                    ::close(dfd);
+                }
+            } else {
+                ::unlink(h.temp.c_str());
+            }
+        } else {
+            ::close(h.fd);
+            ::unlink(h.temp.c_str());
+            if (commit)
+                error = DOSERR_WRITEFAULT;  // the file could not be written whole
+        }
+    } else if (::close(h.fd) != 0) {
+        error = doserror(errno, DOSERR_GENERALFAILURE);
+    }
+    h = HANDLE{};
+    return error ? -error : 0;
+}
+
+} // namespace
+
+// ---- handles -----------------------------------------------------------
+
+int32_t dos_open(const char* path, int mode)
+{
+    RESOLVED r;
+    if (int e = resolve(path, &r, false))
+        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    mode &= 7;
+    if (mode > DOS_READWRITE)
+        return -DOSERR_BADFUNCTION;
+    if (r.kind == KIND::none)
+        return -DOSERR_FILENOTFOUND;
+    if (r.kind == KIND::directory)
+        return -DOSERR_ACCESSDENIED;
+    standardhandles();
+    int32_t n = newhandle();
+    if (n < 0)
+        return -DOSERR_TOOMANYFILES;
+    HANDLE h;
+    h.used = true;
+    h.mode = mode;
+    if (r.kind == KIND::extender) {
+        if (mode != DOS_READ)
+            return -DOSERR_ACCESSDENIED;
+        h.extender = true;
+    } else {
+        int flags = (mode == DOS_READ ? O_RDONLY : mode == DOS_WRITE ? O_WRONLY : O_RDWR) | O_CLOEXEC;
+        h.fd = ::open(hostpathof(r).c_str(), flags);
+        if (h.fd < 0)
+            return -doserror(errno, DOSERR_ACCESSDENIED);
+    }
+    st.handles[size_t(n)] = h;
+    return n;
+}
+
+int32_t dos_create(const char* path, int attributes)
+{
+    RESOLVED r;
+    if (int e = resolve(path, &r, false))
+        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (r.kind == KIND::directory || r.kind == KIND::extender)
+        return -DOSERR_ACCESSDENIED;
+    std::string target = hostpathof(r);
+    struct stat old {};
+    bool exists = r.kind == KIND::file;
+    if (exists) {
+        if (::access(target.c_str(), W_OK) != 0)
+            return -DOSERR_ACCESSDENIED;
+        old = r.info;
+    }
+    standardhandles();
+    int32_t n = newhandle();
+    if (n < 0)
+        return -DOSERR_TOOMANYFILES;
+    HANDLE h;
+    h.used = true;
+    h.mode = DOS_READWRITE;
+    h.created = true;
+    h.attributes = attributes;
+    h.target = target;
+    // A name DOS cannot see, in the same directory, so the rename is atomic.
+    h.temp = r.hostdir + "/.~" + (r.hostname.empty() ? r.typed : r.hostname) + "." + std::to_string(::getpid()) + "." +
+             std::to_string(++st.tempcount);
+    h.fd = ::open(h.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (h.fd < 0)
+        return -doserror(errno, DOSERR_ACCESSDENIED);
+    if (exists)
+        ::fchmod(h.fd, old.st_mode & 07777);
+    st.handles[size_t(n)] = h;
+    return n;
+}
+
+int32_t dos_close(int32_t handle)
+{
+    ready();
+    HANDLE* h = handleof(handle);
+    if (!h)
+        return -DOSERR_BADHANDLE;
+    return closeone(*h, true);
+}
+
+int32_t dos_discard(int32_t handle)
+{
+    ready();
+    HANDLE* h = handleof(handle);
+    if (!h)
+        return -DOSERR_BADHANDLE;
+    return closeone(*h, false);
+}
+
+int32_t dos_read(int32_t handle, void* buffer, uint32_t length)
+{
+    ready();
+    if (st.iohook)
+        st.iohook(0x3F, handle, int32_t(length));
+    standardhandles();
+    HANDLE* h = handleof(handle);
+    if (!h)
+        return -DOSERR_BADHANDLE;
+    if (h->mode == DOS_WRITE)
+        return -DOSERR_ACCESSDENIED;
+    if (length > 0x7FFFFFFF)
+        length = 0x7FFFFFFF;
+    if (h->extender) {
+        uint32_t n = h->position >= DOS_EXTENDERSIZE ? 0 : std::min(length, DOS_EXTENDERSIZE - h->position);
+        uint8_t* p = static_cast<uint8_t*>(buffer);
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t at = h->position + i;
+            p[i] = at == 0 ? 'M' : at == 1 ? 'Z' : 0;
+        }
+        h->position += n;
+        return int32_t(n);
+    }
+    for (;;) {
+        off_t at = ::lseek(h->fd, 0, SEEK_CUR);
+        ssize_t r = transfer(h->fd, buffer, length, false);
+        if (r >= 0)
+            return int32_t(r);
+        int e = int(-r);
+        if (deviceerror(e)) {
+            if (critical()) {
+                if (at >= 0)
+                    ::lseek(h->fd, at, SEEK_SET);
+                continue;
+            }
+            return -DOSERR_READFAULT;
+        }
+        return -doserror(e, DOSERR_READFAULT);
+    }
+}
+
+int32_t dos_write(int32_t handle, const void* buffer, uint32_t length)
+{
+    ready();
+    if (st.iohook)
+        st.iohook(0x40, handle, int32_t(length));
+    standardhandles();
+    HANDLE* h = handleof(handle);
+    if (!h)
+        return -DOSERR_BADHANDLE;
+    if (h->mode == DOS_READ || h->extender)
+        return -DOSERR_ACCESSDENIED;
+    if (length > 0x7FFFFFFF)
+        length = 0x7FFFFFFF;
+    if (length == 0) {
+        off_t at = ::lseek(h->fd, 0, SEEK_CUR);
+        if (at < 0 || ::ftruncate(h->fd, at) != 0) {
+            h->failed = true;
+            return -doserror(errno, DOSERR_WRITEFAULT);
+        }
+        return 0;
+    }
+    for (;;) {
+        off_t at = ::lseek(h->fd, 0, SEEK_CUR);
+        ssize_t r = transfer(h->fd, const_cast<void*>(buffer), length, true);
+        if (r >= 0)
+            return int32_t(r);
+        int e = int(-r);
+        if (deviceerror(e)) {
+            if (critical()) {
+                if (at >= 0)
+                    ::lseek(h->fd, at, SEEK_SET);
+                continue;
+            }
+            h->failed = true;
+            return -(e == EROFS ? DOSERR_WRITEPROTECT : DOSERR_WRITEFAULT);
+        }
+        h->failed = true;
+        return -doserror(e, DOSERR_WRITEFAULT);
+    }
+}
+
+int32_t dos_seek(int32_t handle, int32_t offset, int origin)
+{
+    ready();
+    if (st.iohook)
+        st.iohook(0x42, handle, offset);
+    standardhandles();
+    HANDLE* h = handleof(handle);
+    if (!h)
+        return -DOSERR_BADHANDLE;
+    if (origin < 0 || origin > 2)
+        return -DOSERR_BADFUNCTION;
+    if (h->extender) {
+        int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(h->position) : int64_t(DOS_EXTENDERSIZE);
+        int64_t to = base + offset;
+        if (to < 0 || to > 0x7FFFFFFF)
+            return -DOSERR_SEEK;
+        h->position = uint32_t(to);
+        return int32_t(to);
+    }
+    off_t to = ::lseek(h->fd, offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
+    if (to < 0)
+        return -(errno == EINVAL ? DOSERR_SEEK : doserror(errno, DOSERR_SEEK));
+    if (to > 0x7FFFFFFF)
+        return -DOSERR_SEEK;
+    return int32_t(to);
+}
+
+// ---- searches ----------------------------------------------------------
+
+namespace {
+
+void fillfound(const SEARCH& s, DOSFIND* find)
+{
+    const FOUND& f = s.entries[s.next];
+    find->attributes = f.attributes;
+    find->time = f.time;
+    find->date = f.date;
+    find->size = f.size;
+    std::snprintf(find->name, sizeof find->name, "%s", f.name.c_str());
+}
+
+} // namespace
+
+int32_t dos_findfirst(const char* pattern, int attributes, DOSFIND* find)
+{
+    RESOLVED r;
+    if (int e = resolve(pattern, &r, true))
+        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (r.root)
+        return -DOSERR_NOMOREFILES;  // a directory is not a pattern
+    std::array<char, 11> want = fcbform(r.canon.back());
+    std::vector<FOUND> found;
+    bool sawextender = false;
+    if (DIR* d = ::opendir(r.hostdir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string canon;
+            bool dots = !std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..");
+            if (dots) {
+                // DOS lists the two dot entries in every directory but the root.
+                if (r.canon.size() == 1 || !(attributes & DOSATTR_DIRECTORY))
+                    continue;
+                canon = e->d_name;
+            } else if (!hostcanon(e->d_name, &canon)) {
+                continue;
+            }
+            if (!fcbmatch(want, fcbform(canon)))
+                continue;
+            std::string host = r.hostdir + "/" + e->d_name;
+            struct stat s;
+            if (::stat(host.c_str(), &s) != 0)
+                continue;
+            if (S_ISDIR(s.st_mode)) {
+                if (!(attributes & DOSATTR_DIRECTORY))
+                    continue;
+            } else if (!S_ISREG(s.st_mode)) {
+                continue;
+            }
+            if (canon == EXTENDERNAME)
+                sawextender = true;
+            FOUND f;
+            f.name = canon;
+            f.attributes = attributesof(host, s);
+            packtime(s.st_mtime, &f.time, &f.date);
+            f.size = s.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : uint32_t(s.st_size);
+            found.push_back(f);
+        }
+        ::closedir(d);
+    } else {
+        return -DOSERR_PATHNOTFOUND;
+    }
+    if (r.drive == DRIVEC && r.canon.size() == 1 && !sawextender && fcbmatch(want, fcbform(EXTENDERNAME))) {
+        FOUND f;
+        f.name = EXTENDERNAME;
+        f.attributes = DOSATTR_READONLY | DOSATTR_ARCHIVE;
+        f.time = 0;
+        f.date = uint16_t((1996 - 1980) << 9 | 1 << 5 | 1);
+        f.size = DOS_EXTENDERSIZE;
+        found.push_back(f);
+    }
+    if (found.empty())
+        return -DOSERR_NOMOREFILES;
+    std::sort(found.begin(), found.end(), [](const FOUND& a, const FOUND& b) { return a.name < b.name; });
+    int slot = st.nextsearch;
+    st.nextsearch = (st.nextsearch + 1) % NSEARCHES;
+    SEARCH& s = st.searches[size_t(slot)];
+    s.generation = ++st.generation;
+    s.entries = std::move(found);
+    s.next = 0;
+    find->search = uint32_t(slot + 1);
+    find->generation = s.generation;
+    fillfound(s, find);
+    return 0;
+}
+
+int32_t dos_findnext(DOSFIND* find)
+{
+    ready();
+    if (!find || find->search == 0 || find->search > NSEARCHES)
+        return -DOSERR_NOMOREFILES;
+    SEARCH& s = st.searches[find->search - 1];
+    if (s.generation != find->generation || s.next + 1 >= s.entries.size())
+        return -DOSERR_NOMOREFILES;
+    ++s.next;
+    fillfound(s, find);
+    return 0;
+}
+
+// ---- drives and directories -------------------------------------------
+
+int dos_getdrive()
+{
+    ready();
+    return st.current;
+}
+
+int dos_setdrive(int drive)
+{
+    ready();
+    if (drive >= 0 && drive < NDRIVES && !st.drives[size_t(drive)].root.empty())
+        st.current = drive;
+    return NDRIVES;
+}
+
+int32_t dos_getcwd(int drive, char* buffer)
+{
+    ready();
+    int d = drive == 0 ? st.current : drive - 1;
+    if (d < 0 || d >= NDRIVES || st.drives[size_t(d)].root.empty())
+        return -DOSERR_BADDRIVE;
+    std::string s;
+    for (const std::string& c : st.drives[size_t(d)].cwd)
+        s += (s.empty() ? "" : "\\") + c;
+    std::snprintf(buffer, 64, "%s", s.c_str());
+    return 0;
+}
+
+int32_t dos_chdir(const char* path)
+{
+    RESOLVED r;
+    if (int e = resolve(path, &r, false))
+        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (r.kind != KIND::directory)
+        return -DOSERR_PATHNOTFOUND;
+    size_t length = 0;
+    for (const std::string& c : r.canon)
+        length += c.size() + 1;
+    if (length > 63)
+        return -DOSERR_PATHNOTFOUND;
+    st.drives[size_t(r.drive)].cwd = r.canon;
+    return 0;
+}
+
+int32_t dos_mkdir(const char* path)
+{
+    RESOLVED r;
+    if (int e = resolve(path, &r, false))
+        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (r.kind != KIND::none)
+        return -DOSERR_ACCESSDENIED;
+    if (::mkdir(hostpathof(r).c_str(), 0777) != 0)
+        return -doserror(errno, DOSERR_ACCESSDENIED);
+    return 0;
+}
+
+int32_t dos_rmdir(const char* path)
+{
+    RESOLVED r;
+    if (int e = resolve(path, &r, false))
+        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (r.kind != KIND::directory || r.root)
+        return -(r.root ? DOSERR_ACCESSDENIED : DOSERR_PATHNOTFOUND);
+    const std::vector<std::string>& cwd = st.drives[size_t(r.drive)].cwd;
+    if (cwd.size() >= r.canon.size() && std::equal(r.canon.begin(), r.canon.end(), cwd.begin()))
+        return -DOSERR_CURRENTDIR;
+    if (::rmdir(hostpathof(r).c_str()) != 0)
+        return -doserror(errno, DOSERR_ACCESSDENIED);
+    return 0;
+}
+
+int32_t dos_delete(const char* path)
+{
+    RESOLVED r;
+    if (int e = resolve(path, &r, false))
+        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (r.kind == KIND::none)
+        return -DOSERR_FILENOTFOUND;
+    if (r.kind != KIND::file)
+        return -DOSERR_ACCESSDENIED;
+    std::string host = hostpathof(r);
+    if (::access(host.c_str(), W_OK) != 0)
+        return -DOSERR_ACCESSDENIED;
+    if (::unlink(host.c_str()) != 0)
+        return -doserror(errno, DOSERR_ACCESSDENIED);
+    return 0;
+}
+
+int32_t dos_rename(const char* from, const char* to)
+{
+    RESOLVED a, b;
+    if (int e = resolve(from, &a, false))
+        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (int e = resolve(to, &b, false))
+        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (a.kind == KIND::none)
+        return -DOSERR_FILENOTFOUND;
+    if (a.kind == KIND::extender || a.root || b.root)
+        return -DOSERR_ACCESSDENIED;
+    if (a.drive != b.drive)
+        return -0x11;  // not the same device
+    if (b.kind != KIND::none)
+        return -DOSERR_ACCESSDENIED;
+    if (::rename(hostpathof(a).c_str(), hostpathof(b).c_str()) != 0)
+        return -doserror(errno, DOSERR_ACCESSDENIED);
+    return 0;
+}
+
+int32_t dos_getattributes(const char* path)
+{
+    RESOLVED r;
+    if (int e = resolve(path, &r, false))
+        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (r.kind == KIND::none)
+        return -DOSERR_FILENOTFOUND;
+    if (r.kind == KIND::extender)
+        return DOSATTR_READONLY | DOSATTR_ARCHIVE;
+    return attributesof(hostpathof(r), r.info);
+}
+
+int32_t dos_diskfree(int drive, DOSDISKFREE* free)
+{
+    ready();
+    int d = drive == 0 ? st.current : drive - 1;
+    if (d < 0 || d >= NDRIVES || st.drives[size_t(d)].root.empty())
+        return -DOSERR_BADDRIVE;
+    struct statvfs v;
+    while (::statvfs(st.drives[size_t(d)].root.c_str(), &v) != 0) {
+        if (!critical())
+            return -DOSERR_NOTREADY;
+    }
+    // 32 KB clusters; the counts are 16-bit, as DOS reports them.
+    constexpr uint64_t cluster = 512 * 64;
+    uint64_t freeclusters = uint64_t(v.f_bavail) * v.f_frsize / cluster;
+    uint64_t total = uint64_t(v.f_blocks) * v.f_frsize / cluster;
+    free->sectorspercluster = 64;
+    free->bytespersector = 512;
+    free->freeclusters = uint16_t(std::min<uint64_t>(freeclusters, 0xFFFF));
+    free->totalclusters = uint16_t(std::min<uint64_t>(total, 0xFFFF));
+    return 0;
+}
+
+void dos_getdate(DOSDATE* date)
+{
+    time_t t = std::time(nullptr);
+    struct tm tm;
+    localtime_r(&t, &tm);
+    date->year = uint16_t(tm.tm_year + 1900);
+    date->month = uint8_t(tm.tm_mon + 1);
+    date->day = uint8_t(tm.tm_mday);
+    date->weekday = uint8_t(tm.tm_wday);
+}
+
+void dos_gettime(DOSTIME* time)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm tm;
+    localtime_r(&ts.tv_sec, &tm);
+    time->hour = uint8_t(tm.tm_hour);
+    time->minute = uint8_t(tm.tm_min);
+    time->second = uint8_t(tm.tm_sec);
+    time->hundredths = uint8_t(ts.tv_nsec / 10000000);
+}
+
+int32_t dos_hostpath(const char* path, std::string* host)
+{
+    RESOLVED r;
+    if (int e = resolve(path, &r, false))
+        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    *host = hostpathof(r);
+    return 0;
+}
+
+void dos_mapdrive(int drive, const char* hostdirectory)
+{
+    ready();
+    if (drive < 0 || drive >= NDRIVES)
+        return;
+    st.drives[size_t(drive)].root = absolute(hostdirectory ? hostdirectory : "");
+    st.drives[size_t(drive)].cwd.clear();
+}
+
+void dos_reset()
+{
+    for (HANDLE& h : st.handles)
+        if (h.used)
+            closeone(h, false);
+    for (SEARCH& s : st.searches)
+        s = SEARCH{};
+    st.nextsearch = 0;
+    st.iohook = nullptr;
+    st.faultcount = 0;
+    loadsettings();
+}
+
+void dos_setiohook(DOSIOHOOK hook) { st.iohook = hook; }
+
+void dos_injectfault(int hosterror, int count)
+{
+    st.faulterror = hosterror;
+    st.faultcount = count;
+}

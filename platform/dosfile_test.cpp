@@ -1,0 +1,405 @@
+#include "platform/dosfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/cpu.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void spit(const fs::path& p, const std::string& s)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << s;
+}
+
+class DosFile : public ::testing::Test {
+protected:
+    fs::path root, other;
+
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("dosfile_c_" + std::to_string(::getpid()));
+        other = fs::temp_directory_path() / ("dosfile_d_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::remove_all(other);
+        fs::create_directories(root);
+        fs::create_directories(other);
+        dos_reset();
+        dos_mapdrive(2, root.c_str());
+        dos_mapdrive(3, other.c_str());
+    }
+    void TearDown() override
+    {
+        dos_reset();
+        platform_resetcpu();
+        fs::remove_all(root);
+        fs::remove_all(other);
+    }
+
+    std::string readall(const char* path)
+    {
+        int32_t h = dos_open(path, DOS_READ);
+        if (h < 0)
+            return "<error " + std::to_string(-h) + ">";
+        std::string s(1000, '\0');
+        int32_t n = dos_read(h, s.data(), uint32_t(s.size()));
+        EXPECT_EQ(dos_close(h), 0);
+        s.resize(size_t(std::max(n, 0)));
+        return s;
+    }
+
+    std::set<std::string> find(const char* pattern, int attributes = DOSATTR_HIDDEN | DOSATTR_SYSTEM)
+    {
+        std::set<std::string> names;
+        DOSFIND f{};
+        for (int32_t r = dos_findfirst(pattern, attributes, &f); r == 0; r = dos_findnext(&f))
+            names.insert(f.name);
+        return names;
+    }
+
+    std::set<std::string> hostnames(const fs::path& dir)
+    {
+        std::set<std::string> names;
+        for (auto& e : fs::directory_iterator(dir))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(DosFile, PathsMapCaseInsensitivelyWithEitherSeparator)
+{
+    spit(root / "FeData" / "Options.dat", "opts");
+    for (const char* p : {"C:\\FEDATA\\OPTIONS.DAT", "fedata\\options.dat", "c:/fedata/Options.DAT", "\\FEDATA\\.\\OPTIONS.DAT",
+                          "FEDATA\\..\\FEDATA\\OPTIONS.DAT"})
+        EXPECT_EQ(readall(p), "opts") << p;
+    EXPECT_EQ(dos_open("FEDATA\\MISSING.DAT", DOS_READ), -DOSERR_FILENOTFOUND);
+    EXPECT_EQ(dos_open("NODIR\\OPTIONS.DAT", DOS_READ), -DOSERR_PATHNOTFOUND);
+    EXPECT_EQ(dos_open("FEDATA", DOS_READ), -DOSERR_ACCESSDENIED);
+    EXPECT_EQ(dos_open("E:\\X.DAT", DOS_READ), -DOSERR_PATHNOTFOUND);  // no such drive
+}
+
+TEST_F(DosFile, PathsThatClimbOutOfTheirRootAreRefused)
+{
+    spit(root.parent_path() / "outside.txt", "secret");
+    spit(root / "A" / "IN.TXT", "in");
+    for (const char* p : {"..\\outside.txt", "C:\\..\\outside.txt", "A\\..\\..\\outside.txt", "/../outside.txt"})
+        EXPECT_EQ(dos_open(p, DOS_READ), -DOSERR_PATHNOTFOUND) << p;
+    EXPECT_EQ(dos_create("..\\NEW.TXT", 0), -DOSERR_PATHNOTFOUND);
+    EXPECT_EQ(dos_chdir(".."), -DOSERR_PATHNOTFOUND);
+    EXPECT_EQ(readall("A\\..\\A\\IN.TXT"), "in");
+    fs::remove(root.parent_path() / "outside.txt");
+}
+
+TEST_F(DosFile, NamesFollowDosRules)
+{
+    spit(root / "longfile.txt", "cut");
+    spit(root / "verylongname.dat", "invisible");
+    spit(root / "two.dots.txt", "invisible");
+    spit(root / "has space.txt", "invisible");
+    // DOS cuts long names to 8.3 before looking them up.
+    EXPECT_EQ(readall("LONGFILENAME.TXTX"), "cut");
+    // Host names DOS could not have are not there at all.
+    EXPECT_EQ(dos_open("verylongname.dat", DOS_READ), -DOSERR_FILENOTFOUND);
+    EXPECT_EQ(find("*.*"), (std::set<std::string>{"DOS4GW.EXE", "LONGFILE.TXT"}));
+    for (const char* bad : {"A+B.TXT", "A;B", "X.Y.Z", "*.TXT", "A?.TXT", ".TXT"})
+        EXPECT_LT(dos_open(bad, DOS_READ), 0) << bad;
+}
+
+TEST_F(DosFile, WildcardsMatchAsInTheDirectory)
+{
+    for (const char* n : {"A.DAT", "AB.DAT", "ABC.DT", "NOEXT", "b.dat"})
+        spit(root / "D" / n, "x");
+    fs::create_directories(root / "D" / "SUB.DAT");
+    EXPECT_EQ(find("D\\*.DAT"), (std::set<std::string>{"A.DAT", "AB.DAT", "B.DAT"}));
+    EXPECT_EQ(find("D\\?.*"), (std::set<std::string>{"A.DAT", "B.DAT"}));
+    EXPECT_EQ(find("D\\*"), (std::set<std::string>{"NOEXT"}));  // "*" alone: no extension
+    // "?" also matches the blanks that pad a short name.
+    EXPECT_EQ(find("D\\A*.D?"), (std::set<std::string>{"ABC.DT"}));
+    EXPECT_EQ(find("D\\A*.D??"), (std::set<std::string>{"A.DAT", "AB.DAT", "ABC.DT"}));
+    EXPECT_EQ(find("D\\*.DAT", DOSATTR_DIRECTORY), (std::set<std::string>{"A.DAT", "AB.DAT", "B.DAT", "SUB.DAT"}));
+    EXPECT_EQ(find("D\\*.*", DOSATTR_DIRECTORY).count(".."), 1u);
+    EXPECT_EQ(find("D\\*.XYZ"), (std::set<std::string>{}));
+    DOSFIND f{};
+    EXPECT_EQ(dos_findfirst("NOWHERE\\*.*", 0, &f), -DOSERR_PATHNOTFOUND);
+    ASSERT_EQ(dos_findfirst("D\\AB.DAT", 0, &f), 0);
+    EXPECT_EQ(f.size, 1u);
+    EXPECT_NE(f.date, 0);
+    EXPECT_EQ(dos_findnext(&f), -DOSERR_NOMOREFILES);
+}
+
+TEST_F(DosFile, DrivesAndCurrentDirectories)
+{
+    spit(other / "DISC.TXT", "disc");
+    spit(root / "GAMES" / "X" / "F.TXT", "f");
+    EXPECT_EQ(dos_getdrive(), 2);
+    EXPECT_EQ(readall("D:\\DISC.TXT"), "disc");
+    EXPECT_EQ(readall("d:disc.txt"), "disc");
+    ASSERT_EQ(dos_chdir("\\games\\x"), 0);
+    char cwd[64];
+    ASSERT_EQ(dos_getcwd(0, cwd), 0);
+    EXPECT_STREQ(cwd, "GAMES\\X");
+    EXPECT_EQ(readall("F.TXT"), "f");
+    EXPECT_EQ(readall("..\\X\\F.TXT"), "f");
+    dos_setdrive(3);
+    EXPECT_EQ(dos_getdrive(), 3);
+    EXPECT_EQ(readall("DISC.TXT"), "disc");
+    EXPECT_EQ(readall("C:F.TXT"), "f");  // C:'s own current directory
+    dos_setdrive(7);                       // H: does not exist
+    EXPECT_EQ(dos_getdrive(), 3);
+    EXPECT_EQ(dos_getcwd(8, cwd), -DOSERR_BADDRIVE);
+    EXPECT_EQ(dos_chdir("C:\\GAMES\\X\\F.TXT"), -DOSERR_PATHNOTFOUND);
+    EXPECT_EQ(dos_rmdir("C:\\GAMES\\X"), -DOSERR_CURRENTDIR);
+
+    // Settings come from the environment.
+    ::setenv("KOVA_DRIVE_G", other.c_str(), 1);
+    dos_reset();
+    EXPECT_EQ(readall("G:\\DISC.TXT"), "disc");
+    ::unsetenv("KOVA_DRIVE_G");
+    dos_reset();
+    EXPECT_EQ(dos_open("G:\\DISC.TXT", DOS_READ), -DOSERR_PATHNOTFOUND);
+
+    DOSDISKFREE df{};
+    dos_mapdrive(2, root.c_str());
+    ASSERT_EQ(dos_diskfree(3, &df), 0);
+    EXPECT_EQ(df.bytespersector, 512);
+    EXPECT_GT(df.totalclusters, 0);
+    EXPECT_EQ(dos_diskfree(9, &df), -DOSERR_BADDRIVE);
+    DOSDATE d;
+    dos_getdate(&d);
+    EXPECT_GE(d.year, 2020);
+    EXPECT_TRUE(d.month >= 1 && d.month <= 12);
+}
+
+TEST_F(DosFile, HandlesReadWriteSeek)
+{
+    int32_t h = dos_create("NEW.BIN", 0);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(dos_write(h, "hello world", 11), 11);
+    EXPECT_EQ(dos_seek(h, 5, 0), 5);
+    EXPECT_EQ(dos_write(h, "", 0), 0);  // a write of nothing cuts the file here
+    EXPECT_EQ(dos_seek(h, 0, 2), 5);
+    EXPECT_EQ(dos_seek(h, -2, 1), 3);
+    EXPECT_EQ(dos_seek(h, -10, 1), -DOSERR_SEEK);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(slurp(root / "NEW.BIN"), "hello");
+    EXPECT_EQ(dos_close(h), -DOSERR_BADHANDLE);
+
+    h = dos_open("new.bin", DOS_READ);
+    char b[8];
+    EXPECT_EQ(dos_write(h, "x", 1), -DOSERR_ACCESSDENIED);
+    EXPECT_EQ(dos_read(h, b, 8), 5);
+    EXPECT_EQ(dos_read(h, b, 8), 0);
+    dos_close(h);
+
+    h = dos_open("NEW.BIN", DOS_READWRITE);  // in place
+    dos_seek(h, 1, 0);
+    EXPECT_EQ(dos_write(h, "EL", 2), 2);
+    dos_close(h);
+    EXPECT_EQ(slurp(root / "NEW.BIN"), "hELlo");
+
+    std::vector<int32_t> many;
+    for (int32_t x; (x = dos_open("NEW.BIN", DOS_READ)) >= 0;)
+        many.push_back(x);
+    EXPECT_EQ(many.size(), 59u);
+    EXPECT_EQ(dos_open("NEW.BIN", DOS_READ), -DOSERR_TOOMANYFILES);
+    for (int32_t x : many)
+        dos_close(x);
+}
+
+TEST_F(DosFile, CreatedFilesAppearWholeOrNotAtAll)
+{
+    spit(root / "Save.dat", "old contents");
+    int32_t h = dos_create("SAVE.DAT", 0);
+    ASSERT_GE(h, 0);
+    dos_write(h, "new", 3);
+    // Until closed, the old file is what everyone sees.
+    EXPECT_EQ(readall("SAVE.DAT"), "old contents");
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(slurp(root / "Save.dat"), "new");  // the host's name is kept
+
+    h = dos_create("SAVE.DAT", 0);
+    dos_write(h, "abandoned", 9);
+    EXPECT_EQ(dos_discard(h), 0);
+    EXPECT_EQ(slurp(root / "Save.dat"), "new");
+
+    // A write fault: the old file survives and the close reports it.
+    h = dos_create("SAVE.DAT", 0);
+    dos_write(h, "part", 4);
+    dos_injectfault(ENOSPC, 1);
+    EXPECT_EQ(dos_write(h, "more", 4), -DOSERR_DISKFULL);
+    EXPECT_EQ(dos_close(h), -DOSERR_WRITEFAULT);
+    EXPECT_EQ(slurp(root / "Save.dat"), "new");
+
+    // Nothing left behind, and no stray names either.
+    EXPECT_EQ(hostnames(root), (std::set<std::string>{"Save.dat"}));
+    h = dos_create("SAVE.DAT", 0);
+    dos_reset();  // the program ends with the file unfinished
+    EXPECT_EQ(hostnames(root), (std::set<std::string>{"Save.dat"}));
+    dos_mapdrive(2, root.c_str());
+
+    // Creating where the host refuses.
+    fs::create_directories(root / "RO");
+    fs::permissions(root / "RO", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(dos_create("RO\\X.DAT", 0), -DOSERR_ACCESSDENIED);
+    }
+    fs::permissions(root / "RO", fs::perms::owner_all);
+    EXPECT_EQ(dos_create("RO", 0), -DOSERR_ACCESSDENIED);
+}
+
+int critcalls = 0;
+int critanswer = 0;
+void crithandler()
+{
+    ++critcalls;
+    platform_al = uint8_t(critanswer);
+}
+
+TEST_F(DosFile, DeviceFaultsGoThroughTheCriticalErrorHandler)
+{
+    spit(root / "F.BIN", "0123456789");
+    platform_setvect(0x24, {crithandler, CODESELECTOR});
+    char b[16];
+
+    // Retry: the second attempt succeeds.
+    critcalls = 0;
+    critanswer = 1;
+    int32_t h = dos_open("F.BIN", DOS_READ);
+    dos_injectfault(EIO, 1);
+    EXPECT_EQ(dos_read(h, b, 10), 10);
+    EXPECT_EQ(critcalls, 1);
+    EXPECT_EQ(std::string(b, 10), "0123456789");
+
+    // Fail (and ignore): the call fails with the read fault.
+    for (int answer : {3, 0}) {
+        critcalls = 0;
+        critanswer = answer;
+        dos_seek(h, 0, 0);
+        dos_injectfault(EIO, 1);
+        EXPECT_EQ(dos_read(h, b, 10), -DOSERR_READFAULT);
+        EXPECT_EQ(critcalls, 1);
+    }
+    dos_close(h);
+
+    // A write fault on a new file: the file is not committed.
+    critanswer = 3;
+    h = dos_create("G.BIN", 0);
+    dos_injectfault(EIO, 1);
+    EXPECT_EQ(dos_write(h, "x", 1), -DOSERR_WRITEFAULT);
+    EXPECT_EQ(dos_close(h), -DOSERR_WRITEFAULT);
+    EXPECT_FALSE(fs::exists(root / "G.BIN"));
+
+    // A drive whose directory is gone is not ready.
+    critcalls = 0;
+    dos_mapdrive(5, (root / "gone").c_str());
+    EXPECT_EQ(dos_open("F:\\X", DOS_READ), -DOSERR_NOTREADY);
+    EXPECT_EQ(critcalls, 1);
+
+    // Terminate ends the program.
+    critanswer = 2;
+    EXPECT_EXIT(
+        {
+            int32_t x = dos_open("F.BIN", DOS_READ);
+            dos_injectfault(EIO, 1);
+            dos_read(x, b, 1);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(DosFile, TheExtenderIsAReadOnlyFileInTheRootOfC)
+{
+    int32_t h = dos_open("C:\\DOS4GW.EXE", DOS_READ);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_seek(h, 0, 2), int32_t(DOS_EXTENDERSIZE));
+    EXPECT_EQ(dos_seek(h, 0, 0), 0);
+    char mz[2];
+    EXPECT_EQ(dos_read(h, mz, 2), 2);
+    EXPECT_EQ(std::string(mz, 2), "MZ");
+    dos_seek(h, -1, 2);
+    EXPECT_EQ(dos_read(h, mz, 2), 1);
+    EXPECT_EQ(dos_write(h, "x", 1), -DOSERR_ACCESSDENIED);
+    dos_close(h);
+    EXPECT_EQ(dos_open("c:\\dos4gw.exe", DOS_READWRITE), -DOSERR_ACCESSDENIED);
+    EXPECT_EQ(dos_create("C:\\DOS4GW.EXE", 0), -DOSERR_ACCESSDENIED);
+    EXPECT_EQ(dos_delete("C:\\DOS4GW.EXE"), -DOSERR_ACCESSDENIED);
+    EXPECT_EQ(dos_getattributes("C:\\DOS4GW.EXE"), DOSATTR_READONLY | DOSATTR_ARCHIVE);
+    DOSFIND f{};
+    ASSERT_EQ(dos_findfirst("C:\\*.EXE", 0, &f), 0);
+    EXPECT_STREQ(f.name, "DOS4GW.EXE");
+    EXPECT_EQ(f.size, DOS_EXTENDERSIZE);
+    // Only in the root of C:.
+    EXPECT_EQ(dos_open("D:\\DOS4GW.EXE", DOS_READ), -DOSERR_FILENOTFOUND);
+    fs::create_directories(root / "SUB");
+    EXPECT_EQ(dos_open("C:\\SUB\\DOS4GW.EXE", DOS_READ), -DOSERR_FILENOTFOUND);
+    // A real file of that name stands in front of it.
+    spit(root / "dos4gw.exe", "tiny");
+    h = dos_open("C:\\DOS4GW.EXE", DOS_READ);
+    EXPECT_EQ(dos_seek(h, 0, 2), 4);
+    dos_close(h);
+    EXPECT_EQ(find("C:\\DOS4GW.EXE").size(), 1u);
+}
+
+TEST_F(DosFile, DirectoriesAndNames)
+{
+    ASSERT_EQ(dos_mkdir("NEWDIR"), 0);
+    EXPECT_TRUE(fs::is_directory(root / "NEWDIR"));
+    EXPECT_EQ(dos_mkdir("newdir"), -DOSERR_ACCESSDENIED);
+    spit(root / "NEWDIR" / "a.txt", "a");
+    EXPECT_EQ(dos_rmdir("NEWDIR"), -DOSERR_ACCESSDENIED);  // not empty
+    EXPECT_EQ(dos_rename("NEWDIR\\A.TXT", "B.TXT"), 0);
+    EXPECT_EQ(slurp(root / "B.TXT"), "a");
+    EXPECT_EQ(dos_rename("B.TXT", "D:\\B.TXT"), -0x11);
+    EXPECT_EQ(dos_rename("MISSING", "X"), -DOSERR_FILENOTFOUND);
+    EXPECT_EQ(dos_getattributes("b.txt"), DOSATTR_ARCHIVE);
+    EXPECT_EQ(dos_getattributes("NEWDIR"), DOSATTR_DIRECTORY);
+    EXPECT_EQ(dos_delete("B.TXT"), 0);
+    EXPECT_EQ(dos_delete("B.TXT"), -DOSERR_FILENOTFOUND);
+    EXPECT_EQ(dos_rmdir("NEWDIR"), 0);
+    std::string host;
+    EXPECT_EQ(dos_hostpath("D:\\SUB\\X", &host), -DOSERR_PATHNOTFOUND);
+    ASSERT_EQ(dos_hostpath("D:\\x.dat", &host), 0);
+    EXPECT_EQ(host, (other / "x.dat").string());
+}
+
+int hookcalls[3];
+void countio(int function, int32_t, int32_t)
+{
+    if (function == 0x3F)
+        ++hookcalls[0];
+    else if (function == 0x40)
+        ++hookcalls[1];
+    else if (function == 0x42)
+        ++hookcalls[2];
+}
+
+TEST_F(DosFile, TheIoHookSeesEveryTransfer)
+{
+    spit(root / "F", "abc");
+    dos_setiohook(countio);
+    int32_t h = dos_open("F", DOS_READ);
+    char b[3];
+    dos_read(h, b, 3);
+    dos_seek(h, 0, 0);
+    dos_read(h, b, 3);
+    dos_close(h);
+    EXPECT_EQ(hookcalls[0], 2);
+    EXPECT_EQ(hookcalls[2], 1);
+}
+
+} // namespace

@@ -1,0 +1,646 @@
+#include "platform/video.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/cpu.h"
+#include "platform/linmem.h"
+#include "platform/videoframe.h"
+
+namespace {
+
+// The VESA modes the card offers (the library's mode list).
+struct VESAMODE {
+    uint16_t mode;
+    uint16_t width, height;
+    uint8_t bpp;
+};
+constexpr VESAMODE vesamodes[] = {
+    {0x100, 640, 400, 8},    {0x101, 640, 480, 8},    {0x103, 800, 600, 8},    {0x105, 1024, 768, 8},
+    {0x107, 1280, 1024, 8},  {0x10D, 320, 200, 15},   {0x110, 640, 480, 15},   {0x113, 800, 600, 15},
+    {0x116, 1024, 768, 15},  {0x119, 1280, 1024, 15}, {0x10E, 320, 200, 16},   {0x111, 640, 480, 16},
+    {0x114, 800, 600, 16},   {0x117, 1024, 768, 16},  {0x11A, 1280, 1024, 16}, {0x10F, 320, 200, 32},
+    {0x112, 640, 480, 32},   {0x115, 800, 600, 32},   {0x118, 1024, 768, 32},  {0x11B, 1280, 1024, 32},
+};
+
+const VESAMODE* findvesa(int mode)
+{
+    for (auto& m : vesamodes)
+        if (m.mode == mode)
+            return &m;
+    return nullptr;
+}
+
+int bytesperpixel(int bpp) { return (bpp + 7) / 8; }
+
+constexpr uint32_t WINDOWA = 0xA0000;
+constexpr uint32_t TEXTMEM = 0xB8000;
+constexpr uint32_t BANKSIZE = 0x10000;
+
+struct CARD {
+    std::vector<uint8_t> vram;
+    VIDEOMODE mode{3, 80, 25, 4, 160, 1, 0};
+    uint32_t displaystart = 0;
+    int linearoffered = 1;
+    int windowb = 0;
+    uint32_t bank = 0;          // window A position (64 KB units)
+    uint32_t bankselects = 0;
+    std::array<uint8_t, 768> dac{};
+    uint8_t pixelmask = 0xFF;
+    uint8_t dacwrite = 0, dacread = 0;
+    int writecomp = 0, readcomp = 0;
+    uint8_t dacstate = 0;       // 0 after a write index, 3 after a read index
+    uint8_t* biosbase = nullptr; // machine memory the BIOS area was written into
+    bool backenddecided = false;
+    VIDEOBACKEND backend = VIDEOBACKEND::headless;
+    std::mutex shownlock;
+    VIDEOFRAME shown;
+    uint32_t frames = 0;
+};
+
+CARD& card()
+{
+    static CARD c;
+    if (c.vram.empty())
+        c.vram.assign(VIDEO_MEMSIZE, 0);
+    return c;
+}
+
+uint8_t* mem(uint32_t linear) { return static_cast<uint8_t*>(lin2ptr(linear)); }
+void put8(uint32_t a, uint8_t v) { *mem(a) = v; }
+void put16(uint32_t a, uint16_t v)
+{
+    put8(a, uint8_t(v));
+    put8(a + 1, uint8_t(v >> 8));
+}
+uint8_t get8(uint32_t a) { return *mem(a); }
+
+bool isvesa(const VIDEOMODE& m) { return m.mode >= 0x100; }
+bool isbanked(const VIDEOMODE& m) { return isvesa(m) && !m.linear; }
+
+// The BIOS data area for the mode in force.
+void writebios(CARD& c)
+{
+    c.biosbase = linearbase();
+    put8(0x410, 0x26);  // equipment: colour 80 x 25 display
+    put8(0x449, uint8_t(c.mode.mode < 0x100 ? c.mode.mode : 0x62));
+    uint16_t cols = c.mode.text ? uint16_t(c.mode.width) : uint16_t(c.mode.width / 8);
+    uint16_t rows = c.mode.text ? uint16_t(c.mode.height) : uint16_t(c.mode.height / 16);
+    put16(0x44A, cols);
+    put16(0x44C, uint16_t(cols * rows * 2));
+    for (int p = 0; p < 8; p++)
+        put16(0x450 + 2 * p, 0);
+    put16(0x460, 0x0607);
+    put8(0x484, uint8_t(rows - 1));
+    put16(0x485, 16);
+}
+
+void ensurebios(CARD& c)
+{
+    if (c.biosbase != linearbase())
+        writebios(c);
+}
+
+void cleartext()
+{
+    for (uint32_t i = 0; i < 0x8000; i += 2)
+        put16(TEXTMEM + i, 0x0720);
+}
+
+// Banked modes: the 64 KB window at A0000h shows one bank of video memory.
+void flushwindow(CARD& c)
+{
+    if (!isbanked(c.mode))
+        return;
+    size_t at = size_t(c.bank) * BANKSIZE;
+    if (at + BANKSIZE <= c.vram.size())
+        std::memcpy(c.vram.data() + at, mem(WINDOWA), BANKSIZE);
+}
+
+void loadwindow(CARD& c)
+{
+    if (!isbanked(c.mode))
+        return;
+    size_t at = size_t(c.bank) * BANKSIZE;
+    if (at + BANKSIZE <= c.vram.size())
+        std::memcpy(mem(WINDOWA), c.vram.data() + at, BANKSIZE);
+    else
+        std::memset(mem(WINDOWA), 0, BANKSIZE);
+}
+
+void setvga(CARD& c, int mode, bool clear)
+{
+    flushwindow(c);
+    int m = mode & 0x7F;
+    switch (m) {
+    case 0x13:
+        c.mode = {0x13, 320, 200, 8, 320, 0, 0};
+        if (clear)
+            std::memset(mem(WINDOWA), 0, BANKSIZE);
+        break;
+    case 0x12:
+        c.mode = {0x12, 640, 480, 4, 80, 0, 0};
+        if (clear)
+            std::memset(mem(WINDOWA), 0, BANKSIZE);
+        break;
+    default: // every other mode is taken as the 80-column text mode
+        c.mode = {m == 1 || m == 0 ? m : 3, m <= 1 ? 40 : 80, 25, 4, m <= 1 ? 80 : 160, 1, 0};
+        if (clear)
+            cleartext();
+        break;
+    }
+    c.displaystart = 0;
+    writebios(c);
+}
+
+void fillmodeinfo(CARD& c, const VESAMODE& v, uint8_t* b)
+{
+    std::memset(b, 0, 256);
+    auto w16 = [&](int off, uint16_t x) {
+        b[off] = uint8_t(x);
+        b[off + 1] = uint8_t(x >> 8);
+    };
+    auto w32 = [&](int off, uint32_t x) {
+        for (int i = 0; i < 4; i++)
+            b[off + i] = uint8_t(x >> (8 * i));
+    };
+    int pitch = v.width * bytesperpixel(v.bpp == 15 ? 16 : v.bpp);
+    uint16_t attr = 0x001B; // supported, BIOS output, colour, graphics
+    if (c.linearoffered)
+        attr |= 0x0080;
+    w16(0, attr);
+    b[2] = 0x07;                    // window A: exists, readable, writable
+    b[3] = c.windowb ? 0x07 : 0x00; // window B
+    w16(4, 64);                     // granularity in KB
+    w16(6, 64);                     // window size in KB
+    w16(8, 0xA000);
+    w16(10, c.windowb ? 0xA000 : 0);
+    w16(16, uint16_t(pitch));
+    w16(18, v.width);
+    w16(20, v.height);
+    b[22] = 8;
+    b[23] = 16;
+    b[24] = 1;
+    b[25] = v.bpp;
+    b[26] = 1;
+    b[27] = v.bpp == 8 ? 4 : 6; // packed pixel or direct colour
+    int pages = int(VIDEO_MEMSIZE / (uint32_t(pitch) * v.height));
+    b[29] = uint8_t(pages > 1 ? (pages > 255 ? 254 : pages - 1) : 0);
+    b[30] = 1;
+    switch (v.bpp) {
+    case 15:
+        b[31] = 5, b[32] = 10, b[33] = 5, b[34] = 5, b[35] = 5, b[36] = 0, b[37] = 1, b[38] = 15;
+        break;
+    case 16:
+        b[31] = 5, b[32] = 11, b[33] = 6, b[34] = 5, b[35] = 5, b[36] = 0;
+        break;
+    case 32:
+        b[31] = 8, b[32] = 16, b[33] = 8, b[34] = 8, b[35] = 8, b[36] = 0, b[37] = 8, b[38] = 24;
+        break;
+    default:
+        break;
+    }
+    if (c.linearoffered)
+        w32(40, VIDEO_LFBBASE);
+}
+
+uint16_t setvesa(CARD& c, uint16_t bx)
+{
+    const VESAMODE* v = findvesa(bx & 0x1FF);
+    bool lfb = (bx & 0x4000) != 0;
+    if (!v) {
+        if ((bx & 0x1FF) < 0x100) {
+            setvga(c, bx & 0xFF, !(bx & 0x8000));
+            return 0x004F;
+        }
+        return 0x014F;
+    }
+    if (lfb && !c.linearoffered)
+        return 0x014F;
+    flushwindow(c);
+    int bpp = v->bpp;
+    c.mode = {v->mode, v->width, v->height, bpp, v->width * bytesperpixel(bpp == 15 ? 16 : bpp), 0, lfb ? 1 : 0};
+    c.displaystart = 0;
+    c.bank = 0;
+    if (!(bx & 0x8000))
+        std::fill(c.vram.begin(), c.vram.end(), 0);
+    loadwindow(c);
+    writebios(c);
+    return 0x004F;
+}
+
+void selectbank(CARD& c, uint32_t position)
+{
+    c.bankselects++;
+    if (!isbanked(c.mode)) {
+        c.bank = position;
+        return;
+    }
+    if (position == c.bank)
+        return;
+    flushwindow(c);
+    c.bank = position;
+    loadwindow(c);
+}
+
+// The DAC and the input status register.
+uint8_t vgaread(uint16_t port)
+{
+    CARD& c = card();
+    switch (port) {
+    case 0x3C6:
+        return c.pixelmask;
+    case 0x3C7:
+        return c.dacstate;
+    case 0x3C8:
+        return c.dacwrite;
+    case 0x3C9: {
+        uint8_t v = c.dac[c.dacread * 3 + c.readcomp] & 0x3F;
+        if (++c.readcomp == 3) {
+            c.readcomp = 0;
+            c.dacread++;
+        }
+        return v;
+    }
+    case 0x3BA:
+    case 0x3DA: {
+        // 70 frames a second; the beam spends the last 5% of each frame in
+        // vertical retrace and sweeps 31,469 lines a second.
+        using namespace std::chrono;
+        auto ns = duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+        int64_t frame = 1000000000LL / 70;
+        int64_t at = ns % frame;
+        uint8_t v = 0;
+        if (at >= frame - frame / 20)
+            v |= 0x08 | 0x01;
+        else if ((ns % 31778) > 25000)
+            v |= 0x01;
+        return v;
+    }
+    default:
+        return 0xFF;
+    }
+}
+
+void vgawrite(uint16_t port, uint8_t value)
+{
+    CARD& c = card();
+    switch (port) {
+    case 0x3C6:
+        c.pixelmask = value;
+        break;
+    case 0x3C7:
+        c.dacread = value;
+        c.readcomp = 0;
+        c.dacstate = 3;
+        break;
+    case 0x3C8:
+        c.dacwrite = value;
+        c.writecomp = 0;
+        c.dacstate = 0;
+        break;
+    case 0x3C9:
+        c.dac[c.dacwrite * 3 + c.writecomp] = value & 0x3F;
+        if (++c.writecomp == 3) {
+            c.writecomp = 0;
+            c.dacwrite++;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void video_attach()
+{
+    // Port 3C7h never reads FFh from the card; FFh means nothing answers.
+    if (inp(0x3C7) == 0xFF)
+        platform_addports(0x3B0, 0x3DF, vgaread, vgawrite);
+}
+
+void video_reset()
+{
+    CARD& c = card();
+    videosdl_close(); // the backend choice stays; a window reopens at the next frame
+    std::fill(c.vram.begin(), c.vram.end(), 0);
+    c.mode = {3, 80, 25, 4, 160, 1, 0};
+    c.displaystart = 0;
+    c.linearoffered = 1;
+    c.windowb = 0;
+    c.bank = 0;
+    c.bankselects = 0;
+    c.dac.fill(0);
+    c.pixelmask = 0xFF;
+    c.dacwrite = c.dacread = 0;
+    c.writecomp = c.readcomp = 0;
+    c.dacstate = 0;
+    {
+        std::lock_guard<std::mutex> lk(c.shownlock);
+        c.shown = VIDEOFRAME{};
+        c.frames = 0;
+    }
+    writebios(c);
+    cleartext();
+    video_attach();
+}
+
+void video_setlinear(int on) { card().linearoffered = on ? 1 : 0; }
+void video_setwindowb(int on) { card().windowb = on ? 1 : 0; }
+uint32_t video_bankselects() { return card().bankselects; }
+VIDEOMODE video_mode() { return card().mode; }
+
+void* dpmi_mapphysical(uint32_t physical, uint32_t size)
+{
+    CARD& c = card();
+    if (physical < VIDEO_LFBBASE || size == 0)
+        return nullptr;
+    uint64_t off = uint64_t(physical) - VIDEO_LFBBASE;
+    if (off + size > c.vram.size())
+        return nullptr;
+    return c.vram.data() + off;
+}
+
+void video_int10(VIDEOREGS& r)
+{
+    CARD& c = card();
+    video_attach();
+    ensurebios(c);
+    r.cflag = 0;
+    uint8_t ah = uint8_t(r.ax >> 8), al = uint8_t(r.ax);
+    switch (ah) {
+    case 0x00:
+        setvga(c, al, !(al & 0x80));
+        return;
+    case 0x01:
+        put16(0x460, r.cx);
+        return;
+    case 0x02: {
+        int page = (r.bx >> 8) & 7;
+        put8(0x450 + 2 * page, uint8_t(r.dx));      // column
+        put8(0x451 + 2 * page, uint8_t(r.dx >> 8)); // row
+        return;
+    }
+    case 0x03: {
+        int page = (r.bx >> 8) & 7;
+        r.dx = uint16_t(get8(0x450 + 2 * page) | (get8(0x451 + 2 * page) << 8));
+        r.cx = uint16_t(get8(0x460) | (get8(0x461) << 8));
+        return;
+    }
+    case 0x0F:
+        r.ax = uint16_t((get8(0x44A) << 8) | get8(0x449));
+        r.bx = uint16_t(r.bx & 0x00FF);
+        return;
+    case 0x11: // character generator: fonts are the BIOS's business
+    case 0x12: // alternate select (scan lines)
+        r.ax = uint16_t((r.ax & 0xFF00) | 0x12);
+        return;
+    case 0x4F:
+        break;
+    default:
+        return;
+    }
+    switch (al) {
+    case 0x00: { // controller information
+        uint8_t* b = mem(uint32_t(r.es) * 16 + r.di);
+        std::memset(b, 0, 256);
+        std::memcpy(b, "VESA", 4);
+        b[4] = 0x00, b[5] = 0x02;
+        b[18] = uint8_t((VIDEO_MEMSIZE >> 16) & 0xFF);
+        b[19] = uint8_t(VIDEO_MEMSIZE >> 24);
+        r.ax = 0x004F;
+        return;
+    }
+    case 0x01: {
+        const VESAMODE* v = findvesa(r.cx & 0x1FF);
+        if (!v) {
+            r.ax = 0x014F;
+            return;
+        }
+        fillmodeinfo(c, *v, mem(uint32_t(r.es) * 16 + r.di));
+        r.ax = 0x004F;
+        return;
+    }
+    case 0x02:
+        r.ax = setvesa(c, r.bx);
+        return;
+    case 0x03:
+        r.bx = uint16_t(c.mode.mode | (c.mode.linear ? 0x4000 : 0));
+        r.ax = 0x004F;
+        return;
+    case 0x05: {
+        if ((r.bx >> 8) != 0) { // get position
+            r.dx = uint16_t(c.bank);
+            r.ax = 0x004F;
+            return;
+        }
+        int w = r.bx & 0xFF;
+        if (w > 1 || (w == 1 && !c.windowb)) {
+            r.ax = 0x014F;
+            return;
+        }
+        if (w == 0)
+            selectbank(c, r.dx);
+        r.ax = 0x004F;
+        return;
+    }
+    case 0x07: {
+        if ((r.bx & 0xFF) == 1) {
+            uint32_t bpp = uint32_t(bytesperpixel(c.mode.bpp == 15 ? 16 : c.mode.bpp));
+            uint32_t pitch = uint32_t(c.mode.pitch ? c.mode.pitch : 1);
+            r.dx = uint16_t(c.displaystart / pitch);
+            r.cx = uint16_t((c.displaystart % pitch) / bpp);
+            r.ax = 0x004F;
+            return;
+        }
+        if (!isvesa(c.mode)) {
+            r.ax = 0x014F;
+            return;
+        }
+        uint32_t bpp = uint32_t(bytesperpixel(c.mode.bpp == 15 ? 16 : c.mode.bpp));
+        c.displaystart = uint32_t(r.dx) * uint32_t(c.mode.pitch) + uint32_t(r.cx) * bpp;
+        r.ax = 0x004F;
+        return;
+    }
+    default:
+        r.ax = 0x0100 | 0x4F;
+        return;
+    }
+}
+
+void video_refresh()
+{
+    CARD& c = card();
+    VIDEOFRAME f;
+    const VIDEOMODE& m = c.mode;
+    f.dac = c.dac;
+    f.pixelmask = c.pixelmask;
+    if (!m.text) {
+        f.width = m.width;
+        f.height = m.height;
+        f.bpp = m.bpp;
+        int bpp = m.bpp == 4 ? 1 : bytesperpixel(m.bpp == 15 ? 16 : m.bpp);
+        size_t row = size_t(m.width) * bpp;
+        f.pixels.assign(row * m.height, 0);
+        if (m.mode == 0x13) {
+            std::memcpy(f.pixels.data(), mem(WINDOWA), row * m.height);
+        } else if (isvesa(m)) {
+            flushwindow(c);
+            for (int y = 0; y < m.height; y++) {
+                size_t at = size_t(c.displaystart) + size_t(y) * m.pitch;
+                if (at >= c.vram.size())
+                    break;
+                size_t n = std::min(row, c.vram.size() - at);
+                std::memcpy(f.pixels.data() + size_t(y) * row, c.vram.data() + at, n);
+            }
+        } else {
+            f.bpp = 4; // planar mode 12h is not shown: black
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lk(c.shownlock);
+        f.serial = ++c.frames;
+        c.shown = f;
+    }
+    if (!m.text && video_backend() == VIDEOBACKEND::window) {
+        if (!videosdl_isopen() && !videosdl_open())
+            c.backend = VIDEOBACKEND::headless;
+        else
+            videosdl_show(f);
+    }
+}
+
+uint32_t video_framecount()
+{
+    CARD& c = card();
+    std::lock_guard<std::mutex> lk(c.shownlock);
+    return c.frames;
+}
+
+void videoframe_toxrgb(const VIDEOFRAME& f, std::vector<uint32_t>& out)
+{
+    out.assign(size_t(f.width) * f.height, 0);
+    const uint8_t* p = f.pixels.data();
+    size_t n = out.size();
+    auto x6 = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
+    auto x5 = [](uint32_t v) { return (v << 3) | (v >> 2); };
+    switch (f.bpp) {
+    case 8:
+        for (size_t i = 0; i < n; i++) {
+            const uint8_t* e = &f.dac[size_t(p[i] & f.pixelmask) * 3];
+            out[i] = x6(e[0]) << 16 | x6(e[1]) << 8 | x6(e[2]);
+        }
+        break;
+    case 15:
+        for (size_t i = 0; i < n; i++) {
+            uint32_t v = uint32_t(p[2 * i] | p[2 * i + 1] << 8);
+            out[i] = x5((v >> 10) & 31) << 16 | x5((v >> 5) & 31) << 8 | x5(v & 31);
+        }
+        break;
+    case 16:
+        for (size_t i = 0; i < n; i++) {
+            uint32_t v = uint32_t(p[2 * i] | p[2 * i + 1] << 8);
+            uint32_t g = (v >> 5) & 63;
+            out[i] = x5(v >> 11) << 16 | ((g << 2) | (g >> 4)) << 8 | x5(v & 31);
+        }
+        break;
+    case 24:
+        for (size_t i = 0; i < n; i++)
+            out[i] = uint32_t(p[3 * i + 2]) << 16 | uint32_t(p[3 * i + 1]) << 8 | p[3 * i];
+        break;
+    case 32:
+        for (size_t i = 0; i < n; i++)
+            out[i] = uint32_t(p[4 * i + 2]) << 16 | uint32_t(p[4 * i + 1]) << 8 | p[4 * i];
+        break;
+    default:
+        break;
+    }
+}
+
+int video_shown(std::vector<uint32_t>& xrgb, int& width, int& height)
+{
+    CARD& c = card();
+    VIDEOFRAME f;
+    {
+        std::lock_guard<std::mutex> lk(c.shownlock);
+        f = c.shown;
+    }
+    width = f.width;
+    height = f.height;
+    if (f.width <= 0 || f.height <= 0) {
+        xrgb.clear();
+        width = height = 0;
+        return 0;
+    }
+    videoframe_toxrgb(f, xrgb);
+    return 1;
+}
+
+int video_savepng(const char* path)
+{
+    std::vector<uint32_t> px;
+    int w, h;
+    if (!video_shown(px, w, h))
+        return 0;
+    return video_writepng(path, px.data(), w, h);
+}
+
+namespace {
+
+bool displayavailable()
+{
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* s = std::getenv(v);
+        if (s && *s)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+VIDEOBACKEND video_backend()
+{
+    CARD& c = card();
+    if (!c.backenddecided) {
+        c.backenddecided = true;
+        const char* s = std::getenv("KOVA_VIDEO");
+        bool window = s && *s ? std::strcmp(s, "window") == 0 : displayavailable();
+        c.backend = VIDEOBACKEND::headless;
+        if (window)
+            video_setbackend(VIDEOBACKEND::window);
+    }
+    return c.backend;
+}
+
+VIDEOBACKEND video_setbackend(VIDEOBACKEND b)
+{
+    CARD& c = card();
+    c.backenddecided = true;
+    if (b == VIDEOBACKEND::headless) {
+        videosdl_close();
+        c.backend = b;
+        return b;
+    }
+    if (!videosdl_isopen() && !videosdl_open()) {
+        c.backend = VIDEOBACKEND::headless;
+        return c.backend;
+    }
+    c.backend = VIDEOBACKEND::window;
+    std::lock_guard<std::mutex> lk(c.shownlock);
+    if (c.shown.width > 0)
+        videosdl_show(c.shown);
+    return c.backend;
+}
+
+int video_windowcapture(std::vector<uint32_t>& xrgb, int& width, int& height, int timeoutms)
+{
+    if (!videosdl_isopen())
+        return 0;
+    return videosdl_capture(xrgb, width, height, timeoutms);
+}
+
+int video_quitrequested() { return videosdl_quitrequested(); }

@@ -1,0 +1,35 @@
+// Inside the video platform: one captured frame and the window backend.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+union SDL_Event;
+
+// What the monitor shows: the visible pixels of the mode as stored in video
+// memory (rows packed, width x bytes per pixel) and the DAC at capture time.
+struct VIDEOFRAME {
+    int width = 0, height = 0, bpp = 0;
+    std::vector<uint8_t> pixels;
+    std::array<uint8_t, 768> dac{};
+    uint8_t pixelmask = 0xFF;
+    uint32_t serial = 0; // refresh count at capture
+};
+
+// Expand a frame to 0x00RRGGBB.
+void videoframe_toxrgb(const VIDEOFRAME& f, std::vector<uint32_t>& out);
+
+// The window backend (an SDL2 window with its own thread, which owns every
+// SDL video call and the event loop).
+bool videosdl_open();  // 1 when the window could be opened
+void videosdl_close();
+bool videosdl_isopen();
+void videosdl_show(const VIDEOFRAME& f);
+int videosdl_capture(std::vector<uint32_t>& xrgb, int& width, int& height, int timeoutms);
+int videosdl_quitrequested();
+
+// Other platform devices (keyboard, mouse, game controllers) receive the
+// window's events here. Hooks run on the window thread, like hardware
+// interrupts: they must only post to the interrupt machinery.
+using VIDEOEVENTHOOK = void (*)(const SDL_Event& event);
+void videosdl_addeventhook(VIDEOEVENTHOOK hook);
