@@ -114,6 +114,20 @@ void linkbefore(MEMBLOCK* at, MEMBLOCK* r)
     at->prev = r;
 }
 
+// "MB_RAM"'s chain runs on through "MB_DOS": a block of a class whose memory
+// lies inside another class's chain must not be carried out of it by that
+// class's compaction (a conventional block has to stay below 1 MB).
+bool staysinclass(const MEMBLOCK* m, uint8_t* to)
+{
+    const MEMCLASS* c = &memclass[(m->flags >> 8) & 15];
+    if (!c->last)
+        return true;
+    uintptr_t lo = ua(c->first->address), hi = ua(c->last->address);
+    if (lo > hi)
+        return true; // a chain that wraps through other areas
+    return ua(to) >= lo && ua(to) + uintptr_t(m->length) <= hi;
+}
+
 void moveblock(MEMBLOCK* r, uint8_t* to)
 {
     blockmove(r->address, to, r->length);
@@ -1020,7 +1034,7 @@ int compactupi(MEMBLOCK* top, MEMBLOCK* bottom)
             m = m->prev;
         if (!m || m == bottom)
             break;
-        if (m->length <= g) {
+        if (m->length <= g && staysinclass(m, pa(ua(p) - uintptr_t(m->length)))) {
             unlinkrecord(m);
             moveblock(m, pa(ua(p) - uintptr_t(m->length)));
             linkafter(r, m);
@@ -1061,7 +1075,7 @@ int compactdowni(MEMBLOCK* bottom, MEMBLOCK* top)
             m = m->next;
         if (!m || m == top)
             break;
-        if (m->length <= g) {
+        if (m->length <= g && staysinclass(m, e)) {
             unlinkrecord(m);
             moveblock(m, e);
             linkbefore(r, m);

@@ -211,6 +211,25 @@ TEST_F(Memman, FixedBottomUpReservationMovesRelocatableBlocksUpFirst)
     EXPECT_EQ(r3->address, endof(f));
 }
 
+TEST_F(Memman, CompactionKeepsConventionalBlocksInConventionalMemory)
+{
+    MEMBLOCK* d = reservememblock("dosreloc", 1000, MB_DOS | MB_RELOCATABLE);
+    MEMBLOCK* r = reservememblock("ramreloc", 1000, MB_RELOCATABLE);
+    EXPECT_EQ(d->address, memclass[2].first->address);
+    fill(d->address, 1000, 7);
+    // A fixed top-down "MB_RAM" request compacts the whole chain downwards.
+    MEMBLOCK* high = reservememblock("high", 100, MB_HIGH);
+    EXPECT_EQ(endof(high), memclass[2].last->address);
+    EXPECT_EQ(r->address, memclass[0].first->address);
+    EXPECT_EQ(d->address, memclass[2].first->address);
+    EXPECT_TRUE(holds(d->address, 1000, 7));
+    // Within its own class it still moves.
+    MEMBLOCK* f = reservememblock("dosfixed", 100, MB_DOS);
+    EXPECT_EQ(f->address, memclass[2].first->address);
+    EXPECT_EQ(endof(d), high->address);
+    EXPECT_TRUE(holds(d->address, 1000, 7));
+}
+
 TEST_F(SmallMem, FixedTopDownReservationMovesRelocatableBlocksDownFirst)
 {
     MEMBLOCK* r = reservememblock("r", 500, MB_HIGH | MB_RELOCATABLE);
@@ -429,9 +448,9 @@ TEST_F(Memman, CachedBlocksAreTakenBack)
 
 TEST_F(SmallMem, StatisticsSumTheChain)
 {
-    reservememblock("a", 100, 0);                   // 112
+    reservememblock("a", 100, 0); // 112 bytes
     MEMBLOCK* r = reservememblock("r", 200, MB_RELOCATABLE); // 208
-    MEMBLOCK* c = reservememblock("c", 300, 0);     // 304; r moves to the top
+    MEMBLOCK* c = reservememblock("c", 300, 0); // 304; r moves to the top first
     cachememblock(c);
     EXPECT_EQ(endof(r), high()->address);
     ptrdiff_t free = area() - 112 - 208 - 304;
