@@ -17,6 +17,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/cdrom.h"
 #include "platform/cpu.h"
 
 namespace {
@@ -201,6 +202,11 @@ void loadsettings()
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd))
         st.drives[DRIVEC].root = absolute(cwd);
+    // The CD-ROM drive shows the disc (a drive setting may still name it).
+    int cd;
+    std::string disc;
+    if (cdrom_dosmapping(&cd, &disc) && cd >= 0 && cd < NDRIVES)
+        st.drives[size_t(cd)].root = absolute(disc.c_str());
     for (int i = 0; i < NDRIVES; ++i) {
         char var[] = "KOVA_DRIVE_?";
         var[11] = char('A' + i);

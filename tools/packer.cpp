@@ -405,47 +405,73 @@ BYTES PACK_btree(std::span<const uint8_t> data, bool longheader, uint8_t marker)
             escape = v;
     if (escape < 0)
         escape = int(std::min_element(count.begin() + 1, count.end()) - count.begin());
-    std::vector<int> freecodes;
-    for (int v = 0; v < 256; ++v)
-        if (!count[size_t(v)] && v != escape)
-            freecodes.push_back(v);
 
-    std::vector<uint8_t> seq(data.begin(), data.end());
+    // Tokens: 0-255 stand for themselves (literals or pair codes); 256 + v
+    // is v written through the escape, which no pair may take in.
+    constexpr uint16_t ESCAPED = 256;
+    std::vector<uint16_t> seq(data.begin(), data.end());
+    for (uint16_t& t : seq)
+        if (t == escape)
+            t = uint16_t(ESCAPED + t);
+    std::array<bool, 256> taken{};   // the escape and the pair codes
+    std::array<bool, 256> inpair{};  // held by a pair as a literal
+    taken[size_t(escape)] = true;
     struct PAIR {
         uint8_t code, first, second;
     };
     std::vector<PAIR> pairs;
     std::vector<uint32_t> tally(65536);
-    for (int code : freecodes) {
-        if (seq.size() < 2)
+    while (pairs.size() < 255 && seq.size() >= 2) {
+        // The cheapest code: a byte the sequence no longer holds, else the
+        // rarest literal (its uses then go through the escape). Not 0 while
+        // it occurs: it cannot be escaped.
+        std::array<uint64_t, 256> uses{};
+        for (uint16_t t : seq)
+            if (t < ESCAPED)
+                ++uses[t];
+        // Nor a byte that a pair already holds as a literal: it would be
+        // expanded there.
+        int code = -1;
+        for (int v = 0; v < 256; ++v) {
+            if (taken[size_t(v)] || inpair[size_t(v)] || (v == 0 && uses[0] > 0))
+                continue;
+            if (code < 0 || uses[size_t(v)] < uses[size_t(code)])
+                code = v;
+        }
+        if (code < 0)
             break;
         std::fill(tally.begin(), tally.end(), 0);
         size_t last = SIZE_MAX;
         for (size_t i = 0; i + 1 < seq.size(); ++i) {
-            if (seq[i] == escape || seq[i + 1] == escape)
+            uint16_t a = seq[i], b = seq[i + 1];
+            if (a >= ESCAPED || b >= ESCAPED || a == code || b == code)
                 continue;
-            uint32_t key = uint32_t(seq[i]) << 8 | seq[i + 1];
             // "aaa" holds one "aa" that can be replaced, not two.
-            if (i > 0 && i == last + 1 && seq[i] == seq[i + 1] && seq[i - 1] == seq[i])
+            if (i > 0 && i == last + 1 && a == b && seq[i - 1] == a)
                 continue;
-            ++tally[key];
+            ++tally[uint32_t(a) << 8 | b];
             last = i;
         }
         auto best = std::max_element(tally.begin(), tally.end());
-        if (*best < 4)
-            break;  // a definition costs three bytes
+        // A definition costs three bytes, and each escaped use one more.
+        if (int64_t(*best) - 3 - int64_t(uses[size_t(code)]) < 1)
+            break;
         uint32_t key = uint32_t(best - tally.begin());
         uint8_t a = uint8_t(key >> 8), b = uint8_t(key);
         size_t o = 0;
         for (size_t i = 0; i < seq.size();) {
             if (i + 1 < seq.size() && seq[i] == a && seq[i + 1] == b) {
-                seq[o++] = uint8_t(code);
+                seq[o++] = uint16_t(code);
                 i += 2;
             } else {
-                seq[o++] = seq[i++];
+                uint16_t t = seq[i++];
+                seq[o++] = t == code ? uint16_t(ESCAPED + t) : t;
             }
         }
         seq.resize(o);
+        taken[size_t(code)] = true;
+        inpair[a] = inpair[a] || !taken[a];
+        inpair[b] = inpair[b] || !taken[b];
         pairs.push_back({uint8_t(code), a, b});
     }
 
@@ -459,10 +485,10 @@ BYTES PACK_btree(std::span<const uint8_t> data, bool longheader, uint8_t marker)
         out.push_back(p.first);
         out.push_back(p.second);
     }
-    for (uint8_t b : seq) {
-        if (b == escape)
+    for (uint16_t t : seq) {
+        if (t >= ESCAPED)
             out.push_back(uint8_t(escape));
-        out.push_back(b);
+        out.push_back(uint8_t(t));
     }
     out.push_back(uint8_t(escape));
     out.push_back(0);

@@ -43,19 +43,31 @@ int64_t directorylength(const uint8_t* d, int32_t size, int layout)
     return h;
 }
 
+// A directory as read: its layout, where it ends, the width of the numbers of
+// its entries and where the first entry starts.
+struct BIGFILE {
+    int layout;
+    int64_t end;
+    int field;
+    int64_t first;
+};
+
 enum class FOUND { yes, no, corrupt, outside };
 
 FOUND search(const uint8_t* d, int32_t size, const char* name, int32_t index, const char** entry, int32_t* offset,
              int32_t* length, int abortflag)
 {
-    int layout = typeofbigfile(d, size, abortflag);
-    if (!layout)
+    BIGFILE big{typeofbigfile(d, size, abortflag), 0, 0, 0};
+    if (!big.layout)
         return FOUND::no;
-    int64_t end = directorylength(d, size, layout);
-    if (end < 0)
+    big.end = directorylength(d, size, big.layout);
+    if (big.end < 0)
         return FOUND::corrupt;
-    const int field = layout == 1 ? 3 : 4;
-    int64_t at = layout == 1 ? 6 : 16;
+    big.field = big.layout == 1 ? 3 : 4;
+    big.first = big.layout == 1 ? 6 : 16;
+    const int layout = big.layout, field = big.field;
+    const int64_t end = big.end;
+    int64_t at = big.first;
     for (int32_t n = 0; at < end; ++n) {
         if (at + 2 * field >= end)
             return FOUND::corrupt;

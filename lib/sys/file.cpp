@@ -1,6 +1,7 @@
 #include "lib/sys/file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "lib/sys/init.h"

@@ -54,17 +54,35 @@ size_t sizeoffset(const uint8_t* s)
     }
 }
 
-HEADER header(const uint8_t* s, size_t n, int32_t* size)
+// A packed stream's header as read: code, marker, and the unpacked size from
+// where its decoder takes it.
+struct PACKHEADER {
+    uint8_t code;
+    uint8_t marker;
+    int32_t size;
+};
+
+HEADER readheader(const uint8_t* s, size_t n, PACKHEADER* h)
 {
     if (!s || n < 2 || (s[1] != 0xFB && s[1] != 0x32))
         return HEADER::notpacked;
+    h->code = s[0];
+    h->marker = s[1];
     if (!knowncode(s[0]))
         return HEADER::badcode;
     size_t at = sizeoffset(s);
     if (n < at + 3)
         return HEADER::truncated;
-    *size = int32_t(getbe24(s + at));
+    h->size = int32_t(getbe24(s + at));
     return HEADER::ok;
+}
+
+HEADER header(const uint8_t* s, size_t n, int32_t* size)
+{
+    PACKHEADER h{};
+    HEADER r = readheader(s, n, &h);
+    *size = h.size;
+    return r;
 }
 
 // ---- refpack -----------------------------------------------------------
@@ -296,6 +314,8 @@ template <bool WRITE>
 int32_t huff(DECODE& x)
 {
     const uint8_t* s = x.s;
+    // Decided now: unpacking in place overwrites the header.
+    const int passes = s[1] != 0xFB ? 0 : (s[0] & 0xFE) == PACK_HUFFSUM ? 1 : (s[0] & 0xFE) == PACK_HUFFSUM2 ? 2 : 0;
     BITS b{s, x.n, (s[0] & 1) ? size_t(5) : size_t(2)};
     b.get(24);  // the size, read by the caller
     uint32_t escape = b.get(8);
@@ -339,7 +359,6 @@ int32_t huff(DECODE& x)
     if (b.bad || o != x.size)
         return UNPACK_CORRUPT;
     if constexpr (WRITE) {
-        int passes = s[1] != 0xFB ? 0 : (s[0] & 0xFE) == PACK_HUFFSUM ? 1 : (s[0] & 0xFE) == PACK_HUFFSUM2 ? 2 : 0;
         for (int p = 0; p < passes; ++p) {
             uint8_t sum = 0;
             for (size_t i = 0; i < o; ++i)
@@ -597,13 +616,14 @@ int32_t unpacka(const void* source, int32_t sourcelength, void* destination, int
             LIBFAIL("cmn\\unpack", "unpack - INVALID PACK CODE (%x)\n", getbe16(s));
         return 0;
     }
+    uint32_t code = getbe16(s);  // in place, the output may overwrite the header
     int32_t r = h == HEADER::truncated ? UNPACK_CORRUPT : decodewith(codecof(s[0]), source, sourcelength, destination, room, 1);
     if (r >= 0)
         return r;
     if (abortflag) {
         if (r == UNPACK_NOROOM)
-            LIBFAIL("cmn\\unpack", "unpack - NO ROOM TO UNPACK (%x). %d BYTES, ROOM FOR %d\n", getbe16(s), size, room);
-        LIBFAIL("cmn\\unpack", "unpack - CORRUPT PACKED DATA (%x)\n", getbe16(s));
+            LIBFAIL("cmn\\unpack", "unpack - NO ROOM TO UNPACK (%x). %d BYTES, ROOM FOR %d\n", code, size, room);
+        LIBFAIL("cmn\\unpack", "unpack - CORRUPT PACKED DATA (%x)\n", code);
     }
     return 0;
 }

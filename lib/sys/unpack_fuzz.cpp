@@ -1,0 +1,40 @@
+// libFuzzer target for the unpackers and the big-file directory walk: any
+// input must be refused or decoded without touching memory outside the
+// buffers given. Not part of the normal build. To run it:
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+//         -DKOVA_SANITIZE=ON -DKOVA_BENCH=OFF
+//   cmake --build build-fuzz --target lib_sys
+//   clang++ -std=c++20 -g -fsanitize=fuzzer,address,undefined -I. lib/sys/unpack_fuzz.cpp \
+//         lib/sys/unpack.cpp lib/sys/bigfile.cpp build-fuzz/liblib_sys.a build-fuzz/liblib_gfx.a build-fuzz/libplatform.a build-fuzz/liblib_sys.a \
+//         -lSDL2 -lpng -lpthread -o build-fuzz/unpack_fuzz
+//   build-fuzz/unpack_fuzz -max_total_time=60 [corpus directory]
+// (the modules under test are compiled here so that they carry coverage.)
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "lib/sys/bigfile.h"
+#include "lib/sys/unpack.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static std::vector<uint8_t> out(1 << 20);
+    // Exact-size copies, so reading one byte past the input is caught.
+    std::vector<uint8_t> in(data, data + size);
+    int32_t n = int32_t(size);
+    unpackz(in.data(), n, out.data(), int32_t(out.size()));
+    unpackinplaceroom(in.data(), n);
+    if (size > 0) {
+        // Each decoder on its own, whatever the code says.
+        unrefpack(in.data(), n, out.data(), int32_t(out.size()), 1);
+        unhuff(in.data(), n, out.data(), int32_t(out.size()), 1);
+        unbtree(in.data(), n, out.data(), int32_t(out.size()));
+        unkpack(in.data(), n, out.data(), int32_t(out.size()));
+    }
+    for (int32_t i = 0; i < 4; ++i)
+        locatebigindex(in.data(), n, i);
+    locatebigz(in.data(), n, "GENKO.fmt");
+    char name[16];
+    bigentryname(in.data(), n, 1, name, sizeof name);
+    return 0;
+}

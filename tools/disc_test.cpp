@@ -1,0 +1,81 @@
+#include "tools/disc.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lib/sys/file.h"
+#include "lib/sys/testabort.h"
+#include "lib/sys/testfiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void sample(const DISCWRITE& write)
+{
+    write("README.TXT", {'h', 'i'});
+    write("fedata\\lang000.pog", {1, 2, 3});
+    write("AUDIO\\PHRS\\001_002.VIV", {4});
+}
+DISC_GENERATOR("test sample", sample);
+
+class Disc : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("disc_" + std::to_string(::getpid()));
+    void SetUp() override { fs::remove_all(dir); }
+    void TearDown() override
+    {
+        fs::remove_all(dir);
+        fs::remove_all(dir.string() + ".new");
+    }
+};
+
+TEST_F(Disc, GeneratorsRegisterThemselves)
+{
+    bool found = false;
+    for (const DISCENTRY& e : DISC_generators())
+        found |= std::string(e.name) == "test sample";
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Disc, BuildsExactlyWhatTheGeneratorsWrite)
+{
+    EXPECT_EQ(DISC_build(dir.string(), {{"sample", sample}}), 3u);
+    EXPECT_TRUE(fs::exists(dir / "fedata" / "lang000.pog"));
+    // The game reads it through the DOS layer.
+    memtestinit();
+    SCRATCHDRIVE c;
+    dos_mapdrive(3, dir.c_str());
+    void* a = loadfileadr("D:\\AUDIO\\PHRS\\001_002.VIV", 0);
+    EXPECT_EQ(static_cast<uint8_t*>(a)[0], 4);
+    EXPECT_EQ(filesize("d:\\FEDATA\\LANG000.POG"), 3);
+
+    // A rebuild leaves nothing of the last one behind.
+    std::ofstream(dir / "STALE.DAT") << "x";
+    EXPECT_EQ(DISC_build(dir.string(), {}), 0u);
+    EXPECT_FALSE(fs::exists(dir / "STALE.DAT"));
+    EXPECT_FALSE(fs::exists(dir / "README.TXT"));
+}
+
+TEST_F(Disc, RefusesBadPathsAndForeignDirectories)
+{
+    EXPECT_TRUE(DISC_validpath("A\\B\\C.TXT"));
+    for (const char* bad : {"", "LONGFILENAME.TXT", "A.TEXT", "A..B", "A\\\\B", "A B.TXT", "A/B.TXT", "\\A.TXT", "A.B.C", "X.", ".X"})
+        EXPECT_FALSE(DISC_validpath(bad)) << bad;
+    static const char* path;
+    path = "NOT VALID.TXT";
+    EXPECT_THROW(DISC_build(dir.string(), {{"bad", [](const DISCWRITE& w) { w(path, {}); }}}), std::runtime_error);
+    EXPECT_THROW(DISC_build(dir.string(), {{"twice", [](const DISCWRITE& w) {
+                                                 w("A.TXT", {});
+                                                 w("a.txt", {});
+                                             }}}),
+                 std::runtime_error);
+    fs::create_directories(dir);
+    std::ofstream(dir / "precious.txt") << "mine";
+    EXPECT_THROW(DISC_build(dir.string(), {}), std::runtime_error);
+    EXPECT_TRUE(fs::exists(dir / "precious.txt"));
+}
+
+} // namespace
