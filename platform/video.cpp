@@ -44,6 +44,7 @@ struct CARD {
     VIDEOMODE mode{3, 80, 25, 4, 160, 1, 0};
     uint32_t displaystart = 0;
     int linearoffered = 1;
+    int vesa = 1;
     int windowb = 0;
     uint32_t bank = 0;          // window A position (64 KB units)
     uint32_t bankselects = 0;
@@ -330,6 +331,7 @@ void video_reset()
     c.mode = {3, 80, 25, 4, 160, 1, 0};
     c.displaystart = 0;
     c.linearoffered = 1;
+    c.vesa = 1;
     c.windowb = 0;
     c.bank = 0;
     c.bankselects = 0;
@@ -349,6 +351,7 @@ void video_reset()
 }
 
 void video_setlinear(int on) { card().linearoffered = on ? 1 : 0; }
+void video_setvesa(int on) { card().vesa = on ? 1 : 0; }
 void video_setwindowb(int on) { card().windowb = on ? 1 : 0; }
 uint32_t video_bankselects() { return card().bankselects; }
 VIDEOMODE video_mode() { return card().mode; }
@@ -399,6 +402,8 @@ void video_int10(VIDEOREGS& r)
         r.ax = uint16_t((r.ax & 0xFF00) | 0x12);
         return;
     case 0x4F:
+        if (!c.vesa)
+            return; // no VESA BIOS: AX comes back unchanged
         break;
     default:
         return;

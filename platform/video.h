@@ -46,6 +46,9 @@ void video_reset();
 // library has to use the bank window (tests of the banked paths).
 void video_setlinear(int on);
 
+// Whether the card has the VESA BIOS extensions at all (default 1).
+void video_setvesa(int on);
+
 // VESA window B: with 1 the card has two bank windows set together.
 void video_setwindowb(int on);
 

@@ -16,13 +16,19 @@
 
 namespace {
 
+// The thread lives from the first window to the end of the process and keeps
+// SDL's video subsystem up all that time (shutting it down would unload the
+// display drivers under their own allocations); windows come and go on it.
 struct WINDOWSTATE {
     std::thread thread;
     std::mutex lock;
     std::condition_variable wake;
     bool stop = false;
-    bool started = false; // the thread has finished opening (successfully or not)
+    bool running = false;   // the thread exists
+    bool sdlfailed = false; // the video subsystem could not start
+    bool wantopen = false;
     bool open = false;
+    bool answered = false;  // the thread has acted on the last open or close
     VIDEOFRAME pending;
     bool haspending = false;
     bool capturewanted = false;
@@ -32,9 +38,7 @@ struct WINDOWSTATE {
     std::vector<VIDEOEVENTHOOK> hooks;
     std::atomic<int> quit{0};
 
-    ~WINDOWSTATE() { shutdown(); }
-
-    void shutdown()
+    ~WINDOWSTATE()
     {
         {
             std::lock_guard<std::mutex> lk(lock);
@@ -43,9 +47,6 @@ struct WINDOWSTATE {
         wake.notify_all();
         if (thread.joinable())
             thread.join();
-        std::lock_guard<std::mutex> lk(lock);
-        open = false;
-        started = false;
     }
 };
 
@@ -86,13 +87,16 @@ SDL_Rect placement(int ow, int oh, int w, int h)
     return r;
 }
 
-void run(WINDOWSTATE& st)
-{
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+struct WINDOWRES {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    SDL_Texture* texture = nullptr;
+    int texw = 0, texh = 0;
+    bool fullscreen = false;
+    bool haveframe = false;
+
+    bool create()
+    {
         window = SDL_CreateWindow("KOVA '97", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                                   SDL_WINDOW_RESIZABLE);
         if (window) {
@@ -100,35 +104,69 @@ void run(WINDOWSTATE& st)
             if (!renderer)
                 renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         }
+        if (!renderer) {
+            std::fprintf(stderr, "video: no window (%s); running headless\n", SDL_GetError());
+            destroy();
+            return false;
+        }
+        return true;
     }
+    void destroy()
     {
-        std::lock_guard<std::mutex> lk(st.lock);
-        st.started = true;
-        st.open = renderer != nullptr;
-    }
-    st.wake.notify_all();
-    if (!renderer) {
-        std::fprintf(stderr, "video: no window (%s); running headless\n", SDL_GetError());
+        if (texture)
+            SDL_DestroyTexture(texture);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
         if (window)
             SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        *this = WINDOWRES{};
+    }
+};
+
+void run(WINDOWSTATE& st)
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "video: no display (%s); running headless\n", SDL_GetError());
+        std::lock_guard<std::mutex> lk(st.lock);
+        st.sdlfailed = true;
+        st.answered = true;
+        st.wake.notify_all();
         return;
     }
-
-    SDL_Texture* texture = nullptr;
-    int texw = 0, texh = 0;
-    bool fullscreen = false;
+    WINDOWRES w;
     std::vector<uint32_t> xrgb;
     VIDEOFRAME frame;
-    bool haveframe = false;
     for (;;) {
         bool newframe = false, capture = false;
         {
             std::unique_lock<std::mutex> lk(st.lock);
-            st.wake.wait_for(lk, std::chrono::milliseconds(8),
-                             [&] { return st.stop || st.haspending || (st.capturewanted && haveframe); });
+            st.wake.wait_for(lk, std::chrono::milliseconds(8), [&] {
+                return st.stop || st.wantopen != st.open || st.haspending || (st.capturewanted && w.haveframe);
+            });
             if (st.stop)
                 break;
+            if (st.wantopen != st.open) {
+                if (st.wantopen) {
+                    lk.unlock();
+                    bool ok = w.create();
+                    lk.lock();
+                    st.open = ok;
+                    if (!ok)
+                        st.wantopen = false;
+                } else {
+                    lk.unlock();
+                    w.destroy();
+                    lk.lock();
+                    st.open = false;
+                    st.haspending = false;
+                }
+                st.answered = true;
+                st.wake.notify_all();
+            }
+            if (!st.open)
+                continue;
             if (st.haspending) {
                 std::swap(frame, st.pending);
                 st.haspending = false;
@@ -146,8 +184,8 @@ void run(WINDOWSTATE& st)
             if (e.type == SDL_KEYDOWN && !e.key.repeat &&
                 (e.key.keysym.sym == SDLK_F11 ||
                  (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
-                fullscreen = !fullscreen;
-                SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                w.fullscreen = !w.fullscreen;
+                SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
                 redraw = true;
             }
             std::vector<VIDEOEVENTHOOK> hooks;
@@ -159,38 +197,38 @@ void run(WINDOWSTATE& st)
                 h(e);
         }
         if (newframe && frame.width > 0 && frame.height > 0) {
-            if (!texture || texw != frame.width || texh != frame.height) {
-                if (texture)
-                    SDL_DestroyTexture(texture);
-                texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                            frame.width, frame.height);
-                texw = frame.width;
-                texh = frame.height;
-                if (!fullscreen) {
+            if (!w.texture || w.texw != frame.width || w.texh != frame.height) {
+                if (w.texture)
+                    SDL_DestroyTexture(w.texture);
+                w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                              frame.width, frame.height);
+                w.texw = frame.width;
+                w.texh = frame.height;
+                if (!w.fullscreen) {
                     int dw, dh;
-                    displaysize(texw, texh, dw, dh);
-                    int s = std::max(1, 960 / dw);
-                    SDL_SetWindowSize(window, dw * s, dh * s);
+                    displaysize(w.texw, w.texh, dw, dh);
+                    int scale = std::max(1, 960 / dw);
+                    SDL_SetWindowSize(w.window, dw * scale, dh * scale);
                 }
             }
             videoframe_toxrgb(frame, xrgb);
-            if (texture)
-                SDL_UpdateTexture(texture, nullptr, xrgb.data(), texw * 4);
-            haveframe = texture != nullptr;
+            if (w.texture)
+                SDL_UpdateTexture(w.texture, nullptr, xrgb.data(), w.texw * 4);
+            w.haveframe = w.texture != nullptr;
         }
-        if (!redraw && !(capture && haveframe))
+        if (!redraw && !(capture && w.haveframe))
             continue;
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(w.renderer);
         int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(renderer, &ow, &oh);
-        if (haveframe) {
-            SDL_Rect dst = placement(ow, oh, texw, texh);
-            SDL_RenderCopy(renderer, texture, nullptr, &dst);
+        SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
+        if (w.haveframe) {
+            SDL_Rect dst = placement(ow, oh, w.texw, w.texh);
+            SDL_RenderCopy(w.renderer, w.texture, nullptr, &dst);
         }
-        if (capture && haveframe && ow > 0 && oh > 0) {
+        if (capture && w.haveframe && ow > 0 && oh > 0) {
             std::vector<uint32_t> px(size_t(ow) * oh);
-            if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), ow * 4) == 0) {
+            if (SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), ow * 4) == 0) {
                 for (auto& p : px)
                     p &= 0xFFFFFF;
                 std::lock_guard<std::mutex> lk(st.lock);
@@ -202,13 +240,9 @@ void run(WINDOWSTATE& st)
             }
             st.wake.notify_all();
         }
-        SDL_RenderPresent(renderer);
+        SDL_RenderPresent(w.renderer);
     }
-    if (texture)
-        SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    w.destroy();
 }
 
 } // namespace
@@ -216,34 +250,40 @@ void run(WINDOWSTATE& st)
 bool videosdl_open()
 {
     WINDOWSTATE& st = state();
-    if (videosdl_isopen())
-        return true;
-    st.shutdown();
-    {
-        std::lock_guard<std::mutex> lk(st.lock);
-        st.stop = false;
-        st.started = false;
-        st.open = false;
-        st.haspending = false;
-        st.quit = 0;
-    }
-    st.thread = std::thread(run, std::ref(st));
     std::unique_lock<std::mutex> lk(st.lock);
-    st.wake.wait(lk, [&] { return st.started; });
-    bool ok = st.open;
-    lk.unlock();
-    if (!ok)
-        st.shutdown();
-    return ok;
+    if (st.sdlfailed)
+        return false;
+    if (st.open && st.wantopen)
+        return true;
+    st.wantopen = true;
+    st.answered = false;
+    st.quit = 0;
+    if (!st.running) {
+        st.running = true;
+        st.thread = std::thread(run, std::ref(st));
+    }
+    st.wake.notify_all();
+    st.wake.wait(lk, [&] { return st.answered; });
+    return st.open;
 }
 
-void videosdl_close() { state().shutdown(); }
+void videosdl_close()
+{
+    WINDOWSTATE& st = state();
+    std::unique_lock<std::mutex> lk(st.lock);
+    if (!st.running || st.sdlfailed || (!st.open && !st.wantopen))
+        return;
+    st.wantopen = false;
+    st.answered = false;
+    st.wake.notify_all();
+    st.wake.wait(lk, [&] { return st.answered; });
+}
 
 bool videosdl_isopen()
 {
     WINDOWSTATE& st = state();
     std::lock_guard<std::mutex> lk(st.lock);
-    return st.open && !st.stop;
+    return st.open && st.wantopen;
 }
 
 void videosdl_show(const VIDEOFRAME& f)
@@ -264,7 +304,7 @@ int videosdl_capture(std::vector<uint32_t>& xrgb, int& width, int& height, int t
     st.captured = false;
     st.capturewanted = true;
     st.wake.notify_all();
-    bool ok = st.wake.wait_for(lk, std::chrono::milliseconds(timeoutms), [&] { return st.captured || st.stop; });
+    bool ok = st.wake.wait_for(lk, std::chrono::milliseconds(timeoutms), [&] { return st.captured || !st.open; });
     st.capturewanted = false;
     if (!ok || !st.captured)
         return 0;

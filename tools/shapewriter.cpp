@@ -1,5 +1,6 @@
 #include "tools/shapewriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>

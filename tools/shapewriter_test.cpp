@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "lib/gfx/blit.h"
 #include "lib/gfx/convert.h"
@@ -132,11 +134,13 @@ TEST_F(ShapeWriter, RoundTripInMemory)
 TEST_F(ShapeWriter, RoundTripThroughTheFileLayer)
 {
     auto shapes = sampleshapes();
-    ASSERT_EQ(shapefile_write("tstshape.fsh", shapes), 1);
-    auto* f = static_cast<SHAPEFILE*>(loadfileadr("TSTSHAPE.FSH", mb_default));
+    // A name of its own per run: builds may run their tests side by side.
+    std::string name = "s" + std::to_string(std::random_device{}() % 10000000) + ".fsh";
+    ASSERT_EQ(shapefile_write(name.c_str(), shapes), 1);
+    auto* f = static_cast<SHAPEFILE*>(loadfileadr(name.c_str(), mb_default));
     ASSERT_NE(f, nullptr);
     checkfile(f, shapes, loadfilesize);
-    std::remove("tstshape.fsh");
+    std::remove(name.c_str());
 }
 
 TEST_F(ShapeWriter, RefusesInconsistentDescriptions)

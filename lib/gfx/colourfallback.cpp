@@ -1,6 +1,7 @@
-// Stand-ins for the colour module's nearest-colour functions, the inverse map
-// pointer and the shadow table, used by the blitters and conversions. They
-// are weak: the colour module's own definitions replace them when linked.
+// Stand-ins for the colour module's nearest-colour functions, palette
+// conversions, inverse map pointer and shadow table, which the blitters and
+// conversions use. They are weak: the colour module's own definitions replace
+// them when it is linked.
 #include <cstdint>
 
 #include "lib/gfx/convert.h"
@@ -57,4 +58,21 @@ __attribute__((weak)) uint32_t getargb(uint32_t colour)
     default:
         return currentpalette[colour & 0xFF];
     }
+}
+
+// 6-bit and 8-bit palette triples as ARGB: every entry opaque except 255.
+__attribute__((weak)) void vgatotga(int count, const uint8_t* input, uint32_t* output)
+{
+    for (int i = 0; i < count; i++) {
+        uint32_t r = (input[3 * i] * 255u + 32) / 63, g = (input[3 * i + 1] * 255u + 32) / 63,
+                 b = (input[3 * i + 2] * 255u + 32) / 63;
+        output[i] = (i == 255 ? 0u : 0xFF000000u) | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+    }
+}
+
+__attribute__((weak)) void paltotga(int count, const uint8_t* input, uint32_t* output)
+{
+    for (int i = 0; i < count; i++)
+        output[i] = (i == 255 ? 0u : 0xFF000000u) | uint32_t(input[3 * i]) << 16 | uint32_t(input[3 * i + 1]) << 8 |
+                    input[3 * i + 2];
 }

@@ -57,22 +57,6 @@ inline uint32_t from16(uint32_t v)
 }
 inline uint32_t swap(uint32_t v) { return (v & 0x83E0) | (v & 0x1F) << 10 | (v >> 10 & 0x1F); }
 
-// 6-bit and 8-bit palette triples as ARGB: every entry opaque except 255.
-void vgatoargb(const uint8_t* in, uint32_t* out)
-{
-    for (int i = 0; i < 256; i++) {
-        uint32_t r = (in[3 * i] * 255u + 32) / 63, g = (in[3 * i + 1] * 255u + 32) / 63,
-                 b = (in[3 * i + 2] * 255u + 32) / 63;
-        out[i] = (i == 255 ? 0u : 0xFF000000u) | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
-    }
-}
-void paltoargb(const uint8_t* in, uint32_t* out)
-{
-    for (int i = 0; i < 256; i++)
-        out[i] = (i == 255 ? 0u : 0xFF000000u) | uint32_t(in[3 * i]) << 16 | uint32_t(in[3 * i + 1]) << 8 |
-                 in[3 * i + 2];
-}
-
 } // namespace
 
 void bpp4to4(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(d, s, size_t((n + 1) / 2)); }
@@ -309,10 +293,10 @@ uint32_t* getclutptr(SHAPE* shape, uint32_t* buffer)
             buffer[i] = ld32(e + 4 * i);
         break;
     case CLUT_RGB:
-        paltoargb(e, buffer);
+        paltotga(256, e, buffer);
         break;
     case CLUT_VGA:
-        vgatoargb(e, buffer);
+        vgatotga(256, e, buffer);
         break;
     case CLUT_565:
         for (int i = 0; i < 256; i++)
@@ -371,7 +355,7 @@ void preparepalette(SHAPE* clutsource, int sourcedepth, int produced, int keep, 
     } else {
         clutptr = getclutptr(clutsource, currentclut);
     }
-    if (keep && !translate && transparentindex >= 0 && transparentindex < n && clutptr[transparentindex] >= 0x40000000u) {
+    if (keep && !translate && transparentindex >= 0 && transparentindex < n && clutptr[transparentindex] != 0) {
         // A transparent blit: its transparent index stays transparent whatever
         // the shape's own colour table says.
         if (clutptr != currentclut) {

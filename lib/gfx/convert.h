@@ -14,6 +14,8 @@ using ROWMOVER = void (*)(uint8_t* source, uint8_t* destination, int32_t count);
 // table.
 uint32_t getcolour(uint32_t argb);
 uint32_t getargb(uint32_t colour);
+void vgatotga(int count, const uint8_t* input, uint32_t* output);
+void paltotga(int count, const uint8_t* input, uint32_t* output);
 extern uint8_t* inversetbl;
 extern uint8_t shadowx[256];
 

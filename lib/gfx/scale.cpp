@@ -10,20 +10,20 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/memman.h"
 
-uint8_t* scalesource = nullptr;
-int32_t* scalesteps = scalesteptable;
+uint8_t *scalesource = nullptr;
+int32_t *scalesteps = scalesteptable;
 int32_t scalesteptable[SCALESTEPS];
-uint8_t** scaletranslation = nullptr;
+uint8_t **scaletranslation = nullptr;
 
-void setscalesource(uint8_t* source, int32_t* steps)
+void setscalesource(uint8_t *source, int32_t *steps)
 {
     scalesource = source;
     scalesteps = steps;
 }
 
-void setscaletranslation(uint8_t** table) { scaletranslation = table; }
+void setscaletranslation(uint8_t **table) { scaletranslation = table; }
 
-void buildscalesteps(int32_t* table, int32_t u, int32_t v, int32_t du, int32_t dv, int32_t pitch, int32_t count)
+void buildscalesteps(int32_t *table, int32_t u, int32_t v, int32_t du, int32_t dv, int32_t pitch, int32_t count)
 {
     int32_t n = (count + 1) & ~1; // written in pairs
     for (int32_t i = 0; i < n; i++) {
@@ -37,7 +37,8 @@ void buildscalesteps(int32_t* table, int32_t u, int32_t v, int32_t du, int32_t d
 // 4-bit windows (two pixels a byte) are not drawn into. The writers that only
 // make sense for palette pixels act as their plain forms on deeper windows.
 
-namespace {
+namespace
+{
 
 int writerbytes()
 {
@@ -59,9 +60,9 @@ int writerbytes()
 template <typename F>
 inline void eachpixel(int32_t destoffset, int32_t sourceoffset, int32_t count, F f)
 {
-    uint8_t* d = currentwindow.wshape + destoffset;
-    const uint8_t* s = scalesource + sourceoffset;
-    const int32_t* st = scalesteps;
+    uint8_t *d = currentwindow.wshape + destoffset;
+    const uint8_t *s = scalesource + sourceoffset;
+    const int32_t *st = scalesteps;
     switch (writerbytes()) {
     case 1:
         for (int32_t i = 0; i < count; i++)
@@ -85,7 +86,7 @@ inline void eachpixel(int32_t destoffset, int32_t sourceoffset, int32_t count, F
 }
 
 // Transparent pixel of each depth: FFh, 0, 0 (all three bytes), alpha 0.
-inline bool transparent(const uint8_t* s, int b)
+inline bool transparent(const uint8_t *s, int b)
 {
     switch (b) {
     case 1:
@@ -99,18 +100,18 @@ inline bool transparent(const uint8_t* s, int b)
     }
 }
 
-inline void copypixel(uint8_t* d, const uint8_t* s, int b) { std::memcpy(d, s, size_t(b)); }
+inline void copypixel(uint8_t *d, const uint8_t *s, int b) { std::memcpy(d, s, size_t(b)); }
 
 } // namespace
 
 void scalerowmovf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    eachpixel(destoffset, sourceoffset, count, [](uint8_t* d, const uint8_t* s, int b) { copypixel(d, s, b); });
+    eachpixel(destoffset, sourceoffset, count, [](uint8_t *d, const uint8_t *s, int b) { copypixel(d, s, b); });
 }
 
 void scalerowtmaskf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    eachpixel(destoffset, sourceoffset, count, [](uint8_t* d, const uint8_t* s, int b) {
+    eachpixel(destoffset, sourceoffset, count, [](uint8_t *d, const uint8_t *s, int b) {
         if (!transparent(s, b))
             copypixel(d, s, b);
     });
@@ -118,7 +119,7 @@ void scalerowtmaskf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 
 void scalerowtmaskxf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    eachpixel(destoffset, sourceoffset, count, [](uint8_t* d, const uint8_t* s, int b) {
+    eachpixel(destoffset, sourceoffset, count, [](uint8_t *d, const uint8_t *s, int b) {
         if (b != 1) {
             if (!transparent(s, b))
                 copypixel(d, s, b);
@@ -132,7 +133,7 @@ void scalerowtmaskxf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 
 void scalerowmovxf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    eachpixel(destoffset, sourceoffset, count, [](uint8_t* d, const uint8_t* s, int b) {
+    eachpixel(destoffset, sourceoffset, count, [](uint8_t *d, const uint8_t *s, int b) {
         if (b != 1)
             copypixel(d, s, b);
         else
@@ -140,9 +141,10 @@ void scalerowmovxf(int32_t destoffset, int32_t sourceoffset, int32_t count)
     });
 }
 
-namespace {
+namespace
+{
 
-inline void shadowpixel(uint8_t* d, uint8_t v)
+inline void shadowpixel(uint8_t *d, uint8_t v)
 {
     if (v == 0xFF)
         return;
@@ -153,7 +155,7 @@ inline void shadowpixel(uint8_t* d, uint8_t v)
 
 void scalerowsmaskf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    eachpixel(destoffset, sourceoffset, count, [](uint8_t* d, const uint8_t* s, int b) {
+    eachpixel(destoffset, sourceoffset, count, [](uint8_t *d, const uint8_t *s, int b) {
         if (b != 1) {
             if (!transparent(s, b))
                 copypixel(d, s, b);
@@ -165,7 +167,7 @@ void scalerowsmaskf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 
 void scalerowsmaskxf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    eachpixel(destoffset, sourceoffset, count, [](uint8_t* d, const uint8_t* s, int b) {
+    eachpixel(destoffset, sourceoffset, count, [](uint8_t *d, const uint8_t *s, int b) {
         if (b != 1) {
             if (!transparent(s, b))
                 copypixel(d, s, b);
@@ -180,13 +182,13 @@ void scalerowlut(int32_t destoffset, int32_t sourceoffset, int32_t count)
     if (writerbytes() != 1 || !scaletranslation)
         return;
     eachpixel(destoffset, sourceoffset, count,
-              [](uint8_t* d, const uint8_t* s, int) { d[0] = scaletranslation[s[0]][d[0]]; });
+              [](uint8_t *d, const uint8_t *s, int) { d[0] = scaletranslation[s[0]][d[0]]; });
 }
 
 void scalerowdouble(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    uint8_t* d = currentwindow.wshape + destoffset;
-    const uint8_t* s = scalesource + sourceoffset;
+    uint8_t *d = currentwindow.wshape + destoffset;
+    const uint8_t *s = scalesource + sourceoffset;
     for (int32_t i = 0; i < count; i++)
         d[i] = s[i / 2];
 }
@@ -200,7 +202,8 @@ void scalerowcopy(int32_t destoffset, int32_t sourceoffset, int32_t count)
 // ---------------------------------------------------------------------------
 // The scaled modules.
 
-namespace {
+namespace
+{
 
 // Banked screens: a row that runs past the 64 KB window continues at the
 // start of the next bank, reading the step table on from where it stopped.
@@ -219,7 +222,7 @@ void bankrow(ROWWRITER writer, int32_t destoffset, int32_t sourceoffset, int32_t
     int32_t n = (0x10000 - o) / b;
     writer(o, sourceoffset, n);
     banksel_(bank + 1);
-    int32_t* steps = scalesteps;
+    int32_t *steps = scalesteps;
     scalesteps = steps + n;
     writer(0, sourceoffset, count - n);
     scalesteps = steps;
@@ -231,13 +234,13 @@ int64_t fixmul(int64_t a, int64_t b)
     return (p >> 16) + ((p >> 15) & 1);
 }
 
-void scaledraw(ROWWRITER writer, int64_t W, int64_t H, SHAPE* shape, int64_t x, int64_t y)
+void scaledraw(ROWWRITER writer, int64_t W, int64_t H, SHAPE *shape, int64_t x, int64_t y)
 {
     if (W == 0 || H == 0 || writerbytes() == 0)
         return;
-    SHAPE* src = shape;
+    SHAPE *src = shape;
     struct FREETEMP {
-        SHAPE* s = nullptr;
+        SHAPE *s = nullptr;
         ~FREETEMP()
         {
             if (s)
@@ -246,7 +249,7 @@ void scaledraw(ROWWRITER writer, int64_t W, int64_t H, SHAPE* shape, int64_t x, 
     } temp;
     if (shapetypebyte(shape) != currentwindow.type)
         src = temp.s = convertshapetype(shape, currentwindow.type);
-    const WINDOW& cw = currentwindow;
+    const WINDOW &cw = currentwindow;
     int64_t aw = W < 0 ? -W : W, ah = H < 0 ? -H : H;
     if (x >= cw.maxx || y >= cw.maxy || x + aw <= cw.minx || y + ah <= cw.miny)
         return;
@@ -277,7 +280,7 @@ void scaledraw(ROWWRITER writer, int64_t W, int64_t H, SHAPE* shape, int64_t x, 
     if (W <= 0 || H <= 0)
         return;
     int64_t rowsize = shaperowbytes(src);
-    uint8_t* pixels = shapepixels(src);
+    uint8_t *pixels = shapepixels(src);
     // Wider rows than the step table holds are drawn in column slices.
     constexpr int32_t SLICE = SCALESTEPS - 16;
     for (int64_t c0 = 0; c0 < W; c0 += SLICE) {
@@ -301,7 +304,7 @@ void scaledraw(ROWWRITER writer, int64_t W, int64_t H, SHAPE* shape, int64_t x, 
     }
 }
 
-void scalecentred(ROWWRITER writer, int64_t W, int64_t H, SHAPE* shape, int64_t x, int64_t y)
+void scalecentred(ROWWRITER writer, int64_t W, int64_t H, SHAPE *shape, int64_t x, int64_t y)
 {
     int64_t sw = shapewidth(shape), sh = shapeheight(shape);
     if (sw <= 0 || sh <= 0)
@@ -313,13 +316,13 @@ void scalecentred(ROWWRITER writer, int64_t W, int64_t H, SHAPE* shape, int64_t 
     scaledraw(writer, W, H, shape, x, y);
 }
 
-void scalefactor(ROWWRITER writer, int64_t f, SHAPE* shape, int64_t x, int64_t y)
+void scalefactor(ROWWRITER writer, int64_t f, SHAPE *shape, int64_t x, int64_t y)
 {
     int64_t af = f < 0 ? -f : f;
     scaledraw(writer, (shapewidth(shape) * f) >> 16, (shapeheight(shape) * af) >> 16, shape, x, y);
 }
 
-void scalefactorcentred(ROWWRITER writer, int64_t f, SHAPE* shape, int64_t x, int64_t y)
+void scalefactorcentred(ROWWRITER writer, int64_t f, SHAPE *shape, int64_t x, int64_t y)
 {
     int64_t sw = shapewidth(shape), sh = shapeheight(shape);
     int64_t af = f < 0 ? -f : f;
@@ -330,41 +333,242 @@ void scalefactorcentred(ROWWRITER writer, int64_t f, SHAPE* shape, int64_t x, in
 
 } // namespace
 
-#define KOVA_SCALEMODULE(p, writer)                                                                                 \
-    void p##bank(int32_t destoffset, int32_t sourceoffset, int32_t count)                                          \
-    {                                                                                                               \
-        bankrow(writer, destoffset, sourceoffset, count);                                                           \
-    }                                                                                                               \
-    void p(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)                                      \
-    {                                                                                                               \
-        scaledraw(writer, width, height, shape, x, y);                                                              \
-    }                                                                                                               \
-    void p##c(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)                                   \
-    {                                                                                                               \
-        scalecentred(writer, width, height, shape, x, y);                                                           \
-    }                                                                                                               \
-    void p##pos(int32_t width, int32_t height, SHAPE* shape)                                                       \
-    {                                                                                                               \
-        scaledraw(writer, width, height, shape, shapeposx(shape), shapeposy(shape));                                \
-    }                                                                                                               \
-    void p##factor(int32_t factor, SHAPE* shape, int32_t x, int32_t y) { scalefactor(writer, factor, shape, x, y); } \
-    void p##factorc(int32_t factor, SHAPE* shape, int32_t x, int32_t y)                                            \
-    {                                                                                                               \
-        scalefactorcentred(writer, factor, shape, x, y);                                                            \
-    }                                                                                                               \
-    void p##2(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y) { p(width, height, shape, x, y); } \
-    void p##c2(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)                                  \
-    {                                                                                                               \
-        p##c(width, height, shape, x, y);                                                                           \
-    }                                                                                                               \
-    void p##pos2(int32_t width, int32_t height, SHAPE* shape) { p##pos(width, height, shape); }                    \
-    void p##factor2(int32_t factor, SHAPE* shape, int32_t x, int32_t y) { p##factor(factor, shape, x, y); }        \
-    void p##factorc2(int32_t factor, SHAPE* shape, int32_t x, int32_t y) { p##factorc(factor, shape, x, y); }
+// scalemovf: the scaled module of scalerowmovf.
+void scalemovfbank(int32_t destoffset, int32_t sourceoffset, int32_t count)
+{
+    bankrow(scalerowmovf, destoffset, sourceoffset, count);
+}
+void scalemovf(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaledraw(scalerowmovf, width, height, shape, x, y);
+}
+void scalemovfc(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalecentred(scalerowmovf, width, height, shape, x, y);
+}
+void scalemovfpos(int32_t width, int32_t height, SHAPE *shape)
+{
+    scaledraw(scalerowmovf, width, height, shape, shapeposx(shape), shapeposy(shape));
+}
+void scalemovffactor(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalefactor(scalerowmovf, factor, shape, x, y);
+}
+void scalemovffactorc(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalefactorcentred(scalerowmovf, factor, shape, x, y);
+}
+void scalemovf2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalemovf(width, height, shape, x, y);
+}
+void scalemovfc2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalemovfc(width, height, shape, x, y);
+}
+void scalemovfpos2(int32_t width, int32_t height, SHAPE *shape) { scalemovfpos(width, height, shape); }
+void scalemovffactor2(int32_t factor, SHAPE *shape, int32_t x, int32_t y) { scalemovffactor(factor, shape, x, y); }
+void scalemovffactorc2(int32_t factor, SHAPE *shape, int32_t x, int32_t y) { scalemovffactorc(factor, shape, x, y); }
 
-KOVA_SCALEMODULE(scalemovf, scalerowmovf)
-KOVA_SCALEMODULE(scaletmaskxf, scalerowtmaskxf)
-KOVA_SCALEMODULE(scalesmaskxf, scalerowsmaskxf)
-KOVA_SCALEMODULE(scaletmaskf, scalerowtmaskf)
-KOVA_SCALEMODULE(scalesmaskf, scalerowsmaskf)
-KOVA_SCALEMODULE(scalemovxf, scalerowmovxf)
-#undef KOVA_SCALEMODULE
+// scaletmaskxf: the scaled module of scalerowtmaskxf.
+void scaletmaskxfbank(int32_t destoffset, int32_t sourceoffset, int32_t count)
+{
+    bankrow(scalerowtmaskxf, destoffset, sourceoffset, count);
+}
+void scaletmaskxf(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaledraw(scalerowtmaskxf, width, height, shape, x, y);
+}
+void scaletmaskxfc(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalecentred(scalerowtmaskxf, width, height, shape, x, y);
+}
+void scaletmaskxfpos(int32_t width, int32_t height, SHAPE *shape)
+{
+    scaledraw(scalerowtmaskxf, width, height, shape, shapeposx(shape), shapeposy(shape));
+}
+void scaletmaskxffactor(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalefactor(scalerowtmaskxf, factor, shape, x, y);
+}
+void scaletmaskxffactorc(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalefactorcentred(scalerowtmaskxf, factor, shape, x, y);
+}
+void scaletmaskxf2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaletmaskxf(width, height, shape, x, y);
+}
+void scaletmaskxfc2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaletmaskxfc(width, height, shape, x, y);
+}
+void scaletmaskxfpos2(int32_t width, int32_t height, SHAPE *shape) { scaletmaskxfpos(width, height, shape); }
+void scaletmaskxffactor2(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaletmaskxffactor(factor, shape, x, y);
+}
+void scaletmaskxffactorc2(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaletmaskxffactorc(factor, shape, x, y);
+}
+
+// scalesmaskxf: the scaled module of scalerowsmaskxf.
+void scalesmaskxfbank(int32_t destoffset, int32_t sourceoffset, int32_t count)
+{
+    bankrow(scalerowsmaskxf, destoffset, sourceoffset, count);
+}
+void scalesmaskxf(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaledraw(scalerowsmaskxf, width, height, shape, x, y);
+}
+void scalesmaskxfc(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalecentred(scalerowsmaskxf, width, height, shape, x, y);
+}
+void scalesmaskxfpos(int32_t width, int32_t height, SHAPE *shape)
+{
+    scaledraw(scalerowsmaskxf, width, height, shape, shapeposx(shape), shapeposy(shape));
+}
+void scalesmaskxffactor(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalefactor(scalerowsmaskxf, factor, shape, x, y);
+}
+void scalesmaskxffactorc(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalefactorcentred(scalerowsmaskxf, factor, shape, x, y);
+}
+void scalesmaskxf2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalesmaskxf(width, height, shape, x, y);
+}
+void scalesmaskxfc2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalesmaskxfc(width, height, shape, x, y);
+}
+void scalesmaskxfpos2(int32_t width, int32_t height, SHAPE *shape) { scalesmaskxfpos(width, height, shape); }
+void scalesmaskxffactor2(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalesmaskxffactor(factor, shape, x, y);
+}
+void scalesmaskxffactorc2(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalesmaskxffactorc(factor, shape, x, y);
+}
+
+// scaletmaskf: the scaled module of scalerowtmaskf.
+void scaletmaskfbank(int32_t destoffset, int32_t sourceoffset, int32_t count)
+{
+    bankrow(scalerowtmaskf, destoffset, sourceoffset, count);
+}
+void scaletmaskf(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaledraw(scalerowtmaskf, width, height, shape, x, y);
+}
+void scaletmaskfc(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalecentred(scalerowtmaskf, width, height, shape, x, y);
+}
+void scaletmaskfpos(int32_t width, int32_t height, SHAPE *shape)
+{
+    scaledraw(scalerowtmaskf, width, height, shape, shapeposx(shape), shapeposy(shape));
+}
+void scaletmaskffactor(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalefactor(scalerowtmaskf, factor, shape, x, y);
+}
+void scaletmaskffactorc(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalefactorcentred(scalerowtmaskf, factor, shape, x, y);
+}
+void scaletmaskf2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaletmaskf(width, height, shape, x, y);
+}
+void scaletmaskfc2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaletmaskfc(width, height, shape, x, y);
+}
+void scaletmaskfpos2(int32_t width, int32_t height, SHAPE *shape) { scaletmaskfpos(width, height, shape); }
+void scaletmaskffactor2(int32_t factor, SHAPE *shape, int32_t x, int32_t y) { scaletmaskffactor(factor, shape, x, y); }
+void scaletmaskffactorc2(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaletmaskffactorc(factor, shape, x, y);
+}
+
+// scalesmaskf: the scaled module of scalerowsmaskf.
+void scalesmaskfbank(int32_t destoffset, int32_t sourceoffset, int32_t count)
+{
+    bankrow(scalerowsmaskf, destoffset, sourceoffset, count);
+}
+void scalesmaskf(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaledraw(scalerowsmaskf, width, height, shape, x, y);
+}
+void scalesmaskfc(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalecentred(scalerowsmaskf, width, height, shape, x, y);
+}
+void scalesmaskfpos(int32_t width, int32_t height, SHAPE *shape)
+{
+    scaledraw(scalerowsmaskf, width, height, shape, shapeposx(shape), shapeposy(shape));
+}
+void scalesmaskffactor(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalefactor(scalerowsmaskf, factor, shape, x, y);
+}
+void scalesmaskffactorc(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalefactorcentred(scalerowsmaskf, factor, shape, x, y);
+}
+void scalesmaskf2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalesmaskf(width, height, shape, x, y);
+}
+void scalesmaskfc2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalesmaskfc(width, height, shape, x, y);
+}
+void scalesmaskfpos2(int32_t width, int32_t height, SHAPE *shape) { scalesmaskfpos(width, height, shape); }
+void scalesmaskffactor2(int32_t factor, SHAPE *shape, int32_t x, int32_t y) { scalesmaskffactor(factor, shape, x, y); }
+void scalesmaskffactorc2(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalesmaskffactorc(factor, shape, x, y);
+}
+
+// scalemovxf: the scaled module of scalerowmovxf.
+void scalemovxfbank(int32_t destoffset, int32_t sourceoffset, int32_t count)
+{
+    bankrow(scalerowmovxf, destoffset, sourceoffset, count);
+}
+void scalemovxf(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scaledraw(scalerowmovxf, width, height, shape, x, y);
+}
+void scalemovxfc(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalecentred(scalerowmovxf, width, height, shape, x, y);
+}
+void scalemovxfpos(int32_t width, int32_t height, SHAPE *shape)
+{
+    scaledraw(scalerowmovxf, width, height, shape, shapeposx(shape), shapeposy(shape));
+}
+void scalemovxffactor(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalefactor(scalerowmovxf, factor, shape, x, y);
+}
+void scalemovxffactorc(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalefactorcentred(scalerowmovxf, factor, shape, x, y);
+}
+void scalemovxf2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalemovxf(width, height, shape, x, y);
+}
+void scalemovxfc2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
+{
+    scalemovxfc(width, height, shape, x, y);
+}
+void scalemovxfpos2(int32_t width, int32_t height, SHAPE *shape) { scalemovxfpos(width, height, shape); }
+void scalemovxffactor2(int32_t factor, SHAPE *shape, int32_t x, int32_t y) { scalemovxffactor(factor, shape, x, y); }
+void scalemovxffactorc2(int32_t factor, SHAPE *shape, int32_t x, int32_t y) { scalemovxffactorc(factor, shape, x, y); }

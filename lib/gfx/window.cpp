@@ -10,8 +10,8 @@
 WINDOW currentwindow{};
 WINDOW screenwindow{};
 
-int32_t* rowtblstart = nullptr;
-int32_t* rowtblend = nullptr;
+ROWTBL* rowtblstart = nullptr;
+ROWTBL* rowtblend = nullptr;
 int32_t rowspace = 14336;
 
 namespace {

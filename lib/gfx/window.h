@@ -26,9 +26,11 @@ struct WINDOW {
 extern WINDOW currentwindow;
 extern WINDOW screenwindow;
 
-// The row table space.
-extern int32_t* rowtblstart;
-extern int32_t* rowtblend;
+// The row table space: words holding segments of [entry count, user count,
+// entries...]; the tables handed out are the entries of a segment.
+using ROWTBL = int32_t;
+extern ROWTBL* rowtblstart;
+extern ROWTBL* rowtblend;
 extern int32_t rowspace;
 
 // A window's pixels drawn as a shape (created windows carry a shape header).

@@ -32,7 +32,7 @@ bool registered = false;
 
 bool nonempty(const ZONE& z) { return z.minx <= z.maxx && z.miny <= z.maxy; }
 
-ZONE intersect(const ZONE& a, const ZONE& b)
+ZONE zoneintersect(const ZONE& a, const ZONE& b)
 {
     return {std::max(a.minx, b.minx), std::max(a.miny, b.miny), std::min(a.maxx, b.maxx), std::min(a.maxy, b.maxy)};
 }
@@ -47,13 +47,13 @@ void zoneinsert(const ZONE& z)
         return;
     for (int32_t i = 0; i < mergedcount; i++) {
         ZONE m = merged[i];
-        if (!nonempty(intersect(z, m)))
+        if (!nonempty(zoneintersect(z, m)))
             continue;
         const ZONE parts[4] = {
-            intersect(z, {0, 0, 0x7FFFFFFF, clamp32(int64_t(m.miny) - 1)}),
-            intersect(z, {0, clamp32(int64_t(m.maxy) + 1), 0x7FFFFFFF, 0x7FFFFFFF}),
-            intersect(z, {0, 0, clamp32(int64_t(m.minx) - 1), 0x7FFFFFFF}),
-            intersect(z, {clamp32(int64_t(m.maxx) + 1), 0, 0x7FFFFFFF, 0x7FFFFFFF}),
+            zoneintersect(z, {0, 0, 0x7FFFFFFF, clamp32(int64_t(m.miny) - 1)}),
+            zoneintersect(z, {0, clamp32(int64_t(m.maxy) + 1), 0x7FFFFFFF, 0x7FFFFFFF}),
+            zoneintersect(z, {0, 0, clamp32(int64_t(m.minx) - 1), 0x7FFFFFFF}),
+            zoneintersect(z, {clamp32(int64_t(m.maxx) + 1), 0, 0x7FFFFFFF, 0x7FFFFFFF}),
         };
         for (const ZONE& p : parts)
             if (nonempty(p))
@@ -177,9 +177,12 @@ void zoneflip()
     WINDOW saved[2];
     savewindow(saved);
     SHAPE* picture = windowshape(&currentwindow);
+    // The screen itself has no shape header: with it selected there is
+    // nothing to copy.
+    bool onscreen = currentwindow.wshape == screenwindow.wshape;
     zonemerge();
     displaywindow();
-    for (int32_t i = 0; i < mergedcount; i++) {
+    for (int32_t i = 0; i < mergedcount && !onscreen; i++) {
         clipto(merged[i]);
         if (ismmx)
             mmxmovfxya(picture, 0, 0);

@@ -1,0 +1,140 @@
+// Drawing speed: the blitters at each depth, rectangles, scaled shapes and a
+// full-screen page flip.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "lib/gfx/blit.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/draw.h"
+#include "lib/gfx/scale.h"
+#include "lib/gfx/window.h"
+#include "lib/gfx/zone.h"
+#include "lib/sys/memman.h"
+#include "platform/linmem.h"
+#include "platform/video.h"
+
+namespace {
+
+// One machine and memory manager for all the benchmarks here.
+void gfxstart()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    platform_setmemory(64u << 20, 600u << 10);
+    initmemman(200);
+    video_reset();
+    video_setbackend(VIDEOBACKEND::headless);
+    initrow();
+}
+
+SHAPE* sprite(int bpp, int w, int h)
+{
+    SHAPE header;
+    setshapeheader(&header, shapetype(bpp), w, h);
+    int32_t size = 16 + shaperowbytes(&header) * h;
+    auto* s = static_cast<SHAPE*>(reservememadr("benchshape", size, mb_default));
+    std::memcpy(s->raw, header.raw, 16);
+    uint8_t* p = shapepixels(s);
+    for (int32_t i = 0; i < size - 16; i++)
+        p[i] = uint8_t(i * 7 % 253); // some transparent and shadow pixels at 8 bits
+    return s;
+}
+
+void blit(benchmark::State& state, void (*fn)(SHAPE*, int32_t, int32_t), int shapebpp)
+{
+    gfxstart();
+    int bpp = int(state.range(0));
+    WINDOW* w = createwindowadr(640, 480, bpp, mb_default);
+    SHAPE* s = sprite(shapebpp ? shapebpp : bpp, 64, 64);
+    window(w);
+    int i = 0;
+    for (auto _ : state) {
+        fn(s, (i * 37) % 600 - 20, (i * 53) % 440 - 20); // some clipped at the edges
+        i++;
+    }
+    state.SetItemsProcessed(state.iterations() * 64 * 64);
+    purgememadr(s);
+    removewindow(w);
+}
+
+void BM_movfxya(benchmark::State& s) { blit(s, movfxya, 0); }
+void BM_tmaskfxya(benchmark::State& s) { blit(s, tmaskfxya, 0); }
+void BM_smaskfxya(benchmark::State& s) { blit(s, smaskfxya, 0); }
+void BM_tmaskxfxya(benchmark::State& s) { blit(s, tmaskxfxya, 0); }
+void BM_movxfxya(benchmark::State& s) { blit(s, movxfxya, 0); }
+void BM_tmaskfxya_from8bit(benchmark::State& s) { blit(s, tmaskfxya, 8); }
+void BM_movclutfxya_from32bit(benchmark::State& s) { blit(s, movclutfxya, 32); }
+
+BENCHMARK(BM_movfxya)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Arg(32);
+BENCHMARK(BM_tmaskfxya)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Arg(32);
+BENCHMARK(BM_smaskfxya)->Arg(8)->Arg(16)->Arg(32);
+BENCHMARK(BM_tmaskxfxya)->Arg(8)->Arg(16)->Arg(32);
+BENCHMARK(BM_movxfxya)->Arg(8)->Arg(16);
+BENCHMARK(BM_tmaskfxya_from8bit)->Arg(15)->Arg(16)->Arg(24)->Arg(32);
+BENCHMARK(BM_movclutfxya_from32bit)->Arg(8)->Arg(16)->Arg(32);
+
+void BM_drawrect(benchmark::State& state)
+{
+    gfxstart();
+    WINDOW* w = createwindowadr(640, 480, int(state.range(0)), mb_default);
+    window(w);
+    for (auto _ : state)
+        drawrect(10, 10, 200, 100, 0x1234);
+    state.SetItemsProcessed(state.iterations() * 200 * 100);
+    removewindow(w);
+}
+BENCHMARK(BM_drawrect)->Arg(8)->Arg(16)->Arg(32);
+
+void BM_scaletmaskf(benchmark::State& state)
+{
+    gfxstart();
+    WINDOW* w = createwindowadr(640, 480, 8, mb_default);
+    SHAPE* s = sprite(8, 64, 64);
+    window(w);
+    for (auto _ : state)
+        scaletmaskf(int32_t(state.range(0)), int32_t(state.range(0)), s, 20, 20);
+    state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
+    purgememadr(s);
+    removewindow(w);
+}
+BENCHMARK(BM_scaletmaskf)->Arg(32)->Arg(128)->Arg(400);
+
+void flip(benchmark::State& state, bool linear)
+{
+    gfxstart();
+    video_setlinear(linear);
+    enablelinear = 1;
+    initgraphics(640, 480, int(state.range(0)));
+    hiddenwindow();
+    for (auto _ : state)
+        pageflip();
+    state.SetBytesProcessed(state.iterations() * int64_t(screenwindow.wbytes) * screenheight);
+    video_setlinear(1);
+}
+
+void BM_pageflip(benchmark::State& s) { flip(s, true); }
+void BM_pageflip_banked(benchmark::State& s) { flip(s, false); }
+BENCHMARK(BM_pageflip)->Arg(8)->Arg(16)->Arg(32);
+BENCHMARK(BM_pageflip_banked)->Arg(8);
+
+void BM_zoneflip(benchmark::State& state)
+{
+    gfxstart();
+    initgraphics(640, 480, 8);
+    zoneinit(nullptr, 2000);
+    zonesetclear([] {});
+    hiddenwindow();
+    int i = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < int(state.range(0)); k++, i++)
+            zonerect((i * 37) % 600, (i * 53) % 440, 40, 30);
+        zoneflip();
+    }
+    zonerelease();
+}
+BENCHMARK(BM_zoneflip)->Arg(10)->Arg(100);
+
+} // namespace

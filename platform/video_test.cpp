@@ -1,0 +1,271 @@
+#include "platform/video.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <iterator>
+#include <thread>
+
+#include <unistd.h>
+
+#include "platform/cpu.h"
+#include "platform/linmem.h"
+
+namespace {
+
+uint8_t* mem(uint32_t a) { return static_cast<uint8_t*>(lin2ptr(a)); }
+uint32_t get16(uint32_t a) { return uint32_t(mem(a)[0] | mem(a)[1] << 8); }
+
+VIDEOREGS call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
+{
+    VIDEOREGS r{};
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    video_int10(r);
+    return r;
+}
+
+class Video : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform_resetcpu();
+        video_reset();
+        video_setbackend(VIDEOBACKEND::headless);
+    }
+};
+
+TEST_F(Video, BiosModesAndDataArea)
+{
+    VIDEOREGS r = call(0x0F00);
+    EXPECT_EQ(r.ax & 0xFF, 3);
+    EXPECT_EQ(r.ax >> 8, 80);
+    EXPECT_EQ(get16(0x44A), 80u);
+    EXPECT_EQ(mem(0x484)[0], 24);
+    EXPECT_EQ(get16(0xB8000), 0x0720u);
+    call(0x0013);
+    EXPECT_EQ(video_mode().mode, 0x13);
+    EXPECT_EQ(video_mode().width, 320);
+    EXPECT_EQ(call(0x0F00).ax & 0xFF, 0x13);
+    call(0x0200, 0, 0, 0x0705);
+    EXPECT_EQ(mem(0x450)[0], 5);
+    EXPECT_EQ(mem(0x451)[0], 7);
+    EXPECT_EQ(call(0x0300).dx, 0x0705);
+    mem(0xB8000)[0] = 'X';
+    call(0x0083); // mode 3 without clearing
+    EXPECT_EQ(mem(0xB8000)[0], 'X');
+    call(0x0003);
+    EXPECT_EQ(mem(0xB8000)[0], ' ');
+}
+
+TEST_F(Video, VesaModeInformationAndLinearFrameBuffer)
+{
+    uint32_t buf = 0x9000 * 16;
+    VIDEOREGS r{};
+    r.ax = 0x4F01;
+    r.cx = 0x111;
+    r.es = 0x9000;
+    r.di = 0;
+    video_int10(r);
+    ASSERT_EQ(r.ax, 0x004F);
+    uint8_t* info = mem(buf);
+    EXPECT_TRUE(info[0] & 0x80);
+    EXPECT_EQ(get16(buf + 16), 1280u);
+    EXPECT_EQ(get16(buf + 18), 640u);
+    EXPECT_EQ(info[25], 16);
+    uint32_t phys = uint32_t(info[40] | info[41] << 8 | info[42] << 16 | uint32_t(info[43]) << 24);
+    EXPECT_EQ(phys, VIDEO_LFBBASE);
+    r.ax = 0x4F01;
+    r.cx = 0x110;
+    video_int10(r);
+    EXPECT_EQ(info[25], 15);
+    r.ax = 0x4F01;
+    r.cx = 0x155;
+    video_int10(r);
+    EXPECT_EQ(r.ax, 0x014F);
+
+    EXPECT_EQ(call(0x4F02, 0x4112).ax, 0x004F);
+    EXPECT_EQ(video_mode().bpp, 32);
+    EXPECT_EQ(video_mode().linear, 1);
+    EXPECT_NE(dpmi_mapphysical(VIDEO_LFBBASE, 640 * 480 * 4), nullptr);
+    EXPECT_EQ(dpmi_mapphysical(VIDEO_LFBBASE + VIDEO_MEMSIZE - 4, 8), nullptr);
+    EXPECT_EQ(dpmi_mapphysical(0xA0000, 4), nullptr);
+
+    video_setlinear(0);
+    r.ax = 0x4F01;
+    r.cx = 0x111;
+    video_int10(r);
+    EXPECT_FALSE(info[0] & 0x80);
+    EXPECT_EQ(call(0x4F02, 0x4111).ax, 0x014F); // no linear frame buffer on offer
+    video_setvesa(0);
+    EXPECT_EQ(call(0x4F02, 0x0111).ax, 0x4F02); // no VESA BIOS: AX unchanged
+}
+
+TEST_F(Video, BankWindowShowsOneBankOfVideoMemory)
+{
+    ASSERT_EQ(call(0x4F02, 0x0101).ax, 0x004F);
+    uint8_t* window = mem(0xA0000);
+    window[10] = 1;
+    EXPECT_EQ(call(0x4F05, 0, 0, 3).ax, 0x004F);
+    EXPECT_EQ(window[10], 0);
+    window[20] = 2;
+    call(0x4F05, 0, 0, 0);
+    EXPECT_EQ(window[10], 1);
+    EXPECT_EQ(call(0x4F05, 0x0100).dx, 0);
+    video_refresh();
+    uint8_t* vram = static_cast<uint8_t*>(dpmi_mapphysical(VIDEO_LFBBASE, 4 << 16));
+    EXPECT_EQ(vram[10], 1);
+    EXPECT_EQ(vram[3 * 65536 + 20], 2);
+    EXPECT_EQ(call(0x4F05, 1, 0, 1).ax, 0x014F); // no window B
+    EXPECT_EQ(video_bankselects(), 2u);
+}
+
+TEST_F(Video, DacPortsAndRetrace)
+{
+    video_attach();
+    outp(0x3C8, 254);
+    for (uint8_t v : {1, 2, 3, 0x44, 5, 6})
+        outp(0x3C9, v);
+    outp(0x3C7, 254);
+    EXPECT_EQ(inp(0x3C7), 3);
+    uint8_t got[6];
+    for (auto& g : got)
+        g = inp(0x3C9);
+    EXPECT_EQ(got[0], 1);
+    EXPECT_EQ(got[3], 4); // six bits
+    EXPECT_EQ(got[5], 6);
+    EXPECT_EQ(inp(0x3C8), 0); // the write index wrapped past 255
+    // The retrace bit comes and goes 70 times a second.
+    bool on = false, off = false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < until && !(on && off)) {
+        (inp(0x3DA) & 8 ? on : off) = true;
+    }
+    EXPECT_TRUE(on);
+    EXPECT_TRUE(off);
+    // After a machine reset the card answers again once attached.
+    platform_resetcpu();
+    EXPECT_EQ(inp(0x3C7), 0xFF);
+    video_attach();
+    EXPECT_NE(inp(0x3C7), 0xFF);
+}
+
+TEST_F(Video, ShownFrameOfEachDepth)
+{
+    struct {
+        uint16_t mode;
+        uint32_t pixel; // bytes of the first pixel
+        int bytes;
+        uint32_t xrgb;
+    } cases[] = {{0x10E, 0xF81F, 2, 0xFF00FF}, {0x10D, 0x7C1F, 2, 0xFF00FF}, {0x10F, 0x00123456, 4, 0x123456}};
+    for (auto& c : cases) {
+        call(0x4F02, uint16_t(0x4000 | c.mode));
+        auto* vram = static_cast<uint8_t*>(dpmi_mapphysical(VIDEO_LFBBASE, 320 * 200 * 4));
+        for (int i = 0; i < c.bytes; i++)
+            vram[i] = uint8_t(c.pixel >> (8 * i));
+        video_refresh();
+        std::vector<uint32_t> px;
+        int w, h;
+        ASSERT_EQ(video_shown(px, w, h), 1);
+        EXPECT_EQ(w, 320);
+        EXPECT_EQ(h, 200);
+        EXPECT_EQ(px[0], c.xrgb) << std::hex << c.mode;
+        EXPECT_EQ(px[1], 0u);
+    }
+    call(0x0003);
+    video_refresh();
+    std::vector<uint32_t> px;
+    int w, h;
+    EXPECT_EQ(video_shown(px, w, h), 0);
+    EXPECT_EQ(video_savepng("/nonexistent/dir/x.png"), 0);
+}
+
+TEST_F(Video, PngIsReadableByAStockReader)
+{
+    const char* py = "/usr/bin/python3";
+    if (std::system((std::string(py) + " -c 'import PIL' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no Python imaging library";
+    std::vector<uint32_t> px(7 * 3);
+    for (size_t i = 0; i < px.size(); i++)
+        px[i] = uint32_t(i * 0x0A0B0C) & 0xFFFFFF;
+    std::string png = testing::TempDir() + "kova_video_" + std::to_string(getpid()) + ".png";
+    ASSERT_EQ(video_writepng(png.c_str(), px.data(), 7, 3), 1);
+    std::string cmd = std::string(py) +
+                      " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                      "assert im.mode == 'RGB' and im.size == (7, 3); "
+                      "print(' '.join('%d' % (r << 16 | g << 8 | b) for (r, g, b) in im.getdata()))\" " +
+                      png + " > " + png + ".txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(png + ".txt");
+    for (uint32_t want : px) {
+        uint32_t got = 0;
+        in >> got;
+        EXPECT_EQ(got, want);
+    }
+    std::remove(png.c_str());
+    std::remove((png + ".txt").c_str());
+}
+
+// The window backend opens and shows a frame: under xvfb, or with SDL's
+// offscreen driver; skipped when neither is there. It runs in a child process
+// of its own, so that the display libraries' own start-up allocations (which
+// they never free) stay out of this program's leak check.
+TEST_F(Video, WindowShowsAFrame)
+{
+    if (!std::getenv("KOVA_WINDOWCHILD")) {
+        std::string log = testing::TempDir() + "kova_window_" + std::to_string(getpid()) + ".log";
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string cmd = "KOVA_WINDOWCHILD=1 ASAN_OPTIONS='" + std::string(asan ? asan : "") +
+                          ":detect_leaks=0' /proc/self/exe --gtest_filter=Video.WindowShowsAFrame > " + log +
+                          " 2>&1";
+        // /proc/self/exe of the shell would be the shell: name ourselves.
+        char self[4096] = {};
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        ASSERT_GT(n, 0);
+        cmd.replace(cmd.find("/proc/self/exe"), 14, self);
+        int rc = std::system(cmd.c_str());
+        std::ifstream in(log);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(log.c_str());
+        ASSERT_EQ(rc, 0) << text;
+        if (text.find("[  SKIPPED ]") != std::string::npos)
+            GTEST_SKIP() << "no window could be opened here";
+        EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+        return;
+    }
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+        GTEST_SKIP() << "no window could be opened here";
+    call(0x0013);
+    std::memset(mem(0xA0000), 7, 320 * 200);
+    video_attach();
+    outp(0x3C8, 7);
+    outp(0x3C9, 63);
+    outp(0x3C9, 0);
+    outp(0x3C9, 63);
+    video_refresh();
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_EQ(video_windowcapture(px, w, h, 5000), 1);
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    // 320 x 200 on a 4:3 screen: the picture fills the window's middle.
+    EXPECT_EQ(px[size_t(h / 2) * w + w / 2], 0xFF00FFu);
+    EXPECT_EQ(video_quitrequested(), 0);
+    // Closed, the window reads back nothing; it opens again on request.
+    video_setbackend(VIDEOBACKEND::headless);
+    EXPECT_EQ(video_windowcapture(px, w, h, 10), 0);
+    ASSERT_EQ(video_setbackend(VIDEOBACKEND::window), VIDEOBACKEND::window);
+    video_refresh();
+    EXPECT_EQ(video_windowcapture(px, w, h, 5000), 1);
+}
+
+} // namespace
