@@ -1,0 +1,5 @@
+#include "match/engine/anim.h"
+
+// The motion engine is not built yet: no motion plays and the clock stands.
+void ANIM_init(const void*) {}
+void ANIM_advanceclock(int32_t) {}

@@ -1,0 +1,4 @@
+// Celebrations and ceremonies.
+#pragma once
+
+void CEREMONY_reset();

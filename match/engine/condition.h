@@ -1,0 +1,13 @@
+// Team condition: form, fatigue, rating levelling and the ball's ground
+// tuning for the venue and weather.
+#pragma once
+#include <cstdint>
+
+void MATCH_setskill(int32_t level);
+void TEAM_initform(int32_t team);
+void TEAM_levelratings();
+void TEAM_updatefatigue(int32_t team);
+void TEAM_restorespeed(int32_t team);
+void TEAM_shiftattributes(int32_t team, int32_t lower);
+// The ball's ground and air constants for the match set-up's venue and weather.
+void TEAM_selecttuning();

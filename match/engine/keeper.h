@@ -1,0 +1,21 @@
+// Goalkeeper positioning and saves: the judgements the goalkeeper states share.
+#pragma once
+#include <cstdint>
+
+struct KEEPER {
+    int32_t alert; // 0-3
+    int32_t savetype;
+    int32_t forcedtype;
+    int32_t timetocross;
+    int32_t penaltyguess;
+    int32_t reach;
+    int32_t farpost;
+    int32_t lost[2];
+};
+
+extern KEEPER keeper;
+
+// Reach and far-post distance by venue.
+void KEEPER_reset();
+// Called by the ball prediction after each run.
+void KEEPER_alertlevel();

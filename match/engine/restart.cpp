@@ -1,0 +1,5 @@
+#include "match/engine/restart.h"
+
+// No restart state and no decision routine yet: play is never stopped.
+RESTARTTABLE restarttable;
+FOULRECORD foulrecord;

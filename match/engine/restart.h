@@ -1,0 +1,30 @@
+// Restarts: the restart table with its decision routine, and the foul record.
+#pragma once
+#include <cstdint>
+
+#include "match/engine/simmath.h"
+
+struct MATCHPLAYER;
+
+using RESTARTSTATE = void (*)();
+using RESTARTDECIDE = void (*)(int32_t event, int32_t team);
+
+struct RESTARTTABLE {
+    RESTARTSTATE handlers[12]; // 0 empty, 1-11 the restart states
+    int32_t whistle;           // the foul handler's whistle flag
+    RESTARTDECIDE decide;      // the decision routine
+};
+
+struct FOULRECORD {
+    int32_t kind; // 1-6, 0 none
+    int32_t card; // 0 none, 1 yellow, 2 red
+    int32_t given;
+    SIMPOINT spot;
+    int32_t penalty;
+    MATCHPLAYER* culprit;
+    MATCHPLAYER* victim;
+    MATCHPLAYER* other;
+};
+
+extern RESTARTTABLE restarttable;
+extern FOULRECORD foulrecord;

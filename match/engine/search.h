@@ -1,0 +1,41 @@
+// Player search: the best player of a team under some exclusions and by some
+// distance. One routine with a flag word and a metric answers every question.
+#pragma once
+#include <cstdint>
+
+#include "match/engine/simmath.h"
+
+struct MATCHTEAM;
+struct MATCHPLAYER;
+
+// Exclusion flags.
+enum : int32_t {
+    FIND_INJURED = 0x4,
+    FIND_HASPAD = 0x8,
+    FIND_KEEPER = 0x10,
+    FIND_CALLER = 0x20,
+    FIND_SIDETEST = 0x80,
+    FIND_KICKER = 0x100,
+    FIND_WIDESIDE = 0x200,
+};
+
+// Metrics.
+enum : int32_t {
+    METRIC_DISTANCE = 0, // octagonal, to his position
+    METRIC_DEPTH = 1,    // |z| difference
+    METRIC_TARGET = 2,   // octagonal, to his target
+    METRIC_TOBALL = 3,   // his toball length
+};
+
+constexpr int32_t NOSLOT = 255;
+
+MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags,
+                             int32_t metric, int32_t* out);
+MATCHPLAYER* TEAM_nearestto(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out);
+MATCHPLAYER* TEAM_nearesttarget(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out);
+MATCHPLAYER* TEAM_nearestforpad(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot);
+MATCHPLAYER* TEAM_nearestfreechaser(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot);
+MATCHPLAYER* TEAM_nearesttoball(const MATCHTEAM* team, int32_t slot);
+MATCHPLAYER* TEAM_nearestbehind(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot);
+MATCHPLAYER* TEAM_getkeeper(const MATCHTEAM* team);
+MATCHPLAYER* TEAM_keeperinstate30();

@@ -1,0 +1,11 @@
+#include "match/engine/tackle.h"
+
+#include "match/engine/simmath.h"
+
+DRIBBLE dribble;
+
+void PLAYER_clearreceiver()
+{
+    dribble = {};
+    dribble.style = SIMMATH_random() & 3;
+}

@@ -1,0 +1,266 @@
+// Test host of the match engine (tests and benchmarks only): builds a match
+// set-up, binds hooks that record what the engine asks of the host, steps the
+// engine and hashes its records, so that two runs can be compared tick by
+// tick. Pointers are hashed as record numbers, so the hash of one run is
+// comparable across processes and machines.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "lib/sys/bigfile.h"
+#include "match/engine/ball.h"
+#include "match/engine/comm.h"
+#include "match/engine/condition.h"
+#include "match/engine/eventlog.h"
+#include "match/engine/form.h"
+#include "match/engine/hooks.h"
+#include "match/engine/keeper.h"
+#include "match/engine/kick.h"
+#include "match/engine/launch.h"
+#include "match/engine/lineup.h"
+#include "match/engine/match.h"
+#include "match/engine/pad.h"
+#include "match/engine/player.h"
+#include "match/engine/search.h"
+#include "match/engine/referee.h"
+#include "match/engine/restart.h"
+#include "match/engine/setpiece.h"
+#include "match/engine/stats.h"
+#include "match/engine/tackle.h"
+#include "services/matchsetup.h"
+
+struct HOSTCALL {
+    int32_t slot; // hook slot number
+    int32_t a, b;
+    SIMPOINT at; // effectpos when the call was made
+};
+
+struct TESTHOST {
+    static inline std::vector<HOSTCALL> calls;
+    static inline int32_t buttons[PADSLOTS];
+    static inline int32_t heading = 0;
+    static inline uint8_t teamrecords[2][DBTEAM_SIZE];
+    static inline const uint8_t* tables[5];
+    static inline std::vector<uint8_t> archive;
+
+    static void record(int32_t slot, int32_t a = 0, int32_t b = 0) { calls.push_back({slot, a, b, matchstate.effectpos}); }
+    static int32_t count(int32_t slot)
+    {
+        int32_t n = 0;
+        for (const HOSTCALL& c : calls)
+            n += c.slot == slot;
+        return n;
+    }
+
+    // Hooks that record every call; the pad words come from 'buttons'.
+    static void bind()
+    {
+        MATCH_resethooks();
+        MATCH_seteventhooks([](int32_t e) { record(5, e); }, [](int32_t e) { record(6, e); return 0; });
+        MATCH_setsoundhooks([](int32_t e) { record(7, e); }, [](int32_t e, int32_t v) { record(8, e, v); },
+                            [](int32_t c) { record(9, c); });
+        MATCH_setballhook([](int32_t h) { record(16, h); return heading; });
+        MATCH_setpadbuttonshook([](int32_t slot, int32_t) { return slot >= 0 && slot < PADSLOTS ? buttons[slot] : 0; });
+        MATCH_setpadclaimhook([](int32_t slot) { record(100, slot); });
+    }
+
+    // A set-up of two outdoor sides (or indoor for venue 3) with plain squads.
+    static void setup(int32_t venue = 0, int32_t weather = 0)
+    {
+        std::memset(&matchsetup, 0, sizeof matchsetup);
+        std::memset(matchsquad, 0, sizeof matchsquad);
+        matchsetup.gametype = GAME_FRIENDLY;
+        matchsetup.skill = 1;
+        matchsetup.weather = weather;
+        matchsetup.outdoor = venue == VENUE_INDOOR ? 0 : 1;
+        matchsetup.halflength = 4;
+        matchsetup.venue = venue;
+        matchsetup.ruleflags = RULE_ALWAYS;
+        for (int s = 0; s < 2; ++s) {
+            MATCHSIDE& side = matchsetup.side[s];
+            side.team = teamrecords[s];
+            for (int i = 0; i < 16; ++i) {
+                uint8_t* p = matchsquad[s].players[i];
+                std::memset(p, 0, SQUADPLAYER_SIZE);
+                p[DBPLAYER_POSITION] = uint8_t(i == 0 ? 0 : 1 + (i % 10));
+                p[DBPLAYER_SHIRT] = uint8_t(i + 1);
+                for (int a = 0; a < 16; ++a)
+                    p[DBPLAYER_ATTRIBUTES + a] = uint8_t(8 + (i + a + s) % 8);
+                side.squad[i] = p;
+            }
+            side.onpitch = venue == VENUE_INDOOR ? 6 : 11;
+            side.formation = venue == VENUE_INDOOR ? 6 : s;
+            side.mood = 2;
+            side.nostanding = -1;
+        }
+    }
+
+    // Finds the five tables in an archive held by the host.
+    static void loadformations(std::vector<uint8_t> bytes)
+    {
+        archive = std::move(bytes);
+        FORM_locatetables(archive.data(), int32_t(archive.size()), tables);
+    }
+
+    // The line-up is not built yet: the host stands in for it, giving the
+    // players the slots of their tactic, their statistics records and their
+    // kick-off spots.
+    static void lineup()
+    {
+        for (int t = 0; t < 2; ++t) {
+            MATCHTEAM& team = matchteams[t];
+            int slot = 0;
+            for (int i = 0; i < 11; ++i) {
+                MATCHPLAYER* p = team.players[i];
+                while (slot < FORM_SLOTS - 1 && !formtactics[t].used[slot])
+                    ++slot;
+                p->slot = p->homeslot = i < team.count ? slot : FORM_SLOTS - 1;
+                p->line = FORM_line(p->slot);
+                ++slot;
+                p->attrs = matchstats.teamstats[t].players[i];
+                for (int a = 0; a < 11; ++a)
+                    p->attrs[PS_ATTRIBUTES + a] = 10;
+                p->dbplayer = matchsetup.side[t].squad[i];
+                lineups[t].current[i] = i;
+                if (i >= team.count)
+                    p->flags |= PF::offpitch;
+                PLAYER_place(p, nullptr, 0);
+            }
+        }
+    }
+
+    // The host's order for one match.
+    static void start(int32_t seed, int32_t venue = 0, int32_t periodlength = 240)
+    {
+        calls.clear();
+        std::memset(buttons, 0, sizeof buttons);
+        bind();
+        MATCH_setobjects(tables[0], tables[1], tables[2], tables[3], tables[4], nullptr);
+        MATCH_setpitch(venue);
+        MATCH_sethalflength(periodlength);
+        MATCH_init(seed);
+        TEAM_selecttuning();
+        MATCH_sethostword6(7);
+        COMM_reset();
+        FORM_clearuseroffsets(0);
+        FORM_clearuseroffsets(1);
+        MATCHPERIOD first = {PERIOD_FIRSTHALF, periodlength, 0, 0};
+        MATCH_startperiod(0, &first);
+        lineup();
+    }
+
+    static void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            MATCH_tick(2 << 16);
+    }
+
+    // Hash of the engine's records.
+    struct HASHER {
+        uint64_t h = 1469598103934665603ull;
+        void add(int64_t v)
+        {
+            for (int i = 0; i < 8; ++i) {
+                h ^= uint8_t(v >> (8 * i));
+                h *= 1099511628211ull;
+            }
+        }
+        void add(const SIMPOINT& p) { add(p.x), add(p.y), add(p.z); }
+        void add(const FIXPOINT& p) { add(p.x), add(p.y), add(p.z); }
+        void words(const int32_t* w, size_t n)
+        {
+            for (size_t i = 0; i < n; ++i)
+                add(w[i]);
+        }
+        void bytes(const uint8_t* b, size_t n)
+        {
+            for (size_t i = 0; i < n; ++i)
+                add(b[i]);
+        }
+        void player(const MATCHPLAYER* p) { add(p ? p - matchplayers : -1); }
+        void pad(const PADSLOT* s) { add(s ? s - padslots : -1); }
+        void mover(const MOVER& m)
+        {
+            add(m.pos), add(m.posfrac), add(m.target), add(m.lasttarget);
+            words(&m.velocity.length, 4), words(&m.totarget.length, 4), words(&m.toball.length, 4);
+            words(&m.basespeed, 16);
+            add(m.animpos), add(m.animposfrac), add(m.rootheight), add(m.moveflags), add(m.animrate);
+        }
+    };
+
+    static uint64_t hash()
+    {
+        HASHER h;
+        const MATCHSTATE& s = matchstate;
+        h.words(&s.phase, 14);
+        for (MATCHPLAYER* p : {s.owner, s.lastowner, s.prevowner, s.looseowner, s.owngoal, s.scorer, s.kicker,
+                               s.featured, s.current, s.nextkicker, s.sptaker, s.spreceiver})
+            h.player(p);
+        h.add(s.focus == &ballstate.pos ? -2 : s.focus ? (reinterpret_cast<const uint8_t*>(s.focus) -
+                                                          reinterpret_cast<const uint8_t*>(matchplayers)) /
+                                                             int64_t(sizeof(MATCHPLAYER))
+                                                       : -1);
+        h.words(&s.spstage, 3), h.add(s.aim), h.pad(s.aimpad), h.add(s.effectpos);
+        h.words(&s.crowdlevel, 9);
+        const MATCHCLOCK& c = matchclock;
+        h.words(&c.periodlength, 5), h.add(c.ticks), h.words(&c.steps, 13);
+        const BALLSTATE& b = ballstate;
+        for (const SIMPOINT* p : {&b.pos, &b.prevpos, &b.launchpos, &b.landing, &b.outpos, &b.highpoint, &b.lowpoint,
+                                  &b.restartspot, &b.firstbounce, &b.contactpos})
+            h.add(*p);
+        h.words(&b.kick.length, 4), h.words(&b.speed, 11);
+        h.player(b.lasttoucher), h.player(b.teamtoucher[0]), h.player(b.teamtoucher[1]);
+        h.words(b.zone, 2), h.words(b.restartzone, 2), h.words(&b.radius, 19);
+        h.add(b.spinaxis), h.add(b.pos16), h.add(b.vel16);
+        h.words(&b.curve, 5), h.add(b.contactset), h.add(b.followcontacts), h.add(b.saved);
+        for (const CROSSING& w : b.windows)
+            h.add(w.pos), h.add(w.vel), h.add(w.tick);
+        for (const MATCHPLAYER& p : matchplayers) {
+            h.words(&p.index, 5), h.add(p.team ? p.team - matchteams : -1), h.pad(p.pad);
+            h.words(&p.state, 5), h.mover(p.mover), h.words(p.words1, 2), h.add(p.supportpos);
+            h.words(p.statewords, 2), h.add(p.flags), h.add(p.scatter), h.words(&p.fatigue, 3);
+            h.player(p.nearest), h.player(p.marking), h.player(p.markedby), h.add(p.marktimer), h.words(p.words3, 3);
+        }
+        for (const MATCHTEAM& t : matchteams) {
+            h.add(t.index), h.add(t.end);
+            for (const MATCHPLAYER* p : t.players)
+                h.player(p);
+            for (const MATCHPLAYER* p : {t.active, t.key12, t.breakaway, t.caller, t.lastdefender, t.foremost,
+                                         t.nearestlanding, t.nearestlandingany, t.receiver, t.chaser, t.firsttimer,
+                                         t.leader, t.key23, t.passreceiver})
+                h.player(p);
+            h.add(t.routinestep), h.add(t.command), h.words(t.words1, 20), h.words(&t.mood, 3);
+            h.words(&t.mates[0][0], 3 * 121 + 68);
+            for (const SIMPOINT& p : t.supportpoints)
+                h.add(p);
+            h.words(&t.slottimer, 14);
+        }
+        for (const PADSLOT& p : padslots)
+            h.words(&p.id, 21), h.player(p.player);
+        h.words(matchstats.score, 4);
+        h.bytes(&matchstats.goallog[0][0], sizeof matchstats.goallog);
+        h.bytes(&matchstats.cardlog[0][0], sizeof matchstats.cardlog);
+        for (const TEAMSTATS& t : matchstats.teamstats)
+            h.words(t.header, 10), h.bytes(&t.players[0][0], sizeof t.players);
+        h.words(&matchstats.shootout.marks[0][0], 19);
+        for (const TEAMLOG& t : eventlog.team) {
+            for (const auto& ring : t.rings)
+                for (const LOGENTRY& e : ring)
+                    h.add(e.kind), h.add(e.tick), h.player(e.other);
+            h.add(t.cursor);
+        }
+        for (uint32_t w : SIMRANDOM)
+            h.add(w);
+        h.player(dribble.dribbler), h.words(&dribble.push, 10);
+        h.player(kickrequest.kicker), h.player(kickrequest.receiver), h.words(kickrequest.vector, 12);
+        h.words(&keeper.alert, 9);
+        h.words(&referee.state, 5), h.mover(referee.mover);
+        h.words(&setpieceaim.arcvariant, 9), h.add(setpieceaim.cursor ? 1 : 0), h.add(setpieceaim.cursorpos);
+        for (const SIMPOINT& p : setpieceaim.arcpoints)
+            h.add(p);
+        h.words(&foulrecord.kind, 3), h.add(foulrecord.spot), h.add(foulrecord.penalty);
+        h.player(foulrecord.culprit), h.player(foulrecord.victim), h.player(foulrecord.other);
+        return h.h;
+    }
+};

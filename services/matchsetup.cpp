@@ -1,0 +1,4 @@
+#include "services/matchsetup.h"
+
+MATCHSETUP matchsetup;
+MATCHSQUAD matchsquad[2];
