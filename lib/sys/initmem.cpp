@@ -29,20 +29,6 @@ constexpr int32_t GALLOCMAX = 33554432; // gfree takes sizes below this as sane
 
 uint8_t* doslinear = nullptr; // the conventional block's linear address
 
-struct MEMLOCK {
-    MEMLOCK()
-    {
-        if (memmanlockp)
-            locksemaphore(memmanlockp);
-    }
-    ~MEMLOCK()
-    {
-        if (memmanlockp)
-            unlocksemaphore(memmanlockp);
-    }
-    MEMLOCK(const MEMLOCK&) = delete;
-    MEMLOCK& operator=(const MEMLOCK&) = delete;
-};
 
 uintptr_t ua(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 

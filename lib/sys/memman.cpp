@@ -29,21 +29,6 @@ constexpr const char* CACHEMODULE = "cmn\\cache";
 constexpr const char* SENTINELMODULE = "cmn\\sentinel";
 constexpr char SENTINEL[4] = {'B', 'E', 'N', 'D'};
 
-// Public entry points hold the lock word for their duration.
-struct MEMLOCK {
-    MEMLOCK()
-    {
-        if (memmanlockp)
-            locksemaphore(memmanlockp);
-    }
-    ~MEMLOCK()
-    {
-        if (memmanlockp)
-            unlocksemaphore(memmanlockp);
-    }
-    MEMLOCK(const MEMLOCK&) = delete;
-    MEMLOCK& operator=(const MEMLOCK&) = delete;
-};
 
 uintptr_t ua(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 uint8_t* pa(uintptr_t a) { return reinterpret_cast<uint8_t*>(a); }

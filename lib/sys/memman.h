@@ -152,6 +152,24 @@ void unlocksemaphore(uint32_t* p);
 
 const char* filename(const char* path);
 
+// The memory manager's public entry points hold the lock word for their
+// duration (once start-up has set the lock pointer).
+struct MEMLOCK {
+    MEMLOCK()
+    {
+        if (memmanlockp)
+            locksemaphore(memmanlockp);
+    }
+    ~MEMLOCK()
+    {
+        if (memmanlockp)
+            unlocksemaphore(memmanlockp);
+    }
+    MEMLOCK(const MEMLOCK&) = delete;
+    MEMLOCK& operator=(const MEMLOCK&) = delete;
+};
+
+
 // Memory primitives.
 void blockmove(const void* source, void* destination, ptrdiff_t length);
 void blockclear(void* address, ptrdiff_t length);
