@@ -32,6 +32,9 @@ function(kova_folder target dir deps)
     endif()
   endforeach()
   target_link_libraries(${target} PUBLIC ${linked})
+  # The system and graphics halves of the library call each other: let the
+  # linker pass over the cycle often enough.
+  set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   set_property(GLOBAL APPEND PROPERTY KOVA_LIBRARIES ${target})
   # Fuzz builds make the libFuzzer targets and nothing else.
   if(KOVA_FUZZ)

@@ -5,10 +5,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "lib/gfx/colour.h"
+#include "lib/gfx/debug.h"
 #include "lib/gfx/display.h"
+#include "lib/gfx/font/font.h"
+#include "lib/gfx/project.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/crc.h"
 #include "lib/sys/file.h"
+#include "lib/sys/key.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/mouse.h"
 #include "lib/sys/timer.h"
 
 const char* abortfile = nullptr;
@@ -189,6 +196,40 @@ int checkextendera(int abortflag)
 int checkextender() { return checkextendera(1); }
 int checkextenderz() { return checkextendera(0); }
 
+namespace {
+
+// The palette the default start-up loads: the sixteen text colours, a grey
+// ramp and a 6 x 6 x 6 colour cube, 8 bits a channel.
+std::array<uint8_t, 768> makedefaultpalette()
+{
+    static const uint8_t text[16][3] = {{0, 0, 0},       {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                        {170, 0, 0},     {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                        {85, 85, 85},    {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                        {255, 85, 85},   {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+    std::array<uint8_t, 768> p{};
+    for (int i = 0; i < 16; i++)
+        for (int c = 0; c < 3; c++)
+            p[3 * i + c] = text[i][c];
+    for (int i = 0; i < 16; i++)
+        for (int c = 0; c < 3; c++)
+            p[3 * (16 + i) + c] = uint8_t(i * 17);
+    for (int i = 0; i < 216; i++) {
+        p[3 * (32 + i) + 0] = uint8_t(i / 36 * 51);
+        p[3 * (32 + i) + 1] = uint8_t(i / 6 % 6 * 51);
+        p[3 * (32 + i) + 2] = uint8_t(i % 6 * 51);
+    }
+    for (int i = 248; i < 256; i++)
+        for (int c = 0; c < 3; c++)
+            p[3 * i + c] = uint8_t((i - 248) * 36);
+    return p;
+}
+
+const std::array<uint8_t, 768> defaultpalettedata = makedefaultpalette();
+
+} // namespace
+
+const uint8_t* const defaultpalette = defaultpalettedata.data();
+
 void qzkinit()
 {
     if (debugextender)
@@ -196,5 +237,26 @@ void qzkinit()
     if (lowmemadr == nullptr)
         initmemman(200);
     inittimer(timerhz);
+    if (grmode == 0) {
+        libsavetext = savetextscreen();
+        addexit(restoregraphics);
+        initgraphics(screenwidth, screenheight, screenbpp);
+    }
+    inittextman();
+    setpalette(0, 256, defaultpalette);
+    setfont(standfont);
+    textcolour(getcolour(0xFFFFFFFFu), getcolour(0xFF000000u));
+    displaywindow();
+    clearwindow(0);
+    if (mouseflag == 0)
+        initsysmouse();
+    numlockclear();
+    initkey();
     criterr(nullfunction);
+    keysub(normkeyi);
+    debugkeys();
+    initloadfilecallback();
+    setprojectp(30, 20, screenwidth, screenheight);
+    projectorgp(0, 0);
+    initfastproject();
 }

@@ -43,6 +43,9 @@ int checkextendera(int abortflag);
 int checkextender();
 int checkextenderz();
 
+// The palette the default start-up loads (256 colours, 8 bits a channel).
+extern const uint8_t* const defaultpalette;
+
 void qzkinit();
 
 // The DOS critical-error handler: the user function's result is the action

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/gfx/display.h"
+#include "lib/gfx/project.h"
 #include "lib/sys/testabort.h"
+#include "lib/sys/timer.h"
 
 namespace {
 
@@ -96,6 +99,26 @@ TEST(InitDeathTest, AbortEndsWithFailureAfterRunningTheExitList)
             abortreset();
             qzkexit = dsiexit;
             qzkexit();
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(InitDeathTest, DefaultStartUpBringsTheLibraryUpAndTheExitListTakesItDown)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("KOVA_VIDEO", "headless", 1);
+            abortreset();
+            qzkexit = dsiexit;
+            memmanreset();
+            platform_setmemory(32u << 20, 600u << 10);
+            qzkinit();
+            bool up = lowmemadr != nullptr && grmode != 0 && screenwidth > 0 && timerhz == 100 &&
+                      platform_timerreload() == 11931 && platform_getvect(8).selector != 0;
+            runexitlist();
+            bool down = grmode == 0 && platform_timerreload() == 65536;
+            std::exit(up && down ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
 }

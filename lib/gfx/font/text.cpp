@@ -1,0 +1,217 @@
+#include "lib/gfx/font/text.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+
+#include "lib/gfx/colour.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/draw.h"
+#include "lib/sys/init.h"
+
+#define TEXTFAIL(module, line, ...) (abortfile = (module), abortline = (line), assertmessage(__VA_ARGS__))
+
+namespace {
+
+// Strings measured by textpixels and textrect stop after this many
+// characters.
+constexpr int32_t measurelimit = 256;
+
+struct BOUNDS {
+    int64_t l, t, r, b;
+    void widen(int64_t x, int64_t y, int64_t w, int64_t h)
+    {
+        if (w <= 0 || h <= 0)
+            return;
+        l = std::min(l, x);
+        t = std::min(t, y);
+        r = std::max(r, x + w);
+        b = std::max(b, y + h);
+    }
+};
+
+bool fits32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// The walk along a string that drawing and measuring share: at most 'limit'
+// characters; with 'bounds' nothing is drawn and the glyphs' rectangles
+// widen it instead. Leaves the final drawing position in x and y.
+void walk(const char* string, int32_t limit, BOUNDS* bounds, int64_t& x, int64_t& y)
+{
+    FONT& f = currentfont;
+    const CHARENTRY* space = getcharacter(32); // also the check that a font is set
+    int32_t spaceadvance = space ? charadvance(space) : 0;
+    const uint8_t* start = reinterpret_cast<const uint8_t*>(string);
+    const uint8_t* p = start;
+    x = int64_t(f.textx) + f.centerx;
+    y = int64_t(f.texty) + f.centery;
+    int64_t linestart = f.textx;
+    if (!bounds && f.blitbegin)
+        f.blitbegin();
+    uint32_t previous = 0;
+    for (int32_t index = 0; index < limit; index++) {
+        uint32_t code = f.decoder(&p);
+        if (code == 0)
+            break;
+        if (code == 10) {
+            x = linestart;
+            y += f.ascent + f.descent;
+        } else if (code <= 32) {
+            x += spaceadvance;
+        } else if (const CHARENTRY* e = getcharacter(code)) {
+            if (f.numkerns)
+                x += kern(code, previous);
+            int64_t dx = x + charxoffset(e), dy = y + charyoffset(e);
+            if (f.adjuster) {
+                int32_t ax = 0, ay = 0;
+                f.adjuster(start, index, &ax, &ay);
+                dx += ax;
+                dy += ay;
+            }
+            if (bounds)
+                bounds->widen(dx, dy, charwidth(e), charheight(e));
+            else if (f.blitter && fits32(dx) && fits32(dy))
+                f.blitter(int32_t(dx), int32_t(dy), f.shape, charx(e), chary(e), charwidth(e), charheight(e),
+                          f.rowbytes);
+            x += charadvance(e);
+        } else if (showmissingcharacters) {
+            int32_t w = f.maxheight / 4 - 2, h = f.maxheight / 2;
+            if (bounds)
+                bounds->widen(x, y, w, h);
+            else if (fits32(x) && fits32(y))
+                drawrect(int32_t(x), int32_t(y), w, h, getcolour(0xFFAA0000));
+            x += f.maxheight / 4;
+        }
+        previous = code;
+    }
+    if (!bounds && f.blitend)
+        f.blitend();
+}
+
+void nojis(const char* module, int line)
+{
+    if (currentfont.decoder == decodeshiftjis)
+        TEXTFAIL(module, line, "text function - THIS FUNCTION DOES NOT SUPPORT JIS STRINGS.\n");
+}
+
+} // namespace
+
+int32_t fortext(const char* string)
+{
+    int64_t x, y;
+    walk(string, INT32_MAX, nullptr, x, y);
+    currentfont.textx = clamp32(x - currentfont.centerx);
+    currentfont.texty = clamp32(y - currentfont.centery);
+    return currentfont.textx;
+}
+
+int32_t fortextxy(const char* string, int32_t x, int32_t y)
+{
+    textposition(x, y);
+    return fortext(string);
+}
+
+int32_t forftextxy(int32_t x, int32_t y, const char* format, ...)
+{
+    nojis("font\\textforf", 64);
+    // Bounded (not vsprintf): the values may be names from files or other
+    // machines.
+    char text[TEXTBUFFERSIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return fortextxy(text, x, y);
+}
+
+void centertext(const char* string, int32_t y)
+{
+    int32_t oldx = currentfont.textx, oldy = currentfont.texty;
+    textposition((screenwidth - textpixels(string)) / 2, y);
+    fortext(string);
+    textposition(oldx, oldy);
+}
+
+void centerfortext(const char* string, int32_t y) { centertext(string, y); }
+
+void centerftext(int32_t y, const char* format, ...)
+{
+    nojis("font\\textcen", 58);
+    char text[TEXTBUFFERSIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    centertext(text, y);
+}
+
+void movt(const char* string)
+{
+    FONT saved;
+    savefont(&saved);
+    settextmode(0);
+    textcolour(currentfont.forecolour, currentfont.backcolour);
+    int32_t x, y, w, h;
+    textrect(string, &x, &y, &w, &h);
+    drawrect(currentfont.textx + x, currentfont.texty + y, w, h, currentfont.backcolour);
+    fortext(string);
+    restorefont(&saved);
+}
+
+void movtxy(const char* string, int32_t x, int32_t y)
+{
+    textposition(x, y);
+    movt(string);
+}
+
+void movftxy(int32_t x, int32_t y, const char* format, ...)
+{
+    nojis("font\\textmovf", 61);
+    char text[TEXTBUFFERSIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    movtxy(text, x, y);
+}
+
+int32_t textnpixels(const char* string, int32_t n)
+{
+    FONT& f = currentfont;
+    getcharacter(32); // the check that a font is set
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(string);
+    int64_t width = 0;
+    uint32_t previous = 0;
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t code = f.decoder(&p);
+        if (code == 0)
+            break;
+        if (const CHARENTRY* e = getcharacter(code)) {
+            if (f.numkerns)
+                width += kern(code, previous);
+            width += charadvance(e);
+        }
+        previous = code;
+    }
+    return clamp32(width);
+}
+
+int32_t textpixels(const char* string) { return textnpixels(string, measurelimit); }
+
+void textnrect(const char* string, int32_t n, int32_t* x, int32_t* y, int32_t* width, int32_t* height)
+{
+    const FONT& f = currentfont;
+    BOUNDS b{f.textx, f.texty, f.textx, f.texty};
+    int64_t ex, ey;
+    walk(string, std::min(n, measurelimit), &b, ex, ey);
+    *x = clamp32(b.l - f.textx);
+    *y = clamp32(b.t - f.texty);
+    *width = clamp32(b.r - b.l);
+    *height = clamp32(b.b - b.t);
+}
+
+void textrect(const char* string, int32_t* x, int32_t* y, int32_t* width, int32_t* height)
+{
+    textnrect(string, measurelimit, x, y, width, height);
+}

@@ -1,0 +1,294 @@
+#include "lib/gfx/font/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lib/gfx/colour.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/font/fonttest.h"
+
+namespace {
+
+const std::vector<TESTGLYPH> letters = {
+    {' ', {}, 3},
+    {'A', {"1.1", "111", "1.1"}, 4},
+    {'B', {"11.", "111", "11."}, 4, 0, 1},
+    {'C', {"111", "1..", "111"}, 5, 1, 0},
+    {'W', {"1...1", "1.1.1", ".1.1."}, 6, -1, 2},
+};
+
+// 4-bit glyphs with every level.
+const std::vector<TESTGLYPH> shades = {
+    {'a', {"0123", "4567", "89ab", "cdef"}, 5},
+    {'b', {"f..f", ".ff.", "f..f"}, 5},
+};
+
+// The pixels of the window that differ from the background, as text.
+std::string picture(int x0, int y0, int w, int h, uint32_t background)
+{
+    std::string s;
+    for (int y = y0; y < y0 + h; y++) {
+        for (int x = x0; x < x0 + w; x++)
+            s += readpixel(x, y) == background ? '.' : '#';
+        s += '\n';
+    }
+    return s;
+}
+
+TEST(Text, DrawnStringMatchesTheGlyphBitmaps)
+{
+    TEXTTESTWINDOW t;
+    textcolour(200, 0);
+    const char* text = "Hi! gq~";
+    fortextxy(text, 10, 20);
+    EXPECT_EQ(currentfont.textx, 10 + 8 * 7);
+    EXPECT_EQ(currentfont.texty, 20);
+    for (int i = 0; text[i]; i++)
+        for (int r = 0; r < 8; r++)
+            for (int c = 0; c < 8; c++) {
+                int level = glyphlevel(standfont, uint8_t(text[i]), c, r);
+                ASSERT_EQ(t.at(10 + 8 * i + c, 20 + r), level ? 200u : 0u) << text[i] << " " << c << "," << r;
+            }
+    // Offsets and a clipped glyph in the 1-bit drawer.
+    setfont(toblock(buildtestfont(1, letters)));
+    clearwindow(0);
+    setclip(0, 0, 12, 100);
+    fortextxy("ABCW", 1, 1);
+    resetclip();
+    EXPECT_EQ(picture(0, 0, 16, 5, 0),
+              "................\n"
+              ".#.#......##....\n"
+              ".###.##...#.....\n"
+              ".#.#.###..##....\n"
+              ".....##.........\n");
+    EXPECT_EQ(currentfont.textx, 1 + 4 + 4 + 5 + 6);
+}
+
+TEST(Text, FourBitGlyphs)
+{
+    // Ramp colours: each level v > 0 writes colourtbl[v], level 0 nothing.
+    {
+        TEXTTESTWINDOW t;
+        setfont(toblock(buildtestfont(4, shades)));
+        textcolour(240, 16);
+        settextmode(0);
+        clearwindow(7);
+        fortextxy("a", 5, 5);
+        for (int r = 0; r < 4; r++)
+            for (int c = 0; c < 4; c++) {
+                int v = r * 4 + c;
+                EXPECT_EQ(t.at(5 + c, 5 + r), v ? currentfont.colourtbl[v] : 7u) << v;
+            }
+        // Anti-aliased in 8 bits: every pixel through the blend table.
+        settextmode(1);
+        clearwindow(7);
+        fortextxy("a", 5, 5);
+        const uint8_t* blend = currentfont.drawtbl + 64;
+        for (int v = 0; v < 16; v++)
+            EXPECT_EQ(t.at(5 + v % 4, 5 + v / 4), blend[v * 256 + 7]) << v;
+        EXPECT_EQ(t.at(5, 5), 7u);
+        EXPECT_EQ(t.at(8, 8), 240u);
+        // A glyph crossing the clip is blended pixel by pixel, the same.
+        clearwindow(7);
+        setclip(0, 0, 7, 100);
+        fortextxy("a", 5, 5);
+        resetclip();
+        for (int v = 0; v < 16; v++) {
+            uint32_t want = v % 4 < 2 ? uint32_t(blend[v * 256 + 7]) : 7u;
+            EXPECT_NEAR(double(t.at(5 + v % 4, 5 + v / 4)), double(want), 1.0) << v;
+        }
+    }
+    // Anti-aliased in 16 bits: the premultiplied words blended per field.
+    TEXTTESTWINDOW t(16);
+    setfont(toblock(buildtestfont(4, shades)));
+    textcolour(getcolour(0xFFFFFFFF), 0);
+    const uint32_t under = 0x1234;
+    clearwindow(under);
+    fortextxy("a", 2, 2);
+    for (int v = 0; v < 16; v++) {
+        uint32_t word = ld32(currentfont.drawtbl + 4 * v);
+        EXPECT_EQ(t.at(2 + v % 4, 2 + v / 4), blendpixel16(under, word, 16)) << v;
+    }
+    EXPECT_EQ(t.at(2, 2), under);
+    EXPECT_EQ(t.at(5, 5), 0xFFFFu);
+}
+
+TEST(Text, NewlinesAndLineStart)
+{
+    TEXTTESTWINDOW t;
+    setfont(toblock(buildtestfont(1, letters, 6, 3, "FNTF", 0, 2, 1)));
+    textcolour(9, 0);
+    fortextxy("AB\nC", 10, 10);
+    // C starts at the line start (without centerx), one ascent + descent
+    // lower (plus centery and its own offsets).
+    EXPECT_EQ(currentfont.textx, 10 + 5 - 2);
+    EXPECT_EQ(currentfont.texty, 10 + 9);
+    EXPECT_EQ(t.at(10 + 2, 10 + 1), 9u);          // A at x + centerx, y + centery
+    EXPECT_EQ(t.at(10 + 1, 10 + 9 + 1 + 0), 9u); // C: line start 10 + x offset 1, row of the next line
+    EXPECT_EQ(t.at(10 + 0, 10 + 9 + 1), 0u);
+    // Codes up to 32 without glyphs advance by the space.
+    fortextxy("A\tA", 0, 50);
+    EXPECT_EQ(currentfont.textx, 4 + 3 + 4);
+}
+
+TEST(Text, Widths)
+{
+    TEXTTESTWINDOW t;
+    setfont(toblock(buildtestfont(1, letters)));
+    EXPECT_EQ(textpixels("ABC"), 13);
+    EXPECT_EQ(textpixels("A B"), 11);
+    EXPECT_EQ(textpixels("A\nB"), 8); // no glyph for the newline
+    EXPECT_EQ(textpixels("AxB"), 8);  // nor for x
+    EXPECT_EQ(textnpixels("ABC", 2), 8);
+    EXPECT_EQ(textnpixels("ABC", 10), 13);
+    EXPECT_EQ(textnpixels("ABC", 0), 0);
+    EXPECT_EQ(textpixels(std::string(300, 'A').c_str()), 256 * 4);
+    // With a glyph for code 10 the newline counts.
+    std::vector<TESTGLYPH> withnl = letters;
+    withnl.insert(withnl.begin(), TESTGLYPH{10, {"1"}, 7});
+    setfont(toblock(buildtestfont(1, withnl)));
+    EXPECT_EQ(textpixels("A\nB"), 15);
+    // The drawn width is the measured one.
+    fortextxy("ABCW", 0, 0);
+    EXPECT_EQ(currentfont.textx, textpixels("ABCW"));
+}
+
+TEST(Text, KerningPairsMoveTheCharacters)
+{
+    TEXTTESTWINDOW t;
+    setfont(toblock(buildtestfont(1, letters)));
+    textcolour(9, 0);
+    KERN pairs[] = {makekern('A', 'B', -2), makekern('B', 'A', 3)};
+    currentfont.kerntable = pairs;
+    currentfont.numkerns = 2;
+    fortextxy("ABA", 0, 0);
+    // A at 0; B at 4 - 2 = 2 (its row starts there); A again at 2 + 4 + 3 = 9.
+    EXPECT_EQ(currentfont.textx, 4 - 2 + 4 + 3 + 4);
+    EXPECT_EQ(t.at(9, 0), 9u);
+    EXPECT_EQ(t.at(11, 0), 9u);
+    EXPECT_EQ(t.at(10, 0), 0u);
+    EXPECT_EQ(textpixels("ABA"), currentfont.textx);
+}
+
+TEST(Text, Rectangles)
+{
+    TEXTTESTWINDOW t;
+    setfont(toblock(buildtestfont(1, letters)));
+    textposition(50, 50);
+    int32_t x, y, w, h;
+    // C is drawn one pixel right of the pen: x still 0, as the rectangle
+    // holds the pen.
+    textrect("C", &x, &y, &w, &h);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 3);
+    // W sits left of and below the pen.
+    textrect("W", &x, &y, &w, &h);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 5);
+    textrect("A\nA", &x, &y, &w, &h);
+    EXPECT_EQ(h, 8 + 3);
+    textnrect("AAAA", 2, &x, &y, &w, &h);
+    EXPECT_EQ(w, 7);
+    textrect("", &x, &y, &w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    // Measuring draws nothing and leaves the pen.
+    EXPECT_EQ(currentfont.textx, 50);
+    for (int yy = 0; yy < 100; yy++)
+        for (int xx = 0; xx < 200; xx++)
+            ASSERT_EQ(t.at(xx, yy), 0u);
+}
+
+TEST(Text, OverABox)
+{
+    TEXTTESTWINDOW t;
+    setfont(toblock(buildtestfont(4, shades)));
+    textcolour(240, 30);
+    clearwindow(5);
+    FONT before = currentfont;
+    movtxy("ab", 20, 10);
+    // The box covers the glyphs' rectangle in the background colour; the
+    // glyphs are drawn over it in ramp colours.
+    EXPECT_EQ(t.at(20, 10), 30u);      // level 0 of 'a'
+    EXPECT_EQ(t.at(25 + 1, 10 + 1), currentfont.colourtbl[15]); // 'b' level 15
+    EXPECT_EQ(currentfont.colourtbl[15], 225u);                  // (30 x 0 + 240 x 15) / 16
+    EXPECT_EQ(t.at(25 + 1, 10), 30u);  // 'b' level 0
+    EXPECT_EQ(t.at(29, 10), 5u);       // past the rectangle
+    EXPECT_EQ(t.at(20, 14), 5u);
+    // The whole state comes back, text mode and pen included.
+    EXPECT_EQ(currentfont.antialias, before.antialias);
+    EXPECT_EQ(currentfont.blitter, before.blitter);
+    EXPECT_EQ(currentfont.textx, 20);
+}
+
+TEST(Text, CentringAndFormatting)
+{
+    TEXTTESTWINDOW t;
+    screenwidth = 200;
+    setfont(toblock(buildtestfont(1, letters)));
+    textcolour(9, 0);
+    textposition(3, 4);
+    centertext("AB", 30);
+    EXPECT_EQ(currentfont.textx, 3);
+    EXPECT_EQ(currentfont.texty, 4);
+    EXPECT_EQ(t.at((200 - 8) / 2, 30), 9u);
+    // Formatted text is bounded, whatever the length of its values.
+    std::string longname(5000, 'A');
+    forftextxy(0, 60, "%s%s", longname.c_str(), longname.c_str());
+    EXPECT_EQ(currentfont.textx, (TEXTBUFFERSIZE - 1) * 4);
+    centerftext(70, "%d", 12);
+    clearwindow(0);
+    movftxy(1, 1, "%c", 'A');
+    EXPECT_EQ(t.at(1, 1), 9u);
+    // Not with Shift-JIS fonts.
+    setfont(toblock(buildtestfont(1, letters, 6, 2, "FNTF", FONT_SHIFTJIS)));
+    try {
+        forftextxy(0, 0, "%d", 1);
+        ADD_FAILURE();
+    } catch (const LIBABORT& a) {
+        EXPECT_EQ(a.text, "text function - THIS FUNCTION DOES NOT SUPPORT JIS STRINGS.\n");
+        EXPECT_EQ(a.file, "font\\textforf");
+        EXPECT_EQ(a.line, 64);
+    }
+}
+
+TEST(Text, HooksAndMissingCharacters)
+{
+    TEXTTESTWINDOW t;
+    setfont(toblock(buildtestfont(1, letters, 8, 4)));
+    textcolour(9, 0);
+    static int begins, ends;
+    begins = ends = 0;
+    currentfont.blitbegin = [] { begins++; };
+    currentfont.blitend = [] { ends++; };
+    currentfont.adjuster = [](const uint8_t*, int32_t index, int32_t* dx, int32_t* dy) {
+        *dx = 0;
+        *dy = index * 10;
+    };
+    fortextxy("AA", 0, 0);
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(t.at(4, 10), 9u); // the second A ten rows lower
+    EXPECT_EQ(t.at(4, 0), 0u);
+    currentfont.adjuster = nullptr;
+    // Missing characters: nothing, or a box of maxheight / 4 - 2 by
+    // maxheight / 2 advancing maxheight / 4.
+    clearwindow(0);
+    fortextxy("x", 0, 20);
+    EXPECT_EQ(currentfont.textx, 0);
+    showmissingcharacters = 1;
+    fortextxy("xA", 0, 20);
+    showmissingcharacters = 0;
+    EXPECT_EQ(currentfont.textx, 3 + 4);
+    EXPECT_EQ(t.at(0, 20), getcolour(0xFFAA0000));
+    EXPECT_EQ(t.at(0, 25), getcolour(0xFFAA0000));
+    EXPECT_EQ(t.at(1, 20), 0u);
+    EXPECT_EQ(t.at(0, 26), 0u);
+}
+
+} // namespace

@@ -1,0 +1,419 @@
+#include "platform/input.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "platform/gameport.h"
+#include "platform/inputsdl.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/videoframe.h"
+
+namespace {
+
+struct KEYNAME {
+    const char* name;
+    int scan;
+};
+
+constexpr int E0 = 0x100;
+
+constexpr KEYNAME keynames[] = {
+    {"esc", 0x01},       {"minus", 0x0C},      {"equals", 0x0D},    {"backspace", 0x0E}, {"tab", 0x0F},
+    {"lbracket", 0x1A},  {"rbracket", 0x1B},   {"enter", 0x1C},     {"ctrl", 0x1D},      {"semicolon", 0x27},
+    {"quote", 0x28},     {"grave", 0x29},      {"lshift", 0x2A},    {"backslash", 0x2B}, {"comma", 0x33},
+    {"period", 0x34},    {"slash", 0x35},      {"rshift", 0x36},    {"kpstar", 0x37},    {"alt", 0x38},
+    {"space", 0x39},     {"caps", 0x3A},       {"numlock", 0x45},   {"scroll", 0x46},    {"kp7", 0x47},
+    {"kp8", 0x48},       {"kp9", 0x49},        {"kpminus", 0x4A},   {"kp4", 0x4B},       {"kp5", 0x4C},
+    {"kp6", 0x4D},       {"kpplus", 0x4E},     {"kp1", 0x4F},       {"kp2", 0x50},       {"kp3", 0x51},
+    {"kp0", 0x52},       {"kpdot", 0x53},      {"f11", 0x57},       {"f12", 0x58},       {"up", E0 | 0x48},
+    {"down", E0 | 0x50}, {"left", E0 | 0x4B},  {"right", E0 | 0x4D}, {"home", E0 | 0x47}, {"end", E0 | 0x4F},
+    {"pgup", E0 | 0x49}, {"pgdn", E0 | 0x51},  {"ins", E0 | 0x52},  {"del", E0 | 0x53},  {"rctrl", E0 | 0x1D},
+    {"ralt", E0 | 0x38}, {"kpenter", E0 | 0x1C},
+};
+
+enum class EVKIND { key, mouse, button, stick, axis, joybutton };
+
+struct EVENT {
+    uint32_t at;
+    EVKIND kind;
+    int a = 0, b = 0; // key: scan (bit 8 E0h), 0 up / 1 down / 2 tap (b); others as named
+};
+
+struct PLAYER {
+    std::mutex lock;
+    std::deque<EVENT> events;
+    uint32_t now = 0;
+    std::thread thread;
+    std::condition_variable wake;
+    bool stop = false;
+
+    ~PLAYER()
+    {
+        {
+            std::lock_guard<std::mutex> lk(lock);
+            stop = true;
+        }
+        wake.notify_all();
+        if (thread.joinable()) {
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach(); // the program ended from an event it played
+            else
+                thread.join();
+        }
+    }
+};
+
+PLAYER& player()
+{
+    static PLAYER p;
+    return p;
+}
+
+void play(const EVENT& e)
+{
+    switch (e.kind) {
+    case EVKIND::key: {
+        int scan = e.a & 0x7F, ext = (e.a & E0) ? 1 : 0;
+        if (e.b != 0)
+            keyboard_press(scan, ext);
+        if (e.b != 1)
+            keyboard_release(scan, ext);
+        return;
+    }
+    case EVKIND::mouse:
+        mouse_move(e.a, e.b);
+        return;
+    case EVKIND::button:
+        mouse_button(e.a, e.b);
+        return;
+    case EVKIND::stick:
+        gameport_setstick(e.a, e.b);
+        return;
+    case EVKIND::axis:
+        gameport_setaxis(e.a, e.b);
+        return;
+    case EVKIND::joybutton:
+        gameport_setbutton(e.a, e.b);
+        return;
+    }
+}
+
+bool parseint(const std::string& s, int lo, int hi, int* out)
+{
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (*end || v < lo || v > hi)
+        return false;
+    *out = int(v);
+    return true;
+}
+
+bool parseupdown(const std::string& s, int* out)
+{
+    if (s == "down" || s == "in") {
+        *out = 1;
+        return true;
+    }
+    if (s == "up" || s == "out") {
+        *out = 0;
+        return true;
+    }
+    return false;
+}
+
+bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, std::string* why)
+{
+    std::istringstream in(line);
+    std::string t, cmd;
+    if (!(in >> t))
+        return true; // blank
+    if (t[0] == '#')
+        return true;
+    bool relative = t[0] == '+';
+    int ms;
+    if (!parseint(relative ? t.substr(1) : t, 0, 0x7FFFFFFF, &ms)) {
+        *why = "bad time '" + t + "'";
+        return false;
+    }
+    uint32_t at = relative ? *last + uint32_t(ms) : uint32_t(ms);
+    if (at < *last) {
+        *why = "time goes back";
+        return false;
+    }
+    *last = at;
+    if (!(in >> cmd)) {
+        *why = "no event";
+        return false;
+    }
+    std::string a, b;
+    if (cmd == "type") {
+        std::string text;
+        std::getline(in, text);
+        size_t start = text.find_first_not_of(' ');
+        text = start == std::string::npos ? "" : text.substr(start);
+        for (char c : text) {
+            int shift;
+            int scan = input_charscan(c, &shift);
+            if (scan < 0) {
+                *why = std::string("cannot type '") + c + "'";
+                return false;
+            }
+            if (shift)
+                out.push_back({at, EVKIND::key, 0x2A, 1});
+            out.push_back({at, EVKIND::key, scan, 2});
+            if (shift)
+                out.push_back({at, EVKIND::key, 0x2A, 0});
+        }
+        return true;
+    }
+    std::string args;
+    std::getline(in, args);
+    if (size_t hash = args.find('#'); hash != std::string::npos)
+        args.erase(hash);
+    std::istringstream argin(args);
+    argin >> a >> b;
+    std::string rest;
+    if (argin >> rest) {
+        *why = "unexpected '" + rest + "'";
+        return false;
+    }
+    int x, y;
+    if (cmd == "key") {
+        int scan = input_keyscan(a);
+        if (scan < 0) {
+            *why = "unknown key '" + a + "'";
+            return false;
+        }
+        int how = 2;
+        if (!b.empty() && !parseupdown(b, &how)) {
+            *why = "down or up expected";
+            return false;
+        }
+        out.push_back({at, EVKIND::key, scan, how});
+        return true;
+    }
+    if (cmd == "mouse" && parseint(a, -32768, 32767, &x) && parseint(b, -32768, 32767, &y)) {
+        out.push_back({at, EVKIND::mouse, x, y});
+        return true;
+    }
+    if (cmd == "button" && parseint(a, 0, 2, &x) && parseupdown(b, &y)) {
+        out.push_back({at, EVKIND::button, x, y});
+        return true;
+    }
+    if (cmd == "stick" && parseint(a, 0, 1, &x) && parseupdown(b, &y)) {
+        out.push_back({at, EVKIND::stick, x, y});
+        return true;
+    }
+    if (cmd == "axis" && parseint(a, 0, 3, &x) && parseint(b, 1, 60000, &y)) {
+        out.push_back({at, EVKIND::axis, x, y});
+        return true;
+    }
+    if (cmd == "joybutton" && parseint(a, 0, 3, &x) && parseupdown(b, &y)) {
+        out.push_back({at, EVKIND::joybutton, x, y});
+        return true;
+    }
+    *why = "bad event '" + cmd + (a.empty() ? "" : " " + a) + (b.empty() ? "" : " " + b) + "'";
+    return false;
+}
+
+// Take the events due at the player's clock, then play them unlocked (the
+// devices take their own locks and may raise interrupts).
+void playdue(PLAYER& p, uint32_t until)
+{
+    std::deque<EVENT> due;
+    {
+        std::lock_guard<std::mutex> lk(p.lock);
+        p.now = until;
+        while (!p.events.empty() && p.events.front().at <= until) {
+            due.push_back(p.events.front());
+            p.events.pop_front();
+        }
+    }
+    for (auto& e : due)
+        play(e);
+}
+
+void playthread(PLAYER* p)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        uint32_t next;
+        {
+            std::unique_lock<std::mutex> lk(p->lock);
+            if (p->stop || p->events.empty())
+                return;
+            next = p->events.front().at;
+            p->wake.wait_until(lk, start + std::chrono::milliseconds(next), [&] { return p->stop; });
+            if (p->stop)
+                return;
+        }
+        playdue(*p, next);
+    }
+}
+
+std::once_flag sdlhooked;
+
+} // namespace
+
+int input_keyscan(const std::string& name)
+{
+    for (auto& k : keynames)
+        if (name == k.name)
+            return k.scan;
+    if (name.size() == 1) {
+        int shift;
+        int scan = input_charscan(name[0], &shift);
+        if (scan >= 0 && !shift && name[0] != ' ')
+            return scan;
+    }
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
+        int n;
+        if (parseint(name.substr(1), 1, 10, &n))
+            return 0x3A + n;
+    }
+    // Raw scan codes: "1c" or "e0:48".
+    int ext = 0;
+    std::string hex = name;
+    if (hex.rfind("e0:", 0) == 0) {
+        ext = E0;
+        hex = hex.substr(3);
+    }
+    if (hex.size() == 2) {
+        char* end = nullptr;
+        long v = std::strtol(hex.c_str(), &end, 16);
+        if (!*end && v > 0 && v < 0x80)
+            return ext | int(v);
+    }
+    return -1;
+}
+
+int input_charscan(char c, int* shift)
+{
+    for (int s = 1; s < 0x3A && c; s++) {
+        if (keyboard_char(s, 0) == c) {
+            *shift = 0;
+            return s;
+        }
+        if (keyboard_char(s, 1) == c) {
+            *shift = 1;
+            return s;
+        }
+    }
+    if (c == '\n') {
+        *shift = 0;
+        return 0x1C;
+    }
+    return -1;
+}
+
+int inputscript_load(const std::string& text, std::string* error)
+{
+    std::deque<EVENT> events;
+    std::istringstream in(text);
+    std::string line;
+    uint32_t last = 0;
+    int number = 0;
+    while (std::getline(in, line)) {
+        number++;
+        std::string why;
+        if (!parseline(line, &last, events, &why)) {
+            if (error)
+                *error = "input script line " + std::to_string(number) + ": " + why;
+            return 0;
+        }
+    }
+    PLAYER& p = player();
+    inputscript_stop();
+    std::lock_guard<std::mutex> lk(p.lock);
+    p.events = std::move(events);
+    p.now = 0;
+    return 1;
+}
+
+int inputscript_loadfile(const char* path, std::string* error)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        if (error)
+            *error = std::string("input script: cannot open ") + path;
+        return 0;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return inputscript_load(ss.str(), error);
+}
+
+void inputscript_advance(uint32_t ms)
+{
+    PLAYER& p = player();
+    uint32_t until;
+    {
+        std::lock_guard<std::mutex> lk(p.lock);
+        until = p.now + ms;
+    }
+    playdue(p, until);
+}
+
+uint32_t inputscript_time()
+{
+    PLAYER& p = player();
+    std::lock_guard<std::mutex> lk(p.lock);
+    return p.now;
+}
+
+int inputscript_pending()
+{
+    PLAYER& p = player();
+    std::lock_guard<std::mutex> lk(p.lock);
+    return int(p.events.size());
+}
+
+void inputscript_start()
+{
+    PLAYER& p = player();
+    inputscript_stop();
+    std::lock_guard<std::mutex> lk(p.lock);
+    p.stop = false;
+    p.thread = std::thread(playthread, &p);
+}
+
+void inputscript_stop()
+{
+    PLAYER& p = player();
+    {
+        std::lock_guard<std::mutex> lk(p.lock);
+        p.stop = true;
+    }
+    p.wake.notify_all();
+    if (p.thread.joinable())
+        p.thread.join();
+    std::lock_guard<std::mutex> lk(p.lock);
+    p.stop = false;
+}
+
+void input_attach()
+{
+    keyboard_attach();
+    gameport_attach();
+    std::call_once(sdlhooked, [] {
+        videosdl_addeventhook(inputsdl_event);
+        if (const char* path = std::getenv("KOVA_INPUT")) {
+            std::string error;
+            if (inputscript_loadfile(path, &error))
+                inputscript_start();
+            else
+                std::fprintf(stderr, "%s\n", error.c_str());
+        }
+    });
+}

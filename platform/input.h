@@ -1,0 +1,49 @@
+// Where the player's hands come from: the SDL window (keyboard, mouse and
+// game controllers) and scripts of timed events for tests and headless runs.
+//
+// A script is text, one event a line ('#' starts a comment):
+//   <time> key <name> [down|up]     a key; without down/up pressed and released
+//   <time> type <text>              the rest of the line, key by key (US layout)
+//   <time> mouse <dx> <dy>          mouse motion in mickeys
+//   <time> button <0-2> down|up     mouse button (left, right, middle)
+//   <time> stick <0-1> in|out       a joystick plugged into the game port
+//   <time> axis <0-3> <counts>      a game-port axis, in timer counts
+//   <time> joybutton <0-3> down|up  a joystick button
+// <time> is milliseconds from the start of the script, or +n after the
+// previous event. Key names: a-z, 0-9, f1-f12, esc, enter, space, tab,
+// backspace, minus, equals, lbracket, rbracket, semicolon, quote, grave,
+// backslash, comma, period, slash, lshift, rshift, ctrl, alt, caps, numlock,
+// scroll, kpstar, kpminus, kpplus, kp0-kp9, kpdot, the extended up, down,
+// left, right, home, end, pgup, pgdn, ins, del, rctrl, ralt, kpenter, and
+// raw scan codes as 1c or e0:48 (hexadecimal).
+//
+// The environment variable KOVA_INPUT names a script file that input_attach
+// plays in real time.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Connect keyboard controller, game port and mouse driver, take the SDL
+// window's events, and start the KOVA_INPUT script. Idempotent.
+void input_attach();
+
+// Scripts. Loading replaces any script not yet played and restarts the
+// script clock at 0. Returns 1, or 0 with a message naming the line.
+int inputscript_load(const std::string& text, std::string* error);
+int inputscript_loadfile(const char* path, std::string* error);
+// Play every event due within the next ms milliseconds of script time (tests
+// and virtual clocks: nothing runs by itself).
+void inputscript_advance(uint32_t ms);
+uint32_t inputscript_time();
+// Events not yet played.
+int inputscript_pending();
+// Play in real time on a thread of its own until the script ends or stops.
+void inputscript_start();
+void inputscript_stop();
+
+// The scan code of a key name (see above); bit 8 set for E0h keys; -1 when
+// unknown.
+int input_keyscan(const std::string& name);
+// Scan code (bit 8: E0h key) and shift for a character of US text; -1 when no
+// key types it.
+int input_charscan(char c, int* shift);

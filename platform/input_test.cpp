@@ -1,0 +1,206 @@
+#include "platform/input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cpu.h"
+#include "platform/gameport.h"
+#include "platform/keyboard.h"
+#include "platform/linmem.h"
+#include "platform/mouse.h"
+
+namespace {
+
+std::vector<uint8_t> seen;
+void readerint9()
+{
+    seen.push_back(inp(0x60));
+    outp(0x20, 0x20);
+}
+
+class Input : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform_resetcpu();
+        platform_setmemory(8u << 20, 600u << 10);
+        keyboard_reset();
+        mouse_reset();
+        gameport_reset();
+        seen.clear();
+    }
+};
+
+TEST_F(Input, ScriptErrorsNameTheLine)
+{
+    struct CASE {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"0 key a\nx key b", "line 2: bad time 'x'"},
+        {"10 key a\n5 key b", "line 2: time goes back"},
+        {"0 key nosuchkey", "line 1: unknown key 'nosuchkey'"},
+        {"0 key a sideways", "line 1: down or up expected"},
+        {"0 button 3 down", "line 1: bad event 'button 3 down'"},
+        {"0 axis 0 0", "line 1: bad event 'axis 0 0'"},
+        {"0 type \x01", "line 1: cannot type"},
+        {"0 mouse 1 2 3", "line 1: unexpected '3'"},
+        {"0", "line 1: no event"},
+    };
+    for (auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(inputscript_load(c.script, &error), 0) << c.script;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_EQ(inputscript_load("# nothing\n\n0 key e0:48 # up\n+5 key 1c down\n+5 key enter up", &error), 1) << error;
+    EXPECT_EQ(inputscript_pending(), 3);
+    EXPECT_EQ(inputscript_loadfile("/nonexistent/script", &error), 0);
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+TEST_F(Input, ScriptPlaysOnItsOwnClock)
+{
+    keyboard_attach();
+    platform_setvect(9, {readerint9, CODESELECTOR});
+    ASSERT_EQ(inputscript_load("0 key up\n+10 key 1c down\n+10 key 1c up", nullptr), 1);
+    inputscript_advance(0);
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0xE0, 0x48, 0xE0, 0xC8}));
+    inputscript_advance(9);
+    EXPECT_EQ(seen.size(), 4u);
+    inputscript_advance(1);
+    EXPECT_EQ(seen.back(), 0x1C);
+    EXPECT_EQ(inputscript_time(), 10u);
+    EXPECT_EQ(inputscript_pending(), 1);
+    // Real time on a thread of its own.
+    ASSERT_EQ(inputscript_load("5 key a\n+5 key b", nullptr), 1);
+    inputscript_start();
+    for (int i = 0; i < 200 && inputscript_pending(); i++)
+        platform_idle(), std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    inputscript_stop();
+    EXPECT_EQ(seen.size(), 9u);
+    EXPECT_EQ(seen.back(), 0x30 | 0x80);
+}
+
+TEST_F(Input, KeyboardControllerPortsAndItsBuffer)
+{
+    EXPECT_EQ(inp(0x64), 0xFF); // not plugged in
+    keyboard_sendbyte(0x1E);    // lost: no controller
+    keyboard_attach();
+    EXPECT_EQ(keyboard_attached(), 1);
+    EXPECT_EQ(inp(0x64) & 1, 0);
+    // Nobody reads port 60h: the keyboard keeps 16 bytes and drops the rest.
+    platform_setvect(9, {[] { outp(0x20, 0x20); }, CODESELECTOR});
+    for (int i = 0; i < 20; i++)
+        keyboard_sendbyte(uint8_t(i + 1));
+    EXPECT_EQ(keyboard_waiting(), 16);
+    EXPECT_EQ(inp(0x64) & 1, 1);
+    EXPECT_EQ(inp(0x60), 1);
+    EXPECT_EQ(keyboard_waiting(), 15);
+    outp(0x61, 0x80);
+    EXPECT_EQ(inp(0x61), 0x80);
+    outp(0x60, 0xED);
+    outp(0x60, 0x06);
+    EXPECT_EQ(keyboard_leds(), 6);
+    keyboard_reset();
+    EXPECT_EQ(keyboard_waiting(), 0);
+}
+
+TEST_F(Input, BiosKeyboardService)
+{
+    keyboard_attach();
+    KBDREGS r{0x0100, 0};
+    keyboard_int16(r);
+    EXPECT_EQ(r.zf, 1);
+    keyboard_tap(0x1E);
+    keyboard_press(0x2A);
+    keyboard_tap(0x02);
+    keyboard_release(0x2A);
+    keyboard_tap(0x48, 1);
+    keyboard_press(0x1D);
+    keyboard_tap(0x2E);
+    keyboard_release(0x1D);
+    r = {0x0200, 0};
+    keyboard_int16(r);
+    EXPECT_EQ(r.ax & 0xFF, 0);
+    std::vector<uint16_t> keys;
+    for (;;) {
+        r = {0x1100, 0};
+        keyboard_int16(r);
+        if (r.zf)
+            break;
+        r = {0x1000, 0};
+        keyboard_int16(r);
+        keys.push_back(r.ax);
+    }
+    EXPECT_EQ(keys, (std::vector<uint16_t>{0x1E61, 0x0221, 0x4800, 0x2E03}));
+}
+
+TEST_F(Input, MouseDriverAnswersOnlyWhenPresent)
+{
+    mouse_setpresent(0);
+    MOUSEREGS r{0, 0, 0, 0};
+    mouse_int33(r);
+    EXPECT_EQ(r.ax, 0);
+    mouse_setpresent(1);
+    mouse_int33(r);
+    EXPECT_EQ(r.ax, 0xFFFF);
+    mouse_move(7, -3);
+    mouse_move(1, 1);
+    r = {0x0B, 0, 0, 0};
+    mouse_int33(r);
+    EXPECT_EQ(int16_t(r.cx), 8);
+    EXPECT_EQ(int16_t(r.dx), -2);
+    r = {0x0B, 0, 0, 0};
+    mouse_int33(r);
+    EXPECT_EQ(r.cx, 0); // counted since the last read
+    // Host motion: a whole window width is the mode's width, in mickeys two
+    // per pixel across and one down.
+    mouse_hostmove(100, 50, 400, 200);
+    r = {0x0B, 0, 0, 0};
+    mouse_int33(r);
+    EXPECT_EQ(r.cx, 320); // text mode counts as 640 x 480
+    EXPECT_EQ(r.dx, 120);
+    mouse_button(1, 1);
+    r = {0x03, 0, 0, 0};
+    mouse_int33(r);
+    EXPECT_EQ(r.bx, 2);
+    r = {0x1A, 10, 20, 30};
+    mouse_int33(r);
+    int h, v, t;
+    mouse_sensitivity(&h, &v, &t);
+    EXPECT_EQ(h + v + t, 60);
+}
+
+TEST_F(Input, GamePortOneShotsRunOnBusTime)
+{
+    EXPECT_EQ(inp(0x201), 0xFF); // no port at all
+    gameport_attach();
+    gameport_attach(); // once is enough
+    EXPECT_EQ(inp(0x201), 0xF0); // idle: one-shots not fired, buttons up
+    gameport_setstick(0, 1);
+    gameport_setaxis(0, 3);
+    gameport_setaxis(1, 1);
+    gameport_setbutton(0, 1);
+    outp(0x201, 0);
+    std::vector<int> bits;
+    for (int i = 0; i < 4; i++)
+        bits.push_back(inp(0x201));
+    // Stick B is absent: its axes stay high.
+    EXPECT_EQ(bits, (std::vector<int>{0xEC | 1, 0xEC | 1, 0xEC, 0xEC}));
+    // Channel 0 counts down one per read of the port.
+    outp(0x43, 0);
+    uint32_t a = inp(0x40) | inp(0x40) << 8;
+    inp(0x201);
+    inp(0x201);
+    outp(0x43, 0);
+    uint32_t b = inp(0x40) | inp(0x40) << 8;
+    EXPECT_EQ(a - b, 2u);
+    EXPECT_EQ(gameport_axiscounts(-32768), 40);
+    EXPECT_EQ(gameport_axiscounts(0), GAMEPORT_CENTRE);
+    EXPECT_EQ(gameport_axiscounts(32767), 1140);
+}
+
+} // namespace
