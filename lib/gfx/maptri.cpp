@@ -1,0 +1,314 @@
+#include "lib/gfx/maptri.h"
+
+#include <algorithm>
+
+#include "lib/gfx/convert.h"
+#include "lib/gfx/window.h"
+#include "lib/sys/memman.h"
+
+namespace
+{
+
+constexpr int64_t ONE = 65536;
+// Far beyond any drawable value, and far enough from the 64-bit limit that
+// sums of a few of them cannot overflow.
+constexpr int64_t HUGE16 = int64_t(1) << 62;
+
+int64_t saturate(__int128 v) { return int64_t(std::clamp<__int128>(v, -HUGE16, HUGE16)); }
+
+// 16.16 quotient on 64-bit operands; a zero divisor returns the dividend.
+int64_t fixdiv64(int64_t a, int64_t b)
+{
+    if (b == 0)
+        return a;
+    return saturate(__int128(a) * ONE / b);
+}
+
+int pixelbytes(int depth)
+{
+    switch (depth) {
+    case 8:
+        return 1;
+    case 15:
+    case 16:
+        return 2;
+    case 32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The state of one part of a triangle: both edges' x, the row's source point
+// and their steps per row.
+struct TRIEDGES {
+    int64_t lx, rx, ls, rs;
+    int64_t u, v, du, dv;
+
+    void advance(int64_t k)
+    {
+        lx = saturate(lx + __int128(k) * ls);
+        rx = saturate(rx + __int128(k) * rs);
+        u = saturate(u + __int128(k) * du);
+        v = saturate(v + __int128(k) * dv);
+    }
+};
+
+struct TRIANGLE {
+    ROWWRITER writer;
+    uint8_t* pixels;
+    int64_t w, h, pitch, bytes;
+    int64_t dudx, dvdx, columns;
+
+    // Source column and row that column table entry i adds to a row's start.
+    int64_t col(int64_t i) const { return (32768 + i * dudx) >> 16; }
+    int64_t row(int64_t i) const { return (32768 + i * dvdx) >> 16; }
+
+    void rows(TRIEDGES& e, int64_t y, int64_t end) const
+    {
+        const WINDOW& cw = currentwindow;
+        end = std::min<int64_t>(end, cw.maxy);
+        if (y < cw.miny && y < end) {
+            int64_t k = std::min<int64_t>(cw.miny, end) - y;
+            e.advance(k);
+            y += k;
+        }
+        for (; y < end; y++, e.advance(1))
+            draw(e, y);
+    }
+
+    void draw(const TRIEDGES& e, int64_t y) const
+    {
+        const WINDOW& cw = currentwindow;
+        int64_t x0 = e.lx >> 16, xe = e.rx >> 16;
+        int64_t count = std::min<int64_t>(xe, cw.maxx) - x0;
+        int64_t skip = 0;
+        if (x0 < cw.minx) {
+            skip = cw.minx - x0;
+            count -= skip;
+            x0 = cw.minx;
+        }
+        count = std::min(count, columns - skip);
+        if (count <= 0)
+            return;
+        // The texels the row reads: its start plus the table's columns and
+        // rows from skip on. Rounding may carry them a texel past the shape;
+        // the start moves back inside, and a row that cannot fit is left.
+        int64_t c0 = col(skip), c1 = col(skip + count - 1), r0 = row(skip), r1 = row(skip + count - 1);
+        int64_t cmin = std::min(c0, c1), cmax = std::max(c0, c1), rmin = std::min(r0, r1), rmax = std::max(r0, r1);
+        if (cmax - cmin > w - 1 || rmax - rmin > h - 1)
+            return;
+        int64_t fu = std::clamp<int64_t>(e.u >> 16, -cmin, w - 1 - cmax);
+        int64_t fv = std::clamp<int64_t>(e.v >> 16, -rmin, h - 1 - rmax);
+        // The writer reads entry i for the row's pixel i: the table starts at
+        // the cut columns, so a clipped row reads what the whole row would.
+        setscalesource(pixels, scalesteptable + skip);
+        writer(int32_t(int64_t(cw.wrowtbl[y]) + cw.wbpptbl[x0]), int32_t((fv * pitch + fu) * bytes),
+               int32_t(count));
+    }
+};
+
+} // namespace
+
+void maptrirows(ROWWRITER writer, SHAPE* shape, const int64_t* P, const int64_t* Q)
+{
+    const WINDOW& cw = currentwindow;
+    if (!writer || !shape || !P || !Q || cw.wram || !cw.wshape || !cw.wrowtbl || !cw.wbpptbl)
+        return;
+    if (shapetypebyte(shape) & 0x80)
+        return;
+    int bytes = pixelbytes(shapedepth(shape));
+    // The row writers step by the window's pixel size.
+    if (bytes == 0 || bytes != pixelbytes(cw.wbpp))
+        return;
+    TRIANGLE t;
+    t.writer = writer;
+    t.w = shapewidth(shape);
+    t.h = shapeheight(shape);
+    t.bytes = bytes;
+    int64_t rowbytes = shaperowbytes(shape);
+    if (t.w <= 0 || t.h <= 0 || rowbytes % bytes)
+        return;
+    t.pitch = rowbytes / bytes;
+    t.pixels = shapepixels(shape);
+
+    int top = 0, bottom = 0;
+    for (int i = 1; i < 3; i++) {
+        if (Q[2 * i + 1] < Q[2 * top + 1])
+            top = i;
+        if (Q[2 * i + 1] > Q[2 * bottom + 1])
+            bottom = i;
+    }
+    if (top == bottom)
+        return;
+    int mid = 3 - top - bottom;
+    const int64_t *pt = P + 2 * top, *pm = P + 2 * mid, *pb = P + 2 * bottom;
+    const int64_t *qt = Q + 2 * top, *qm = Q + 2 * mid, *qb = Q + 2 * bottom;
+    int64_t height = qb[1] - qt[1];
+    if (height < ONE)
+        return;
+    int64_t xm = saturate(qt[0] + __int128(qm[1] - qt[1]) * (qb[0] - qt[0]) / height);
+    int64_t w = qm[0] - xm;
+    if (w <= -ONE * MAPTRIMAXWIDTH || w >= ONE * MAPTRIMAXWIDTH || (w > -ONE && w < ONE))
+        return;
+    int64_t su = saturate(pb[0] + __int128(pt[0] - pb[0]) * (qb[1] - qm[1]) / height);
+    int64_t sv = saturate(pb[1] + __int128(pt[1] - pb[1]) * (qb[1] - qm[1]) / height);
+    t.dudx = fixdiv64(pm[0] - su, w);
+    t.dvdx = fixdiv64(pm[1] - sv, w);
+    // Steps of more than 32,767 texels a pixel leave any shape at once.
+    if (t.dudx <= INT32_MIN || t.dudx >= INT32_MAX || t.dvdx <= INT32_MIN || t.dvdx >= INT32_MAX)
+        return;
+    t.columns = ((w < 0 ? -w : w) >> 16) + 2;
+    buildscalesteps(scalesteptable, 32768, 32768, int32_t(t.dudx), int32_t(t.dvdx), int32_t(t.pitch),
+                    int32_t(t.columns));
+
+    bool midleft = w < 0;
+    int64_t longslope = fixdiv64(qb[0] - qt[0], height);
+    int64_t shortslope = fixdiv64(qm[0] - qt[0], qm[1] - qt[1]);
+    TRIEDGES e;
+    e.lx = e.rx = qt[0];
+    e.ls = midleft ? shortslope : longslope;
+    e.rs = midleft ? longslope : shortslope;
+    e.u = pt[0];
+    e.v = pt[1];
+    e.du = midleft ? fixdiv64(pm[0] - pt[0], qm[1] - qt[1]) : fixdiv64(pb[0] - pt[0], height);
+    e.dv = midleft ? fixdiv64(pm[1] - pt[1], qm[1] - qt[1]) : fixdiv64(pb[1] - pt[1], height);
+    int64_t ytop = qt[1] >> 16, ymid = qm[1] >> 16, ybottom = qb[1] >> 16;
+    t.rows(e, ytop, ymid);
+    if (ymid >= cw.maxy)
+        return;
+    // The edge that ended at the middle vertex gives way to middle-bottom.
+    int64_t lowslope = fixdiv64(qb[0] - qm[0], qb[1] - qm[1]);
+    if (midleft) {
+        e.lx = qm[0];
+        e.ls = lowslope;
+        e.u = pm[0];
+        e.v = pm[1];
+        e.du = fixdiv64(pb[0] - pm[0], qb[1] - qm[1]);
+        e.dv = fixdiv64(pb[1] - pm[1], qb[1] - qm[1]);
+    } else {
+        e.rx = qm[0];
+        e.rs = lowslope;
+    }
+    t.rows(e, ymid, ybottom);
+}
+
+namespace
+{
+
+void maptri(ROWWRITER writer, SHAPE* shape, const int32_t* source, const int32_t* screen)
+{
+    if (!source || !screen)
+        return;
+    int64_t P[6], Q[6];
+    for (int i = 0; i < 6; i++) {
+        P[i] = int64_t(source[i]) * ONE + ONE / 2;
+        Q[i] = int64_t(screen[i]) * ONE + ONE / 2;
+    }
+    maptrirows(writer, shape, P, Q);
+}
+
+} // namespace
+
+void maptrimovf(SHAPE* shape, const int32_t* source, const int32_t* screen)
+{
+    maptri(scalerowmovf, shape, source, screen);
+}
+void maptritmaskf(SHAPE* shape, const int32_t* source, const int32_t* screen)
+{
+    maptri(scalerowtmaskf, shape, source, screen);
+}
+void maptrimovxf(SHAPE* shape, const int32_t* source, const int32_t* screen)
+{
+    maptri(scalerowmovxf, shape, source, screen);
+}
+void maptritmaskxf(SHAPE* shape, const int32_t* source, const int32_t* screen)
+{
+    maptri(scalerowtmaskxf, shape, source, screen);
+}
+void maptrismaskf(SHAPE* shape, const int32_t* source, const int32_t* screen)
+{
+    maptri(scalerowsmaskf, shape, source, screen);
+}
+void maptrilutf(SHAPE* shape, const int32_t* source, const int32_t* screen)
+{
+    maptri(scalerowlut, shape, source, screen);
+}
+
+namespace
+{
+
+using TRIENTRY = void (*)(SHAPE*, const int32_t*, const int32_t*);
+
+void mapquad(TRIENTRY triangle, SHAPE* shape, const int32_t* s0, const int32_t* s1, const int32_t* s2,
+             const int32_t* s3)
+{
+    const WINDOW& cw = currentwindow;
+    if (!shape || (shapetypebyte(shape) & 0x80) || cw.wram || pixelbytes(cw.wbpp) == 0)
+        return;
+    struct COPY {
+        SHAPE* shape = nullptr;
+        ~COPY()
+        {
+            if (shape)
+                purgememadr(shape);
+        }
+    } copy;
+    SHAPE* s = shape;
+    if (shapetypebyte(shape) != cw.type)
+        s = copy.shape = convertshapetype(shape, cw.type);
+    int32_t w = shapewidth(s), h = shapeheight(s);
+    if (w <= 0 || h <= 0)
+        return;
+    // The corners sit one texel in: the rows and columns of the table drawn
+    // from a row's start may reach one texel past the corner.
+    const int32_t c[8] = {1, 1, w - 2, 1, w - 2, h - 2, 1, h - 2};
+    const int32_t first[6] = {c[0], c[1], c[2], c[3], c[4], c[5]};
+    const int32_t second[6] = {c[4], c[5], c[6], c[7], c[0], c[1]};
+    const int32_t q1[6] = {s0[0], s0[1], s1[0], s1[1], s2[0], s2[1]};
+    const int32_t q2[6] = {s2[0], s2[1], s3[0], s3[1], s0[0], s0[1]};
+    triangle(s, first, q1);
+    triangle(s, second, q2);
+}
+
+void mapquad(TRIENTRY triangle, SHAPE* shape, const int32_t* screen)
+{
+    if (screen)
+        mapquad(triangle, shape, screen, screen + 2, screen + 4, screen + 6);
+}
+
+void mapquadindexed(TRIENTRY triangle, SHAPE* shape, const int32_t* points, int i0, int i1, int i2, int i3)
+{
+    if (points)
+        mapquad(triangle, shape, points + 2 * int64_t(i0), points + 2 * int64_t(i1), points + 2 * int64_t(i2),
+                points + 2 * int64_t(i3));
+}
+
+} // namespace
+
+void mapquadmovf(SHAPE* shape, const int32_t* screen) { mapquad(maptrimovf, shape, screen); }
+void mapquadtmaskf(SHAPE* shape, const int32_t* screen) { mapquad(maptritmaskf, shape, screen); }
+void mapquadtmaskxf(SHAPE* shape, const int32_t* screen) { mapquad(maptritmaskxf, shape, screen); }
+void mapquadsmaskf(SHAPE* shape, const int32_t* screen) { mapquad(maptrismaskf, shape, screen); }
+void mapquadlutf(SHAPE* shape, const int32_t* screen) { mapquad(maptrilutf, shape, screen); }
+
+void mapquadindexedmovf(SHAPE* shape, const int32_t* points, int i0, int i1, int i2, int i3)
+{
+    mapquadindexed(maptrimovf, shape, points, i0, i1, i2, i3);
+}
+void mapquadindexedtmaskf(SHAPE* shape, const int32_t* points, int i0, int i1, int i2, int i3)
+{
+    mapquadindexed(maptritmaskf, shape, points, i0, i1, i2, i3);
+}
+void mapquadindexedtmaskxf(SHAPE* shape, const int32_t* points, int i0, int i1, int i2, int i3)
+{
+    mapquadindexed(maptritmaskxf, shape, points, i0, i1, i2, i3);
+}
+void mapquadindexedsmaskf(SHAPE* shape, const int32_t* points, int i0, int i1, int i2, int i3)
+{
+    mapquadindexed(maptrismaskf, shape, points, i0, i1, i2, i3);
+}
+void mapquadindexedlutf(SHAPE* shape, const int32_t* points, int i0, int i1, int i2, int i3)
+{
+    mapquadindexed(maptrilutf, shape, points, i0, i1, i2, i3);
+}
