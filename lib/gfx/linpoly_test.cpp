@@ -221,7 +221,10 @@ TEST_F(LinPoly, PolygonsMatchTheReferenceMapper)
          {0, 0, fx(8), 0, fx(15.9), 0, fx(15.9), fx(14.9), 0, fx(14.9)}},
         {"coincident start", {10, 10, 10, 10, 30, 10, 30, 30, 10, 30},
          {0, 0, 0, 0, fx(15.9), 0, fx(15.9), fx(14.9), 0, fx(14.9)}},
-        {"texture outside the shape", {5, 5, 30, 5, 30, 30, 5, 30}, {fx(-4), fx(-3), fx(25), fx(-3), fx(25), fx(20), fx(-4), fx(20)}, true},
+        {"texture outside the shape",
+         {5, 5, 30, 5, 30, 30, 5, 30},
+         {fx(-4), fx(-3), fx(25), fx(-3), fx(25), fx(20), fx(-4), fx(20)},
+         true},
     };
     std::mt19937 rng(12345);
     for (int k = 0; k < 150; k++) {

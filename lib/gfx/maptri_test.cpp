@@ -28,7 +28,8 @@ TEST_F(MapTri, IdentityMappingCopiesTheShape)
     window(w);
     SHAPE* s = newshape(SHAPE_8, 64, 48);
     fillshape(s, 21);
-    const int32_t tris[][6] = {{5, 3, 60, 10, 20, 44}, {2, 2, 40, 2, 2, 40}, {63, 0, 63, 47, 0, 47}, {30, 1, 50, 46, 10, 30}};
+    const int32_t tris[][6] = {
+        {5, 3, 60, 10, 20, 44}, {2, 2, 40, 2, 2, 40}, {63, 0, 63, 47, 0, 47}, {30, 1, 50, 46, 10, 30}};
     for (const auto& t : tris) {
         for (int background : {0, 1}) {
             std::memset(windowrow(w, 0), background, size_t(w->wbytes) * 48);
@@ -140,7 +141,8 @@ TEST_F(MapTri, TexelsFollowTheAffineMap)
                     continue;
                 double u, v;
                 source(x + 0.5, y + 0.5, u, v);
-                if (std::abs(double(got & 0xFF) + 0.5 - u) > 1.5 + gu || std::abs(double((got >> 8) & 0x7F) + 0.5 - v) > 1.5 + gv)
+                double tu = double(got & 0xFF) + 0.5, tv = double((got >> 8) & 0x7F) + 0.5;
+                if (std::abs(tu - u) > 1.5 + gu || std::abs(tv - v) > 1.5 + gv)
                     ADD_FAILURE() << x << "," << y << " texel " << (got & 0xFF) << "," << ((got >> 8) & 0x7F)
                                   << " wants about " << u << "," << v,
                         bad++;

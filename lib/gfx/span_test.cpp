@@ -98,7 +98,6 @@ TEST_F(Span, EveryRendererSteppingMatchesTheExactSourcePositions)
         SHAPE* s = newshape(shapetype(bpp), 64, 64);
         fillshape(s, 77);
         window(w);
-        int bytes = bpp == 8 ? 1 : 2;
         for (const RENDERER& r : renderers)
             for (const SPANCASE& c : cases) {
                 SCOPED_TRACE(std::string(r.name) + " at " + std::to_string(bpp) + " bits, width " +
@@ -118,7 +117,6 @@ TEST_F(Span, EveryRendererSteppingMatchesTheExactSourcePositions)
                 callspan(r.fn, s, w, c);
                 EXPECT_EQ(windowbytes(w), want);
             }
-        (void)bytes;
         purgememadr(s);
         removewindow(w);
     }

@@ -258,7 +258,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
     }
     // No converted copy is left behind.
-    static const char* const copies[] = {"8to16", "8to15", "8to32", "16to8", "16to32", "15to32", "32to8", "32to16", "32to15"};
+    static const char* const copies[] = {"8to16",  "8to15", "8to32",  "16to8", "16to32",
+                                         "15to32", "32to8", "32to16", "32to15"};
     for (const char* name : copies)
         if (findnamedmemblock(name))
             __builtin_trap();

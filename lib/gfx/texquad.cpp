@@ -94,7 +94,7 @@ void buildfixedtablemax(int32_t* table, int32_t y0, int32_t rows, int32_t a0, in
 namespace
 {
 
-struct EDGETABLES {
+struct QUADTABLES {
     int32_t lx[TEXTUREQUADROWS], lu[TEXTUREQUADROWS], lv[TEXTUREQUADROWS];
     int32_t rx[TEXTUREQUADROWS], ru[TEXTUREQUADROWS], rv[TEXTUREQUADROWS];
 };
@@ -102,7 +102,7 @@ struct EDGETABLES {
 // Both chains from the top vertex to the bottom one: the left one steps
 // against dir, the right one with it. Every row from top to bottom is written
 // by some downward edge of each chain.
-void buildchains(EDGETABLES& t, const int32_t* T, const int32_t* S, int top, int bottom, int dir, int64_t base,
+void buildchains(QUADTABLES& t, const int32_t* T, const int32_t* S, int top, int bottom, int dir, int64_t base,
                  int64_t lo, int64_t hi)
 {
     for (int side = 0; side < 2; side++) {
@@ -154,7 +154,7 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
     };
     int dir = slope((top + 1) & 3) >= slope((top + 3) & 3) ? 1 : -1;
 
-    EDGETABLES t;
+    QUADTABLES t;
     int64_t first = std::max(lo, cw.miny), last = std::min(hi, cw.maxy - 1);
     bool rebuilt = false;
     // Windows taller than the tables are drawn in bands of table rows.

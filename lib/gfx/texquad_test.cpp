@@ -138,8 +138,8 @@ TEST_F(TextureQuad, ClippedRowsAndColumnsAreTheUnclippedOnesCut)
                 std::vector<uint8_t> want = windowbytes(win);
                 int bytes = win == w ? 2 : 1;
                 for (int y = c[1]; y < c[3]; y++)
-                    std::memcpy(want.data() + y * win->wbytes + c[0] * bytes, whole.data() + y * win->wbytes + c[0] * bytes,
-                                size_t((c[2] - c[0]) * bytes));
+                for (int x = c[0] * bytes; x < c[2] * bytes; x++)
+                    want[size_t(y * win->wbytes + x)] = whole[size_t(y * win->wbytes + x)];
                 setclip(c[0], c[1], c[2], c[3]);
                 textureshape(shape, q.data());
                 ASSERT_EQ(windowbytes(win), want);
@@ -259,7 +259,8 @@ TEST_F(TextureQuad, TableBuildersRefuseRowsPastTheirTables)
     WINDOW* w = createwindowadr(16, 1000, 8, mb_default);
     window(w);
     std::vector<int32_t> t(TEXTUREQUADROWS + 64, 0);
-    EXPECT_LIBABORT(buildtablemin(t.data(), 0, 900, 0, 5), "buildtablemin (linearmapf) - exceeded 768 max height (900)");
+    EXPECT_LIBABORT(buildtablemin(t.data(), 0, 900, 0, 5),
+                    "buildtablemin (linearmapf) - exceeded 768 max height (900)");
     EXPECT_LIBABORT(buildfixedtablemin(t.data(), 0, 800, 0, 5, 0), "buildfixedtablemin (linearmapf) - exceeded");
     EXPECT_LIBABORT(buildfixedtablemax(t.data(), 0, 800, 0, 5, 0), "buildtablemin (linearmapf) - exceeded");
     // buildtablemax has the check too, and so has a row past the table
