@@ -20,6 +20,7 @@
 #include "platform/input.h"
 #include "platform/keyboard.h"
 #include "platform/linmem.h"
+#include "platform/windowchild.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
 
@@ -47,24 +48,7 @@ template <class F> bool waitfor(F f)
 
 TEST(InputSdl, WindowKeysAndButtonsBecomePcInput)
 {
-    if (!std::getenv("KOVA_WINDOWCHILD")) {
-        std::string log = testing::TempDir() + "kova_inputsdl_" + std::to_string(getpid()) + ".log";
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        char self[4096] = {};
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        ASSERT_GT(n, 0);
-        std::string cmd = "KOVA_WINDOWCHILD=1 ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' " +
-                          self + " --gtest_filter=InputSdl.* > " + log + " 2>&1";
-        int rc = std::system(cmd.c_str());
-        std::ifstream in(log);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::remove(log.c_str());
-        ASSERT_EQ(rc, 0) << text;
-        if (text.find("[  SKIPPED ]") != std::string::npos)
-            GTEST_SKIP() << "no window could be opened here";
-        EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
-        return;
-    }
+    WINDOWTEST_INCHILD("InputSdl.*");
     if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     platform_resetcpu();

@@ -15,6 +15,7 @@
 
 #include "platform/cpu.h"
 #include "platform/linmem.h"
+#include "platform/windowchild.h"
 
 namespace {
 
@@ -219,27 +220,7 @@ TEST_F(Video, PngIsReadableByAStockReader)
 // they never free) stay out of this program's leak check.
 TEST_F(Video, WindowShowsAFrame)
 {
-    if (!std::getenv("KOVA_WINDOWCHILD")) {
-        std::string log = testing::TempDir() + "kova_window_" + std::to_string(getpid()) + ".log";
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        std::string cmd = "KOVA_WINDOWCHILD=1 ASAN_OPTIONS='" + std::string(asan ? asan : "") +
-                          ":detect_leaks=0' /proc/self/exe --gtest_filter=Video.WindowShowsAFrame > " + log +
-                          " 2>&1";
-        // /proc/self/exe of the shell would be the shell: name ourselves.
-        char self[4096] = {};
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        ASSERT_GT(n, 0);
-        cmd.replace(cmd.find("/proc/self/exe"), 14, self);
-        int rc = std::system(cmd.c_str());
-        std::ifstream in(log);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::remove(log.c_str());
-        ASSERT_EQ(rc, 0) << text;
-        if (text.find("[  SKIPPED ]") != std::string::npos)
-            GTEST_SKIP() << "no window could be opened here";
-        EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
-        return;
-    }
+    WINDOWTEST_INCHILD("Video.WindowShowsAFrame");
     if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)

@@ -1,0 +1,53 @@
+// Test support: a window test runs in a child process of its own, so that the
+// display libraries' own start-up allocations (which they never free) stay out
+// of the test program's leak check.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+enum class WINDOWCHILD { child, done, skipped };
+
+// In the test program: run the test named by 'filter' again in a child and
+// check its outcome. In the child: the test goes on to do its work.
+inline WINDOWCHILD windowchildrun(const char* filter)
+{
+    if (std::getenv("KOVA_WINDOWCHILD"))
+        return WINDOWCHILD::child;
+    std::string log = testing::TempDir() + "kova_window_" + std::to_string(getpid()) + ".log";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    char self[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    EXPECT_GT(n, 0);
+    if (n <= 0)
+        return WINDOWCHILD::done;
+    std::string cmd = "KOVA_WINDOWCHILD=1 ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' " + self +
+                      " --gtest_filter=" + filter + " > " + log + " 2>&1";
+    int rc = std::system(cmd.c_str());
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(log.c_str());
+    EXPECT_EQ(rc, 0) << text;
+    if (rc == 0 && text.find("[  SKIPPED ]") != std::string::npos)
+        return WINDOWCHILD::skipped;
+    if (rc == 0) {
+        EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+    }
+    return WINDOWCHILD::done;
+}
+
+// The first statement of a window test.
+#define WINDOWTEST_INCHILD(filter)                                      \
+    switch (windowchildrun(filter)) {                                   \
+    case WINDOWCHILD::skipped:                                          \
+        GTEST_SKIP() << "no window could be opened here";              \
+    case WINDOWCHILD::done:                                             \
+        return;                                                         \
+    case WINDOWCHILD::child:                                            \
+        break;                                                          \
+    }
