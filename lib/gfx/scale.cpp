@@ -333,242 +333,57 @@ void scalefactorcentred(ROWWRITER writer, int64_t f, SHAPE *shape, int64_t x, in
 
 } // namespace
 
-// scalemovf: the scaled module of scalerowmovf.
-void scalemovfbank(int32_t destoffset, int32_t sourceoffset, int32_t count)
-{
-    bankrow(scalerowmovf, destoffset, sourceoffset, count);
-}
-void scalemovf(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaledraw(scalerowmovf, width, height, shape, x, y);
-}
-void scalemovfc(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalecentred(scalerowmovf, width, height, shape, x, y);
-}
-void scalemovfpos(int32_t width, int32_t height, SHAPE *shape)
-{
-    scaledraw(scalerowmovf, width, height, shape, shapeposx(shape), shapeposy(shape));
-}
-void scalemovffactor(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalefactor(scalerowmovf, factor, shape, x, y);
-}
-void scalemovffactorc(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalefactorcentred(scalerowmovf, factor, shape, x, y);
-}
-void scalemovf2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalemovf(width, height, shape, x, y);
-}
-void scalemovfc2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalemovfc(width, height, shape, x, y);
-}
-void scalemovfpos2(int32_t width, int32_t height, SHAPE *shape) { scalemovfpos(width, height, shape); }
-void scalemovffactor2(int32_t factor, SHAPE *shape, int32_t x, int32_t y) { scalemovffactor(factor, shape, x, y); }
-void scalemovffactorc2(int32_t factor, SHAPE *shape, int32_t x, int32_t y) { scalemovffactorc(factor, shape, x, y); }
+// The entries of one scaled module: the banked row, main, centred, own
+// position, factor and factor centred forms over one row writer, and the
+// second entries that forward to them.
+#define SCALEMODULE(m, row)                                                                  \
+    void m##bank(int32_t destoffset, int32_t sourceoffset, int32_t count)                    \
+    {                                                                                        \
+        bankrow(row, destoffset, sourceoffset, count);                                       \
+    }                                                                                        \
+    void m(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)                \
+    {                                                                                        \
+        scaledraw(row, width, height, shape, x, y);                                          \
+    }                                                                                        \
+    void m##c(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)             \
+    {                                                                                        \
+        scalecentred(row, width, height, shape, x, y);                                       \
+    }                                                                                        \
+    void m##pos(int32_t width, int32_t height, SHAPE* shape)                                 \
+    {                                                                                        \
+        scaledraw(row, width, height, shape, shapeposx(shape), shapeposy(shape));            \
+    }                                                                                        \
+    void m##factor(int32_t factor, SHAPE* shape, int32_t x, int32_t y)                       \
+    {                                                                                        \
+        scalefactor(row, factor, shape, x, y);                                               \
+    }                                                                                        \
+    void m##factorc(int32_t factor, SHAPE* shape, int32_t x, int32_t y)                      \
+    {                                                                                        \
+        scalefactorcentred(row, factor, shape, x, y);                                        \
+    }                                                                                        \
+    void m##2(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)             \
+    {                                                                                        \
+        m(width, height, shape, x, y);                                                       \
+    }                                                                                        \
+    void m##c2(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)            \
+    {                                                                                        \
+        m##c(width, height, shape, x, y);                                                    \
+    }                                                                                        \
+    void m##pos2(int32_t width, int32_t height, SHAPE* shape) { m##pos(width, height, shape); } \
+    void m##factor2(int32_t factor, SHAPE* shape, int32_t x, int32_t y)                      \
+    {                                                                                        \
+        m##factor(factor, shape, x, y);                                                      \
+    }                                                                                        \
+    void m##factorc2(int32_t factor, SHAPE* shape, int32_t x, int32_t y)                     \
+    {                                                                                        \
+        m##factorc(factor, shape, x, y);                                                     \
+    }
 
-// scaletmaskxf: the scaled module of scalerowtmaskxf.
-void scaletmaskxfbank(int32_t destoffset, int32_t sourceoffset, int32_t count)
-{
-    bankrow(scalerowtmaskxf, destoffset, sourceoffset, count);
-}
-void scaletmaskxf(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaledraw(scalerowtmaskxf, width, height, shape, x, y);
-}
-void scaletmaskxfc(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalecentred(scalerowtmaskxf, width, height, shape, x, y);
-}
-void scaletmaskxfpos(int32_t width, int32_t height, SHAPE *shape)
-{
-    scaledraw(scalerowtmaskxf, width, height, shape, shapeposx(shape), shapeposy(shape));
-}
-void scaletmaskxffactor(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalefactor(scalerowtmaskxf, factor, shape, x, y);
-}
-void scaletmaskxffactorc(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalefactorcentred(scalerowtmaskxf, factor, shape, x, y);
-}
-void scaletmaskxf2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaletmaskxf(width, height, shape, x, y);
-}
-void scaletmaskxfc2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaletmaskxfc(width, height, shape, x, y);
-}
-void scaletmaskxfpos2(int32_t width, int32_t height, SHAPE *shape) { scaletmaskxfpos(width, height, shape); }
-void scaletmaskxffactor2(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaletmaskxffactor(factor, shape, x, y);
-}
-void scaletmaskxffactorc2(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaletmaskxffactorc(factor, shape, x, y);
-}
+SCALEMODULE(scalemovf, scalerowmovf)
+SCALEMODULE(scaletmaskxf, scalerowtmaskxf)
+SCALEMODULE(scalesmaskxf, scalerowsmaskxf)
+SCALEMODULE(scaletmaskf, scalerowtmaskf)
+SCALEMODULE(scalesmaskf, scalerowsmaskf)
+SCALEMODULE(scalemovxf, scalerowmovxf)
 
-// scalesmaskxf: the scaled module of scalerowsmaskxf.
-void scalesmaskxfbank(int32_t destoffset, int32_t sourceoffset, int32_t count)
-{
-    bankrow(scalerowsmaskxf, destoffset, sourceoffset, count);
-}
-void scalesmaskxf(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaledraw(scalerowsmaskxf, width, height, shape, x, y);
-}
-void scalesmaskxfc(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalecentred(scalerowsmaskxf, width, height, shape, x, y);
-}
-void scalesmaskxfpos(int32_t width, int32_t height, SHAPE *shape)
-{
-    scaledraw(scalerowsmaskxf, width, height, shape, shapeposx(shape), shapeposy(shape));
-}
-void scalesmaskxffactor(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalefactor(scalerowsmaskxf, factor, shape, x, y);
-}
-void scalesmaskxffactorc(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalefactorcentred(scalerowsmaskxf, factor, shape, x, y);
-}
-void scalesmaskxf2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalesmaskxf(width, height, shape, x, y);
-}
-void scalesmaskxfc2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalesmaskxfc(width, height, shape, x, y);
-}
-void scalesmaskxfpos2(int32_t width, int32_t height, SHAPE *shape) { scalesmaskxfpos(width, height, shape); }
-void scalesmaskxffactor2(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalesmaskxffactor(factor, shape, x, y);
-}
-void scalesmaskxffactorc2(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalesmaskxffactorc(factor, shape, x, y);
-}
-
-// scaletmaskf: the scaled module of scalerowtmaskf.
-void scaletmaskfbank(int32_t destoffset, int32_t sourceoffset, int32_t count)
-{
-    bankrow(scalerowtmaskf, destoffset, sourceoffset, count);
-}
-void scaletmaskf(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaledraw(scalerowtmaskf, width, height, shape, x, y);
-}
-void scaletmaskfc(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalecentred(scalerowtmaskf, width, height, shape, x, y);
-}
-void scaletmaskfpos(int32_t width, int32_t height, SHAPE *shape)
-{
-    scaledraw(scalerowtmaskf, width, height, shape, shapeposx(shape), shapeposy(shape));
-}
-void scaletmaskffactor(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalefactor(scalerowtmaskf, factor, shape, x, y);
-}
-void scaletmaskffactorc(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalefactorcentred(scalerowtmaskf, factor, shape, x, y);
-}
-void scaletmaskf2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaletmaskf(width, height, shape, x, y);
-}
-void scaletmaskfc2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaletmaskfc(width, height, shape, x, y);
-}
-void scaletmaskfpos2(int32_t width, int32_t height, SHAPE *shape) { scaletmaskfpos(width, height, shape); }
-void scaletmaskffactor2(int32_t factor, SHAPE *shape, int32_t x, int32_t y) { scaletmaskffactor(factor, shape, x, y); }
-void scaletmaskffactorc2(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaletmaskffactorc(factor, shape, x, y);
-}
-
-// scalesmaskf: the scaled module of scalerowsmaskf.
-void scalesmaskfbank(int32_t destoffset, int32_t sourceoffset, int32_t count)
-{
-    bankrow(scalerowsmaskf, destoffset, sourceoffset, count);
-}
-void scalesmaskf(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaledraw(scalerowsmaskf, width, height, shape, x, y);
-}
-void scalesmaskfc(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalecentred(scalerowsmaskf, width, height, shape, x, y);
-}
-void scalesmaskfpos(int32_t width, int32_t height, SHAPE *shape)
-{
-    scaledraw(scalerowsmaskf, width, height, shape, shapeposx(shape), shapeposy(shape));
-}
-void scalesmaskffactor(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalefactor(scalerowsmaskf, factor, shape, x, y);
-}
-void scalesmaskffactorc(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalefactorcentred(scalerowsmaskf, factor, shape, x, y);
-}
-void scalesmaskf2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalesmaskf(width, height, shape, x, y);
-}
-void scalesmaskfc2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalesmaskfc(width, height, shape, x, y);
-}
-void scalesmaskfpos2(int32_t width, int32_t height, SHAPE *shape) { scalesmaskfpos(width, height, shape); }
-void scalesmaskffactor2(int32_t factor, SHAPE *shape, int32_t x, int32_t y) { scalesmaskffactor(factor, shape, x, y); }
-void scalesmaskffactorc2(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalesmaskffactorc(factor, shape, x, y);
-}
-
-// scalemovxf: the scaled module of scalerowmovxf.
-void scalemovxfbank(int32_t destoffset, int32_t sourceoffset, int32_t count)
-{
-    bankrow(scalerowmovxf, destoffset, sourceoffset, count);
-}
-void scalemovxf(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scaledraw(scalerowmovxf, width, height, shape, x, y);
-}
-void scalemovxfc(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalecentred(scalerowmovxf, width, height, shape, x, y);
-}
-void scalemovxfpos(int32_t width, int32_t height, SHAPE *shape)
-{
-    scaledraw(scalerowmovxf, width, height, shape, shapeposx(shape), shapeposy(shape));
-}
-void scalemovxffactor(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalefactor(scalerowmovxf, factor, shape, x, y);
-}
-void scalemovxffactorc(int32_t factor, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalefactorcentred(scalerowmovxf, factor, shape, x, y);
-}
-void scalemovxf2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalemovxf(width, height, shape, x, y);
-}
-void scalemovxfc2(int32_t width, int32_t height, SHAPE *shape, int32_t x, int32_t y)
-{
-    scalemovxfc(width, height, shape, x, y);
-}
-void scalemovxfpos2(int32_t width, int32_t height, SHAPE *shape) { scalemovxfpos(width, height, shape); }
-void scalemovxffactor2(int32_t factor, SHAPE *shape, int32_t x, int32_t y) { scalemovxffactor(factor, shape, x, y); }
-void scalemovxffactorc2(int32_t factor, SHAPE *shape, int32_t x, int32_t y) { scalemovxffactorc(factor, shape, x, y); }
+#undef SCALEMODULE
