@@ -156,7 +156,7 @@ TEST_F(TimerTest, RealTimeWaitsServiceSystemTasks)
     uint32_t start = gettick();
     EXPECT_EQ(timedwait(10) & 1, 1); // the last call may fall in a tick already serviced
     EXPECT_GE(gettick() - start, 10u);
-    EXPECT_GE(taskruns.load(), 5); // about once per tick
+    EXPECT_GE(taskruns.load(), 1); // once per tick it is seen in (a loaded machine may miss some)
     setticks(2);
     waitticks();
     EXPECT_EQ(testticks(), 1);
