@@ -12,12 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<DISCENTRY>& registry()
-{
-    static std::vector<DISCENTRY> r;
-    return r;
-}
-
 constexpr const char* MARK = ".kovadisc";
 
 bool validpart(const std::string& s)
@@ -44,14 +38,6 @@ std::string hostrelative(const std::string& path)
 }
 
 } // namespace
-
-int DISC_register(const char* name, DISCGENERATOR generate)
-{
-    registry().push_back({name, generate});
-    return int(registry().size());
-}
-
-const std::vector<DISCENTRY>& DISC_generators() { return registry(); }
 
 bool DISC_validpath(const std::string& path)
 {

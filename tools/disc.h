@@ -1,10 +1,10 @@
 // The synthetic disc: a registry of generators, each writing some of the
 // disc's files, and the build of the whole disc into a host directory.
 //
-// A writer adds its files with one line in its own .cpp:
-//     DISC_GENERATOR("language texts", writelanguages);
-// where writelanguages(const DISCWRITE& write) calls write("fedata\\lang000.pog", bytes)
-// once per file. Paths are DOS paths relative to the disc's root, each part
+// A writer's header declares its generator, for example
+//     void writelanguages(const DISCWRITE& write);
+// which calls write("fedata\\lang000.pog", bytes) once per file, and the table
+// in disclist.cpp lists it with a name. Paths are DOS paths relative to the disc's root, each part
 // an 8.3 name (the game sees nothing else).
 #pragma once
 #include <cstdint>
@@ -22,18 +22,13 @@ struct DISCENTRY {
     DISCGENERATOR generate;
 };
 
-int DISC_register(const char* name, DISCGENERATOR generate);
+// Every generator of the disc, in the order they run (disclist.cpp).
 const std::vector<DISCENTRY>& DISC_generators();
-
-#define DISC_CONCAT2(a, b) a##b
-#define DISC_CONCAT(a, b) DISC_CONCAT2(a, b)
-#define DISC_GENERATOR(name, function) \
-    [[maybe_unused]] static const int DISC_CONCAT(discregistered_, __LINE__) = DISC_register(name, function)
 
 // True when every part of the path is a name DOS can have (8.3).
 bool DISC_validpath(const std::string& path);
 
-// Run the given generators (all registered ones by default) into a fresh
+// Run the given generators (all of them by default) into a fresh
 // directory: it is built beside 'directory' and then takes its place, so the
 // disc holds exactly what the generators wrote. A directory that is neither
 // empty nor an earlier disc is left alone (error). Returns the number of

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "lib/sys/file.h"
 #include "lib/sys/testabort.h"
@@ -19,7 +20,6 @@ void sample(const DISCWRITE& write)
     write("fedata\\lang000.pog", {1, 2, 3});
     write("AUDIO\\PHRS\\001_002.VIV", {4});
 }
-DISC_GENERATOR("test sample", sample);
 
 class Disc : public ::testing::Test {
 protected:
@@ -32,12 +32,14 @@ protected:
     }
 };
 
-TEST_F(Disc, GeneratorsRegisterThemselves)
+TEST_F(Disc, EveryListedGeneratorHasANameAndAFunction)
 {
-    bool found = false;
-    for (const DISCENTRY& e : DISC_generators())
-        found |= std::string(e.name) == "test sample";
-    EXPECT_TRUE(found);
+    std::set<std::string> names;
+    for (const DISCENTRY& e : DISC_generators()) {
+        ASSERT_TRUE(e.name && e.generate);
+        EXPECT_TRUE(names.insert(e.name).second) << e.name;
+    }
+    EXPECT_FALSE(names.empty());
 }
 
 TEST_F(Disc, BuildsExactlyWhatTheGeneratorsWrite)

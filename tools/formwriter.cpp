@@ -153,8 +153,6 @@ BYTES setpiece()
     return t;
 }
 
-void writeformations(const DISCWRITE& write) { write("gameart\\gen4tbls.viv", FORMWRITER_archive()); }
-
 } // namespace
 
 std::array<BYTES, 5> FORMWRITER_tables() { return {kickoff(), play(), penalty(), freekick(), setpiece()}; }
@@ -169,4 +167,4 @@ BYTES FORMWRITER_archive()
     return BIG_write(entries, 1);
 }
 
-DISC_GENERATOR("formation tables", writeformations);
+void writeformations(const DISCWRITE& write) { write("gameart\\gen4tbls.viv", FORMWRITER_archive()); }

@@ -7,8 +7,11 @@
 #include <array>
 
 #include "tools/bigwriter.h"
+#include "tools/disc.h"
 
 // The five tables in archive order.
 std::array<BYTES, 5> FORMWRITER_tables();
 // The whole archive.
 BYTES FORMWRITER_archive();
+// The disc's formation tables.
+void writeformations(const DISCWRITE& write);

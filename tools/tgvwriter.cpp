@@ -313,14 +313,9 @@ BYTES TGV_logomovie()
     return TGV_movie(TGV_LOGOWIDTH, TGV_LOGOHEIGHT, TGV_logopalette(), pictures);
 }
 
-namespace {
-
 void writemovies(const DISCWRITE& write)
 {
     // Every clip of the front end plays this file.
     write("VIDEO\\DAZUDE.TGV", TGV_logomovie());
 }
 
-} // namespace
-
-DISC_GENERATOR("logo movie", writemovies);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/disc.h"
+
 using BYTES = std::vector<uint8_t>;
 
 // What a decoder holds after the chunks written so far.
@@ -43,3 +45,5 @@ constexpr int TGV_LOGOWIDTH = 320, TGV_LOGOHEIGHT = 240, TGV_LOGOFRAMES = 45;
 BYTES TGV_logopalette();
 BYTES TGV_logopicture(int frame);
 BYTES TGV_logomovie();
+// The disc's movies.
+void writemovies(const DISCWRITE& write);
