@@ -5,6 +5,8 @@
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
+namespace kova {
+
 namespace {
 
 // Keeps a ball in flight: a new lofted kick whenever the last one has ended.
@@ -40,3 +42,5 @@ void BM_EngineTick(benchmark::State& state)
 BENCHMARK(BM_EngineTick);
 
 } // namespace
+
+} // namespace kova

@@ -14,6 +14,8 @@
 #include "platform/linmem.h"
 #include "platform/video.h"
 
+namespace kova {
+
 namespace {
 
 // One machine and memory manager for all the benchmarks here.
@@ -138,3 +140,5 @@ void BM_zoneflip(benchmark::State& state)
 BENCHMARK(BM_zoneflip)->Arg(10)->Arg(100);
 
 } // namespace
+
+} // namespace kova

@@ -14,6 +14,8 @@
 #include "lib/gfx/trig.h"
 #include "lib/gfx/vecmat.h"
 
+namespace kova {
+
 namespace {
 
 template <class F>
@@ -317,3 +319,5 @@ void BM_shellsortpairs(benchmark::State& state)
 BENCHMARK(BM_shellsortpairs)->Arg(22)->Arg(1000);
 
 } // namespace
+
+} // namespace kova

@@ -9,6 +9,8 @@
 #include "lib/sys/memman.h"
 #include "platform/linmem.h"
 
+namespace kova {
+
 namespace {
 
 // A fresh manager as the game starts it, on a 96 MB machine.
@@ -99,3 +101,5 @@ void BM_GallocGfree(benchmark::State& state)
 BENCHMARK(BM_GallocGfree);
 
 } // namespace
+
+} // namespace kova

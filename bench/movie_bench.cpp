@@ -20,6 +20,8 @@
 #include "tools/streamwriter.h"
 #include "tools/tgvwriter.h"
 
+namespace kova {
+
 namespace {
 
 void freshmemory()
@@ -95,8 +97,8 @@ void BM_streamthroughput(benchmark::State& state)
         for (int i = 0; i < 512; ++i)
             chunks.push_back({"DATA", BYTES(8192 - 8, uint8_t(i))});
         BYTES file = STRM_file(chunks);
-        std::ofstream(root / "S.DAT", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                               std::streamsize(file.size()));
+        std::ofstream(root / "S.DAT", std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     }
     dos_reset();
     cdrom_reset();
@@ -132,3 +134,5 @@ void BM_streamthroughput(benchmark::State& state)
 BENCHMARK(BM_streamthroughput)->Arg(0)->Arg(1);
 
 } // namespace
+
+} // namespace kova

@@ -4,9 +4,9 @@
 // its time per pixel over that of a plain memory fill of the same pixels.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -21,6 +21,8 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/memman.h"
 #include "platform/linmem.h"
+
+namespace kova {
 
 namespace {
 
@@ -195,8 +197,8 @@ void spans(benchmark::State& state, SPANRENDERER fn)
     auto draw = [&]() {
         for (int y = 0; y < FRAMEH; y++) {
             int32_t u = 3 << 16, v = (y % 150) << 16;
-            const uint8_t* source = shapepixels(s) + (int64_t(v >> 16) * pitch + (u >> 16)) *
-                                                         (fn == linmapfilterspan ? 1 : bytes);
+            const uint8_t* source = shapepixels(s) +
+                (int64_t(v >> 16) * pitch + (u >> 16)) * (fn == linmapfilterspan ? 1 : bytes);
             fn(source, w->wshape + w->wrowtbl[y], u, du, v, dv, steprow, step, FRAMEW);
         }
     };
@@ -237,3 +239,5 @@ BENCHMARK_CAPTURE(spans, spantmaskxf, spantmaskxf)->Arg(8)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(spans, spansmaskxf, spansmaskxf)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(spans, linmapfilterspan, linmapfilterspan)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(filteredargb)->Unit(benchmark::kMillisecond);
+
+} // namespace kova

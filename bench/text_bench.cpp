@@ -20,6 +20,8 @@
 #include "platform/video.h"
 #include "tools/fontwriter.h"
 
+namespace kova {
+
 namespace {
 
 // A fresh machine, memory manager and row tables for each benchmark.
@@ -132,3 +134,5 @@ void BM_textcharacter(benchmark::State& state)
 BENCHMARK(BM_textcharacter)->Args({8, 0})->Args({8, 1})->Args({8, 2})->Args({16, 1});
 
 } // namespace
+
+} // namespace kova

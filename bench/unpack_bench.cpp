@@ -7,6 +7,8 @@
 #include "lib/sys/unpack.h"
 #include "tools/packer.h"
 
+namespace kova {
+
 namespace {
 
 // Text-like data with runs, 1 MB: what language files and databases hold.
@@ -63,3 +65,5 @@ void BM_crc16(benchmark::State& state)
 BENCHMARK(BM_crc16);
 
 } // namespace
+
+} // namespace kova

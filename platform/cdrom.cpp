@@ -17,9 +17,11 @@
 #include "platform/dosfile.h"
 #include "platform/linmem.h"
 
+namespace kova {
+
 namespace {
 
-constexpr uint32_t REALTOP = 0x110000;  // what a real-mode segment:offset can reach
+constexpr uint32_t REALTOP = 0x110000; // what a real-mode segment:offset can reach
 constexpr int NDEVICEHANDLES = 4;
 constexpr int32_t DEVICEHANDLEBASE = 60;
 
@@ -27,7 +29,7 @@ struct EXTENT {
     uint32_t sector;
     uint32_t length;
     bool directory;
-    std::string host;  // host path
+    std::string host; // host path
 };
 
 struct STATE {
@@ -272,7 +274,7 @@ const EXTENT* lookup(const char* path)
     if (it != st.byname.end()) {
         struct stat s;
         stale = ::stat(it->second.host.c_str(), &s) != 0 || bool(S_ISDIR(s.st_mode)) != it->second.directory ||
-                (!it->second.directory && uint64_t(s.st_size) != it->second.length);
+            (!it->second.directory && uint64_t(s.st_size) != it->second.length);
     }
     if (stale) {
         rescan();
@@ -281,7 +283,7 @@ const EXTENT* lookup(const char* path)
             return nullptr;
         struct stat s;
         if (::stat(it->second.host.c_str(), &s) != 0)
-            return nullptr;  // gone from the disc
+            return nullptr; // gone from the disc
     }
     return &it->second;
 }
@@ -332,14 +334,14 @@ int readsector(uint32_t sector, uint8_t* out)
         return CDROMERR_SECTORNOTFOUND;
     auto it = st.bysector.upper_bound(sector);
     if (it == st.bysector.begin())
-        return 0;  // system area, volume descriptors
+        return 0; // system area, volume descriptors
     --it;
     const EXTENT& e = st.byname.at(it->second);
     if (e.directory)
         return 0;
     uint64_t at = uint64_t(sector - e.sector) * CDROM_SECTORSIZE;
     if (at >= e.length)
-        return 0;  // behind the file, inside its last sector... or a later extent's gap
+        return 0; // behind the file, inside its last sector... or a later extent's gap
     if (st.fdpath != e.host) {
         st.closefd();
         st.fd = ::open(e.host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -358,7 +360,7 @@ int readsector(uint32_t sector, uint8_t* out)
             return CDROMERR_READFAULT;
         }
         if (n == 0)
-            break;  // the host file shrank: the rest reads as zero
+            break; // the host file shrank: the rest reads as zero
         done += uint32_t(n);
     }
     return 0;
@@ -382,7 +384,7 @@ void request(RMREGS& r)
         if (!st.scanned)
             rescan();
         uint32_t start = get32(h + 20);
-        if (h[13] == 1) {  // Red Book: minute, second, frame
+        if (h[13] == 1) { // Red Book: minute, second, frame
             uint32_t minute = (start >> 16) & 0xFF, second = (start >> 8) & 0xFF, frame = start & 0xFF;
             uint32_t lba = (minute * 60 + second) * 75 + frame;
             start = lba >= 150 ? lba - 150 : 0xFFFFFFFFu;
@@ -405,7 +407,7 @@ void request(RMREGS& r)
             uint8_t* dest = realrange(uint16_t(get32(h + 14) >> 16), uint16_t(get32(h + 14)), count * CDROM_SECTORSIZE);
             uint32_t delivered = 0;
             if (h[24] != 0) {
-                fail(CDROMERR_UNKNOWNCOMMAND);  // raw mode is not offered
+                fail(CDROMERR_UNKNOWNCOMMAND); // raw mode is not offered
             } else if (!dest) {
                 fail(CDROMERR_GENERALFAILURE);
             } else if (st.faultcount > 0 && st.faultshort == 0) {
@@ -465,7 +467,7 @@ void directoryentry(RMREGS& r)
     put32be(out + 6, e->sector);
     put32(out + 10, e->length);
     put32be(out + 14, e->length);
-    out[18] = 97;  // 1997-01-01 00:00:00 GMT
+    out[18] = 97; // 1997-01-01 00:00:00 GMT
     out[19] = 1;
     out[20] = 1;
     out[25] = e->directory ? 2 : 0;
@@ -485,7 +487,7 @@ void devicelist(RMREGS& r)
         return;
     std::memset(header, 0, 22);
     put32(header, 0xFFFFFFFFu);
-    put16(header + 4, 0xC800);  // character device, IOCTL, open/close
+    put16(header + 4, 0xC800); // character device, IOCTL, open/close
     std::memset(header + 10, ' ', 8);
     std::memcpy(header + 10, CDROM_DEVICENAME, std::strlen(CDROM_DEVICENAME));
     header[20] = uint8_t(st.drive + 1);
@@ -505,7 +507,7 @@ void cdrom_int2f(RMREGS& r)
         return;
     if (st.drive < 0) {
         if (ax == 0x1500)
-            r.ebx &= 0xFFFF0000u;  // no CD-ROM drives
+            r.ebx &= 0xFFFF0000u; // no CD-ROM drives
         return;
     }
     uint16_t cx = uint16_t(r.ecx);
@@ -514,12 +516,16 @@ void cdrom_int2f(RMREGS& r)
         r.ebx = (r.ebx & 0xFFFF0000u) | 1;
         r.ecx = (r.ecx & 0xFFFF0000u) | uint32_t(st.drive);
         break;
-    case 0x1501: devicelist(r); break;
+    case 0x1501:
+        devicelist(r);
+        break;
     case 0x150B:
         r.eax = (r.eax & 0xFFFF0000u) | (cx == st.drive ? 0x5AD8u : 0u);
         r.ebx = (r.ebx & 0xFFFF0000u) | CDROM_SIGNATURE;
         break;
-    case 0x150C: r.ebx = (r.ebx & 0xFFFF0000u) | 0x0217; break;
+    case 0x150C:
+        r.ebx = (r.ebx & 0xFFFF0000u) | 0x0217;
+        break;
     case 0x150D:
         if (uint8_t* out = realrange(r.es, uint16_t(r.ebx), 1))
             out[0] = uint8_t(st.drive);
@@ -536,7 +542,9 @@ void cdrom_int2f(RMREGS& r)
         else
             request(r);
         break;
-    default: setcarry(r, true, 0x0001); break;
+    default:
+        setcarry(r, true, 0x0001);
+        break;
     }
 }
 
@@ -588,12 +596,24 @@ void cdrom_int21(RMREGS& r)
         }
         uint32_t need = 0;
         switch (cb[0]) {
-        case 0: need = 5; break;
-        case 6: need = 5; break;
-        case 7: need = 4; break;
-        case 8: need = 5; break;
-        case 9: need = 2; break;
-        default: setcarry(r, true, 0x0001); return;
+        case 0:
+            need = 5;
+            break;
+        case 6:
+            need = 5;
+            break;
+        case 7:
+            need = 4;
+            break;
+        case 8:
+            need = 5;
+            break;
+        case 9:
+            need = 2;
+            break;
+        default:
+            setcarry(r, true, 0x0001);
+            return;
         }
         if (cx < need) {
             setcarry(r, true, 0x000D);
@@ -616,7 +636,7 @@ void cdrom_int21(RMREGS& r)
                 rescan();
             put32(cb + 1, st.nextsector);
         } else {
-            cb[1] = 1;  // media not changed
+            cb[1] = 1; // media not changed
         }
         setcarry(r, false, uint16_t(need));
     } else if ((ax >> 8) == 0x3E) {
@@ -672,10 +692,7 @@ void cdrom_setdisc(int drive, const char* hostdirectory)
     dos_mapdrive(drive, dir.c_str());
 }
 
-void cdrom_reset()
-{
-    loadsettings();
-}
+void cdrom_reset() { loadsettings(); }
 
 bool cdrom_extent(const char* path, uint32_t* sector, uint32_t* length)
 {
@@ -709,3 +726,5 @@ void cdrom_injectfault(int count, int shortby)
     st.faultcount = count;
     st.faultshort = shortby;
 }
+
+} // namespace kova

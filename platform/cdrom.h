@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kova {
+
 // The DPMI real-mode call structure (function 0300h): the 50-byte register
 // image the DPMI host reads and writes back (in memory it may be padded).
 struct RMREGS {
@@ -99,12 +101,12 @@ uint32_t cdrom_volumesize();
 
 // Test support.
 struct CDROMSTATS {
-    uint32_t requests;      // device requests of any kind
-    uint32_t reads;         // read long requests
-    uint32_t sectorsread;   // sectors those requests delivered
+    uint32_t requests; // device requests of any kind
+    uint32_t reads; // read long requests
+    uint32_t sectorsread; // sectors those requests delivered
     uint32_t prefetches;
     uint32_t seeks;
-    uint32_t lastsector, lastcount;  // the last read long
+    uint32_t lastsector, lastcount; // the last read long
 };
 CDROMSTATS cdrom_stats();
 // Whether the driver reports prefetching as supported (default 1).
@@ -113,3 +115,5 @@ void cdrom_setprefetch(int supported);
 // 0), or report done but deliver 'shortby' sectors fewer than asked (a
 // driver that lost data).
 void cdrom_injectfault(int count, int shortby = 0);
+
+} // namespace kova

@@ -13,17 +13,22 @@
 #include "platform/dosfile.h"
 #include "platform/linmem.h"
 
+namespace kova {
+
 namespace {
 
 namespace fs = std::filesystem;
 using BYTES = std::vector<uint8_t>;
 
-constexpr uint16_t REQSEG = 0x1000;  // request header
-constexpr uint16_t BUFSEG = 0x2000;  // transfer buffer (64 KB)
+constexpr uint16_t REQSEG = 0x1000; // request header
+constexpr uint16_t BUFSEG = 0x2000; // transfer buffer (64 KB)
 constexpr uint16_t PATHSEG = 0x1100; // names and records
 
 uint8_t* real(uint16_t seg, uint16_t off = 0) { return static_cast<uint8_t*>(realptr(seg, off)); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 BYTES pattern(size_t n, int seed)
@@ -184,7 +189,7 @@ TEST_F(Disc, ExtentsNeverMove)
     ASSERT_TRUE(entry("\\VIDEO\\LOGO.TGV", &logo, &size));
     ASSERT_TRUE(entry("\\README.TXT", &readme, &size));
     uint32_t end = cdrom_volumesize();
-    put("aaa.dat", pattern(100, 4));   // sorts first, but comes later
+    put("aaa.dat", pattern(100, 4)); // sorts first, but comes later
     put("README.TXT", pattern(4096, 5)); // changed length: a new extent
     uint32_t aaa, readme2;
     ASSERT_TRUE(entry("\\AAA.DAT", &aaa, &size));
@@ -279,3 +284,5 @@ TEST_F(Disc, DosSeesTheSameDisc)
 }
 
 } // namespace
+
+} // namespace kova

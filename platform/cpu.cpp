@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace kova {
+
 namespace {
 
 // The interrupt flag. Held by the main program between _disable and _enable,
@@ -54,8 +56,7 @@ std::atomic<int64_t> timernext{0};
 
 int64_t nowns()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -67,14 +68,11 @@ void biosint8()
     outp(0x20, 0x20);
 }
 
-void iretstub() {}
+void iretstub() { }
 
 int vectorofirq(int irq) { return irq < 8 ? 8 + irq : 0x70 + irq - 8; }
 
-bool masked(int irq)
-{
-    return (picmask[irq >> 3].load() >> (irq & 7)) & 1;
-}
+bool masked(int irq) { return (picmask[irq >> 3].load() >> (irq & 7)) & 1; }
 
 // Run one interrupt on the calling thread, which holds the lock.
 void deliver(int irq)
@@ -126,8 +124,7 @@ void irqthreadmain()
             postcv.wait_until(lk, until, [] { return irqstop.load() || !posted.empty(); });
         }
         // Wait for the interrupt flag; give up now and then to notice a stop.
-        while (!irqstop && !cpulock.try_lock_for(std::chrono::milliseconds(5))) {
-        }
+        while (!irqstop && !cpulock.try_lock_for(std::chrono::milliseconds(5))) { }
         if (irqstop)
             break;
         for (;;) {
@@ -355,3 +352,5 @@ struct CPUPOWERON {
     CPUPOWERON() { platform_resetcpu(); }
 } poweron;
 } // namespace
+
+} // namespace kova

@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 using INTHANDLER = void (*)();
 
 // A protected-mode interrupt vector: handler and code selector. A zero
@@ -81,3 +83,5 @@ void platform_idle();
 // Return the machine to its power-on state: vectors, controllers, timer, flag.
 // Tests call it between cases; the interrupt thread must be stopped.
 void platform_resetcpu();
+
+} // namespace kova

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+namespace kova {
+
 namespace {
 
 int hits = 0;
@@ -27,11 +29,12 @@ TEST(Cpu, RaiseRunsVectorWithFlagHeldAndHonoursMask)
 {
     platform_resetcpu();
     hits = 0;
-    platform_setvect(9, {+[] {
-                             hits++;
-                             EXPECT_EQ(interruptsenabled(), 0);
-                         },
-                         CODESELECTOR});
+    platform_setvect(9,
+                     {+[] {
+                          hits++;
+                          EXPECT_EQ(interruptsenabled(), 0);
+                      },
+                      CODESELECTOR});
     platform_raise(1);
     EXPECT_EQ(hits, 1);
     outp(0x21, 0x02);
@@ -86,3 +89,5 @@ TEST(Cpu, CriticalErrorAsksTheHandler)
 }
 
 } // namespace
+
+} // namespace kova

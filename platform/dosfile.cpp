@@ -20,34 +20,36 @@
 #include "platform/cdrom.h"
 #include "platform/cpu.h"
 
+namespace kova {
+
 namespace {
 
 constexpr int NDRIVES = 26;
 constexpr int DRIVEC = 2;
-constexpr int NHANDLES = 64;   // FILES=64
-constexpr int NSEARCHES = 16;  // DOS keeps no search state of its own; slots are reused in turn
+constexpr int NHANDLES = 64; // FILES=64
+constexpr int NSEARCHES = 16; // DOS keeps no search state of its own; slots are reused in turn
 constexpr const char* EXTENDERNAME = "DOS4GW.EXE";
 
 struct DRIVE {
-    std::string root;                // host directory; empty: no such drive
-    std::vector<std::string> cwd;    // current directory, canonical components
+    std::string root; // host directory; empty: no such drive
+    std::vector<std::string> cwd; // current directory, canonical components
 };
 
 struct HANDLE {
     bool used = false;
-    bool standard = false;  // host descriptor not ours to close
+    bool standard = false; // host descriptor not ours to close
     int fd = -1;
     int mode = DOS_READ;
-    bool extender = false;  // the virtual extender file
-    uint32_t position = 0;  // position in the virtual file
-    bool created = false;   // written to 'temp', renamed to 'target' on close
-    bool failed = false;    // a write failed: the file must not be committed
+    bool extender = false; // the virtual extender file
+    uint32_t position = 0; // position in the virtual file
+    bool created = false; // written to 'temp', renamed to 'target' on close
+    bool failed = false; // a write failed: the file must not be committed
     int attributes = 0;
     std::string temp, target;
 };
 
 struct FOUND {
-    std::string name;  // canonical
+    std::string name; // canonical
     uint8_t attributes;
     uint16_t time, date;
     uint32_t size;
@@ -230,7 +232,7 @@ bool deviceerror(int e)
 {
     return e == EIO || e == ENXIO || e == ENODEV || e == EROFS
 #ifdef ENOMEDIUM
-           || e == ENOMEDIUM
+        || e == ENOMEDIUM
 #endif
         ;
 }
@@ -238,25 +240,32 @@ bool deviceerror(int e)
 int doserror(int e, int fallback)
 {
     switch (e) {
-    case ENOENT: return DOSERR_FILENOTFOUND;
-    case ENOTDIR: return DOSERR_PATHNOTFOUND;
+    case ENOENT:
+        return DOSERR_FILENOTFOUND;
+    case ENOTDIR:
+        return DOSERR_PATHNOTFOUND;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ENOTEMPTY:
-    case EEXIST: return DOSERR_ACCESSDENIED;
+    case EEXIST:
+        return DOSERR_ACCESSDENIED;
     case EMFILE:
-    case ENFILE: return DOSERR_TOOMANYFILES;
+    case ENFILE:
+        return DOSERR_TOOMANYFILES;
     case ENOSPC:
     case EFBIG:
 #ifdef EDQUOT
     case EDQUOT:
 #endif
         return DOSERR_DISKFULL;
-    case EROFS: return DOSERR_WRITEPROTECT;
+    case EROFS:
+        return DOSERR_WRITEPROTECT;
     case ENXIO:
-    case ENODEV: return DOSERR_NOTREADY;
-    default: return fallback;
+    case ENODEV:
+        return DOSERR_NOTREADY;
+    default:
+        return fallback;
     }
 }
 
@@ -311,13 +320,13 @@ enum class KIND { none, file, directory, extender };
 
 struct RESOLVED {
     int drive = -1;
-    bool root = false;                // the path names the drive's root
-    std::vector<std::string> canon;   // canonical components from the root
-    std::string hostdir;              // host directory holding the last component
-    std::string typed;                // last component as typed (cut to 8.3)
-    std::string hostname;             // the host entry it matched, or empty
+    bool root = false; // the path names the drive's root
+    std::vector<std::string> canon; // canonical components from the root
+    std::string hostdir; // host directory holding the last component
+    std::string typed; // last component as typed (cut to 8.3)
+    std::string hostname; // the host entry it matched, or empty
     KIND kind = KIND::none;
-    struct stat info {};
+    struct stat info { };
 };
 
 bool isdir(const std::string& p)
@@ -402,7 +411,7 @@ int resolve(const char* path, RESOLVED* r, bool wild)
             continue;
         if (part == "..") {
             if (comps.empty())
-                return DOSERR_PATHNOTFOUND;  // above the drive's root
+                return DOSERR_PATHNOTFOUND; // above the drive's root
             comps.pop_back();
             typedcomps.pop_back();
             continue;
@@ -432,7 +441,8 @@ int resolve(const char* path, RESOLVED* r, bool wild)
     if (wild)
         return 0;
     std::string host;
-    if (findentry(r->hostdir, comps.back(), r->typed, &host) && ::stat((r->hostdir + "/" + host).c_str(), &r->info) == 0) {
+    if (findentry(r->hostdir, comps.back(), r->typed, &host) &&
+        ::stat((r->hostdir + "/" + host).c_str(), &r->info) == 0) {
         r->hostname = host;
         r->kind = S_ISDIR(r->info.st_mode) ? KIND::directory : KIND::file;
     } else if (drive == DRIVEC && comps.size() == 1 && comps[0] == EXTENDERNAME) {
@@ -529,7 +539,7 @@ int32_t closeone(HANDLE& h, bool commit)
             ::close(h.fd);
             ::unlink(h.temp.c_str());
             if (commit)
-                error = DOSERR_WRITEFAULT;  // the file could not be written whole
+                error = DOSERR_WRITEFAULT; // the file could not be written whole
         }
     } else if (::close(h.fd) != 0) {
         error = doserror(errno, DOSERR_GENERALFAILURE);
@@ -583,7 +593,7 @@ int32_t dos_create(const char* path, int attributes)
     if (r.kind == KIND::directory || r.kind == KIND::extender)
         return -DOSERR_ACCESSDENIED;
     std::string target = hostpathof(r);
-    struct stat old {};
+    struct stat old { };
     bool exists = r.kind == KIND::file;
     if (exists) {
         if (::access(target.c_str(), W_OK) != 0)
@@ -602,7 +612,7 @@ int32_t dos_create(const char* path, int attributes)
     h.target = target;
     // A name DOS cannot see, in the same directory, so the rename is atomic.
     h.temp = r.hostdir + "/.~" + (r.hostname.empty() ? r.typed : r.hostname) + "." + std::to_string(::getpid()) + "." +
-             std::to_string(++st.tempcount);
+        std::to_string(++st.tempcount);
     h.fd = ::open(h.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (h.fd < 0)
         return -doserror(errno, DOSERR_ACCESSDENIED);
@@ -761,7 +771,7 @@ int32_t dos_findfirst(const char* pattern, int attributes, DOSFIND* find)
     if (int e = resolve(pattern, &r, true))
         return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
     if (r.root)
-        return -DOSERR_NOMOREFILES;  // a directory is not a pattern
+        return -DOSERR_NOMOREFILES; // a directory is not a pattern
     std::array<char, 11> want = fcbform(r.canon.back());
     std::vector<FOUND> found;
     bool sawextender = false;
@@ -940,7 +950,7 @@ int32_t dos_rename(const char* from, const char* to)
     if (a.kind == KIND::extender || a.root || b.root)
         return -DOSERR_ACCESSDENIED;
     if (a.drive != b.drive)
-        return -0x11;  // not the same device
+        return -0x11; // not the same device
     if (b.kind != KIND::none)
         return -DOSERR_ACCESSDENIED;
     if (::rename(hostpathof(a).c_str(), hostpathof(b).c_str()) != 0)
@@ -1043,3 +1053,5 @@ void dos_injectfault(int hosterror, int count)
     st.faulterror = hosterror;
     st.faultcount = count;
 }
+
+} // namespace kova

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kova {
+
 constexpr int DOSERR_BADFUNCTION = 0x01;
 constexpr int DOSERR_FILENOTFOUND = 0x02;
 constexpr int DOSERR_PATHNOTFOUND = 0x03;
@@ -76,13 +78,13 @@ int32_t dos_seek(int32_t handle, int32_t offset, int origin);
 // Directory search (functions 4Eh, 4Fh). The record stands for the DOS
 // transfer area: the found entry and where the search stands.
 struct DOSFIND {
-    uint32_t search;      // search slot + 1 (0: no search)
-    uint32_t generation;  // guards against a slot reused by a later search
+    uint32_t search; // search slot + 1 (0: no search)
+    uint32_t generation; // guards against a slot reused by a later search
     uint8_t attributes;
-    uint16_t time;        // DOS packed time and date of the last write
+    uint16_t time; // DOS packed time and date of the last write
     uint16_t date;
     uint32_t size;
-    char name[13];        // 8.3, upper case, NUL-terminated
+    char name[13]; // 8.3, upper case, NUL-terminated
 };
 // Files (and with DOSATTR_DIRECTORY, directories) whose names match the
 // pattern; a pattern's last component may hold the wildcards * and ?.
@@ -90,8 +92,8 @@ int32_t dos_findfirst(const char* pattern, int attributes, DOSFIND* find);
 int32_t dos_findnext(DOSFIND* find);
 
 // Drives and directories (functions 19h, 0Eh, 47h, 3Bh, 39h, 3Ah).
-int dos_getdrive();                               // 0 = A:
-int dos_setdrive(int drive);                      // result: number of drive letters
+int dos_getdrive(); // 0 = A:
+int dos_setdrive(int drive); // result: number of drive letters
 // drive 0 = current, 1 = A:; buffer of 64 bytes receives the path without
 // the drive and the leading "\".
 int32_t dos_getcwd(int drive, char* buffer);
@@ -102,7 +104,7 @@ int32_t dos_rmdir(const char* path);
 // Files by name (functions 41h, 56h, 43h).
 int32_t dos_delete(const char* path);
 int32_t dos_rename(const char* from, const char* to);
-int32_t dos_getattributes(const char* path);      // attributes or -error
+int32_t dos_getattributes(const char* path); // attributes or -error
 
 // Free space (function 36h): drive 0 = current, 1 = A:.
 struct DOSDISKFREE {
@@ -116,7 +118,7 @@ int32_t dos_diskfree(int drive, DOSDISKFREE* free);
 // Date and time (functions 2Ah, 2Ch), from the host clock.
 struct DOSDATE {
     uint16_t year;
-    uint8_t month, day, weekday;  // weekday 0 = Sunday
+    uint8_t month, day, weekday; // weekday 0 = Sunday
 };
 struct DOSTIME {
     uint8_t hour, minute, second, hundredths;
@@ -143,3 +145,5 @@ void dos_setiohook(DOSIOHOOK hook);
 // Make the next 'count' host reads and writes fail with the host error
 // 'hosterror' (an errno value), as a faulty device would.
 void dos_injectfault(int hosterror, int count);
+
+} // namespace kova

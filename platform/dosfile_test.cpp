@@ -12,6 +12,8 @@
 
 #include "platform/cpu.h"
 
+namespace kova {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -85,13 +87,13 @@ protected:
 TEST_F(DosFile, PathsMapCaseInsensitivelyWithEitherSeparator)
 {
     spit(root / "FeData" / "Options.dat", "opts");
-    for (const char* p : {"C:\\FEDATA\\OPTIONS.DAT", "fedata\\options.dat", "c:/fedata/Options.DAT", "\\FEDATA\\.\\OPTIONS.DAT",
-                          "FEDATA\\..\\FEDATA\\OPTIONS.DAT"})
+    for (const char* p : {"C:\\FEDATA\\OPTIONS.DAT", "fedata\\options.dat", "c:/fedata/Options.DAT",
+                          "\\FEDATA\\.\\OPTIONS.DAT", "FEDATA\\..\\FEDATA\\OPTIONS.DAT"})
         EXPECT_EQ(readall(p), "opts") << p;
     EXPECT_EQ(dos_open("FEDATA\\MISSING.DAT", DOS_READ), -DOSERR_FILENOTFOUND);
     EXPECT_EQ(dos_open("NODIR\\OPTIONS.DAT", DOS_READ), -DOSERR_PATHNOTFOUND);
     EXPECT_EQ(dos_open("FEDATA", DOS_READ), -DOSERR_ACCESSDENIED);
-    EXPECT_EQ(dos_open("E:\\X.DAT", DOS_READ), -DOSERR_PATHNOTFOUND);  // no such drive
+    EXPECT_EQ(dos_open("E:\\X.DAT", DOS_READ), -DOSERR_PATHNOTFOUND); // no such drive
 }
 
 TEST_F(DosFile, PathsThatClimbOutOfTheirRootAreRefused)
@@ -128,7 +130,7 @@ TEST_F(DosFile, WildcardsMatchAsInTheDirectory)
     fs::create_directories(root / "D" / "SUB.DAT");
     EXPECT_EQ(find("D\\*.DAT"), (std::set<std::string>{"A.DAT", "AB.DAT", "B.DAT"}));
     EXPECT_EQ(find("D\\?.*"), (std::set<std::string>{"A.DAT", "B.DAT"}));
-    EXPECT_EQ(find("D\\*"), (std::set<std::string>{"NOEXT"}));  // "*" alone: no extension
+    EXPECT_EQ(find("D\\*"), (std::set<std::string>{"NOEXT"})); // "*" alone: no extension
     // "?" also matches the blanks that pad a short name.
     EXPECT_EQ(find("D\\A*.D?"), (std::set<std::string>{"ABC.DT"}));
     EXPECT_EQ(find("D\\A*.D??"), (std::set<std::string>{"A.DAT", "AB.DAT", "ABC.DT"}));
@@ -159,8 +161,8 @@ TEST_F(DosFile, DrivesAndCurrentDirectories)
     dos_setdrive(3);
     EXPECT_EQ(dos_getdrive(), 3);
     EXPECT_EQ(readall("DISC.TXT"), "disc");
-    EXPECT_EQ(readall("C:F.TXT"), "f");  // C:'s own current directory
-    dos_setdrive(7);                       // H: does not exist
+    EXPECT_EQ(readall("C:F.TXT"), "f"); // C:'s own current directory
+    dos_setdrive(7); // H: does not exist
     EXPECT_EQ(dos_getdrive(), 3);
     EXPECT_EQ(dos_getcwd(8, cwd), -DOSERR_BADDRIVE);
     EXPECT_EQ(dos_chdir("C:\\GAMES\\X\\F.TXT"), -DOSERR_PATHNOTFOUND);
@@ -192,7 +194,7 @@ TEST_F(DosFile, HandlesReadWriteSeek)
     ASSERT_GE(h, 5);
     EXPECT_EQ(dos_write(h, "hello world", 11), 11);
     EXPECT_EQ(dos_seek(h, 5, 0), 5);
-    EXPECT_EQ(dos_write(h, "", 0), 0);  // a write of nothing cuts the file here
+    EXPECT_EQ(dos_write(h, "", 0), 0); // a write of nothing cuts the file here
     EXPECT_EQ(dos_seek(h, 0, 2), 5);
     EXPECT_EQ(dos_seek(h, -2, 1), 3);
     EXPECT_EQ(dos_seek(h, -10, 1), -DOSERR_SEEK);
@@ -207,7 +209,7 @@ TEST_F(DosFile, HandlesReadWriteSeek)
     EXPECT_EQ(dos_read(h, b, 8), 0);
     dos_close(h);
 
-    h = dos_open("NEW.BIN", DOS_READWRITE);  // in place
+    h = dos_open("NEW.BIN", DOS_READWRITE); // in place
     dos_seek(h, 1, 0);
     EXPECT_EQ(dos_write(h, "EL", 2), 2);
     dos_close(h);
@@ -231,7 +233,7 @@ TEST_F(DosFile, CreatedFilesAppearWholeOrNotAtAll)
     // Until closed, the old file is what everyone sees.
     EXPECT_EQ(readall("SAVE.DAT"), "old contents");
     EXPECT_EQ(dos_close(h), 0);
-    EXPECT_EQ(slurp(root / "Save.dat"), "new");  // the host's name is kept
+    EXPECT_EQ(slurp(root / "Save.dat"), "new"); // the host's name is kept
 
     h = dos_create("SAVE.DAT", 0);
     dos_write(h, "abandoned", 9);
@@ -249,7 +251,7 @@ TEST_F(DosFile, CreatedFilesAppearWholeOrNotAtAll)
     // Nothing left behind, and no stray names either.
     EXPECT_EQ(hostnames(root), (std::set<std::string>{"Save.dat"}));
     h = dos_create("SAVE.DAT", 0);
-    dos_reset();  // the program ends with the file unfinished
+    dos_reset(); // the program ends with the file unfinished
     EXPECT_EQ(hostnames(root), (std::set<std::string>{"Save.dat"}));
     dos_mapdrive(2, root.c_str());
 
@@ -361,7 +363,7 @@ TEST_F(DosFile, DirectoriesAndNames)
     EXPECT_TRUE(fs::is_directory(root / "NEWDIR"));
     EXPECT_EQ(dos_mkdir("newdir"), -DOSERR_ACCESSDENIED);
     spit(root / "NEWDIR" / "a.txt", "a");
-    EXPECT_EQ(dos_rmdir("NEWDIR"), -DOSERR_ACCESSDENIED);  // not empty
+    EXPECT_EQ(dos_rmdir("NEWDIR"), -DOSERR_ACCESSDENIED); // not empty
     EXPECT_EQ(dos_rename("NEWDIR\\A.TXT", "B.TXT"), 0);
     EXPECT_EQ(slurp(root / "B.TXT"), "a");
     EXPECT_EQ(dos_rename("B.TXT", "D:\\B.TXT"), -0x11);
@@ -403,3 +405,5 @@ TEST_F(DosFile, TheIoHookSeesEveryTransfer)
 }
 
 } // namespace
+
+} // namespace kova

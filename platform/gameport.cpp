@@ -5,6 +5,8 @@
 
 #include "platform/cpu.h"
 
+namespace kova {
+
 namespace {
 
 // Set by the sources on any thread; read by the port on the program's.
@@ -115,3 +117,5 @@ void gameport_setbutton(int button, int down)
 }
 
 uint32_t gameport_clock() { return busclock.load(); }
+
+} // namespace kova

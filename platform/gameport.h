@@ -15,6 +15,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 // Connect the port and the counter read-back (again after platform_resetcpu).
 void gameport_attach();
 // Power-on: no sticks, buttons up, axes centred, the clock at 0.
@@ -35,3 +37,5 @@ void gameport_setbutton(int button, int down);
 
 // Bus counts since the reset (one per read of port 201h).
 uint32_t gameport_clock();
+
+} // namespace kova

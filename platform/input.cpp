@@ -17,6 +17,8 @@
 #include "platform/mouse.h"
 #include "platform/videoframe.h"
 
+namespace kova {
+
 namespace {
 
 struct KEYNAME {
@@ -27,16 +29,16 @@ struct KEYNAME {
 constexpr int E0 = 0x100;
 
 constexpr KEYNAME keynames[] = {
-    {"esc", 0x01},       {"minus", 0x0C},      {"equals", 0x0D},    {"backspace", 0x0E}, {"tab", 0x0F},
-    {"lbracket", 0x1A},  {"rbracket", 0x1B},   {"enter", 0x1C},     {"ctrl", 0x1D},      {"semicolon", 0x27},
-    {"quote", 0x28},     {"grave", 0x29},      {"lshift", 0x2A},    {"backslash", 0x2B}, {"comma", 0x33},
-    {"period", 0x34},    {"slash", 0x35},      {"rshift", 0x36},    {"kpstar", 0x37},    {"alt", 0x38},
-    {"space", 0x39},     {"caps", 0x3A},       {"numlock", 0x45},   {"scroll", 0x46},    {"kp7", 0x47},
-    {"kp8", 0x48},       {"kp9", 0x49},        {"kpminus", 0x4A},   {"kp4", 0x4B},       {"kp5", 0x4C},
-    {"kp6", 0x4D},       {"kpplus", 0x4E},     {"kp1", 0x4F},       {"kp2", 0x50},       {"kp3", 0x51},
-    {"kp0", 0x52},       {"kpdot", 0x53},      {"f11", 0x57},       {"f12", 0x58},       {"up", E0 | 0x48},
-    {"down", E0 | 0x50}, {"left", E0 | 0x4B},  {"right", E0 | 0x4D}, {"home", E0 | 0x47}, {"end", E0 | 0x4F},
-    {"pgup", E0 | 0x49}, {"pgdn", E0 | 0x51},  {"ins", E0 | 0x52},  {"del", E0 | 0x53},  {"rctrl", E0 | 0x1D},
+    {"esc", 0x01},       {"minus", 0x0C},        {"equals", 0x0D},     {"backspace", 0x0E}, {"tab", 0x0F},
+    {"lbracket", 0x1A},  {"rbracket", 0x1B},     {"enter", 0x1C},      {"ctrl", 0x1D},      {"semicolon", 0x27},
+    {"quote", 0x28},     {"grave", 0x29},        {"lshift", 0x2A},     {"backslash", 0x2B}, {"comma", 0x33},
+    {"period", 0x34},    {"slash", 0x35},        {"rshift", 0x36},     {"kpstar", 0x37},    {"alt", 0x38},
+    {"space", 0x39},     {"caps", 0x3A},         {"numlock", 0x45},    {"scroll", 0x46},    {"kp7", 0x47},
+    {"kp8", 0x48},       {"kp9", 0x49},          {"kpminus", 0x4A},    {"kp4", 0x4B},       {"kp5", 0x4C},
+    {"kp6", 0x4D},       {"kpplus", 0x4E},       {"kp1", 0x4F},        {"kp2", 0x50},       {"kp3", 0x51},
+    {"kp0", 0x52},       {"kpdot", 0x53},        {"f11", 0x57},        {"f12", 0x58},       {"up", E0 | 0x48},
+    {"down", E0 | 0x50}, {"left", E0 | 0x4B},    {"right", E0 | 0x4D}, {"home", E0 | 0x47}, {"end", E0 | 0x4F},
+    {"pgup", E0 | 0x49}, {"pgdn", E0 | 0x51},    {"ins", E0 | 0x52},   {"del", E0 | 0x53},  {"rctrl", E0 | 0x1D},
     {"ralt", E0 | 0x38}, {"kpenter", E0 | 0x1C},
 };
 
@@ -417,3 +419,5 @@ void input_attach()
         }
     });
 }
+
+} // namespace kova

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kova {
+
 // Connect keyboard controller, game port and mouse driver, take the SDL
 // window's events, and start the KOVA_INPUT script. Idempotent.
 void input_attach();
@@ -47,3 +49,5 @@ int input_keyscan(const std::string& name);
 // Scan code (bit 8: E0h key) and shift for a character of US text; -1 when no
 // key types it.
 int input_charscan(char c, int* shift);
+
+} // namespace kova

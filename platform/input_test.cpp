@@ -11,6 +11,8 @@
 #include "platform/linmem.h"
 #include "platform/mouse.h"
 
+namespace kova {
+
 namespace {
 
 std::vector<uint8_t> seen;
@@ -87,7 +89,7 @@ TEST_F(Input, ScriptPlaysOnItsOwnClock)
 TEST_F(Input, KeyboardControllerPortsAndItsBuffer)
 {
     EXPECT_EQ(inp(0x64), 0xFF); // not plugged in
-    keyboard_sendbyte(0x1E);    // lost: no controller
+    keyboard_sendbyte(0x1E); // lost: no controller
     keyboard_attach();
     EXPECT_EQ(keyboard_attached(), 1);
     EXPECT_EQ(inp(0x64) & 1, 0);
@@ -204,3 +206,5 @@ TEST_F(Input, GamePortOneShotsRunOnBusTime)
 }
 
 } // namespace
+
+} // namespace kova

@@ -4,4 +4,8 @@
 
 union SDL_Event;
 
+namespace kova {
+
 void inputsdl_event(const SDL_Event& event);
+
+} // namespace kova

@@ -20,9 +20,11 @@
 #include "platform/input.h"
 #include "platform/keyboard.h"
 #include "platform/linmem.h"
-#include "platform/windowchild.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
+#include "platform/windowchild.h"
+
+namespace kova {
 
 namespace {
 
@@ -36,7 +38,8 @@ void readerint9()
     outp(0x20, 0x20);
 }
 
-template <class F> bool waitfor(F f)
+template <class F>
+bool waitfor(F f)
 {
     for (int i = 0; i < 400; i++) {
         if (f())
@@ -109,3 +112,5 @@ TEST(InputSdl, WindowKeysAndButtonsBecomePcInput)
 }
 
 } // namespace
+
+} // namespace kova

@@ -7,14 +7,16 @@
 #include "platform/cpu.h"
 #include "platform/linmem.h"
 
+namespace kova {
+
 namespace {
 
 struct CONTROLLER {
     std::mutex lock;
     std::deque<uint8_t> queue; // bytes the keyboard sent, oldest first
-    uint8_t output = 0;        // the byte last read from port 60h
+    uint8_t output = 0; // the byte last read from port 60h
     uint8_t portb = 0;
-    int ledsnext = 0;          // the keyboard waits for the LED byte
+    int ledsnext = 0; // the keyboard waits for the LED byte
     std::atomic<int> leds{0};
 };
 
@@ -129,13 +131,32 @@ void biosint9()
     bool release = byte & 0x80;
     auto setflag = [&](uint8_t bit, bool on) { flags = uint8_t(on ? flags | bit : flags & ~bit); };
     switch (scan) {
-    case 0x2A: if (!ext) setflag(0x02, !release); break;
-    case 0x36: if (!ext) setflag(0x01, !release); break;
-    case 0x1D: setflag(0x04, !release); break;
-    case 0x38: setflag(0x08, !release); break;
-    case 0x3A: if (!release) flags ^= 0x40; break;
-    case 0x45: if (!release) flags ^= 0x20; break;
-    case 0x46: if (!release) flags ^= 0x10; break;
+    case 0x2A:
+        if (!ext)
+            setflag(0x02, !release);
+        break;
+    case 0x36:
+        if (!ext)
+            setflag(0x01, !release);
+        break;
+    case 0x1D:
+        setflag(0x04, !release);
+        break;
+    case 0x38:
+        setflag(0x08, !release);
+        break;
+    case 0x3A:
+        if (!release)
+            flags ^= 0x40;
+        break;
+    case 0x45:
+        if (!release)
+            flags ^= 0x20;
+        break;
+    case 0x46:
+        if (!release)
+            flags ^= 0x10;
+        break;
     default:
         if (release)
             break;
@@ -280,3 +301,5 @@ void keyboard_int16(KBDREGS& r)
         return;
     }
 }
+
+} // namespace kova

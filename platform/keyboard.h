@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 // Plug the keyboard in: its ports and the BIOS handler on INT 9 (again after
 // platform_resetcpu; otherwise a second call does nothing).
 void keyboard_attach();
@@ -43,3 +45,5 @@ struct KBDREGS {
     uint16_t zf;
 };
 void keyboard_int16(KBDREGS& r);
+
+} // namespace kova

@@ -8,10 +8,12 @@
 #include <iterator>
 #include <map>
 
+namespace kova {
+
 namespace {
 
 constexpr size_t CONVSIZE = 0x110000; // first megabyte and the high memory area
-constexpr uint32_t DOSTOP = 0xA000;   // first paragraph of video memory
+constexpr uint32_t DOSTOP = 0xA000; // first paragraph of video memory
 
 uint8_t* base = nullptr;
 size_t mapped = 0;
@@ -24,7 +26,7 @@ struct DOSBLOCK {
     uint32_t paragraphs;
 };
 std::map<uint32_t, DOSBLOCK> dosblocks; // by segment
-uint32_t dosfirst = DOSTOP;             // first free paragraph DOS leaves
+uint32_t dosfirst = DOSTOP; // first free paragraph DOS leaves
 
 void ensuremapped(size_t extended)
 {
@@ -181,10 +183,7 @@ bool dpmi_allocdos(uint32_t paragraphs, uint16_t* segment, uint16_t* selector, u
     return true;
 }
 
-bool dpmi_freedos(uint16_t selector)
-{
-    return dosblocks.erase(selector) == 1;
-}
+bool dpmi_freedos(uint16_t selector) { return dosblocks.erase(selector) == 1; }
 
 bool dpmi_resizedos(uint16_t selector, uint32_t paragraphs, uint32_t* largest)
 {
@@ -202,7 +201,6 @@ bool dpmi_resizedos(uint16_t selector, uint32_t paragraphs, uint32_t* largest)
     return true;
 }
 
-void platform_setmemory(size_t extended, size_t dosfree)
-{
-    setup(extended, dosfree);
-}
+void platform_setmemory(size_t extended, size_t dosfree) { setup(extended, dosfree); }
+
+} // namespace kova

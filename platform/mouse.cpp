@@ -8,6 +8,8 @@
 
 #include "platform/video.h"
 
+namespace kova {
+
 namespace {
 
 struct DRIVER {
@@ -15,10 +17,10 @@ struct DRIVER {
     bool presentset = false;
     bool present = true;
     int32_t mickeyx = 0, mickeyy = 0; // counters since the last 0Bh
-    double hostx = 0, hosty = 0;       // host motion as fractions of the window
-    double restx = 0, resty = 0;       // mickeys not yet handed out
+    double hostx = 0, hosty = 0; // host motion as fractions of the window
+    double restx = 0, resty = 0; // mickeys not yet handed out
     int buttons = 0;
-    int x = 0, y = 0;                  // the driver's own cursor position
+    int x = 0, y = 0; // the driver's own cursor position
     int minx = 0, maxx = 639, miny = 0, maxy = 199;
     uint16_t sens[3] = {50, 50, 50};
 };
@@ -195,3 +197,5 @@ void mouse_sensitivity(int* h, int* v, int* threshold)
     *v = d.sens[1];
     *threshold = d.sens[2];
 }
+
+} // namespace kova

@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 struct MOUSEREGS {
     uint16_t ax, bx, cx, dx;
 };
@@ -32,3 +34,5 @@ void mouse_hostmove(double dx, double dy, int windowwidth, int windowheight);
 
 // The driver's sensitivity as last set (horizontal, vertical, double-speed).
 void mouse_sensitivity(int* h, int* v, int* threshold);
+
+} // namespace kova

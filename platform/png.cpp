@@ -9,6 +9,8 @@
 
 #include "platform/video.h"
 
+namespace kova {
+
 namespace {
 
 // libpng reports errors by longjmp; nothing with a destructor may live
@@ -65,3 +67,5 @@ int video_writepng(const char* path, const uint32_t* xrgb, int width, int height
     }
     return 1;
 }
+
+} // namespace kova

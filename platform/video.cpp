@@ -9,6 +9,8 @@
 #include "platform/linmem.h"
 #include "platform/videoframe.h"
 
+namespace kova {
+
 namespace {
 
 // The VESA modes the card offers (the library's mode list).
@@ -18,11 +20,11 @@ struct VESAMODE {
     uint8_t bpp;
 };
 constexpr VESAMODE vesamodes[] = {
-    {0x100, 640, 400, 8},    {0x101, 640, 480, 8},    {0x103, 800, 600, 8},    {0x105, 1024, 768, 8},
-    {0x107, 1280, 1024, 8},  {0x10D, 320, 200, 15},   {0x110, 640, 480, 15},   {0x113, 800, 600, 15},
-    {0x116, 1024, 768, 15},  {0x119, 1280, 1024, 15}, {0x10E, 320, 200, 16},   {0x111, 640, 480, 16},
-    {0x114, 800, 600, 16},   {0x117, 1024, 768, 16},  {0x11A, 1280, 1024, 16}, {0x10F, 320, 200, 32},
-    {0x112, 640, 480, 32},   {0x115, 800, 600, 32},   {0x118, 1024, 768, 32},  {0x11B, 1280, 1024, 32},
+    {0x100, 640, 400, 8},   {0x101, 640, 480, 8},    {0x103, 800, 600, 8},    {0x105, 1024, 768, 8},
+    {0x107, 1280, 1024, 8}, {0x10D, 320, 200, 15},   {0x110, 640, 480, 15},   {0x113, 800, 600, 15},
+    {0x116, 1024, 768, 15}, {0x119, 1280, 1024, 15}, {0x10E, 320, 200, 16},   {0x111, 640, 480, 16},
+    {0x114, 800, 600, 16},  {0x117, 1024, 768, 16},  {0x11A, 1280, 1024, 16}, {0x10F, 320, 200, 32},
+    {0x112, 640, 480, 32},  {0x115, 800, 600, 32},   {0x118, 1024, 768, 32},  {0x11B, 1280, 1024, 32},
 };
 
 const VESAMODE* findvesa(int mode)
@@ -46,13 +48,13 @@ struct CARD {
     int linearoffered = 1;
     int vesa = 1;
     int windowb = 0;
-    uint32_t bank = 0;          // window A position (64 KB units)
+    uint32_t bank = 0; // window A position (64 KB units)
     uint32_t bankselects = 0;
     std::array<uint8_t, 768> dac{};
     uint8_t pixelmask = 0xFF;
     uint8_t dacwrite = 0, dacread = 0;
     int writecomp = 0, readcomp = 0;
-    uint8_t dacstate = 0;       // 0 after a write index, 3 after a read index
+    uint8_t dacstate = 0; // 0 after a write index, 3 after a read index
     uint8_t* biosbase = nullptr; // machine memory the BIOS area was written into
     bool backenddecided = false;
     VIDEOBACKEND backend = VIDEOBACKEND::headless;
@@ -85,7 +87,7 @@ bool isbanked(const VIDEOMODE& m) { return isvesa(m) && !m.linear; }
 void writebios(CARD& c)
 {
     c.biosbase = linearbase();
-    put8(0x410, 0x26);  // equipment: colour 80 x 25 display
+    put8(0x410, 0x26); // equipment: colour 80 x 25 display
     put8(0x449, uint8_t(c.mode.mode < 0x100 ? c.mode.mode : 0x62));
     uint16_t cols = c.mode.text ? uint16_t(c.mode.width) : uint16_t(c.mode.width / 8);
     uint16_t rows = c.mode.text ? uint16_t(c.mode.height) : uint16_t(c.mode.height / 16);
@@ -172,10 +174,10 @@ void fillmodeinfo(CARD& c, const VESAMODE& v, uint8_t* b)
     if (c.linearoffered)
         attr |= 0x0080;
     w16(0, attr);
-    b[2] = 0x07;                    // window A: exists, readable, writable
+    b[2] = 0x07; // window A: exists, readable, writable
     b[3] = c.windowb ? 0x07 : 0x00; // window B
-    w16(4, 64);                     // granularity in KB
-    w16(6, 64);                     // window size in KB
+    w16(4, 64); // granularity in KB
+    w16(6, 64); // window size in KB
     w16(8, 0xA000);
     w16(10, c.windowb ? 0xA000 : 0);
     w16(16, uint16_t(pitch));
@@ -383,7 +385,7 @@ void video_int10(VIDEOREGS& r)
         return;
     case 0x02: {
         int page = (r.bx >> 8) & 7;
-        put8(0x450 + 2 * page, uint8_t(r.dx));      // column
+        put8(0x450 + 2 * page, uint8_t(r.dx)); // column
         put8(0x451 + 2 * page, uint8_t(r.dx >> 8)); // row
         return;
     }
@@ -649,3 +651,5 @@ int video_windowcapture(std::vector<uint32_t>& xrgb, int& width, int& height, in
 }
 
 int video_quitrequested() { return videosdl_quitrequested(); }
+
+} // namespace kova

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kova {
+
 // Registers of a real-mode INT 10h call. cflag is the carry flag on return.
 struct VIDEOREGS {
     uint16_t ax, bx, cx, dx, si, di, es;
@@ -64,10 +66,10 @@ VIDEOBACKEND video_setbackend(VIDEOBACKEND b);
 
 // Mode state as the card sees it.
 struct VIDEOMODE {
-    int mode;       // BIOS or VESA mode number (without the flag bits)
+    int mode; // BIOS or VESA mode number (without the flag bits)
     int width, height, bpp, pitch;
-    int text;       // 1 in a text mode
-    int linear;     // 1 when set with the linear frame buffer
+    int text; // 1 in a text mode
+    int linear; // 1 when set with the linear frame buffer
 };
 VIDEOMODE video_mode();
 
@@ -92,3 +94,5 @@ int video_writepng(const char* path, const uint32_t* xrgb, int width, int height
 int video_windowcapture(std::vector<uint32_t>& xrgb, int& width, int& height, int timeoutms);
 // 1 once the user closed the window.
 int video_quitrequested();
+
+} // namespace kova

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <string>
 #include <iterator>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -16,6 +16,8 @@
 #include "platform/cpu.h"
 #include "platform/linmem.h"
 #include "platform/windowchild.h"
+
+namespace kova {
 
 namespace {
 
@@ -199,10 +201,10 @@ TEST_F(Video, PngIsReadableByAStockReader)
     std::string png = testing::TempDir() + "kova_video_" + std::to_string(getpid()) + ".png";
     ASSERT_EQ(video_writepng(png.c_str(), px.data(), 7, 3), 1);
     std::string cmd = std::string(py) +
-                      " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                      "assert im.mode == 'RGB' and im.size == (7, 3); "
-                      "print(' '.join('%d' % (r << 16 | g << 8 | b) for (r, g, b) in im.getdata()))\" " +
-                      png + " > " + png + ".txt";
+        " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+        "assert im.mode == 'RGB' and im.size == (7, 3); "
+        "print(' '.join('%d' % (r << 16 | g << 8 | b) for (r, g, b) in im.getdata()))\" " +
+        png + " > " + png + ".txt";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream in(png + ".txt");
     for (uint32_t want : px) {
@@ -250,3 +252,5 @@ TEST_F(Video, WindowShowsAFrame)
 }
 
 } // namespace
+
+} // namespace kova

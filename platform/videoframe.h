@@ -6,6 +6,8 @@
 
 union SDL_Event;
 
+namespace kova {
+
 // What the monitor shows: the visible pixels of the mode as stored in video
 // memory (rows packed, width x bytes per pixel) and the DAC at capture time.
 struct VIDEOFRAME {
@@ -21,7 +23,7 @@ void videoframe_toxrgb(const VIDEOFRAME& f, std::vector<uint32_t>& out);
 
 // The window backend (an SDL2 window with its own thread, which owns every
 // SDL video call and the event loop).
-bool videosdl_open();  // 1 when the window could be opened
+bool videosdl_open(); // 1 when the window could be opened
 void videosdl_close();
 bool videosdl_isopen();
 void videosdl_show(const VIDEOFRAME& f);
@@ -33,3 +35,5 @@ int videosdl_quitrequested();
 // interrupts: they must only post to the interrupt machinery.
 using VIDEOEVENTHOOK = void (*)(const SDL_Event& event);
 void videosdl_addeventhook(VIDEOEVENTHOOK hook);
+
+} // namespace kova

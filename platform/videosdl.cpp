@@ -14,6 +14,8 @@
 
 #include "platform/videoframe.h"
 
+namespace kova {
+
 namespace {
 
 // The thread lives from the first window to the end of the process and keeps
@@ -24,11 +26,11 @@ struct WINDOWSTATE {
     std::mutex lock;
     std::condition_variable wake;
     bool stop = false;
-    bool running = false;   // the thread exists
+    bool running = false; // the thread exists
     bool sdlfailed = false; // the video subsystem could not start
     bool wantopen = false;
     bool open = false;
-    bool answered = false;  // the thread has acted on the last open or close
+    bool answered = false; // the thread has acted on the last open or close
     VIDEOFRAME pending;
     bool haspending = false;
     bool capturewanted = false;
@@ -182,8 +184,7 @@ void run(WINDOWSTATE& st)
             if (e.type == SDL_WINDOWEVENT)
                 redraw = true;
             if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-                (e.key.keysym.sym == SDLK_F11 ||
-                 (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+                (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
                 w.fullscreen = !w.fullscreen;
                 SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
                 redraw = true;
@@ -322,3 +323,5 @@ void videosdl_addeventhook(VIDEOEVENTHOOK hook)
     std::lock_guard<std::mutex> lk(st.lock);
     st.hooks.push_back(hook);
 }
+
+} // namespace kova

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <string>
 
+namespace kova {
+
 enum class WINDOWCHILD { child, done, skipped };
 
 // In the test program: run the test named by 'filter' again in a child and
@@ -27,7 +29,7 @@ inline WINDOWCHILD windowchildrun(const char* filter)
     if (n <= 0)
         return WINDOWCHILD::done;
     std::string cmd = "KOVA_WINDOWCHILD=1 ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' " + self +
-                      " --gtest_filter=" + filter + " > " + log + " 2>&1";
+        " --gtest_filter=" + filter + " > " + log + " 2>&1";
     int rc = std::system(cmd.c_str());
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -42,12 +44,14 @@ inline WINDOWCHILD windowchildrun(const char* filter)
 }
 
 // The first statement of a window test.
-#define WINDOWTEST_INCHILD(filter)                                      \
-    switch (windowchildrun(filter)) {                                   \
-    case WINDOWCHILD::skipped:                                          \
-        GTEST_SKIP() << "no window could be opened here";              \
-    case WINDOWCHILD::done:                                             \
-        return;                                                         \
-    case WINDOWCHILD::child:                                            \
-        break;                                                          \
+#define WINDOWTEST_INCHILD(filter)                                                                                     \
+    switch (windowchildrun(filter)) {                                                                                  \
+    case WINDOWCHILD::skipped:                                                                                         \
+        GTEST_SKIP() << "no window could be opened here";                                                              \
+    case WINDOWCHILD::done:                                                                                            \
+        return;                                                                                                        \
+    case WINDOWCHILD::child:                                                                                           \
+        break;                                                                                                         \
     }
+
+} // namespace kova

@@ -1,4 +1,8 @@
 #include "services/matchsetup.h"
 
+namespace kova {
+
 MATCHSETUP matchsetup;
 MATCHSQUAD matchsquad[2];
+
+} // namespace kova

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 // Game types.
 enum : int32_t {
     GAME_FRIENDLY = 0,
@@ -36,17 +38,17 @@ constexpr int DBPLAYER_ATTRIBUTE16 = 27;
 constexpr int DBPLAYER_SHIRT2 = 34;
 
 struct MATCHSIDE {
-    uint8_t* team;      // the side's copy of its team record
+    uint8_t* team; // the side's copy of its team record
     uint8_t* squad[16]; // squad player records, slot order
-    int32_t onpitch;    // players on the pitch
+    int32_t onpitch; // players on the pitch
     int32_t standings[6]; // position, table size, points, for, against, played
-    int32_t nostanding;   // -1 when the competitions set no standing
+    int32_t nostanding; // -1 when the competitions set no standing
     int32_t startscore;
     int32_t contextflags;
     int32_t formation;
     int32_t mood;
     int32_t teamvalue; // the team's second value, 0-2
-    int32_t sidemode;  // how the engine balances this side, 0-3
+    int32_t sidemode; // how the engine balances this side, 0-3
 };
 
 struct MATCHSETUP {
@@ -79,3 +81,5 @@ struct MATCHSQUAD {
 
 extern MATCHSETUP matchsetup;
 extern MATCHSQUAD matchsquad[2];
+
+} // namespace kova

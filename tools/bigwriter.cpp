@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace kova {
+
 namespace {
 
 void putbe(BYTES& out, size_t at, uint64_t v, int n)
@@ -66,3 +68,5 @@ BYTES BIG_write(const std::vector<BIGENTRY>& entries, int layout, size_t align)
     }
     return out;
 }
+
+} // namespace kova

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace kova {
+
 using BYTES = std::vector<uint8_t>;
 
 struct BIGENTRY {
@@ -17,3 +19,5 @@ struct BIGENTRY {
 // length. All numbers big-endian. Each entry's data starts on a multiple of
 // 'align'. Throws std::length_error when layout 1 cannot hold the entries.
 BYTES BIG_write(const std::vector<BIGENTRY>& entries, int layout, size_t align = 4);
+
+} // namespace kova

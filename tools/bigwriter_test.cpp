@@ -12,6 +12,8 @@
 #include "lib/sys/testabort.h"
 #include "lib/sys/testfiles.h"
 
+namespace kova {
+
 namespace {
 
 std::vector<BIGENTRY> entries()
@@ -106,3 +108,5 @@ TEST(BigRoundTrip, DamagedFilesFailCleanly)
 }
 
 } // namespace
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace kova {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -90,7 +92,7 @@ size_t DISC_build(const std::string& directory, const std::vector<DISCENTRY>& ge
     fs::path fresh = dir.string() + ".new";
     fs::remove_all(fresh);
     fs::create_directories(fresh);
-    std::set<std::string> written;  // upper-cased: DOS sees no difference of case
+    std::set<std::string> written; // upper-cased: DOS sees no difference of case
     size_t count = 0;
     for (const DISCENTRY& g : generators) {
         g.generate([&](const std::string& path, const BYTES& bytes) {
@@ -116,3 +118,5 @@ size_t DISC_build(const std::string& directory, const std::vector<DISCENTRY>& ge
     fs::remove_all(old);
     return count;
 }
+
+} // namespace kova

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace kova {
+
 using BYTES = std::vector<uint8_t>;
 
 using DISCWRITE = std::function<void(const std::string& path, const BYTES& bytes)>;
@@ -39,3 +41,5 @@ size_t DISC_build(const std::string& directory, const std::vector<DISCENTRY>& ge
 // Write a host file whole: a temporary name in the same directory, flushed,
 // then renamed over the target. Throws std::runtime_error on failure.
 void DISC_writefile(const std::string& hostpath, const BYTES& bytes);
+
+} // namespace kova

@@ -10,6 +10,8 @@
 #include "lib/sys/testabort.h"
 #include "lib/sys/testfiles.h"
 
+namespace kova {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,15 +66,18 @@ TEST_F(Disc, BuildsExactlyWhatTheGeneratorsWrite)
 TEST_F(Disc, RefusesBadPathsAndForeignDirectories)
 {
     EXPECT_TRUE(DISC_validpath("A\\B\\C.TXT"));
-    for (const char* bad : {"", "LONGFILENAME.TXT", "A.TEXT", "A..B", "A\\\\B", "A B.TXT", "A/B.TXT", "\\A.TXT", "A.B.C", "X.", ".X"})
+    for (const char* bad :
+         {"", "LONGFILENAME.TXT", "A.TEXT", "A..B", "A\\\\B", "A B.TXT", "A/B.TXT", "\\A.TXT", "A.B.C", "X.", ".X"})
         EXPECT_FALSE(DISC_validpath(bad)) << bad;
     static const char* path;
     path = "NOT VALID.TXT";
     EXPECT_THROW(DISC_build(dir.string(), {{"bad", [](const DISCWRITE& w) { w(path, {}); }}}), std::runtime_error);
-    EXPECT_THROW(DISC_build(dir.string(), {{"twice", [](const DISCWRITE& w) {
-                                                 w("A.TXT", {});
-                                                 w("a.txt", {});
-                                             }}}),
+    EXPECT_THROW(DISC_build(dir.string(),
+                            {{"twice",
+                              [](const DISCWRITE& w) {
+                                  w("A.TXT", {});
+                                  w("a.txt", {});
+                              }}}),
                  std::runtime_error);
     fs::create_directories(dir);
     std::ofstream(dir / "precious.txt") << "mine";
@@ -81,3 +86,5 @@ TEST_F(Disc, RefusesBadPathsAndForeignDirectories)
 }
 
 } // namespace
+
+} // namespace kova

@@ -4,6 +4,8 @@
 #include "tools/formwriter.h"
 #include "tools/tgvwriter.h"
 
+namespace kova {
+
 const std::vector<DISCENTRY>& DISC_generators()
 {
     static const std::vector<DISCENTRY> list = {
@@ -12,3 +14,5 @@ const std::vector<DISCENTRY>& DISC_generators()
     };
     return list;
 }
+
+} // namespace kova

@@ -10,6 +10,8 @@
 #include "tools/disc.h"
 #include "tools/fontwriter.h"
 
+namespace kova {
+
 namespace {
 
 int usage()
@@ -20,8 +22,11 @@ int usage()
 
 } // namespace
 
+} // namespace kova
+
 int main(int argc, char** argv)
 {
+    using namespace kova;
     if (argc < 3)
         return usage();
     std::string what = argv[1];

@@ -13,6 +13,8 @@
 
 #include "tools/disc.h"
 
+namespace kova {
+
 const uint16_t cp437unicode[256] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A,
     0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190,
@@ -324,9 +326,8 @@ std::vector<uint8_t> font_gamefile(const std::string& name)
     int size = digits == std::string::npos ? 0 : std::atoi(n.c_str() + digits);
     // Families of the game's font names and the DejaVu face standing in.
     static const std::map<std::string, std::pair<std::string, int>> faces = {
-        {"begoth", {"DejaVuSans-Bold", 0}},   {"broadb", {"DejaVuSerif-Bold", 0}},
-        {"helv", {"DejaVuSans", 0}},          {"slick", {"DejaVuSans", 0}},
-        {"small", {"DejaVuSans", 9}},         {"jnumbig", {"DejaVuSans-Bold", 30}},
+        {"begoth", {"DejaVuSans-Bold", 0}},   {"broadb", {"DejaVuSerif-Bold", 0}}, {"helv", {"DejaVuSans", 0}},
+        {"slick", {"DejaVuSans", 0}},         {"small", {"DejaVuSans", 9}},        {"jnumbig", {"DejaVuSans-Bold", 30}},
         {"jnummed", {"DejaVuSans-Bold", 15}},
     };
     auto f = faces.find(family);
@@ -340,3 +341,5 @@ std::vector<uint8_t> font_gamefile(const std::string& name)
     font.signature = "FNTF";
     return font_build(font);
 }
+
+} // namespace kova

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+namespace kova {
+
 struct FONTGLYPH {
     uint32_t code = 0;
     int width = 0, height = 0;
     int advance = 0;
     int xoffset = 0, yoffset = 0; // from the pen (the top-left of the line)
-    std::vector<uint8_t> levels;  // width x height: 0/1 (1 bit) or 0-15 (4 bits)
+    std::vector<uint8_t> levels; // width x height: 0/1 (1 bit) or 0-15 (4 bits)
 };
 
 struct FONTKERNPAIR {
@@ -60,3 +62,5 @@ std::string font_source(const std::vector<uint8_t>& bytes, const std::string& na
 // the face by the family the name starts with, the pixel height from its
 // digits. Throws std::runtime_error for a name it does not know.
 std::vector<uint8_t> font_gamefile(const std::string& name);
+
+} // namespace kova

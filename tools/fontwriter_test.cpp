@@ -12,6 +12,8 @@
 #include "lib/gfx/font/fonttest.h"
 #include "lib/gfx/font/text.h"
 
+namespace kova {
+
 namespace {
 
 // Glyphs with random levels, offsets and advances.
@@ -114,8 +116,8 @@ TEST(FontWriter, DejaVuCoversCodePage437)
 
 TEST(FontWriter, GameFontsByName)
 {
-    for (const char* name : {"begoth16.ffn", "BEGOTH8.FFN", "helv12.ffn", "broadb40.ffn", "slick44.ffn", "small.ffn",
-                             "jnumbig.ffn"}) {
+    for (const char* name :
+         {"begoth16.ffn", "BEGOTH8.FFN", "helv12.ffn", "broadb40.ffn", "slick44.ffn", "small.ffn", "jnumbig.ffn"}) {
         std::vector<uint8_t> f = font_gamefile(name);
         ASSERT_EQ(checkfont(f.data(), int32_t(f.size())), 1) << name;
         EXPECT_EQ(f[getle32(f.data() + 28)], 0x7A) << name; // 4-bit glyphs
@@ -140,3 +142,5 @@ TEST(FontWriter, StandardFontSourceIsTheWritersOutput)
 }
 
 } // namespace
+
+} // namespace kova

@@ -2,6 +2,8 @@
 
 #include "tools/disc.h"
 
+namespace kova {
+
 namespace {
 
 constexpr int SLOTS = 17;
@@ -15,11 +17,11 @@ struct SPOT {
 
 // The shape every table starts from: a team in its own half.
 constexpr SPOT BASE[SLOTS] = {
-    {0, -2500},                                                           // goalkeeper
-    {0, -1900},                                                           // sweeper
+    {0, -2500}, // goalkeeper
+    {0, -1900}, // sweeper
     {-1000, -1500}, {-500, -1550}, {0, -1600}, {500, -1550}, {1000, -1500}, // defence
-    {-1000, -500},  {-500, -550},  {0, -600},  {500, -550},  {1000, -500},  // midfield
-    {-800, 400},    {-400, 350},   {0, 300},   {400, 350},   {800, 400},    // attack
+    {-1000, -500},  {-500, -550},  {0, -600},  {500, -550},  {1000, -500}, // midfield
+    {-800, 400},    {-400, 350},   {0, 300},   {400, 350},   {800, 400}, // attack
 };
 
 int clampto(int v, int limit) { return v < -limit ? -limit : v > limit ? limit : v; }
@@ -141,9 +143,12 @@ BYTES setpiece()
         SPOT b = zonecentre(zone);
         int side = b.x < 0 ? -1 : 1;
         SPOT points[6] = {
-            {side * 300, 2400},  {-side * 320, 2350},                                       // the posts
-            {0, 2000},           {side * 200, 1700},                                        // spot, box edge
-            {b.x * 70 / 100, clampto(b.z - 300, 2600)}, {0, clampto(b.z + 600, 2600)},      // short, centre
+            {side * 300, 2400},
+            {-side * 320, 2350}, // the posts
+            {0, 2000},
+            {side * 200, 1700}, // spot, box edge
+            {b.x * 70 / 100, clampto(b.z - 300, 2600)},
+            {0, clampto(b.z + 600, 2600)}, // short, centre
         };
         for (const SPOT& p : points) {
             t.push_back(step(p.x));
@@ -168,3 +173,5 @@ BYTES FORMWRITER_archive()
 }
 
 void writeformations(const DISCWRITE& write) { write("gameart\\gen4tbls.viv", FORMWRITER_archive()); }
+
+} // namespace kova

@@ -9,9 +9,13 @@
 #include "tools/bigwriter.h"
 #include "tools/disc.h"
 
+namespace kova {
+
 // The five tables in archive order.
 std::array<BYTES, 5> FORMWRITER_tables();
 // The whole archive.
 BYTES FORMWRITER_archive();
 // The disc's formation tables.
 void writeformations(const DISCWRITE& write);
+
+} // namespace kova

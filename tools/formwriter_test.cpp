@@ -8,6 +8,8 @@
 #include "lib/sys/bigfile.h"
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 TEST(FormWriter, ArchiveRoundTrip)
@@ -51,3 +53,5 @@ TEST(FormWriter, ShapesArePlausible)
 }
 
 } // namespace
+
+} // namespace kova

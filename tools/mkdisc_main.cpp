@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv)
 {
+    using namespace kova;
     if (argc != 2) {
         std::fprintf(stderr, "usage: mkdisc <directory>\n");
         return 2;

@@ -5,6 +5,8 @@
 #include <queue>
 #include <stdexcept>
 
+namespace kova {
+
 namespace {
 
 void put24(BYTES& out, size_t at, uint32_t v)
@@ -51,9 +53,16 @@ struct MATCHER {
     std::vector<int32_t> prev;
     size_t inserted = 0;
 
-    explicit MATCHER(std::span<const uint8_t> data) : d(data), prev(data.size(), -1) {}
+    explicit MATCHER(std::span<const uint8_t> data)
+        : d(data)
+        , prev(data.size(), -1)
+    {
+    }
 
-    uint32_t hash(size_t i) const { return (uint32_t(d[i]) << 8 ^ uint32_t(d[i + 1]) << 4 ^ uint32_t(d[i + 2]) * 2654435761u >> 16) & 0xFFFF; }
+    uint32_t hash(size_t i) const
+    {
+        return (uint32_t(d[i]) << 8 ^ uint32_t(d[i + 1]) << 4 ^ uint32_t(d[i + 2]) * 2654435761u >> 16) & 0xFFFF;
+    }
 
     void insertupto(size_t end)
     {
@@ -101,7 +110,7 @@ struct MATCHER {
             if (off > WINDOW)
                 break;
             if (*length > 0 && *length < limit && d[size_t(j) + *length] != d[i + *length])
-                continue;  // cannot beat the best so far
+                continue; // cannot beat the best so far
             size_t len = 0;
             while (len < limit && d[size_t(j) + len] == d[i + len])
                 ++len;
@@ -156,7 +165,7 @@ BYTES PACK_refpack(std::span<const uint8_t> d, bool longheader, uint8_t marker)
             continue;
         }
         literalruns(out, d, &lit, i);
-        size_t l = i - lit;  // 0 to 3
+        size_t l = i - lit; // 0 to 3
         size_t o = off - 1;
         if (off <= 1024 && len <= 10) {
             out.push_back(uint8_t((o >> 8) << 5 | (len - 3) << 2 | l));
@@ -228,7 +237,9 @@ std::array<int, 256> codelengths(std::array<uint64_t, 256> freq, int limit)
             uint64_t weight;
             int index;
         };
-        auto cmp = [](const NODE& a, const NODE& b) { return a.weight > b.weight || (a.weight == b.weight && a.index > b.index); };
+        auto cmp = [](const NODE& a, const NODE& b) {
+            return a.weight > b.weight || (a.weight == b.weight && a.index > b.index);
+        };
         std::priority_queue<NODE, std::vector<NODE>, decltype(cmp)> q(cmp);
         std::vector<int> parent(512, -1);
         int next = 256;
@@ -315,10 +326,10 @@ BYTES PACK_huff(std::span<const uint8_t> data, int code, bool longheader, uint8_
             ++i;
         }
     }
-    ++freq[size_t(escape)];  // the end
+    ++freq[size_t(escape)]; // the end
     int symbols = int(std::count_if(freq.begin(), freq.end(), [](uint64_t f) { return f > 0; }));
     if (symbols < 2)
-        freq[size_t((escape + 1) & 255)] = 1;  // a code needs two symbols to fill its space
+        freq[size_t((escape + 1) & 255)] = 1; // a code needs two symbols to fill its space
 
     std::array<int, 256> len = codelengths(freq, 16);
     std::vector<int> order;
@@ -413,8 +424,8 @@ BYTES PACK_btree(std::span<const uint8_t> data, bool longheader, uint8_t marker)
     for (uint16_t& t : seq)
         if (t == escape)
             t = uint16_t(ESCAPED + t);
-    std::array<bool, 256> taken{};   // the escape and the pair codes
-    std::array<bool, 256> inpair{};  // held by a pair as a literal
+    std::array<bool, 256> taken{}; // the escape and the pair codes
+    std::array<bool, 256> inpair{}; // held by a pair as a literal
     taken[size_t(escape)] = true;
     struct PAIR {
         uint8_t code, first, second;
@@ -502,7 +513,7 @@ BYTES PACK_kpack(std::span<const uint8_t> d, uint8_t marker)
 {
     BYTES out;
     header(out, 0x4A, false, marker, d.size());
-    size_t lit = 0;  // start of the pending literals
+    size_t lit = 0; // start of the pending literals
     uint8_t fill = 0;
     auto flush = [&](size_t to) {
         while (lit < to) {
@@ -556,16 +567,22 @@ BYTES PACK_pack(int code, std::span<const uint8_t> data, uint8_t marker)
 {
     bool longheader = code & 1;
     switch (code & 0xFE) {
-    case 0x10: return PACK_refpack(data, longheader, marker);
+    case 0x10:
+        return PACK_refpack(data, longheader, marker);
     case 0x30:
     case 0x32:
-    case 0x34: return PACK_huff(data, code, longheader, marker);
-    case 0x46: return PACK_btree(data, longheader, marker);
+    case 0x34:
+        return PACK_huff(data, code, longheader, marker);
+    case 0x46:
+        return PACK_btree(data, longheader, marker);
     case 0x4A: {
         BYTES out = PACK_kpack(data, marker);
-        out[0] = uint8_t(code);  // the run-length form keeps its size at offset 2 either way
+        out[0] = uint8_t(code); // the run-length form keeps its size at offset 2 either way
         return out;
     }
-    default: throw std::invalid_argument("PACK_pack: unknown pack code");
+    default:
+        throw std::invalid_argument("PACK_pack: unknown pack code");
     }
 }
+
+} // namespace kova

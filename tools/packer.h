@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+namespace kova {
+
 using BYTES = std::vector<uint8_t>;
 
 // The largest input a 24-bit size field can describe.
@@ -22,3 +24,5 @@ BYTES PACK_refpack(std::span<const uint8_t> data, bool longheader = false, uint8
 BYTES PACK_huff(std::span<const uint8_t> data, int code = 0x30, bool longheader = false, uint8_t marker = 0xFB);
 BYTES PACK_btree(std::span<const uint8_t> data, bool longheader = false, uint8_t marker = 0xFB);
 BYTES PACK_kpack(std::span<const uint8_t> data, uint8_t marker = 0xFB);
+
+} // namespace kova

@@ -11,6 +11,8 @@
 #include "lib/sys/testfiles.h"
 #include "lib/sys/unpack.h"
 
+namespace kova {
+
 namespace {
 
 BYTES randombytes(size_t n, uint32_t seed)
@@ -24,8 +26,8 @@ BYTES randombytes(size_t n, uint32_t seed)
 
 BYTES textbytes(size_t n)
 {
-    static const char* words[] = {"the ", "ball ", "is ", "passed ", "wide ", "to ", "Kovacs, ", "who ", "shoots! ", "GOAL. ",
-                                  "corner ", "kick ", "referee ", "whistle\r\n"};
+    static const char* words[] = {"the ", "ball ",    "is ",    "passed ", "wide ", "to ",      "Kovacs, ",
+                                  "who ", "shoots! ", "GOAL. ", "corner ", "kick ", "referee ", "whistle\r\n"};
     std::mt19937 rng(7);
     BYTES v;
     while (v.size() < n) {
@@ -89,7 +91,8 @@ TEST(PackRoundTrip, EveryCodeEveryInput)
     for (const INPUT& in : inputs()) {
         for (int code : CODES) {
             for (uint8_t marker : {uint8_t(0xFB), uint8_t(0x32)}) {
-                SCOPED_TRACE(std::string(in.what) + ", code " + std::to_string(code) + ", marker " + std::to_string(marker));
+                SCOPED_TRACE(std::string(in.what) + ", code " + std::to_string(code) + ", marker " +
+                             std::to_string(marker));
                 BYTES packed = PACK_pack(code, in.data, marker);
                 ASSERT_GE(packed.size(), 5u);
                 EXPECT_EQ(packed[0], code);
@@ -121,7 +124,7 @@ TEST(PackRoundTrip, PackersCompress)
     BYTES ramp(30000);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = uint8_t(i * 3);
-    EXPECT_LT(PACK_pack(0x32, ramp).size(), 200u);  // differences of a ramp are one value
+    EXPECT_LT(PACK_pack(0x32, ramp).size(), 200u); // differences of a ramp are one value
     EXPECT_LT(PACK_pack(0x34, ramp).size(), 200u);
     EXPECT_LT(PACK_pack(0x4A, BYTES(30000, 7)).size(), 1100u);
     EXPECT_THROW(PACK_pack(0x10, BYTES(PACK_MAXSIZE + 1)), std::length_error);
@@ -181,3 +184,5 @@ TEST(PackRoundTrip, PackedFilesLoadUnpackedInPlace)
 }
 
 } // namespace
+
+} // namespace kova

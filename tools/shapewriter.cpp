@@ -5,24 +5,38 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace kova {
+
 namespace {
 
 int depthof(int type)
 {
     switch (type & 0x7F) {
-    case 0x79: case 0x69: case 0x44:
+    case 0x79:
+    case 0x69:
+    case 0x44:
         return 1;
-    case 0x7A: case 0x6A: case 0x40:
+    case 0x7A:
+    case 0x6A:
+    case 0x40:
         return 4;
-    case 0x7B: case 0x6B: case 0x41:
+    case 0x7B:
+    case 0x6B:
+    case 0x41:
         return 8;
-    case 0x7E: case 0x6E: case 0x42:
+    case 0x7E:
+    case 0x6E:
+    case 0x42:
         return 15;
-    case 0x78: case 0x68:
+    case 0x78:
+    case 0x68:
         return 16;
-    case 0x7F: case 0x6F: case 0x43:
+    case 0x7F:
+    case 0x6F:
+    case 0x43:
         return 24;
-    case 0x7D: case 0x6D:
+    case 0x7D:
+    case 0x6D:
         return 32;
     default:
         return 0;
@@ -241,3 +255,5 @@ SHAPEDESC shape_truecolour(const std::string& name, int bpp, int width, int heig
         }
     return s;
 }
+
+} // namespace kova

@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
+namespace kova {
+
 struct SHAPEDESC {
-    std::string name;            // four characters
-    int type = 0x7B;             // pixel type code
+    std::string name; // four characters
+    int type = 0x7B; // pixel type code
     int width = 0, height = 0;
-    int cx = 0, cy = 0;          // hot spot
-    int px = 0, py = 0;          // position
+    int cx = 0, cy = 0; // hot spot
+    int px = 0, py = 0; // position
     std::vector<uint8_t> pixels; // rows, each of shaperowsize(type, width) bytes
-    int cluttype = 0;            // 22h, 23h, 24h, 29h, 2Ah or 0 for none
-    std::vector<uint8_t> clut;   // 256 entries in that format
+    int cluttype = 0; // 22h, 23h, 24h, 29h, 2Ah or 0 for none
+    std::vector<uint8_t> clut; // 256 entries in that format
     bool hashotspots = false;
-    int32_t hotspots[4] = {};    // x0, y0, x1, y1
+    int32_t hotspots[4] = {}; // x0, y0, x1, y1
     bool hascomment = false;
     std::string comment;
 };
@@ -41,5 +43,6 @@ SHAPEDESC shape_indexed(const std::string& name, int width, int height, const st
 // A true-colour shape of depth 15, 16, 24 or 32 from 0xAARRGGBB pixels
 // (alpha used at 32 bits only; 15/16 bits: black becomes 1, alpha below 40h
 // becomes 0, as the library's own packing does).
-SHAPEDESC shape_truecolour(const std::string& name, int bpp, int width, int height,
-                           const std::vector<uint32_t>& argb);
+SHAPEDESC shape_truecolour(const std::string& name, int bpp, int width, int height, const std::vector<uint32_t>& argb);
+
+} // namespace kova

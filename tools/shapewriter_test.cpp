@@ -14,6 +14,8 @@
 #include "lib/sys/file.h"
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 std::vector<SHAPEDESC> sampleshapes()
@@ -157,3 +159,5 @@ TEST_F(ShapeWriter, RefusesInconsistentDescriptions)
 }
 
 } // namespace
+
+} // namespace kova

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace kova {
+
 BYTES STRM_chunk(const std::string& tag, const BYTES& data)
 {
     if (tag.size() != 4)
@@ -40,7 +42,7 @@ std::vector<STRMCHUNK> STRM_parse(const BYTES& file)
         if (file.size() - at < 8)
             throw std::runtime_error("STRM_parse: a chunk header is cut short");
         uint32_t size = uint32_t(file[at + 4]) | uint32_t(file[at + 5]) << 8 | uint32_t(file[at + 6]) << 16 |
-                        uint32_t(file[at + 7]) << 24;
+            uint32_t(file[at + 7]) << 24;
         if (size < 8 || size > file.size() - at)
             throw std::runtime_error("STRM_parse: bad chunk size " + std::to_string(size));
         chunks.push_back({std::string(file.begin() + ptrdiff_t(at), file.begin() + ptrdiff_t(at + 4)),
@@ -49,3 +51,5 @@ std::vector<STRMCHUNK> STRM_parse(const BYTES& file)
     }
     return chunks;
 }
+
+} // namespace kova

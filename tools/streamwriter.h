@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+namespace kova {
+
 using BYTES = std::vector<uint8_t>;
 
 struct STRMCHUNK {
-    std::string tag;  // exactly four characters
+    std::string tag; // exactly four characters
     BYTES data;
 };
 
@@ -22,3 +24,5 @@ BYTES STRM_file(const std::vector<STRMCHUNK>& chunks, bool endchunk = false);
 // Read a stream file back; throws std::runtime_error for a size that is
 // below 8 or runs past the end.
 std::vector<STRMCHUNK> STRM_parse(const BYTES& file);
+
+} // namespace kova

@@ -10,6 +10,8 @@
 #include "lib/sys/cdstream.h"
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 std::vector<STRMCHUNK> sample()
@@ -63,11 +65,13 @@ TEST(StreamWriter, RefusesWhatNoStreamCanHold)
 {
     EXPECT_THROW(STRM_chunk("ABC", {}), std::invalid_argument);
     BYTES bad = STRM_chunk("DATA", {1, 2, 3});
-    bad[4] = 7;  // size below the header
+    bad[4] = 7; // size below the header
     EXPECT_THROW(STRM_parse(bad), std::runtime_error);
-    bad[4] = 12;  // past the end
+    bad[4] = 12; // past the end
     EXPECT_THROW(STRM_parse(bad), std::runtime_error);
     EXPECT_THROW(STRM_parse(BYTES(5)), std::runtime_error);
 }
 
 } // namespace
+
+} // namespace kova

@@ -12,6 +12,8 @@
 #include "tools/packer.h"
 #include "tools/streamwriter.h"
 
+namespace kova {
+
 namespace {
 
 constexpr int HEADERSIZE = 20;
@@ -176,7 +178,7 @@ BYTES TGV_framechunk(TGVWRITER& w, const BYTES& pixels, TGVFRAMESTATS* stats)
     while ((uint64_t(1) << B) < V + F + Q)
         ++B;
     if (indices == w.indices)
-        B = 0;  // the decoder still holds these
+        B = 0; // the decoder still holds these
 
     BYTES data(HEADERSIZE - 8, 0);
     put16(data, 0, V);
@@ -268,8 +270,8 @@ BYTES TGV_logopicture(int frame)
     // Sky above, a striped pitch below.
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            pic[size_t(y) * W + size_t(x)] =
-                y < 140 ? uint8_t(SKY + y * 63 / 139) : uint8_t(PITCH + ((x / 40) % 2 ? 20 : 34) + (y - 140) / 8);
+            pic[size_t(y) * W + size_t(x)] = y < 140 ? uint8_t(SKY + y * 63 / 139)
+                                                     : uint8_t(PITCH + ((x / 40) % 2 ? 20 : 34) + (y - 140) / 8);
     // The title slides in from the left, 16 pixels a frame, and stops.
     const std::string title = "KOVA 97";
     int left = std::min(40, -280 + 16 * frame);
@@ -319,3 +321,4 @@ void writemovies(const DISCWRITE& write)
     write("VIDEO\\DAZUDE.TGV", TGV_logomovie());
 }
 
+} // namespace kova

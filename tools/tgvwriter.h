@@ -11,14 +11,16 @@
 
 #include "tools/disc.h"
 
+namespace kova {
+
 using BYTES = std::vector<uint8_t>;
 
 // What a decoder holds after the chunks written so far.
 struct TGVWRITER {
     int width = 0, height = 0;
-    BYTES picture;                 // the picture shown
+    BYTES picture; // the picture shown
     std::vector<uint32_t> indices; // the block indices of the last frame
-    int radius = 4;                // motion search, pixels each way (at most 511)
+    int radius = 4; // motion search, pixels each way (at most 511)
 };
 
 // What the last frame chunk holds (for tests and reports).
@@ -47,3 +49,5 @@ BYTES TGV_logopicture(int frame);
 BYTES TGV_logomovie();
 // The disc's movies.
 void writemovies(const DISCWRITE& write);
+
+} // namespace kova

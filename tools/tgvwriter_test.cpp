@@ -13,6 +13,8 @@
 #include "lib/sys/tgv.h"
 #include "tools/streamwriter.h"
 
+namespace kova {
+
 namespace {
 
 BYTES shown(const SHAPE* s) { return BYTES(shapepixels(s), shapepixels(s) + shapewidth(s) * shapeheight(s)); }
@@ -34,9 +36,9 @@ std::vector<BYTES> testpictures(int w, int h, int count)
             for (int x = 0; x < w; ++x) {
                 uint8_t p = field[size_t(y) * size_t(w + 64) + size_t(x + shift)];
                 if (y < h / 4)
-                    p = uint8_t((x / 3 + y / 5 + f) % 4 * 40);  // few colours, moving
+                    p = uint8_t((x / 3 + y / 5 + f) % 4 * 40); // few colours, moving
                 else if (y >= h - 8 && f < 8)
-                    p = uint8_t(rng());                        // fresh noise
+                    p = uint8_t(rng()); // fresh noise
                 pic[size_t(y) * size_t(w) + size_t(x)] = p;
             }
         v.push_back(pic);
@@ -127,3 +129,5 @@ TEST(TgvRoundTrip, RefusesWhatADecoderCannotShow)
 }
 
 } // namespace
+
+} // namespace kova

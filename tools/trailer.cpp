@@ -1,5 +1,7 @@
 #include "tools/trailer.h"
 
+namespace kova {
+
 namespace {
 
 void le32(BYTES& out, uint32_t v)
@@ -37,3 +39,5 @@ BYTES TRAILER_fcrc(std::span<const uint8_t> data)
     le32(out, TRAILER_crc16(data));
     return out;
 }
+
+} // namespace kova

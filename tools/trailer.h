@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+namespace kova {
+
 using BYTES = std::vector<uint8_t>;
 
 // Reflected CRC-16, polynomial 0xA001, start 0xFBC7, no final XOR (bitwise,
@@ -14,3 +16,5 @@ uint16_t TRAILER_crc16(std::span<const uint8_t> data);
 BYTES TRAILER_crcf(std::span<const uint8_t> data);
 // data, "FCRC", the CRC (32-bit LE).
 BYTES TRAILER_fcrc(std::span<const uint8_t> data);
+
+} // namespace kova

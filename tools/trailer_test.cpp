@@ -11,6 +11,8 @@
 #include "lib/sys/testabort.h"
 #include "lib/sys/testfiles.h"
 
+namespace kova {
+
 namespace {
 
 BYTES randombytes(size_t n, uint32_t seed)
@@ -58,3 +60,5 @@ TEST(Trailers, CrcfFilesLoadThroughTheLibraryCheck)
 }
 
 } // namespace
+
+} // namespace kova

@@ -9,6 +9,8 @@
 #include "lib/sys/init.h"
 #include "lib/sys/memman.h"
 
+namespace kova {
+
 uint8_t colourx[256] = {
 #define R16(b)                                                                                                         \
     b, b + 1, b + 2, b + 3, b + 4, b + 5, b + 6, b + 7, b + 8, b + 9, b + 10, b + 11, b + 12, b + 13, b + 14, b + 15
@@ -21,8 +23,7 @@ ROWMOVER opmover = nullptr;
 int ismmx = 0;
 int isp5 = 0;
 
-namespace
-{
+namespace {
 
 // Pixel sizes of the running conversion (source and window).
 int depthsourcebits = 8, depthtargetbits = 8;
@@ -31,7 +32,7 @@ int depthsourcebits = 8, depthtargetbits = 8;
 uint16_t tmask16tbl[256];
 uint16_t tmaskx16tbl[256];
 uint32_t clut8argb[256];
-const uint32_t *clut8tbl = clut8argb;
+const uint32_t* clut8tbl = clut8argb;
 
 uint8_t bankbuffer[16384]; // a row that straddles a bank boundary
 
@@ -40,70 +41,70 @@ uint8_t bankbuffer[16384]; // a row that straddles a bank boundary
 // ---------------------------------------------------------------------------
 // Movers.
 
-void mmxcopy(void *destination, const void *source, int32_t bytes)
+void mmxcopy(void* destination, const void* source, int32_t bytes)
 {
     if (bytes > 0)
         std::memmove(destination, source, size_t(bytes));
 }
 
-void fpucopy(void *destination, const void *source, int32_t bytes)
+void fpucopy(void* destination, const void* source, int32_t bytes)
 {
     if (bytes > 0)
         std::memmove(destination, source, size_t(bytes));
 }
 
-void blockmove4(uint8_t *s, uint8_t *d, int32_t n) { std::memmove(d, s, size_t(n / 2)); }
-void blockmove8(uint8_t *s, uint8_t *d, int32_t n) { std::memmove(d, s, size_t(n)); }
-void blockmove16(uint8_t *s, uint8_t *d, int32_t n) { std::memmove(d, s, size_t(n) * 2); }
-void blockmove24(uint8_t *s, uint8_t *d, int32_t n) { std::memmove(d, s, size_t(n) * 3); }
-void blockmove32(uint8_t *s, uint8_t *d, int32_t n) { std::memmove(d, s, size_t(n) * 4); }
+void blockmove4(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(d, s, size_t(n / 2)); }
+void blockmove8(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(d, s, size_t(n)); }
+void blockmove16(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(d, s, size_t(n) * 2); }
+void blockmove24(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(d, s, size_t(n) * 3); }
+void blockmove32(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(d, s, size_t(n) * 4); }
 
-void mmxmove4(uint8_t *s, uint8_t *d, int32_t n) { mmxcopy(d, s, n / 2); }
-void mmxmove8(uint8_t *s, uint8_t *d, int32_t n) { mmxcopy(d, s, n); }
-void mmxmove16(uint8_t *s, uint8_t *d, int32_t n) { mmxcopy(d, s, n * 2); }
-void mmxmove24(uint8_t *s, uint8_t *d, int32_t n) { mmxcopy(d, s, n * 3); }
-void mmxmove32(uint8_t *s, uint8_t *d, int32_t n) { mmxcopy(d, s, n * 4); }
-void fpumove4(uint8_t *s, uint8_t *d, int32_t n) { fpucopy(d, s, n / 2); }
-void fpumove8(uint8_t *s, uint8_t *d, int32_t n) { fpucopy(d, s, n); }
-void fpumove16(uint8_t *s, uint8_t *d, int32_t n) { fpucopy(d, s, n * 2); }
-void fpumove24(uint8_t *s, uint8_t *d, int32_t n) { fpucopy(d, s, n * 3); }
-void fpumove32(uint8_t *s, uint8_t *d, int32_t n) { fpucopy(d, s, n * 4); }
+void mmxmove4(uint8_t* s, uint8_t* d, int32_t n) { mmxcopy(d, s, n / 2); }
+void mmxmove8(uint8_t* s, uint8_t* d, int32_t n) { mmxcopy(d, s, n); }
+void mmxmove16(uint8_t* s, uint8_t* d, int32_t n) { mmxcopy(d, s, n * 2); }
+void mmxmove24(uint8_t* s, uint8_t* d, int32_t n) { mmxcopy(d, s, n * 3); }
+void mmxmove32(uint8_t* s, uint8_t* d, int32_t n) { mmxcopy(d, s, n * 4); }
+void fpumove4(uint8_t* s, uint8_t* d, int32_t n) { fpucopy(d, s, n / 2); }
+void fpumove8(uint8_t* s, uint8_t* d, int32_t n) { fpucopy(d, s, n); }
+void fpumove16(uint8_t* s, uint8_t* d, int32_t n) { fpucopy(d, s, n * 2); }
+void fpumove24(uint8_t* s, uint8_t* d, int32_t n) { fpucopy(d, s, n * 3); }
+void fpumove32(uint8_t* s, uint8_t* d, int32_t n) { fpucopy(d, s, n * 4); }
 
-void readmove4(uint8_t *s, uint8_t *d, int32_t n) { std::memmove(s, d, size_t(n / 2)); }
-void readmove8(uint8_t *s, uint8_t *d, int32_t n) { std::memmove(s, d, size_t(n)); }
-void readmove16(uint8_t *s, uint8_t *d, int32_t n) { std::memmove(s, d, size_t(n) * 2); }
-void readmove24(uint8_t *s, uint8_t *d, int32_t n) { std::memmove(s, d, size_t(n) * 3); }
-void readmove32(uint8_t *s, uint8_t *d, int32_t n) { std::memmove(s, d, size_t(n) * 4); }
+void readmove4(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(s, d, size_t(n / 2)); }
+void readmove8(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(s, d, size_t(n)); }
+void readmove16(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(s, d, size_t(n) * 2); }
+void readmove24(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(s, d, size_t(n) * 3); }
+void readmove32(uint8_t* s, uint8_t* d, int32_t n) { std::memmove(s, d, size_t(n) * 4); }
 
-void tmaskmove4(uint8_t *s, uint8_t *d, int32_t n)
+void tmaskmove4(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         if (uint32_t v = ld4(s, i))
             st4(d, i, v);
 }
 
-void tmaskmove8(uint8_t *s, uint8_t *d, int32_t n)
+void tmaskmove8(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         if (s[i] != 0xFF)
             d[i] = s[i];
 }
 
-void tmaskmove16(uint8_t *s, uint8_t *d, int32_t n)
+void tmaskmove16(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         if (uint32_t v = ld16(s + 2 * i))
             st16(d + 2 * i, v);
 }
 
-void tmaskmove24(uint8_t *s, uint8_t *d, int32_t n)
+void tmaskmove24(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         if (uint32_t v = ld24(s + 3 * i))
             st24(d + 3 * i, v);
 }
 
-void tmaskmove32(uint8_t *s, uint8_t *d, int32_t n)
+void tmaskmove32(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++) {
         uint32_t v = ld32(s + 4 * i);
@@ -112,12 +113,12 @@ void tmaskmove32(uint8_t *s, uint8_t *d, int32_t n)
     }
 }
 
-void smaskmove4(uint8_t *s, uint8_t *d, int32_t n) { tmaskmove4(s, d, n); }
-void smaskmove16(uint8_t *s, uint8_t *d, int32_t n) { tmaskmove16(s, d, n); }
-void smaskmove24(uint8_t *s, uint8_t *d, int32_t n) { tmaskmove24(s, d, n); }
-void smaskmove32(uint8_t *s, uint8_t *d, int32_t n) { tmaskmove32(s, d, n); }
+void smaskmove4(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove4(s, d, n); }
+void smaskmove16(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove16(s, d, n); }
+void smaskmove24(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove24(s, d, n); }
+void smaskmove32(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove32(s, d, n); }
 
-void smaskmove8(uint8_t *s, uint8_t *d, int32_t n)
+void smaskmove8(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++) {
         uint8_t v = s[i];
@@ -127,14 +128,14 @@ void smaskmove8(uint8_t *s, uint8_t *d, int32_t n)
     }
 }
 
-void tmaskxmove4(uint8_t *s, uint8_t *d, int32_t n)
+void tmaskxmove4(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         if (uint32_t t = colourx[ld4(s, i)])
             st4(d, i, t & 15);
 }
 
-void tmaskxmove8(uint8_t *s, uint8_t *d, int32_t n)
+void tmaskxmove8(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++) {
         uint8_t t = colourx[s[i]];
@@ -143,34 +144,34 @@ void tmaskxmove8(uint8_t *s, uint8_t *d, int32_t n)
     }
 }
 
-void tmaskxmove16(uint8_t *s, uint8_t *d, int32_t n) { tmaskmove16(s, d, n); }
-void tmaskxmove24(uint8_t *s, uint8_t *d, int32_t n) { tmaskmove24(s, d, n); }
-void tmaskxmove32(uint8_t *s, uint8_t *d, int32_t n) { tmaskmove32(s, d, n); }
+void tmaskxmove16(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove16(s, d, n); }
+void tmaskxmove24(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove24(s, d, n); }
+void tmaskxmove32(uint8_t* s, uint8_t* d, int32_t n) { tmaskmove32(s, d, n); }
 
-void movxmove4(uint8_t *s, uint8_t *d, int32_t n)
+void movxmove4(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         st4(d, i, colourx[ld4(s, i)] & 15u);
 }
 
-void movxmove8(uint8_t *s, uint8_t *d, int32_t n)
+void movxmove8(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         d[i] = colourx[s[i]];
 }
 
-void movxmove16(uint8_t *s, uint8_t *d, int32_t n) { blockmove16(s, d, n); }
-void movxmove24(uint8_t *s, uint8_t *d, int32_t n) { blockmove24(s, d, n); }
-void movxmove32(uint8_t *s, uint8_t *d, int32_t n) { blockmove32(s, d, n); }
+void movxmove16(uint8_t* s, uint8_t* d, int32_t n) { blockmove16(s, d, n); }
+void movxmove24(uint8_t* s, uint8_t* d, int32_t n) { blockmove24(s, d, n); }
+void movxmove32(uint8_t* s, uint8_t* d, int32_t n) { blockmove32(s, d, n); }
 
-void tmaskmove8to16(uint8_t *s, uint8_t *d, int32_t n)
+void tmaskmove8to16(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         if (s[i] != 0xFF)
             st16(d + 2 * i, tmask16tbl[s[i]]);
 }
 
-void tmaskxmove8to16(uint8_t *s, uint8_t *d, int32_t n)
+void tmaskxmove8to16(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++) {
         uint8_t t = colourx[s[i]];
@@ -180,8 +181,7 @@ void tmaskxmove8to16(uint8_t *s, uint8_t *d, int32_t n)
 }
 
 // Blending: the source is premultiplied ARGB; components are capped at 255.
-namespace
-{
+namespace {
 
 inline uint32_t mix(uint32_t s, uint32_t d, uint32_t k)
 {
@@ -191,7 +191,7 @@ inline uint32_t mix(uint32_t s, uint32_t d, uint32_t k)
 
 // Blend one ARGB source over a 15-bit or 16-bit pixel.
 template <bool six>
-inline void blend16(uint32_t v, uint8_t *p)
+inline void blend16(uint32_t v, uint8_t* p)
 {
     if (v < 0x10000000u)
         return;
@@ -214,27 +214,27 @@ inline void blend16(uint32_t v, uint8_t *p)
 
 } // namespace
 
-void clutmove4(uint8_t *, uint8_t *, int32_t) {}
+void clutmove4(uint8_t*, uint8_t*, int32_t) { }
 
-void clutmove15(uint8_t *s, uint8_t *d, int32_t n)
+void clutmove15(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         blend16<false>(ld32(s + 4 * i), d + 2 * i);
 }
 
-void clutmove16(uint8_t *s, uint8_t *d, int32_t n)
+void clutmove16(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         blend16<true>(ld32(s + 4 * i), d + 2 * i);
 }
 
-void clutmove8to16(uint8_t *s, uint8_t *d, int32_t n)
+void clutmove8to16(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++)
         blend16<true>(clut8tbl[s[i]], d + 2 * i);
 }
 
-void clutmove24(uint8_t *s, uint8_t *d, int32_t n)
+void clutmove24(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++) {
         uint32_t v = ld32(s + 4 * i);
@@ -242,21 +242,21 @@ void clutmove24(uint8_t *s, uint8_t *d, int32_t n)
         if (a == 0)
             continue;
         uint32_t k = 255 - a;
-        uint8_t *p = d + 3 * i;
+        uint8_t* p = d + 3 * i;
         p[0] = uint8_t(mix(v & 0xFF, p[0], k));
         p[1] = uint8_t(mix((v >> 8) & 0xFF, p[1], k));
         p[2] = uint8_t(mix((v >> 16) & 0xFF, p[2], k));
     }
 }
 
-void clutmove32(uint8_t *s, uint8_t *d, int32_t n)
+void clutmove32(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++) {
         uint32_t v = ld32(s + 4 * i);
         uint32_t a = v >> 24;
         if (a == 0)
             continue;
-        uint8_t *p = d + 4 * i;
+        uint8_t* p = d + 4 * i;
         uint32_t da = p[3];
         if (da == 0) {
             st32(p, v);
@@ -270,7 +270,7 @@ void clutmove32(uint8_t *s, uint8_t *d, int32_t n)
     }
 }
 
-void clutmove8(uint8_t *s, uint8_t *d, int32_t n)
+void clutmove8(uint8_t* s, uint8_t* d, int32_t n)
 {
     for (int32_t i = 0; i < n; i++) {
         uint32_t v = ld32(s + 4 * i);
@@ -304,7 +304,7 @@ const DFLTABLE fputable = {{fpumove4, fpumove8, fpumove16, fpumove16, fpumove24,
 // ---------------------------------------------------------------------------
 // The engine.
 
-void depthopmover(uint8_t *source, uint8_t *destination, int32_t count)
+void depthopmover(uint8_t* source, uint8_t* destination, int32_t count)
 {
     // Converted pixels go through a fixed buffer, 1,024 at a time (4 KB at
     // 32 bits), so a row of any width fits.
@@ -319,10 +319,9 @@ void depthopmover(uint8_t *source, uint8_t *destination, int32_t count)
     }
 }
 
-namespace
-{
+namespace {
 
-ROWMOVER moverfor(const DFLTABLE *t, int bpp)
+ROWMOVER moverfor(const DFLTABLE* t, int bpp)
 {
     switch (bpp) {
     case 4:
@@ -343,10 +342,10 @@ ROWMOVER moverfor(const DFLTABLE *t, int bpp)
 }
 
 // Rows of a banked screen: the window at wshape shows one 64 KB bank.
-void drawbanked(ROWMOVER mover, bool onecall, uint8_t *sp, int64_t fullrow, int64_t off, int32_t y, int32_t w,
+void drawbanked(ROWMOVER mover, bool onecall, uint8_t* sp, int64_t fullrow, int64_t off, int32_t y, int32_t w,
                 int32_t h, int sbpp, int tbpp)
 {
-    uint8_t *win = currentwindow.wshape;
+    uint8_t* win = currentwindow.wshape;
     int64_t pitch = currentwindow.wbytes;
     int64_t drow = int64_t(w) * tbpp / 8;
     int bank = int(off >> 16);
@@ -412,13 +411,13 @@ void drawbanked(ROWMOVER mover, bool onecall, uint8_t *sp, int64_t fullrow, int6
 
 } // namespace
 
-void movdfl(SHAPE *shape, int32_t x, int32_t y, const DFLTABLE *table)
+void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
 {
     int target = table->forcedtype ? int(table->forcedtype) : currentwindow.type;
     if (target == 0)
         LIBFAIL("cmn\\movdfl", "movdfl - INVALID TARGET (WINDOW) TYPE %d\n", target);
-    SHAPE *src = shape;
-    SHAPE *temp = nullptr;
+    SHAPE* src = shape;
+    SHAPE* temp = nullptr;
     ROWMOVER direct = nullptr;
     depthmover = nullptr;
     if (!table->special && shapetypebyte(shape) != target) {
@@ -434,7 +433,7 @@ void movdfl(SHAPE *shape, int32_t x, int32_t y, const DFLTABLE *table)
         }
     }
     struct FREETEMP {
-        SHAPE *s;
+        SHAPE* s;
         ~FREETEMP()
         {
             if (s)
@@ -487,14 +486,14 @@ void movdfl(SHAPE *shape, int32_t x, int32_t y, const DFLTABLE *table)
     if (!mover)
         return; // a window depth without movers: nothing to draw
     bool onecall = sskip == 0 && dskip == 0 && mover != depthopmover;
-    uint8_t *sp = shapepixels(src) + soff;
+    uint8_t* sp = shapepixels(src) + soff;
     int64_t off = int64_t(currentwindow.wrowtbl[Y]) + currentwindow.wbpptbl[X];
     int32_t W = int32_t(w), H = int32_t(h);
     if (currentwindow.wram) {
         drawbanked(mover, onecall, sp, fullrow, off, int32_t(Y), W, H, sbpp, tbpp);
         return;
     }
-    uint8_t *dp = currentwindow.wshape + off;
+    uint8_t* dp = currentwindow.wshape + off;
     if (onecall) {
         mover(sp, dp, W * H);
         return;
@@ -509,20 +508,21 @@ void movdfl(SHAPE *shape, int32_t x, int32_t y, const DFLTABLE *table)
 // ---------------------------------------------------------------------------
 // Entry points.
 
-namespace
-{
+namespace {
 
-int32_t hotx(SHAPE *s, int32_t x) { return x - shapecentrex(s); }
-int32_t hoty(SHAPE *s, int32_t y) { return y - shapecentrey(s); }
+int32_t hotx(SHAPE* s, int32_t x) { return x - shapecentrex(s); }
+int32_t hoty(SHAPE* s, int32_t y) { return y - shapecentrey(s); }
 
-bool eightonsixteen(SHAPE *s) { return typetoindex(shapetypebyte(s)) == 1 && currentwindow.wbpp == 16; }
+bool eightonsixteen(SHAPE* s) { return typetoindex(shapetypebyte(s)) == 1 && currentwindow.wbpp == 16; }
 
 // For the duration of a transparent blit, the transparent palette entry has
 // alpha 0 so that a palette expansion keeps it transparent.
 struct TRANSPARENTENTRY {
     int index;
     uint32_t saved;
-    explicit TRANSPARENTENTRY(SHAPE *s) : index(shapedepth(s) == 4 ? 0 : 255), saved(currentpalette[index])
+    explicit TRANSPARENTENTRY(SHAPE* s)
+        : index(shapedepth(s) == 4 ? 0 : 255)
+        , saved(currentpalette[index])
     {
         currentpalette[index] = 0;
         transparentindex = index;
@@ -536,14 +536,14 @@ struct TRANSPARENTENTRY {
 
 } // namespace
 
-void movfxya(SHAPE *s, int32_t x, int32_t y) { movdfl(s, x, y, &movtable); }
-void movf(SHAPE *s) { movfxya(s, shapeposx(s), shapeposy(s)); }
-void movfxy(SHAPE *s, int32_t x, int32_t y) { movfxya(s, hotx(s, x), hoty(s, y)); }
-void movcfxya(SHAPE *s, int32_t x, int32_t y) { movfxya(s, x, y); }
-void movcf(SHAPE *s) { movf(s); }
-void movcfxy(SHAPE *s, int32_t x, int32_t y) { movfxy(s, x, y); }
+void movfxya(SHAPE* s, int32_t x, int32_t y) { movdfl(s, x, y, &movtable); }
+void movf(SHAPE* s) { movfxya(s, shapeposx(s), shapeposy(s)); }
+void movfxy(SHAPE* s, int32_t x, int32_t y) { movfxya(s, hotx(s, x), hoty(s, y)); }
+void movcfxya(SHAPE* s, int32_t x, int32_t y) { movfxya(s, x, y); }
+void movcf(SHAPE* s) { movf(s); }
+void movcfxy(SHAPE* s, int32_t x, int32_t y) { movfxy(s, x, y); }
 
-void tmaskfxya(SHAPE *s, int32_t x, int32_t y)
+void tmaskfxya(SHAPE* s, int32_t x, int32_t y)
 {
     if (eightonsixteen(s)) {
         getclut16ptr(s, tmask16tbl);
@@ -555,30 +555,30 @@ void tmaskfxya(SHAPE *s, int32_t x, int32_t y)
     TRANSPARENTENTRY entry(s);
     movdfl(s, x, y, &tmasktable);
 }
-void tmaskf(SHAPE *s) { tmaskfxya(s, shapeposx(s), shapeposy(s)); }
-void tmaskfxy(SHAPE *s, int32_t x, int32_t y) { tmaskfxya(s, hotx(s, x), hoty(s, y)); }
-void tmaskcfxya(SHAPE *s, int32_t x, int32_t y) { tmaskfxya(s, x, y); }
-void tmaskcf(SHAPE *s) { tmaskf(s); }
-void tmaskcfxy(SHAPE *s, int32_t x, int32_t y) { tmaskfxy(s, x, y); }
+void tmaskf(SHAPE* s) { tmaskfxya(s, shapeposx(s), shapeposy(s)); }
+void tmaskfxy(SHAPE* s, int32_t x, int32_t y) { tmaskfxya(s, hotx(s, x), hoty(s, y)); }
+void tmaskcfxya(SHAPE* s, int32_t x, int32_t y) { tmaskfxya(s, x, y); }
+void tmaskcf(SHAPE* s) { tmaskf(s); }
+void tmaskcfxy(SHAPE* s, int32_t x, int32_t y) { tmaskfxy(s, x, y); }
 
-void smaskfxya(SHAPE *s, int32_t x, int32_t y)
+void smaskfxya(SHAPE* s, int32_t x, int32_t y)
 {
     TRANSPARENTENTRY entry(s);
     movdfl(s, x, y, &smasktable);
 }
-void smaskf(SHAPE *s) { smaskfxya(s, shapeposx(s), shapeposy(s)); }
-void smaskfxy(SHAPE *s, int32_t x, int32_t y) { smaskfxya(s, hotx(s, x), hoty(s, y)); }
-void smaskcfxya(SHAPE *s, int32_t x, int32_t y) { smaskfxya(s, x, y); }
-void smaskcf(SHAPE *s) { smaskf(s); }
-void smaskcfxy(SHAPE *s, int32_t x, int32_t y) { smaskfxy(s, x, y); }
+void smaskf(SHAPE* s) { smaskfxya(s, shapeposx(s), shapeposy(s)); }
+void smaskfxy(SHAPE* s, int32_t x, int32_t y) { smaskfxya(s, hotx(s, x), hoty(s, y)); }
+void smaskcfxya(SHAPE* s, int32_t x, int32_t y) { smaskfxya(s, x, y); }
+void smaskcf(SHAPE* s) { smaskf(s); }
+void smaskcfxy(SHAPE* s, int32_t x, int32_t y) { smaskfxy(s, x, y); }
 
-void tmaskxfxya(SHAPE *s, int32_t x, int32_t y)
+void tmaskxfxya(SHAPE* s, int32_t x, int32_t y)
 {
     if (eightonsixteen(s)) {
         uint32_t argb[256];
-        const uint32_t *table = getclutptr(s, argb);
+        const uint32_t* table = getclutptr(s, argb);
         std::memcpy(argb, table, sizeof argb);
-        bpp32to16(reinterpret_cast<uint8_t *>(argb), reinterpret_cast<uint8_t *>(tmaskx16tbl), 256);
+        bpp32to16(reinterpret_cast<uint8_t*>(argb), reinterpret_cast<uint8_t*>(tmaskx16tbl), 256);
         DFLTABLE t = tmaskxtable;
         t.special = tmaskxmove8to16;
         movdfl(s, x, y, &t);
@@ -587,28 +587,28 @@ void tmaskxfxya(SHAPE *s, int32_t x, int32_t y)
     TRANSPARENTENTRY entry(s);
     movdfl(s, x, y, &tmaskxtable);
 }
-void tmaskxf(SHAPE *s) { tmaskxfxya(s, shapeposx(s), shapeposy(s)); }
-void tmaskxfxy(SHAPE *s, int32_t x, int32_t y) { tmaskxfxya(s, hotx(s, x), hoty(s, y)); }
-void tmaskxcfxya(SHAPE *s, int32_t x, int32_t y) { tmaskxfxya(s, x, y); }
-void tmaskxcf(SHAPE *s) { tmaskxf(s); }
-void tmaskxcfxy(SHAPE *s, int32_t x, int32_t y) { tmaskxfxy(s, x, y); }
+void tmaskxf(SHAPE* s) { tmaskxfxya(s, shapeposx(s), shapeposy(s)); }
+void tmaskxfxy(SHAPE* s, int32_t x, int32_t y) { tmaskxfxya(s, hotx(s, x), hoty(s, y)); }
+void tmaskxcfxya(SHAPE* s, int32_t x, int32_t y) { tmaskxfxya(s, x, y); }
+void tmaskxcf(SHAPE* s) { tmaskxf(s); }
+void tmaskxcfxy(SHAPE* s, int32_t x, int32_t y) { tmaskxfxy(s, x, y); }
 
-void readfxya(SHAPE *s, int32_t x, int32_t y)
+void readfxya(SHAPE* s, int32_t x, int32_t y)
 {
     movdfl(s, x, y, &readtable);
     setshapepos(s, x, y);
 }
-void readf(SHAPE *s) { readfxya(s, shapeposx(s), shapeposy(s)); }
-void readfxy(SHAPE *s, int32_t x, int32_t y) { readfxya(s, hotx(s, x), hoty(s, y)); }
-void readcfxya(SHAPE *s, int32_t x, int32_t y) { readfxya(s, x, y); }
-void readcf(SHAPE *s) { readf(s); }
-void readcfxy(SHAPE *s, int32_t x, int32_t y) { readfxy(s, x, y); }
+void readf(SHAPE* s) { readfxya(s, shapeposx(s), shapeposy(s)); }
+void readfxy(SHAPE* s, int32_t x, int32_t y) { readfxya(s, hotx(s, x), hoty(s, y)); }
+void readcfxya(SHAPE* s, int32_t x, int32_t y) { readfxya(s, x, y); }
+void readcf(SHAPE* s) { readf(s); }
+void readcfxy(SHAPE* s, int32_t x, int32_t y) { readfxy(s, x, y); }
 
-void movxfxya(SHAPE *s, int32_t x, int32_t y) { movdfl(s, x, y, &movxtable); }
-void movxf(SHAPE *s) { movxfxya(s, shapeposx(s), shapeposy(s)); }
-void movxcf(SHAPE *s) { movxf(s); }
+void movxfxya(SHAPE* s, int32_t x, int32_t y) { movdfl(s, x, y, &movxtable); }
+void movxf(SHAPE* s) { movxfxya(s, shapeposx(s), shapeposy(s)); }
+void movxcf(SHAPE* s) { movxf(s); }
 
-void movclutfxya(SHAPE *s, int32_t x, int32_t y)
+void movclutfxya(SHAPE* s, int32_t x, int32_t y)
 {
     if (eightonsixteen(s)) {
         uint32_t argb[256];
@@ -623,23 +623,23 @@ void movclutfxya(SHAPE *s, int32_t x, int32_t y)
     }
     movdfl(s, x, y, &cluttable);
 }
-void movclutf(SHAPE *s) { movclutfxya(s, shapeposx(s), shapeposy(s)); }
-void movclutfxy(SHAPE *s, int32_t x, int32_t y) { movclutfxya(s, hotx(s, x), hoty(s, y)); }
+void movclutf(SHAPE* s) { movclutfxya(s, shapeposx(s), shapeposy(s)); }
+void movclutfxy(SHAPE* s, int32_t x, int32_t y) { movclutfxya(s, hotx(s, x), hoty(s, y)); }
 
-void mmxmovfxya(SHAPE *s, int32_t x, int32_t y) { movdfl(s, x, y, &mmxtable); }
-void mmxmovf(SHAPE *s) { mmxmovfxya(s, shapeposx(s), shapeposy(s)); }
-void mmxmovfxy(SHAPE *s, int32_t x, int32_t y) { mmxmovfxya(s, hotx(s, x), hoty(s, y)); }
-void fpumovfxya(SHAPE *s, int32_t x, int32_t y) { movdfl(s, x, y, &fputable); }
-void fpumovf(SHAPE *s) { fpumovfxya(s, shapeposx(s), shapeposy(s)); }
-void fpumovfxy(SHAPE *s, int32_t x, int32_t y) { fpumovfxya(s, hotx(s, x), hoty(s, y)); }
+void mmxmovfxya(SHAPE* s, int32_t x, int32_t y) { movdfl(s, x, y, &mmxtable); }
+void mmxmovf(SHAPE* s) { mmxmovfxya(s, shapeposx(s), shapeposy(s)); }
+void mmxmovfxy(SHAPE* s, int32_t x, int32_t y) { mmxmovfxya(s, hotx(s, x), hoty(s, y)); }
+void fpumovfxya(SHAPE* s, int32_t x, int32_t y) { movdfl(s, x, y, &fputable); }
+void fpumovf(SHAPE* s) { fpumovfxya(s, shapeposx(s), shapeposy(s)); }
+void fpumovfxy(SHAPE* s, int32_t x, int32_t y) { fpumovfxya(s, hotx(s, x), hoty(s, y)); }
 
 // ---------------------------------------------------------------------------
 // Colour translation.
 
-void setcolourtranslation(const uint8_t *table) { std::memcpy(colourx, table, 256); }
-void getcolourtranslation(uint8_t *destination) { std::memcpy(destination, colourx, 256); }
+void setcolourtranslation(const uint8_t* table) { std::memcpy(colourx, table, 256); }
+void getcolourtranslation(uint8_t* destination) { std::memcpy(destination, colourx, 256); }
 
-void setcolourtranslationrange(int first, int count, const uint8_t *source)
+void setcolourtranslationrange(int first, int count, const uint8_t* source)
 {
     if (first < 0 || first > 255 || count <= 0)
         return;
@@ -647,7 +647,9 @@ void setcolourtranslationrange(int first, int count, const uint8_t *source)
     std::memcpy(colourx + first, source, size_t(count));
 }
 
-void mcgamcgatranslation(const uint8_t *table) { setcolourtranslation(table); }
-void mcgatranslation(const uint8_t *table) { setcolourtranslation(table); }
-void mcgagetmcgatranslation(uint8_t *destination) { getcolourtranslation(destination); }
-void getmcgatranslation(uint8_t *destination) { getcolourtranslation(destination); }
+void mcgamcgatranslation(const uint8_t* table) { setcolourtranslation(table); }
+void mcgatranslation(const uint8_t* table) { setcolourtranslation(table); }
+void mcgagetmcgatranslation(uint8_t* destination) { getcolourtranslation(destination); }
+void getmcgatranslation(uint8_t* destination) { getcolourtranslation(destination); }
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "lib/gfx/blittest.h"
 #include "lib/gfx/gfxtest.h"
 
+namespace kova {
+
 namespace {
 
 enum class OP { mov, tmask, smask, tmaskx, movx, read };
@@ -19,9 +21,9 @@ struct ENTRY {
 };
 
 const ENTRY entries[] = {
-    {"movfxya", movfxya, OP::mov},         {"mmxmovfxya", mmxmovfxya, OP::mov}, {"fpumovfxya", fpumovfxya, OP::mov},
-    {"tmaskfxya", tmaskfxya, OP::tmask},   {"smaskfxya", smaskfxya, OP::smask}, {"tmaskxfxya", tmaskxfxya, OP::tmaskx},
-    {"movxfxya", movxfxya, OP::movx},      {"readfxya", readfxya, OP::read},
+    {"movfxya", movfxya, OP::mov},       {"mmxmovfxya", mmxmovfxya, OP::mov}, {"fpumovfxya", fpumovfxya, OP::mov},
+    {"tmaskfxya", tmaskfxya, OP::tmask}, {"smaskfxya", smaskfxya, OP::smask}, {"tmaskxfxya", tmaskxfxya, OP::tmaskx},
+    {"movxfxya", movxfxya, OP::movx},    {"readfxya", readfxya, OP::read},
 };
 
 // What a source pixel s does to a destination pixel d of the same depth.
@@ -94,12 +96,13 @@ protected:
         gfxtestinit();
         initrow();
         for (int i = 0; i < 256; i++) {
-            currentpalette[i] = 0xFF000000u | uint32_t(i * 37 & 0xFF) << 16 | uint32_t(i * 101 & 0xFF) << 8 | uint32_t(255 - i);
+            currentpalette[i] = 0xFF000000u | uint32_t(i * 37 & 0xFF) << 16 | uint32_t(i * 101 & 0xFF) << 8 |
+                uint32_t(255 - i);
             colourx[i] = uint8_t(i * 5 + 1);
             shadowx[i] = uint8_t(i * 7 + 3);
         }
         currentpalette[255] &= 0x00FFFFFF;
-        colourx[3] = 0;    // translated 4-bit pixels that become transparent
+        colourx[3] = 0; // translated 4-bit pixels that become transparent
         colourx[50] = 0xFF; // translated 8-bit pixels that become transparent
     }
 };
@@ -112,9 +115,9 @@ TEST_F(Blit, EveryOperationAtEveryDepthMatchesTheReference)
     struct POS {
         int x, y;
     };
-    const POS positions[] = {{10, 10}, {-4, 10}, {34, 10},  {10, -3},  {10, 24},   {-4, -3}, {34, 24}, {-6, 22},
-                             {-8, 10}, {38, 10}, {10, -5},  {10, 27},  {-20, 10},  {50, 10}, {10, -40}, {10, 40},
-                             {-3, 9},  {33, 12}, {7, 5},    {-2147483647, 0}, {2147483000, 5}};
+    const POS positions[] = {{10, 10},  {-4, 10}, {34, 10}, {10, -3}, {10, 24}, {-4, -3},         {34, 24},
+                             {-6, 22},  {-8, 10}, {38, 10}, {10, -5}, {10, 27}, {-20, 10},        {50, 10},
+                             {10, -40}, {10, 40}, {-3, 9},  {33, 12}, {7, 5},   {-2147483647, 0}, {2147483000, 5}};
     for (int bpp : {4, 8, 15, 16, 24, 32}) {
         WINDOW* w = createwindowadr(40, 30, bpp, mb_default);
         SHAPE* s = newshape(shapetype(bpp), 10, 8);
@@ -156,8 +159,8 @@ TEST_F(Blit, EntryFormsPlaceTheShape)
     struct {
         void (*fxy)(SHAPE*, int32_t, int32_t);
         void (*f)(SHAPE*);
-    } forms[] = {{movfxy, movf}, {movcfxy, movcf}, {tmaskfxy, tmaskf}, {tmaskcfxy, tmaskcf},
-                 {smaskcfxy, smaskcf}, {tmaskxcfxy, tmaskxcf}};
+    } forms[] = {{movfxy, movf},       {movcfxy, movcf},     {tmaskfxy, tmaskf},
+                 {tmaskcfxy, tmaskcf}, {smaskcfxy, smaskcf}, {tmaskxcfxy, tmaskxcf}};
     for (auto& f : forms) {
         window(w);
         fillwindow(w, 0);
@@ -469,7 +472,7 @@ TEST_F(Blit, BlendAtEveryDepth)
                 uint32_t da = d >> 24;
                 out = da == 0 ? v
                               : (255 - (255 - a) * (255 - da) / 256) << 24 | mix(sr, (d >> 16) & 0xFF) << 16 |
-                                    mix(sg, (d >> 8) & 0xFF) << 8 | mix(sb, d & 0xFF);
+                        mix(sg, (d >> 8) & 0xFF) << 8 | mix(sb, d & 0xFF);
             } else {
                 uint32_t c = currentpalette[d];
                 out = getcolour(0xFF000000u | mix(sr, (c >> 16) & 0xFF) << 16 | mix(sg, (c >> 8) & 0xFF) << 8 |
@@ -500,3 +503,5 @@ TEST_F(Blit, ColourTranslationTables)
 }
 
 } // namespace
+
+} // namespace kova

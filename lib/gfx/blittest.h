@@ -9,6 +9,8 @@
 #include "lib/gfx/blit.h"
 #include "lib/gfx/window.h"
 
+namespace kova {
+
 inline uint32_t refget(const uint8_t* row, int bpp, int x)
 {
     switch (bpp) {
@@ -114,3 +116,5 @@ inline std::vector<uint8_t> windowbytes(const WINDOW* w)
     const uint8_t* p = windowrow(w, 0);
     return std::vector<uint8_t>(p, p + size_t(w->wbytes) * w->wheight);
 }
+
+} // namespace kova

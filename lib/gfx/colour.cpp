@@ -8,6 +8,8 @@
 #include "lib/sys/init.h"
 #include "lib/sys/memman.h"
 
+namespace kova {
+
 // Failures keep the source line the messages have always carried.
 #define COLOURFAIL(line, ...) (abortfile = "cmn\\getargb", abortline = (line), assertmessage(__VA_ARGS__))
 
@@ -17,8 +19,9 @@ uint8_t shadowx[256] = {};
 // Start-up masks: 0-253 may be chosen as nearest colours (254 is the shadow
 // and 255 the transparent colour); every colour gets a shadow.
 #define ONES16 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1
-#define ONES240 ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, \
-                ONES16, ONES16, ONES16
+#define ONES240                                                                                                        \
+    ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16, ONES16,    \
+        ONES16
 uint8_t destcolourmask[256] = {ONES240, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0};
 uint8_t sourcecolourmask[256] = {ONES240, ONES16};
 #undef ONES240
@@ -214,8 +217,7 @@ uint8_t* tgainversetable(const uint32_t* palette)
     uint8_t* map = static_cast<uint8_t*>(reservememadra("inversetbl", mapcells, mb_default, 0));
     if (!map)
         return nullptr;
-    uint32_t* dist =
-        static_cast<uint32_t*>(reservememadra("inversetmp", mapcells * 4, mb_default, 0));
+    uint32_t* dist = static_cast<uint32_t*>(reservememadra("inversetmp", mapcells * 4, mb_default, 0));
     if (!dist) {
         purgememadr(map);
         return nullptr;
@@ -268,7 +270,7 @@ void gettgapalette(int first, int count, uint32_t* output)
     getvgapalette(first, count, vga);
     for (int i = 0; i < count; i++)
         output[i] = 0xFC000000u | uint32_t(vga[3 * i] & 0x3F) << 18 | uint32_t(vga[3 * i + 1] & 0x3F) << 10 |
-                    uint32_t(vga[3 * i + 2] & 0x3F) << 2;
+            uint32_t(vga[3 * i + 2] & 0x3F) << 2;
 }
 
 // ---------------------------------------------------------------------------
@@ -284,7 +286,7 @@ void vgatotga(int count, const uint8_t* input, uint32_t* output)
 {
     for (int i = 0; i < count; i++)
         output[i] = (i == 255 ? 0u : 0xFF000000u) | (sixtoeight(input[3 * i]) & 0xFF) << 16 |
-                    (sixtoeight(input[3 * i + 1]) & 0xFF) << 8 | (sixtoeight(input[3 * i + 2]) & 0xFF);
+            (sixtoeight(input[3 * i + 1]) & 0xFF) << 8 | (sixtoeight(input[3 * i + 2]) & 0xFF);
 }
 
 void paltovga(int count, const uint8_t* input, uint8_t* output)
@@ -297,7 +299,7 @@ void paltotga(int count, const uint8_t* input, uint32_t* output)
 {
     for (int i = 0; i < count; i++)
         output[i] = (i == 255 ? 0u : 0xFF000000u) | uint32_t(input[3 * i]) << 16 | uint32_t(input[3 * i + 1]) << 8 |
-                    input[3 * i + 2];
+            input[3 * i + 2];
 }
 
 void tgatovga(int count, const uint32_t* input, uint8_t* output)
@@ -321,8 +323,7 @@ void tgatopal(int count, const uint32_t* input, uint8_t* output)
 // ---------------------------------------------------------------------------
 // Shadow tables.
 
-uint32_t findshadowcolour(int index, int32_t redfactor, int32_t greenfactor, int32_t bluefactor,
-                          const uint8_t* p)
+uint32_t findshadowcolour(int index, int32_t redfactor, int32_t greenfactor, int32_t bluefactor, const uint8_t* p)
 {
     auto scale = [](uint32_t v, int32_t f) {
         int64_t s = (int64_t(v) * f + 0x8000) >> 16;
@@ -436,3 +437,5 @@ void remapbuffer(uint8_t* buffer, const uint8_t* table, int32_t length)
     for (int32_t i = 0; i < length; i++)
         buffer[i] = table[buffer[i]];
 }
+
+} // namespace kova

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 using CARGB = uint32_t;
 
 // The inverse map: 32 x 32 x 32 cells of 15-bit RGB, each the nearest
@@ -63,3 +65,5 @@ uint32_t blendpixel16(uint32_t pixel, CARGB argb, int bpp);
 
 // Every byte b of the buffer becomes table[b].
 void remapbuffer(uint8_t* buffer, const uint8_t* table, int32_t length);
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "lib/gfx/draw.h"
 #include "lib/gfx/gfxtest.h"
 
+namespace kova {
+
 namespace {
 
 class Colour : public ::testing::Test {
@@ -177,11 +179,14 @@ TEST_F(Colour, ColourValuesAtEveryDepth)
         int bpp;
         uint32_t argb, value, back;
     } cases[] = {
-        {16, 0xFFFFFFFF, 0xFFFF, 0x00F8FCF8}, {15, 0xFFFFFFFF, 0x7FFF, 0x00F8F8F8},
+        {16, 0xFFFFFFFF, 0xFFFF, 0x00F8FCF8},
+        {15, 0xFFFFFFFF, 0x7FFF, 0x00F8F8F8},
         {16, 0xFF123456, (0x12 >> 3) << 11 | (0x34 >> 2) << 5 | 0x56 >> 3, 0x00103450},
         {15, 0xFF123456, (0x12 >> 3) << 10 | (0x34 >> 3) << 5 | 0x56 >> 3, 0x00103050},
-        {32, 0x80123456, 0x80123456, 0x80123456}, {24, 0x00ABCDEF, 0x00ABCDEF, 0x00ABCDEF},
-        {8, 0xFF002A00, 0x2A, 0xFF002A00},        {4, 0xFF000300, 3, 0xFF000300},
+        {32, 0x80123456, 0x80123456, 0x80123456},
+        {24, 0x00ABCDEF, 0x00ABCDEF, 0x00ABCDEF},
+        {8, 0xFF002A00, 0x2A, 0xFF002A00},
+        {4, 0xFF000300, 3, 0xFF000300},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.bpp);
@@ -274,7 +279,7 @@ TEST_F(Colour, ShadowTables)
     // Per channel: red kept, others removed.
     uint8_t rgbpal[768] = {};
     rgbpal[3] = 40, rgbpal[4] = 40, rgbpal[5] = 40; // 1: grey 40
-    rgbpal[6] = 40;                                 // 2: red 40
+    rgbpal[6] = 40; // 2: red 40
     std::memset(dst, 1, sizeof dst);
     std::memset(src, 1, sizeof src);
     setshadowmasks(src, dst);
@@ -380,3 +385,5 @@ TEST_F(Colour, RemapBuffer)
 }
 
 } // namespace
+
+} // namespace kova

@@ -9,6 +9,8 @@
 #include "lib/sys/init.h"
 #include "lib/sys/memman.h"
 
+namespace kova {
+
 uint32_t* clutptr = currentpalette;
 uint32_t currentclut[256] = {};
 uint16_t currentclut16[256] = {};
@@ -447,3 +449,5 @@ SHAPE* convertshapetypex(SHAPE* shape, int target, int translate, int keep)
 
 SHAPE* convertshapetype(SHAPE* shape, int target) { return convertshapetypex(shape, target, 0, 1); }
 SHAPE* convertshapedepth(SHAPE* shape, int bpp) { return convertshapetypex(shape, shapetype(bpp), 0, 1); }
+
+} // namespace kova

@@ -6,6 +6,8 @@
 
 #include "lib/gfx/shape.h"
 
+namespace kova {
+
 // A row mover: processes count pixels of one row; each side advances by its
 // own pixel size.
 using ROWMOVER = void (*)(uint8_t* source, uint8_t* destination, int32_t count);
@@ -71,3 +73,5 @@ void opaq32to15(uint8_t* s, uint8_t* d, int32_t n);
 void opaq32to16(uint8_t* s, uint8_t* d, int32_t n);
 void swap555(uint8_t* s, uint8_t* d, int32_t n);
 void bppm24to32(uint8_t* s, uint8_t* d, int32_t n);
+
+} // namespace kova

@@ -5,6 +5,8 @@
 #include "lib/gfx/blittest.h"
 #include "lib/gfx/gfxtest.h"
 
+namespace kova {
+
 namespace {
 
 class Convert : public ::testing::Test {
@@ -158,10 +160,9 @@ TEST_F(Convert, ColourTablesOfEveryFormat)
         EXPECT_EQ(argb[5], t.argb5) << std::hex << t.type;
         uint16_t b16[256];
         uint16_t* c16 = getclut16ptr(s, b16);
-        uint32_t want16 = t.type == 0x29   ? 0xF81Fu
-                          : t.type == 0x23 ? 0x7C00u
-                                           : (((t.argb5 >> 19) & 31) << 11 | ((t.argb5 >> 10) & 63) << 5 |
-                                              ((t.argb5 >> 3) & 31));
+        uint32_t want16 = t.type == 0x29 ? 0xF81Fu
+            : t.type == 0x23             ? 0x7C00u
+                             : (((t.argb5 >> 19) & 31) << 11 | ((t.argb5 >> 10) & 63) << 5 | ((t.argb5 >> 3) & 31));
         EXPECT_EQ(c16[5], want16) << std::hex << t.type;
         purgememadr(s);
     }
@@ -172,3 +173,5 @@ TEST_F(Convert, ColourTablesOfEveryFormat)
 }
 
 } // namespace
+
+} // namespace kova

@@ -16,6 +16,8 @@
 #include "lib/sys/timer.h"
 #include "platform/cpu.h"
 
+namespace kova {
+
 namespace {
 
 constexpr CARGB BLACK = 0xFF000000u, WHITE = 0xFFFFFFFFu, FRAME = 0xFFAA0000u;
@@ -123,10 +125,7 @@ void dosexit()
         qzkexit();
 }
 
-void systempause()
-{
-    okay("PAUSE - PRESS ANY KEY TO RESUME", screenwidth / 2 - 144, screenheight / 2 - 8, 288, 24, 1);
-}
+void systempause() { okay("PAUSE - PRESS ANY KEY TO RESUME", screenwidth / 2 - 144, screenheight / 2 - 8, 288, 24, 1); }
 
 void timedmessage(const char* text, uint32_t biosticks)
 {
@@ -176,3 +175,5 @@ void snaptga()
     timedmessage("saved snap.tga", 4);
     restorewindow(saved);
 }
+
+} // namespace kova

@@ -6,6 +6,8 @@
 
 #include "lib/gfx/window.h"
 
+namespace kova {
+
 // A framed box with a line of text: 1 when answered with Y (either case) or
 // the first mouse button (when buttons has bit 0), else 0.
 int okay(const char* text, int32_t x, int32_t y, int32_t width, int32_t height, int32_t buttons);
@@ -21,3 +23,5 @@ void restorescreen(WINDOW* w, int32_t x, int32_t y);
 // Ctrl+X exit question, Ctrl+V snapshot.
 void debugkeys();
 void snaptga();
+
+} // namespace kova

@@ -17,6 +17,8 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
+namespace kova {
+
 namespace {
 
 std::vector<uint8_t> screenpixels()
@@ -117,8 +119,8 @@ TEST_F(Debug, OkayAnswersYesOnlyForYAndTheFirstButton)
         {0x15, 0, 0, 7, 1}, // y
         {0x31, 0, 0, 7, 0}, // n
         {0x01, 0, 0, 7, 0}, // Esc
-        {0, 0, 1, 7, 1},    // first button
-        {0, 0, 2, 7, 0},    // second button
+        {0, 0, 1, 7, 1}, // first button
+        {0, 0, 2, 7, 0}, // second button
     };
     for (auto& c : cases) {
         mousecalls = 0;
@@ -190,3 +192,5 @@ TEST_F(Debug, SnapshotKeyWritesSnapTgaAndPutsTheScreenBack)
 }
 
 } // namespace
+
+} // namespace kova

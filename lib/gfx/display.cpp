@@ -9,6 +9,8 @@
 #include "platform/linmem.h"
 #include "platform/video.h"
 
+namespace kova {
+
 int32_t grmode = 0;
 int32_t screenwidth = 0, screenheight = 0, screenbpp = 0;
 int32_t screenvisiblex = 0, screenvisibley = 0, screenvisiblew = 0, screenvisibleh = 0;
@@ -18,11 +20,11 @@ WINDOW* currentwindowptr = nullptr;
 int (*hwinitgraphics)(int, int, int) = nullptr;
 
 const int32_t gmodelist[21][4] = {
-    {320, 200, 8, 0x13},     {640, 400, 8, 0x100},    {640, 480, 8, 0x101},    {800, 600, 8, 0x103},
-    {1024, 768, 8, 0x105},   {1280, 1024, 8, 0x107},  {320, 200, 15, 0x10D},   {640, 480, 15, 0x110},
-    {800, 600, 15, 0x113},   {1024, 768, 15, 0x116},  {1280, 1024, 15, 0x119}, {320, 200, 16, 0x10E},
-    {640, 480, 16, 0x111},   {800, 600, 16, 0x114},   {1024, 768, 16, 0x117},  {1280, 1024, 16, 0x11A},
-    {320, 200, 32, 0x10F},   {640, 480, 32, 0x112},   {800, 600, 32, 0x115},   {1024, 768, 32, 0x118},
+    {320, 200, 8, 0x13},     {640, 400, 8, 0x100},   {640, 480, 8, 0x101},    {800, 600, 8, 0x103},
+    {1024, 768, 8, 0x105},   {1280, 1024, 8, 0x107}, {320, 200, 15, 0x10D},   {640, 480, 15, 0x110},
+    {800, 600, 15, 0x113},   {1024, 768, 15, 0x116}, {1280, 1024, 15, 0x119}, {320, 200, 16, 0x10E},
+    {640, 480, 16, 0x111},   {800, 600, 16, 0x114},  {1024, 768, 16, 0x117},  {1280, 1024, 16, 0x11A},
+    {320, 200, 32, 0x10F},   {640, 480, 32, 0x112},  {800, 600, 32, 0x115},   {1024, 768, 32, 0x118},
     {1280, 1024, 32, 0x11B},
 };
 
@@ -285,8 +287,7 @@ int initgraphics(int width, int height, int bpp)
         pitch = m[0];
     } else {
         if (!getvesamodeinfo(m[3], info))
-            LIBFAIL("cmn\\graphics", "initgraphics - UNABLE TO GET VESA MODE INFO FOR %dx%dx%d mode\n", m[0], m[1],
-                    8);
+            LIBFAIL("cmn\\graphics", "initgraphics - UNABLE TO GET VESA MODE INFO FOR %dx%dx%d mode\n", m[0], m[1], 8);
         depth = info[25];
         pitch = int32_t(getle16(info + 16));
         grmode = 8;
@@ -419,8 +420,8 @@ void vgapalette(int first, int count, const uint8_t* rgb)
         return;
     for (int i = 0; i < count; i++) {
         const uint8_t* c = rgb + 3 * i;
-        currentpalette[first + i] =
-            0xFF000000u | uint32_t(c[0] & 0x3F) << 18 | uint32_t(c[1] & 0x3F) << 10 | uint32_t(c[2] & 0x3F) << 2;
+        currentpalette[first + i] = 0xFF000000u | uint32_t(c[0] & 0x3F) << 18 | uint32_t(c[1] & 0x3F) << 10 |
+            uint32_t(c[2] & 0x3F) << 2;
     }
     if (screenbpp <= 8) {
         video_attach();
@@ -601,3 +602,5 @@ int detectwindows()
     // The platform never runs inside Windows: INT 2Fh AX=1600h answers 0.
     return 0;
 }
+
+} // namespace kova

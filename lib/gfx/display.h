@@ -5,6 +5,8 @@
 
 #include "lib/gfx/window.h"
 
+namespace kova {
+
 extern int32_t grmode; // 0 none, 1 VGA mode 13h, 8 VESA
 extern int32_t screenwidth, screenheight, screenbpp;
 extern int32_t screenvisiblex, screenvisibley, screenvisiblew, screenvisibleh;
@@ -67,3 +69,5 @@ int sanitycheckinfo(const int32_t* info);
 void* savetextscreen();
 void restoretextscreen(void* block);
 int detectwindows();
+
+} // namespace kova

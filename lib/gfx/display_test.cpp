@@ -14,6 +14,8 @@
 #include "lib/gfx/scale.h"
 #include "platform/linmem.h"
 
+namespace kova {
+
 namespace {
 
 class Display : public ::testing::Test {
@@ -371,10 +373,10 @@ TEST_F(Display, HeadlessFrameSavedAsPngReadsBackThroughThePalette)
     std::string txt = png + ".txt";
     ASSERT_EQ(video_savepng(png.c_str()), 1);
     std::string cmd = std::string(py) +
-                      " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
-                      "w, h = im.size; f = open(sys.argv[2], 'w'); f.write('%d %d\\n' % (w, h)); "
-                      "f.write(' '.join('%d' % (r << 16 | g << 8 | b) for (r, g, b) in im.getdata()))\" " +
-                      png + " " + txt;
+        " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert('RGB'); "
+        "w, h = im.size; f = open(sys.argv[2], 'w'); f.write('%d %d\\n' % (w, h)); "
+        "f.write(' '.join('%d' % (r << 16 | g << 8 | b) for (r, g, b) in im.getdata()))\" " +
+        png + " " + txt;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream in(txt);
     int w = 0, h = 0;
@@ -395,3 +397,5 @@ TEST_F(Display, HeadlessFrameSavedAsPngReadsBackThroughThePalette)
 }
 
 } // namespace
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "lib/sys/init.h"
 #include "lib/sys/memman.h"
 
+namespace kova {
+
 uint32_t drawrectpattern = 0;
 uint32_t xorrectpattern = 0;
 
@@ -239,3 +241,5 @@ void writepixel(int32_t x, int32_t y, uint32_t colour)
 
 uint32_t readpixelc(int32_t x, int32_t y) { return readpixel(x, y); }
 void writepixelc(int32_t x, int32_t y, uint32_t colour) { writepixel(x, y, colour); }
+
+} // namespace kova

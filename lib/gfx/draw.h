@@ -5,6 +5,8 @@
 
 #include "lib/gfx/blit.h"
 
+namespace kova {
+
 extern uint32_t drawrectpattern;
 extern uint32_t xorrectpattern;
 extern const DFLTABLE drawrecttable, xorrecttable;
@@ -29,3 +31,5 @@ void xorrectmove8(uint8_t* s, uint8_t* d, int32_t n);
 void xorrectmove16(uint8_t* s, uint8_t* d, int32_t n);
 void xorrectmove24(uint8_t* s, uint8_t* d, int32_t n);
 void xorrectmove32(uint8_t* s, uint8_t* d, int32_t n);
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "lib/gfx/blittest.h"
 #include "lib/gfx/gfxtest.h"
 
+namespace kova {
+
 namespace {
 
 class Draw : public ::testing::Test {
@@ -41,17 +43,18 @@ TEST_F(Draw, RectanglesAtEveryDepthMatchTheReference)
 {
     struct {
         int x, y, w, h;
-    } rects[] = {{4, 3, 10, 5},  {-6, -5, 10, 10}, {30, 20, 20, 20}, {0, 0, 40, 30},       {10, 10, 0, 5},
-                 {10, 10, 5, -2}, {50, 5, 5, 5},  {-20, 5, 10, 5},  {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {2, 3, INT_MAX, 1}};
+    } rects[] = {{4, 3, 10, 5},     {-6, -5, 10, 10}, {30, 20, 20, 20},
+                 {0, 0, 40, 30},    {10, 10, 0, 5},   {10, 10, 5, -2},
+                 {50, 5, 5, 5},     {-20, 5, 10, 5},  {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+                 {2, 3, INT_MAX, 1}};
     for (int bpp : {4, 8, 15, 16, 24, 32}) {
         WINDOW* w = createwindowadr(40, 30, bpp, mb_default);
         for (bool xorring : {false, true})
             for (auto& r : rects) {
                 if (bpp == 4 && (r.x & 1))
                     continue;
-                SCOPED_TRACE(std::to_string(bpp) + " bits, " + (xorring ? "xor" : "fill") + " " +
-                             std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
-                             std::to_string(r.h));
+                SCOPED_TRACE(std::to_string(bpp) + " bits, " + (xorring ? "xor" : "fill") + " " + std::to_string(r.x) +
+                             "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h));
                 fillwindow(w, 3);
                 window(w);
                 setclip(2, 1, 36, 29);
@@ -202,3 +205,5 @@ TEST_F(Draw, Lines)
 }
 
 } // namespace
+
+} // namespace kova

@@ -2,6 +2,8 @@
 #include "lib/gfx/draw.h"
 #include "lib/gfx/lineclip.h"
 
+namespace kova {
+
 void drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour)
 {
     LINEEDGE edge;
@@ -10,3 +12,5 @@ void drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour)
     edge.colour = colour;
     drawcline(&edge);
 }
+
+} // namespace kova

@@ -12,8 +12,9 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/memman.h"
 
-namespace
-{
+namespace kova {
+
+namespace {
 
 inline uint32_t half(uint32_t x) { return (x >> 1) & 0x7F7F7F7Fu; }
 inline uint32_t quarter(uint32_t x) { return (x >> 2) & 0x3F3F3F3Fu; }
@@ -134,7 +135,7 @@ uint32_t blend4argb(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int32_t u, i
 {
     uint32_t fa = (uint32_t(u) >> 14) & 3, fb = (uint32_t(v) >> 14) & 3;
     return sixteenths(a, (4 - fa) * (4 - fb)) + sixteenths(b, fa * (4 - fb)) + sixteenths(c, (4 - fa) * fb) +
-           sixteenths(d, fa * fb);
+        sixteenths(d, fa * fb);
 }
 
 uint32_t lerpargb(uint32_t p, uint32_t q, int32_t f)
@@ -236,3 +237,5 @@ void filterscaleshape(int32_t factor, SHAPE* shape, int32_t x, int32_t y)
     for (int64_t r = 0; r < H; r++, v += dv)
         filterspanargb(src, fit(u0), fit(v), fit(du), 0, int32_t(X), int32_t(Y + r), int32_t(W));
 }
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "lib/gfx/gfxtest.h"
 #include "lib/gfx/linpoly.h"
 
+namespace kova {
+
 namespace {
 
 class Filter : public ::testing::Test {
@@ -96,10 +98,10 @@ TEST_F(Filter, SixteenBitScreensBlendByAlpha)
         uint32_t texel, screen, want;
     };
     const CASE cases[] = {
-        {0x0FFFFFFF, 0x1234, 0x1234},      // alpha 15: the screen stays
-        {0xF0FF8040, 0x1234, 0xFC08},      // alpha 240: written as it is
-        {0x80400000, 0xF800, 23u << 11},   // 64 + 31 x 127 / 32 = 187: red field 23
-        {0x80FFFFFF, 0xFFFF, 0xFFFF},      // not premultiplied: saturates
+        {0x0FFFFFFF, 0x1234, 0x1234}, // alpha 15: the screen stays
+        {0xF0FF8040, 0x1234, 0xFC08}, // alpha 240: written as it is
+        {0x80400000, 0xF800, 23u << 11}, // 64 + 31 x 127 / 32 = 187: red field 23
+        {0x80FFFFFF, 0xFFFF, 0xFFFF}, // not premultiplied: saturates
     };
     for (const CASE& c : cases) {
         SHAPE* s = argbshape(2, 2, {c.texel, c.texel, c.texel, c.texel});
@@ -198,7 +200,7 @@ TEST_F(Filter, LinearMapperReachesThePaletteFilterByIndex)
     for (int renderer : {3, 7}) {
         std::memset(windowrow(w, 0), 0, size_t(w->wbytes) * 40);
         linmapshape(s, q, 0, renderer);
-        EXPECT_EQ(refget(windowrow(w, 10), 16, 5), 0x001Fu);  // blue half
+        EXPECT_EQ(refget(windowrow(w, 10), 16, 5), 0x001Fu); // blue half
         EXPECT_EQ(refget(windowrow(w, 10), 16, 34), 0xF800u); // red half
         EXPECT_EQ(refget(windowrow(w, 3), 16, 5), 0u);
         EXPECT_EQ(refget(windowrow(w, 30), 16, 5), 0u);
@@ -224,3 +226,5 @@ TEST_F(Filter, LinearMapperReachesThePaletteFilterByIndex)
 }
 
 } // namespace
+
+} // namespace kova

@@ -11,6 +11,8 @@
 #include "lib/sys/testabort.h"
 #include "platform/video.h"
 
+namespace kova {
+
 // Forget everything that belonged to an earlier memory manager, then start a
 // new one with the display card at power-on (headless).
 inline void gfxtestinit()
@@ -59,3 +61,5 @@ inline SHAPE* newshape(int type, int width, int height, int cx = 0, int cy = 0)
     std::memcpy(s->raw, header.raw, 16);
     return s;
 }
+
+} // namespace kova

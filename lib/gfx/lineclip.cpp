@@ -6,6 +6,8 @@
 #include "lib/gfx/draw.h"
 #include "lib/gfx/window.h"
 
+namespace kova {
+
 // The record is worked out in wide arithmetic (64-bit coordinates, 32.32
 // positions in 128 bits) and stored at the end. Ends anywhere in the 32-bit
 // range therefore clip exactly, with no pulling in of far ends and no risk
@@ -61,10 +63,7 @@ int64_t rdiv(i128 a, i128 b)
 // Steps i (from 0) with i x slope < d, i.e. ceil(d / slope); 0 when d <= 0.
 int64_t stepsbelow(i128 d, int64_t slope) { return d <= 0 ? 0 : int64_t((d + slope - 1) / slope); }
 
-int xcode(const EDGE& e, int64_t x)
-{
-    return (x < e.minx ? CLIP_LEFT : 0) | (x >= e.maxx ? CLIP_RIGHT : 0);
-}
+int xcode(const EDGE& e, int64_t x) { return (x < e.minx ? CLIP_LEFT : 0) | (x >= e.maxx ? CLIP_RIGHT : 0); }
 
 int rejectwith(EDGE& e, int code)
 {
@@ -518,3 +517,5 @@ void drawcline(const LINEEDGE* r)
         break;
     }
 }
+
+} // namespace kova

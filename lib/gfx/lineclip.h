@@ -6,22 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kova {
+
 struct LINEEDGE {
-    uint32_t xfrac;      // 0.32 fraction of xa (kinds 5 and 6 step it)
-    int32_t xa;          // upper end
-    uint32_t yfrac;      // 0.32 fraction of ya (kinds 7 and 8 step it)
+    uint32_t xfrac; // 0.32 fraction of xa (kinds 5 and 6 step it)
+    int32_t xa; // upper end
+    uint32_t yfrac; // 0.32 fraction of ya (kinds 7 and 8 step it)
     int32_t ya;
-    int32_t xb;          // lower end
+    int32_t xb; // lower end
     int32_t yb;
-    int32_t count;       // rows (kinds 2-6) or pixels (0, 1, 7, 8, 9); 0 when rejected
-    uint32_t colour;     // for drawcline
-    int32_t lefttop;     // rows just above the visible part lying left of the window
-    int32_t leftbottom;  // rows just below it lying left
-    int32_t righttop;    // rows just above it lying right
+    int32_t count; // rows (kinds 2-6) or pixels (0, 1, 7, 8, 9); 0 when rejected
+    uint32_t colour; // for drawcline
+    int32_t lefttop; // rows just above the visible part lying left of the window
+    int32_t leftbottom; // rows just below it lying left
+    int32_t righttop; // rows just above it lying right
     int32_t rightbottom; // rows just below it lying right
-    uint32_t slope;      // minor / major as 0.32 (kinds 5-8)
-    uint8_t kind;        // 0-9; 255 until classified
-    uint8_t reject;      // 0 or the rejecting outcode
+    uint32_t slope; // minor / major as 0.32 (kinds 5-8)
+    uint8_t kind; // 0-9; 255 until classified
+    uint8_t reject; // 0 or the rejecting outcode
 };
 
 // Kinds.
@@ -48,3 +50,5 @@ int clipline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, LINEEDGE* record);
 int slopeline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, LINEEDGE* record);
 // Draw a record that clipline accepted, in its colour.
 void drawcline(const LINEEDGE* record);
+
+} // namespace kova

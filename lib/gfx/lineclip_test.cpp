@@ -10,6 +10,8 @@
 #include "lib/gfx/draw.h"
 #include "lib/gfx/gfxtest.h"
 
+namespace kova {
+
 namespace {
 
 class LineClip : public ::testing::Test {
@@ -37,8 +39,7 @@ protected:
     // The line drawn from its record, clipped to the current clip.
     std::set<std::pair<int, int>> draw(int x0, int y0, int x1, int y1)
     {
-        int32_t cx0 = currentwindow.minx, cy0 = currentwindow.miny, cx1 = currentwindow.maxx,
-                cy1 = currentwindow.maxy;
+        int32_t cx0 = currentwindow.minx, cy0 = currentwindow.miny, cx1 = currentwindow.maxx, cy1 = currentwindow.maxy;
         resetclip();
         clearwindow(0);
         setclip(cx0, cy0, cx1, cy1);
@@ -75,7 +76,7 @@ TEST_F(LineClip, EdgeCasesOfTheRecord)
     struct {
         int x0, y0, x1, y1;
         uint8_t kind;
-    } kinds[] = {{0, 0, 0, 9, LINE_VERTICAL},   {9, 0, 0, 9, LINE_DIAGFALL},   {0, 0, 9, 9, LINE_DIAGRISE},
+    } kinds[] = {{0, 0, 0, 9, LINE_VERTICAL},  {9, 0, 0, 9, LINE_DIAGFALL},  {0, 0, 9, 9, LINE_DIAGRISE},
                  {5, 0, 0, 9, LINE_STEEPFALL}, {0, 0, 5, 9, LINE_STEEPRISE}, {9, 0, 0, 5, LINE_FLATFALL},
                  {0, 0, 9, 5, LINE_FLATRISE}};
     for (auto& k : kinds) {
@@ -159,8 +160,8 @@ TEST_F(LineClip, ClippedLinesAreTheVisiblePartOfTheWholeLine)
         std::vector<std::pair<int, int>> diff;
         std::set_symmetric_difference(want.begin(), want.end(), clipped.begin(), clipped.end(),
                                       std::back_inserter(diff));
-        ASSERT_LE(diff.size(), 2u) << x0 << "," << y0 << " " << x1 << "," << y1 << " clip " << l << "," << t << " "
-                                   << r << "," << b;
+        ASSERT_LE(diff.size(), 2u) << x0 << "," << y0 << " " << x1 << "," << y1 << " clip " << l << "," << t << " " << r
+                                   << "," << b;
         total++;
         exact += diff.empty();
     }
@@ -251,3 +252,5 @@ TEST_F(LineClip, ExtremeEndsClipToTheTrueLineAndEnd)
 }
 
 } // namespace
+
+} // namespace kova

@@ -7,6 +7,8 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/init.h"
 
+namespace kova {
+
 uint32_t divtable[DIVTABLESIZE];
 int divtableready = 0;
 
@@ -22,8 +24,7 @@ SPANRENDERER linmapspanfn = nullptr;
 SPANRENDERER linmapspantbl[8] = {spanmovf,  spantmaskf,  spansmaskf,  linmapfilterspan,
                                  spanmovxf, spantmaskxf, spansmaskxf, linmapfilterspan};
 
-namespace
-{
+namespace {
 
 // Row of the destination pointer while a walk runs.
 int32_t linmaprow = 0;
@@ -99,8 +100,7 @@ int32_t shaperowoffset(int32_t r)
 // ---------------------------------------------------------------------------
 // Clipping.
 
-namespace
-{
+namespace {
 
 // Round n / d to the nearest integer, a half up.
 int64_t roundratio(__int128 n, __int128 d)
@@ -187,14 +187,14 @@ int clippass(int n, int32_t** screen, int32_t** texture, int buffer, int axis, i
 
 } // namespace
 
-void clipedgex(const int32_t* p, const int32_t* q, const int32_t* tp, const int32_t* tq, int32_t boundary,
-               int32_t* out, int32_t* tout)
+void clipedgex(const int32_t* p, const int32_t* q, const int32_t* tp, const int32_t* tq, int32_t boundary, int32_t* out,
+               int32_t* tout)
 {
     clipedge(0, p, q, tp, tq, boundary, out, tout);
 }
 
-void clipedgey(const int32_t* p, const int32_t* q, const int32_t* tp, const int32_t* tq, int32_t boundary,
-               int32_t* out, int32_t* tout)
+void clipedgey(const int32_t* p, const int32_t* q, const int32_t* tp, const int32_t* tq, int32_t boundary, int32_t* out,
+               int32_t* tout)
 {
     clipedge(1, p, q, tp, tq, boundary, out, tout);
 }
@@ -255,8 +255,7 @@ void linmapedge(LINMAPEDGE* edge, const int32_t* a, const int32_t* b, const int3
     edge->dv = divtablequotient(int64_t(tb[1]) - ta[1], int32_t(dy));
 }
 
-namespace
-{
+namespace {
 
 inline void stepedge(LINMAPEDGE& e)
 {
@@ -337,8 +336,7 @@ void linmapwalkccw(int top, int next, int n) { linmapwalk(top, next, n, false); 
 // ---------------------------------------------------------------------------
 // Entries.
 
-int linmappoly(SHAPE* shape, int n, const int32_t* texture, const int32_t* screen, int32_t orientation,
-               int renderer)
+int linmappoly(SHAPE* shape, int n, const int32_t* texture, const int32_t* screen, int32_t orientation, int renderer)
 {
     if (!divtableready)
         linpolyfail(301, "linmappoly - INITDIVTABLE REQUIRED\n");
@@ -351,8 +349,7 @@ int linmappoly(SHAPE* shape, int n, const int32_t* texture, const int32_t* scree
     // filtered renderers (which place their pixels by column and row).
     const WINDOW& cw = currentwindow;
     bool filtered = renderer == 3 || renderer == 7;
-    if ((shapetypebyte(shape) & 0x80) || shapedepth(shape) != 8 || shapewidth(shape) <= 0 ||
-        shapeheight(shape) <= 0)
+    if ((shapetypebyte(shape) & 0x80) || shapedepth(shape) != 8 || shapewidth(shape) <= 0 || shapeheight(shape) <= 0)
         return 0;
     if (cw.wram || !cw.wshape || !cw.wrowtbl || (filtered ? cw.wbpp < 8 : cw.wbpp != 8))
         return 0;
@@ -439,3 +436,5 @@ int linmappolyptrs(SHAPE* shape, int n, const int32_t* screen, const int32_t* co
     }
     return linmappoly(shape, n, points, screen, orientation, renderer);
 }
+
+} // namespace kova

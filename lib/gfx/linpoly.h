@@ -8,6 +8,8 @@
 #include "lib/gfx/shape.h"
 #include "lib/gfx/span.h"
 
+namespace kova {
+
 constexpr int DIVTABLESIZE = 1024;
 // divtable[i] = floor(2^30 / i) + 1; d / i is the high word of (4d) x divtable[i].
 extern uint32_t divtable[DIVTABLESIZE];
@@ -20,12 +22,12 @@ extern int32_t shaperowcount;
 extern int32_t shaperowstride;
 
 struct LINMAPEDGE {
-    int32_t x;       // current x (pixels)
-    int32_t xstep;   // floor(dx / dy)
+    int32_t x; // current x (pixels)
+    int32_t xstep; // floor(dx / dy)
     int32_t xerrinc; // dx - xstep * dy
-    int32_t dy;      // rows of the edge: the error's denominator
+    int32_t dy; // rows of the edge: the error's denominator
     int32_t xerr;
-    int32_t y;    // row of the upper end
+    int32_t y; // row of the upper end
     int32_t rows; // rows still to walk
     int32_t u, v; // 16.16 texture position
     int32_t du, dv;
@@ -56,8 +58,7 @@ int32_t shaperowoffset(int32_t r);
 // Vertices are (x, y) pairs of window pixels; texture points (u, v) pairs of
 // 16.16 source pixels, one for each vertex. Orientation 0 is worked out here;
 // otherwise a negative one walks clockwise. 1 when spans were drawn.
-int linmappoly(SHAPE* shape, int n, const int32_t* texture, const int32_t* screen, int32_t orientation,
-               int renderer);
+int linmappoly(SHAPE* shape, int n, const int32_t* texture, const int32_t* screen, int32_t orientation, int renderer);
 void linmapshape(SHAPE* shape, const int32_t* screen, int32_t orientation, int renderer);
 int linmappolyptrs(SHAPE* shape, int n, const int32_t* screen, const int32_t* const* texture, int32_t orientation,
                    int renderer);
@@ -75,7 +76,9 @@ int clippolytop(int n, int32_t** screen, int32_t** texture);
 int clippolybottom(int n, int32_t** screen, int32_t** texture);
 // The vertex where edge p-q (p inside) crosses the line x = boundary (or
 // y = boundary): screen point and texture point written to out and tout.
-void clipedgex(const int32_t* p, const int32_t* q, const int32_t* tp, const int32_t* tq, int32_t boundary,
-               int32_t* out, int32_t* tout);
-void clipedgey(const int32_t* p, const int32_t* q, const int32_t* tp, const int32_t* tq, int32_t boundary,
-               int32_t* out, int32_t* tout);
+void clipedgex(const int32_t* p, const int32_t* q, const int32_t* tp, const int32_t* tq, int32_t boundary, int32_t* out,
+               int32_t* tout);
+void clipedgey(const int32_t* p, const int32_t* q, const int32_t* tp, const int32_t* tq, int32_t boundary, int32_t* out,
+               int32_t* tout);
+
+} // namespace kova

@@ -10,6 +10,8 @@
 #include "lib/gfx/blittest.h"
 #include "lib/gfx/gfxtest.h"
 
+namespace kova {
+
 namespace {
 
 // Coordinate texture: each texel holds v * 16 + u (at most 239, clear of the
@@ -213,13 +215,16 @@ TEST_F(LinPoly, PolygonsMatchTheReferenceMapper)
         // Rows of the texture run upwards faster than one a pixel: negative
         // whole-row steps.
         {"rows upward", {10, 10, 14, 10, 14, 14, 10, 14}, {0, fx(14.99), fx(15.99), 0, fx(15.99), fx(3), 0, fx(14.99)}},
-        {"hexagon", {20, 2, 40, 2, 55, 20, 40, 40, 20, 40, 5, 20},
+        {"hexagon",
+         {20, 2, 40, 2, 55, 20, 40, 40, 20, 40, 5, 20},
          {fx(4), 0, fx(12), 0, fx(15.9), fx(7), fx(12), fx(14.9), fx(4), fx(14.9), 0, fx(7)}},
         // The first three vertices lie on one line, or on one point: the
         // winding comes from the whole outline.
-        {"collinear start", {10, 10, 20, 10, 30, 10, 30, 30, 10, 30},
+        {"collinear start",
+         {10, 10, 20, 10, 30, 10, 30, 30, 10, 30},
          {0, 0, fx(8), 0, fx(15.9), 0, fx(15.9), fx(14.9), 0, fx(14.9)}},
-        {"coincident start", {10, 10, 10, 10, 30, 10, 30, 30, 10, 30},
+        {"coincident start",
+         {10, 10, 10, 10, 30, 10, 30, 30, 10, 30},
          {0, 0, 0, 0, fx(15.9), 0, fx(15.9), fx(14.9), 0, fx(14.9)}},
         {"texture outside the shape",
          {5, 5, 30, 5, 30, 30, 5, 30},
@@ -279,7 +284,8 @@ TEST_F(LinPoly, ClippedPolygonsStartOnTheClipWithInterpolatedTexture)
         {"all sides", {30, -30, 94, 34, 30, 98, -34, 34}, {fx(8), 0, fx(15.9), fx(7), fx(8), fx(14.9), 0, fx(7)}},
         // Edges longer than 16 bits reach: the crossings are solved exactly.
         {"far", {-39960, 10, 40, 10, 40, 40010}, {0, 0, fx(15.9), 0, fx(15.9), fx(14.9)}},
-        {"farther", {-805306368, -805306348, 268435556, 268435576, 268435556, -805306348},
+        {"farther",
+         {-805306368, -805306348, 268435556, 268435576, 268435556, -805306348},
          {0, 0, fx(15.9), fx(14.9), fx(15.9), 0}},
     };
     for (const POLYCASE& c : cases) {
@@ -303,13 +309,13 @@ TEST_F(LinPoly, RejectedPolygonsReturnZeroAndDrawNothing)
                     return -1;
         return r;
     };
-    EXPECT_EQ(run({-30, 5, -10, 5, -20, 30}), 0);             // wholly left
-    EXPECT_EQ(run({70, 5, 90, 5, 80, 30}), 0);                // wholly right
-    EXPECT_EQ(run({10, -30, 30, -30, 20, -1}), 0);            // wholly above
-    EXPECT_EQ(run({-10, 5, 0, 10, -10, 15}), 0);              // touches the border: one vertex left
-    EXPECT_EQ(run({10, 10, 20, 20, 30, 30}), 0);              // no area
-    EXPECT_EQ(run({10, 10, 30, 10, 20, 30}, 8), 0);           // no such renderer
-    EXPECT_EQ(run({10, 10, 30, 10}), 0);                      // two vertices
+    EXPECT_EQ(run({-30, 5, -10, 5, -20, 30}), 0); // wholly left
+    EXPECT_EQ(run({70, 5, 90, 5, 80, 30}), 0); // wholly right
+    EXPECT_EQ(run({10, -30, 30, -30, 20, -1}), 0); // wholly above
+    EXPECT_EQ(run({-10, 5, 0, 10, -10, 15}), 0); // touches the border: one vertex left
+    EXPECT_EQ(run({10, 10, 20, 20, 30, 30}), 0); // no area
+    EXPECT_EQ(run({10, 10, 30, 10, 20, 30}, 8), 0); // no such renderer
+    EXPECT_EQ(run({10, 10, 30, 10}), 0); // two vertices
     std::vector<int32_t> many;
     for (int i = 0; i < 17; i++)
         many.insert(many.end(), {32 + int32_t(20 * std::cos(i * 0.37)), 24 + int32_t(20 * std::sin(i * 0.37))});
@@ -456,3 +462,5 @@ TEST_F(LinPoly, WholeShapeEntryMapsCornersToCorners)
 }
 
 } // namespace
+
+} // namespace kova

@@ -6,8 +6,9 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/memman.h"
 
-namespace
-{
+namespace kova {
+
+namespace {
 
 constexpr int64_t ONE = 65536;
 // Far beyond any drawable value, and far enough from the 64-bit limit that
@@ -103,8 +104,7 @@ struct TRIANGLE {
         // The writer reads entry i for the row's pixel i: the table starts at
         // the cut columns, so a clipped row reads what the whole row would.
         setscalesource(pixels, scalesteptable + skip);
-        writer(int32_t(int64_t(cw.wrowtbl[y]) + cw.wbpptbl[x0]), int32_t((fv * pitch + fu) * bytes),
-               int32_t(count));
+        writer(int32_t(int64_t(cw.wrowtbl[y]) + cw.wbpptbl[x0]), int32_t((fv * pitch + fu) * bytes), int32_t(count));
     }
 };
 
@@ -193,8 +193,7 @@ void maptrirows(ROWWRITER writer, SHAPE* shape, const int64_t* P, const int64_t*
     t.rows(e, ymid, ybottom);
 }
 
-namespace
-{
+namespace {
 
 void maptri(ROWWRITER writer, SHAPE* shape, const int32_t* source, const int32_t* screen)
 {
@@ -235,8 +234,7 @@ void maptrilutf(SHAPE* shape, const int32_t* source, const int32_t* screen)
     maptri(scalerowlut, shape, source, screen);
 }
 
-namespace
-{
+namespace {
 
 using TRIENTRY = void (*)(SHAPE*, const int32_t*, const int32_t*);
 
@@ -312,3 +310,5 @@ void mapquadindexedlutf(SHAPE* shape, const int32_t* points, int i0, int i1, int
 {
     mapquadindexed(maptrilutf, shape, points, i0, i1, i2, i3);
 }
+
+} // namespace kova

@@ -9,6 +9,8 @@
 #include "lib/gfx/scale.h"
 #include "lib/gfx/shape.h"
 
+namespace kova {
+
 // Widest middle span of a triangle, in pixels.
 constexpr int MAPTRIMAXWIDTH = 1536;
 
@@ -38,3 +40,5 @@ void mapquadindexedtmaskf(SHAPE* shape, const int32_t* points, int i0, int i1, i
 void mapquadindexedtmaskxf(SHAPE* shape, const int32_t* points, int i0, int i1, int i2, int i3);
 void mapquadindexedsmaskf(SHAPE* shape, const int32_t* points, int i0, int i1, int i2, int i3);
 void mapquadindexedlutf(SHAPE* shape, const int32_t* points, int i0, int i1, int i2, int i3);
+
+} // namespace kova

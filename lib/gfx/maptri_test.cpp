@@ -8,8 +8,9 @@
 
 #include "lib/gfx/texmaptest.h"
 
-namespace {
+namespace kova {
 
+namespace {
 
 class MapTri : public ::testing::Test {
 protected:
@@ -195,11 +196,11 @@ TEST_F(MapTri, DegenerateAndOversizedTrianglesDrawNothing)
                 n += windowrow(w, y)[x] != 0;
         return n;
     };
-    EXPECT_EQ(drawn({2, 5, 40, 5, 20, 5}), 0);       // one row
-    EXPECT_EQ(drawn({2, -30, 40, -20, 20, -1}), 0);  // above the window
-    EXPECT_EQ(drawn({0, 0, 1600, 5, 0, 10}), 0);     // middle span of 1,600
-    EXPECT_EQ(drawn({0, 0, 1536, 5, 0, 10}), 0);     // and of 1,536
-    EXPECT_GT(drawn({0, 0, 1535, 5, 0, 10}), 200);   // 1,535 is drawn
+    EXPECT_EQ(drawn({2, 5, 40, 5, 20, 5}), 0); // one row
+    EXPECT_EQ(drawn({2, -30, 40, -20, 20, -1}), 0); // above the window
+    EXPECT_EQ(drawn({0, 0, 1600, 5, 0, 10}), 0); // middle span of 1,600
+    EXPECT_EQ(drawn({0, 0, 1536, 5, 0, 10}), 0); // and of 1,536
+    EXPECT_GT(drawn({0, 0, 1535, 5, 0, 10}), 200); // 1,535 is drawn
     EXPECT_GT(drawn({2, 2, 40, 5, 20, 14}), 100);
 }
 
@@ -261,3 +262,5 @@ TEST_F(MapTri, OtherShapeTypesAreConvertedForQuadrilateralsOnly)
 }
 
 } // namespace
+
+} // namespace kova

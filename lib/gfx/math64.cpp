@@ -1,5 +1,7 @@
 #include "lib/gfx/math64.h"
 
+namespace kova {
+
 namespace {
 
 uint64_t join(uint32_t low, uint32_t high) { return (uint64_t(high) << 32) | low; }
@@ -61,3 +63,5 @@ void sar64(QWORD value, int count, QWORD* result) { split(uint64_t(int64_t(join(
 void neg64(QWORD value, QWORD* result) { split(0 - join(value), result); }
 
 void shl64signed(int32_t value, int count, QWORD* result) { split(uint64_t(int64_t(value)) << (count & 63), result); }
+
+} // namespace kova

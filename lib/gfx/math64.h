@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 // A 64-bit value as two 32-bit words, low word first.
 struct QWORD {
     uint32_t low;
@@ -29,3 +31,5 @@ void sar64(QWORD value, int count, QWORD* result);
 void neg64(QWORD value, QWORD* result);
 // The value sign-extended to 64 bits, then shifted left.
 void shl64signed(int32_t value, int count, QWORD* result);
+
+} // namespace kova

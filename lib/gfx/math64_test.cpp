@@ -4,6 +4,8 @@
 
 #include <climits>
 
+namespace kova {
+
 namespace {
 
 uint64_t v64(QWORD q) { return (uint64_t(q.high) << 32) | q.low; }
@@ -82,3 +84,5 @@ TEST(Math64, Divisions)
 }
 
 } // namespace
+
+} // namespace kova

@@ -24,6 +24,8 @@
 #include "platform/cpu.h"
 #include "platform/linmem.h"
 
+namespace kova {
+
 int32_t memdisptarget = 0;
 int32_t hexmemdsp = 1;
 int32_t memdispclass = 0;
@@ -31,8 +33,7 @@ int32_t memdisphighlight = 0;
 
 namespace {
 
-constexpr CARGB BLACK = 0xFF000000u, WHITE = 0xFFFFFFFFu, YELLOW = 0xFFFFFF50u, CYAN = 0xFF00AAAAu,
-                RED = 0xFFAA0000u;
+constexpr CARGB BLACK = 0xFF000000u, WHITE = 0xFFFFFFFFu, YELLOW = 0xFFFFFF50u, CYAN = 0xFF00AAAAu, RED = 0xFFAA0000u;
 
 enum class LK { pseudo, block, space };
 
@@ -191,8 +192,8 @@ void formatline(int i, bool dump, char* out, int size)
                       i, name, size32, adr, fl, l.flags & 0xFFFF, linecrc(l), lineok(l));
     else
         std::snprintf(out, size_t(size),
-                      hexmemdsp ? "%-12.12s %10x %8s %8s %04x %3s" : "%-12.12s %10d %8s %8s %04x %3s", name,
-                      size32, adr, fl, linecrc(l), lineok(l));
+                      hexmemdsp ? "%-12.12s %10x %8s %8s %04x %3s" : "%-12.12s %10d %8s %8s %04x %3s", name, size32,
+                      adr, fl, linecrc(l), lineok(l));
 }
 
 void headtext(int which, bool dump, char* out, int size)
@@ -236,10 +237,17 @@ void outline(int row, const char* text, int style, bool highlight)
     if (ongraphics()) {
         CARGB fg = WHITE, bg = BLACK;
         switch (style) {
-        case HEAD: fg = YELLOW; break;
-        case BLOCKLINE: fg = CYAN; break;
-        case SPACELINE: fg = BLACK, bg = RED; break;
-        default: break;
+        case HEAD:
+            fg = YELLOW;
+            break;
+        case BLOCKLINE:
+            fg = CYAN;
+            break;
+        case SPACELINE:
+            fg = BLACK, bg = RED;
+            break;
+        default:
+            break;
         }
         if (highlight) {
             if (fg == BLACK)
@@ -300,10 +308,7 @@ void settarget(int target)
         memdisptarget = 1; // no graphics: the monochrome monitor it is
 }
 
-void countlines()
-{
-    textlines = ongraphics() ? std::max(5, screenwindow.wheight / 8) : 25;
-}
+void countlines() { textlines = ongraphics() ? std::max(5, screenwindow.wheight / 8) : 25; }
 
 // ---------------------------------------------------------------------------
 // Help.
@@ -335,12 +340,9 @@ constexpr const char* mainhelp[] = {
 };
 
 constexpr const char* hexhelp[] = {
-    "Hex Dump Help Screen",
-    "ESC - Back to the memory display.",
-    "0-9, A-F - Enter hex values.",
-    "M - Modify mode: every key is stored.",
-    "ESC - Leaves modify mode.",
-    "Move with the arrow keys, PgUp, PgDn, Home, End and BKSPC.",
+    "Hex Dump Help Screen",         "ESC - Back to the memory display.",
+    "0-9, A-F - Enter hex values.", "M - Modify mode: every key is stored.",
+    "ESC - Leaves modify mode.",    "Move with the arrow keys, PgUp, PgDn, Home, End and BKSPC.",
 };
 
 constexpr const char* shapehelp[] = {
@@ -365,7 +367,8 @@ constexpr const char* palettehelp[] = {
     "ESC - Back to the memory display.",
 };
 
-template <size_t N> void showhelp(const char* const (&text)[N])
+template <size_t N>
+void showhelp(const char* const (&text)[N])
 {
     showlines(text, int(N));
     getkey();
@@ -375,10 +378,17 @@ void mainhelpscreen()
 {
     showlines(mainhelp, int(std::size(mainhelp)));
     switch (upper(getkey())) {
-    case 'H': showhelp(hexhelp); break;
-    case 'S': showhelp(shapehelp); break;
-    case 'P': showhelp(palettehelp); break;
-    default: break;
+    case 'H':
+        showhelp(hexhelp);
+        break;
+    case 'S':
+        showhelp(shapehelp);
+        break;
+    case 'P':
+        showhelp(palettehelp);
+        break;
+    default:
+        break;
     }
 }
 
@@ -411,7 +421,8 @@ void dumphead(int32_t handle, const char* name)
 
 // Write a numbered dump; the file appears whole when closed. highwater is
 // put back afterwards: the file buffers do not count.
-template <class WRITER> bool dumpfile(const char* name, WRITER write)
+template <class WRITER>
+bool dumpfile(const char* name, WRITER write)
 {
     ptrdiff_t hw = highwater;
     int32_t h = openhandlew(name, nullptr, nullptr, nullptr);
@@ -503,12 +514,25 @@ void hexdump(uint8_t* base, int32_t size, const char* name)
         }
         nibble = 0; // moving starts a new byte
         switch (k) {
-        case 0x1B: return;
-        case 0x4800: if (cur >= 16) cur -= 16; break;
-        case 0x5000: if (cur + 16 < size) cur += 16; break;
+        case 0x1B:
+            return;
+        case 0x4800:
+            if (cur >= 16)
+                cur -= 16;
+            break;
+        case 0x5000:
+            if (cur + 16 < size)
+                cur += 16;
+            break;
         case 0x4B00:
-        case 0x08: if (cur > 0) cur--; break;
-        case 0x4D00: if (cur < size - 1) cur++; break;
+        case 0x08:
+            if (cur > 0)
+                cur--;
+            break;
+        case 0x4D00:
+            if (cur < size - 1)
+                cur++;
+            break;
         case 0x4900:
             cur = line != firstscreen ? firstscreen * 16 + col : std::max(0, cur - rows * 16);
             break;
@@ -521,7 +545,9 @@ void hexdump(uint8_t* base, int32_t size, const char* name)
         case 0x4F00:
             cur = col != 15 ? line * 16 + 15 : line != lastscreen ? lastscreen * 16 + 15 : size - 1;
             break;
-        case 0x3B00: showhelp(hexhelp); break;
+        case 0x3B00:
+            showhelp(hexhelp);
+            break;
         default:
             if (u == 'M')
                 modify = true;
@@ -561,7 +587,7 @@ void palettedisplay()
             }
             for (int i = 0; i < 256; i++) {
                 CARGB c = 0xFF000000u | uint32_t(pal[3 * i] << 2) << 16 | uint32_t(pal[3 * i + 1] << 2) << 8 |
-                          uint32_t(pal[3 * i + 2] << 2);
+                    uint32_t(pal[3 * i + 2] << 2);
                 uint32_t v = currentwindow.wbpp <= 8 ? uint32_t(i) : getcolour(c);
                 drawrect((i % 16 + 1) * cell, (i / 16 + 1) * cell, cell - 1, cell - 1, v);
             }
@@ -586,18 +612,44 @@ void palettedisplay()
         }
         int col = cur % 16, line = cur / 16;
         switch (k) {
-        case 0x1B: return;
-        case 0x4B00: cur = (cur + 255) % 256; break;
-        case 0x4D00: cur = (cur + 1) % 256; break;
-        case 0x4800: cur = line > 0 ? cur - 16 : 240 + (col + 15) % 16; break;
-        case 0x5000: cur = line < 15 ? cur + 16 : (col + 1) % 16; break;
-        case 0x4900: cur = col; break;
-        case 0x5100: cur = 240 + col; break;
-        case 0x4700: cur = col != 0 ? line * 16 : 0; break;
-        case 0x4F00: cur = col != 15 ? line * 16 + 15 : 255; break;
-        case '0': origin = 0; break;
-        case '1': origin = 1; break;
-        case 'H': case '?': case '/': case 0x3B00: showhelp(palettehelp); break;
+        case 0x1B:
+            return;
+        case 0x4B00:
+            cur = (cur + 255) % 256;
+            break;
+        case 0x4D00:
+            cur = (cur + 1) % 256;
+            break;
+        case 0x4800:
+            cur = line > 0 ? cur - 16 : 240 + (col + 15) % 16;
+            break;
+        case 0x5000:
+            cur = line < 15 ? cur + 16 : (col + 1) % 16;
+            break;
+        case 0x4900:
+            cur = col;
+            break;
+        case 0x5100:
+            cur = 240 + col;
+            break;
+        case 0x4700:
+            cur = col != 0 ? line * 16 : 0;
+            break;
+        case 0x4F00:
+            cur = col != 15 ? line * 16 + 15 : 255;
+            break;
+        case '0':
+            origin = 0;
+            break;
+        case '1':
+            origin = 1;
+            break;
+        case 'H':
+        case '?':
+        case '/':
+        case 0x3B00:
+            showhelp(palettehelp);
+            break;
         default: {
             const char* keys = "RGBrgb";
             const char* at = (k > 0 && k < 128) ? std::strchr(keys, int(k)) : nullptr;
@@ -623,10 +675,7 @@ struct SHAPESTATS {
     int32_t count = 0, packed = 0, unpacked = 0, noshows = 0;
 };
 
-bool drawable(SHAPE* s, const char* name)
-{
-    return s && name[0] != '!' && !(shapetypebyte(s) & 0x80);
-}
+bool drawable(SHAPE* s, const char* name) { return s && name[0] != '!' && !(shapetypebyte(s) & 0x80); }
 
 void shapelistdump(SHAPEFILE* file, const MEMBLOCK* b, int32_t count)
 {
@@ -793,9 +842,12 @@ void explainflags(const MEMLINE& l)
         uint32_t bit;
         const char* text;
     } meanings[] = {
-        {MB_SYSTEM, "s  SYSTEM RECORD"},      {MB_SENTINEL, "e  SENTINEL ON"},
-        {MB_BREAK, "b  BREAK ON"},            {MB_ALIGN, "a  ALIGNED"},
-        {MB_HIGH, "h  HIGH BLOCK"},           {MB_RELOCATABLE, "r  RELOCATABLE"},
+        {MB_SYSTEM, "s  SYSTEM RECORD"},
+        {MB_SENTINEL, "e  SENTINEL ON"},
+        {MB_BREAK, "b  BREAK ON"},
+        {MB_ALIGN, "a  ALIGNED"},
+        {MB_HIGH, "h  HIGH BLOCK"},
+        {MB_RELOCATABLE, "r  RELOCATABLE"},
         {MB_PURGEABLE, "p  PURGEABLE (CACHED)"},
     };
     outclear();
@@ -875,12 +927,24 @@ void rundisplay()
         int32_t u = upper(k);
         MEMLINE& l = lines[memdisphighlight];
         switch (k) {
-        case 0x4800: memdisphighlight--; continue;
-        case 0x5000: memdisphighlight++; continue;
-        case 0x4900: memdisphighlight -= listrows; continue;
-        case 0x5100: memdisphighlight += listrows; continue;
-        case 0x4700: memdisphighlight = 0; continue;
-        case 0x4F00: memdisphighlight = nlines - 1; continue;
+        case 0x4800:
+            memdisphighlight--;
+            continue;
+        case 0x5000:
+            memdisphighlight++;
+            continue;
+        case 0x4900:
+            memdisphighlight -= listrows;
+            continue;
+        case 0x5100:
+            memdisphighlight += listrows;
+            continue;
+        case 0x4700:
+            memdisphighlight = 0;
+            continue;
+        case 0x4F00:
+            memdisphighlight = nlines - 1;
+            continue;
         case 0x1B:
             purgekey();
             if (graphicsused && grmode != 0) {
@@ -901,8 +965,13 @@ void rundisplay()
                 hexdump(l.address, int32_t(std::min<ptrdiff_t>(l.size, INT32_MAX)), name);
             }
             continue;
-        case 0x08: memdispclass = nextclass(memdispclass, -1); memdisphighlight = 0; continue;
-        case 0x09: settarget(memdisptarget ^ 1); continue;
+        case 0x08:
+            memdispclass = nextclass(memdispclass, -1);
+            memdisphighlight = 0;
+            continue;
+        case 0x09:
+            settarget(memdisptarget ^ 1);
+            continue;
         case 0x5300:
             if (isblockline(l))
                 purgememblock(l.block);
@@ -911,7 +980,9 @@ void rundisplay()
             if (isblockline(l))
                 cachememblock(l.block);
             continue;
-        case 0x3B00: mainhelpscreen(); continue;
+        case 0x3B00:
+            mainhelpscreen();
+            continue;
         case 0x4B00:
         case 0x4D00:
             break;
@@ -928,29 +999,52 @@ void rundisplay()
             continue;
         }
         switch (u) {
-        case 'C': outclear(); break;
-        case 'F': highwater = 0; break;
-        case 'Y': hexmemdsp ^= 1; break;
-        case 'D': explainflags(l); break;
+        case 'C':
+            outclear();
+            break;
+        case 'F':
+            highwater = 0;
+            break;
+        case 'Y':
+            hexmemdsp ^= 1;
+            break;
+        case 'D':
+            explainflags(l);
+            break;
         case 'B':
             if (isblockline(l))
                 breakmemblock(l.block, (l.flags & MB_BREAK) ? 0 : 1);
             break;
-        case '>': compactup(); break;
-        case '<': compactdown(); break;
-        case 'M': printclear(); break;
+        case '>':
+            compactup();
+            break;
+        case '<':
+            compactdown();
+            break;
+        case 'M':
+            printclear();
+            break;
         case 'P':
-        case ' ': blocklistdump(); break;
-        case 'T': palettedisplay(); break;
-        case 'W': windowdisplay(l); break;
+        case ' ':
+            blocklistdump();
+            break;
+        case 'T':
+            palettedisplay();
+            break;
+        case 'W':
+            windowdisplay(l);
+            break;
         case 'H':
         case '?':
-        case '/': mainhelpscreen(); break;
+        case '/':
+            mainhelpscreen();
+            break;
         case 'A':
             settarget(memdisptarget ^ 1);
             countlines();
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -1025,3 +1119,5 @@ void memdispreset()
     textlines = 25;
     nlines = 0;
 }
+
+} // namespace kova

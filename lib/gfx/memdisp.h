@@ -7,8 +7,10 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 extern int32_t memdisptarget; // 0 the graphics screen, 1 the monochrome monitor
-extern int32_t hexmemdsp;     // 1 hexadecimal figures, 0 decimal
+extern int32_t hexmemdsp; // 1 hexadecimal figures, 0 decimal
 
 void memsizedisplay();
 void monomemsizedisplay();
@@ -27,3 +29,5 @@ int memdisplines();
 void memdisplinetext(int i, char* out, int size);
 // Forget the display's state (tests).
 void memdispreset();
+
+} // namespace kova

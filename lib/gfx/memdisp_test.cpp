@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstring>
-#include <vector>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "lib/gfx/draw.h"
 #include "lib/gfx/font/font.h"
@@ -20,6 +20,8 @@
 #include "lib/sys/timer.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
+
+namespace kova {
 
 namespace {
 
@@ -229,13 +231,13 @@ TEST_F(MemDisp, GraphicsScreenColoursTheLines)
                 n += shot[size_t(y * 640 + x)] == colour;
         return n;
     };
-    EXPECT_GT(count(0, 2), 20);          // yellow head line on black
+    EXPECT_GT(count(0, 2), 20); // yellow head line on black
     EXPECT_GT(count(0, 0), 2000);
-    EXPECT_GT(count(3, 3), 20);          // highlighted: cyan on white
+    EXPECT_GT(count(3, 3), 20); // highlighted: cyan on white
     EXPECT_GT(count(3, 1), 2000);
-    int space = find("gamma") - 1 + 3;   // the gap: black on red
+    int space = find("gamma") - 1 + 3; // the gap: black on red
     EXPECT_GT(count(space, 4), 2000);
-    EXPECT_GT(count(space + 1, 3), 20);  // gamma: cyan on black
+    EXPECT_GT(count(space + 1, 3), 20); // gamma: cyan on black
     // Leaving clears the screen.
     snapshot();
     EXPECT_EQ(std::count(shot.begin(), shot.end(), 0), 640 * 480);
@@ -275,8 +277,9 @@ TEST_F(MemDisp, ShapeDisplayStaysInsideItsBlock)
     toblock(file, "shapes");
     memdisphighlight = find("shapes");
     run("0 key s\n0 key f2\n0 key esc\n0 key esc");
-    EXPECT_EQ(monoshot, "Num = 2, # packed = 0, # not packed = 1, # no shows = 1\n"
-                        "'abcd': 4x4x8,@ 0,0,Center 0,0,Unpacked\ntype 7b, next 00000\n");
+    EXPECT_EQ(monoshot,
+              "Num = 2, # packed = 0, # not packed = 1, # no shows = 1\n"
+              "'abcd': 4x4x8,@ 0,0,Center 0,0,Unpacked\ntype 7b, next 00000\n");
     // A header that claims far more than the block holds: the display asks,
     // then reads only what lies inside.
     std::vector<uint8_t> junk(32, 0xEE);
@@ -284,8 +287,9 @@ TEST_F(MemDisp, ShapeDisplayStaysInsideItsBlock)
     toblock(junk, "junk");
     memdisphighlight = find("junk");
     run("0 key s\n0 key y\n0 key f2\n0 key x\n0 key esc");
-    EXPECT_EQ(monoshot, "Num = 2, # packed = 0, # not packed = 0, # no shows = 2\n"
-                        "There are no shapes that can be shown!\n\n");
+    EXPECT_EQ(monoshot,
+              "Num = 2, # packed = 0, # not packed = 0, # no shows = 2\n"
+              "There are no shapes that can be shown!\n\n");
     run("0 key s\n0 key n\n0 key esc");
 }
 
@@ -367,3 +371,5 @@ TEST_F(MemDisp, ShapeListDumpNamesEveryShape)
 }
 
 } // namespace
+
+} // namespace kova

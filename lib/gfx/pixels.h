@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace kova {
+
 static_assert(std::endian::native == std::endian::little, "pixel access assumes a little-endian host");
 
 inline uint32_t ld16(const uint8_t* p)
@@ -40,3 +42,5 @@ inline void st4(uint8_t* row, int32_t i, uint32_t v)
     uint8_t& b = row[i >> 1];
     b = (i & 1) ? uint8_t((b & 0x0F) | (v << 4)) : uint8_t((b & 0xF0) | (v & 0x0F));
 }
+
+} // namespace kova

@@ -10,6 +10,8 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/init.h"
 
+namespace kova {
+
 POLYSPANFN polyspanfn = rectspans;
 POLYLINEFN polylinefn = drawline;
 
@@ -22,7 +24,8 @@ constexpr int64_t half = int64_t(1) << 31;
 
 // Calls f(row, xmin, xmax) for each row of an edge's visible part, top to
 // bottom; flat edges give the run of pixels on each row.
-template <typename F> void edgerows(const LINEEDGE& e, F&& f)
+template <typename F>
+void edgerows(const LINEEDGE& e, F&& f)
 {
     int32_t n = e.count;
     if (n <= 0)
@@ -80,7 +83,8 @@ template <typename F> void edgerows(const LINEEDGE& e, F&& f)
 // Calls f(row, left) for the rows an edge record counts as lying left
 // (left = true) or right of the window: those just above its visible part
 // and those just below it.
-template <typename F> void clippedrows(const LINEEDGE& e, F&& f)
+template <typename F>
+void clippedrows(const LINEEDGE& e, F&& f)
 {
     int64_t top = (int64_t(uint64_t(int64_t(e.ya)) << 32) + e.yfrac + half) >> 32;
     int64_t r = top - int64_t(e.lefttop) - e.righttop;
@@ -412,3 +416,5 @@ void shadespans(const int32_t* left, const int32_t* right, int32_t firstrow, int
         }
     }
 }
+
+} // namespace kova

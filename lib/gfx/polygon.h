@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 struct POLYVERTEX {
     int32_t x;
     int32_t y;
@@ -21,8 +23,7 @@ struct EDGETABLES {
 };
 
 // Span function: draws rows first .. first + rows - 1 from left[i] to right[i].
-using POLYSPANFN = void (*)(const int32_t* left, const int32_t* right, int32_t firstrow, int32_t rows,
-                            uint32_t colour);
+using POLYSPANFN = void (*)(const int32_t* left, const int32_t* right, int32_t firstrow, int32_t rows, uint32_t colour);
 // Line function: draws degenerate polygons (a point or a column).
 using POLYLINEFN = void (*)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 
@@ -50,3 +51,5 @@ void fillpolygon(int mode, uint32_t colour, int32_t count, const POLYVERTEX* ver
 
 void rectspans(const int32_t* left, const int32_t* right, int32_t firstrow, int32_t rows, uint32_t colour);
 void shadespans(const int32_t* left, const int32_t* right, int32_t firstrow, int32_t rows, uint32_t colour);
+
+} // namespace kova

@@ -15,6 +15,8 @@
 #include "lib/sys/memman.h"
 #include "platform/linmem.h"
 
+namespace kova {
+
 namespace {
 
 constexpr int W = 80, H = 60;
@@ -38,8 +40,11 @@ int32_t word(const uint8_t*& p, const uint8_t* end)
 
 } // namespace
 
+} // namespace kova
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace kova;
     static bool ready = false;
     if (!ready) {
         memmanreset();

@@ -11,6 +11,8 @@
 #include "lib/gfx/gfxtest.h"
 #include "lib/gfx/lineclip.h"
 
+namespace kova {
+
 namespace {
 
 constexpr int W = 320, H = 240;
@@ -186,8 +188,7 @@ TEST_F(Polygon, ClippedIsTheVisiblePartOfTheWhole)
     std::mt19937 rng(5);
     for (int i = 0; i < 400; i++) {
         double rx = 5 + rng() % 120, ry = 5 + rng() % 100;
-        std::vector<POLYVERTEX> v =
-            convex(rng, 130 + rng() % 60, 110 + rng() % 20, rx, ry, 3 + int(rng() % 7));
+        std::vector<POLYVERTEX> v = convex(rng, 130 + rng() % 60, 110 + rng() % 20, rx, ry, 3 + int(rng() % 7));
         if (v.size() < 3)
             continue;
         int mode = i & 1;
@@ -208,9 +209,8 @@ TEST_F(Polygon, ClippedIsTheVisiblePartOfTheWhole)
             for (int x = 0; x < W; x++) {
                 bool in = drawn && x >= l && x < r && y >= t && y < b;
                 uint8_t want = in ? whole[size_t(y) * W + x] : 0;
-                ASSERT_EQ(part[size_t(y) * W + x], want)
-                    << "polygon " << i << " pixel " << x << "," << y << " clip " << l << "," << t << " " << r << ","
-                    << b;
+                ASSERT_EQ(part[size_t(y) * W + x], want) << "polygon " << i << " pixel " << x << "," << y << " clip "
+                                                         << l << "," << t << " " << r << "," << b;
             }
         // Both edge modes agree on convex outlines.
         ASSERT_EQ(fill(v, 1 - mode), whole);
@@ -245,7 +245,8 @@ TEST_F(Polygon, FillCoversExactlyItsOutline)
             if (hi >= 0)
                 top = std::min(top, y), bottom = std::max(bottom, y);
             for (int x = 0; x < W; x++)
-                ASSERT_EQ(filled[size_t(y) * W + x] == 7, x >= lo && x <= hi) << "polygon " << i << " " << x << "," << y;
+                ASSERT_EQ(filled[size_t(y) * W + x] == 7, x >= lo && x <= hi)
+                    << "polygon " << i << " " << x << "," << y;
         }
     }
 }
@@ -273,8 +274,7 @@ TEST_F(Polygon, SharedEdgeBelongsToBoth)
         std::vector<uint8_t> edge = pixels();
         std::vector<uint8_t> quad = fill({a, right, b, left});
         for (size_t k = 0; k < p.size(); k++) {
-            ASSERT_EQ(p[k] == 7 && q[k] == 7, edge[k] == 5) << "triangles " << i << " pixel " << k % W << ","
-                                                           << k / W;
+            ASSERT_EQ(p[k] == 7 && q[k] == 7, edge[k] == 5) << "triangles " << i << " pixel " << k % W << "," << k / W;
             ASSERT_EQ(p[k] == 7 || q[k] == 7, quad[k] == 7 || edge[k] == 5) << i;
         }
     }
@@ -343,3 +343,5 @@ TEST_F(Polygon, TooManyArgumentVertices)
 }
 
 } // namespace
+
+} // namespace kova

@@ -3,6 +3,8 @@
 #include "lib/gfx/trig.h"
 #include "lib/sys/init.h"
 
+namespace kova {
+
 int32_t cenxpix = 0;
 int32_t cenypix = 0;
 int32_t originx = 0;
@@ -144,3 +146,5 @@ void fastprojectp(const VECTOR* point, VECTOR2D* result)
     result->x = wrapadd(centerx, roundshift(int64_t(point->x) * f, s));
     result->y = wrapadd(centery, roundshift(int64_t(point->y) * fy, s));
 }
+
+} // namespace kova

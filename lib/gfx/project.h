@@ -7,6 +7,8 @@
 
 #include "lib/gfx/vecmat.h"
 
+namespace kova {
+
 // What a point at or behind the near limit projects to, in both words.
 constexpr int32_t PROJECTCLIPPED = INT32_MIN;
 
@@ -41,3 +43,5 @@ int32_t* setfastprojecttable(int32_t* table);
 void initfastproject();
 // Depths above zclipvalue and below 16,777,216.
 void fastprojectp(const VECTOR* point, VECTOR2D* result);
+
+} // namespace kova

@@ -7,6 +7,8 @@
 
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 class Project : public ::testing::Test {
@@ -60,11 +62,8 @@ TEST_F(Project, DivisionProjection)
     struct Case {
         int32_t x, y, z, sx, sy;
     } cases[] = {
-        {0, 0, 100, 160, 100},
-        {100, 100, 278, 260, 0},
-        {-1, 1, 1000, 160, 100}, // quotients truncate toward zero
-        {-10, -10, 100, 133, 127},
-        {1, 1, 1, 438, -179},
+        {0, 0, 100, 160, 100},     {100, 100, 278, 260, 0}, {-1, 1, 1000, 160, 100}, // quotients truncate toward zero
+        {-10, -10, 100, 133, 127}, {1, 1, 1, 438, -179},
     };
     for (const Case& c : cases) {
         VECTOR2D r = project(c.x, c.y, c.z, false);
@@ -111,10 +110,9 @@ TEST_F(Project, FastProjectionEntryAndShift)
         int32_t z, entry, sx;
     } cases[] = {
         {1023, 1023, 160 + 16384}, // shift 16
-        {1024, 512, 160 + 8192},   // shift 17
-        {65536, 256, 160 + 64},    // shift 24
-        {2047, 1023, 160 + 8192},
-        {4096, 256, 160 + 1024},   // shift 20
+        {1024, 512, 160 + 8192}, // shift 17
+        {65536, 256, 160 + 64}, // shift 24
+        {2047, 1023, 160 + 8192},  {4096, 256, 160 + 1024}, // shift 20
         {16777215, 1023, 160 + 1}, // shift 30: 2^30 >> 30
     };
     std::array<int32_t, 1024> table{};
@@ -175,3 +173,5 @@ TEST_F(Project, FastTableNeedsAProjection)
 }
 
 } // namespace
+
+} // namespace kova

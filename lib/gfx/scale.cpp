@@ -10,20 +10,22 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/memman.h"
 
-uint8_t *scalesource = nullptr;
-int32_t *scalesteps = scalesteptable;
-int32_t scalesteptable[SCALESTEPS];
-uint8_t **scaletranslation = nullptr;
+namespace kova {
 
-void setscalesource(uint8_t *source, int32_t *steps)
+uint8_t* scalesource = nullptr;
+int32_t* scalesteps = scalesteptable;
+int32_t scalesteptable[SCALESTEPS];
+uint8_t** scaletranslation = nullptr;
+
+void setscalesource(uint8_t* source, int32_t* steps)
 {
     scalesource = source;
     scalesteps = steps;
 }
 
-void setscaletranslation(uint8_t **table) { scaletranslation = table; }
+void setscaletranslation(uint8_t** table) { scaletranslation = table; }
 
-void buildscalesteps(int32_t *table, int32_t u, int32_t v, int32_t du, int32_t dv, int32_t pitch, int32_t count)
+void buildscalesteps(int32_t* table, int32_t u, int32_t v, int32_t du, int32_t dv, int32_t pitch, int32_t count)
 {
     int32_t n = (count + 1) & ~1; // written in pairs
     for (int32_t i = 0; i < n; i++) {
@@ -37,8 +39,7 @@ void buildscalesteps(int32_t *table, int32_t u, int32_t v, int32_t du, int32_t d
 // 4-bit windows (two pixels a byte) are not drawn into. The writers that only
 // make sense for palette pixels act as their plain forms on deeper windows.
 
-namespace
-{
+namespace {
 
 int writerbytes()
 {
@@ -60,9 +61,9 @@ int writerbytes()
 template <typename F>
 inline void eachpixel(int32_t destoffset, int32_t sourceoffset, int32_t count, F f)
 {
-    uint8_t *d = currentwindow.wshape + destoffset;
-    const uint8_t *s = scalesource + sourceoffset;
-    const int32_t *st = scalesteps;
+    uint8_t* d = currentwindow.wshape + destoffset;
+    const uint8_t* s = scalesource + sourceoffset;
+    const int32_t* st = scalesteps;
     switch (writerbytes()) {
     case 1:
         for (int32_t i = 0; i < count; i++)
@@ -86,7 +87,7 @@ inline void eachpixel(int32_t destoffset, int32_t sourceoffset, int32_t count, F
 }
 
 // Transparent pixel of each depth: FFh, 0, 0 (all three bytes), alpha 0.
-inline bool transparent(const uint8_t *s, int b)
+inline bool transparent(const uint8_t* s, int b)
 {
     switch (b) {
     case 1:
@@ -100,18 +101,18 @@ inline bool transparent(const uint8_t *s, int b)
     }
 }
 
-inline void copypixel(uint8_t *d, const uint8_t *s, int b) { std::memcpy(d, s, size_t(b)); }
+inline void copypixel(uint8_t* d, const uint8_t* s, int b) { std::memcpy(d, s, size_t(b)); }
 
 } // namespace
 
 void scalerowmovf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    eachpixel(destoffset, sourceoffset, count, [](uint8_t *d, const uint8_t *s, int b) { copypixel(d, s, b); });
+    eachpixel(destoffset, sourceoffset, count, [](uint8_t* d, const uint8_t* s, int b) { copypixel(d, s, b); });
 }
 
 void scalerowtmaskf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    eachpixel(destoffset, sourceoffset, count, [](uint8_t *d, const uint8_t *s, int b) {
+    eachpixel(destoffset, sourceoffset, count, [](uint8_t* d, const uint8_t* s, int b) {
         if (!transparent(s, b))
             copypixel(d, s, b);
     });
@@ -119,7 +120,7 @@ void scalerowtmaskf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 
 void scalerowtmaskxf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    eachpixel(destoffset, sourceoffset, count, [](uint8_t *d, const uint8_t *s, int b) {
+    eachpixel(destoffset, sourceoffset, count, [](uint8_t* d, const uint8_t* s, int b) {
         if (b != 1) {
             if (!transparent(s, b))
                 copypixel(d, s, b);
@@ -133,7 +134,7 @@ void scalerowtmaskxf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 
 void scalerowmovxf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    eachpixel(destoffset, sourceoffset, count, [](uint8_t *d, const uint8_t *s, int b) {
+    eachpixel(destoffset, sourceoffset, count, [](uint8_t* d, const uint8_t* s, int b) {
         if (b != 1)
             copypixel(d, s, b);
         else
@@ -141,10 +142,9 @@ void scalerowmovxf(int32_t destoffset, int32_t sourceoffset, int32_t count)
     });
 }
 
-namespace
-{
+namespace {
 
-inline void shadowpixel(uint8_t *d, uint8_t v)
+inline void shadowpixel(uint8_t* d, uint8_t v)
 {
     if (v == 0xFF)
         return;
@@ -155,7 +155,7 @@ inline void shadowpixel(uint8_t *d, uint8_t v)
 
 void scalerowsmaskf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    eachpixel(destoffset, sourceoffset, count, [](uint8_t *d, const uint8_t *s, int b) {
+    eachpixel(destoffset, sourceoffset, count, [](uint8_t* d, const uint8_t* s, int b) {
         if (b != 1) {
             if (!transparent(s, b))
                 copypixel(d, s, b);
@@ -167,7 +167,7 @@ void scalerowsmaskf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 
 void scalerowsmaskxf(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    eachpixel(destoffset, sourceoffset, count, [](uint8_t *d, const uint8_t *s, int b) {
+    eachpixel(destoffset, sourceoffset, count, [](uint8_t* d, const uint8_t* s, int b) {
         if (b != 1) {
             if (!transparent(s, b))
                 copypixel(d, s, b);
@@ -182,13 +182,13 @@ void scalerowlut(int32_t destoffset, int32_t sourceoffset, int32_t count)
     if (writerbytes() != 1 || !scaletranslation)
         return;
     eachpixel(destoffset, sourceoffset, count,
-              [](uint8_t *d, const uint8_t *s, int) { d[0] = scaletranslation[s[0]][d[0]]; });
+              [](uint8_t* d, const uint8_t* s, int) { d[0] = scaletranslation[s[0]][d[0]]; });
 }
 
 void scalerowdouble(int32_t destoffset, int32_t sourceoffset, int32_t count)
 {
-    uint8_t *d = currentwindow.wshape + destoffset;
-    const uint8_t *s = scalesource + sourceoffset;
+    uint8_t* d = currentwindow.wshape + destoffset;
+    const uint8_t* s = scalesource + sourceoffset;
     for (int32_t i = 0; i < count; i++)
         d[i] = s[i / 2];
 }
@@ -202,8 +202,7 @@ void scalerowcopy(int32_t destoffset, int32_t sourceoffset, int32_t count)
 // ---------------------------------------------------------------------------
 // The scaled modules.
 
-namespace
-{
+namespace {
 
 // Banked screens: a row that runs past the 64 KB window continues at the
 // start of the next bank, reading the step table on from where it stopped.
@@ -222,7 +221,7 @@ void bankrow(ROWWRITER writer, int32_t destoffset, int32_t sourceoffset, int32_t
     int32_t n = (0x10000 - o) / b;
     writer(o, sourceoffset, n);
     banksel_(bank + 1);
-    int32_t *steps = scalesteps;
+    int32_t* steps = scalesteps;
     scalesteps = steps + n;
     writer(0, sourceoffset, count - n);
     scalesteps = steps;
@@ -234,13 +233,13 @@ int64_t fixmul(int64_t a, int64_t b)
     return (p >> 16) + ((p >> 15) & 1);
 }
 
-void scaledraw(ROWWRITER writer, int64_t W, int64_t H, SHAPE *shape, int64_t x, int64_t y)
+void scaledraw(ROWWRITER writer, int64_t W, int64_t H, SHAPE* shape, int64_t x, int64_t y)
 {
     if (W == 0 || H == 0 || writerbytes() == 0)
         return;
-    SHAPE *src = shape;
+    SHAPE* src = shape;
     struct FREETEMP {
-        SHAPE *s = nullptr;
+        SHAPE* s = nullptr;
         ~FREETEMP()
         {
             if (s)
@@ -249,7 +248,7 @@ void scaledraw(ROWWRITER writer, int64_t W, int64_t H, SHAPE *shape, int64_t x, 
     } temp;
     if (shapetypebyte(shape) != currentwindow.type)
         src = temp.s = convertshapetype(shape, currentwindow.type);
-    const WINDOW &cw = currentwindow;
+    const WINDOW& cw = currentwindow;
     int64_t aw = W < 0 ? -W : W, ah = H < 0 ? -H : H;
     if (x >= cw.maxx || y >= cw.maxy || x + aw <= cw.minx || y + ah <= cw.miny)
         return;
@@ -280,7 +279,7 @@ void scaledraw(ROWWRITER writer, int64_t W, int64_t H, SHAPE *shape, int64_t x, 
     if (W <= 0 || H <= 0)
         return;
     int64_t rowsize = shaperowbytes(src);
-    uint8_t *pixels = shapepixels(src);
+    uint8_t* pixels = shapepixels(src);
     // Wider rows than the step table holds are drawn in column slices.
     constexpr int32_t SLICE = SCALESTEPS - 16;
     for (int64_t c0 = 0; c0 < W; c0 += SLICE) {
@@ -304,7 +303,7 @@ void scaledraw(ROWWRITER writer, int64_t W, int64_t H, SHAPE *shape, int64_t x, 
     }
 }
 
-void scalecentred(ROWWRITER writer, int64_t W, int64_t H, SHAPE *shape, int64_t x, int64_t y)
+void scalecentred(ROWWRITER writer, int64_t W, int64_t H, SHAPE* shape, int64_t x, int64_t y)
 {
     int64_t sw = shapewidth(shape), sh = shapeheight(shape);
     if (sw <= 0 || sh <= 0)
@@ -316,13 +315,13 @@ void scalecentred(ROWWRITER writer, int64_t W, int64_t H, SHAPE *shape, int64_t 
     scaledraw(writer, W, H, shape, x, y);
 }
 
-void scalefactor(ROWWRITER writer, int64_t f, SHAPE *shape, int64_t x, int64_t y)
+void scalefactor(ROWWRITER writer, int64_t f, SHAPE* shape, int64_t x, int64_t y)
 {
     int64_t af = f < 0 ? -f : f;
     scaledraw(writer, (shapewidth(shape) * f) >> 16, (shapeheight(shape) * af) >> 16, shape, x, y);
 }
 
-void scalefactorcentred(ROWWRITER writer, int64_t f, SHAPE *shape, int64_t x, int64_t y)
+void scalefactorcentred(ROWWRITER writer, int64_t f, SHAPE* shape, int64_t x, int64_t y)
 {
     int64_t sw = shapewidth(shape), sh = shapeheight(shape);
     int64_t af = f < 0 ? -f : f;
@@ -336,48 +335,36 @@ void scalefactorcentred(ROWWRITER writer, int64_t f, SHAPE *shape, int64_t x, in
 // The entries of one scaled module: the banked row, main, centred, own
 // position, factor and factor centred forms over one row writer, and the
 // second entries that forward to them.
-#define SCALEMODULE(m, row)                                                                  \
-    void m##bank(int32_t destoffset, int32_t sourceoffset, int32_t count)                    \
-    {                                                                                        \
-        bankrow(row, destoffset, sourceoffset, count);                                       \
-    }                                                                                        \
-    void m(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)                \
-    {                                                                                        \
-        scaledraw(row, width, height, shape, x, y);                                          \
-    }                                                                                        \
-    void m##c(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)             \
-    {                                                                                        \
-        scalecentred(row, width, height, shape, x, y);                                       \
-    }                                                                                        \
-    void m##pos(int32_t width, int32_t height, SHAPE* shape)                                 \
-    {                                                                                        \
-        scaledraw(row, width, height, shape, shapeposx(shape), shapeposy(shape));            \
-    }                                                                                        \
-    void m##factor(int32_t factor, SHAPE* shape, int32_t x, int32_t y)                       \
-    {                                                                                        \
-        scalefactor(row, factor, shape, x, y);                                               \
-    }                                                                                        \
-    void m##factorc(int32_t factor, SHAPE* shape, int32_t x, int32_t y)                      \
-    {                                                                                        \
-        scalefactorcentred(row, factor, shape, x, y);                                        \
-    }                                                                                        \
-    void m##2(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)             \
-    {                                                                                        \
-        m(width, height, shape, x, y);                                                       \
-    }                                                                                        \
-    void m##c2(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)            \
-    {                                                                                        \
-        m##c(width, height, shape, x, y);                                                    \
-    }                                                                                        \
-    void m##pos2(int32_t width, int32_t height, SHAPE* shape) { m##pos(width, height, shape); } \
-    void m##factor2(int32_t factor, SHAPE* shape, int32_t x, int32_t y)                      \
-    {                                                                                        \
-        m##factor(factor, shape, x, y);                                                      \
-    }                                                                                        \
-    void m##factorc2(int32_t factor, SHAPE* shape, int32_t x, int32_t y)                     \
-    {                                                                                        \
-        m##factorc(factor, shape, x, y);                                                     \
-    }
+#define SCALEMODULE(m, row)                                                                                            \
+    void m##bank(int32_t destoffset, int32_t sourceoffset, int32_t count)                                              \
+    {                                                                                                                  \
+        bankrow(row, destoffset, sourceoffset, count);                                                                 \
+    }                                                                                                                  \
+    void m(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)                                          \
+    {                                                                                                                  \
+        scaledraw(row, width, height, shape, x, y);                                                                    \
+    }                                                                                                                  \
+    void m##c(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)                                       \
+    {                                                                                                                  \
+        scalecentred(row, width, height, shape, x, y);                                                                 \
+    }                                                                                                                  \
+    void m##pos(int32_t width, int32_t height, SHAPE* shape)                                                           \
+    {                                                                                                                  \
+        scaledraw(row, width, height, shape, shapeposx(shape), shapeposy(shape));                                      \
+    }                                                                                                                  \
+    void m##factor(int32_t factor, SHAPE* shape, int32_t x, int32_t y) { scalefactor(row, factor, shape, x, y); }      \
+    void m##factorc(int32_t factor, SHAPE* shape, int32_t x, int32_t y)                                                \
+    {                                                                                                                  \
+        scalefactorcentred(row, factor, shape, x, y);                                                                  \
+    }                                                                                                                  \
+    void m##2(int32_t width, int32_t height, SHAPE * shape, int32_t x, int32_t y) { m(width, height, shape, x, y); }   \
+    void m##c2(int32_t width, int32_t height, SHAPE* shape, int32_t x, int32_t y)                                      \
+    {                                                                                                                  \
+        m##c(width, height, shape, x, y);                                                                              \
+    }                                                                                                                  \
+    void m##pos2(int32_t width, int32_t height, SHAPE* shape) { m##pos(width, height, shape); }                        \
+    void m##factor2(int32_t factor, SHAPE* shape, int32_t x, int32_t y) { m##factor(factor, shape, x, y); }            \
+    void m##factorc2(int32_t factor, SHAPE* shape, int32_t x, int32_t y) { m##factorc(factor, shape, x, y); }
 
 SCALEMODULE(scalemovf, scalerowmovf)
 SCALEMODULE(scaletmaskxf, scalerowtmaskxf)
@@ -387,3 +374,5 @@ SCALEMODULE(scalesmaskf, scalerowsmaskf)
 SCALEMODULE(scalemovxf, scalerowmovxf)
 
 #undef SCALEMODULE
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "lib/gfx/blittest.h"
 #include "lib/gfx/gfxtest.h"
 
+namespace kova {
+
 namespace {
 
 enum class RULE { mov, tmask, tmaskx, movx, smask, smaskx };
@@ -19,9 +21,9 @@ struct MODULE {
 };
 
 const MODULE modules[] = {
-    {"scalemovf", scalemovf, RULE::mov},       {"scaletmaskf", scaletmaskf, RULE::tmask},
+    {"scalemovf", scalemovf, RULE::mov},          {"scaletmaskf", scaletmaskf, RULE::tmask},
     {"scaletmaskxf", scaletmaskxf, RULE::tmaskx}, {"scalemovxf", scalemovxf, RULE::movx},
-    {"scalesmaskf", scalesmaskf, RULE::smask}, {"scalesmaskxf", scalesmaskxf, RULE::smaskx},
+    {"scalesmaskf", scalesmaskf, RULE::smask},    {"scalesmaskxf", scalesmaskxf, RULE::smaskx},
 };
 
 std::optional<uint32_t> rule(RULE r, int bpp, uint32_t s, uint32_t d)
@@ -51,8 +53,7 @@ std::optional<uint32_t> rule(RULE r, int bpp, uint32_t s, uint32_t d)
 }
 
 // Nearest-pixel sampling as the fixed-point steps give it, pixel by pixel.
-void refscale(const WINDOW* w, SHAPE* s, int64_t W, int64_t H, int64_t x, int64_t y, RULE r,
-              std::vector<uint8_t>& out)
+void refscale(const WINDOW* w, SHAPE* s, int64_t W, int64_t H, int64_t x, int64_t y, RULE r, std::vector<uint8_t>& out)
 {
     if (W == 0 || H == 0)
         return;
@@ -94,8 +95,8 @@ TEST_F(Scale, EveryModuleAtEveryDepthMatchesTheReference)
     struct CASE {
         int W, H, x, y;
     };
-    const CASE cases[] = {{14, 10, 5, 4},    {7, 5, 5, 4},      {28, 20, -6, -3}, {-14, 10, 30, 20}, {14, -10, 2, 2},
-                          {-21, -13, 40, 30}, {3, 40, 10, -10}, {50, 3, -20, 44}, {9, 6, 60, 2},     {9, 6, 5, 50},
+    const CASE cases[] = {{14, 10, 5, 4},     {7, 5, 5, 4},     {28, 20, -6, -3}, {-14, 10, 30, 20},   {14, -10, 2, 2},
+                          {-21, -13, 40, 30}, {3, 40, 10, -10}, {50, 3, -20, 44}, {9, 6, 60, 2},       {9, 6, 5, 50},
                           {9, 6, -9, 5},      {9, 6, 5, -6},    {0, 6, 5, 5},     {100, 80, -30, -25}, {1, 1, 20, 20}};
     for (int bpp : {8, 15, 16, 24, 32}) {
         WINDOW* w = createwindowadr(60, 48, bpp, mb_default);
@@ -249,3 +250,5 @@ TEST_F(Scale, RowWritersAndSteps)
 }
 
 } // namespace
+
+} // namespace kova

@@ -5,6 +5,8 @@
 #include "lib/sys/init.h"
 #include "lib/sys/memman.h"
 
+namespace kova {
+
 const uint8_t shapetypetobpp[128] = {
     // 00-1F
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
@@ -365,8 +367,7 @@ void unrle(const uint8_t* source, uint8_t* destination, int, int rows, int width
     unrlecore(source, -1, destination, -1, rows, width);
 }
 
-int unrlechecked(const uint8_t* source, int32_t sourcesize, uint8_t* destination, int32_t destsize, int rows,
-                 int width)
+int unrlechecked(const uint8_t* source, int32_t sourcesize, uint8_t* destination, int32_t destsize, int rows, int width)
 {
     if (!source || !destination || sourcesize < 0 || destsize < 0 || rows < 0)
         return 0;
@@ -402,3 +403,5 @@ int checkshapefile(const SHAPEFILE* file, int32_t size)
     }
     return 1;
 }
+
+} // namespace kova

@@ -6,6 +6,8 @@
 
 #include "lib/sys/bytes.h"
 
+namespace kova {
+
 // Header of a shape (pixels follow at +16). Read through the accessors.
 struct SHAPE {
     uint8_t raw[16];
@@ -84,3 +86,5 @@ int unrlechecked(const uint8_t* source, int32_t sourcesize, uint8_t* destination
 // Check a whole shape file against its size: directory, every shape's pixel
 // rows and attachment chain. 1 when sound.
 int checkshapefile(const SHAPEFILE* file, int32_t size);
+
+} // namespace kova

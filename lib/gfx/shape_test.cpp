@@ -6,6 +6,8 @@
 
 #include "lib/gfx/gfxtest.h"
 
+namespace kova {
+
 namespace {
 
 // A small shape file: 8-bit shapes of the given names, each w x h, with
@@ -45,7 +47,7 @@ TEST_F(Shape, TypesDepthsAndRowSizes)
     EXPECT_EQ(shapetype(12), 0);
     struct {
         int type, width, rowbytes, depth;
-    } cases[] = {{0x7A, 5, 3, 4},  {0x40, 5, 4, 4},  {0x7E, 3, 6, 15}, {0x7B, 3, 3, 8},  {0x6B, 3, 3, 8},
+    } cases[] = {{0x7A, 5, 3, 4},   {0x40, 5, 4, 4},  {0x7E, 3, 6, 15}, {0x7B, 3, 3, 8},  {0x6B, 3, 3, 8},
                  {0x43, 3, 10, 24}, {0x7D, 2, 8, 32}, {0x42, 1, 2, 15}, {0x44, 17, 4, 1}, {0x2A, 256, 1024, 32}};
     for (auto& c : cases) {
         SHAPE s;
@@ -96,7 +98,8 @@ TEST_F(Shape, CorruptFilesAreRefusedNotRead)
         {"offset past the end", [](std::vector<uint8_t>& f) { putle32(f.data() + 16 + 8 + 4, 0x7FFFFFF0); }},
         {"offset near the end",
          [](std::vector<uint8_t>& f) { putle32(f.data() + 16 + 8 + 4, uint32_t(f.size() - 8)); }},
-        {"rows past the end", [](std::vector<uint8_t>& f) {
+        {"rows past the end",
+         [](std::vector<uint8_t>& f) {
              uint32_t at = getle32(f.data() + 16 + 8 + 4);
              putle16(f.data() + at + 6, 30000);
          }},
@@ -200,9 +203,11 @@ TEST_F(Shape, RunLengthRows)
 
     // Checked decoding stops at either end of its buffers.
     EXPECT_EQ(unrlechecked(src, 4, dst.data(), int32_t(dst.size()), 1, 10), 0); // source cut short
-    EXPECT_EQ(unrlechecked(two, sizeof two, dst.data(), 641, 2, 2), 0);          // destination too small
+    EXPECT_EQ(unrlechecked(two, sizeof two, dst.data(), 641, 2, 2), 0); // destination too small
     uint8_t stuck[] = {0, 0, 0, 0, 9};
     EXPECT_EQ(unrlechecked(stuck, sizeof stuck, dst.data(), int32_t(dst.size()), 1, 4), 0); // no progress
 }
 
 } // namespace
+
+} // namespace kova

@@ -5,8 +5,9 @@
 #include "lib/gfx/pixels.h"
 #include "lib/gfx/window.h"
 
-namespace
-{
+namespace kova {
+
+namespace {
 
 enum class DEPTH { none, eight, sixteen };
 
@@ -172,3 +173,5 @@ void spansmaskxf(const uint8_t* source, uint8_t* destination, int32_t u, int32_t
         source, destination, u, du, v, dv, steprow, step, width,
         [](uint8_t* d, uint32_t t) { shadowrule(d, colourx[t]); }, keyed16);
 }
+
+} // namespace kova

@@ -9,13 +9,15 @@
 
 #include "lib/gfx/window.h"
 
+namespace kova {
+
 // The span renderer call: source is the texel under the span's first pixel,
 // destination the first pixel; u, v are 16.16 (only their fractions count,
 // the whole parts are in the source address); du, dv the change per pixel;
 // steprow = step + one source row; step = floor(du) texels + floor(dv) rows,
 // both counted in source pixels; width in pixels.
-using SPANRENDERER = void (*)(const uint8_t* source, uint8_t* destination, int32_t u, int32_t du, int32_t v,
-                              int32_t dv, int32_t steprow, int32_t step, int32_t width);
+using SPANRENDERER = void (*)(const uint8_t* source, uint8_t* destination, int32_t u, int32_t du, int32_t v, int32_t dv,
+                              int32_t steprow, int32_t step, int32_t width);
 
 // 8-bit windows read 8-bit texels; 15- and 16-bit windows read 16-bit texels
 // (the address is a byte address, the steps count texels). Other depths are
@@ -65,3 +67,5 @@ inline void clipspanx(int64_t& x, int64_t& width, int64_t& u, int64_t du, int64_
     }
     width = std::min<int64_t>(width, int64_t(cw.maxx) - x);
 }
+
+} // namespace kova

@@ -9,6 +9,8 @@
 #include "lib/gfx/colour.h"
 #include "lib/gfx/gfxtest.h"
 
+namespace kova {
+
 namespace {
 
 enum class RULE { mov, tmask, smask, movx, tmaskx, smaskx };
@@ -20,8 +22,8 @@ struct RENDERER {
 };
 
 const RENDERER renderers[] = {
-    {"spanmovf", spanmovf, RULE::mov},       {"spantmaskf", spantmaskf, RULE::tmask},
-    {"spansmaskf", spansmaskf, RULE::smask}, {"spanmovxf", spanmovxf, RULE::movx},
+    {"spanmovf", spanmovf, RULE::mov},          {"spantmaskf", spantmaskf, RULE::tmask},
+    {"spansmaskf", spansmaskf, RULE::smask},    {"spanmovxf", spanmovxf, RULE::movx},
     {"spantmaskxf", spantmaskxf, RULE::tmaskx}, {"spansmaskxf", spansmaskxf, RULE::smaskx},
 };
 
@@ -83,9 +85,9 @@ void callspan(SPANRENDERER fn, SHAPE* s, WINDOW* w, const SPANCASE& c)
 TEST_F(Span, EveryRendererSteppingMatchesTheExactSourcePositions)
 {
     const SPANCASE cases[] = {
-        {32 << 16, 65536, 32 << 16, 0, 20, 3},           // one to one along a row
+        {32 << 16, 65536, 32 << 16, 0, 20, 3}, // one to one along a row
         {10 << 16 | 0x8000, 0x6000, 5 << 16, 0x3000, 37, 1}, // magnified, carries in both
-        {60 << 16, -0x1C000, 3 << 16, 0x12000, 30, 6},   // backwards, more than a row a pixel
+        {60 << 16, -0x1C000, 3 << 16, 0x12000, 30, 6}, // backwards, more than a row a pixel
         {2 << 16 | 0x1234, 0x2F00, 60 << 16 | 0xFF00, -0x9876, 45, 0}, // rows upwards
         {40 << 16 | 0xFFFF, -0x8001, 40 << 16 | 1, -0x10001, 33, 5},
         {20 << 16, 65536, 40 << 16 | 0xFFF0, -65536 + 32, 20, 2}, // dv fraction tiny, whole part negative
@@ -109,8 +111,7 @@ TEST_F(Span, EveryRendererSteppingMatchesTheExactSourcePositions)
                     int64_t tu = (int64_t(c.u) + int64_t(i) * c.du) >> 16;
                     int64_t tv = lagging ? (c.v >> 16) + i * (c.dv >> 16) : (int64_t(c.v) + int64_t(i) * c.dv) >> 16;
                     uint8_t* row = want.data() + w->wbytes;
-                    auto v = rule(r.rule, bpp, refget(shaperow(s, int(tv)), bpp, int(tu)),
-                                  refget(row, bpp, c.x + i));
+                    auto v = rule(r.rule, bpp, refget(shaperow(s, int(tv)), bpp, int(tu)), refget(row, bpp, c.x + i));
                     if (v)
                         refset(row, bpp, c.x + i, *v);
                 }
@@ -164,8 +165,12 @@ TEST(ClampSpan, KeepsBothEndsInsideTheTexture)
     struct CASE {
         int64_t u, du, v, dv, width;
     };
-    const CASE cases[] = {{-5, 100, 0, 0, 10},          {0, -1, 3 << 16, -65536, 4}, {(16 << 16) - 1, 7, 0, 9, 50},
-                          {5 << 16, 1 << 20, 0, 0, 100}, {0, 0, 0, 0, 1},             {1 << 20, 0, -(1 << 20), 0, 3}};
+    const CASE cases[] = {{-5, 100, 0, 0, 10},
+                          {0, -1, 3 << 16, -65536, 4},
+                          {(16 << 16) - 1, 7, 0, 9, 50},
+                          {5 << 16, 1 << 20, 0, 0, 100},
+                          {0, 0, 0, 0, 1},
+                          {1 << 20, 0, -(1 << 20), 0, 3}};
     for (const CASE& c : cases) {
         int64_t u = c.u, du = c.du, v = c.v, dv = c.dv;
         clampspan(u, du, v, dv, c.width, 16, 8);
@@ -185,3 +190,5 @@ TEST(ClampSpan, KeepsBothEndsInsideTheTexture)
 }
 
 } // namespace
+
+} // namespace kova

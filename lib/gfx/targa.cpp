@@ -8,6 +8,8 @@
 #include "lib/sys/file.h"
 #include "lib/sys/memman.h"
 
+namespace kova {
+
 namespace {
 
 constexpr int32_t TGAHEADER = 18;
@@ -85,3 +87,5 @@ int savetarga(const char* name)
     gfree(buffer);
     return ok;
 }
+
+} // namespace kova

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 // The file size for the current window.
 int32_t sizeoftarga();
 // The whole file image into a buffer of sizeoftarga() bytes.
@@ -11,3 +13,5 @@ void readtargaadr(void* buffer);
 // Write the current window to a file: the save's result, or 0 when no buffer
 // could be had (never aborts).
 int savetarga(const char* name);
+
+} // namespace kova

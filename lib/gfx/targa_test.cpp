@@ -11,6 +11,8 @@
 #include "lib/gfx/gfxtest.h"
 #include "lib/sys/testfiles.h"
 
+namespace kova {
+
 namespace {
 
 class TargaTest : public ::testing::Test {
@@ -30,10 +32,10 @@ protected:
             return "";
         std::string out = path + ".txt";
         std::string cmd = std::string(py) +
-                          " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                          "print(im.size[0], im.size[1], im.mode); "
-                          "print(' '.join('%06x' % (r << 16 | g << 8 | b) for (r, g, b) in im.convert('RGB').getdata()))\" " +
-                          path + " > " + out;
+            " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+            "print(im.size[0], im.size[1], im.mode); "
+            "print(' '.join('%06x' % (r << 16 | g << 8 | b) for (r, g, b) in im.convert('RGB').getdata()))\" " +
+            path + " > " + out;
         if (std::system(cmd.c_str()) != 0)
             return "reader failed";
         std::ifstream in(out);
@@ -141,3 +143,5 @@ TEST_F(TargaTest, NoMemoryMeansNoFileAndNoAbort)
 }
 
 } // namespace
+
+} // namespace kova

@@ -21,8 +21,9 @@
 #include "lib/sys/memman.h"
 #include "platform/linmem.h"
 
-namespace
-{
+namespace kova {
+
+namespace {
 
 struct INPUT {
     const uint8_t* data;
@@ -127,8 +128,11 @@ int32_t texcoord(INPUT& in, int32_t size)
 
 } // namespace
 
+} // namespace kova
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace kova;
     static bool ready = false;
     static uint8_t lutrows[256][256];
     static uint8_t* luttable[256];
@@ -185,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 2: {
             void (*fns[])(SHAPE*, const int32_t*, const int32_t*) = {texturequad, texturequad2, texturequad3,
-                                                                      texturequad4};
+                                                                     texturequad4};
             fns[which % 4](shape, tex.data(), p.v.data());
             break;
         }
@@ -195,8 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 4: {
-            void (*fns[])(SHAPE*, const int32_t*, const int32_t*) = {maptrimovf,   maptritmaskf, maptrimovxf,
-                                                                      maptritmaskxf, maptrismaskf, maptrilutf};
+            void (*fns[])(SHAPE*, const int32_t*, const int32_t*) = {maptrimovf,    maptritmaskf, maptrimovxf,
+                                                                     maptritmaskxf, maptrismaskf, maptrilutf};
             // Source points in shape pixels, sometimes anywhere.
             std::vector<int32_t> src;
             for (int i = 0; i < 3; i++) {
@@ -241,8 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (shapebpp == 8)
                 filterspanpal(shape, u, v, du, dv, p.v[0] % 1000, p.v[1] % 1000, width);
             std::vector<uint8_t> argb = makeshape(in, 32);
-            filterspanargb(reinterpret_cast<SHAPE*>(argb.data()), u, v, du, dv, p.v[2] % 1000, p.v[3] % 1000,
-                           width);
+            filterspanargb(reinterpret_cast<SHAPE*>(argb.data()), u, v, du, dv, p.v[2] % 1000, p.v[3] % 1000, width);
             break;
         }
         }

@@ -9,6 +9,8 @@
 #include "lib/gfx/blittest.h"
 #include "lib/gfx/gfxtest.h"
 
+namespace kova {
+
 // 16-bit texture whose texels hold their own position: 8000h | v << 8 | u
 // (never 0, the transparent colour of 16-bit shapes).
 inline SHAPE* coordshape16(int w, int h)
@@ -67,3 +69,5 @@ inline std::vector<std::vector<int32_t>> parallelograms(int count, uint32_t seed
     }
     return out;
 }
+
+} // namespace kova

@@ -5,8 +5,9 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/init.h"
 
-namespace
-{
+namespace kova {
+
+namespace {
 
 [[noreturn]] void bldtblfail(int line, const char* format, int32_t rows)
 {
@@ -17,8 +18,8 @@ namespace
 
 // Rows [lo, hi) of the window are written, row y at table[y - base], from
 // value stepping by s, each shifted down by shift bits.
-void writerows(int32_t* table, int64_t base, int64_t lo, int64_t hi, int64_t y0, int64_t rows, int64_t value,
-               int64_t s, int shift)
+void writerows(int32_t* table, int64_t base, int64_t lo, int64_t hi, int64_t y0, int64_t rows, int64_t value, int64_t s,
+               int shift)
 {
     int64_t first = y0, end = std::min(y0 + rows, hi);
     if (first < lo) {
@@ -42,8 +43,8 @@ int64_t buildx(int32_t* table, int64_t base, int64_t lo, int64_t hi, int64_t y0,
     return s;
 }
 
-void buildfixed(int32_t* table, int64_t base, int64_t lo, int64_t hi, int64_t y0, int64_t rows, int64_t a0,
-                int64_t a1, int64_t xslope, bool max)
+void buildfixed(int32_t* table, int64_t base, int64_t lo, int64_t hi, int64_t y0, int64_t rows, int64_t a0, int64_t a1,
+                int64_t xslope, bool max)
 {
     if (rows <= 0 || y0 >= hi || y0 + rows < lo)
         return;
@@ -91,8 +92,7 @@ void buildfixedtablemax(int32_t* table, int32_t y0, int32_t rows, int32_t a0, in
     buildfixed(table, 0, currentwindow.miny, currentwindow.maxy, y0, rows, a0, a1, xslope, true);
 }
 
-namespace
-{
+namespace {
 
 struct QUADTABLES {
     int32_t lx[TEXTUREQUADROWS], lu[TEXTUREQUADROWS], lv[TEXTUREQUADROWS];
@@ -114,8 +114,7 @@ void buildchains(QUADTABLES& t, const int32_t* T, const int32_t* S, int top, int
             if (rows > 0) {
                 int64_t s = buildx(right ? t.rx : t.lx, base, lo, hi, S[2 * i + 1], rows, S[2 * i], S[2 * j], right);
                 buildfixed(right ? t.ru : t.lu, base, lo, hi, S[2 * i + 1], rows, T[2 * i], T[2 * j], s, right);
-                buildfixed(right ? t.rv : t.lv, base, lo, hi, S[2 * i + 1], rows, T[2 * i + 1], T[2 * j + 1], s,
-                           right);
+                buildfixed(right ? t.rv : t.lv, base, lo, hi, S[2 * i + 1], rows, T[2 * i + 1], T[2 * j + 1], s, right);
             }
             i = j;
         }
@@ -211,8 +210,7 @@ void texturequad4(SHAPE* shape, const int32_t* texture, const int32_t* screen)
     texturequadwith(spantmaskf, shape, texture, screen);
 }
 
-namespace
-{
+namespace {
 
 void wholeshape(void (*mapper)(SHAPE*, const int32_t*, const int32_t*), SHAPE* shape, const int32_t* screen)
 {
@@ -229,3 +227,5 @@ void textureshape(SHAPE* shape, const int32_t* screen) { wholeshape(texturequad,
 void textureshape2(SHAPE* shape, const int32_t* screen) { wholeshape(texturequad2, shape, screen); }
 void textureshape3(SHAPE* shape, const int32_t* screen) { wholeshape(texturequad3, shape, screen); }
 void textureshape4(SHAPE* shape, const int32_t* screen) { wholeshape(texturequad4, shape, screen); }
+
+} // namespace kova

@@ -8,11 +8,13 @@
 #include "lib/gfx/shape.h"
 #include "lib/gfx/span.h"
 
+namespace kova {
+
 constexpr int TEXTUREQUADROWS = 768;
 
 // (shape, four 16.16 texture points, four screen points), points as pairs.
 // The source shape must have the window's pixel size (8 or 16 bits).
-void texturequad(SHAPE* shape, const int32_t* texture, const int32_t* screen);  // spantmaskxf
+void texturequad(SHAPE* shape, const int32_t* texture, const int32_t* screen); // spantmaskxf
 void texturequad2(SHAPE* shape, const int32_t* texture, const int32_t* screen); // spanmovxf
 void texturequad3(SHAPE* shape, const int32_t* texture, const int32_t* screen); // spanmovf
 void texturequad4(SHAPE* shape, const int32_t* texture, const int32_t* screen); // spantmaskf
@@ -33,3 +35,5 @@ int32_t buildtablemin(int32_t* table, int32_t y0, int32_t rows, int32_t a0, int3
 int32_t buildtablemax(int32_t* table, int32_t y0, int32_t rows, int32_t a0, int32_t a1);
 void buildfixedtablemin(int32_t* table, int32_t y0, int32_t rows, int32_t a0, int32_t a1, int32_t xslope);
 void buildfixedtablemax(int32_t* table, int32_t y0, int32_t rows, int32_t a0, int32_t a1, int32_t xslope);
+
+} // namespace kova

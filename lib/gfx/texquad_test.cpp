@@ -8,8 +8,9 @@
 
 #include "lib/gfx/texmaptest.h"
 
-namespace {
+namespace kova {
 
+namespace {
 
 class TextureQuad : public ::testing::Test {
 protected:
@@ -67,9 +68,8 @@ std::vector<std::vector<int32_t>> testquads(int width, int height, int count, ui
 {
     std::vector<std::vector<int32_t>> out = {
         {45, 16, 44, 16, 8, 18, 10, 46}, // the slopes at the top tell the winding wrong
-        {5, 20, 30, 2, 58, 22, 30, 44},  // diamond
-        {2, 2, 60, 2, 60, 40, 2, 40},
-        {60, 40, 2, 40, 2, 2, 60, 2},
+        {5, 20, 30, 2, 58, 22, 30, 44}, // diamond
+        {2, 2, 60, 2, 60, 40, 2, 40},    {60, 40, 2, 40, 2, 2, 60, 2},
         {3, 30, 50, 5, 55, 12, 8, 37}, // thin and slanted
     };
     for (auto& q : parallelograms(count, seed, 25, width, height))
@@ -138,8 +138,8 @@ TEST_F(TextureQuad, ClippedRowsAndColumnsAreTheUnclippedOnesCut)
                 std::vector<uint8_t> want = windowbytes(win);
                 int bytes = win == w ? 2 : 1;
                 for (int y = c[1]; y < c[3]; y++)
-                for (int x = c[0] * bytes; x < c[2] * bytes; x++)
-                    want[size_t(y * win->wbytes + x)] = whole[size_t(y * win->wbytes + x)];
+                    for (int x = c[0] * bytes; x < c[2] * bytes; x++)
+                        want[size_t(y * win->wbytes + x)] = whole[size_t(y * win->wbytes + x)];
                 setclip(c[0], c[1], c[2], c[3]);
                 textureshape(shape, q.data());
                 ASSERT_EQ(windowbytes(win), want);
@@ -275,3 +275,5 @@ TEST_F(TextureQuad, TableBuildersRefuseRowsPastTheirTables)
 }
 
 } // namespace
+
+} // namespace kova

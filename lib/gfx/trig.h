@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+namespace kova {
+
 // Quarter-wave sine, 16.16, entries 0..256.
 extern const std::array<int32_t, 257> sintbl;
 // Arctangent of i / 256 in coarse steps (0..128).
@@ -58,3 +60,5 @@ int32_t veclength2d(int32_t x, int32_t y);
 int32_t fixlerp(int32_t a, int32_t b, int32_t t);
 // The 16.16 quotient a / b, truncated; a divisor of 0 returns a.
 int32_t fixdiv(int32_t a, int32_t b);
+
+} // namespace kova

@@ -4,6 +4,8 @@
 
 #include "lib/gfx/trig.h"
 
+namespace kova {
+
 namespace {
 
 int32_t wrapadd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
@@ -13,8 +15,7 @@ uint32_t magnitude(int32_t v) { return v < 0 ? 0u - uint32_t(v) : uint32_t(v); }
 // (p >> 16) plus bit 15 of p: the half rounds up.
 int32_t roundshift16(int64_t p) { return int32_t(uint32_t(uint64_t(p >> 16)) + uint32_t((p >> 15) & 1)); }
 
-void fill(MATRIX* m, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h,
-          int32_t i)
+void fill(MATRIX* m, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h, int32_t i)
 {
     *m = MATRIX{{a, b, c, d, e, f, g, h, i}};
 }
@@ -45,8 +46,7 @@ VECTOR* vectorsub(const VECTOR* a, const VECTOR* b, VECTOR* result)
 
 VECTOR* vectorscale(const VECTOR* v, int32_t s, VECTOR* result)
 {
-    *result = VECTOR{roundshift16(int64_t(v->x) * s), roundshift16(int64_t(v->y) * s),
-                     roundshift16(int64_t(v->z) * s)};
+    *result = VECTOR{roundshift16(int64_t(v->x) * s), roundshift16(int64_t(v->y) * s), roundshift16(int64_t(v->z) * s)};
     return result;
 }
 
@@ -195,8 +195,8 @@ void rotatevector2d(const VECTOR2D* v, const MATRIX2D* m, VECTOR2D* result)
 
 void shellsortpairs(int32_t count, int32_t* keys, int32_t* values)
 {
-    static constexpr std::array<int32_t, 13> gaps = {1,     4,      13,     40,      121,     364,   1093,
-                                                     3280,  9841,   29524,  88573,   265720,  797161};
+    static constexpr std::array<int32_t, 13> gaps = {1,    4,    13,    40,    121,    364,   1093,
+                                                     3280, 9841, 29524, 88573, 265720, 797161};
     if (count < 2)
         return;
     int g = 0;
@@ -245,3 +245,5 @@ void radixsort16(int32_t count, uint32_t* items, uint32_t* scratch)
     for (int32_t i = 0; i < count; ++i)
         items[at[(scratch[i] >> 8) & 0xFF]++] = scratch[i];
 }
+
+} // namespace kova

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 // Plain integers (positions) or 16.16 values (directions), by the caller.
 struct VECTOR {
     int32_t x;
@@ -67,3 +69,5 @@ void shellsortpairs(int32_t count, int32_t* keys, int32_t* values);
 // Descending by the low 16 bits (unsigned), stable; the top 16 bits are
 // payload. scratch holds count items; the result is back in items.
 void radixsort16(int32_t count, uint32_t* items, uint32_t* scratch);
+
+} // namespace kova

@@ -9,6 +9,8 @@
 
 #include "lib/gfx/trig.h"
 
+namespace kova {
+
 namespace {
 
 bool same(const VECTOR& a, const VECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -48,8 +50,8 @@ TEST(VecMat, Normalise)
     for (const Case& c : cases) {
         VECTOR r;
         EXPECT_EQ(vectornormalise(&c.in, &r), &r);
-        EXPECT_TRUE(same(r, c.out)) << c.in.x << "," << c.in.y << "," << c.in.z << " -> " << r.x << "," << r.y
-                                    << "," << r.z;
+        EXPECT_TRUE(same(r, c.out)) << c.in.x << "," << c.in.y << "," << c.in.z << " -> " << r.x << "," << r.y << ","
+                                    << r.z;
     }
     std::mt19937 gen(1);
     std::uniform_int_distribution<int32_t> d(-131071, 131071);
@@ -246,8 +248,7 @@ TEST(VecMat, RadixSortIsStableDescendingOnLow16)
         for (int32_t i = 0; i < count; ++i)
             v[i] = (uint32_t(i) << 16) | ((gen() % (i % 2 ? 70000 : 40)) & 0xFFFF); // many ties
         std::vector<uint32_t> want = v;
-        std::stable_sort(want.begin(), want.end(),
-                         [](uint32_t a, uint32_t b) { return (a & 0xFFFF) > (b & 0xFFFF); });
+        std::stable_sort(want.begin(), want.end(), [](uint32_t a, uint32_t b) { return (a & 0xFFFF) > (b & 0xFFFF); });
         std::vector<uint32_t> s(count);
         radixsort16(count, v.data(), s.data());
         ASSERT_EQ(v, want) << count;
@@ -255,3 +256,5 @@ TEST(VecMat, RadixSortIsStableDescendingOnLow16)
 }
 
 } // namespace
+
+} // namespace kova

@@ -7,6 +7,8 @@
 #include "lib/gfx/draw.h"
 #include "lib/sys/init.h"
 
+namespace kova {
+
 WINDOW currentwindow{};
 WINDOW screenwindow{};
 
@@ -147,9 +149,8 @@ MEMBLOCK* createwindowblocka(int32_t width, int32_t height, int32_t bpp, uint32_
     // A depth outside 1-32 has no pixel size: refused like a bad size.
     if (width < 0 || width > 16384 || height < 0 || height > 8192 || bpp < 1 || bpp > 32) {
         if (abortflag)
-            LIBFAIL("cmn\\createw",
-                    "createwindow - INVALID WINDOW DIMENSIONS\nrequested: %dx%dx%d maximum: %dx%d\n", width,
-                    height, bpp, 16384, 8192);
+            LIBFAIL("cmn\\createw", "createwindow - INVALID WINDOW DIMENSIONS\nrequested: %dx%dx%d maximum: %dx%d\n",
+                    width, height, bpp, 16384, 8192);
         return nullptr;
     }
     int32_t eff = effectivebpp(bpp);
@@ -254,8 +255,8 @@ int checkwindowfield(const WINDOW* w, int32_t value, const char* field, int32_t 
         return 1;
     if (abortflag)
         LIBFAIL("cmn\\validwin",
-                "checkwindow - BAD WINDOW FIELD '%s'.\nVALUE IS %d.  SHOULD BE %d..%d.  %dx%dx%d @ %lx\n", field,
-                value, low, high, w->wwidth, w->wheight, int(w->wbpp), (unsigned long)(uintptr_t)w);
+                "checkwindow - BAD WINDOW FIELD '%s'.\nVALUE IS %d.  SHOULD BE %d..%d.  %dx%dx%d @ %lx\n", field, value,
+                low, high, w->wwidth, w->wheight, int(w->wbpp), (unsigned long)(uintptr_t)w);
     return 0;
 }
 
@@ -307,10 +308,7 @@ void restorewindow(const WINDOW* buffer)
 
 namespace {
 
-int32_t clampto(int32_t v, int32_t high)
-{
-    return v < 0 ? 0 : v > high ? high : v;
-}
+int32_t clampto(int32_t v, int32_t high) { return v < 0 ? 0 : v > high ? high : v; }
 
 } // namespace
 
@@ -331,3 +329,5 @@ void clearwindow(uint32_t colour)
     drawrect(currentwindow.minx, currentwindow.miny, currentwindow.maxx - currentwindow.minx,
              currentwindow.maxy - currentwindow.miny, colour);
 }
+
+} // namespace kova

@@ -7,6 +7,8 @@
 #include "lib/gfx/shape.h"
 #include "lib/sys/memman.h"
 
+namespace kova {
+
 struct WINDOW {
     int32_t wwidth;
     int32_t wheight;
@@ -69,3 +71,5 @@ void setrowtbl(int32_t* start, int32_t words);
 void restorerow();
 int32_t* addrow(int32_t base, int32_t step, int32_t shift, int32_t count);
 void removerow(int32_t* table);
+
+} // namespace kova

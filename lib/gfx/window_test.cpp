@@ -4,6 +4,8 @@
 
 #include "lib/gfx/gfxtest.h"
 
+namespace kova {
+
 namespace {
 
 class Window : public ::testing::Test {
@@ -198,3 +200,5 @@ TEST_F(Window, SaveAndRestoreWindowState)
 }
 
 } // namespace
+
+} // namespace kova

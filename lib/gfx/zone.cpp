@@ -10,6 +10,8 @@
 #include "lib/sys/memman.h"
 #include "platform/video.h"
 
+namespace kova {
+
 namespace {
 
 constexpr int32_t ZMIN = 0x7FFFFFFF, ZMAX = int32_t(0x80000000u);
@@ -73,10 +75,7 @@ void needinit(const char* fn)
         LIBFAIL("cmn\\zone", "%s - ZONE MANAGER NOT INITIALIZED.  MUST CALL zoneinit().\n", fn);
 }
 
-void clipto(const ZONE& z)
-{
-    setclip(z.minx, z.miny, clamp32(int64_t(z.maxx) + 1), clamp32(int64_t(z.maxy) + 1));
-}
+void clipto(const ZONE& z) { setclip(z.minx, z.miny, clamp32(int64_t(z.maxx) + 1), clamp32(int64_t(z.maxy) + 1)); }
 
 } // namespace
 
@@ -217,3 +216,5 @@ int32_t zonecount(int which, const ZONE** zones)
         *zones = z;
     return which == 0 ? currentcount : which == 1 ? previouscount : mergedcount;
 }
+
+} // namespace kova

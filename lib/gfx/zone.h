@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 struct ZONE {
     int32_t minx, miny, maxx, maxy;
 };
@@ -22,3 +24,5 @@ void zonerelease();
 // Inspection (tests): the lists as they stand.
 int32_t zonecount(int which, const ZONE** zones); // 0 current, 1 previous, 2 merged
 void zonemerge();
+
+} // namespace kova

@@ -9,6 +9,8 @@
 #include "lib/gfx/draw.h"
 #include "lib/gfx/gfxtest.h"
 
+namespace kova {
+
 namespace {
 
 std::vector<ZONE> clears; // the clip of each clear-callback call
@@ -16,7 +18,7 @@ void recordclear()
 {
     clears.push_back({currentwindow.minx, currentwindow.miny, currentwindow.maxx, currentwindow.maxy});
 }
-void noclear() {}
+void noclear() { }
 
 class Zone : public ::testing::Test {
 protected:
@@ -199,3 +201,5 @@ TEST_F(Zone, DefaultClearClearsTheZone)
 }
 
 } // namespace
+
+} // namespace kova

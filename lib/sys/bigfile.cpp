@@ -7,6 +7,8 @@
 #include "lib/sys/bytes.h"
 #include "lib/sys/init.h"
 
+namespace kova {
+
 int32_t biglen = 0;
 
 namespace {
@@ -123,9 +125,12 @@ int32_t bigentrycount(const void* directory, int32_t size)
 {
     const uint8_t* d = static_cast<const uint8_t*>(directory);
     switch (layoutof(d, size)) {
-    case 1: return int32_t(getbe16(d + 4));
-    case 2: return int32_t(getbe32(d + 8) & 0x7FFFFFFF);
-    default: return 0;
+    case 1:
+        return int32_t(getbe16(d + 4));
+    case 2:
+        return int32_t(getbe32(d + 8) & 0x7FFFFFFF);
+    default:
+        return 0;
     }
 }
 
@@ -183,8 +188,14 @@ uint8_t* locatebiga(const void* directory, int32_t size, const char* name, int a
     return const_cast<uint8_t*>(static_cast<const uint8_t*>(directory)) + offset;
 }
 
-uint8_t* locatebig(const void* directory, int32_t size, const char* name) { return locatebiga(directory, size, name, 1); }
-uint8_t* locatebigz(const void* directory, int32_t size, const char* name) { return locatebiga(directory, size, name, 0); }
+uint8_t* locatebig(const void* directory, int32_t size, const char* name)
+{
+    return locatebiga(directory, size, name, 1);
+}
+uint8_t* locatebigz(const void* directory, int32_t size, const char* name)
+{
+    return locatebiga(directory, size, name, 0);
+}
 
 uint8_t* locatebigindex(const void* directory, int32_t size, int32_t n)
 {
@@ -205,7 +216,8 @@ char* bigentryname(const void* directory, int32_t size, int32_t n, char* buffer,
     return buffer;
 }
 
-int locatebigs(const void* directory, int32_t size, const char* names, uint8_t** addresses, int32_t count, int abortflag)
+int locatebigs(const void* directory, int32_t size, const char* names, uint8_t** addresses, int32_t count,
+               int abortflag)
 {
     int found = 0;
     if (!names)
@@ -225,3 +237,5 @@ int locatebigs(const void* directory, int32_t size, const char* names, uint8_t**
     }
     return found;
 }
+
+} // namespace kova

@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 // Data length of the entry found last by the locate functions (0 when none).
 extern int32_t biglen;
 
@@ -37,4 +39,7 @@ char* bigentryname(const void* directory, int32_t size, int32_t n, char* buffer,
 
 // names: entry names separated by ","; the data address of each (or null) goes
 // to the next of at most 'count' addresses. Returns how many were found.
-int locatebigs(const void* directory, int32_t size, const char* names, uint8_t** addresses, int32_t count, int abortflag);
+int locatebigs(const void* directory, int32_t size, const char* names, uint8_t** addresses, int32_t count,
+               int abortflag);
+
+} // namespace kova

@@ -6,6 +6,8 @@
 #include "lib/sys/bytes.h"
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 using BYTES = std::vector<uint8_t>;
@@ -51,7 +53,8 @@ BYTES makebig(int layout, const std::vector<ENTRY>& entries)
     return b;
 }
 
-const std::vector<ENTRY> ENTRIES = {{"genko.fmt", "kick-off"}, {"GENPL.FMT", "play"}, {"x", ""}, {"genko.fmt", "second"}};
+const std::vector<ENTRY> ENTRIES = {
+    {"genko.fmt", "kick-off"}, {"GENPL.FMT", "play"}, {"x", ""}, {"genko.fmt", "second"}};
 
 std::string data(const uint8_t* p) { return std::string(reinterpret_cast<const char*>(p), size_t(biglen)); }
 
@@ -91,7 +94,8 @@ TEST(BigFile, BothLayoutsByNameAndNumber)
         EXPECT_EQ(locatebigz(b.data(), size, "GENSP.FMT"), nullptr);
         EXPECT_EQ(biglen, 0);
         EXPECT_LIBABORT(locatebig(b.data(), size, "GENSP.FMT"), "locatebigentrya: ENTRY \"GENSP.FMT\" NOT FOUND");
-        EXPECT_LIBABORT(locatebigentrya(b.data(), size, nullptr, 7, &offset, &length, 1), "locatebigentrya: ENTRY #7 NOT FOUND");
+        EXPECT_LIBABORT(locatebigentrya(b.data(), size, nullptr, 7, &offset, &length, 1),
+                        "locatebigentrya: ENTRY #7 NOT FOUND");
         EXPECT_EQ(offset, 0);
         EXPECT_EQ(length, 0);
         EXPECT_EQ(locatebigoffsetz(b.data(), size, "nope"), 0);
@@ -105,7 +109,8 @@ TEST(BigFile, BothLayoutsByNameAndNumber)
         EXPECT_EQ(found[2], locatebig(b.data(), size, "GENKO.FMT"));
         EXPECT_EQ(locatebigs(b.data(), size, "genpl.fmt,none", found, 3, 0), 1);
         EXPECT_EQ(found[1], nullptr);
-        EXPECT_LIBABORT(locatebigs(b.data(), size, "genpl.fmt,none", found, 3, 1), "locatebigs - FILE NOT FOUND <none>");
+        EXPECT_LIBABORT(locatebigs(b.data(), size, "genpl.fmt,none", found, 3, 1),
+                        "locatebigs - FILE NOT FOUND <none>");
     }
 }
 
@@ -153,10 +158,10 @@ TEST(BigFile, DirectoriesThatPointOutsideTheFileAreRefused)
             putbe32(&b[first + 4], uint32_t(size));
         EXPECT_EQ(locatebigz(b.data(), size, "genko.fmt"), nullptr);
         EXPECT_LIBABORT(locatebig(b.data(), size, "genko.fmt"), "ENTRY \"genko.fmt\" LIES OUTSIDE THE FILE");
-        EXPECT_NE(locatebigz(b.data(), size, "genpl.fmt"), nullptr);  // the others are still there
+        EXPECT_NE(locatebigz(b.data(), size, "genpl.fmt"), nullptr); // the others are still there
         b = good;
         if (layout == 2)
-            putbe32(&b[first], 0xFFFFFFF0u);  // offset + length wraps in 32 bits
+            putbe32(&b[first], 0xFFFFFFF0u); // offset + length wraps in 32 bits
         else
             putbe24(&b[first], 0xFFFFF0u);
         EXPECT_EQ(locatebigindex(b.data(), size, 0), nullptr);
@@ -175,7 +180,7 @@ TEST(BigFile, DirectoriesThatPointOutsideTheFileAreRefused)
         b = good;
         b[size_t(header) - 1] = 'y';
         EXPECT_EQ(locatebigz(b.data(), size, "never"), nullptr);
-        EXPECT_NE(locatebigz(b.data(), size, "genko.fmt"), nullptr);  // found before the fault
+        EXPECT_NE(locatebigz(b.data(), size, "genko.fmt"), nullptr); // found before the fault
 
         // A count that claims more entries than there are.
         b = good;
@@ -188,3 +193,5 @@ TEST(BigFile, DirectoriesThatPointOutsideTheFileAreRefused)
 }
 
 } // namespace
+
+} // namespace kova

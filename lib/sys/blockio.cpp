@@ -7,6 +7,8 @@
 #include "lib/sys/file.h"
 #include "lib/sys/init.h"
 
+namespace kova {
+
 BLOCKHANDLE libblockhandle[BLOCKHANDLES];
 
 namespace {
@@ -153,3 +155,5 @@ int32_t seekblockhandlea(int32_t handle, int32_t offset, int abortflag)
 int32_t seekblockhandle(int32_t handle, int32_t offset) { return seekblockhandlea(handle, offset, 1); }
 
 int32_t seekblockhandlez(int32_t handle, int32_t offset) { return seekblockhandlea(handle, offset, 0); }
+
+} // namespace kova

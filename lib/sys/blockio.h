@@ -4,18 +4,20 @@
 #pragma once
 #include <cstdint>
 
-constexpr int32_t BLOCKHANDLES = 32;  // record 0 is never used
+namespace kova {
+
+constexpr int32_t BLOCKHANDLES = 32; // record 0 is never used
 constexpr int32_t BLOCKFREE = 0, BLOCKCDROM = 1, BLOCKDOS = 2;
 
 struct BLOCKHANDLE {
-    char name[12];        // CD-ROM file: its path after the last "/" or ":" (informational)
-    int32_t type;         // BLOCKFREE, BLOCKCDROM or BLOCKDOS
+    char name[12]; // CD-ROM file: its path after the last "/" or ":" (informational)
+    int32_t type; // BLOCKFREE, BLOCKCDROM or BLOCKDOS
     int32_t doshandle;
-    int32_t blocksize;    // 2,048 for a CD-ROM file, 1 for a DOS file
-    int32_t base;         // added to seek positions
-    int32_t position;     // CD-ROM file: offset of the next read
-    int32_t firstsector;  // CD-ROM file: its first sector
-    int32_t length;       // the file's length: reads stop at its end
+    int32_t blocksize; // 2,048 for a CD-ROM file, 1 for a DOS file
+    int32_t base; // added to seek positions
+    int32_t position; // CD-ROM file: offset of the next read
+    int32_t firstsector; // CD-ROM file: its first sector
+    int32_t length; // the file's length: reads stop at its end
 };
 
 extern BLOCKHANDLE libblockhandle[BLOCKHANDLES];
@@ -38,3 +40,5 @@ int32_t readblockhandlez(int32_t handle, void* buffer, int32_t length);
 int32_t seekblockhandlea(int32_t handle, int32_t offset, int abortflag);
 int32_t seekblockhandle(int32_t handle, int32_t offset);
 int32_t seekblockhandlez(int32_t handle, int32_t offset);
+
+} // namespace kova

@@ -6,6 +6,8 @@
 #include "lib/sys/cdromtest.h"
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 using BYTES = std::vector<uint8_t>;
@@ -96,7 +98,8 @@ TEST_F(BlockIo, HandlesRunOutAndBadNames)
     openblockhandlez("NONE.DAT", &h, &offset, &length, &blocksize);
     EXPECT_EQ(h, 0);
     EXPECT_EQ(length, 0);
-    EXPECT_LIBABORT(openblockhandle("NONE.DAT", &h, &offset, &length, &blocksize), "openhandle - CAN NOT OPEN NONE.DAT");
+    EXPECT_LIBABORT(openblockhandle("NONE.DAT", &h, &offset, &length, &blocksize),
+                    "openhandle - CAN NOT OPEN NONE.DAT");
     EXPECT_LIBABORT(openblockhandle("C:\\..\\X", &h, &offset, &length, &blocksize),
                     "openblockhandle - C:\\..\\X PATH NAME NOT FOUND\n");
     for (int i = 1; i < BLOCKHANDLES; ++i) {
@@ -113,3 +116,5 @@ TEST_F(BlockIo, HandlesRunOutAndBadNames)
 }
 
 } // namespace
+
+} // namespace kova

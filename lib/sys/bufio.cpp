@@ -7,6 +7,8 @@
 #include "lib/sys/memman.h"
 #include "platform/dosfile.h"
 
+namespace kova {
+
 namespace {
 
 BFILE* newrecord(int32_t handle, int32_t size, int writing)
@@ -134,3 +136,5 @@ int bseek(BFILE* f, int32_t offset)
 
 int32_t bsize(const BFILE* f) { return f ? f->size : 0; }
 int32_t btell(const BFILE* f) { return f ? f->position : 0; }
+
+} // namespace kova

@@ -3,18 +3,20 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 constexpr int32_t BFILEBUFFER = 4096;
 
 struct BFILE {
-    int32_t file;       // DOS handle
-    int32_t base;       // added to every seek of the file
-    int32_t position;   // the caller's offset
-    int32_t size;       // reading: the length at opening; writing: the greatest position reached
+    int32_t file; // DOS handle
+    int32_t base; // added to every seek of the file
+    int32_t position; // the caller's offset
+    int32_t size; // reading: the length at opening; writing: the greatest position reached
     uint8_t buffer[BFILEBUFFER];
-    uint8_t* next;      // next unread byte of the buffer
-    int32_t left;       // unread bytes in the buffer
-    int32_t writing;    // 1 when opened for writing
-    int32_t failed;     // a write failed: the file is not kept
+    uint8_t* next; // next unread byte of the buffer
+    int32_t left; // unread bytes in the buffer
+    int32_t writing; // 1 when opened for writing
+    int32_t failed; // a write failed: the file is not kept
 };
 
 // Null when the file does not open, is empty, or cannot be measured.
@@ -32,3 +34,5 @@ int bwrite(BFILE* f, const void* data, int32_t n);
 int bseek(BFILE* f, int32_t offset);
 int32_t bsize(const BFILE* f);
 int32_t btell(const BFILE* f);
+
+} // namespace kova

@@ -6,6 +6,8 @@
 #include "lib/sys/testabort.h"
 #include "lib/sys/testfiles.h"
 
+namespace kova {
+
 namespace {
 
 std::vector<uint8_t> pattern(size_t n)
@@ -110,3 +112,5 @@ TEST_F(Buffered, Writing)
 }
 
 } // namespace
+
+} // namespace kova

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 inline uint32_t getle16(const void* p)
 {
     const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -76,3 +78,5 @@ inline void putbe32(void* p, uint32_t v)
     b[2] = uint8_t(v >> 8);
     b[3] = uint8_t(v);
 }
+
+} // namespace kova

@@ -11,6 +11,8 @@
 #include "platform/dosfile.h"
 #include "platform/linmem.h"
 
+namespace kova {
+
 int32_t cdromdrive = 0;
 int32_t cdrominitflag = 0;
 uint8_t* cdromdata = nullptr;
@@ -25,7 +27,7 @@ namespace {
 
 constexpr const char* MODULE = "cmn\\cdrom";
 constexpr int RETRIES = 5;
-constexpr uint16_t RECORDOFFSET = 256;  // directory record buffer inside cdromdata
+constexpr uint16_t RECORDOFFSET = 256; // directory record buffer inside cdromdata
 
 // DPMI function 0300h: simulate a real-mode interrupt with RMI.
 void realint(int vector)
@@ -178,7 +180,8 @@ int cdromprefetchcheck()
     RMI.eax = 0x1501;
     RMI.es = cdrombuffersegment;
     realint(0x2F);
-    const uint8_t* header = static_cast<const uint8_t*>(realptr(uint16_t(getle16(cdrombuffer + 3)), uint16_t(getle16(cdrombuffer + 1))));
+    const uint8_t* header = static_cast<const uint8_t*>(
+        realptr(uint16_t(getle16(cdrombuffer + 3)), uint16_t(getle16(cdrombuffer + 1))));
     int n = 0;
     if (header)
         for (; n < 8 && header[10 + n] != ' ' && header[10 + n] != 0; ++n)
@@ -295,3 +298,5 @@ void cdromdirectoryentry(const char* path, int32_t* sector, int32_t* size)
     if (*sector < 0 || *size < 0)
         *sector = *size = 0;
 }
+
+} // namespace kova

@@ -6,13 +6,15 @@
 
 #include "platform/cdrom.h"
 
+namespace kova {
+
 constexpr int32_t cdblocksize = 2048;
 constexpr int32_t MAXREADSECTORS = 32;
 
 extern int32_t cdromdrive;
 extern int32_t cdrominitflag;
-extern uint8_t* cdromdata;    // "CDROM DATA", 512 bytes of conventional memory
-extern uint8_t* cdrombuffer;  // "CDROM BUFFER", 65,536 bytes of conventional memory
+extern uint8_t* cdromdata; // "CDROM DATA", 512 bytes of conventional memory
+extern uint8_t* cdrombuffer; // "CDROM BUFFER", 65,536 bytes of conventional memory
 extern uint16_t cdromdatasegment, cdrombuffersegment;
 extern int32_t cdromprefetchsectors;
 extern int32_t cdromreadsector, cdromreadcount;
@@ -38,3 +40,5 @@ void cdromprefetch(int32_t sector, int32_t count);
 void cdromread(void* destination, int32_t firstsector, int32_t offset, int32_t length);
 uint16_t cdromseek(int32_t firstsector, int32_t offset);
 void cdromdirectoryentry(const char* path, int32_t* sector, int32_t* size);
+
+} // namespace kova

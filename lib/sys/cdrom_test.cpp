@@ -7,6 +7,8 @@
 #include "lib/sys/cdromtest.h"
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 using BYTES = std::vector<uint8_t>;
@@ -30,7 +32,7 @@ TEST_F(CdRom, PathsAndDrives)
 {
     struct {
         const char* path;
-        const char* full;  // null: fails
+        const char* full; // null: fails
     } cases[] = {
         {"D:\\video\\x.tgv", "D:/video\\x.tgv"},
         {"d:/VIDEO/./a/../x.tgv", "D:/VIDEO\\x.tgv"},
@@ -80,7 +82,8 @@ TEST_F(CdRom, ReadsSpanSectorsUpToTheTransferBuffer)
     cdromread(nullptr, int32_t(sector), 2048, 0);
     EXPECT_EQ(cdrom_stats().requests, before) << "no request for 0 bytes";
     BYTES big(65536);
-    EXPECT_LIBABORT(cdromread(big.data(), int32_t(sector), 1, 65536), "cdromread - READ GREATER THAN MAXREADSECTORS 33\n");
+    EXPECT_LIBABORT(cdromread(big.data(), int32_t(sector), 1, 65536),
+                    "cdromread - READ GREATER THAN MAXREADSECTORS 33\n");
 }
 
 TEST_F(CdRom, PrefetchAfterEachRead)
@@ -131,3 +134,5 @@ TEST_F(CdRom, DirectoryEntries)
 }
 
 } // namespace
+
+} // namespace kova

@@ -14,8 +14,10 @@
 #include "lib/sys/timer.h"
 #include "platform/cdrom.h"
 
+namespace kova {
+
 struct SCRATCHDISC {
-    SCRATCHDRIVE c;  // C:, the current drive
+    SCRATCHDRIVE c; // C:, the current drive
     std::filesystem::path root;
 
     SCRATCHDISC()
@@ -73,3 +75,5 @@ inline std::vector<uint8_t> testpattern(size_t n, int seed)
         b[i] = uint8_t(i * 7 + size_t(seed) * 13 + i / 251);
     return b;
 }
+
+} // namespace kova

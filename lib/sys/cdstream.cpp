@@ -12,6 +12,8 @@
 #include "lib/sys/timer.h"
 #include "platform/cpu.h"
 
+namespace kova {
+
 std::atomic<STREAM*> cdms{nullptr};
 STREAM* cdrs = nullptr;
 int32_t cdspeed = 218;
@@ -266,7 +268,10 @@ STREAM* initstreama(int32_t ringsize, int32_t readsize, uint32_t flags, int abor
     return s;
 }
 
-STREAM* initstream(int32_t ringsize, int32_t readsize, uint32_t flags) { return initstreama(ringsize, readsize, flags, 1); }
+STREAM* initstream(int32_t ringsize, int32_t readsize, uint32_t flags)
+{
+    return initstreama(ringsize, readsize, flags, 1);
+}
 
 STREAM* initstreamz(int32_t ringsize, int32_t readsize, uint32_t flags)
 {
@@ -552,7 +557,8 @@ void streamreader()
         m->request = 0;
         STREAM* d = cdrs ? cdrs : m;
         switch (m->state) {
-        case STREAM_ERROR: return;
+        case STREAM_ERROR:
+            return;
 
         case STREAM_IDLE: {
             STREAMBLOCK* b = m->head;
@@ -571,7 +577,9 @@ void streamreader()
             switch (m->current.command) {
             case STREAM_START:
             case STREAM_QUEUEDSTART:
-            case STREAM_PURGESTART: m->state = m->current.command; break;
+            case STREAM_PURGESTART:
+                m->state = m->current.command;
+                break;
             case STREAM_SEEK:
             case STREAM_QUEUEDSEEK:
             case STREAM_PURGESEEK:
@@ -579,7 +587,8 @@ void streamreader()
                 if (m->handle)
                     m->state = m->current.command;
                 break;
-            default: break;
+            default:
+                break;
             }
             continue;
         }
@@ -663,8 +672,7 @@ void streamreader()
         }
 
         case STREAM_SECONDARY:
-            if (!wrap(d, int64_t(m->chunksize) + m->readsize + 8, m->held, 0) ||
-                streamspace(d) <= m->readsize + 8)
+            if (!wrap(d, int64_t(m->chunksize) + m->readsize + 8, m->held, 0) || streamspace(d) <= m->readsize + 8)
                 return;
             if (m->remaining >= 0) {
                 std::memcpy(d->boundary, m->boundary, size_t(m->held));
@@ -791,8 +799,8 @@ int32_t setstreamspeed(const char* name1, const char* name2)
         if (!same)
             closeblockhandle(h2);
         LIBFAIL(MODULE,
-                "setstreamspeed - %s FILE IS TOO SMALL TO ESTIMATE DATA STREAM SPEED\nSize is %d. Require %d.\n",
-                name1, n, 20000);
+                "setstreamspeed - %s FILE IS TOO SMALL TO ESTIMATE DATA STREAM SPEED\nSize is %d. Require %d.\n", name1,
+                n, 20000);
     }
     uint8_t* buffer = static_cast<uint8_t*>(reservememadr("STREAM", SPEEDBLOCK, mb_default));
     readblockhandle(h1, buffer, SPEEDBLOCK);
@@ -825,3 +833,5 @@ int32_t setstreamspeed(const char* name1, const char* name2)
     seekticks = t2 * 10;
     return cdrate;
 }
+
+} // namespace kova

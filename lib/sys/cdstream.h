@@ -13,10 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kova {
+
 // Tags the ring uses besides the file's own.
-constexpr int32_t STREAM_WRAP = -1;      // the ring continues at its base
-constexpr int32_t STREAM_RELEASED = -2;  // a chunk the consumer gave back
-constexpr int32_t STREAM_FILLER = -3;    // an 8-byte chunk closing a file
+constexpr int32_t STREAM_WRAP = -1; // the ring continues at its base
+constexpr int32_t STREAM_RELEASED = -2; // a chunk the consumer gave back
+constexpr int32_t STREAM_FILLER = -3; // an 8-byte chunk closing a file
 
 // Reader states.
 constexpr int32_t STREAM_START = 1, STREAM_SEEK = 2, STREAM_HEADER = 3, STREAM_SECONDARY = 4, STREAM_ROOM = 5,
@@ -33,33 +35,33 @@ struct STREAMBLOCK {
 };
 
 struct STREAM {
-    uint8_t* base;      // the ring is [base, end)
+    uint8_t* base; // the ring is [base, end)
     uint8_t* end;
-    uint8_t* write;     // where the next read lands
-    uint8_t* boundary;  // complete chunks end here
-    uint8_t* read;      // the consumer's next chunk
-    uint8_t* release;   // the oldest chunk not yet released
-    int32_t handle;     // block handle of the open file (0 none)
+    uint8_t* write; // where the next read lands
+    uint8_t* boundary; // complete chunks end here
+    uint8_t* read; // the consumer's next chunk
+    uint8_t* release; // the oldest chunk not yet released
+    int32_t handle; // block handle of the open file (0 none)
     int32_t state;
     int32_t request;
     int32_t abortflag;
     int32_t ringsize;
     int32_t readsize;
-    int32_t remaining;  // bytes of the current chunk still to read
+    int32_t remaining; // bytes of the current chunk still to read
     int32_t chunksize;
-    int32_t held;       // bytes of the main ring beyond the chunk boundary
+    int32_t held; // bytes of the main ring beyond the chunk boundary
     int32_t filebase, fileend, filelength;
-    int32_t position;   // file offset after the last read
-    int32_t start;      // where the next seek goes
-    int32_t skip;       // offset of the seek position inside its sector
+    int32_t position; // file offset after the last read
+    int32_t start; // where the next seek goes
+    int32_t skip; // offset of the seek position inside its sector
     uint32_t id, mask;
-    STREAM* next;       // chain of secondary streams
+    STREAM* next; // chain of secondary streams
     STREAMBLOCK* freeblocks;
     STREAMBLOCK* head;
     STREAMBLOCK* tail;
-    STREAMBLOCK current;  // the command being carried out
-    int32_t main;         // 1 for a main stream
-    std::atomic<int32_t> wait;  // pacing delay in milliseconds (the timer slot counts it down)
+    STREAMBLOCK current; // the command being carried out
+    int32_t main; // 1 for a main stream
+    std::atomic<int32_t> wait; // pacing delay in milliseconds (the timer slot counts it down)
 };
 
 // Bytes in front of the ring: the record (and, for a main stream, the command
@@ -68,11 +70,11 @@ constexpr int32_t STREAMHEADER = int32_t((sizeof(STREAM) + 15) & ~size_t(15));
 // The command area's size is a 16-bit quantity.
 constexpr int32_t MAXSTREAMBLOCKS = 422;
 
-extern std::atomic<STREAM*> cdms;  // the main stream streamreader serves
-extern STREAM* cdrs;               // where the current chunk goes
-extern int32_t cdspeed;            // milliseconds per 65,536 bytes
-extern int32_t seekticks;          // milliseconds after a seek
-extern int32_t acdspeed, cdrate;   // measured: milliseconds per 65,536 bytes, bytes per second
+extern std::atomic<STREAM*> cdms; // the main stream streamreader serves
+extern STREAM* cdrs; // where the current chunk goes
+extern int32_t cdspeed; // milliseconds per 65,536 bytes
+extern int32_t seekticks; // milliseconds after a seek
+extern int32_t acdspeed, cdrate; // measured: milliseconds per 65,536 bytes, bytes per second
 extern int32_t maxstreamblocks;
 
 // The command area of a main stream with n blocks.
@@ -133,3 +135,5 @@ void streamreadert();
 // Speed.
 void defaultstreamspeed();
 int32_t setstreamspeed(const char* name1, const char* name2);
+
+} // namespace kova

@@ -9,12 +9,14 @@
 #include "lib/sys/cdromtest.h"
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 using BYTES = std::vector<uint8_t>;
 
 struct CHUNK {
-    std::string tag;  // four characters
+    std::string tag; // four characters
     BYTES data;
 };
 
@@ -65,7 +67,11 @@ struct CONSUMER {
     int wraps = 0;
     void* last = nullptr;
 
-    CONSUMER(STREAM* s, size_t l) : stream(s), lag(l) {}
+    CONSUMER(STREAM* s, size_t l)
+        : stream(s)
+        , lag(l)
+    {
+    }
 
     void poll()
     {
@@ -136,7 +142,7 @@ struct Stream : ::testing::Test {
         libticks = 0;
         disc = new SCRATCHDISC;
         maxstreamblocks = 8;
-        cdspeed = 0;  // no pacing unless a test asks for it
+        cdspeed = 0; // no pacing unless a test asks for it
         seekticks = 0;
     }
     void TearDown() override
@@ -166,15 +172,16 @@ TEST_F(Stream, EveryChunkPatternReadsBackTheFile)
         std::vector<int> lengths;
         size_t lag;
     } cases[] = {
-        {"C:", 4096, 512, {0, 1, 7, 100, 1000, 2040}, 0},   // up to exactly half the ring
-        {"D:", 4096, 512, {0, 1, 7, 100, 1000, 2040}, 3},   // the consumer falls behind
+        {"C:", 4096, 512, {0, 1, 7, 100, 1000, 2040}, 0}, // up to exactly half the ring
+        {"D:", 4096, 512, {0, 1, 7, 100, 1000, 2040}, 3}, // the consumer falls behind
         {"D:", 16384, 2048, {5000, 3, 6000, 17}, 1},
-        {"C:", 20000, 2048, {9, 500, 1100, 12}, 200},        // the reader waits for releases
+        {"C:", 20000, 2048, {9, 500, 1100, 12}, 200}, // the reader waits for releases
         {"D:", 65536, 8192, {20000, 100, 30000, 4096}, 2},
-        {"C:", 3000, 700, {8, 900, 1400, 0}, 0},             // read size no multiple of anything
+        {"C:", 3000, 700, {8, 900, 1400, 0}, 0}, // read size no multiple of anything
     };
     for (const CASE& c : cases) {
-        std::string what = std::string(c.drive) + " ring " + std::to_string(c.ring) + " read " + std::to_string(c.readsize);
+        std::string what = std::string(c.drive) + " ring " + std::to_string(c.ring) + " read " +
+            std::to_string(c.readsize);
         std::vector<CHUNK> chunks = makechunks(60, c.lengths);
         std::string name = put(c.drive, "S.DAT", filebytes(chunks));
         STREAM* s = initstream(c.ring, c.readsize, 0);
@@ -323,8 +330,8 @@ TEST_F(Stream, IllegalChunkSizes)
             startstream(s, name.c_str());
             CONSUMER k{s, 0};
             if (!c.legal && abortflag) {
-                EXPECT_LIBABORT(run({&k}), "streamreader - ILLEGAL CHUNK SIZE " + std::to_string(c.size) +
-                                               " BUFFERSIZE 8192\n");
+                EXPECT_LIBABORT(run({&k}),
+                                "streamreader - ILLEGAL CHUNK SIZE " + std::to_string(c.size) + " BUFFERSIZE 8192\n");
             } else {
                 run({&k});
                 EXPECT_EQ(k.failed, !c.legal) << c.size;
@@ -378,7 +385,7 @@ TEST_F(Stream, SeeksStaySectorAligned)
     std::string name = put("D:", "S.DAT", f);
     STREAM* s = initstream(65536, 8192, 0);
     startstream(s, name.c_str());
-    streamreader();  // open and seek
+    streamreader(); // open and seek
     EXPECT_EQ(s->state, STREAM_HEADER);
     ASSERT_EQ(blockhandlefile(s->handle)->type, BLOCKCDROM);
     queueseekstream(s, 3000);
@@ -468,8 +475,10 @@ TEST_F(Stream, QueuesAndDeletion)
     EXPECT_EQ(findnamedmemblock("CDSTREAM") != nullptr, true) << "the first stream is still there";
     delstream(s);
     EXPECT_EQ(findnamedmemblock("CDSTREAM"), nullptr);
-    streamreadert();  // nothing to count down
+    streamreadert(); // nothing to count down
     streamreader();
 }
 
 } // namespace
+
+} // namespace kova

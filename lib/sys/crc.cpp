@@ -7,6 +7,8 @@
 #include "lib/sys/file.h"
 #include "lib/sys/init.h"
 
+namespace kova {
+
 int crcrequired = 0;
 int32_t crcresize = CRCFTRAILER;
 
@@ -77,7 +79,8 @@ MEMBLOCK* qzkloadfilecallback(MEMBLOCK* record, const char* name, uint32_t, int 
             return record;
         purgememblock(record);
         if (abortflag)
-            LIBFAIL("cmn\\loadcall", "loadfile - REQUIRED CRC NOT FOUND FOR FILE '%s'. filelen %ld\n", name, long(length));
+            LIBFAIL("cmn\\loadcall", "loadfile - REQUIRED CRC NOT FOUND FOR FILE '%s'. filelen %ld\n", name,
+                    long(length));
         return nullptr;
     }
     const uint8_t* p = getblockadr(record);
@@ -87,8 +90,8 @@ MEMBLOCK* qzkloadfilecallback(MEMBLOCK* record, const char* name, uint32_t, int 
         purgememblock(record);
         if (abortflag)
             LIBFAIL("cmn\\loadcall",
-                    "loadfile - CRC FOR FILE '%s' DOES NOT MATCH CALCULATION.\nfilelen %ld, crcfile %lx,crccalc %lx\n", name,
-                    long(length), (unsigned long)stored, (unsigned long)computed);
+                    "loadfile - CRC FOR FILE '%s' DOES NOT MATCH CALCULATION.\nfilelen %ld, crcfile %lx,crccalc %lx\n",
+                    name, long(length), (unsigned long)stored, (unsigned long)computed);
         return nullptr;
     }
     int32_t cut = crcresize < 0 ? 0 : crcresize > length ? length : crcresize;
@@ -100,3 +103,5 @@ MEMBLOCK* qzkloadfilecallback(MEMBLOCK* record, const char* name, uint32_t, int 
 }
 
 void initloadfilecallback() { loadfilecallback = qzkloadfilecallback; }
+
+} // namespace kova

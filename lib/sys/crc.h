@@ -4,6 +4,8 @@
 
 #include "lib/sys/memman.h"
 
+namespace kova {
+
 constexpr uint32_t CRC16START = 0xFBC7;
 constexpr int32_t CRCFTRAILER = 12;
 
@@ -24,3 +26,5 @@ int checkcrcblock(const MEMBLOCK* record);
 // The library's load-file callback: checks the trailer and cuts it off.
 MEMBLOCK* qzkloadfilecallback(MEMBLOCK* record, const char* name, uint32_t flags, int abortflag);
 void initloadfilecallback();
+
+} // namespace kova

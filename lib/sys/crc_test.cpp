@@ -13,6 +13,8 @@
 #include "lib/sys/testabort.h"
 #include "lib/sys/testfiles.h"
 
+namespace kova {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -94,7 +96,7 @@ TEST(Crc16, AgreesWithCrcmod)
               "    print(f(bytes.fromhex(line.strip())))\n";
     }
     std::string cmd = "/usr/bin/python3 " + (dir / "crc.py").string() + " " + (dir / "in.txt").string() + " > " +
-                      (dir / "out.txt").string();
+        (dir / "out.txt").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream out(dir / "out.txt");
     size_t n = 0;
@@ -143,7 +145,7 @@ TEST_F(CrcLoad, TrailerDetectionAndCheck)
     EXPECT_EQ(iscrcblock(block(data, true)), 1);
     EXPECT_EQ(checkcrcblock(block(data, true)), 1);
     EXPECT_EQ(checkcrcblock(block(data, true, 1)), 0);
-    EXPECT_EQ(checkcrcblock(block(data, true, 0x10000)), 0);  // the upper half counts too
+    EXPECT_EQ(checkcrcblock(block(data, true, 0x10000)), 0); // the upper half counts too
     EXPECT_EQ(iscrcblock(block(data, false)), 0);
     EXPECT_EQ(checkcrcblock(block(data, false)), 1);
     // Exactly 12 bytes: an empty data part, whose CRC is the start value.
@@ -170,28 +172,30 @@ TEST_F(CrcLoad, TheLibraryCallbackChecksAndCutsTheTrailer)
 
     MEMBLOCK* b = loadfileblock("GOOD.DAT", 0);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(getblocklen(b), 3000);  // 12 bytes shorter than the file
+    EXPECT_EQ(getblocklen(b), 3000); // 12 bytes shorter than the file
     EXPECT_EQ(loadfilesize, 3012);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), getblockadr(b)));
 
     EXPECT_EQ(getblocklen(loadfileblock("PLAIN.DAT", 0)), 3000);
     EXPECT_EQ(loadfileblockz("BAD.DAT", 0), nullptr);
-    EXPECT_EQ(findnamedmemblock("BAD.DAT"), nullptr);  // freed
+    EXPECT_EQ(findnamedmemblock("BAD.DAT"), nullptr); // freed
     try {
         loadfileblock("BAD.DAT", 0);
         ADD_FAILURE() << "no abort";
     } catch (const LIBABORT& a) {
         char want[200];
-        std::snprintf(want, sizeof want,
-                      "loadfile - CRC FOR FILE 'BAD.DAT' DOES NOT MATCH CALCULATION.\nfilelen 3012, crcfile %lx,crccalc %lx\n",
-                      (unsigned long)(crc16(data.data(), 3000) + 1), (unsigned long)crc16(data.data(), 3000));
+        std::snprintf(
+            want, sizeof want,
+            "loadfile - CRC FOR FILE 'BAD.DAT' DOES NOT MATCH CALCULATION.\nfilelen 3012, crcfile %lx,crccalc %lx\n",
+            (unsigned long)(crc16(data.data(), 3000) + 1), (unsigned long)crc16(data.data(), 3000));
         EXPECT_EQ(a.text, want);
         EXPECT_EQ(a.file, "cmn\\loadcall");
     }
 
     crcrequired = 1;
     EXPECT_EQ(loadfileblockz("PLAIN.DAT", 0), nullptr);
-    EXPECT_LIBABORT(loadfileblock("PLAIN.DAT", 0), "loadfile - REQUIRED CRC NOT FOUND FOR FILE 'PLAIN.DAT'. filelen 3000");
+    EXPECT_LIBABORT(loadfileblock("PLAIN.DAT", 0),
+                    "loadfile - REQUIRED CRC NOT FOUND FOR FILE 'PLAIN.DAT'. filelen 3000");
     EXPECT_NE(loadfileblock("GOOD.DAT", 0), nullptr);
     crcresize = 4;
     EXPECT_EQ(getblocklen(loadfileblock("GOOD.DAT", 0)), 3008);
@@ -199,3 +203,5 @@ TEST_F(CrcLoad, TheLibraryCallbackChecksAndCutsTheTrailer)
 }
 
 } // namespace
+
+} // namespace kova

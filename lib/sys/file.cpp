@@ -7,6 +7,8 @@
 #include "lib/sys/init.h"
 #include "platform/dosfile.h"
 
+namespace kova {
+
 int32_t loadfilesize = 0;
 LOADFILECALLBACK loadfilecallback = nullptr;
 
@@ -112,7 +114,7 @@ int32_t readhandle(int32_t handle, void* buffer, int32_t length)
         p += r;
         length -= n;
         if (r < n)
-            break;  // the end of the file
+            break; // the end of the file
     }
     return total;
 }
@@ -130,7 +132,7 @@ int32_t writehandle(int32_t handle, const void* buffer, int32_t length)
         p += r;
         length -= n;
         if (r < n)
-            break;  // the disk is full
+            break; // the disk is full
     }
     return total;
 }
@@ -164,7 +166,7 @@ MEMBLOCK* loadfileblocka(const char* name, uint32_t flags, int abortflag)
             if (!record && abortflag) {
                 if (readfailed)
                     LIBFAIL("cmn\\loadfile", "loadfileblocka - READ FAILED FOR FILE <%s>\n", name);
-                reservememblocka(name, length, flags, 1);  // reports why there is no room
+                reservememblocka(name, length, flags, 1); // reports why there is no room
             }
         } else if (h) {
             closehandle(h);
@@ -199,7 +201,8 @@ void* loadfileinto(const char* name, void* address, int32_t room, int abortflag)
         }
         cachememblock(cached);
         if (abortflag)
-            LIBFAIL("cmn\\loadfile", "loadfileinto - FILE <%s> DOES NOT FIT. %d BYTES, ROOM FOR %d\n", name, length, room);
+            LIBFAIL("cmn\\loadfile", "loadfileinto - FILE <%s> DOES NOT FIT. %d BYTES, ROOM FOR %d\n", name, length,
+                    room);
         return nullptr;
     }
     int32_t h, offset, length;
@@ -212,7 +215,8 @@ void* loadfileinto(const char* name, void* address, int32_t room, int abortflag)
     if (length > room) {
         closehandle(h);
         if (abortflag)
-            LIBFAIL("cmn\\loadfile", "loadfileinto - FILE <%s> DOES NOT FIT. %d BYTES, ROOM FOR %d\n", name, length, room);
+            LIBFAIL("cmn\\loadfile", "loadfileinto - FILE <%s> DOES NOT FIT. %d BYTES, ROOM FOR %d\n", name, length,
+                    room);
         return nullptr;
     }
     int32_t got = readhandle(h, address, length);
@@ -264,8 +268,14 @@ int savefileadra(const char* name, const void* address, int32_t length, int abor
     return savedata(name, address, length, abortflag);
 }
 
-int savefileadr(const char* name, const void* address, int32_t length) { return savefileadra(name, address, length, 1); }
-int savefileadrz(const char* name, const void* address, int32_t length) { return savefileadra(name, address, length, 0); }
+int savefileadr(const char* name, const void* address, int32_t length)
+{
+    return savefileadra(name, address, length, 1);
+}
+int savefileadrz(const char* name, const void* address, int32_t length)
+{
+    return savefileadra(name, address, length, 0);
+}
 
 // ---- sizes and searches ------------------------------------------------
 
@@ -344,3 +354,5 @@ void puti(void* address, uint32_t value, int n)
     for (int i = 0; i < n; ++i, value >>= 8)
         p[i] = uint8_t(value);
 }
+
+} // namespace kova

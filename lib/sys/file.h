@@ -5,6 +5,8 @@
 
 #include "lib/sys/memman.h"
 
+namespace kova {
+
 // Length of the last file the whole-file loaders read from disk.
 extern int32_t loadfilesize;
 
@@ -68,3 +70,5 @@ uint32_t ggetm(const void* address, int n);
 uint32_t geti(const void* address, int n);
 void putm(void* address, uint32_t value, int n);
 void puti(void* address, uint32_t value, int n);
+
+} // namespace kova

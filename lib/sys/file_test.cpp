@@ -8,6 +8,8 @@
 #include "lib/sys/testabort.h"
 #include "lib/sys/testfiles.h"
 
+namespace kova {
+
 namespace {
 
 std::vector<uint8_t> pattern(size_t n, uint8_t seed = 1)
@@ -67,7 +69,7 @@ TEST_F(Files, WholeFileLoadsIntoABlockNamedAfterTheFile)
     EXPECT_STREQ(std::string(getblockname(b), 11).c_str(), "options.dat");
     EXPECT_TRUE(getblocktype(b) & MB_HIGH);
     EXPECT_EQ(loadfilesize, 40000);
-    EXPECT_EQ(nexthandle(), first);  // nothing left open
+    EXPECT_EQ(nexthandle(), first); // nothing left open
     void* a = loadfileadr("FEDATA\\OPTIONS.DAT", 0);
     EXPECT_EQ(std::memcmp(a, data.data(), data.size()), 0);
 }
@@ -78,7 +80,7 @@ TEST_F(Files, FailedLoadsLeaveNothingBehind)
     calls.clear();
     loadfilecallback = recordcallback;
     int32_t first = nexthandle();
-    EXPECT_EQ(loadfileblock("EMPTY.DAT", 0), nullptr);  // empty: no block, even with aborts on
+    EXPECT_EQ(loadfileblock("EMPTY.DAT", 0), nullptr); // empty: no block, even with aborts on
     EXPECT_EQ(findnamedmemblock("EMPTY.DAT"), nullptr);
     EXPECT_EQ(loadfileadrz("MISSING.DAT", 0), nullptr);
     EXPECT_LIBABORT(loadfileadr("FEDATA\\MISSING.DAT", 0), "openhandle - CAN NOT OPEN FEDATA\\MISSING.DAT");
@@ -119,8 +121,8 @@ TEST_F(Files, CachedBlocksAreTakenBackWithoutReadingTheDisk)
     MEMBLOCK* again = loadfileblock("ART.DAT", 0);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(std::memcmp(getblockadr(again), data.data(), data.size()), 0);
-    EXPECT_EQ(loadfilesize, 0);  // nothing was read
-    ASSERT_EQ(calls.size(), 1u);  // the callback still runs
+    EXPECT_EQ(loadfilesize, 0); // nothing was read
+    ASSERT_EQ(calls.size(), 1u); // the callback still runs
     EXPECT_EQ(calls[0].record, again);
 
     // Into the caller's memory: the cached copy is copied and freed.
@@ -142,7 +144,7 @@ TEST_F(Files, LoadingIntoTheCallersMemoryStaysWithinItsRoom)
     EXPECT_EQ(loadfileinto("IN.DAT", room.data(), 300, 1), room.data());
     EXPECT_TRUE(std::equal(data.begin(), data.end(), room.begin()));
     EXPECT_EQ(room[300], 0xEE);
-    EXPECT_TRUE(calls.empty());  // no callback for this form
+    EXPECT_TRUE(calls.empty()); // no callback for this form
     EXPECT_EQ(loadfileinto("IN.DAT", room.data(), 299, 0), nullptr);
     EXPECT_LIBABORT(loadfileinto("IN.DAT", room.data(), 10, 1), "loadfileinto - FILE <IN.DAT> DOES NOT FIT");
     EXPECT_EQ(loadfileinto("NONE.DAT", room.data(), 300, 0), nullptr);
@@ -205,11 +207,11 @@ TEST_F(Files, HandlesTransferInPiecesOf16K)
     EXPECT_EQ(pieces, (std::vector<int32_t>{16384, 16384, 7232}));
     EXPECT_EQ(got, data);
     EXPECT_EQ(seekhandle(h, 39990), 39990);
-    EXPECT_EQ(readhandle(h, got.data(), 100), 10);  // short at the end
+    EXPECT_EQ(readhandle(h, got.data(), 100), 10); // short at the end
     dos_setiohook(nullptr);
     dos_injectfault(EIO, 1);
     seekhandle(h, 0);
-    EXPECT_EQ(readhandle(h, got.data(), 100), 0);  // any error gives 0
+    EXPECT_EQ(readhandle(h, got.data(), 100), 0); // any error gives 0
     closehandle(h);
     EXPECT_EQ(closehandle(0), 1);
 
@@ -259,7 +261,7 @@ TEST_F(Files, NumbersOfOneToFourBytes)
     putm(out + 1, 0x1234, 2);
     EXPECT_EQ(out[1], 0x12);
     EXPECT_EQ(out[2], 0x34);
-    EXPECT_EQ(out[3], 0xAA);  // nothing beyond the field
+    EXPECT_EQ(out[3], 0xAA); // nothing beyond the field
     puti(out + 1, 0x1234, 2);
     EXPECT_EQ(out[1], 0x34);
     EXPECT_EQ(out[2], 0x12);
@@ -269,3 +271,5 @@ TEST_F(Files, NumbersOfOneToFourBytes)
 }
 
 } // namespace
+
+} // namespace kova

@@ -18,6 +18,8 @@
 #include "lib/sys/mouse.h"
 #include "lib/sys/timer.h"
 
+namespace kova {
+
 const char* abortfile = nullptr;
 int abortline = 0;
 void (*qzkexit)() = dsiexit;
@@ -37,10 +39,7 @@ bool exitregistered = false;
 int (*critfunction)() = nullptr;
 FARPTR oldcrit{nullptr, 0};
 
-void crithandler()
-{
-    platform_al = uint8_t(critfunction ? critfunction() : 0);
-}
+void crithandler() { platform_al = uint8_t(critfunction ? critfunction() : 0); }
 
 } // namespace
 
@@ -187,7 +186,8 @@ int checkextendera(int abortflag)
         return 1;
     if (abortflag)
         LIBFAIL("cmn\\init",
-                "checkextender - INCORRECT EXTENDER VERSION INSTALLED\nCheck '%s'. Currently %d bytes in size.\nShould be %d "
+                "checkextender - INCORRECT EXTENDER VERSION INSTALLED\nCheck '%s'. Currently %d bytes in size.\nShould "
+                "be %d "
                 "bytes.\n",
                 path, size, 265396);
     return 0;
@@ -202,10 +202,10 @@ namespace {
 // ramp and a 6 x 6 x 6 colour cube, 8 bits a channel.
 std::array<uint8_t, 768> makedefaultpalette()
 {
-    static const uint8_t text[16][3] = {{0, 0, 0},       {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                                        {170, 0, 0},     {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                                        {85, 85, 85},    {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                                        {255, 85, 85},   {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+    static const uint8_t text[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                        {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                        {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                        {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
     std::array<uint8_t, 768> p{};
     for (int i = 0; i < 16; i++)
         for (int c = 0; c < 3; c++)
@@ -260,3 +260,5 @@ void qzkinit()
     projectorgp(0, 0);
     initfastproject();
 }
+
+} // namespace kova

@@ -5,6 +5,8 @@
 
 #include "platform/cpu.h"
 
+namespace kova {
+
 // Where the failing check sits: a module path such as "cmn\\memman" and a line.
 extern const char* abortfile;
 extern int abortline;
@@ -56,3 +58,5 @@ int nullfunction();
 
 FARPTR getvect(int vector);
 void setvect(int vector, INTHANDLER offset, uint16_t selector);
+
+} // namespace kova

@@ -7,6 +7,8 @@
 #include "lib/sys/testabort.h"
 #include "lib/sys/timer.h"
 
+namespace kova {
+
 namespace {
 
 struct InitTest : ::testing::Test {
@@ -49,7 +51,11 @@ TEST_F(InitTest, OverrideReplacesTheFormat)
 
 int order[40];
 int ran = 0;
-template <int N> void mark() { order[ran++] = N; }
+template <int N>
+void mark()
+{
+    order[ran++] = N;
+}
 
 TEST_F(InitTest, ExitListRunsInReverseAndHoldsThirtyTwo)
 {
@@ -115,7 +121,7 @@ TEST(InitDeathTest, DefaultStartUpBringsTheLibraryUpAndTheExitListTakesItDown)
             platform_setmemory(32u << 20, 600u << 10);
             qzkinit();
             bool up = lowmemadr != nullptr && grmode != 0 && screenwidth > 0 && timerhz == 100 &&
-                      platform_timerreload() == 11931 && platform_getvect(8).selector != 0;
+                platform_timerreload() == 11931 && platform_getvect(8).selector != 0;
             runexitlist();
             bool down = grmode == 0 && platform_timerreload() == 65536;
             std::exit(up && down ? 0 : 2);
@@ -124,3 +130,5 @@ TEST(InitDeathTest, DefaultStartUpBringsTheLibraryUpAndTheExitListTakesItDown)
 }
 
 } // namespace
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "lib/sys/memman.h"
 #include "platform/linmem.h"
 
+namespace kova {
+
 void* mallocblocks[16];
 uint16_t dossegment = 0;
 int32_t alloccount = 0;
@@ -18,17 +20,16 @@ constexpr const char* INITMODULE = "cmn\\initmem";
 constexpr const char* RESIZEMODULE = "cmn\\resize";
 constexpr const char* GALLOCMODULE = "cmn\\galloc";
 
-constexpr int32_t PROBEMAX = 67108864;  // availmem looks no further than 64 MB
+constexpr int32_t PROBEMAX = 67108864; // availmem looks no further than 64 MB
 constexpr int32_t PROBESTEP = 65536;
 constexpr int32_t FIRSTAREAMIN = 16384;
 constexpr int32_t AREAMIN = 10000;
 constexpr int AREAMAX = 15;
 constexpr int32_t DOSLEAVE = 32768;
-constexpr uint32_t DOSPROBE = 0xC000;   // paragraphs: more than DOS can have free
+constexpr uint32_t DOSPROBE = 0xC000; // paragraphs: more than DOS can have free
 constexpr int32_t GALLOCMAX = 33554432; // gfree takes sizes below this as sane
 
 uint8_t* doslinear = nullptr; // the conventional block's linear address
-
 
 uintptr_t ua(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
@@ -443,3 +444,5 @@ int gfree(void* pointer)
     }
     LIBFAIL(GALLOCMODULE, "gfree - SENTINEL CORRUPTED;\nPROBABLE MEMORY HEAP CORRUPTION\n");
 }
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "lib/sys/memman.h"
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 std::string nameof(const MEMBLOCK* b) { return std::string(b->name, strnlen(b->name, 12)); }
@@ -447,3 +449,5 @@ TEST(Galloc, TaggedAllocations)
 }
 
 } // namespace
+
+} // namespace kova

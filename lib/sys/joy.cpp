@@ -6,6 +6,8 @@
 #include "lib/sys/timer.h"
 #include "platform/cpu.h"
 
+namespace kova {
+
 int32_t joycalib = 0;
 int32_t reftime = 0, readx = 0, ready = 0, xpot = 0, ypot = 0;
 JOYAXISCAL joyxcal{}, joyycal{};
@@ -257,3 +259,5 @@ void joyreset()
     joyaxismask = 0x0F;
     joyport = 0x201;
 }
+
+} // namespace kova

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 // Per axis of stick A: limits, the candidates and streak of readings beyond
 // them, and the thresholds and scale derived from the limits.
 struct JOYAXISCAL {
@@ -40,3 +42,5 @@ uint32_t latchtimer0();
 
 // Forget calibration and port state, as before start-up (tests).
 void joyreset();
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "platform/gameport.h"
 #include "platform/input.h"
 
+namespace kova {
+
 namespace {
 
 class JoyTest : public ::testing::Test {
@@ -138,3 +140,5 @@ TEST_F(JoyTest, JoystickCalibratesOnlyOnTwentyReadingsInARow)
 }
 
 } // namespace
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace kova {
+
 using KEYSOURCE = int32_t (*)(int32_t request);
 using KEYSUBFUNC = int32_t (*)();
 using KEYHANDLER = void (*)();
@@ -75,3 +77,5 @@ int32_t mousecosi();
 
 // Forget the handler, its tables and the key ring, as before start-up (tests).
 void keyreset();
+
+} // namespace kova

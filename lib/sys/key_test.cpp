@@ -16,6 +16,8 @@
 #include "platform/linmem.h"
 #include "platform/mouse.h"
 
+namespace kova {
+
 namespace {
 
 int exits = 0;
@@ -113,8 +115,8 @@ TEST_F(KeyTest, FullRingEmptiesItself)
     EXPECT_EQ(run("0 key a\n0 key b"), CODES{});
     EXPECT_EQ(run("0 key a"), CODES{0x61});
     typeahead = 15;
-    EXPECT_EQ(run("0 type abcdefghijklmno"), CODES({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',
-                                                   'n', 'o'}));
+    EXPECT_EQ(run("0 type abcdefghijklmno"),
+              CODES({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'}));
     EXPECT_EQ(run("0 type abcdefghijklmnop"), CODES{});
     // Reading keeps room: 15 waiting, one read, one more still fits.
     inputscript_load("0 type abcdefghijklmno", nullptr);
@@ -283,3 +285,5 @@ TEST_F(KeyTest, MouseAndJoystickBecomeCursorKeysAfterFourReadings)
 }
 
 } // namespace
+
+} // namespace kova

@@ -7,6 +7,8 @@
 
 #include "lib/sys/init.h"
 
+namespace kova {
+
 MEMCLASS memclass[16];
 MEMBLOCK* emptyblock = nullptr;
 MEMCLASS* defaultmc = &memclass[0];
@@ -28,7 +30,6 @@ constexpr const char* MEMMODULE = "cmn\\memman";
 constexpr const char* CACHEMODULE = "cmn\\cache";
 constexpr const char* SENTINELMODULE = "cmn\\sentinel";
 constexpr char SENTINEL[4] = {'B', 'E', 'N', 'D'};
-
 
 uintptr_t ua(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 uint8_t* pa(uintptr_t a) { return reinterpret_cast<uint8_t*>(a); }
@@ -217,7 +218,7 @@ MEMBLOCK* prioritycachei(MEMBLOCK* block, uint32_t priority)
     return block;
 }
 
-void nobreak(MEMBLOCK*) {}
+void nobreak(MEMBLOCK*) { }
 
 int32_t sumlengths(uint32_t want, uint32_t none)
 {
@@ -603,8 +604,8 @@ MEMBLOCK* reservememblockai(const char* name, int32_t size, uint32_t flags, int 
             if (!cacheonei(flags)) {
                 if (abortflag)
                     LIBFAIL(MEMMODULE,
-                            "reservemem - OUT OF MEMORY\nrequested '%s': %d available: %d. type %04lx MB_HIGH\n",
-                            fname, size, largestunusedinclassi(flags), (unsigned long)flags);
+                            "reservemem - OUT OF MEMORY\nrequested '%s': %d available: %d. type %04lx MB_HIGH\n", fname,
+                            size, largestunusedinclassi(flags), (unsigned long)flags);
                 return nullptr;
             }
             compactdowni(mc->first, mc->last);
@@ -659,8 +660,7 @@ void* reservememadrz(const char* name, int32_t size, uint32_t flags) { return re
 
 void purgememblocki(MEMBLOCK* block)
 {
-    checkuserblock(block, MEMMODULE, "purgememblock - NULL pointer\n",
-                   "purgememblock - CAN NOT PURGE SYSTEM BLOCKS\n");
+    checkuserblock(block, MEMMODULE, "purgememblock - NULL pointer\n", "purgememblock - CAN NOT PURGE SYSTEM BLOCKS\n");
     if (!block->address)
         LIBFAIL(MEMMODULE, "purgememblock - MEM BLOCK POINTS TO NULL MEMORY ADDRESS\n");
     checkblocksentinel(block, MEMMODULE, "purgememblock");
@@ -839,8 +839,7 @@ void* checkcacheadr(const char* name)
 
 void breakmemblocki(MEMBLOCK* block, int on)
 {
-    checkuserblock(block, MEMMODULE, "breakmemblock - NULL pointer\n",
-                   "breakmemblock - CAN NOT BREAK SYSTEM BLOCKS\n");
+    checkuserblock(block, MEMMODULE, "breakmemblock - NULL pointer\n", "breakmemblock - CAN NOT BREAK SYSTEM BLOCKS\n");
     checkblocksentinel(block, MEMMODULE, "breakmemblock");
     if (on)
         block->flags |= MB_BREAK;
@@ -1084,3 +1083,5 @@ int compactdown()
     MEMLOCK lock;
     return compactdowni(defaultmc->first, defaultmc->last);
 }
+
+} // namespace kova

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kova {
+
 constexpr uint32_t MB_PRIORITY = 0x0007;
 constexpr uint32_t MB_PURGEABLE = 0x0008;
 constexpr uint32_t MB_RELOCATABLE = 0x0010;
@@ -17,10 +19,10 @@ constexpr uint32_t MB_SENTINEL = 0x4000;
 constexpr uint32_t MB_SYSTEM = 0x8000;
 
 struct MEMBLOCK {
-    uint8_t* address;   // null while the record is in the free pool
-    char name[12];      // NUL-padded, not terminated when all 12 are used
-    ptrdiff_t length;   // allocated length; for a gap record the distance to the next area
-    int32_t requested;  // what the caller asked for
+    uint8_t* address; // null while the record is in the free pool
+    char name[12]; // NUL-padded, not terminated when all 12 are used
+    ptrdiff_t length; // allocated length; for a gap record the distance to the next area
+    int32_t requested; // what the caller asked for
     uint32_t flags;
     uint32_t sequence;
     MEMBLOCK* next;
@@ -169,7 +171,6 @@ struct MEMLOCK {
     MEMLOCK& operator=(const MEMLOCK&) = delete;
 };
 
-
 // Memory primitives.
 void blockmove(const void* source, void* destination, ptrdiff_t length);
 void blockclear(void* address, ptrdiff_t length);
@@ -199,3 +200,5 @@ void* galloc(int32_t size);
 // (tests; the machine memory itself is reset with platform_setmemory).
 void memmanreset();
 int gfree(void* pointer);
+
+} // namespace kova

@@ -9,6 +9,8 @@
 
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 // The abort a statement raises (text and module), or an empty record.
@@ -114,11 +116,8 @@ TEST_F(Memman, NamesKeepTheFileNamePartCutTo12)
         const char* given;
         const char* stored;
     } cases[] = {
-        {"c:\\data\\file.dat", "file.dat"},
-        {"a/b:c", "c"},
-        {"dir\\sub/name", "name"},
-        {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL"},
-        {"plain", "plain"},
+        {"c:\\data\\file.dat", "file.dat"},   {"a/b:c", "c"},     {"dir\\sub/name", "name"},
+        {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL"}, {"plain", "plain"},
     };
     for (auto& c : cases) {
         MEMBLOCK* b = reservememblock(c.given, 10, 0);
@@ -587,3 +586,5 @@ TEST(MemPrimitives, FillsWriteExactlyTheRange)
 }
 
 } // namespace
+
+} // namespace kova

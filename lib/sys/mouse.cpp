@@ -4,6 +4,8 @@
 #include "lib/sys/init.h"
 #include "platform/mouse.h"
 
+namespace kova {
+
 MOUSEHOOKS mousehooks = {nullfunction, nullfunction, nullfunction, nullfunction, nullfunction,
                          nullfunction, nullfunction, nullfunction, nullfunction};
 
@@ -150,3 +152,5 @@ void mousereset()
     halfpixel = 0;
     mousenest = 1;
 }
+
+} // namespace kova

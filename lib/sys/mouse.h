@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 using MOUSEHOOK = int (*)();
 
 // Nine hooks, each nullfunction until set.
@@ -43,3 +45,5 @@ void librestoremouse();
 
 // Forget the mouse, as before start-up (tests).
 void mousereset();
+
+} // namespace kova

@@ -9,6 +9,8 @@
 #include "platform/input.h"
 #include "platform/mouse.h"
 
+namespace kova {
+
 namespace {
 
 class MouseTest : public ::testing::Test {
@@ -53,9 +55,9 @@ TEST_F(MouseTest, MotionCountsMoveByHalfAcrossAndWholeDown)
     struct STEP {
         int dx, dy, x, y;
     } steps[] = {
-        {3, 0, 321, 240},   // one pixel and half a pixel over
-        {1, 0, 322, 240},   // the half completes
-        {-1, 5, 321, 245},  // back half a pixel: below 322
+        {3, 0, 321, 240}, // one pixel and half a pixel over
+        {1, 0, 322, 240}, // the half completes
+        {-1, 5, 321, 245}, // back half a pixel: below 322
         {-1, -5, 321, 240}, // the other half
         {0, 0, 321, 240},
     };
@@ -111,3 +113,5 @@ TEST_F(MouseTest, WithoutADriverNothingAnswers)
 }
 
 } // namespace
+
+} // namespace kova

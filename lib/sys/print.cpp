@@ -7,14 +7,15 @@
 #include "platform/dosfile.h"
 #include "platform/linmem.h"
 
+namespace kova {
+
 int32_t debugprint = 2;
 uint32_t printaddr = MONOTEXT;
 int32_t printloc = 1920;
 int32_t scrollline = 0;
 int32_t printattrib = 7;
 int32_t printtabpos = 8;
-const char* const mMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const mMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 namespace {
 
@@ -170,3 +171,5 @@ void printreset()
     printattrib = 7;
     printtabpos = 8;
 }
+
+} // namespace kova

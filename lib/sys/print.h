@@ -5,10 +5,12 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 extern int32_t debugprint;
-extern uint32_t printaddr;   // linear address of the buffer
-extern int32_t printloc;     // cursor: byte offset into the buffer
-extern int32_t scrollline;   // rows above it never scroll
+extern uint32_t printaddr; // linear address of the buffer
+extern int32_t printloc; // cursor: byte offset into the buffer
+extern int32_t scrollline; // rows above it never scroll
 extern int32_t printattrib;
 extern int32_t printtabpos;
 extern const char* const mMonths[12];
@@ -31,3 +33,5 @@ void getcurrenttimestamp(char* datetext, char* timetext);
 uint8_t* printbuffer();
 // Back to the initial state (tests).
 void printreset();
+
+} // namespace kova

@@ -8,6 +8,8 @@
 
 #include "platform/linmem.h"
 
+namespace kova {
+
 namespace {
 
 class PrintTest : public ::testing::Test {
@@ -62,13 +64,9 @@ TEST_F(PrintTest, ControlBytes)
         const char* text;
         int32_t loc;
     } cases[] = {
-        {3, "\t", 8 * 2},
-        {78, "\t", 160},
-        {8, "\t", 16 * 2},
-        {0, "\b", 0},
-        {5, "\b\b", 3 * 2},
-        {10, "\x01\x07\r\x1f", 10 * 2}, // ignored
-        {10, "\x0b", 0},                // to the scroll line
+        {3, "\t", 8 * 2}, {78, "\t", 160},    {8, "\t", 16 * 2},
+        {0, "\b", 0},     {5, "\b\b", 3 * 2}, {10, "\x01\x07\r\x1f", 10 * 2}, // ignored
+        {10, "\x0b", 0}, // to the scroll line
     };
     for (auto& c : cases) {
         printloc = c.column * 2;
@@ -125,9 +123,12 @@ TEST_F(PrintTest, ScreenPagesAndTimestamps)
     EXPECT_EQ(print("x"), 1);
     char date[16], time[16];
     getcurrenttimestamp(date, time);
-    EXPECT_TRUE(std::regex_match(date, std::regex("[0-9]{2}-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-[0-9]{2}")))
+    EXPECT_TRUE(
+        std::regex_match(date, std::regex("[0-9]{2}-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-[0-9]{2}")))
         << date;
     EXPECT_TRUE(std::regex_match(time, std::regex("[ 0-9][0-9]:[0-9]{2}:[0-9]{2}"))) << time;
 }
 
 } // namespace
+
+} // namespace kova

@@ -3,6 +3,8 @@
 #include "lib/sys/init.h"
 #include "platform/cpu.h"
 
+namespace kova {
+
 namespace {
 
 // Masks interrupts for a scope and puts the caller's flag back afterwards.
@@ -90,7 +92,7 @@ void qinit(QUEUE* q, QPRIORITYFUNC priority, uintptr_t userdata)
     q->userdata = userdata;
 }
 
-void qnull(QUEUE*) {}
+void qnull(QUEUE*) { }
 
 void qpush(QUEUE* q, QELEM* element)
 {
@@ -275,3 +277,5 @@ int32_t qwalklocked(QUEUE* q, QTESTFUNC callback, uintptr_t callbackdata)
     MASKED m;
     return qwalk(q, callback, callbackdata);
 }
+
+} // namespace kova

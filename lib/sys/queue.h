@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace kova {
+
 // An element: any record whose first member is the link to the next element.
 struct QELEM {
     QELEM* next;
@@ -47,3 +49,5 @@ QELEM* qfetchpriority(QUEUE* q, QPRIORITY value);
 QELEM* qskip(QELEM* element, uint32_t n);
 int32_t qwalk(QUEUE* q, QTESTFUNC callback, uintptr_t callbackdata);
 int32_t qwalklocked(QUEUE* q, QTESTFUNC callback, uintptr_t callbackdata);
+
+} // namespace kova

@@ -7,6 +7,8 @@
 
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 struct ITEM {
@@ -121,12 +123,12 @@ TEST_F(QueueTest, RemoveAndPosition)
         qinsertpriority(&q, el(i)); // values 0, 10, 20, 30
     EXPECT_EQ(qposition(&q, el(2)), 2);
     EXPECT_EQ(qposition(&q, el(5)), -1); // value 50: walk ends at the tail
-    items[5].value = 5;                 // would sit between 0 and 10: search stops early
+    items[5].value = 5; // would sit between 0 and 10: search stops early
     EXPECT_EQ(qposition(&q, el(5)), -1);
     items[5].link.next = el(0);
     EXPECT_EQ(qremove(&q, el(5)), 0);
     EXPECT_EQ(items[5].link.next, el(0)); // untouched when not in the queue
-    EXPECT_EQ(qremove(&q, el(3)), 1);     // the tail
+    EXPECT_EQ(qremove(&q, el(3)), 1); // the tail
     EXPECT_EQ(q.tail, el(2));
     EXPECT_EQ(qremove(&q, nullptr), 0);
     checkconsistent();
@@ -215,3 +217,5 @@ TEST_F(QueueTest, InconsistentQueueAbortsOnFetch)
 }
 
 } // namespace
+
+} // namespace kova

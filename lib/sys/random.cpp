@@ -2,6 +2,8 @@
 
 #include "platform/cpu.h"
 
+namespace kova {
+
 std::array<uint32_t, 6> seed = {0xF22D0E56, 0x883126E9, 0xC624DD2F, 0x0702C49C, 0x9E353F7D, 0x6FDF3B64};
 
 void seedrandom(uint32_t value)
@@ -38,3 +40,5 @@ uint32_t random()
     irqrestore(flag);
     return r;
 }
+
+} // namespace kova

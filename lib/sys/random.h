@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <cstdlib>
 
-// The C library has a random() of its own; in this program the name is the
-// library generator's. <cstdlib> is included first so its declaration is not
-// renamed.
-#define random librandom
+namespace kova {
 
+// The C library has a random() of its own, outside the namespace; inside it
+// the name is the library generator's.
 // Six words s0..s5; before any seeding, the state seeding with 0 gives.
 extern std::array<uint32_t, 6> seed;
 
 void seedrandom(uint32_t value);
 // The next value; callers reduce it themselves (unsigned remainder or mask).
 uint32_t random();
+
+} // namespace kova

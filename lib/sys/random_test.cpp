@@ -13,6 +13,8 @@
 
 #include "platform/cpu.h"
 
+namespace kova {
+
 namespace {
 
 // Copied before main runs, so before any test seeds.
@@ -20,8 +22,7 @@ const std::array<uint32_t, 6> atstart = seed;
 
 TEST(Random, UnseededStateIsSeedZero)
 {
-    const std::array<uint32_t, 6> listed = {0xF22D0E56, 0x883126E9, 0xC624DD2F,
-                                            0x0702C49C, 0x9E353F7D, 0x6FDF3B64};
+    const std::array<uint32_t, 6> listed = {0xF22D0E56, 0x883126E9, 0xC624DD2F, 0x0702C49C, 0x9E353F7D, 0x6FDF3B64};
     EXPECT_EQ(atstart, listed);
     seedrandom(0);
     EXPECT_EQ(seed, listed);
@@ -87,16 +88,17 @@ TEST(Random, DrawsFromTheTimerInterruptStayWhole)
     static std::array<uint32_t, 4096> fromirq;
     static std::atomic<int> irqcount{0};
     irqcount = 0;
-    platform_setvect(8, {+[] {
-                             for (int k = 0; k < 8; ++k) {
-                                 int n = irqcount.load();
-                                 if (n < int(fromirq.size())) {
-                                     fromirq[n] = random();
-                                     irqcount = n + 1;
-                                 }
-                             }
-                         },
-                         CODESELECTOR});
+    platform_setvect(8,
+                     {+[] {
+                          for (int k = 0; k < 8; ++k) {
+                              int n = irqcount.load();
+                              if (n < int(fromirq.size())) {
+                                  fromirq[n] = random();
+                                  irqcount = n + 1;
+                              }
+                          }
+                      },
+                      CODESELECTOR});
     outp(0x40, 1193 & 0xFF); // about 1,000 Hz
     outp(0x40, 1193 >> 8);
     seedrandom(77);
@@ -120,3 +122,5 @@ TEST(Random, DrawsFromTheTimerInterruptStayWhole)
 }
 
 } // namespace
+
+} // namespace kova

@@ -5,6 +5,8 @@
 #include "lib/sys/init.h"
 #include "lib/sys/timer.h"
 
+namespace kova {
+
 SYSTASK systemtasksubs[16];
 int32_t systemtaskdefault = 1;
 
@@ -81,3 +83,5 @@ int32_t setsystemtaskdefault(int32_t value)
     systemtaskdefault = value;
     return old;
 }
+
+} // namespace kova

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 using SYSTASKFUNC = int32_t (*)(int32_t argument, int32_t late);
 
 struct SYSTASK {
@@ -19,3 +21,5 @@ void addsystemtask(SYSTASKFUNC function, int32_t period, int32_t delay);
 void delsystemtask(SYSTASKFUNC function);
 int32_t systemtask(int32_t argument);
 int32_t setsystemtaskdefault(int32_t value);
+
+} // namespace kova

@@ -7,6 +7,8 @@
 #include "lib/sys/testabort.h"
 #include "lib/sys/timer.h"
 
+namespace kova {
+
 namespace {
 
 struct CALL {
@@ -103,8 +105,11 @@ TEST_F(SysTaskTest, DefaultResultAndFullTable)
     for (int i = 0; i < 16; i++)
         systemtasksubs[i].function = recordtask; // fill every entry
     systemtasksubs[15].function = nullptr;
-    addsystemtask(+[](int32_t, int32_t) { return int32_t(0); }, 0, 0);
-    EXPECT_LIBABORT(addsystemtask(+[](int32_t, int32_t) { return int32_t(1); }, 0, 0), "addsystemtask - LIST FULL\n");
+    addsystemtask(
+        +[](int32_t, int32_t) { return int32_t(0); }, 0, 0);
+    EXPECT_LIBABORT(addsystemtask(
+                        +[](int32_t, int32_t) { return int32_t(1); }, 0, 0),
+                    "addsystemtask - LIST FULL\n");
 }
 
 TEST_F(SysTaskTest, BusyTaskIsNotReentered)
@@ -125,3 +130,5 @@ TEST_F(SysTaskTest, BusyTaskIsNotReentered)
 }
 
 } // namespace
+
+} // namespace kova

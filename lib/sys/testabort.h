@@ -10,6 +10,8 @@
 #include "platform/cpu.h"
 #include "platform/linmem.h"
 
+namespace kova {
+
 struct LIBABORT {
     std::string text;
     std::string file;
@@ -46,14 +48,16 @@ inline void memtestinit(size_t extended = 32u << 20, size_t dosfree = 600u << 10
 }
 
 // Run a statement that must abort; the abort text must contain 'part'.
-#define EXPECT_LIBABORT(stmt, part)                                                                      \
-    do {                                                                                                 \
-        bool aborted_ = false;                                                                           \
-        try {                                                                                            \
-            stmt;                                                                                        \
-        } catch (const LIBABORT& a_) {                                                                   \
-            aborted_ = true;                                                                             \
-            EXPECT_NE(a_.text.find(part), std::string::npos) << "abort text: " << a_.text;               \
-        }                                                                                                \
-        EXPECT_TRUE(aborted_) << "expected an abort containing: " << (part);                              \
+#define EXPECT_LIBABORT(stmt, part)                                                                                    \
+    do {                                                                                                               \
+        bool aborted_ = false;                                                                                         \
+        try {                                                                                                          \
+            stmt;                                                                                                      \
+        } catch (const LIBABORT& a_) {                                                                                 \
+            aborted_ = true;                                                                                           \
+            EXPECT_NE(a_.text.find(part), std::string::npos) << "abort text: " << a_.text;                             \
+        }                                                                                                              \
+        EXPECT_TRUE(aborted_) << "expected an abort containing: " << (part);                                           \
     } while (0)
+
+} // namespace kova

@@ -12,6 +12,8 @@
 
 #include "platform/dosfile.h"
 
+namespace kova {
+
 struct SCRATCHDRIVE {
     std::filesystem::path root;
 
@@ -41,7 +43,10 @@ struct SCRATCHDRIVE {
         std::ofstream f(p, std::ios::binary);
         f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    void put(const std::string& path, const std::string& text) const { put(path, std::vector<uint8_t>(text.begin(), text.end())); }
+    void put(const std::string& path, const std::string& text) const
+    {
+        put(path, std::vector<uint8_t>(text.begin(), text.end()));
+    }
     std::vector<uint8_t> get(const std::string& path) const
     {
         std::ifstream f(root / path, std::ios::binary);
@@ -49,3 +54,5 @@ struct SCRATCHDRIVE {
     }
     bool exists(const std::string& path) const { return std::filesystem::exists(root / path); }
 };
+
+} // namespace kova

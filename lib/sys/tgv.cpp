@@ -9,13 +9,15 @@
 #include "lib/sys/memman.h"
 #include "lib/sys/unpack.h"
 
+namespace kova {
+
 namespace {
 
 constexpr const char* MODULE = "cmn\\tgv";
-constexpr uint32_t TAG_HEADER = 0x6B564754;   // "TGVk" read little-endian
-constexpr uint32_t TAG_FRAME = 0x66564754;    // "TGVf"
+constexpr uint32_t TAG_HEADER = 0x6B564754; // "TGVk" read little-endian
+constexpr uint32_t TAG_FRAME = 0x66564754; // "TGVf"
 constexpr int32_t HEADERSIZE = 20;
-constexpr int32_t MAXINDEXBITS = 24;          // a field must fit the 32-bit word it is taken from
+constexpr int32_t MAXINDEXBITS = 24; // a field must fit the 32-bit word it is taken from
 
 uint32_t byteswap(uint32_t v) { return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24); }
 
@@ -266,3 +268,5 @@ SHAPE* tgvdecodea(TGVSTATE* decoder, const void* chunk, int abortflag)
 SHAPE* tgvdecode(TGVSTATE* decoder, const void* chunk) { return tgvdecodea(decoder, chunk, 1); }
 
 SHAPE* tgvdecodez(TGVSTATE* decoder, const void* chunk) { return tgvdecodea(decoder, chunk, 0); }
+
+} // namespace kova

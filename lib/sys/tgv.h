@@ -15,7 +15,9 @@
 
 #include "lib/gfx/shape.h"
 
-constexpr int32_t TGVMAXSIZE = 4096;  // largest width and height accepted
+namespace kova {
+
+constexpr int32_t TGVMAXSIZE = 4096; // largest width and height accepted
 
 // The fixed part of a chunk, read field by field: tag and size, then for a
 // header width, height, a kept value, palette entries and flags (bit 0: raw
@@ -27,19 +29,19 @@ struct TGVCHUNK {
 
 struct TGVSTATE {
     int32_t width, height;
-    int32_t headervalue;    // the header's word at offset 12, kept but not used
-    int32_t entries;        // palette entries of the last header
-    int32_t vectors, fullblocks, quadblocks, indexbits;  // V, F, Q, B of the last frame
-    int32_t vectorarea, codebookarea;  // capacity of the work buffer in bytes
+    int32_t headervalue; // the header's word at offset 12, kept but not used
+    int32_t entries; // palette entries of the last header
+    int32_t vectors, fullblocks, quadblocks, indexbits; // V, F, Q, B of the last frame
+    int32_t vectorarea, codebookarea; // capacity of the work buffer in bytes
     SHAPE* current;
     SHAPE* previous;
-    int32_t* indices;       // one block index per 4x4 block
-    int32_t* rowoffsets;    // 2 x height entries: entry i = (i - height) x width
-    uint8_t* codebook;      // in the work buffer, behind the vectors
+    int32_t* indices; // one block index per 4x4 block
+    int32_t* rowoffsets; // 2 x height entries: entry i = (i - height) x width
+    uint8_t* codebook; // in the work buffer, behind the vectors
     uint8_t* work;
     int32_t* vectoroffsets; // start of the work buffer: pixel offset of each vector
-    int16_t* vectorxy;      // behind the offsets: x and y of each vector
-    uint8_t palette[768];   // 256 entries of 8-bit red, green, blue
+    int16_t* vectorxy; // behind the offsets: x and y of each vector
+    uint8_t palette[768]; // 256 entries of 8-bit red, green, blue
 };
 
 TGVSTATE* tgvopen();
@@ -56,3 +58,5 @@ void tgvclose(TGVSTATE* decoder);
 // invalid; a header of size 0 x 0 gives 0 (no frame buffers).
 int tgvheader(TGVSTATE* decoder, const TGVCHUNK* chunk, int abortflag);
 int tgvframe(TGVSTATE* decoder, const TGVCHUNK* chunk, int abortflag);
+
+} // namespace kova

@@ -13,6 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace kova;
     static bool ready = false;
     if (!ready) {
         memmanreset();
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t at = 0;
     while (size - at >= 8) {
         uint32_t n = uint32_t(data[at + 4]) | uint32_t(data[at + 5]) << 8 | uint32_t(data[at + 6]) << 16 |
-                     uint32_t(data[at + 7]) << 24;
+            uint32_t(data[at + 7]) << 24;
         // A size the input cannot back is cut to what is there (as a stream
         // only ever hands over whole chunks).
         if (n < 8 || n > size - at)

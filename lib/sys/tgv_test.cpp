@@ -9,6 +9,8 @@
 #include "lib/sys/bytes.h"
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 using BYTES = std::vector<uint8_t>;
@@ -29,7 +31,7 @@ BYTES header(int w, int h, const BYTES& palette, const BYTES& pixels, const char
     putle16(&d[2], uint32_t(h));
     putle16(&d[4], 77);
     putle16(&d[6], uint32_t(entries >= 0 ? entries : int(palette.size() / 3)));
-    putle32(&d[8], 1);  // raw key picture
+    putle32(&d[8], 1); // raw key picture
     d.insert(d.end(), palette.begin(), palette.end());
     d.insert(d.end(), pixels.begin(), pixels.end());
     return chunk(tag, d);
@@ -245,3 +247,5 @@ TEST_F(Tgv, BadChunksAreRefusedWithoutTouchingThePicture)
 }
 
 } // namespace
+
+} // namespace kova

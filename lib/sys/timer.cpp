@@ -4,6 +4,8 @@
 #include "lib/sys/memman.h"
 #include "lib/sys/systask.h"
 
+namespace kova {
+
 std::atomic<uint32_t> ticks{0};
 std::atomic<uint32_t> libticks{0};
 std::atomic<uint32_t> biosticks{0};
@@ -187,3 +189,5 @@ void waitbios(uint32_t n)
     setbiosticks(n);
     waitbiosticks();
 }
+
+} // namespace kova

@@ -6,6 +6,8 @@
 
 #include "platform/cpu.h"
 
+namespace kova {
+
 extern std::atomic<uint32_t> ticks;
 extern std::atomic<uint32_t> libticks;
 extern std::atomic<uint32_t> biosticks;
@@ -42,3 +44,5 @@ void setbiosticks(uint32_t n);
 void waitbiosticks();
 int testbiosticks();
 void waitbios(uint32_t n);
+
+} // namespace kova

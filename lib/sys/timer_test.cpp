@@ -9,6 +9,8 @@
 #include "lib/sys/systask.h"
 #include "lib/sys/testabort.h"
 
+namespace kova {
+
 namespace {
 
 int biosold = 0;
@@ -147,11 +149,12 @@ TEST_F(TimerTest, RealTimeWaitsServiceSystemTasks)
     inittimer(100);
     static std::atomic<int> taskruns{0};
     taskruns = 0;
-    addsystemtask(+[](int32_t, int32_t) {
-        taskruns++;
-        return int32_t(2);
-    },
-                  0, 0);
+    addsystemtask(
+        +[](int32_t, int32_t) {
+            taskruns++;
+            return int32_t(2);
+        },
+        0, 0);
     platform_startinterrupts();
     uint32_t start = gettick();
     EXPECT_EQ(timedwait(10) & 1, 1); // the last call may fall in a tick already serviced
@@ -187,3 +190,5 @@ TEST_F(TimerTest, SlowCallbacksInRealTimeAreNotReentered)
 }
 
 } // namespace
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "lib/sys/file.h"
 #include "lib/sys/init.h"
 
+namespace kova {
+
 namespace {
 
 // Every decoder runs in two modes: writing, and measuring only. Both track the
@@ -15,10 +17,10 @@ namespace {
 // any output, which tells how far behind the input the output may start.
 struct DECODE {
     const uint8_t* s;
-    size_t n;        // bytes of source
-    uint8_t* d;      // null when measuring
-    size_t size;     // unpacked size (the room was checked against it)
-    int64_t margin;  // see above
+    size_t n; // bytes of source
+    uint8_t* d; // null when measuring
+    size_t size; // unpacked size (the room was checked against it)
+    int64_t margin; // see above
 };
 
 inline void note(DECODE& x, size_t written, size_t fetched)
@@ -38,8 +40,10 @@ bool knowncode(int code)
     case PACK_HUFFSUM:
     case PACK_HUFFSUM2:
     case PACK_BTREE:
-    case PACK_K: return true;
-    default: return false;
+    case PACK_K:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -48,9 +52,12 @@ size_t sizeoffset(const uint8_t* s)
 {
     int code = s[0];
     switch (code & 0xFE) {
-    case PACK_K: return 2;
-    case PACK_BTREE: return (code == 0x47 && s[1] == 0xFB) ? 5 : 2;
-    default: return (code & 1) ? 5 : 2;
+    case PACK_K:
+        return 2;
+    case PACK_BTREE:
+        return (code == 0x47 && s[1] == 0xFB) ? 5 : 2;
+    default:
+        return (code & 1) ? 5 : 2;
     }
 }
 
@@ -136,7 +143,7 @@ int32_t refpack(DECODE& x)
             if (pos + lit > n || o + lit > x.size)
                 return UNPACK_CORRUPT;
             if constexpr (WRITE)
-                std::memmove(x.d + o, s + pos, lit);  // in place the output trails the input
+                std::memmove(x.d + o, s + pos, lit); // in place the output trails the input
             pos += lit;
             o += lit;
         }
@@ -172,7 +179,7 @@ int32_t refpack(DECODE& x)
 struct BITS {
     const uint8_t* s;
     size_t n;
-    size_t pos;          // next byte to fetch
+    size_t pos; // next byte to fetch
     uint64_t buffer = 0; // bits left-aligned
     int count = 0;
     size_t consumed = 0; // bits taken
@@ -227,9 +234,9 @@ struct BITS {
 
 struct HUFFTABLE {
     int maxlength = 0;
-    std::array<uint32_t, 17> first{};  // first code of each length
+    std::array<uint32_t, 17> first{}; // first code of each length
     std::array<uint32_t, 17> count{};
-    std::array<int32_t, 17> base{};    // symbol index = code - base
+    std::array<int32_t, 17> base{}; // symbol index = code - base
     std::array<uint8_t, 256> symbols{};
     uint32_t total = 0;
     // Codes of up to 8 bits by their next 8 bits: symbol and length (0: longer).
@@ -242,7 +249,7 @@ bool readtable(BITS& b, HUFFTABLE& t)
     uint32_t next = 0, total = 0;
     for (int l = 1;; ++l) {
         if (l > 16)
-            return false;  // the code never fills its space
+            return false; // the code never fills its space
         next <<= 1;
         uint32_t c = b.number() - 4;
         if (b.bad || c > 256)
@@ -317,7 +324,7 @@ int32_t huff(DECODE& x)
     // Decided now: unpacking in place overwrites the header.
     const int passes = s[1] != 0xFB ? 0 : (s[0] & 0xFE) == PACK_HUFFSUM ? 1 : (s[0] & 0xFE) == PACK_HUFFSUM2 ? 2 : 0;
     BITS b{s, x.n, (s[0] & 1) ? size_t(5) : size_t(2)};
-    b.get(24);  // the size, read by the caller
+    b.get(24); // the size, read by the caller
     uint32_t escape = b.get(8);
     HUFFTABLE t;
     if (b.bad || !readtable(b, t))
@@ -395,7 +402,7 @@ int32_t btree(DECODE& x)
     // Expanded lengths; a pair that contains itself, or the escape byte, has
     // no expansion.
     std::array<uint64_t, 256> length{};
-    std::array<uint8_t, 256> state{};  // 0 new, 1 on the path, 2 done
+    std::array<uint8_t, 256> state{}; // 0 new, 1 on the path, 2 done
     for (int v = 0; v < 256; ++v) {
         if (kind[size_t(v)] == LITERAL)
             length[size_t(v)] = 1;
@@ -518,7 +525,7 @@ int32_t kpack(DECODE& x)
                 return UNPACK_CORRUPT;
             if constexpr (WRITE) {
                 std::array<uint8_t, 33> in;
-                std::memcpy(in.data(), s + pos, 1 + k / 2);  // read before writing over it in place
+                std::memcpy(in.data(), s + pos, 1 + k / 2); // read before writing over it in place
                 uint8_t g = in[0];
                 x.d[o] = g;
                 for (size_t j = 0; j + 1 < k; ++j) {
@@ -543,10 +550,14 @@ enum class CODEC { ref, huff, btree, k };
 CODEC codecof(int code)
 {
     switch (code & 0xFE) {
-    case PACK_REF: return CODEC::ref;
-    case PACK_BTREE: return CODEC::btree;
-    case PACK_K: return CODEC::k;
-    default: return CODEC::huff;
+    case PACK_REF:
+        return CODEC::ref;
+    case PACK_BTREE:
+        return CODEC::btree;
+    case PACK_K:
+        return CODEC::k;
+    default:
+        return CODEC::huff;
     }
 }
 
@@ -554,10 +565,14 @@ template <bool WRITE>
 int32_t run(CODEC c, DECODE& x)
 {
     switch (c) {
-    case CODEC::ref: return refpack<WRITE>(x);
-    case CODEC::huff: return huff<WRITE>(x);
-    case CODEC::btree: return btree<WRITE>(x);
-    default: return kpack<WRITE>(x);
+    case CODEC::ref:
+        return refpack<WRITE>(x);
+    case CODEC::huff:
+        return huff<WRITE>(x);
+    case CODEC::btree:
+        return btree<WRITE>(x);
+    default:
+        return kpack<WRITE>(x);
     }
 }
 
@@ -616,8 +631,9 @@ int32_t unpacka(const void* source, int32_t sourcelength, void* destination, int
             LIBFAIL("cmn\\unpack", "unpack - INVALID PACK CODE (%x)\n", getbe16(s));
         return 0;
     }
-    uint32_t code = getbe16(s);  // in place, the output may overwrite the header
-    int32_t r = h == HEADER::truncated ? UNPACK_CORRUPT : decodewith(codecof(s[0]), source, sourcelength, destination, room, 1);
+    uint32_t code = getbe16(s); // in place, the output may overwrite the header
+    int32_t r = h == HEADER::truncated ? UNPACK_CORRUPT
+                                       : decodewith(codecof(s[0]), source, sourcelength, destination, room, 1);
     if (r >= 0)
         return r;
     if (abortflag) {
@@ -660,7 +676,7 @@ int32_t unpackhandlesizea(int32_t handle, int32_t offset, int32_t length)
     int32_t size = 0;
     HEADER h = header(buffer, size_t(got), &size);
     if (h == HEADER::badcode)
-        unpacksize(buffer, got);  // aborts with its message
+        unpacksize(buffer, got); // aborts with its message
     return h == HEADER::ok ? size : length;
 }
 
@@ -720,7 +736,7 @@ MEMBLOCK* loadpackblocka(const char* name, uint32_t flags, int abortflag)
     if (needed < 0)
         return packfail(record, abortflag, "loadpackblocka - CORRUPT PACKED FILE %s\n", name);
     if (size == 0)
-        return packfail(record, 0, "", name);  // nothing inside: as an empty file
+        return packfail(record, 0, "", name); // nothing inside: as an empty file
     int32_t total = int32_t(std::max<int64_t>(int64_t(size) + UNPACKSLACK, needed));
     unlockmemblock(record);
     if (resizememblockz(record, total) != total) {
@@ -760,3 +776,5 @@ void* loadpackadra(const char* name, uint32_t flags, int abortflag)
 
 void* loadpackadr(const char* name, uint32_t flags) { return loadpackadra(name, flags, 1); }
 void* loadpackadrz(const char* name, uint32_t flags) { return loadpackadra(name, flags, 0); }
+
+} // namespace kova

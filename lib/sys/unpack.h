@@ -15,17 +15,19 @@
 
 #include "lib/sys/memman.h"
 
-constexpr int PACK_REF = 0x10;       // LZ77 with literal runs
-constexpr int PACK_HUFF = 0x30;      // canonical Huffman with runs
-constexpr int PACK_HUFFSUM = 0x32;   // Huffman, then one running sum
-constexpr int PACK_HUFFSUM2 = 0x34;  // Huffman, then two running sums
-constexpr int PACK_BTREE = 0x46;     // byte-pair substitution
-constexpr int PACK_K = 0x4A;         // run-length with fills and nibble runs
+namespace kova {
+
+constexpr int PACK_REF = 0x10; // LZ77 with literal runs
+constexpr int PACK_HUFF = 0x30; // canonical Huffman with runs
+constexpr int PACK_HUFFSUM = 0x32; // Huffman, then one running sum
+constexpr int PACK_HUFFSUM2 = 0x34; // Huffman, then two running sums
+constexpr int PACK_BTREE = 0x46; // byte-pair substitution
+constexpr int PACK_K = 0x4A; // run-length with fills and nibble runs
 constexpr int PACK_MARKER = 0xFB;
 
 // Results of the decoders besides the unpacked size.
-constexpr int32_t UNPACK_CORRUPT = -1;  // truncated or inconsistent data
-constexpr int32_t UNPACK_NOROOM = -2;   // the unpacked size exceeds the room
+constexpr int32_t UNPACK_CORRUPT = -1; // truncated or inconsistent data
+constexpr int32_t UNPACK_NOROOM = -2; // the unpacked size exceeds the room
 
 // The unpacked size; 0 when the marker is not a pack marker (nothing is
 // written). A bad code (with the abort flag: "unpack - INVALID PACK CODE"),
@@ -59,3 +61,5 @@ int32_t unrefpack(const void* source, int32_t sourcelength, void* destination, i
 int32_t unhuff(const void* source, int32_t sourcelength, void* destination, int32_t room, int decode);
 int32_t unbtree(const void* source, int32_t sourcelength, void* destination, int32_t room);
 int32_t unkpack(const void* source, int32_t sourcelength, void* destination, int32_t room);
+
+} // namespace kova

@@ -18,6 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace kova;
     static std::vector<uint8_t> out(1 << 20);
     // Exact-size copies, so reading one byte past the input is caught.
     std::vector<uint8_t> in(data, data + size);

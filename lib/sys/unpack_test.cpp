@@ -7,6 +7,8 @@
 #include "lib/sys/testabort.h"
 #include "lib/sys/testfiles.h"
 
+namespace kova {
+
 namespace {
 
 using BYTES = std::vector<uint8_t>;
@@ -41,7 +43,7 @@ struct BITS {
             ++count;
         }
     }
-    void number(uint32_t n)  // zeros, a one, then the low bits
+    void number(uint32_t n) // zeros, a one, then the low bits
     {
         int top = 31;
         while (!(n >> top))
@@ -66,14 +68,14 @@ BYTES huffstream(int code, int marker)
     BITS b;
     b.out = bytes({code, marker});
     b.count = 16;
-    b.put(3, 24);     // size
-    b.put('E', 8);    // escape
-    b.number(2 + 4);  // two codes of length 1: the space is full
-    b.number(0x45 + 1 + 3);       // 'E': the 70th unused value after the start
-    b.number(0x61 - 0x45 + 3);    // 'a': 28 unused values on
-    b.put(1, 1);                  // 'a' (code 1)
-    b.put(0, 1);                  // escape
-    b.number(5);                  // repeat once
+    b.put(3, 24); // size
+    b.put('E', 8); // escape
+    b.number(2 + 4); // two codes of length 1: the space is full
+    b.number(0x45 + 1 + 3); // 'E': the 70th unused value after the start
+    b.number(0x61 - 0x45 + 3); // 'a': 28 unused values on
+    b.put(1, 1); // 'a' (code 1)
+    b.put(0, 1); // escape
+    b.number(5); // repeat once
     b.put(0, 1);
     b.number(4);
     b.put(0, 1);
@@ -85,7 +87,8 @@ BYTES huffstream(int code, int marker)
 }
 
 // Pairs: 0x81 = (0x80, 'c'), 0x80 = ('a', 'b'); escape 0xFF.
-const BYTES BTREE = bytes({0x46, 0xFB, 0, 0, 5, 0xFF, 2, 0x80, 'a', 'b', 0x81, 0x80, 'c', 0x81, 'x', 0xFF, 0x80, 0xFF, 0x00});
+const BYTES BTREE = bytes(
+    {0x46, 0xFB, 0, 0, 5, 0xFF, 2, 0x80, 'a', 'b', 0x81, 0x80, 'c', 0x81, 'x', 0xFF, 0x80, 0xFF, 0x00});
 
 // Run lengths: a fill of the initial fill byte 0, three literals, a fill of
 // four, the fill again, and a nibble run.
@@ -123,7 +126,8 @@ TEST(Unpack, HandMadeStreams)
         EXPECT_EQ(out[c.expected.size()], 0xEE);
         // Bytes after the end (a file trailer) are not read.
         BYTES trailed = cat(c.packed, text("FCRC\1\2\3\4"));
-        EXPECT_EQ(unpack(trailed.data(), int32_t(trailed.size()), out.data(), int32_t(out.size())), int32_t(c.expected.size()));
+        EXPECT_EQ(unpack(trailed.data(), int32_t(trailed.size()), out.data(), int32_t(out.size())),
+                  int32_t(c.expected.size()));
     }
     // The decoders' size-only mode.
     BYTES h = huffstream(0x30, 0xFB);
@@ -143,7 +147,7 @@ TEST(Unpack, LongHeaders)
     BYTES b = BTREE;
     b[0] = 0x47;
     b.insert(b.begin() + 2, {0, 0, 0});
-    BYTES oldb = BTREE;  // 0x47 with the old marker skips nothing
+    BYTES oldb = BTREE; // 0x47 with the old marker skips nothing
     oldb[0] = 0x47;
     oldb[1] = 0x32;
     BYTES k = KPACK;
@@ -180,11 +184,13 @@ TEST(Unpack, BadInputFailsCleanly)
     libtestinit();
     BYTES out(100);
     EXPECT_LIBABORT(unpack(REFPACK.data(), 10, out.data(), 100), "unpack - CORRUPT PACKED DATA (10fb)");
-    EXPECT_LIBABORT(unpack(REFPACK.data(), int32_t(REFPACK.size()), out.data(), 13), "unpack - NO ROOM TO UNPACK (10fb). 14 BYTES, ROOM FOR 13");
+    EXPECT_LIBABORT(unpack(REFPACK.data(), int32_t(REFPACK.size()), out.data(), 13),
+                    "unpack - NO ROOM TO UNPACK (10fb). 14 BYTES, ROOM FOR 13");
 
     const std::vector<std::pair<const char*, BYTES>> corrupt = {
         {"match before the start", bytes({0x10, 0xFB, 0, 0, 4, 0x05, 0x01, 'a', 0xFC})},
-        {"pairs that contain themselves", bytes({0x46, 0xFB, 0, 0, 2, 0xFF, 2, 0x80, 0x81, 'a', 0x81, 0x80, 'b', 0x80, 0xFF, 0})},
+        {"pairs that contain themselves",
+         bytes({0x46, 0xFB, 0, 0, 2, 0xFF, 2, 0x80, 0x81, 'a', 0x81, 0x80, 'b', 0x80, 0xFF, 0})},
         {"a pair holding the escape", bytes({0x46, 0xFB, 0, 0, 2, 0xFF, 1, 0x80, 0xFF, 'a', 0x80, 0xFF, 0})},
         {"a nibble run of none", bytes({0x4A, 0xFB, 0, 0, 1, 0xC0, 'a'})},
         {"a run past the size", bytes({0x4A, 0xFB, 0, 0, 2, 0x43, 'a'})},
@@ -227,7 +233,7 @@ TEST(Unpack, HeaderDispatch)
     EXPECT_EQ(unpack(plain.data(), int32_t(plain.size()), out.data(), 100), 0);
     EXPECT_EQ(out[0], 0xEE);
     EXPECT_EQ(unpacksize(plain.data(), int32_t(plain.size())), 0);
-    EXPECT_EQ(unpacksize(REFPACK.data(), 4), 0);  // too short to hold a size
+    EXPECT_EQ(unpacksize(REFPACK.data(), 4), 0); // too short to hold a size
     // The marker 0x32 is accepted too.
     BYTES old = REFPACKRUN;
     old[1] = 0x32;
@@ -249,9 +255,9 @@ TEST(Unpack, SizeOfPackedDataInAnOpenFile)
     EXPECT_EQ(unpackhandlesizea(h, 10, int32_t(REFPACK.size())), 14);
     char c;
     EXPECT_EQ(readhandle(h, &c, 1), 1);
-    EXPECT_EQ(c, REFPACK[0]);  // left at the offset
-    EXPECT_EQ(unpackhandlesizea(h, 0, 10), 10);  // not packed: its own length
-    EXPECT_EQ(unpackhandlesizea(h, 1000, 10), 0);  // nothing to read
+    EXPECT_EQ(c, REFPACK[0]); // left at the offset
+    EXPECT_EQ(unpackhandlesizea(h, 0, 10), 10); // not packed: its own length
+    EXPECT_EQ(unpackhandlesizea(h, 1000, 10), 0); // nothing to read
     closehandle(h);
 }
 
@@ -302,9 +308,9 @@ TEST_F(LoadPack, FailuresLeaveNoBlock)
 
     // A file that unpacks to more than memory holds.
     memtestinit(1u << 20, 600u << 10);
-    BYTES huge = bytes({0x4A, 0xFB, 0x30, 0x10, 0xB0});  // 50,000 x 63 bytes
+    BYTES huge = bytes({0x4A, 0xFB, 0x30, 0x10, 0xB0}); // 50,000 x 63 bytes
     for (int i = 0; i < 50000; ++i)
-        huge.push_back(0xBF);  // fills of 63
+        huge.push_back(0xBF); // fills of 63
     disk.put("HUGE.POG", huge);
     EXPECT_EQ(loadpackblockz("HUGE.POG", 0), nullptr);
     EXPECT_EQ(findnamedmemblock("HUGE.POG"), nullptr);
@@ -313,3 +319,5 @@ TEST_F(LoadPack, FailuresLeaveNoBlock)
 }
 
 } // namespace
+
+} // namespace kova

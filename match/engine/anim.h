@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 struct MOVER;
 struct MOSTATE;
 
@@ -22,3 +24,5 @@ struct ANIMCTRL {
 void ANIM_init(const void* motiondata);
 // The match step passes (elapsed x 100) >> 16.
 void ANIM_advanceclock(int32_t amount);
+
+} // namespace kova

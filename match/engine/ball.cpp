@@ -15,6 +15,8 @@
 #include "match/engine/stats.h"
 #include "services/matchsetup.h"
 
+namespace kova {
+
 BALLSTATE ballstate;
 
 namespace {
@@ -585,7 +587,9 @@ void BALL_bouncesound()
     const BALLSTATE& b = ballstate;
     if (b.apex <= 4)
         return;
-    int32_t effect = b.apex > 320 ? matchhooks.bouncehigh : b.apex > 96 ? matchhooks.bouncemiddle : matchhooks.bouncelow;
+    int32_t effect = b.apex > 320 ? matchhooks.bouncehigh
+        : b.apex > 96             ? matchhooks.bouncemiddle
+                                  : matchhooks.bouncelow;
     MATCH_playeffect(effect, &b.pos);
 }
 
@@ -640,3 +644,5 @@ void BALL_contactpos(const SIMPOINT* point)
 
 void BALL_setsaved(int32_t value) { ballstate.saved = value; }
 int32_t BALL_getsaved() { return ballstate.saved; }
+
+} // namespace kova

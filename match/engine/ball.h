@@ -7,6 +7,8 @@
 
 #include "match/engine/simmath.h"
 
+namespace kova {
+
 struct MATCHPLAYER;
 
 // A 16.16 point or vector.
@@ -125,3 +127,5 @@ void BALL_contactpos(const SIMPOINT* point);
 void BALL_setsaved(int32_t value);
 int32_t BALL_getsaved();
 int32_t BALL_risetime(int32_t height);
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "match/engine/testformations.h"
 #include "match/engine/testhost.h"
 
+namespace kova {
+
 namespace {
 
 class Ball : public ::testing::Test {
@@ -154,7 +156,7 @@ TEST_F(Ball, Classify)
         {{0, 50, L}, 0},
         {{0, 160, L + 10}, 0},
         {{0, 161, L + 10}, REGION_ABOVE},
-        {{0, 80, L + 96}, 0},  // the roof falls from the bar to the back
+        {{0, 80, L + 96}, 0}, // the roof falls from the bar to the back
         {{0, 81, -(L + 96)}, REGION_ABOVE},
         {{0, 0, L + 128}, REGION_BEHIND},
         {{0, 10, L + 127}, REGION_ABOVE},
@@ -444,3 +446,5 @@ TEST_F(Ball, ReboundOffTheBody)
 }
 
 } // namespace
+
+} // namespace kova

@@ -1,4 +1,8 @@
 #include "match/engine/celebrate.h"
 
+namespace kova {
+
 // No ceremony is planned yet, so there is no path to clear.
-void CEREMONY_reset() {}
+void CEREMONY_reset() { }
+
+} // namespace kova

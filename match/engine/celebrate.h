@@ -1,4 +1,8 @@
 // Celebrations and ceremonies.
 #pragma once
 
+namespace kova {
+
 void CEREMONY_reset();
+
+} // namespace kova

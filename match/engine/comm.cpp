@@ -2,19 +2,23 @@
 
 #include "match/engine/eventlog.h"
 
+namespace kova {
+
 COMMSTATE commstate;
 
 // The director is not built yet: nothing is said. A cue reports itself
 // blocked, so no caller believes it was spoken.
 void COMM_reset() { commstate = {}; }
-void COMM_tick() {}
+void COMM_tick() { }
 int32_t COMM_saycue(int32_t, MATCHPLAYER*) { return 1; }
 int32_t COMM_saycueifquiet(int32_t, MATCHPLAYER*) { return 1; }
-void COMM_onshotwide(MATCHPLAYER*, int32_t) {}
-void COMM_onshotfinish() {}
+void COMM_onshotwide(MATCHPLAYER*, int32_t) { }
+void COMM_onshotfinish() { }
 
 void COMM_onkickoff()
 {
     commstate.passchain = 0;
     COMM_clearplayerlog();
 }
+
+} // namespace kova

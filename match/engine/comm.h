@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 struct MATCHPLAYER;
 
 struct COMMSTATE {
@@ -20,3 +22,5 @@ int32_t COMM_saycueifquiet(int32_t cue, MATCHPLAYER* player);
 void COMM_onshotwide(MATCHPLAYER* shooter, int32_t variant);
 void COMM_onshotfinish();
 void COMM_onkickoff();
+
+} // namespace kova

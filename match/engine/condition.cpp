@@ -4,6 +4,8 @@
 #include "match/engine/team.h"
 #include "services/matchsetup.h"
 
+namespace kova {
+
 namespace {
 
 struct TUNING {
@@ -30,11 +32,11 @@ void MATCH_setskill(int32_t level)
 
 // Form, fatigue and rating shifts are not built yet: attributes and speeds
 // stay as the line-up set them.
-void TEAM_initform(int32_t) {}
-void TEAM_levelratings() {}
-void TEAM_updatefatigue(int32_t) {}
-void TEAM_restorespeed(int32_t) {}
-void TEAM_shiftattributes(int32_t, int32_t) {}
+void TEAM_initform(int32_t) { }
+void TEAM_levelratings() { }
+void TEAM_updatefatigue(int32_t) { }
+void TEAM_restorespeed(int32_t) { }
+void TEAM_shiftattributes(int32_t, int32_t) { }
 
 void TEAM_selecttuning()
 {
@@ -50,3 +52,5 @@ void TEAM_selecttuning()
     ballstate.spindecay = BALL_SPINDECAY;
     ballstate.airdrag = BALL_AIRDRAG;
 }
+
+} // namespace kova

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 void MATCH_setskill(int32_t level);
 void TEAM_initform(int32_t team);
 void TEAM_levelratings();
@@ -11,3 +13,5 @@ void TEAM_restorespeed(int32_t team);
 void TEAM_shiftattributes(int32_t team, int32_t lower);
 // The ball's ground and air constants for the match set-up's venue and weather.
 void TEAM_selecttuning();
+
+} // namespace kova

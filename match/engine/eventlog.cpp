@@ -5,6 +5,8 @@
 #include "match/engine/comm.h"
 #include "match/engine/match.h"
 
+namespace kova {
+
 EVENTLOG eventlog;
 
 namespace {
@@ -60,3 +62,5 @@ int32_t COMM_takeplayerevent(int32_t n, const MATCHPLAYER* p, int32_t kind)
     log->rings[p->index][at].kind = 0;
     return 1;
 }
+
+} // namespace kova

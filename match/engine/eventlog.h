@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 struct MATCHPLAYER;
 
 struct LOGENTRY {
@@ -13,7 +15,7 @@ struct LOGENTRY {
 
 struct TEAMLOG {
     LOGENTRY rings[16][10]; // by player index; all rings move in step
-    int32_t cursor;         // 0-9, shared by the team's rings
+    int32_t cursor; // 0-9, shared by the team's rings
 };
 
 struct EVENTLOG {
@@ -29,3 +31,5 @@ void COMM_logplayerevent(MATCHPLAYER* player, int32_t kind, MATCHPLAYER* other);
 int32_t COMM_recentplayerevent(int32_t n, const MATCHPLAYER* player);
 // Consumes that event when it is of the given kind: 1, else 0.
 int32_t COMM_takeplayerevent(int32_t n, const MATCHPLAYER* player, int32_t kind);
+
+} // namespace kova

@@ -11,10 +11,12 @@
 #include "match/engine/shape.h"
 #include "match/engine/stats.h"
 
+namespace kova {
+
 const char* const FORM_SUFFIXES[5] = {"KO", "PL", "PK", "FK", "SP"};
 const int32_t FORM_TABLESIZES[5] = {
-    FORM_SLOTS * FORM_KICKOFFENTRY, FORM_SLOTS * FORM_PLAYENTRY, FORM_SLOTS * FORM_PENALTYENTRY,
-    FORM_SLOTS * FORM_FREEKICKENTRY, FORM_ZONES * FORM_SETPIECEZONE,
+    FORM_SLOTS * FORM_KICKOFFENTRY, FORM_SLOTS* FORM_PLAYENTRY,    FORM_SLOTS* FORM_PENALTYENTRY,
+    FORM_SLOTS* FORM_FREEKICKENTRY, FORM_ZONES* FORM_SETPIECEZONE,
 };
 
 TACTIC formtactics[2];
@@ -100,8 +102,8 @@ constexpr int32_t SQUEEZEBASE[5] = {0, 0, 16, 16, 11};
 constexpr int32_t SQUEEZESLOPE[5] = {0, 0, -8, -7, -3};
 
 // The fixed pattern of phase 6 for player indexes 1-10, in steps of 32.
-constexpr int32_t PATTERN[10][2] = {{-8, -2}, {-4, -2}, {0, -2}, {4, -2}, {8, -2},
-                                    {-5, -5}, {0, -5}, {5, -5}, {-3, -7}, {2, -7}};
+constexpr int32_t PATTERN[10][2] = {{-8, -2}, {-4, -2}, {0, -2}, {4, -2},  {8, -2},
+                                    {-5, -5}, {0, -5},  {5, -5}, {-3, -7}, {2, -7}};
 
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
 
@@ -151,8 +153,9 @@ int32_t lineratio(const MATCHPLAYER* p, int32_t slot)
         return 0;
     int32_t a = (slot - 2) % 5;
     const MATCHTEAM* t = p->team;
-    int32_t c = line == 2 ? (t ? t->defenders : 0) : line == 3 ? (t ? t->midfielders : 0)
-                                                               : formtactics[teamof(p)].counts[4];
+    int32_t c = line == 2 ? (t ? t->defenders : 0)
+        : line == 3       ? (t ? t->midfielders : 0)
+                          : formtactics[teamof(p)].counts[4];
     int32_t r = 0;
     if (c == 2 && (a == 1 || a == 3))
         r = 29491;
@@ -228,7 +231,7 @@ void freekick(MATCHPLAYER* p, SIMPOINT* out)
         return;
     }
     const uint8_t* e = tables[FORMTABLE_FREEKICK] + FORM_FREEKICKENTRY * validslot(p->homeslot) + zone * 8 +
-                       (inpossession(p) ? 0 : 4);
+        (inpossession(p) ? 0 : 4);
     wordspot(p, e, out);
 }
 
@@ -297,8 +300,8 @@ void celebrate(MATCHPLAYER* p, SIMPOINT* out)
 }
 
 constexpr FORMRULE RULES[18] = {
-    FORM_getposition, freekick, freekick, fixedzone, penalty, freekick, shootout, freekick, stay,
-    openplay,         stay,     stay,     FORM_getposition, gather, offside, offside, celebrate, celebrate,
+    FORM_getposition, freekick, freekick, fixedzone,        penalty, freekick, shootout, freekick,  stay,
+    openplay,         stay,     stay,     FORM_getposition, gather,  offside,  offside,  celebrate, celebrate,
 };
 
 } // namespace
@@ -483,3 +486,5 @@ int32_t FORM_restartpositions(int32_t end, int32_t kind, SIMPOINT out[3])
     }
     return 1;
 }
+
+} // namespace kova

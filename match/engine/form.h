@@ -7,6 +7,8 @@
 
 #include "match/engine/simmath.h"
 
+namespace kova {
+
 struct MATCHTEAM;
 struct MATCHPLAYER;
 
@@ -35,7 +37,7 @@ constexpr int32_t FORM_SETPIECEZONE = 12;
 
 struct TACTIC {
     int32_t counts[5]; // goalkeepers, sweepers, defenders, midfielders, attackers
-    uint8_t used[17];  // by slot
+    uint8_t used[17]; // by slot
 };
 
 extern TACTIC formtactics[2];
@@ -68,3 +70,5 @@ void FORM_getposition(MATCHPLAYER* player, SIMPOINT* out);
 // The restart spot and two aiming points of a set piece for a team end; kinds
 // 0-3. Returns 0 (only the spot filled) for other kinds.
 int32_t FORM_restartpositions(int32_t end, int32_t kind, SIMPOINT out[3]);
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "match/engine/testformations.h"
 #include "match/engine/testhost.h"
 
+namespace kova {
+
 namespace {
 
 class Form : public ::testing::Test {
@@ -41,11 +43,8 @@ TEST_F(Form, Zones)
         SIMPOINT p;
         int32_t zone;
     } cases[] = {
-        {{0, 0, 0}, 149},
-        {{-100000, 0, -100000}, 0},
-        {{100000, 0, 100000}, 298},
-        {{100000, 0, -100000}, 12},
-        {{-hw, 0, hl}, 21 * 13 + 1}, // the corners stay inside the edge rows
+        {{0, 0, 0}, 149},           {{-100000, 0, -100000}, 0},  {{100000, 0, 100000}, 298},
+        {{100000, 0, -100000}, 12}, {{-hw, 0, hl}, 21 * 13 + 1}, // the corners stay inside the edge rows
         {{hw, 0, -hl}, 13 + 11},
     };
     for (const Case& c : cases) {
@@ -334,3 +333,5 @@ TEST_F(Form, NoTablesKeepsPlayersWhereTheyAre)
 }
 
 } // namespace
+
+} // namespace kova

@@ -2,30 +2,31 @@
 
 #include "match/engine/match.h"
 
+namespace kova {
+
 namespace {
 
-void nothing1(int32_t) {}
+void nothing1(int32_t) { }
 int32_t zero1(int32_t) { return 0; }
-void nothing2(int32_t, int32_t) {}
-void nothing3(int32_t, int32_t, int32_t) {}
+void nothing2(int32_t, int32_t) { }
+void nothing3(int32_t, int32_t, int32_t) { }
 int32_t zero2(int32_t, int32_t) { return 0; }
 int32_t minusone2(int32_t, int32_t) { return -1; }
 int32_t one4(int32_t, int32_t, int32_t, int32_t) { return 1; }
-void nothing0() {}
+void nothing0() { }
 int32_t one3(int32_t, int32_t, int32_t) { return 1; }
 int32_t one2(int32_t, int32_t) { return 1; }
 int32_t nobuttons(int32_t, int32_t) { return 0; }
 int32_t noaxes(int32_t, int32_t*, int32_t*) { return 0; }
 
 constexpr MATCHHOOKS DEFAULTHOOKS = {
-    1, 1, 2, 0, 1,
-    nothing1, zero1, nothing1, nothing2, nothing1,
-    nothing3, zero2, zero2, nothing2, zero2, minusone2,
-    zero1, one4, nothing1, nothing0, one3, one2, nothing3, nothing3,
+    1,     1,        2,     0,         1,     nothing1, zero1,    nothing1, nothing2, nothing1, nothing3, zero2,
+    zero2, nothing2, zero2, minusone2, zero1, one4,     nothing1, nothing0, one3,     one2,     nothing3, nothing3,
 };
 constexpr PADHOOKS DEFAULTPADHOOKS = {nobuttons, nothing1, noaxes};
 
-template <typename T> void keep(T& slot, T value)
+template <typename T>
+void keep(T& slot, T value)
 {
     if (value)
         slot = value;
@@ -92,3 +93,5 @@ void MATCH_playeffect(int32_t effect, const SIMPOINT* at)
     matchstate.effectpos = *at;
     matchhooks.effect(effect);
 }
+
+} // namespace kova

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 using HOOKEVENT = void (*)(int32_t event);
 using HOOKEVENTRUNNING = int32_t (*)(int32_t event);
 using HOOKEFFECT = void (*)(int32_t effect);
@@ -30,30 +32,30 @@ using PADAXES = int32_t (*)(int32_t slot, int32_t* x, int32_t* z);
 
 // 24 words: five data words, then nineteen function slots (5-23).
 struct MATCHHOOKS {
-    int32_t bouncehigh;   // 0: bounce effect of a high flight
+    int32_t bouncehigh; // 0: bounce effect of a high flight
     int32_t bouncemiddle; // 1
-    int32_t bouncelow;    // 2
-    int32_t spare;        // 3
+    int32_t bouncelow; // 2
+    int32_t spare; // 3
     int32_t defaultbench; // 4: 1 = default bench points, 0 = custom ones wait
-    HOOKEVENT event;                 // 5
-    HOOKEVENTRUNNING eventrunning;   // 6
-    HOOKEFFECT effect;               // 7
-    HOOKEFFECTVOLUME effectvolume;   // 8
-    HOOKCROWD crowd;                 // 9
-    HOOKBOOK book;                   // 10
-    HOOKPLAYERQUESTION barred;       // 11
-    HOOKSPARE sparequestion;         // 12
-    HOOKSUBOFF substitutedoff;       // 13
-    HOOKPLAYERQUESTION mayenter;     // 14
-    HOOKPICKBENCH pickbench;         // 15
-    HOOKHEADING cameraheading;       // 16
-    HOOKSAYCUE saycue;               // 17
-    HOOKSITUATION saysituation;      // 18
-    HOOKSPEAK speak;                 // 19
-    HOOKSAYSCORE sayscore;           // 20
-    HOOKSAYNUMBER saynumber;         // 21
-    HOOKSAYNAME sayname;             // 22
-    HOOKSAY3 say3;                   // 23
+    HOOKEVENT event; // 5
+    HOOKEVENTRUNNING eventrunning; // 6
+    HOOKEFFECT effect; // 7
+    HOOKEFFECTVOLUME effectvolume; // 8
+    HOOKCROWD crowd; // 9
+    HOOKBOOK book; // 10
+    HOOKPLAYERQUESTION barred; // 11
+    HOOKSPARE sparequestion; // 12
+    HOOKSUBOFF substitutedoff; // 13
+    HOOKPLAYERQUESTION mayenter; // 14
+    HOOKPICKBENCH pickbench; // 15
+    HOOKHEADING cameraheading; // 16
+    HOOKSAYCUE saycue; // 17
+    HOOKSITUATION saysituation; // 18
+    HOOKSPEAK speak; // 19
+    HOOKSAYSCORE sayscore; // 20
+    HOOKSAYNUMBER saynumber; // 21
+    HOOKSAYNAME sayname; // 22
+    HOOKSAY3 say3; // 23
 };
 
 struct PADHOOKS {
@@ -83,3 +85,5 @@ void MATCH_resethooks();
 // Plays an effect at a point of the pitch: the point goes to effectpos first.
 struct SIMPOINT;
 void MATCH_playeffect(int32_t effect, const SIMPOINT* at);
+
+} // namespace kova

@@ -2,6 +2,8 @@
 
 #include "match/engine/match.h"
 
+namespace kova {
+
 KEEPER keeper;
 
 void KEEPER_reset()
@@ -12,4 +14,6 @@ void KEEPER_reset()
 }
 
 // The goalkeeper's judgement is not built yet: the alert level stays.
-void KEEPER_alertlevel() {}
+void KEEPER_alertlevel() { }
+
+} // namespace kova

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 struct KEEPER {
     int32_t alert; // 0-3
     int32_t savetype;
@@ -19,3 +21,5 @@ extern KEEPER keeper;
 void KEEPER_reset();
 // Called by the ball prediction after each run.
 void KEEPER_alertlevel();
+
+} // namespace kova

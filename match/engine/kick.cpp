@@ -2,6 +2,8 @@
 
 #include "match/engine/match.h"
 
+namespace kova {
+
 KICKREQUEST kickrequest;
 int32_t PLAYER_aimzones[9][2];
 
@@ -29,3 +31,5 @@ void PLAYER_buildaimzones()
             PLAYER_aimzones[row * 3 + col][1] = heights[row];
         }
 }
+
+} // namespace kova

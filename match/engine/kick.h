@@ -4,6 +4,8 @@
 
 #include "match/engine/simmath.h"
 
+namespace kova {
+
 struct MATCHPLAYER;
 
 struct KICKREQUEST {
@@ -27,3 +29,5 @@ extern int32_t PLAYER_aimzones[9][2];
 void PLAYER_clearkick();
 // Called when the pitch is set.
 void PLAYER_buildaimzones();
+
+} // namespace kova

@@ -10,11 +10,12 @@
 #include "match/engine/restart.h"
 #include "match/engine/search.h"
 
+namespace kova {
+
 namespace {
 
 // Whole units per tick at power 40, by attribute 12 (1-20).
-constexpr int32_t POWERSPEED[20] = {20, 21, 22, 23, 23, 23, 24, 24, 24, 25,
-                                    26, 27, 28, 29, 29, 30, 30, 30, 30, 30};
+constexpr int32_t POWERSPEED[20] = {20, 21, 22, 23, 23, 23, 24, 24, 24, 25, 26, 27, 28, 29, 29, 30, 30, 30, 30, 30};
 
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
 int32_t whole(int32_t v) { return v >> 16; }
@@ -27,10 +28,7 @@ int32_t attribute(const MATCHPLAYER* p, int32_t byte)
     return a < 1 ? 1 : a > 20 ? 20 : a;
 }
 
-void setcrossing(int32_t k, const FIXPOINT& p, const FIXPOINT& v, int32_t t)
-{
-    ballstate.windows[k] = {p, v, t};
-}
+void setcrossing(int32_t k, const FIXPOINT& p, const FIXPOINT& v, int32_t t) { ballstate.windows[k] = {p, v, t}; }
 
 // The goalkeeper whose line the predicted ball may cross at this end.
 const MATCHPLAYER* keeperat(int32_t z)
@@ -335,3 +333,5 @@ void BALL_predictfor(const MATCHPLAYER* player)
             setcrossing(CROSS_KEEPERX, p, v, t);
     }
 }
+
+} // namespace kova

@@ -6,6 +6,8 @@
 
 #include "match/engine/ball.h"
 
+namespace kova {
+
 void BALL_kick(MATCHPLAYER* player, const KICKVECTOR* vector, int32_t height, int32_t low, int32_t kind);
 void BALL_launch(const KICKVECTOR* vector, int32_t height, int32_t low, int32_t kind);
 void BALL_deflect(MATCHPLAYER* player, int32_t heading, int32_t speed);
@@ -13,3 +15,5 @@ void BALL_restartspot(int32_t kind);
 void BALL_predict();
 void BALL_predictat(int32_t n, SIMPOINT* out);
 void BALL_predictfor(const MATCHPLAYER* player);
+
+} // namespace kova

@@ -8,6 +8,8 @@
 #include "match/engine/testformations.h"
 #include "match/engine/testhost.h"
 
+namespace kova {
+
 namespace {
 
 class Launch : public ::testing::Test {
@@ -169,7 +171,7 @@ TEST_F(Launch, PredictionAgreesWithTheFlight)
         {{0, 0, -1500}, {1800, 600, 1500, 0}, 300, 0},
         {{-400, 0, 0}, {900, 900, 0, 0}, 90, 0},
         {{0, 0, -1500}, {1800, 600, 1500, 0}, 300, 1500}, // curling
-        {{300, 0, 600}, {700, -200, -600, 0}, 0, 0},       // along the ground
+        {{300, 0, 600}, {700, -200, -600, 0}, 0, 0}, // along the ground
     };
     for (const Case& c : cases) {
         place(c.from);
@@ -280,3 +282,5 @@ TEST_F(Launch, PredictForAPlayer)
 }
 
 } // namespace
+
+} // namespace kova

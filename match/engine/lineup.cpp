@@ -1,10 +1,12 @@
 #include "match/engine/lineup.h"
 
+namespace kova {
+
 LINEUP lineups[2];
 
 // The line-up is not built yet: nobody is assigned and partners stay unset.
-void LINEUP_init(int32_t) {}
-void LINEUP_partners(int32_t) {}
+void LINEUP_init(int32_t) { }
+void LINEUP_partners(int32_t) { }
 
 int32_t LINEUP_currentof(int32_t team, int32_t player)
 {
@@ -13,3 +15,5 @@ int32_t LINEUP_currentof(int32_t team, int32_t player)
     int32_t s = lineups[team].current[player];
     return s < 0 || s > 15 ? 0 : s;
 }
+
+} // namespace kova

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 struct MATCHPLAYER;
 
 struct LINEUP {
@@ -18,3 +20,5 @@ void LINEUP_init(int32_t team);
 void LINEUP_partners(int32_t team);
 // The squad index playing in a player record (0-10) of a team.
 int32_t LINEUP_currentof(int32_t team, int32_t player);
+
+} // namespace kova

@@ -22,6 +22,8 @@
 #include "match/engine/team.h"
 #include "services/matchsetup.h"
 
+namespace kova {
+
 MATCHSTATE matchstate;
 MATCHCLOCK matchclock;
 PITCH pitch;
@@ -498,3 +500,5 @@ void MATCH_updatecrowdlevel()
         }
     }
 }
+
+} // namespace kova

@@ -12,6 +12,8 @@
 #include "match/engine/move.h"
 #include "match/engine/simmath.h"
 
+namespace kova {
+
 struct MATCHTEAM;
 struct PADSLOT;
 struct MATCHPLAYER;
@@ -112,7 +114,7 @@ struct MATCHCLOCK {
     int32_t addedseconds;
     int32_t secondticks;
     uint32_t ticks; // engine ticks since MATCH_init
-    int32_t steps;  // whole engine ticks of this MATCH_tick
+    int32_t steps; // whole engine ticks of this MATCH_tick
     int32_t fraction;
     int32_t stoppedticks;
     int32_t deadticks;
@@ -191,13 +193,13 @@ using SPOTFUNCTION = void (*)(MATCHPLAYER* player, SIMPOINT* out);
 
 struct MATCHPLAYER {
     int32_t index; // 0-10 within the team
-    int32_t slot;  // formation slot 0-16
+    int32_t slot; // formation slot 0-16
     int32_t homeslot;
     int32_t attackrole;
     int32_t line;
     MATCHTEAM* team;
     uint8_t* dbplayer; // the squad member's player record
-    uint8_t* attrs;    // his record in the match statistics
+    uint8_t* attrs; // his record in the match statistics
     PLAYERHANDLER handler;
     SPOTFUNCTION spotfn;
     PADSLOT* pad;
@@ -238,22 +240,22 @@ struct MATCHTEAM {
     MATCHTEAM* other;
     MATCHPLAYER* players[11];
     // Key players (numbered 11 to 26 after the eleven players).
-    MATCHPLAYER* active;            // 11
-    MATCHPLAYER* key12;             // 12
-    MATCHPLAYER* breakaway;         // 13
-    MATCHPLAYER* caller;            // 14
-    MATCHPLAYER* lastdefender;      // 15
-    MATCHPLAYER* foremost;          // 16
-    MATCHPLAYER* nearestlanding;    // 17
+    MATCHPLAYER* active; // 11
+    MATCHPLAYER* key12; // 12
+    MATCHPLAYER* breakaway; // 13
+    MATCHPLAYER* caller; // 14
+    MATCHPLAYER* lastdefender; // 15
+    MATCHPLAYER* foremost; // 16
+    MATCHPLAYER* nearestlanding; // 17
     MATCHPLAYER* nearestlandingany; // 18
-    MATCHPLAYER* receiver;          // 19
-    MATCHPLAYER* chaser;            // 20
-    MATCHPLAYER* firsttimer;        // 21
-    MATCHPLAYER* leader;            // 22
-    MATCHPLAYER* key23;             // 23
-    MATCHPLAYER* passreceiver;      // 24
-    int32_t routinestep;            // 25
-    int32_t command;                // 26
+    MATCHPLAYER* receiver; // 19
+    MATCHPLAYER* chaser; // 20
+    MATCHPLAYER* firsttimer; // 21
+    MATCHPLAYER* leader; // 22
+    MATCHPLAYER* key23; // 23
+    MATCHPLAYER* passreceiver; // 24
+    int32_t routinestep; // 25
+    int32_t command; // 26
     int32_t words1[20];
     int32_t mood;
     int32_t formation;
@@ -281,7 +283,7 @@ struct MATCHTEAM {
 struct MATCHPERIOD {
     int32_t kind;
     int32_t length; // clock seconds
-    int32_t side;   // team 0's end
+    int32_t side; // team 0's end
     int32_t argument;
 };
 
@@ -311,3 +313,5 @@ void MATCH_goalkickpoint(const SIMPOINT* point, SIMPOINT* out);
 void MATCH_cornerpoint(const SIMPOINT* point, SIMPOINT* out);
 int32_t MATCH_inpenaltybox(const SIMPOINT* point);
 void MATCH_updatecrowdlevel();
+
+} // namespace kova

@@ -5,6 +5,8 @@
 #include "match/engine/testformations.h"
 #include "match/engine/testhost.h"
 
+namespace kova {
+
 namespace {
 
 class Match : public ::testing::Test {
@@ -23,12 +25,9 @@ TEST_F(Match, PitchGeometryByVenue)
     struct Case {
         int32_t venue, width, length, standwidth, bar, goal, roof, depth, board;
     } cases[] = {
-        {0, 4320, 6240, 6432, 160, 416, 64, 128, 64},
-        {1, 3648, 5664, 5760, 160, 416, 64, 128, 64},
-        {2, 3120, 4800, 5904, 160, 416, 64, 128, 64},
-        {3, 1680, 2784, 1680, 128, 256, 128, 128, 1600},
-        {5, 3608, 5668, 5720, 160, 416, 64, 128, 64},
-        {6, 3608, 5668, 5720, 128, 400, 96, 148, 64},
+        {0, 4320, 6240, 6432, 160, 416, 64, 128, 64}, {1, 3648, 5664, 5760, 160, 416, 64, 128, 64},
+        {2, 3120, 4800, 5904, 160, 416, 64, 128, 64}, {3, 1680, 2784, 1680, 128, 256, 128, 128, 1600},
+        {5, 3608, 5668, 5720, 160, 416, 64, 128, 64}, {6, 3608, 5668, 5720, 128, 400, 96, 148, 64},
     };
     for (const Case& c : cases) {
         MATCH_setpitch(c.venue);
@@ -136,8 +135,8 @@ TEST_F(Match, SilentDefaultsAndPartialBinding)
     MATCH_setspeechhooks([](int32_t, int32_t, int32_t, int32_t) { return ++said, 7; }, nullptr, nullptr, nullptr,
                          nullptr, nullptr, nullptr);
     HOOKSAYCUE bound = matchhooks.saycue;
-    MATCH_setspeechhooks(nullptr, nullptr, nullptr, [](int32_t, int32_t, int32_t) { return 9; }, nullptr, nullptr,
-                         nullptr);
+    MATCH_setspeechhooks(
+        nullptr, nullptr, nullptr, [](int32_t, int32_t, int32_t) { return 9; }, nullptr, nullptr, nullptr);
     EXPECT_EQ(matchhooks.saycue, bound); // a null argument kept the earlier binding
     EXPECT_EQ(matchhooks.saycue(0, 0, 0, 0), 7);
     EXPECT_EQ(matchhooks.sayscore(0, 0, 0), 9);
@@ -436,3 +435,5 @@ TEST_F(Match, SameSeedSameTicks)
 }
 
 } // namespace
+
+} // namespace kova

@@ -6,6 +6,8 @@
 
 #include "match/engine/simmath.h"
 
+namespace kova {
+
 struct ANIMCTRL;
 
 // speed and its x and z parts (16.16 per tick), one spare word
@@ -23,7 +25,7 @@ struct MOVER {
     SIMPOINT lasttarget;
     MOVEVECTOR velocity;
     MOVEVECTOR totarget; // length octagonal
-    MOVEVECTOR toball;   // fourth word: the direction angle
+    MOVEVECTOR toball; // fourth word: the direction angle
     int32_t basespeed;
     int32_t maxspeed;
     int32_t accel;
@@ -46,3 +48,5 @@ struct MOVER {
     uint8_t moveflags;
     int32_t animrate;
 };
+
+} // namespace kova

@@ -5,6 +5,8 @@
 #include "match/engine/hooks.h"
 #include "match/engine/match.h"
 
+namespace kova {
+
 PADSLOT padslots[PADSLOTS];
 
 namespace {
@@ -15,22 +17,18 @@ struct DIRECTION {
 
 // By the four direction bits; opposite bits together give no direction.
 constexpr DIRECTION DIRECTIONS[16] = {
-    {0, 0, 0},  // none
-    {1, 1, 0},  // +x
+    {0, 0, 0}, // none
+    {1, 1, 0}, // +x
     {5, -1, 0}, // -x
-    {0, 0, 0},  // +x -x
+    {0, 0, 0}, // +x -x
     {3, 0, -1}, // -z
     {2, 1, -1}, // +x -z
     {4, -1, -1}, // -x -z
-    {0, 0, 0},
-    {7, 0, 1},  // +z
-    {8, 1, 1},  // +x +z
+    {0, 0, 0},   {7, 0, 1}, // +z
+    {8, 1, 1}, // +x +z
     {6, -1, 1}, // -x +z
-    {0, 0, 0},
-    {0, 0, 0},  // -z +z
-    {0, 0, 0},
-    {0, 0, 0},
-    {0, 0, 0},
+    {0, 0, 0},   {0, 0, 0}, // -z +z
+    {0, 0, 0},   {0, 0, 0}, {0, 0, 0},
 };
 
 int32_t sign(int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
@@ -164,3 +162,5 @@ void PAD_disableanalog(PADSLOT* s)
     if (s)
         s->analog = 0;
 }
+
+} // namespace kova

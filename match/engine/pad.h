@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 struct MATCHPLAYER;
 
 constexpr int PADSLOTS = 20;
@@ -55,3 +57,5 @@ void PAD_clearsaved(PADSLOT* slot);
 void PAD_claim(int32_t slot);
 void PAD_enableanalog(PADSLOT* slot);
 void PAD_disableanalog(PADSLOT* slot);
+
+} // namespace kova

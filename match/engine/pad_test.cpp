@@ -6,6 +6,8 @@
 #include "match/engine/hooks.h"
 #include "match/engine/match.h"
 
+namespace kova {
+
 namespace {
 
 int32_t word;
@@ -45,9 +47,8 @@ TEST_F(Pad, Directions)
     struct Case {
         int32_t bits, index, x, z;
     } cases[] = {
-        {0, 0, 0, 0},   {1, 1, 1, 0},    {5, 2, 1, -1},  {4, 3, 0, -1},  {6, 4, -1, -1}, {2, 5, -1, 0},
-        {10, 6, -1, 1}, {8, 7, 0, 1},    {9, 8, 1, 1},   {3, 0, 0, 0},   {15, 0, 0, 0},  {12, 0, 0, 0},
-        {0x10 | 9, 8, 1, 1},
+        {0, 0, 0, 0}, {1, 1, 1, 0}, {5, 2, 1, -1}, {4, 3, 0, -1}, {6, 4, -1, -1}, {2, 5, -1, 0},       {10, 6, -1, 1},
+        {8, 7, 0, 1}, {9, 8, 1, 1}, {3, 0, 0, 0},  {15, 0, 0, 0}, {12, 0, 0, 0},  {0x10 | 9, 8, 1, 1},
     };
     for (const Case& c : cases) {
         int32_t x = 9, z = 9;
@@ -141,3 +142,5 @@ TEST_F(Pad, AnalogAxesMakeDirectionBits)
 }
 
 } // namespace
+
+} // namespace kova

@@ -4,6 +4,8 @@
 #include "match/engine/form.h"
 #include "match/engine/match.h"
 
+namespace kova {
+
 void PLAYER_place(MATCHPLAYER* p, const SIMPOINT* point, int32_t spotkind)
 {
     SIMPOINT spot;
@@ -46,3 +48,5 @@ void PLAYER_clamptopitch(SIMPOINT* point)
     if (point->z < -pitch.halflength)
         point->z = -pitch.halflength;
 }
+
+} // namespace kova

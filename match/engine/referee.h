@@ -6,6 +6,8 @@
 #include "match/engine/anim.h"
 #include "match/engine/move.h"
 
+namespace kova {
+
 using RESTARTHANDLER = void (*)();
 
 struct REFEREE {
@@ -24,3 +26,5 @@ extern REFEREE referee;
 void REF_init();
 void REF_initperiod(int32_t kind);
 void REF_update();
+
+} // namespace kova

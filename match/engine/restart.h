@@ -4,6 +4,8 @@
 
 #include "match/engine/simmath.h"
 
+namespace kova {
+
 struct MATCHPLAYER;
 
 using RESTARTSTATE = void (*)();
@@ -11,8 +13,8 @@ using RESTARTDECIDE = void (*)(int32_t event, int32_t team);
 
 struct RESTARTTABLE {
     RESTARTSTATE handlers[12]; // 0 empty, 1-11 the restart states
-    int32_t whistle;           // the foul handler's whistle flag
-    RESTARTDECIDE decide;      // the decision routine
+    int32_t whistle; // the foul handler's whistle flag
+    RESTARTDECIDE decide; // the decision routine
 };
 
 struct FOULRECORD {
@@ -28,3 +30,5 @@ struct FOULRECORD {
 
 extern RESTARTTABLE restarttable;
 extern FOULRECORD foulrecord;
+
+} // namespace kova

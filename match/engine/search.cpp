@@ -4,6 +4,8 @@
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
 
+namespace kova {
+
 namespace {
 
 // The folded direction of toball, 0..512 away from the line of play.
@@ -15,8 +17,8 @@ int32_t foldedangle(int32_t angle)
 
 } // namespace
 
-MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags,
-                             int32_t metric, int32_t* out)
+MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags, int32_t metric,
+                             int32_t* out)
 {
     uint32_t best = 0xFFFF;
     MATCHPLAYER* taken = nullptr;
@@ -126,3 +128,5 @@ MATCHPLAYER* TEAM_keeperinstate30()
     }
     return matchteams[1].players[0];
 }
+
+} // namespace kova

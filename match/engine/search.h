@@ -5,6 +5,8 @@
 
 #include "match/engine/simmath.h"
 
+namespace kova {
+
 struct MATCHTEAM;
 struct MATCHPLAYER;
 
@@ -22,15 +24,15 @@ enum : int32_t {
 // Metrics.
 enum : int32_t {
     METRIC_DISTANCE = 0, // octagonal, to his position
-    METRIC_DEPTH = 1,    // |z| difference
-    METRIC_TARGET = 2,   // octagonal, to his target
-    METRIC_TOBALL = 3,   // his toball length
+    METRIC_DEPTH = 1, // |z| difference
+    METRIC_TARGET = 2, // octagonal, to his target
+    METRIC_TOBALL = 3, // his toball length
 };
 
 constexpr int32_t NOSLOT = 255;
 
-MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags,
-                             int32_t metric, int32_t* out);
+MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags, int32_t metric,
+                             int32_t* out);
 MATCHPLAYER* TEAM_nearestto(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out);
 MATCHPLAYER* TEAM_nearesttarget(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out);
 MATCHPLAYER* TEAM_nearestforpad(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot);
@@ -39,3 +41,5 @@ MATCHPLAYER* TEAM_nearesttoball(const MATCHTEAM* team, int32_t slot);
 MATCHPLAYER* TEAM_nearestbehind(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot);
 MATCHPLAYER* TEAM_getkeeper(const MATCHTEAM* team);
 MATCHPLAYER* TEAM_keeperinstate30();
+
+} // namespace kova

@@ -2,10 +2,12 @@
 
 #include "match/engine/match.h"
 
+namespace kova {
+
 SETPIECEAIM setpieceaim;
 
 // The aiming is not built yet: no aim pad moves the aim point.
-void SETPIECE_moveaim() {}
+void SETPIECE_moveaim() { }
 
 void SETPIECE_clear()
 {
@@ -14,3 +16,5 @@ void SETPIECE_clear()
     matchstate.aimpad = nullptr;
     matchstate.flags &= ~MS::setpiece;
 }
+
+} // namespace kova

@@ -4,6 +4,8 @@
 
 #include "match/engine/simmath.h"
 
+namespace kova {
+
 struct SETPIECEAIM {
     int32_t arcvariant;
     int32_t arcvariantcopy;
@@ -23,3 +25,5 @@ extern SETPIECEAIM setpieceaim;
 // Once a step, right after the pads are read.
 void SETPIECE_moveaim();
 void SETPIECE_clear();
+
+} // namespace kova

@@ -5,9 +5,13 @@
 
 #include "match/engine/simmath.h"
 
+namespace kova {
+
 void TEAM_updatecrossdistances();
 void TEAM_updatedistances(int32_t team);
 void TEAM_updatesupport(int32_t team);
 void TEAM_organiserestart(int32_t team);
 // The point a team gathers at after the final whistle; 0 when it has none.
 int32_t TEAM_gatherpoint(int32_t team, SIMPOINT* out);
+
+} // namespace kova

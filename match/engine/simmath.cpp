@@ -2,6 +2,8 @@
 
 #include "lib/gfx/trig.h"
 
+namespace kova {
+
 std::array<uint32_t, 6> SIMRANDOM = {0xAFE5, 0xF527, 0xD2F5, 0x56B7, 0x0ACD, 0x1638};
 int32_t* SIMMATH_lastrandom = nullptr;
 
@@ -96,3 +98,5 @@ int32_t SIMMATH_random()
         *SIMMATH_lastrandom = r;
     return r;
 }
+
+} // namespace kova

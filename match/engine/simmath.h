@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+namespace kova {
+
 // A position in whole units: x across the pitch, y up, z along it.
 struct SIMPOINT {
     int32_t x;
@@ -55,3 +57,5 @@ void SIMMATH_polarvector(int32_t d, int32_t a, SIMVECTOR* out);
 void SIMMATH_seedrandom(int32_t seed);
 // 0..65,535.
 int32_t SIMMATH_random();
+
+} // namespace kova

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace kova {
+
 namespace {
 
 using WORDS = std::array<uint32_t, 6>;
@@ -82,9 +84,9 @@ TEST(SimMath, CounterCarries)
         int32_t value;
         WORDS after;
     } cases[] = {
-        {{1, 2, 3, 4, 5, 0xFFFF}, 15, {15, 14, 12, 9, 5, 0}},              // W5 wraps: W4 steps
+        {{1, 2, 3, 4, 5, 0xFFFF}, 15, {15, 14, 12, 9, 5, 0}}, // W5 wraps: W4 steps
         {{0xFFFC, 0, 0, 0, 0xFFFF, 0xFFFF}, 65531, {65531, 65535, 65535, 65535, 65535, 0}},
-        {{0, 0, 0, 0, 0, 0xFFFF}, 0, {0, 0, 0, 0, 0, 0}},                    // every word wraps
+        {{0, 0, 0, 0, 0, 0xFFFF}, 0, {0, 0, 0, 0, 0, 0}}, // every word wraps
     };
     for (const Case& c : cases) {
         SIMRANDOM = c.before;
@@ -110,7 +112,7 @@ TEST(SimMath, RoundedProduct)
     struct Case {
         int32_t a, b, r;
     } cases[] = {
-        {1, 0x8000, 1}, {1, 0x7FFF, 0}, {-1, 0x8000, 0}, {-1, 0x8001, -1}, {3, 0x8000, 2},
+        {1, 0x8000, 1},    {1, 0x7FFF, 0},      {-1, 0x8000, 0},  {-1, 0x8001, -1},      {3, 0x8000, 2},
         {100, 65536, 100}, {-100, 65536, -100}, {100, 46340, 71}, {65536, 65536, 65536},
     };
     for (const Case& c : cases)
@@ -147,7 +149,7 @@ TEST(SimMath, PointsAlongAnAngle)
     struct Case {
         int32_t d, a, x, z;
     } cases[] = {
-        {100, 0, 0, 100}, {100, 256, 100, 0}, {100, 512, 0, -100}, {100, 768, -100, 0},
+        {100, 0, 0, 100},          {100, 256, 100, 0}, {100, 512, 0, -100},  {100, 768, -100, 0},
         {100, 1024 + 256, 100, 0}, {100, 128, 71, 71}, {-100, 256, -100, 0},
     };
     for (const Case& c : cases) {
@@ -174,3 +176,5 @@ TEST(SimMath, PointsAlongAnAngle)
 }
 
 } // namespace
+
+} // namespace kova

@@ -10,11 +10,13 @@
 #include "match/engine/restart.h"
 #include "services/matchsetup.h"
 
+namespace kova {
+
 MATCHSTATS matchstats;
 
 int32_t speedtables[21 + 4 * 20] = {
-    120,    4915,   4915,   4915,   4915,   6553,   8192,   9830,   11468,  13107,  14745,
-    16384,  18022,  19660,  21299,  22937,  24576,  26214,  27852,  29491,  31129,
+    120,   4915,  4915,  4915,  4915,  6553,  8192,  9830,  11468, 13107, 14745,
+    16384, 18022, 19660, 21299, 22937, 24576, 26214, 27852, 29491, 31129,
 };
 
 namespace {
@@ -163,3 +165,5 @@ void MATCHSTATS_addshot(int32_t team)
     if (validteam(team))
         matchstats.teamstats[team].header[TS::shots] += 1;
 }
+
+} // namespace kova

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 // Team header words.
 namespace TS {
 enum : int32_t {
@@ -21,12 +23,12 @@ enum : int32_t {
 
 // Byte positions in a player statistics record.
 enum : int32_t {
-    PS_SQUADINDEX = 0,  // int32
-    PS_ATTRIBUTES = 4,  // 11 bytes
-    PS_STAMINA = 17,    // int16
-    PS_FOULSDONE = 25,  // int16
+    PS_SQUADINDEX = 0, // int32
+    PS_ATTRIBUTES = 4, // 11 bytes
+    PS_STAMINA = 17, // int16
+    PS_FOULSDONE = 25, // int16
     PS_FOULSTAKEN = 27, // int16
-    PS_GOALS = 29,      // int16
+    PS_GOALS = 29, // int16
     PS_DISCIPLINE = 33, // uint16; bit 0 injured
 };
 
@@ -76,3 +78,5 @@ void MATCHSTATS_countplayer();
 void MATCHSTATS_tallypossession(int32_t n);
 // A shot for the team: the goal frame was met or a shot went past.
 void MATCHSTATS_addshot(int32_t team);
+
+} // namespace kova

@@ -15,6 +15,8 @@
 #include "match/engine/team.h"
 #include "services/matchsetup.h"
 
+namespace kova {
+
 namespace {
 
 class Stats : public ::testing::Test {
@@ -190,3 +192,5 @@ TEST_F(Stats, EventLogMuteAndWrap)
 }
 
 } // namespace
+
+} // namespace kova

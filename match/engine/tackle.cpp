@@ -2,6 +2,8 @@
 
 #include "match/engine/simmath.h"
 
+namespace kova {
+
 DRIBBLE dribble;
 
 void PLAYER_clearreceiver()
@@ -9,3 +11,5 @@ void PLAYER_clearreceiver()
     dribble = {};
     dribble.style = SIMMATH_random() & 3;
 }
+
+} // namespace kova

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 struct MATCHPLAYER;
 
 struct DRIBBLE {
@@ -21,3 +23,5 @@ extern DRIBBLE dribble;
 
 // Clears the dribble record; a fresh style is drawn.
 void PLAYER_clearreceiver();
+
+} // namespace kova

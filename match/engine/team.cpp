@@ -8,6 +8,8 @@
 #include "match/engine/player.h"
 #include "services/matchsetup.h"
 
+namespace kova {
+
 void TEAM_initsquads()
 {
     std::memset(matchplayers, 0, sizeof matchplayers);
@@ -63,6 +65,8 @@ void TEAM_reset(int32_t t, int32_t end, int32_t spotkind)
 
 // The team behaviour is not built yet: moods hold, nobody moves of his own
 // accord and attributes stay as the line-up left them.
-void TEAM_updatemood(int32_t) {}
-void TEAM_update(int32_t) {}
-void TEAM_loadattributes(int32_t) {}
+void TEAM_updatemood(int32_t) { }
+void TEAM_update(int32_t) { }
+void TEAM_loadattributes(int32_t) { }
+
+} // namespace kova

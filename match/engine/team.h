@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 struct MATCHTEAM;
 struct MATCHPLAYER;
 
@@ -12,3 +14,5 @@ void TEAM_reset(int32_t team, int32_t end, int32_t spotkind);
 void TEAM_updatemood(int32_t team);
 void TEAM_update(int32_t team);
 void TEAM_loadattributes(int32_t team);
+
+} // namespace kova

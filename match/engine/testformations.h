@@ -6,5 +6,9 @@
 #include "tools/bigwriter.cpp"
 #include "tools/formwriter.cpp"
 
+namespace kova {
+
 // The disc registry is not part of a test program.
 int DISC_register(const char*, DISCGENERATOR) { return 0; }
+
+} // namespace kova

@@ -22,13 +22,15 @@
 #include "match/engine/match.h"
 #include "match/engine/pad.h"
 #include "match/engine/player.h"
-#include "match/engine/search.h"
 #include "match/engine/referee.h"
 #include "match/engine/restart.h"
+#include "match/engine/search.h"
 #include "match/engine/setpiece.h"
 #include "match/engine/stats.h"
 #include "match/engine/tackle.h"
 #include "services/matchsetup.h"
+
+namespace kova {
 
 struct HOSTCALL {
     int32_t slot; // hook slot number
@@ -44,7 +46,10 @@ struct TESTHOST {
     static inline const uint8_t* tables[5];
     static inline std::vector<uint8_t> archive;
 
-    static void record(int32_t slot, int32_t a = 0, int32_t b = 0) { calls.push_back({slot, a, b, matchstate.effectpos}); }
+    static void record(int32_t slot, int32_t a = 0, int32_t b = 0)
+    {
+        calls.push_back({slot, a, b, matchstate.effectpos});
+    }
     static int32_t count(int32_t slot)
     {
         int32_t n = 0;
@@ -57,10 +62,17 @@ struct TESTHOST {
     static void bind()
     {
         MATCH_resethooks();
-        MATCH_seteventhooks([](int32_t e) { record(5, e); }, [](int32_t e) { record(6, e); return 0; });
+        MATCH_seteventhooks([](int32_t e) { record(5, e); },
+                            [](int32_t e) {
+                                record(6, e);
+                                return 0;
+                            });
         MATCH_setsoundhooks([](int32_t e) { record(7, e); }, [](int32_t e, int32_t v) { record(8, e, v); },
                             [](int32_t c) { record(9, c); });
-        MATCH_setballhook([](int32_t h) { record(16, h); return heading; });
+        MATCH_setballhook([](int32_t h) {
+            record(16, h);
+            return heading;
+        });
         MATCH_setpadbuttonshook([](int32_t slot, int32_t) { return slot >= 0 && slot < PADSLOTS ? buttons[slot] : 0; });
         MATCH_setpadclaimhook([](int32_t slot) { record(100, slot); });
     }
@@ -197,10 +209,11 @@ struct TESTHOST {
         for (MATCHPLAYER* p : {s.owner, s.lastowner, s.prevowner, s.looseowner, s.owngoal, s.scorer, s.kicker,
                                s.featured, s.current, s.nextkicker, s.sptaker, s.spreceiver})
             h.player(p);
-        h.add(s.focus == &ballstate.pos ? -2 : s.focus ? (reinterpret_cast<const uint8_t*>(s.focus) -
-                                                          reinterpret_cast<const uint8_t*>(matchplayers)) /
-                                                             int64_t(sizeof(MATCHPLAYER))
-                                                       : -1);
+        h.add(s.focus == &ballstate.pos ? -2
+                  : s.focus
+                  ? (reinterpret_cast<const uint8_t*>(s.focus) - reinterpret_cast<const uint8_t*>(matchplayers)) /
+                      int64_t(sizeof(MATCHPLAYER))
+                  : -1);
         h.words(&s.spstage, 3), h.add(s.aim), h.pad(s.aimpad), h.add(s.effectpos);
         h.words(&s.crowdlevel, 9);
         const MATCHCLOCK& c = matchclock;
@@ -226,9 +239,9 @@ struct TESTHOST {
             h.add(t.index), h.add(t.end);
             for (const MATCHPLAYER* p : t.players)
                 h.player(p);
-            for (const MATCHPLAYER* p : {t.active, t.key12, t.breakaway, t.caller, t.lastdefender, t.foremost,
-                                         t.nearestlanding, t.nearestlandingany, t.receiver, t.chaser, t.firsttimer,
-                                         t.leader, t.key23, t.passreceiver})
+            for (const MATCHPLAYER* p :
+                 {t.active, t.key12, t.breakaway, t.caller, t.lastdefender, t.foremost, t.nearestlanding,
+                  t.nearestlandingany, t.receiver, t.chaser, t.firsttimer, t.leader, t.key23, t.passreceiver})
                 h.player(p);
             h.add(t.routinestep), h.add(t.command), h.words(t.words1, 20), h.words(&t.mood, 3);
             h.words(&t.mates[0][0], 3 * 121 + 68);
@@ -264,3 +277,5 @@ struct TESTHOST {
         return h.h;
     }
 };
+
+} // namespace kova

@@ -11,6 +11,8 @@
 #include "lib/sys/init.h"
 #include "lib/sys/memman.h"
 
+namespace kova {
+
 // Failures keep the source module and line their messages have always had.
 #define FONTFAIL(module, line, ...) (abortfile = (module), abortline = (line), assertmessage(__VA_ARGS__))
 
@@ -31,7 +33,7 @@ bool direct(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     const WINDOW& w = currentwindow;
     return !w.wram && w.wshape && x >= w.minx && y >= w.miny && int64_t(x) + width <= w.maxx &&
-           int64_t(y) + height <= w.maxy;
+        int64_t(y) + height <= w.maxy;
 }
 
 inline uint8_t* pixeladdress(int32_t x, int32_t y)
@@ -62,7 +64,10 @@ inline void putpixel(bool fast, int32_t x, int32_t y, uint32_t colour)
 }
 
 // 4-bit glyph rows: two pixels a byte, high nibble first.
-inline uint32_t nibble(const uint8_t* row, int32_t i) { return (i & 1) ? row[i >> 1] & 15u : uint32_t(row[i >> 1]) >> 4; }
+inline uint32_t nibble(const uint8_t* row, int32_t i)
+{
+    return (i & 1) ? row[i >> 1] & 15u : uint32_t(row[i >> 1]) >> 4;
+}
 
 const uint8_t fullwidth[96][2] = {
     {0x81, 0x40}, {0x81, 0x49}, {0x81, 0x67}, {0x81, 0x94}, {0x81, 0x90}, {0x81, 0x93}, {0x81, 0x95}, {0x81, 0x66},
@@ -153,7 +158,7 @@ void setfont(const void* font)
     c.bpp = shapetypetobpp[shapetypebyte(c.shape) & 0x7F];
     c.rowbytes = (c.bpp * shapewidth(c.shape) + 7) / 8;
     bool shiftjis = (fontflags(h) & FONT_ENCODING) == FONT_SHIFTJIS || c.num > 255 ||
-                    (size >= FONTHEADERSIZE + 2 && getle16(f + FONTHEADERSIZE) > 255);
+        (size >= FONTHEADERSIZE + 2 && getle16(f + FONTHEADERSIZE) > 255);
     c.decoder = shiftjis ? decodeshiftjis : decodeansi;
     inittextdraw();
     c.adjuster = nullptr;
@@ -318,8 +323,8 @@ void pctextcolourtable(const uint32_t* words, uint8_t* output)
                 uint32_t v = wc + pc * (255 - a) / 255;
                 return v > 255 ? 255u : v;
             };
-            output[i * 256 + p] = uint8_t(getcolour(a << 24 | mix(red(w), red(q)) << 16 |
-                                                    mix(green(w), green(q)) << 8 | mix(blue(w), blue(q))));
+            output[i * 256 + p] = uint8_t(
+                getcolour(a << 24 | mix(red(w), red(q)) << 16 | mix(green(w), green(q)) << 8 | mix(blue(w), blue(q))));
         }
     }
 }
@@ -442,3 +447,5 @@ void aatext4(int32_t x, int32_t y, const SHAPE* shape, int32_t sx, int32_t sy, i
         }
     }
 }
+
+} // namespace kova

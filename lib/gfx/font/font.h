@@ -8,6 +8,8 @@
 #include "lib/gfx/shape.h"
 #include "lib/sys/bytes.h"
 
+namespace kova {
+
 // Font file layout (little-endian): a 32-byte header, the character table
 // (11-byte entries sorted by code), a kerning table and the glyph shape.
 constexpr int32_t FONTHEADERSIZE = 32;
@@ -141,3 +143,5 @@ void fortext4(int32_t x, int32_t y, const SHAPE* shape, int32_t sx, int32_t sy, 
 void blittext(uint8_t* destination, const uint8_t* glyphrow, int32_t sx, int32_t width, const uint8_t* blend);
 void aatext4(int32_t x, int32_t y, const SHAPE* shape, int32_t sx, int32_t sy, int32_t width, int32_t height,
              int32_t rowbytes);
+
+} // namespace kova

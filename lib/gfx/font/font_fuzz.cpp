@@ -4,9 +4,9 @@
 // font, the string or the window's clip rectangle. Files it refuses must be
 // refused by setfont too. Built only with -DKOVA_FUZZ=ON (clang): target
 // lib_gfx_font_fuzz.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +18,8 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/memman.h"
 #include "platform/linmem.h"
+
+namespace kova {
 
 namespace {
 
@@ -53,8 +55,11 @@ void checkoutside(const WINDOW* w, int l, int t, int r, int b, uint8_t fill)
 
 } // namespace
 
+} // namespace kova
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace kova;
     static bool ready = false;
     if (!ready) {
         start();

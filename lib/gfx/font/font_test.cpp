@@ -9,6 +9,8 @@
 #include "lib/gfx/font/fonttest.h"
 #include "lib/gfx/font/text.h"
 
+namespace kova {
+
 namespace {
 
 const std::vector<TESTGLYPH> abc = {
@@ -174,7 +176,7 @@ TEST(Font, ShiftJis)
     struct {
         uint32_t in, out;
     } forms[] = {{' ', 0x8140}, {'A', 0x8260}, {'z', 0x829A}, {'0', 0x824F}, {'"', 0x8167}, {'\'', 0x8166},
-                 {'^', 0x81AA}, {'`', 0x8165}, {127, 0x81A6},  {'~', 0x8160}, {10, 10},       {200, 200}};
+                 {'^', 0x81AA}, {'`', 0x8165}, {127, 0x81A6}, {'~', 0x8160}, {10, 10},      {200, 200}};
     for (auto& f : forms)
         EXPECT_EQ(remapshiftjiscode(f.in), f.out) << f.in;
 
@@ -249,8 +251,9 @@ TEST(Font, ColoursAndDrawTables)
     // Level 8 over grey 100: 200 x 8/15 + 100 x (255 - 136) / 255 = 106 + 46.
     EXPECT_EQ(blend[8 * 256 + 100], 152);
     // Colour indexes beyond the palette are refused in 8-bit windows.
-    EXPECT_LIBABORT(textcolour(256, 0), "textcolour - INVALID COLOUR INDEX.\nCURRENT WINDOW BPP 8. "
-                                        "REQUESTED TEXTCOLOUR(0x100,0x0).\n");
+    EXPECT_LIBABORT(textcolour(256, 0),
+                    "textcolour - INVALID COLOUR INDEX.\nCURRENT WINDOW BPP 8. "
+                    "REQUESTED TEXTCOLOUR(0x100,0x0).\n");
 }
 
 TEST(Font, SaveAndRestore)
@@ -276,3 +279,5 @@ TEST(Font, SaveAndRestore)
 }
 
 } // namespace
+
+} // namespace kova

@@ -10,6 +10,8 @@
 #include "lib/gfx/gfxtest.h"
 #include "lib/gfx/pixels.h"
 
+namespace kova {
+
 struct TESTGLYPH {
     uint32_t code;
     std::vector<std::string> rows; // '.' = 0, '1'-'9' and 'a'-'f' = levels (1 bit: any non-'.' is 1)
@@ -114,3 +116,5 @@ struct TEXTTESTWINDOW {
     }
     uint32_t at(int x, int y) const { return readpixel(x, y); }
 };
+
+} // namespace kova

@@ -3,5 +3,9 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 extern const uint8_t standfont[];
 extern const int32_t standfontsize;
+
+} // namespace kova

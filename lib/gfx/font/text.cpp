@@ -10,6 +10,8 @@
 #include "lib/gfx/draw.h"
 #include "lib/sys/init.h"
 
+namespace kova {
+
 #define TEXTFAIL(module, line, ...) (abortfile = (module), abortline = (line), assertmessage(__VA_ARGS__))
 
 namespace {
@@ -215,3 +217,5 @@ void textrect(const char* string, int32_t* x, int32_t* y, int32_t* width, int32_
 {
     textnrect(string, measurelimit, x, y, width, height);
 }
+
+} // namespace kova

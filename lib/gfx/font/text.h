@@ -6,6 +6,8 @@
 
 #include "lib/gfx/font/font.h"
 
+namespace kova {
+
 // Formatted text is cut to this many bytes (the terminator included).
 constexpr int32_t TEXTBUFFERSIZE = 256;
 
@@ -30,3 +32,5 @@ int32_t textnpixels(const char* string, int32_t n);
 // pen); n at most 256.
 void textrect(const char* string, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
 void textnrect(const char* string, int32_t n, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+
+} // namespace kova

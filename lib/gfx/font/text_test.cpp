@@ -8,6 +8,8 @@
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/fonttest.h"
 
+namespace kova {
+
 namespace {
 
 const std::vector<TESTGLYPH> letters = {
@@ -124,7 +126,7 @@ TEST(Text, NewlinesAndLineStart)
     // lower (plus centery and its own offsets).
     EXPECT_EQ(currentfont.textx, 10 + 5 - 2);
     EXPECT_EQ(currentfont.texty, 10 + 9);
-    EXPECT_EQ(t.at(10 + 2, 10 + 1), 9u);          // A at x + centerx, y + centery
+    EXPECT_EQ(t.at(10 + 2, 10 + 1), 9u); // A at x + centerx, y + centery
     EXPECT_EQ(t.at(10 + 1, 10 + 9 + 1 + 0), 9u); // C: line start 10 + x offset 1, row of the next line
     EXPECT_EQ(t.at(10 + 0, 10 + 9 + 1), 0u);
     // Codes up to 32 without glyphs advance by the space.
@@ -139,7 +141,7 @@ TEST(Text, Widths)
     EXPECT_EQ(textpixels("ABC"), 13);
     EXPECT_EQ(textpixels("A B"), 11);
     EXPECT_EQ(textpixels("A\nB"), 8); // no glyph for the newline
-    EXPECT_EQ(textpixels("AxB"), 8);  // nor for x
+    EXPECT_EQ(textpixels("AxB"), 8); // nor for x
     EXPECT_EQ(textnpixels("ABC", 2), 8);
     EXPECT_EQ(textnpixels("ABC", 10), 13);
     EXPECT_EQ(textnpixels("ABC", 0), 0);
@@ -214,11 +216,11 @@ TEST(Text, OverABox)
     movtxy("ab", 20, 10);
     // The box covers the glyphs' rectangle in the background colour; the
     // glyphs are drawn over it in ramp colours.
-    EXPECT_EQ(t.at(20, 10), 30u);      // level 0 of 'a'
+    EXPECT_EQ(t.at(20, 10), 30u); // level 0 of 'a'
     EXPECT_EQ(t.at(25 + 1, 10 + 1), currentfont.colourtbl[15]); // 'b' level 15
-    EXPECT_EQ(currentfont.colourtbl[15], 225u);                  // (30 x 0 + 240 x 15) / 16
-    EXPECT_EQ(t.at(25 + 1, 10), 30u);  // 'b' level 0
-    EXPECT_EQ(t.at(29, 10), 5u);       // past the rectangle
+    EXPECT_EQ(currentfont.colourtbl[15], 225u); // (30 x 0 + 240 x 15) / 16
+    EXPECT_EQ(t.at(25 + 1, 10), 30u); // 'b' level 0
+    EXPECT_EQ(t.at(29, 10), 5u); // past the rectangle
     EXPECT_EQ(t.at(20, 14), 5u);
     // The whole state comes back, text mode and pen included.
     EXPECT_EQ(currentfont.antialias, before.antialias);
@@ -292,3 +294,5 @@ TEST(Text, HooksAndMissingCharacters)
 }
 
 } // namespace
+
+} // namespace kova
