@@ -1,10 +1,14 @@
-# kova_folder(target dir deps): the folder's sources (not *_test.cpp, not
-# *_main.cpp, not *_fuzz.cpp) form a static library; its *_test.cpp files form
-# a GoogleTest program each, registered with CTest. Folders without sources yet
-# make no target.
-function(kova_folder target dir deps)
-  file(GLOB_RECURSE all CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+# kova_folder(target dirs deps): the sources of the folders (not *_test.cpp,
+# not *_main.cpp, not *_fuzz.cpp) form a static library; their *_test.cpp
+# files form a GoogleTest program each, registered with CTest. Tests may also
+# use the data builder (tools). Folders without sources yet make no target.
+function(kova_folder target dirs deps)
+  set(all "")
+  foreach(dir IN LISTS dirs)
+    file(GLOB_RECURSE some CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND all ${some})
+  endforeach()
   set(srcs "")
   set(tests "")
   set(fuzzers "")
@@ -32,9 +36,6 @@ function(kova_folder target dir deps)
     endif()
   endforeach()
   target_link_libraries(${target} PUBLIC ${linked})
-  # The system and graphics halves of the library call each other: let the
-  # linker pass over the cycle often enough.
-  set_property(TARGET ${target} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   set_property(GLOBAL APPEND PROPERTY KOVA_LIBRARIES ${target})
   # Fuzz builds make the libFuzzer targets and nothing else.
   if(KOVA_FUZZ)
@@ -52,7 +53,11 @@ function(kova_folder target dir deps)
     get_filename_component(n ${t} NAME_WE)
     set(exe ${target}_${n})
     add_executable(${exe} ${t})
-    target_link_libraries(${exe} PRIVATE ${target} GTest::gtest GTest::gtest_main GTest::gmock)
+    if(target STREQUAL "tools")
+      target_link_libraries(${exe} PRIVATE tools GTest::gtest GTest::gtest_main GTest::gmock)
+    else()
+      target_link_libraries(${exe} PRIVATE ${target} tools GTest::gtest GTest::gtest_main GTest::gmock)
+    endif()
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES ENVIRONMENT "KOVA_DISC=${CMAKE_BINARY_DIR}/disc;KOVA_SOURCE=${CMAKE_SOURCE_DIR}"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "lib/sys/testabort.h"
-#include "match/engine/testformations.h"
 #include "match/engine/testhost.h"
+#include "tools/formwriter.h"
 
 namespace kova {
 

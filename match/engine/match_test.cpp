@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "lib/sys/testabort.h"
-#include "match/engine/testformations.h"
 #include "match/engine/testhost.h"
+#include "tools/formwriter.h"
 
 namespace kova {
 
