@@ -74,10 +74,12 @@ std::vector<EXPECTED> refmap(const WINDOW* w, const std::vector<int32_t>& s, con
         if (sides[0].x > sides[1].x)
             std::swap(sides[0], sides[1]);
         int64_t width = sides[1].x - sides[0].x;
-        for (int64_t x = sides[0].x; x < sides[1].x; x++) {
-            const WINDOW& cw = currentwindow; // the clip in force
-            if (x < cw.minx || x >= cw.maxx || y < cw.miny || y >= cw.maxy)
-                continue;
+        // Only the pixels inside the clip in force: a row may be a billion
+        // pixels wide.
+        const WINDOW& cw = currentwindow;
+        if (y < cw.miny || y >= cw.maxy)
+            continue;
+        for (int64_t x = std::max<int64_t>(sides[0].x, cw.minx); x < std::min<int64_t>(sides[1].x, cw.maxx); x++) {
             double f = double(x - sides[0].x) / double(width);
             EXPECTED& e = out[size_t(y) * w->wwidth + size_t(x)];
             e.covered = true;
