@@ -1,0 +1,221 @@
+#include "alib/mix/resample.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace kova {
+
+namespace {
+
+constexpr uint32_t UNITY = 0x10000;
+
+// Drop-sample: frames of B bytes copied whole.
+template <int B>
+const uint8_t* dropresample(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out)
+{
+    if (s->step == UNITY)
+        return source;
+    uint32_t f = s->fraction;
+    int32_t i = 0;
+    int32_t k = 0;
+    bool lastcarried = false;
+    if (s->ncarried) {
+        // The carried frame stands before the source until the position leaves it.
+        while (k < n) {
+            std::memcpy(out + k * B, s->carried[0], B);
+            k++;
+            f += s->step;
+            if (f >> 16) {
+                i = int32_t(f >> 16) - 1;
+                f &= 0xFFFF;
+                break;
+            }
+        }
+        lastcarried = true;
+    }
+    for (; k < n; k++) {
+        std::memcpy(out + k * B, source + i * B, B);
+        f += s->step;
+        i += int32_t(f >> 16);
+        f &= 0xFFFF;
+        lastcarried = false;
+    }
+    s->fraction = f;
+    if (n > 0 && f >= s->step) {
+        // The last frame is not used up: the next slice starts on it.
+        if (!lastcarried)
+            std::memcpy(s->carried[0], out + (n - 1) * B, B);
+        s->ncarried = 1;
+    } else if (n > 0) {
+        s->ncarried = 0;
+    }
+    return out;
+}
+
+// Interpolating: S channels of T samples.
+template <typename T>
+int32_t interp(int32_t a, int32_t b, uint32_t f);
+template <>
+int32_t interp<int16_t>(int32_t a, int32_t b, uint32_t f)
+{
+    return ((int32_t(65535 - f) * a) >> 16) + ((int32_t(f) * b) >> 16);
+}
+template <>
+int32_t interp<int8_t>(int32_t a, int32_t b, uint32_t f)
+{
+    return (((int32_t(65535 - f) * a) >> 8) + ((int32_t(f) * b) >> 8)) >> 8;
+}
+
+// Carried frames and the delivered source laid end to end (the delivered
+// source may be the sample itself, which must not be written in front of).
+// Enough for 512 frames at step 8 plus the held and skipped ones.
+std::array<uint8_t, 4200 * 4> interpwork;
+
+int32_t interpneeded(RESAMPLESTATE* s, int32_t n)
+{
+    if (n <= 0)
+        return 0;
+    uint64_t last = s->fraction + uint64_t(s->step) * uint64_t(n - 1);
+    return int32_t(last >> 16) + 2 - s->ncarried + s->skip;
+}
+
+template <typename T, int C>
+const uint8_t* interpresample(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out)
+{
+    constexpr int B = int(sizeof(T)) * C;
+    int32_t fresh = interpneeded(s, n);
+    int32_t avail = s->ncarried + fresh - s->skip;
+    uint8_t* w = interpwork.data();
+    std::memcpy(w, s->carried, size_t(s->ncarried) * B);
+    if (fresh - s->skip > 0)
+        std::memcpy(w + s->ncarried * B, source + s->skip * B, size_t(fresh - s->skip) * B);
+    uint64_t pos = s->fraction;
+    for (int32_t k = 0; k < n; k++) {
+        uint32_t i = uint32_t(pos >> 16), f = uint32_t(pos & 0xFFFF);
+        for (int c = 0; c < C; c++) {
+            T a, b;
+            std::memcpy(&a, w + i * B + c * sizeof(T), sizeof(T));
+            std::memcpy(&b, w + (i + 1) * B + c * sizeof(T), sizeof(T));
+            T v = T(interp<T>(a, b, f));
+            std::memcpy(out + k * B + c * sizeof(T), &v, sizeof(T));
+        }
+        pos += s->step;
+    }
+    int32_t end = int32_t(pos >> 16);
+    s->fraction = uint32_t(pos & 0xFFFF);
+    if (n <= 0)
+        return out;
+    if (end <= avail) {
+        s->ncarried = uint8_t(std::min(avail - end, 2));
+        std::memmove(s->carried, w + end * B, size_t(s->ncarried) * B);
+        s->skip = 0;
+    } else {
+        s->ncarried = 0;
+        s->skip = end - avail;
+    }
+    return out;
+}
+
+const uint8_t* unitypass(RESAMPLESTATE*, int32_t, const uint8_t* source, uint8_t*) { return source; }
+int32_t unityframes(RESAMPLESTATE*, int32_t n) { return n; }
+
+int regime(uint32_t step) { return step < UNITY ? 0 : step == UNITY ? 1 : 2; }
+
+template <typename T, int C>
+void interpsetpitch(RESAMPLESTATE* s, uint32_t step)
+{
+    if (regime(step) != regime(s->step)) {
+        s->ncarried = 0;
+        s->fraction = 0;
+        s->skip = 0;
+    }
+    s->step = step;
+    if (step == UNITY) {
+        *s->getframesslot = unityframes;
+        *s->resampleslot = unitypass;
+    } else {
+        *s->getframesslot = interpneeded;
+        *s->resampleslot = interpresample<T, C>;
+    }
+}
+
+void clearstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
+{
+    s->fraction = 0;
+    s->step = UNITY;
+    s->skip = 0;
+    s->ncarried = 0;
+    std::memset(s->carried, 0, sizeof s->carried);
+    s->setpitchslot = sp;
+    s->getframesslot = gf;
+    s->resampleslot = rs;
+}
+
+template <RSRESAMPLE R>
+void dropsetstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
+{
+    clearstate(s, sp, gf, rs);
+    *sp = resample0m8setpitch;
+    *gf = resample0m8getframes;
+    *rs = R;
+}
+
+template <typename T, int C>
+void interpsetstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
+{
+    clearstate(s, sp, gf, rs);
+    *sp = interpsetpitch<T, C>;
+    *gf = unityframes;
+    *rs = unitypass;
+}
+
+} // namespace
+
+void resample0m8setpitch(RESAMPLESTATE* s, uint32_t step) { s->step = step; }
+
+int32_t resample0m8getframes(RESAMPLESTATE* s, int32_t n)
+{
+    if (s->step == UNITY)
+        return n;
+    int32_t c = s->ncarried ? 1 : 0;
+    if (s->step < UNITY)
+        return int32_t((uint64_t(s->step) * uint64_t(n - 1) + s->fraction) >> 16) + 1 - c;
+    return int32_t((uint64_t(s->step) * uint64_t(n) + s->fraction) >> 16) - c;
+}
+
+const uint8_t* resample0m8(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out) { return dropresample<1>(s, n, src, out); }
+const uint8_t* resample0m16(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out) { return dropresample<2>(s, n, src, out); }
+const uint8_t* resample0s8(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out) { return dropresample<2>(s, n, src, out); }
+const uint8_t* resample0s16(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out) { return dropresample<4>(s, n, src, out); }
+
+void resample0m8setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs) { dropsetstate<resample0m8>(s, sp, gf, rs); }
+void resample0m16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs) { dropsetstate<resample0m16>(s, sp, gf, rs); }
+void resample0s8setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs) { dropsetstate<resample0s8>(s, sp, gf, rs); }
+void resample0s16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs) { dropsetstate<resample0s16>(s, sp, gf, rs); }
+
+#define KOVA_RESAMPLE50(f, T, C)                                                                                    \
+    void resample50##f##setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)                \
+    {                                                                                                                \
+        interpsetstate<T, C>(s, sp, gf, rs);                                                                         \
+    }                                                                                                                \
+    void resample50##f##setpitch(RESAMPLESTATE* s, uint32_t step) { interpsetpitch<T, C>(s, step); }                \
+    int32_t resample50##f##getframesup(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }                  \
+    int32_t resample50##f##getframesunity(RESAMPLESTATE*, int32_t n) { return n; }                                  \
+    int32_t resample50##f##getframesdown(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }                \
+    const uint8_t* resample50##f##up(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)                 \
+    {                                                                                                                \
+        return interpresample<T, C>(s, n, src, out);                                                                 \
+    }                                                                                                                \
+    const uint8_t* resample50##f##unity(RESAMPLESTATE*, int32_t, const uint8_t* src, uint8_t*) { return src; }      \
+    const uint8_t* resample50##f##down(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)               \
+    {                                                                                                                \
+        return interpresample<T, C>(s, n, src, out);                                                                 \
+    }
+KOVA_RESAMPLE50(m8, int8_t, 1)
+KOVA_RESAMPLE50(s8, int8_t, 2)
+KOVA_RESAMPLE50(m16, int16_t, 1)
+KOVA_RESAMPLE50(s16, int16_t, 2)
+#undef KOVA_RESAMPLE50
+
+} // namespace kova

@@ -1,0 +1,234 @@
+#include "platform/gf1.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/cpu.h"
+
+namespace {
+
+constexpr uint32_t DRAMSIZE = 1u << 20;
+std::vector<uint8_t> dram(DRAMSIZE);
+uint32_t dramnext = 0x20;
+uint16_t gusport = 0;
+int gusirq = -1;
+bool osloaded = false;
+void (*voicehandler)(int) = nullptr;
+
+struct VOICE {
+    uint16_t control = 3;
+    uint16_t freq = 1024;
+    uint32_t start = 0, end = 0, current = 0; // in 1/512 samples (register form << 9)
+    uint16_t volume = 0;
+    uint8_t pan = 7;
+    bool pending = false;
+};
+VOICE voices[32];
+int voicesel = 0;
+int regsel = 0;
+uint16_t datalatch = 0;
+
+uint32_t sampleaddr(uint32_t form) { return ((form & 0x1FFF) << 1) | (form & 0xFFFC000); }
+
+int16_t readsample(uint32_t pos)
+{
+    uint32_t a = sampleaddr(pos >> 9);
+    if (a + 1 >= DRAMSIZE)
+        return 0;
+    return int16_t(dram[a] | dram[a + 1] << 8);
+}
+
+void setreg(VOICE& v, int reg, uint16_t value)
+{
+    switch (reg) {
+    case 0x0: v.control = value & 0xFF; break;
+    case 0x1: v.freq = value; break;
+    case 0x2: v.start = (v.start & 0xFFFF) | uint32_t(value) << 16; break;
+    case 0x3: v.start = (v.start & 0xFFFF0000) | value; break;
+    case 0x4: v.end = (v.end & 0xFFFF) | uint32_t(value) << 16; break;
+    case 0x5: v.end = (v.end & 0xFFFF0000) | value; break;
+    case 0x9: v.volume = value; break;
+    case 0xA: v.current = (v.current & 0xFFFF) | uint32_t(value) << 16; break;
+    case 0xB: v.current = (v.current & 0xFFFF0000) | value; break;
+    case 0xC: v.pan = uint8_t(value & 15); break;
+    default: break;
+    }
+}
+
+uint8_t gusread(uint16_t port)
+{
+    int off = port - gusport;
+    VOICE& v = voices[voicesel & 31];
+    if (off == 0x104 || off == 0x105) {
+        uint16_t val = 0;
+        switch (regsel & 0x7F) {
+        case 0x0: val = v.control; break;
+        case 0xA: val = uint16_t(v.current >> 16); break;
+        case 0xB: val = uint16_t(v.current); break;
+        default: break;
+        }
+        return off == 0x104 ? uint8_t(val) : uint8_t(val >> 8);
+    }
+    return 0xFF;
+}
+
+void guswrite(uint16_t port, uint8_t value)
+{
+    int off = port - gusport;
+    VOICE& v = voices[voicesel & 31];
+    switch (off) {
+    case 0x102: voicesel = value & 31; break;
+    case 0x103: regsel = value; break;
+    case 0x104: datalatch = value; if (regsel == 0 || regsel == 0xC) setreg(v, regsel, value); break;
+    case 0x105: setreg(v, regsel, uint16_t(datalatch | value << 8)); break;
+    default: break;
+    }
+}
+
+// The card's interrupt as the toolkit's handler serves it: each voice whose
+// wave ended goes to the voice handler.
+void gusisr()
+{
+    for (int i = 0; i < 32; i++)
+        if (voices[i].pending) {
+            voices[i].pending = false;
+            if (voicehandler)
+                voicehandler(i);
+        }
+    outp(0x20, 0x20);
+    outp(0xA0, 0x20);
+}
+
+} // namespace
+
+int GetUltraCfg(ULTRA_CFG* cfg)
+{
+    const char* e = std::getenv("ULTRASND");
+    if (!e)
+        return 0;
+    unsigned v[5];
+    char* p = const_cast<char*>(e);
+    for (int i = 0; i < 5; i++) {
+        char* q;
+        v[i] = unsigned(std::strtoul(p, &q, i == 0 ? 16 : 10));
+        if (q == p)
+            return 0;
+        p = q;
+        if (i < 4) {
+            if (*p != ',')
+                return 0;
+            p++;
+        }
+    }
+    *cfg = ULTRA_CFG{uint16_t(v[0]), uint16_t(v[1]), uint16_t(v[2]), uint16_t(v[3]), uint16_t(v[4]), 0};
+    return 1;
+}
+
+int gf1_detect_card(uint16_t port)
+{
+    ULTRA_CFG c;
+    if (!GetUltraCfg(&c) || c.base_port != port || gusport != port)
+        return 1;
+    return 0;
+}
+
+int gf1_load_os(ULTRA_CFG* cfg)
+{
+    if (gf1_detect_card(cfg->base_port))
+        return 1;
+    gusirq = cfg->gf1_irq_num;
+    int vec = gusirq < 8 ? gusirq + 8 : gusirq + 0x68;
+    platform_setvect(vec, {gusisr, CODESELECTOR});
+    uint16_t mask = gusirq < 8 ? 0x21 : 0xA1;
+    outp(mask, uint8_t(inp(mask) & ~(1 << (gusirq & 7))));
+    if (gusirq >= 8)
+        outp(0x21, uint8_t(inp(0x21) & ~(1 << 2)));
+    osloaded = true;
+    return 0;
+}
+
+void gf1_unload_os()
+{
+    for (auto& v : voices)
+        v.control = 3;
+    osloaded = false;
+    voicehandler = nullptr;
+    dramnext = 0x20;
+}
+
+uint32_t gf1_malloc(uint32_t size)
+{
+    uint32_t a = (dramnext + 31) & ~31u;
+    if (a + size > DRAMSIZE)
+        return 0;
+    dramnext = a + size;
+    return a;
+}
+
+void gf1_free(uint32_t) {}
+void gf1_poke(uint32_t address, uint8_t value)
+{
+    if (address < DRAMSIZE)
+        dram[address] = value;
+}
+uint8_t gf1_peek(uint32_t address) { return address < DRAMSIZE ? dram[address] : 0; }
+
+int gf1_dram_xfer(const void* host, uint32_t size, uint32_t address, uint8_t)
+{
+    if (address >= DRAMSIZE || size > DRAMSIZE - address)
+        return 1;
+    std::memcpy(dram.data() + address, host, size);
+    return 0;
+}
+
+void gf1_set_voice_handler(void (*handler)(int voice)) { voicehandler = handler; }
+
+void gf1_platformreset()
+{
+    ULTRA_CFG c;
+    gusport = GetUltraCfg(&c) ? c.base_port : 0x220;
+    for (auto& v : voices)
+        v = VOICE{};
+    osloaded = false;
+    voicehandler = nullptr;
+    dramnext = 0x20;
+    std::fill(dram.begin(), dram.end(), 0);
+    platform_addports(uint16_t(gusport + 0x100), uint16_t(gusport + 0x10F), gusread, guswrite);
+}
+
+int gf1_platformplaying() { return osloaded && !(voices[0].control & 1) ? 1 : 0; }
+
+int gf1_platformplay(int frames, int16_t* out, int* irq)
+{
+    *irq = -1;
+    if (!osloaded)
+        return 0;
+    for (int k = 0; k < frames; k++) {
+        int32_t ch[2] = {0, 0};
+        for (int i = 0; i < 3; i++) {
+            VOICE& v = voices[i];
+            if (v.control & 3)
+                continue;
+            if (i < 2)
+                ch[v.pan < 8 ? 0 : 1] += readsample(v.current);
+            v.current += uint32_t(v.freq) / 2; // in 1/512 samples: 1,024 moves one sample
+            if (v.current >= v.end) {
+                if (v.control & 0x20) {
+                    v.pending = true;
+                    *irq = gusirq;
+                }
+                if (v.control & 0x08)
+                    v.current = v.start + (v.current - v.end);
+                else
+                    v.control |= 1;
+            }
+        }
+        out[2 * k] = int16_t(std::max(-32768, std::min(32767, ch[0])));
+        out[2 * k + 1] = int16_t(std::max(-32768, std::min(32767, ch[1])));
+        if (*irq >= 0)
+            return k + 1; // the interrupt comes between frames
+    }
+    return frames;
+}
