@@ -1,0 +1,295 @@
+// Every card the library drives, end to end: the driver programs the
+// emulated card, the server mixes from the timer, the card's DAC plays the
+// ring into a WAV file, and sox measures what came out.
+#include "alib/cmn/sndcard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "alib/cmn/sndapi.h"
+#include "alib/mix/mixer.h"
+#include "lib/sys/testabort.h"
+#include "lib/sys/timer.h"
+#include "platform/dosfile.h"
+#include "platform/soundcard.h"
+
+namespace kova {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CARDCASE {
+    const char* name;
+    SNDCARD card;
+};
+
+const CARDCASE cards[] = {{"SoundBlaster", 3},   {"SoundBlasterPro", 4}, {"SoundBlaster16", 5},
+                          {"WindowsSoundSystem", 2}, {"Soundscape", 6},  {"UltraSound", 1}};
+
+std::string run(const std::string& cmd)
+{
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+bool haveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
+
+double statvalue(const std::string& stat, const std::string& key)
+{
+    size_t at = stat.find(key);
+    if (at == std::string::npos)
+        return NAN;
+    at = stat.find(':', at);
+    return std::atof(stat.c_str() + at + 1);
+}
+
+// A sine of whole periods: 16-bit mono frames.
+std::vector<int16_t> sine(double hz, int rate, int frames, double amplitude)
+{
+    std::vector<int16_t> s(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; i++)
+        s[size_t(i)] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * hz * i / rate)));
+    return s;
+}
+
+// IMA ADPCM, high nibble first, from predictor 0 and index 0.
+std::vector<uint8_t> dviencode(const std::vector<int16_t>& pcm)
+{
+    static const int steps[89] = {
+        7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+        31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+        130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+        544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+        2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+        9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    static const int adjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+    std::vector<uint8_t> out((pcm.size() + 1) / 2);
+    int pred = 0, index = 0;
+    for (size_t i = 0; i < pcm.size(); i++) {
+        int step = steps[index];
+        int diff = pcm[i] - pred;
+        int code = 0;
+        if (diff < 0) {
+            code = 8;
+            diff = -diff;
+        }
+        if (diff >= step) { code |= 4; diff -= step; }
+        if (diff >= step / 2) { code |= 2; diff -= step / 2; }
+        if (diff >= step / 4) code |= 1;
+        int d = step / 8;
+        if (code & 4) d += step;
+        if (code & 2) d += step / 2;
+        if (code & 1) d += step / 4;
+        pred = std::clamp(pred + ((code & 8) ? -d : d), -32768, 32767);
+        index = std::clamp(index + adjust[code & 7], 0, 88);
+        out[i / 2] |= uint8_t((i & 1) ? code : code << 4);
+    }
+    return out;
+}
+
+// XA mono with filter 0: each block takes the shift that holds its peak.
+std::vector<uint8_t> xaencode(const std::vector<int16_t>& pcm)
+{
+    size_t blocks = (pcm.size() + 27) / 28;
+    std::vector<uint8_t> out(blocks * 15);
+    for (size_t b = 0; b < blocks; b++) {
+        int peak = 0;
+        for (size_t i = 0; i < 28 && b * 28 + i < pcm.size(); i++)
+            peak = std::max(peak, std::abs(int(pcm[b * 28 + i])));
+        int shift = 12;
+        while (shift > 0 && peak > 7 * (1 << (12 - shift)))
+            shift--;
+        out[b * 15] = uint8_t(shift);
+        for (size_t i = 0; i < 28; i++) {
+            int s = b * 28 + i < pcm.size() ? pcm[b * 28 + i] : 0;
+            int n = std::clamp(int(std::lround(double(s) / (1 << (12 - shift)))), -8, 7);
+            out[b * 15 + 1 + i / 2] |= uint8_t((i & 1) ? (n & 15) : (n & 15) << 4);
+        }
+    }
+    return out;
+}
+
+struct SoundCards : ::testing::TestWithParam<CARDCASE> {
+    fs::path dir;
+    std::string wav;
+
+    void SetUp() override
+    {
+        memtestinit();
+        restoretimer();
+        platform_resetcpu();
+        dir = fs::temp_directory_path() / ("kovasnd" + std::to_string(::getpid()) + GetParam().name);
+        fs::create_directories(dir / "SNDSCAPE");
+        wav = (dir / "out.wav").string();
+        for (const char* v : {"BLASTER", "WSSDMA", "SNDSCAPE", "ULTRASND"})
+            unsetenv(v);
+        configure(GetParam().card);
+        inittimer(100);
+    }
+
+    void configure(SNDCARD card)
+    {
+        switch (card) {
+        case 3: case 4: case 5: setenv("BLASTER", "A220 I5 D1 H5 T6", 1); break;
+        case 2: setenv("WSSDMA", "1", 1); break;
+        case 6: {
+            std::ofstream ini(dir / "SNDSCAPE" / "SNDSCAPE.INI");
+            ini << "[Ensoniq]\nProduct=Soundscape\nPort=330\nDMA=1\nIRQ=9\nSBIRQ=7\nSBEnable=false\n";
+            ini.close();
+            dos_reset();
+            dos_mapdrive(2, dir.string().c_str());
+            setenv("SNDSCAPE", "C:\\SNDSCAPE", 1);
+            break;
+        }
+        case 1: setenv("ULTRASND", "240,1,1,11,7", 1); break;
+        default: break;
+        }
+        soundcard_attachkind(card);
+    }
+
+    void TearDown() override
+    {
+        SNDrestore();
+        soundcard_closewav();
+        restoretimer();
+        dos_reset();
+        for (const char* v : {"BLASTER", "WSSDMA", "SNDSCAPE", "ULTRASND"})
+            unsetenv(v);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // Hundredths of a second: the card plays, then the timer ticks.
+    void play(int hundredths)
+    {
+        for (int i = 0; i < hundredths; i++) {
+            soundcard_play(soundcard_rate() / 100);
+            platform_raise(0);
+        }
+    }
+
+    // A looping 16-bit mono sound on a fresh channel; its handle.
+    int32_t start(const void* data, int32_t frames, int32_t rate, int32_t compression, int32_t pan, bool loop = true)
+    {
+        int32_t handle = -1;
+        int32_t c = iSNDallocchan(0xFFFF, 1, 50, &handle);
+        EXPECT_GE(c, 0);
+        if (c < 0)
+            return -1;
+        iSNDenteraudio();
+        sndchannels[size_t(c)].samplerate = rate;
+        sndchannels[size_t(c)].sampleframes = frames;
+        sndchannels[size_t(c)].pan = uint8_t(pan);
+        EXPECT_EQ(iSNDmixstart(c, 4, compression, 1, data, frames, 0, loop ? frames : 0, 0, 0,
+                               iSNDcalcincrement(rate, outputrate, 0), 50),
+                  0);
+        iSNDleaveaudio();
+        EXPECT_EQ(SNDvol(handle, 127), 0);
+        return handle;
+    }
+};
+
+TEST_P(SoundCards, DetectionFindsTheConfiguredCard)
+{
+    EXPECT_EQ(SNDdetectcard(), GetParam().card);
+}
+
+// A tone and the two ADPCM codings of another, each measured by sox.
+TEST_P(SoundCards, TonesAndAdpcmPlayIntoTheWav)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_EQ(SNDinit(0xFFFFFFFFu, GetParam().card), 0);
+    EXPECT_EQ(outputrate, 22050);
+    struct TONE {
+        int32_t compression;
+        double hz;
+    };
+    const TONE tones[] = {{0, 441}, {2, 630}, {7, 882}};
+    for (const TONE& t : tones) {
+        SCOPED_TRACE(t.compression);
+        std::vector<int16_t> pcm = sine(t.hz, 11025, 11025, 12000);
+        std::vector<uint8_t> coded = t.compression == 2 ? dviencode(pcm) : xaencode(pcm);
+        const void* data = t.compression == 0 ? static_cast<const void*>(pcm.data()) : coded.data();
+        ASSERT_EQ(soundcard_openwav(wav.c_str()), 0);
+        int32_t h = start(data, 11025, 11025, t.compression, 64);
+        play(60);
+        EXPECT_EQ(SNDstop(h), 0);
+        play(5);
+        ASSERT_EQ(soundcard_closewav(), 0);
+        std::string stat = run("sox '" + wav + "' -n remix 1 trim 0.1 0.4 stat 2>&1");
+        double hz = statvalue(stat, "Rough   frequency");
+        double peak = statvalue(stat, "Maximum amplitude");
+        EXPECT_NEAR(hz, t.hz, t.hz * 0.03) << stat;
+        // 12,000 of 32,768, give or take the coding and an 8-bit card.
+        EXPECT_NEAR(peak, 12000.0 / 32768, 0.03) << stat;
+        // No seams: a half played twice or late would jump.
+        double smooth = 2 * M_PI * t.hz * peak / 22050;
+        EXPECT_LT(statvalue(stat, "Maximum delta"), smooth * 1.3 + 0.01) << stat;
+    }
+}
+
+// Sixteen voices at once, each its own tone across the stereo field: every
+// tone stands out of the spectrum sox computes.
+TEST_P(SoundCards, SixteenVoicesMix)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_EQ(SNDinit(0xFFFFFFFFu, GetParam().card), 0);
+    std::vector<std::vector<int16_t>> tones;
+    ASSERT_EQ(soundcard_openwav(wav.c_str()), 0);
+    for (int v = 0; v < 16; v++) {
+        tones.push_back(sine(310 + 97 * v, 22050, 22050, 1900));
+        ASSERT_GE(start(tones.back().data(), 22050, 22050, 0, v * 8), 0);
+    }
+    int32_t extra = -1;
+    EXPECT_EQ(iSNDallocchan(0xFFFF, 1, 10, &extra), -9); // all sixteen busy above priority 10
+    play(50);
+    ASSERT_EQ(soundcard_closewav(), 0);
+    std::string spectrum = run("sox '" + wav + "' -n remix 1,2 trim 0.1 0.37 stat -freq 2>&1");
+    std::map<int, double> power;
+    std::istringstream in(spectrum);
+    std::string line;
+    while (std::getline(in, line)) {
+        double f, p;
+        if (std::sscanf(line.c_str(), "%lf %lf", &f, &p) == 2 && f > 0)
+            power[int(std::lround(f))] += p;
+    }
+    ASSERT_FALSE(power.empty()) << spectrum.substr(0, 500);
+    auto peakaround = [&](int hz, int width) {
+        double best = 0;
+        for (auto it = power.lower_bound(hz - width); it != power.end() && it->first <= hz + width; ++it)
+            best = std::max(best, it->second);
+        return best;
+    };
+    // The Sound Blasters' time constant plays a little off the mixing rate.
+    double scale = double(soundcard_rate()) / outputrate;
+    for (int v = 0; v < 16; v++) {
+        int hz = int(std::lround((310 + 97 * v) * scale));
+        // The tone's own bins against the quiet between two tones.
+        EXPECT_GT(peakaround(hz, 8), 100 * peakaround(hz + 48, 10)) << hz << " Hz " << peakaround(hz, 8) << " " << peakaround(hz + 48, 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, SoundCards, ::testing::ValuesIn(cards),
+                         [](const ::testing::TestParamInfo<CARDCASE>& i) { return std::string(i.param.name); });
+
+} // namespace
+} // namespace kova
