@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/cpu.h"
 
 namespace {
+
+// The card is read by the playing thread and written by the program.
+std::recursive_mutex guslock;
 
 constexpr uint32_t DRAMSIZE = 1u << 20;
 std::vector<uint8_t> dram(DRAMSIZE);
@@ -59,6 +63,7 @@ void setreg(VOICE& v, int reg, uint16_t value)
 
 uint8_t gusread(uint16_t port)
 {
+    std::lock_guard<std::recursive_mutex> lk(guslock);
     int off = port - gusport;
     VOICE& v = voices[voicesel & 31];
     if (off == 0x104 || off == 0x105) {
@@ -76,6 +81,7 @@ uint8_t gusread(uint16_t port)
 
 void guswrite(uint16_t port, uint8_t value)
 {
+    std::lock_guard<std::recursive_mutex> lk(guslock);
     int off = port - gusport;
     VOICE& v = voices[voicesel & 31];
     switch (off) {
@@ -91,12 +97,16 @@ void guswrite(uint16_t port, uint8_t value)
 // wave ended goes to the voice handler.
 void gusisr()
 {
-    for (int i = 0; i < 32; i++)
-        if (voices[i].pending) {
+    for (int i = 0; i < 32; i++) {
+        bool pending;
+        {
+            std::lock_guard<std::recursive_mutex> lk(guslock);
+            pending = voices[i].pending;
             voices[i].pending = false;
-            if (voicehandler)
-                voicehandler(i);
         }
+        if (pending && voicehandler)
+            voicehandler(i);
+    }
     outp(0x20, 0x20);
     outp(0xA0, 0x20);
 }
@@ -151,6 +161,7 @@ int gf1_load_os(ULTRA_CFG* cfg)
 
 void gf1_unload_os()
 {
+    std::lock_guard<std::recursive_mutex> lk(guslock);
     for (auto& v : voices)
         v.control = 3;
     osloaded = false;
@@ -170,6 +181,7 @@ uint32_t gf1_malloc(uint32_t size)
 void gf1_free(uint32_t) {}
 void gf1_poke(uint32_t address, uint8_t value)
 {
+    std::lock_guard<std::recursive_mutex> lk(guslock);
     if (address < DRAMSIZE)
         dram[address] = value;
 }
@@ -177,6 +189,7 @@ uint8_t gf1_peek(uint32_t address) { return address < DRAMSIZE ? dram[address] :
 
 int gf1_dram_xfer(const void* host, uint32_t size, uint32_t address, uint8_t)
 {
+    std::lock_guard<std::recursive_mutex> lk(guslock);
     if (address >= DRAMSIZE || size > DRAMSIZE - address)
         return 1;
     std::memcpy(dram.data() + address, host, size);
@@ -187,6 +200,7 @@ void gf1_set_voice_handler(void (*handler)(int voice)) { voicehandler = handler;
 
 void gf1_platformreset()
 {
+    std::lock_guard<std::recursive_mutex> lk(guslock);
     ULTRA_CFG c;
     gusport = GetUltraCfg(&c) ? c.base_port : 0x220;
     for (auto& v : voices)
@@ -198,10 +212,15 @@ void gf1_platformreset()
     platform_addports(uint16_t(gusport + 0x100), uint16_t(gusport + 0x10F), gusread, guswrite);
 }
 
-int gf1_platformplaying() { return osloaded && !(voices[0].control & 1) ? 1 : 0; }
+int gf1_platformplaying()
+{
+    std::lock_guard<std::recursive_mutex> lk(guslock);
+    return osloaded && !(voices[0].control & 1) ? 1 : 0;
+}
 
 int gf1_platformplay(int frames, int16_t* out, int* irq)
 {
+    std::lock_guard<std::recursive_mutex> lk(guslock);
     *irq = -1;
     if (!osloaded)
         return 0;

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alib/cmn/sndapi.h"
@@ -285,6 +286,73 @@ TEST_P(SoundCards, SixteenVoicesMix)
         int hz = int(std::lround((310 + 97 * v) * scale));
         // The tone's own bins against the quiet between two tones.
         EXPECT_GT(peakaround(hz, 8), 100 * peakaround(hz + 48, 10)) << hz << " Hz " << peakaround(hz, 8) << " " << peakaround(hz + 48, 10);
+    }
+}
+
+// In real time: the interrupt thread runs the server, the card's own thread
+// plays the ring into the sink KOVA_AUDIO names.
+struct RealTime : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("kovart" + std::to_string(::getpid()));
+    void SetUp() override
+    {
+        memtestinit();
+        restoretimer();
+        platform_resetcpu();
+        fs::create_directories(dir);
+        setenv("BLASTER", "A220 I5 D1 H5", 1);
+        soundcard_attachkind(SOUNDCARD_SB16);
+        inittimer(100);
+    }
+    void TearDown() override
+    {
+        soundcard_stop();
+        platform_stopinterrupts();
+        SNDrestore();
+        restoretimer();
+        unsetenv("BLASTER");
+        unsetenv("KOVA_AUDIO");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void playfor(int ms)
+    {
+        ASSERT_EQ(SNDinit(0xFFFFFFFFu, 5), 0);
+        static std::vector<int16_t> tone = sine(441, 22050, 22050, 10000);
+        int32_t h = -1;
+        int32_t c = iSNDallocchan(0xFFFF, 1, 50, &h);
+        ASSERT_GE(c, 0);
+        iSNDenteraudio();
+        ASSERT_EQ(iSNDmixstart(c, 4, 0, 1, tone.data(), 22050, 0, 22050, 127, 127, 0x10000, 0), 0);
+        iSNDleaveaudio();
+        platform_startinterrupts();
+        soundcard_start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        soundcard_stop();
+        platform_stopinterrupts();
+    }
+};
+
+TEST_F(RealTime, WavSinkKeepsWhatTheCardPlayed)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    std::string wav = (dir / "rt.wav").string();
+    setenv("KOVA_AUDIO", ("wav:" + wav).c_str(), 1);
+    playfor(600);
+    std::string stat = run("sox '" + wav + "' -n remix 1 stat 2>&1");
+    EXPECT_NEAR(statvalue(stat, "Length (seconds)"), 0.6, 0.25) << stat;
+    EXPECT_NEAR(statvalue(stat, "Rough   frequency"), 441, 441 * 0.05) << stat;
+    EXPECT_NEAR(statvalue(stat, "Maximum amplitude"), 10000.0 / 32768, 0.02) << stat;
+}
+
+TEST_F(RealTime, OtherSinksRun)
+{
+    for (const char* sink : {"none", "sdl"}) {
+        setenv("KOVA_AUDIO", sink, 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        playfor(100);
+        EXPECT_GT(audiotick, 3u) << sink;
+        SNDrestore();
     }
 }
 
