@@ -245,6 +245,53 @@ TEST_F(SoundApi, RandomRangeStaysInside)
     }
 }
 
+// Each driver's ring: reserved at twice its size in conventional memory.
+TEST_F(SoundApi, RingSizes)
+{
+    struct CASE {
+        int kind;
+        SNDCARD card;
+        uint32_t mode;
+        const char* block;
+        int32_t ringbytes;
+    };
+    const CASE cases[] = {{SOUNDCARD_SB, 3, 0x801, "DMA BUFFER", 1024},     {SOUNDCARD_SB, 3, 0x101, "DMA BUFFER", 512},
+                          {SOUNDCARD_SBPRO, 4, 0x802, "DMABUF", 2048},      {SOUNDCARD_SB16, 5, 0x808, "DMABUF", 4096},
+                          {SOUNDCARD_SB16, 5, 0x201, "DMABUF", 512},        {SOUNDCARD_WSS, 2, 0x2008, "DMA BUFFER", 8192},
+                          {SOUNDCARD_WSS, 2, 0x802, "DMA BUFFER", 2048}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.mode);
+        platform_resetcpu();
+        inittimer(100);
+        soundcard_attachkind(c.kind);
+        ASSERT_GE(iSNDinit(c.mode, c.card), 0);
+        MEMBLOCK* b = findnamedmemblock(c.block);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(getblocklen(b), 2 * c.ringbytes);
+        iSNDrestore();
+        EXPECT_EQ(findnamedmemblock(c.block), nullptr);
+    }
+}
+
+TEST_F(SoundApi, CardsRefuseWhatTheyCannotDo)
+{
+    platform_resetcpu();
+    soundcard_attachkind(SOUNDCARD_SBPRO);
+    EXPECT_EQ(iSNDinit(0x808, 5), -2); // DSP 3.02 is too old for the 16
+    iSNDrestore();
+    EXPECT_EQ(iSNDinit(0x804, 5), -12);
+    iSNDrestore();
+    platform_resetcpu();
+    soundcard_attachkind(SOUNDCARD_WSS);
+    setenv("WSSDMA", "2", 1);
+    EXPECT_EQ(wssDetectWSS(), -4);
+    setenv("WSSDMA", "3", 1);
+    EXPECT_EQ(wssDetectWSS(), 0x530 + 3 * 65536);
+    unsetenv("WSSDMA");
+    EXPECT_EQ(iSNDinit(0x804, 2), -12);
+    iSNDrestore();
+}
+
 // Soundscape settings: a missing key hands detection on to the next card.
 TEST_F(SoundApi, SoundscapeSettings)
 {
