@@ -72,18 +72,33 @@ void copym16s(const int32_t* acc, int32_t n, uint8_t* out);
 void copym8u(const int32_t* acc, int32_t n, uint8_t* out);
 
 // Mixer stages per source format.
-#define KOVA_MIXSTAGE(f)                                                                \
-    void mix##f##setstate(MIXSTAGE* m, MIXFN* slot);                                    \
-    void mix##f##setvol(MIXSTAGE* m, int32_t left, int32_t right);                      \
-    void mix##f(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);           \
-    void mix##f##left(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);     \
-    void mix##f##right(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);    \
-    void mix##f##silent(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
-KOVA_MIXSTAGE(m8)
-KOVA_MIXSTAGE(s8)
-KOVA_MIXSTAGE(m16)
-KOVA_MIXSTAGE(s16)
-#undef KOVA_MIXSTAGE
+void mixm8setstate(MIXSTAGE* m, MIXFN* slot);
+void mixm8setvol(MIXSTAGE* m, int32_t left, int32_t right);
+void mixm8(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+void mixm8left(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+void mixm8right(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+void mixm8silent(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+
+void mixs8setstate(MIXSTAGE* m, MIXFN* slot);
+void mixs8setvol(MIXSTAGE* m, int32_t left, int32_t right);
+void mixs8(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+void mixs8left(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+void mixs8right(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+void mixs8silent(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+
+void mixm16setstate(MIXSTAGE* m, MIXFN* slot);
+void mixm16setvol(MIXSTAGE* m, int32_t left, int32_t right);
+void mixm16(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+void mixm16left(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+void mixm16right(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+void mixm16silent(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+
+void mixs16setstate(MIXSTAGE* m, MIXFN* slot);
+void mixs16setvol(MIXSTAGE* m, int32_t left, int32_t right);
+void mixs16(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+void mixs16left(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+void mixs16right(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
+void mixs16silent(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
 void mixm8centre(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
 void mixm16centre(MIXSTAGE* m, int32_t n, const uint8_t* source, int32_t* acc);
 

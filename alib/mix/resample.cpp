@@ -117,13 +117,15 @@ const uint8_t* interpresample(RESAMPLESTATE* s, int32_t n, const uint8_t* source
     return out;
 }
 
-const uint8_t* unitypass(RESAMPLESTATE*, int32_t, const uint8_t* source, uint8_t*) { return source; }
-int32_t unityframes(RESAMPLESTATE*, int32_t n) { return n; }
-
 int regime(uint32_t step) { return step < UNITY ? 0 : step == UNITY ? 1 : 2; }
 
-template <typename T, int C>
-void interpsetpitch(RESAMPLESTATE* s, uint32_t step)
+// The slots of each regime: {get-frames, resample} for down, unity, up.
+struct REGIMESLOTS {
+    RSGETFRAMES getframes[3];
+    RSRESAMPLE resample[3];
+};
+
+void interpsetpitch(RESAMPLESTATE* s, uint32_t step, const REGIMESLOTS& r)
 {
     if (regime(step) != regime(s->step)) {
         s->ncarried = 0;
@@ -131,13 +133,8 @@ void interpsetpitch(RESAMPLESTATE* s, uint32_t step)
         s->skip = 0;
     }
     s->step = step;
-    if (step == UNITY) {
-        *s->getframesslot = unityframes;
-        *s->resampleslot = unitypass;
-    } else {
-        *s->getframesslot = interpneeded;
-        *s->resampleslot = interpresample<T, C>;
-    }
+    *s->getframesslot = r.getframes[regime(step)];
+    *s->resampleslot = r.resample[regime(step)];
 }
 
 void clearstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
@@ -159,15 +156,6 @@ void dropsetstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE*
     *sp = resample0m8setpitch;
     *gf = resample0m8getframes;
     *rs = R;
-}
-
-template <typename T, int C>
-void interpsetstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
-{
-    clearstate(s, sp, gf, rs);
-    *sp = interpsetpitch<T, C>;
-    *gf = unityframes;
-    *rs = unitypass;
 }
 
 } // namespace
@@ -194,28 +182,112 @@ void resample0m16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSR
 void resample0s8setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs) { dropsetstate<resample0s8>(s, sp, gf, rs); }
 void resample0s16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs) { dropsetstate<resample0s16>(s, sp, gf, rs); }
 
-#define KOVA_RESAMPLE50(f, T, C)                                                                                    \
-    void resample50##f##setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)                \
-    {                                                                                                                \
-        interpsetstate<T, C>(s, sp, gf, rs);                                                                         \
-    }                                                                                                                \
-    void resample50##f##setpitch(RESAMPLESTATE* s, uint32_t step) { interpsetpitch<T, C>(s, step); }                \
-    int32_t resample50##f##getframesup(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }                  \
-    int32_t resample50##f##getframesunity(RESAMPLESTATE*, int32_t n) { return n; }                                  \
-    int32_t resample50##f##getframesdown(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }                \
-    const uint8_t* resample50##f##up(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)                 \
-    {                                                                                                                \
-        return interpresample<T, C>(s, n, src, out);                                                                 \
-    }                                                                                                                \
-    const uint8_t* resample50##f##unity(RESAMPLESTATE*, int32_t, const uint8_t* src, uint8_t*) { return src; }      \
-    const uint8_t* resample50##f##down(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)               \
-    {                                                                                                                \
-        return interpresample<T, C>(s, n, src, out);                                                                 \
-    }
-KOVA_RESAMPLE50(m8, int8_t, 1)
-KOVA_RESAMPLE50(s8, int8_t, 2)
-KOVA_RESAMPLE50(m16, int16_t, 1)
-KOVA_RESAMPLE50(s16, int16_t, 2)
-#undef KOVA_RESAMPLE50
+// m8
+int32_t resample50m8getframesdown(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }
+int32_t resample50m8getframesunity(RESAMPLESTATE*, int32_t n) { return n; }
+int32_t resample50m8getframesup(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }
+const uint8_t* resample50m8down(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)
+{
+    return interpresample<int8_t, 1>(s, n, src, out);
+}
+const uint8_t* resample50m8unity(RESAMPLESTATE*, int32_t, const uint8_t* src, uint8_t*) { return src; }
+const uint8_t* resample50m8up(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)
+{
+    return interpresample<int8_t, 1>(s, n, src, out);
+}
+void resample50m8setpitch(RESAMPLESTATE* s, uint32_t step)
+{
+    static const REGIMESLOTS slots = {{resample50m8getframesdown, resample50m8getframesunity, resample50m8getframesup},
+                                      {resample50m8down, resample50m8unity, resample50m8up}};
+    interpsetpitch(s, step, slots);
+}
+void resample50m8setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
+{
+    clearstate(s, sp, gf, rs);
+    *sp = resample50m8setpitch;
+    *gf = resample50m8getframesunity;
+    *rs = resample50m8unity;
+}
+
+// s8
+int32_t resample50s8getframesdown(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }
+int32_t resample50s8getframesunity(RESAMPLESTATE*, int32_t n) { return n; }
+int32_t resample50s8getframesup(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }
+const uint8_t* resample50s8down(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)
+{
+    return interpresample<int8_t, 2>(s, n, src, out);
+}
+const uint8_t* resample50s8unity(RESAMPLESTATE*, int32_t, const uint8_t* src, uint8_t*) { return src; }
+const uint8_t* resample50s8up(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)
+{
+    return interpresample<int8_t, 2>(s, n, src, out);
+}
+void resample50s8setpitch(RESAMPLESTATE* s, uint32_t step)
+{
+    static const REGIMESLOTS slots = {{resample50s8getframesdown, resample50s8getframesunity, resample50s8getframesup},
+                                      {resample50s8down, resample50s8unity, resample50s8up}};
+    interpsetpitch(s, step, slots);
+}
+void resample50s8setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
+{
+    clearstate(s, sp, gf, rs);
+    *sp = resample50s8setpitch;
+    *gf = resample50s8getframesunity;
+    *rs = resample50s8unity;
+}
+
+// m16
+int32_t resample50m16getframesdown(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }
+int32_t resample50m16getframesunity(RESAMPLESTATE*, int32_t n) { return n; }
+int32_t resample50m16getframesup(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }
+const uint8_t* resample50m16down(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)
+{
+    return interpresample<int16_t, 1>(s, n, src, out);
+}
+const uint8_t* resample50m16unity(RESAMPLESTATE*, int32_t, const uint8_t* src, uint8_t*) { return src; }
+const uint8_t* resample50m16up(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)
+{
+    return interpresample<int16_t, 1>(s, n, src, out);
+}
+void resample50m16setpitch(RESAMPLESTATE* s, uint32_t step)
+{
+    static const REGIMESLOTS slots = {{resample50m16getframesdown, resample50m16getframesunity, resample50m16getframesup},
+                                      {resample50m16down, resample50m16unity, resample50m16up}};
+    interpsetpitch(s, step, slots);
+}
+void resample50m16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
+{
+    clearstate(s, sp, gf, rs);
+    *sp = resample50m16setpitch;
+    *gf = resample50m16getframesunity;
+    *rs = resample50m16unity;
+}
+
+// s16
+int32_t resample50s16getframesdown(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }
+int32_t resample50s16getframesunity(RESAMPLESTATE*, int32_t n) { return n; }
+int32_t resample50s16getframesup(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }
+const uint8_t* resample50s16down(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)
+{
+    return interpresample<int16_t, 2>(s, n, src, out);
+}
+const uint8_t* resample50s16unity(RESAMPLESTATE*, int32_t, const uint8_t* src, uint8_t*) { return src; }
+const uint8_t* resample50s16up(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)
+{
+    return interpresample<int16_t, 2>(s, n, src, out);
+}
+void resample50s16setpitch(RESAMPLESTATE* s, uint32_t step)
+{
+    static const REGIMESLOTS slots = {{resample50s16getframesdown, resample50s16getframesunity, resample50s16getframesup},
+                                      {resample50s16down, resample50s16unity, resample50s16up}};
+    interpsetpitch(s, step, slots);
+}
+void resample50s16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
+{
+    clearstate(s, sp, gf, rs);
+    *sp = resample50s16setpitch;
+    *gf = resample50s16getframesunity;
+    *rs = resample50s16unity;
+}
 
 } // namespace kova

@@ -39,19 +39,40 @@ const uint8_t* resample0s16(RESAMPLESTATE* s, int32_t n, const uint8_t* source, 
 
 // Interpolating family, one set per source format; set-pitch points the
 // get-frames and resample slots at the regime's pair (down, unity, up).
-#define KOVA_RESAMPLE50(f)                                                                            \
-    void resample50##f##setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs); \
-    void resample50##f##setpitch(RESAMPLESTATE* s, uint32_t step);                                    \
-    int32_t resample50##f##getframesup(RESAMPLESTATE* s, int32_t n);                                  \
-    int32_t resample50##f##getframesunity(RESAMPLESTATE* s, int32_t n);                               \
-    int32_t resample50##f##getframesdown(RESAMPLESTATE* s, int32_t n);                               \
-    const uint8_t* resample50##f##up(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out); \
-    const uint8_t* resample50##f##unity(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out); \
-    const uint8_t* resample50##f##down(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
-KOVA_RESAMPLE50(m8)
-KOVA_RESAMPLE50(s8)
-KOVA_RESAMPLE50(m16)
-KOVA_RESAMPLE50(s16)
-#undef KOVA_RESAMPLE50
+void resample50m8setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs);
+void resample50m8setpitch(RESAMPLESTATE* s, uint32_t step);
+int32_t resample50m8getframesup(RESAMPLESTATE* s, int32_t n);
+int32_t resample50m8getframesunity(RESAMPLESTATE* s, int32_t n);
+int32_t resample50m8getframesdown(RESAMPLESTATE* s, int32_t n);
+const uint8_t* resample50m8up(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
+const uint8_t* resample50m8unity(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
+const uint8_t* resample50m8down(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
+
+void resample50s8setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs);
+void resample50s8setpitch(RESAMPLESTATE* s, uint32_t step);
+int32_t resample50s8getframesup(RESAMPLESTATE* s, int32_t n);
+int32_t resample50s8getframesunity(RESAMPLESTATE* s, int32_t n);
+int32_t resample50s8getframesdown(RESAMPLESTATE* s, int32_t n);
+const uint8_t* resample50s8up(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
+const uint8_t* resample50s8unity(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
+const uint8_t* resample50s8down(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
+
+void resample50m16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs);
+void resample50m16setpitch(RESAMPLESTATE* s, uint32_t step);
+int32_t resample50m16getframesup(RESAMPLESTATE* s, int32_t n);
+int32_t resample50m16getframesunity(RESAMPLESTATE* s, int32_t n);
+int32_t resample50m16getframesdown(RESAMPLESTATE* s, int32_t n);
+const uint8_t* resample50m16up(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
+const uint8_t* resample50m16unity(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
+const uint8_t* resample50m16down(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
+
+void resample50s16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs);
+void resample50s16setpitch(RESAMPLESTATE* s, uint32_t step);
+int32_t resample50s16getframesup(RESAMPLESTATE* s, int32_t n);
+int32_t resample50s16getframesunity(RESAMPLESTATE* s, int32_t n);
+int32_t resample50s16getframesdown(RESAMPLESTATE* s, int32_t n);
+const uint8_t* resample50s16up(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
+const uint8_t* resample50s16unity(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
+const uint8_t* resample50s16down(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
 
 } // namespace kova

@@ -11,8 +11,8 @@ struct UNPACKSTATE;
 // unpacker may point it into the data instead). 0, or -1 at the end.
 using UNPACKFN = int32_t (*)(UNPACKSTATE* s, int32_t n, uint8_t* buffer, const uint8_t** out);
 using FRAMEFN = int32_t (*)(UNPACKSTATE* s);
-// The library's stream callback: the next chunk's data and frame count, or
-// null at the end of the stream.
+// The library's stream callback (the stream layer's iSNDgetnextchunk): the
+// next chunk's data and frame count, or null at the end of the stream.
 using STREAMCHUNKFN = const uint8_t* (*)(void* context, int32_t* frames);
 
 // Stream chunks of the ADPCM kinds begin with four signed 16-bit words.
