@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev
       python3 python3-crcmod python3-pil xvfb xauth
-      libfreetype-dev fonts-dejavu-core)
+      libfreetype-dev fonts-dejavu-core sox)
 missing=()
 for p in "${pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -49,11 +49,21 @@ void stopchannel(int32_t c)
 
 } // namespace
 
-void iSNDenteraudio() { incriticalaudio.fetch_add(1); }
+// Counted with the interrupt flag held: a server step already running on the
+// interrupt side finishes before the call goes on, as on one processor.
+void iSNDenteraudio()
+{
+    int saved = irqsave();
+    incriticalaudio.fetch_add(1);
+    irqrestore(saved);
+}
 
 void iSNDleaveaudio()
 {
-    if (incriticalaudio.fetch_sub(1) == 1) {
+    int saved = irqsave();
+    int32_t left = incriticalaudio.fetch_sub(1) - 1;
+    irqrestore(saved);
+    if (left == 0) {
         // The server steps owed while the call ran, now in the main program.
         while (servicesskipped.load() > 0) {
             servicesskipped.fetch_sub(1);
