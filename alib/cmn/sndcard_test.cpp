@@ -263,6 +263,7 @@ TEST_P(SoundCards, SixteenVoicesMix)
     int32_t extra = -1;
     EXPECT_EQ(iSNDallocchan(0xFFFF, 1, 10, &extra), -9); // all sixteen busy above priority 10
     play(50);
+    SNDstopall(); // before the samples go
     ASSERT_EQ(soundcard_closewav(), 0);
     std::string spectrum = run("sox '" + wav + "' -n remix 1,2 trim 0.1 0.37 stat -freq 2>&1");
     std::map<int, double> power;
