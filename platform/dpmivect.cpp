@@ -2,6 +2,8 @@
 
 #include "platform/linmem.h"
 
+namespace kova {
+
 void dpmi_getrealvect(int vector, uint16_t* segment, uint16_t* offset)
 {
     const uint8_t* p = static_cast<const uint8_t*>(lin2ptr(uint32_t(vector & 255) * 4));
@@ -19,3 +21,5 @@ void dpmi_setrealvect(int vector, uint16_t segment, uint16_t offset)
     p[2] = uint8_t(segment);
     p[3] = uint8_t(segment >> 8);
 }
+
+} // namespace kova

@@ -3,5 +3,9 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 void dpmi_getrealvect(int vector, uint16_t* segment, uint16_t* offset);
 void dpmi_setrealvect(int vector, uint16_t segment, uint16_t offset);
+
+} // namespace kova

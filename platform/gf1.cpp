@@ -8,6 +8,8 @@
 
 #include "platform/cpu.h"
 
+namespace kova {
+
 namespace {
 
 // The card is read by the playing thread and written by the program.
@@ -47,17 +49,38 @@ int16_t readsample(uint32_t pos)
 void setreg(VOICE& v, int reg, uint16_t value)
 {
     switch (reg) {
-    case 0x0: v.control = value & 0xFF; break;
-    case 0x1: v.freq = value; break;
-    case 0x2: v.start = (v.start & 0xFFFF) | uint32_t(value) << 16; break;
-    case 0x3: v.start = (v.start & 0xFFFF0000) | value; break;
-    case 0x4: v.end = (v.end & 0xFFFF) | uint32_t(value) << 16; break;
-    case 0x5: v.end = (v.end & 0xFFFF0000) | value; break;
-    case 0x9: v.volume = value; break;
-    case 0xA: v.current = (v.current & 0xFFFF) | uint32_t(value) << 16; break;
-    case 0xB: v.current = (v.current & 0xFFFF0000) | value; break;
-    case 0xC: v.pan = uint8_t(value & 15); break;
-    default: break;
+    case 0x0:
+        v.control = value & 0xFF;
+        break;
+    case 0x1:
+        v.freq = value;
+        break;
+    case 0x2:
+        v.start = (v.start & 0xFFFF) | uint32_t(value) << 16;
+        break;
+    case 0x3:
+        v.start = (v.start & 0xFFFF0000) | value;
+        break;
+    case 0x4:
+        v.end = (v.end & 0xFFFF) | uint32_t(value) << 16;
+        break;
+    case 0x5:
+        v.end = (v.end & 0xFFFF0000) | value;
+        break;
+    case 0x9:
+        v.volume = value;
+        break;
+    case 0xA:
+        v.current = (v.current & 0xFFFF) | uint32_t(value) << 16;
+        break;
+    case 0xB:
+        v.current = (v.current & 0xFFFF0000) | value;
+        break;
+    case 0xC:
+        v.pan = uint8_t(value & 15);
+        break;
+    default:
+        break;
     }
 }
 
@@ -69,10 +92,17 @@ uint8_t gusread(uint16_t port)
     if (off == 0x104 || off == 0x105) {
         uint16_t val = 0;
         switch (regsel & 0x7F) {
-        case 0x0: val = v.control; break;
-        case 0xA: val = uint16_t(v.current >> 16); break;
-        case 0xB: val = uint16_t(v.current); break;
-        default: break;
+        case 0x0:
+            val = v.control;
+            break;
+        case 0xA:
+            val = uint16_t(v.current >> 16);
+            break;
+        case 0xB:
+            val = uint16_t(v.current);
+            break;
+        default:
+            break;
         }
         return off == 0x104 ? uint8_t(val) : uint8_t(val >> 8);
     }
@@ -85,11 +115,22 @@ void guswrite(uint16_t port, uint8_t value)
     int off = port - gusport;
     VOICE& v = voices[voicesel & 31];
     switch (off) {
-    case 0x102: voicesel = value & 31; break;
-    case 0x103: regsel = value; break;
-    case 0x104: datalatch = value; if (regsel == 0 || regsel == 0xC) setreg(v, regsel, value); break;
-    case 0x105: setreg(v, regsel, uint16_t(datalatch | value << 8)); break;
-    default: break;
+    case 0x102:
+        voicesel = value & 31;
+        break;
+    case 0x103:
+        regsel = value;
+        break;
+    case 0x104:
+        datalatch = value;
+        if (regsel == 0 || regsel == 0xC)
+            setreg(v, regsel, value);
+        break;
+    case 0x105:
+        setreg(v, regsel, uint16_t(datalatch | value << 8));
+        break;
+    default:
+        break;
     }
 }
 
@@ -178,7 +219,7 @@ uint32_t gf1_malloc(uint32_t size)
     return a;
 }
 
-void gf1_free(uint32_t) {}
+void gf1_free(uint32_t) { }
 void gf1_poke(uint32_t address, uint8_t value)
 {
     std::lock_guard<std::recursive_mutex> lk(guslock);
@@ -251,3 +292,5 @@ int gf1_platformplay(int frames, int16_t* out, int* irq)
     }
     return frames;
 }
+
+} // namespace kova

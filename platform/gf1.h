@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 struct ULTRA_CFG {
     uint16_t base_port;
     uint16_t dram_dma_chan;
@@ -42,3 +44,5 @@ void gf1_platformreset();
 int gf1_platformplaying();
 // Render frames of 16-bit stereo; *irq is the line to raise afterwards or -1.
 int gf1_platformplay(int frames, int16_t* out, int* irq);
+
+} // namespace kova

@@ -18,6 +18,8 @@
 #include "platform/gf1.h"
 #include "platform/linmem.h"
 
+namespace kova {
+
 namespace {
 
 std::recursive_mutex cardlock;
@@ -48,25 +50,34 @@ void dmawrite(uint16_t port, uint8_t v)
         bool high = flipflop[ctl];
         flipflop[ctl] = !flipflop[ctl];
         if (reg % 2 == 0) {
-            dma[c].baseaddr = high ? uint16_t((dma[c].baseaddr & 0xFF) | v << 8) : uint16_t((dma[c].baseaddr & 0xFF00) | v);
+            dma[c].baseaddr = high ? uint16_t((dma[c].baseaddr & 0xFF) | v << 8)
+                                   : uint16_t((dma[c].baseaddr & 0xFF00) | v);
             dma[c].curaddr = dma[c].baseaddr;
         } else {
-            dma[c].basecount = high ? uint16_t((dma[c].basecount & 0xFF) | v << 8) : uint16_t((dma[c].basecount & 0xFF00) | v);
+            dma[c].basecount = high ? uint16_t((dma[c].basecount & 0xFF) | v << 8)
+                                    : uint16_t((dma[c].basecount & 0xFF00) | v);
             dma[c].curcount = dma[c].basecount;
             dma[c].ended = false;
         }
         return;
     }
     switch (reg) {
-    case 0x0A: dma[ctl * 4 + (v & 3)].masked = (v & 4) != 0; break;
-    case 0x0B: dma[ctl * 4 + (v & 3)].mode = v; break;
-    case 0x0C: flipflop[ctl] = false; break;
+    case 0x0A:
+        dma[ctl * 4 + (v & 3)].masked = (v & 4) != 0;
+        break;
+    case 0x0B:
+        dma[ctl * 4 + (v & 3)].mode = v;
+        break;
+    case 0x0C:
+        flipflop[ctl] = false;
+        break;
     case 0x0D: // master clear
         for (int c = 0; c < 4; c++)
             dma[ctl * 4 + c].masked = true;
         flipflop[ctl] = false;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -191,18 +202,29 @@ uint32_t sbtimerate = 22050; // from the time constant, before the channels divi
 int dspversion()
 {
     switch (cardkind) {
-    case SOUNDCARD_SB: return 0x201;
-    case SOUNDCARD_SBPRO: return 0x302;
-    default: return 0x405;
+    case SOUNDCARD_SB:
+        return 0x201;
+    case SOUNDCARD_SBPRO:
+        return 0x302;
+    default:
+        return 0x405;
     }
 }
 
 int dspargcount(int cmd)
 {
     switch (cmd) {
-    case 0x40: return 1;
-    case 0x41: case 0x42: case 0x48: case 0x14: case 0x16: case 0x17: return 2;
-    default: return (cmd & 0xF0) == 0xB0 || (cmd & 0xF0) == 0xC0 ? 3 : 0;
+    case 0x40:
+        return 1;
+    case 0x41:
+    case 0x42:
+    case 0x48:
+    case 0x14:
+    case 0x16:
+    case 0x17:
+        return 2;
+    default:
+        return (cmd & 0xF0) == 0xB0 || (cmd & 0xF0) == 0xC0 ? 3 : 0;
     }
 }
 
@@ -231,23 +253,36 @@ void dspcommand(int cmd, const std::vector<uint8_t>& a)
         sbtimerate = 1000000u / uint32_t(256 - a[0]);
         dac.rate = int(sbtimerate);
         break;
-    case 0x41: case 0x42:
+    case 0x41:
+    case 0x42:
         dac.rate = a[0] << 8 | a[1];
         break;
-    case 0x48: dspblock = uint16_t(a[0] | a[1] << 8); break;
-    case 0x1C: case 0x90:
+    case 0x48:
+        dspblock = uint16_t(a[0] | a[1] << 8);
+        break;
+    case 0x1C:
+    case 0x90:
         if (stereo)
             dac.rate = int(sbtimerate / 2);
         dspstart(8, stereo ? 2 : 1, false, true, dspblock + 1u);
         break;
-    case 0x14: case 0x91:
+    case 0x14:
+    case 0x91:
         if (stereo)
             dac.rate = int(sbtimerate / 2);
         dspstart(8, stereo ? 2 : 1, false, false, (cmd == 0x14 ? uint32_t(a[0] | a[1] << 8) : dspblock) + 1u);
         break;
-    case 0xDA: case 0xD9: dac.autoinit = false; dac.running = false; break;
-    case 0xD0: dac.running = false; break;
-    case 0xD4: dac.running = true; break;
+    case 0xDA:
+    case 0xD9:
+        dac.autoinit = false;
+        dac.running = false;
+        break;
+    case 0xD0:
+        dac.running = false;
+        break;
+    case 0xD4:
+        dac.running = true;
+        break;
     default:
         if ((cmd & 0xF0) == 0xB0 || (cmd & 0xF0) == 0xC0) {
             bool sixteen = (cmd & 0xF0) == 0xB0;
@@ -263,7 +298,8 @@ uint8_t sbread(uint16_t port)
 {
     std::lock_guard<std::recursive_mutex> lk(cardlock);
     switch (port - sbport) {
-    case 0x5: return mixregs[mixindex];
+    case 0x5:
+        return mixregs[mixindex];
     case 0xA: {
         if (dspout.empty())
             return 0xFF;
@@ -271,10 +307,14 @@ uint8_t sbread(uint16_t port)
         dspout.pop_front();
         return v;
     }
-    case 0xC: return 0x00; // always ready for a byte
-    case 0xE: return dspout.empty() ? 0x7F : 0xFF;
-    case 0xF: return 0xFF;
-    default: return 0xFF;
+    case 0xC:
+        return 0x00; // always ready for a byte
+    case 0xE:
+        return dspout.empty() ? 0x7F : 0xFF;
+    case 0xF:
+        return 0xFF;
+    default:
+        return 0xFF;
     }
 }
 
@@ -282,8 +322,12 @@ void sbwrite(uint16_t port, uint8_t v)
 {
     std::lock_guard<std::recursive_mutex> lk(cardlock);
     switch (port - sbport) {
-    case 0x4: mixindex = v; break;
-    case 0x5: mixregs[mixindex] = v; break;
+    case 0x4:
+        mixindex = v;
+        break;
+    case 0x5:
+        mixregs[mixindex] = v;
+        break;
     case 0x6:
         if (v & 1) {
             resetlatch = 1;
@@ -308,7 +352,8 @@ void sbwrite(uint16_t port, uint8_t v)
             dspcommand(c, dspargs);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -316,7 +361,7 @@ void sbwrite(uint16_t port, uint8_t v)
 uint16_t codecport = 0x534; // index port
 uint8_t codecindex = 0;
 uint8_t codecregs[32];
-int codecaci = 0;          // reads of register 11 that still show calibration
+int codecaci = 0; // reads of register 11 that still show calibration
 int wsscfgdma = 1;
 uint8_t wssconfig = 0;
 uint16_t ssbase = 0x330;
@@ -326,14 +371,22 @@ uint8_t garegs[16];
 int codecrate(uint8_t r8)
 {
     switch (r8 & 0x0F) {
-    case 0x01: return 5512;
-    case 0x00: return 8000;
-    case 0x03: return 11025;
-    case 0x02: return 16000;
-    case 0x07: return 22050;
-    case 0x06: return 32000;
-    case 0x0B: return 44100;
-    default: return 22050;
+    case 0x01:
+        return 5512;
+    case 0x00:
+        return 8000;
+    case 0x03:
+        return 11025;
+    case 0x02:
+        return 16000;
+    case 0x07:
+        return 22050;
+    case 0x06:
+        return 32000;
+    case 0x0B:
+        return 44100;
+    default:
+        return 22050;
     }
 }
 
@@ -359,7 +412,8 @@ uint8_t codecread(uint16_t port)
 {
     std::lock_guard<std::recursive_mutex> lk(cardlock);
     switch (port - codecport) {
-    case 0: return codecindex;
+    case 0:
+        return codecindex;
     case 1: {
         int r = codecindex & 0x1F;
         if (r == 11) {
@@ -371,8 +425,10 @@ uint8_t codecread(uint16_t port)
         }
         return codecregs[r];
     }
-    case 2: return 0x00;
-    default: return 0xFF;
+    case 2:
+        return 0x00;
+    default:
+        return 0xFF;
     }
 }
 
@@ -389,7 +445,8 @@ void codecwrite(uint16_t port, uint8_t v)
         codecregs[codecindex & 0x1F] = v;
         codecupdate();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -419,10 +476,14 @@ uint8_t ssread(uint16_t port)
 {
     std::lock_guard<std::recursive_mutex> lk(cardlock);
     switch (port - ssbase) {
-    case 2: return 0x00;
-    case 4: return uint8_t(0x40 | (gaindex & 0x0F)); // chip id 1
-    case 5: return garegs[gaindex & 15];
-    default: return 0xFF;
+    case 2:
+        return 0x00;
+    case 4:
+        return uint8_t(0x40 | (gaindex & 0x0F)); // chip id 1
+    case 5:
+        return garegs[gaindex & 15];
+    default:
+        return 0xFF;
     }
 }
 
@@ -430,9 +491,14 @@ void sswrite(uint16_t port, uint8_t v)
 {
     std::lock_guard<std::recursive_mutex> lk(cardlock);
     switch (port - ssbase) {
-    case 4: gaindex = v; break;
-    case 5: garegs[gaindex & 15] = v; break;
-    default: break;
+    case 4:
+        gaindex = v;
+        break;
+    case 5:
+        garegs[gaindex & 15] = v;
+        break;
+    default:
+        break;
     }
 }
 
@@ -574,7 +640,9 @@ void soundcard_attachkind(int kind)
     platform_addports(0xC0, 0xDF, dmaread, dmawrite);
     dmaattached = true;
     switch (kind) {
-    case SOUNDCARD_SB: case SOUNDCARD_SBPRO: case SOUNDCARD_SB16:
+    case SOUNDCARD_SB:
+    case SOUNDCARD_SBPRO:
+    case SOUNDCARD_SB16:
         sbport = 0x220, sbirq = 5, sbdma = 1, sbhdma = 5;
         parseblaster();
         platform_addports(sbport, uint16_t(sbport + 0xF), sbread, sbwrite);
@@ -592,7 +660,8 @@ void soundcard_attachkind(int kind)
     case SOUNDCARD_GUS:
         gf1_platformreset();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -723,3 +792,5 @@ void soundcard_stop()
     sdldev = 0;
     sinksdl = false;
 }
+
+} // namespace kova

@@ -15,6 +15,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kova {
+
 constexpr int SOUNDCARD_NONE = 0;
 constexpr int SOUNDCARD_GUS = 1;
 constexpr int SOUNDCARD_WSS = 2;
@@ -49,3 +51,5 @@ void soundcard_stop();
 // count runs down, an auto-initialising channel reloads at its end). Gives
 // the bytes read; a masked channel or an ended transfer reads none.
 int dma_read(int channel, uint8_t* out, int bytes);
+
+} // namespace kova

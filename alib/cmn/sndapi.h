@@ -11,17 +11,17 @@
 namespace kova {
 
 struct SNDCHANNEL {
-    int32_t handle;          // -1 in the further voices of a multi-voice sound
-    uint8_t voices[3];       // further voices' channels (first voice only)
-    int16_t detune;          // cents
-    uint8_t owner;           // bank index
+    int32_t handle; // -1 in the further voices of a multi-voice sound
+    uint8_t voices[3]; // further voices' channels (first voice only)
+    int16_t detune; // cents
+    uint8_t owner; // bank index
     uint8_t pan;
     uint8_t allocated;
     uint8_t patchbyte;
     uint8_t priority;
     uint32_t starttick;
     int32_t rampinc, ramptarget, rampvol; // 16.16 on 0-127
-    int32_t envinc, envlevel;             // 16.16 on 0-127
+    int32_t envinc, envlevel; // 16.16 on 0-127
     uint32_t envticks;
     uint8_t patchvol, effvol, patchpan, bend, bendrange, envpoints, envpoint, patchbyte2;
     const int32_t* envelope; // pairs {ticks, level 0-127}

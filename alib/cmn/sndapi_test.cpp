@@ -214,7 +214,7 @@ TEST_F(SoundApi, FailedCardKeepsTheTimerUntilRestore)
 {
     EXPECT_EQ(SNDinit(0xFFFFFFFFu, 2), -2); // no Windows Sound System here
     EXPECT_EQ(gDriver, 0);
-    EXPECT_EQ(timerslots(), 0);             // SNDinit shut the driver down again
+    EXPECT_EQ(timerslots(), 0); // SNDinit shut the driver down again
     ASSERT_EQ(iSNDinit(0x808, 2), -2);
     EXPECT_EQ(timerslots(), 1);
     EXPECT_EQ(iSNDrestore(), 0);
@@ -255,9 +255,9 @@ TEST_F(SoundApi, RingSizes)
         const char* block;
         int32_t ringbytes;
     };
-    const CASE cases[] = {{SOUNDCARD_SB, 3, 0x801, "DMA BUFFER", 1024},     {SOUNDCARD_SB, 3, 0x101, "DMA BUFFER", 512},
-                          {SOUNDCARD_SBPRO, 4, 0x802, "DMABUF", 2048},      {SOUNDCARD_SB16, 5, 0x808, "DMABUF", 4096},
-                          {SOUNDCARD_SB16, 5, 0x201, "DMABUF", 512},        {SOUNDCARD_WSS, 2, 0x2008, "DMA BUFFER", 8192},
+    const CASE cases[] = {{SOUNDCARD_SB, 3, 0x801, "DMA BUFFER", 1024}, {SOUNDCARD_SB, 3, 0x101, "DMA BUFFER", 512},
+                          {SOUNDCARD_SBPRO, 4, 0x802, "DMABUF", 2048},  {SOUNDCARD_SB16, 5, 0x808, "DMABUF", 4096},
+                          {SOUNDCARD_SB16, 5, 0x201, "DMABUF", 512},    {SOUNDCARD_WSS, 2, 0x2008, "DMA BUFFER", 8192},
                           {SOUNDCARD_WSS, 2, 0x802, "DMA BUFFER", 2048}};
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -303,9 +303,7 @@ TEST_F(SoundApi, SoundscapeSettings)
     setenv("SNDSCAPE", "C:\\SS", 1);
     platform_resetcpu();
     soundcard_attachkind(SOUNDCARD_SOUNDSCAPE);
-    auto write = [&](const char* text) {
-        std::ofstream(dir / "SS" / "SNDSCAPE.INI") << text;
-    };
+    auto write = [&](const char* text) { std::ofstream(dir / "SS" / "SNDSCAPE.INI") << text; };
     write("[x]\nProduct=SoundFX\nPort=330\nDMA=1\nIRQ=2\nSBIRQ=7\nSBEnable=FALSE\n");
     EXPECT_EQ(iSNDdetectss(), 0);
     EXPECT_EQ(iSNDtestss(), 0);

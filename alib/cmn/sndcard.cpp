@@ -15,7 +15,7 @@ namespace kova {
 
 namespace {
 int32_t nullinit(uint32_t) { return 0; }
-void nullvoid() {}
+void nullvoid() { }
 uint32_t nullcaps() { return 0; }
 void restoreatexit() { SNDrestore(); }
 } // namespace

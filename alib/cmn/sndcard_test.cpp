@@ -33,8 +33,8 @@ struct CARDCASE {
     SNDCARD card;
 };
 
-const CARDCASE cards[] = {{"SoundBlaster", 3},   {"SoundBlasterPro", 4}, {"SoundBlaster16", 5},
-                          {"WindowsSoundSystem", 2}, {"Soundscape", 6},  {"UltraSound", 1}};
+const CARDCASE cards[] = {{"SoundBlaster", 3},       {"SoundBlasterPro", 4}, {"SoundBlaster16", 5},
+                          {"WindowsSoundSystem", 2}, {"Soundscape", 6},      {"UltraSound", 1}};
 
 std::string run(const std::string& cmd)
 {
@@ -74,12 +74,12 @@ std::vector<int16_t> sine(double hz, int rate, int frames, double amplitude)
 std::vector<uint8_t> dviencode(const std::vector<int16_t>& pcm)
 {
     static const int steps[89] = {
-        7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-        31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-        130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-        544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-        2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-        9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+        7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+        31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+        130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+        544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+        2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+        9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
     static const int adjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
     std::vector<uint8_t> out((pcm.size() + 1) / 2);
     int pred = 0, index = 0;
@@ -91,13 +91,23 @@ std::vector<uint8_t> dviencode(const std::vector<int16_t>& pcm)
             code = 8;
             diff = -diff;
         }
-        if (diff >= step) { code |= 4; diff -= step; }
-        if (diff >= step / 2) { code |= 2; diff -= step / 2; }
-        if (diff >= step / 4) code |= 1;
+        if (diff >= step) {
+            code |= 4;
+            diff -= step;
+        }
+        if (diff >= step / 2) {
+            code |= 2;
+            diff -= step / 2;
+        }
+        if (diff >= step / 4)
+            code |= 1;
         int d = step / 8;
-        if (code & 4) d += step;
-        if (code & 2) d += step / 2;
-        if (code & 1) d += step / 4;
+        if (code & 4)
+            d += step;
+        if (code & 2)
+            d += step / 2;
+        if (code & 1)
+            d += step / 4;
         pred = std::clamp(pred + ((code & 8) ? -d : d), -32768, 32767);
         index = std::clamp(index + adjust[code & 7], 0, 88);
         out[i / 2] |= uint8_t((i & 1) ? code : code << 4);
@@ -148,8 +158,14 @@ struct SoundCards : ::testing::TestWithParam<CARDCASE> {
     void configure(SNDCARD card)
     {
         switch (card) {
-        case 3: case 4: case 5: setenv("BLASTER", "A220 I5 D1 H5 T6", 1); break;
-        case 2: setenv("WSSDMA", "1", 1); break;
+        case 3:
+        case 4:
+        case 5:
+            setenv("BLASTER", "A220 I5 D1 H5 T6", 1);
+            break;
+        case 2:
+            setenv("WSSDMA", "1", 1);
+            break;
         case 6: {
             std::ofstream ini(dir / "SNDSCAPE" / "SNDSCAPE.INI");
             ini << "[Ensoniq]\nProduct=Soundscape\nPort=330\nDMA=1\nIRQ=9\nSBIRQ=7\nSBEnable=false\n";
@@ -159,8 +175,11 @@ struct SoundCards : ::testing::TestWithParam<CARDCASE> {
             setenv("SNDSCAPE", "C:\\SNDSCAPE", 1);
             break;
         }
-        case 1: setenv("ULTRASND", "240,1,1,11,7", 1); break;
-        default: break;
+        case 1:
+            setenv("ULTRASND", "240,1,1,11,7", 1);
+            break;
+        default:
+            break;
         }
         soundcard_attachkind(card);
     }
@@ -207,10 +226,7 @@ struct SoundCards : ::testing::TestWithParam<CARDCASE> {
     }
 };
 
-TEST_P(SoundCards, DetectionFindsTheConfiguredCard)
-{
-    EXPECT_EQ(SNDdetectcard(), GetParam().card);
-}
+TEST_P(SoundCards, DetectionFindsTheConfiguredCard) { EXPECT_EQ(SNDdetectcard(), GetParam().card); }
 
 // A tone and the two ADPCM codings of another, each measured by sox.
 TEST_P(SoundCards, TonesAndAdpcmPlayIntoTheWav)
@@ -286,7 +302,8 @@ TEST_P(SoundCards, SixteenVoicesMix)
     for (int v = 0; v < 16; v++) {
         int hz = int(std::lround((310 + 97 * v) * scale));
         // The tone's own bins against the quiet between two tones.
-        EXPECT_GT(peakaround(hz, 8), 100 * peakaround(hz + 48, 10)) << hz << " Hz " << peakaround(hz, 8) << " " << peakaround(hz + 48, 10);
+        EXPECT_GT(peakaround(hz, 8), 100 * peakaround(hz + 48, 10))
+            << hz << " Hz " << peakaround(hz, 8) << " " << peakaround(hz + 48, 10);
     }
 }
 

@@ -48,11 +48,20 @@ int32_t SBGetEnvVar(uint16_t* port, int32_t* irq, int32_t* dma, int32_t* hdma)
         char c = char(std::toupper(uint8_t(*p)));
         p++;
         switch (c) {
-        case 'A': a = GetSetting(&p, 16); break;
-        case 'I': i = GetSetting(&p, 10); break;
-        case 'D': d = GetSetting(&p, 10); break;
-        case 'H': h = GetSetting(&p, 10); break;
-        default: break;
+        case 'A':
+            a = GetSetting(&p, 16);
+            break;
+        case 'I':
+            i = GetSetting(&p, 10);
+            break;
+        case 'D':
+            d = GetSetting(&p, 10);
+            break;
+        case 'H':
+            h = GetSetting(&p, 10);
+            break;
+        default:
+            break;
         }
     }
     if (a == 0 || i == 0 || d < 0)

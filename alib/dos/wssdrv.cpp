@@ -32,13 +32,20 @@ struct RING {
 uint8_t clockcode(int32_t rate)
 {
     switch (rate) {
-    case 5500: return 0x01;
-    case 8000: return 0x00;
-    case 11025: return 0x03;
-    case 16000: return 0x02;
-    case 32000: return 0x06;
-    case 44100: return 0x0B;
-    default: return 0x07;
+    case 5500:
+        return 0x01;
+    case 8000:
+        return 0x00;
+    case 11025:
+        return 0x03;
+    case 16000:
+        return 0x02;
+    case 32000:
+        return 0x06;
+    case 44100:
+        return 0x0B;
+    default:
+        return 0x07;
     }
 }
 
@@ -111,8 +118,7 @@ int32_t wss_InitDriver(uint16_t port, int32_t dma, RING& r)
         return -302;
     outp(ix, 0x48);
     outp(uint16_t(ix + 1), r.format);
-    for (int i = 0; i < 500000 && inp(ix) == 0x80; i++) {
-    }
+    for (int i = 0; i < 500000 && inp(ix) == 0x80; i++) { }
     outp(ix, 0x08);
     waitcal(ix);
     codecw(ix, 6, 0);
@@ -305,8 +311,7 @@ int32_t wssProbeWSS(uint16_t port)
 {
     if ((inp(uint16_t(port + 3)) & 0x0F) != 4)
         return -2;
-    for (int i = 0; i < 20000 && (inp(uint16_t(port + 4)) & 0x80); i++) {
-    }
+    for (int i = 0; i < 20000 && (inp(uint16_t(port + 4)) & 0x80); i++) { }
     outp(uint16_t(port + 4), 0x42);
     outp(uint16_t(port + 5), 0x18);
     outp(uint16_t(port + 4), 0x42);

@@ -61,10 +61,10 @@ void mixcentre(MIXSTAGE* m, int32_t n, const uint8_t* src, int32_t* acc)
     }
 }
 
-void mixnothing(MIXSTAGE*, int32_t, const uint8_t*, int32_t*) {}
+void mixnothing(MIXSTAGE*, int32_t, const uint8_t*, int32_t*) { }
 
-void pickroutine(MIXSTAGE* m, int32_t left, int32_t right, MIXFN general, MIXFN centre, MIXFN leftonly,
-                 MIXFN rightonly, MIXFN silent)
+void pickroutine(MIXSTAGE* m, int32_t left, int32_t right, MIXFN general, MIXFN centre, MIXFN leftonly, MIXFN rightonly,
+                 MIXFN silent)
 {
     m->left = left;
     m->right = right;
@@ -110,22 +110,40 @@ void mixs8right(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixrouti
 void mixs8silent(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixnothing(m, n, s, a); }
 void mixm16(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixroutine<1, false, true, true>(m, n, s, a); }
 void mixm16left(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixroutine<1, false, true, false>(m, n, s, a); }
-void mixm16right(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixroutine<1, false, false, true>(m, n, s, a); }
+void mixm16right(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a)
+{
+    mixroutine<1, false, false, true>(m, n, s, a);
+}
 void mixm16centre(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixcentre<false>(m, n, s, a); }
 void mixm16silent(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixnothing(m, n, s, a); }
 void mixs16(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixroutine<2, false, true, true>(m, n, s, a); }
 void mixs16left(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixroutine<2, false, true, false>(m, n, s, a); }
-void mixs16right(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixroutine<2, false, false, true>(m, n, s, a); }
+void mixs16right(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a)
+{
+    mixroutine<2, false, false, true>(m, n, s, a);
+}
 void mixs16silent(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixnothing(m, n, s, a); }
 
 void mixm8setstate(MIXSTAGE* m, MIXFN* slot) { stagesetstate(m, slot); }
 void mixs8setstate(MIXSTAGE* m, MIXFN* slot) { stagesetstate(m, slot); }
 void mixm16setstate(MIXSTAGE* m, MIXFN* slot) { stagesetstate(m, slot); }
 void mixs16setstate(MIXSTAGE* m, MIXFN* slot) { stagesetstate(m, slot); }
-void mixm8setvol(MIXSTAGE* m, int32_t l, int32_t r) { pickroutine(m, l, r, mixm8, mixm8centre, mixm8left, mixm8right, mixm8silent); }
-void mixs8setvol(MIXSTAGE* m, int32_t l, int32_t r) { pickroutine(m, l, r, mixs8, nullptr, mixs8left, mixs8right, mixs8silent); }
-void mixm16setvol(MIXSTAGE* m, int32_t l, int32_t r) { pickroutine(m, l, r, mixm16, mixm16centre, mixm16left, mixm16right, mixm16silent); }
-void mixs16setvol(MIXSTAGE* m, int32_t l, int32_t r) { pickroutine(m, l, r, mixs16, nullptr, mixs16left, mixs16right, mixs16silent); }
+void mixm8setvol(MIXSTAGE* m, int32_t l, int32_t r)
+{
+    pickroutine(m, l, r, mixm8, mixm8centre, mixm8left, mixm8right, mixm8silent);
+}
+void mixs8setvol(MIXSTAGE* m, int32_t l, int32_t r)
+{
+    pickroutine(m, l, r, mixs8, nullptr, mixs8left, mixs8right, mixs8silent);
+}
+void mixm16setvol(MIXSTAGE* m, int32_t l, int32_t r)
+{
+    pickroutine(m, l, r, mixm16, mixm16centre, mixm16left, mixm16right, mixm16silent);
+}
+void mixs16setvol(MIXSTAGE* m, int32_t l, int32_t r)
+{
+    pickroutine(m, l, r, mixs16, nullptr, mixs16left, mixs16right, mixs16silent);
+}
 
 void copys16s(const int32_t* acc, int32_t n, uint8_t* out)
 {
@@ -215,9 +233,8 @@ int32_t iSNDmixinit(uint32_t mode, void (*callback)(int32_t voice))
     return 0;
 }
 
-int32_t iSNDmixstart(int32_t voice, int32_t format, int32_t compression, int32_t mode, const void* data,
-                     int32_t length, int32_t loopstart, int32_t loopend, int32_t left, int32_t right, uint32_t step,
-                     int32_t quality)
+int32_t iSNDmixstart(int32_t voice, int32_t format, int32_t compression, int32_t mode, const void* data, int32_t length,
+                     int32_t loopstart, int32_t loopend, int32_t left, int32_t right, uint32_t step, int32_t quality)
 {
     if (voice < 0 || voice >= MIX_VOICES)
         return -8;
@@ -225,11 +242,20 @@ int32_t iSNDmixstart(int32_t voice, int32_t format, int32_t compression, int32_t
     v.active = 0;
     int fi;
     switch (format) {
-    case 1: fi = 0; break;
-    case 2: fi = 1; break;
-    case 4: fi = 2; break;
-    case 8: fi = 3; break;
-    default: return -7;
+    case 1:
+        fi = 0;
+        break;
+    case 2:
+        fi = 1;
+        break;
+    case 4:
+        fi = 2;
+        break;
+    case 8:
+        fi = 3;
+        break;
+    default:
+        return -7;
     }
     bool eight = fi < 2;
     if (eight ? compression != 0 : (compression != 0 && compression != 2 && compression != 7))
@@ -243,7 +269,8 @@ int32_t iSNDmixstart(int32_t voice, int32_t format, int32_t compression, int32_t
                                            {unpacks8, unpacks8l, unpacks8s},
                                            {unpackm16, unpackm16l, unpackm16s},
                                            {unpacks16, unpacks16l, unpacks16s}};
-    static constexpr UNPACKFN dvi[2][3] = {{unpackmdvi, unpackmdvil, unpackmdvis}, {unpacksdvi, unpacksdvil, unpacksdvis}};
+    static constexpr UNPACKFN dvi[2][3] = {{unpackmdvi, unpackmdvil, unpackmdvis},
+                                           {unpacksdvi, unpacksdvil, unpacksdvis}};
     static constexpr UNPACKFN xa[2][3] = {{unpackmxa, unpackmxal, unpackmxas}, {unpacksxa, unpacksxal, unpacksxas}};
     int kind = mode == 2 ? 2 : (loopend <= 0 ? 0 : 1);
     bool stereo = fi == 1 || fi == 3;
@@ -258,10 +285,22 @@ int32_t iSNDmixstart(int32_t voice, int32_t format, int32_t compression, int32_t
 
     // Mixer stage.
     switch (fi) {
-    case 0: mixm8setstate(&v.stage, &v.mix); v.setvol = mixm8setvol; break;
-    case 1: mixs8setstate(&v.stage, &v.mix); v.setvol = mixs8setvol; break;
-    case 2: mixm16setstatefunc(&v.stage, &v.mix); v.setvol = mixm16setvolfunc; break;
-    default: mixs16setstate(&v.stage, &v.mix); v.setvol = mixs16setvol; break;
+    case 0:
+        mixm8setstate(&v.stage, &v.mix);
+        v.setvol = mixm8setvol;
+        break;
+    case 1:
+        mixs8setstate(&v.stage, &v.mix);
+        v.setvol = mixs8setvol;
+        break;
+    case 2:
+        mixm16setstatefunc(&v.stage, &v.mix);
+        v.setvol = mixm16setvolfunc;
+        break;
+    default:
+        mixs16setstate(&v.stage, &v.mix);
+        v.setvol = mixs16setvol;
+        break;
     }
 
     // Unpacker.

@@ -39,9 +39,9 @@ struct MIXVOICE {
 };
 
 extern std::array<MIXVOICE, MIX_VOICES> mixer;
-extern int32_t* pmixbuf;         // 512 stereo frames of (left, right) sums
-extern uint8_t* presamplebuf;    // 512 frames of a voice's own format
-extern uint8_t* punpackbuf;      // the unpackers' output
+extern int32_t* pmixbuf; // 512 stereo frames of (left, right) sums
+extern uint8_t* presamplebuf; // 512 frames of a voice's own format
+extern uint8_t* punpackbuf; // the unpackers' output
 extern int32_t (*voltable)[256]; // 128 volumes x 256 signed bytes
 extern void (*copyfunction)(const int32_t* acc, int32_t n, uint8_t* out);
 extern void (*chanovercallback)(int32_t voice);
@@ -52,9 +52,8 @@ extern MIXSETVOL mixm16setvolfunc;
 // Output modes and formats are the card capability bits.
 int32_t iSNDmixinit(uint32_t mode, void (*callback)(int32_t voice));
 // format: 1, 2, 4, 8; compression 0 PCM, 2 DVI, 7 XA; mode 1 resident, 2 stream.
-int32_t iSNDmixstart(int32_t voice, int32_t format, int32_t compression, int32_t mode, const void* data,
-                     int32_t length, int32_t loopstart, int32_t loopend, int32_t left, int32_t right, uint32_t step,
-                     int32_t quality);
+int32_t iSNDmixstart(int32_t voice, int32_t format, int32_t compression, int32_t mode, const void* data, int32_t length,
+                     int32_t loopstart, int32_t loopend, int32_t left, int32_t right, uint32_t step, int32_t quality);
 int32_t iSNDmixstop(int32_t voice);
 int32_t iSNDmixpitch(int32_t voice, uint32_t step);
 int32_t iSNDmixvol(int32_t voice, int32_t left, int32_t right);

@@ -172,15 +172,39 @@ int32_t resample0m8getframes(RESAMPLESTATE* s, int32_t n)
     return int32_t((uint64_t(s->step) * uint64_t(n) + s->fraction) >> 16) - c;
 }
 
-const uint8_t* resample0m8(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out) { return dropresample<1>(s, n, src, out); }
-const uint8_t* resample0m16(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out) { return dropresample<2>(s, n, src, out); }
-const uint8_t* resample0s8(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out) { return dropresample<2>(s, n, src, out); }
-const uint8_t* resample0s16(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out) { return dropresample<4>(s, n, src, out); }
+const uint8_t* resample0m8(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)
+{
+    return dropresample<1>(s, n, src, out);
+}
+const uint8_t* resample0m16(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)
+{
+    return dropresample<2>(s, n, src, out);
+}
+const uint8_t* resample0s8(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)
+{
+    return dropresample<2>(s, n, src, out);
+}
+const uint8_t* resample0s16(RESAMPLESTATE* s, int32_t n, const uint8_t* src, uint8_t* out)
+{
+    return dropresample<4>(s, n, src, out);
+}
 
-void resample0m8setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs) { dropsetstate<resample0m8>(s, sp, gf, rs); }
-void resample0m16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs) { dropsetstate<resample0m16>(s, sp, gf, rs); }
-void resample0s8setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs) { dropsetstate<resample0s8>(s, sp, gf, rs); }
-void resample0s16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs) { dropsetstate<resample0s16>(s, sp, gf, rs); }
+void resample0m8setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
+{
+    dropsetstate<resample0m8>(s, sp, gf, rs);
+}
+void resample0m16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
+{
+    dropsetstate<resample0m16>(s, sp, gf, rs);
+}
+void resample0s8setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
+{
+    dropsetstate<resample0s8>(s, sp, gf, rs);
+}
+void resample0s16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
+{
+    dropsetstate<resample0s16>(s, sp, gf, rs);
+}
 
 // m8
 int32_t resample50m8getframesdown(RESAMPLESTATE* s, int32_t n) { return interpneeded(s, n); }
@@ -251,8 +275,9 @@ const uint8_t* resample50m16up(RESAMPLESTATE* s, int32_t n, const uint8_t* src, 
 }
 void resample50m16setpitch(RESAMPLESTATE* s, uint32_t step)
 {
-    static const REGIMESLOTS slots = {{resample50m16getframesdown, resample50m16getframesunity, resample50m16getframesup},
-                                      {resample50m16down, resample50m16unity, resample50m16up}};
+    static const REGIMESLOTS slots = {
+        {resample50m16getframesdown, resample50m16getframesunity, resample50m16getframesup},
+        {resample50m16down, resample50m16unity, resample50m16up}};
     interpsetpitch(s, step, slots);
 }
 void resample50m16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)
@@ -278,8 +303,9 @@ const uint8_t* resample50s16up(RESAMPLESTATE* s, int32_t n, const uint8_t* src, 
 }
 void resample50s16setpitch(RESAMPLESTATE* s, uint32_t step)
 {
-    static const REGIMESLOTS slots = {{resample50s16getframesdown, resample50s16getframesunity, resample50s16getframesup},
-                                      {resample50s16down, resample50s16unity, resample50s16up}};
+    static const REGIMESLOTS slots = {
+        {resample50s16getframesdown, resample50s16getframesunity, resample50s16getframesup},
+        {resample50s16down, resample50s16unity, resample50s16up}};
     interpsetpitch(s, step, slots);
 }
 void resample50s16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE* rs)

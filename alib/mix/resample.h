@@ -15,9 +15,9 @@ using RSGETFRAMES = int32_t (*)(RESAMPLESTATE* s, int32_t n);
 using RSRESAMPLE = const uint8_t* (*)(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
 
 struct RESAMPLESTATE {
-    uint32_t fraction;     // 16-bit position within the current frame
+    uint32_t fraction; // 16-bit position within the current frame
     uint32_t step;
-    int32_t skip;          // source frames to pass over at the next slice
+    int32_t skip; // source frames to pass over at the next slice
     uint8_t carried[2][4]; // frames held over between slices
     uint8_t ncarried;
     RSSETPITCH* setpitchslot;

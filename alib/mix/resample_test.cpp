@@ -90,8 +90,8 @@ TEST(Resample, SlicesJoinWithoutSeams)
     for (bool interpolating : {false, true})
         for (uint32_t step : {0x3000u, 0x8000u, 0xC000u, 0x14000u, 0x18000u, 0x2A000u, 0x80000u})
             for (int slice : {1, 7, 512}) {
-                SCOPED_TRACE(testing::Message() << interpolating << " step " << std::hex << step << std::dec
-                                                << " slice " << slice);
+                SCOPED_TRACE(testing::Message()
+                             << interpolating << " step " << std::hex << step << std::dec << " slice " << slice);
                 SLOTS v;
                 init(v, interpolating ? resample50m16setstate : resample0m16setstate, step);
                 size_t at = 0;
@@ -112,8 +112,8 @@ TEST(Resample, SlicesJoinWithoutSeams)
                     size_t i = size_t(pos >> 16);
                     uint32_t f = uint32_t(pos & 0xFFFF);
                     int16_t want = interpolating
-                                       ? int16_t(((int32_t(65535 - f) * src[i]) >> 16) + ((int32_t(f) * src[i + 1]) >> 16))
-                                       : src[i];
+                        ? int16_t(((int32_t(65535 - f) * src[i]) >> 16) + ((int32_t(f) * src[i + 1]) >> 16))
+                        : src[i];
                     ASSERT_EQ(got[k], want) << "frame " << k;
                 }
                 // What was fetched reaches the position, short only of the

@@ -14,12 +14,12 @@ void* iSNDmixstreamcontext = nullptr;
 namespace {
 
 constexpr std::array<int32_t, 89> dvisteps = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr std::array<int32_t, 8> dviindexadjust = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 // The difference of each code at each step index.
@@ -56,7 +56,7 @@ inline int16_t xasample(int nibble, int filter, int shift, int32_t* prev1, int32
 {
     int32_t v = (nibble & 8) ? nibble - 16 : nibble;
     int32_t t = v * (int32_t(1) << (20 - std::clamp(shift, 0, 12))) + xaf1[size_t(filter & 3)] * *prev1 +
-                xaf2[size_t(filter & 3)] * *prev2;
+        xaf2[size_t(filter & 3)] * *prev2;
     if ((t & 0xFF) >= 128)
         t += 256;
     int32_t o = t < -0x800000 ? -32768 : t >= 0x800000 ? 32767 : (t >> 8);
@@ -400,7 +400,8 @@ int32_t unpacksxal(UNPACKSTATE* s, int32_t n, uint8_t* b, const uint8_t** o)
     return 0;
 }
 
-void decodedvim(int32_t n, int32_t* position, int32_t* predictor, int32_t* stepindex, const uint8_t* data, int16_t** out)
+void decodedvim(int32_t n, int32_t* position, int32_t* predictor, int32_t* stepindex, const uint8_t* data,
+                int16_t** out)
 {
     int32_t p = *position;
     int16_t* o = *out;
@@ -413,7 +414,8 @@ void decodedvim(int32_t n, int32_t* position, int32_t* predictor, int32_t* stepi
     *out = o;
 }
 
-void decodedvis(int32_t n, int32_t* position, int32_t* predictor, int32_t* stepindex, const uint8_t* data, int16_t** out)
+void decodedvis(int32_t n, int32_t* position, int32_t* predictor, int32_t* stepindex, const uint8_t* data,
+                int16_t** out)
 {
     int32_t p = *position;
     int16_t* o = *out;

@@ -21,19 +21,19 @@ constexpr int UNPACK_CHUNKHEADER = 8;
 constexpr int UNPACK_XAHELD = 28;
 
 struct UNPACKSTATE {
-    const uint8_t* data;   // sample data, or the current chunk's (null at the end)
-    int32_t length;        // frames
-    int32_t position;      // frames delivered from the data
+    const uint8_t* data; // sample data, or the current chunk's (null at the end)
+    int32_t length; // frames
+    int32_t position; // frames delivered from the data
     int32_t loopstart, loopend;
-    int32_t framebytes;    // of the delivered frames
-    int32_t predictor[2], stepindex[2];     // DVI
-    int32_t prev1[2], prev2[2];             // XA history
+    int32_t framebytes; // of the delivered frames
+    int32_t predictor[2], stepindex[2]; // DVI
+    int32_t prev1[2], prev2[2]; // XA history
     int32_t savedpredictor[2], savedstepindex[2], savedprev1[2], savedprev2[2];
     uint8_t recorded;
-    int32_t decodepos;     // XA: first frame not yet decoded
+    int32_t decodepos; // XA: first frame not yet decoded
     int16_t held[UNPACK_XAHELD * 2];
     int32_t heldfirst, nheld;
-    UNPACKFN* slot;        // the voice's unpack slot (switching kinds)
+    UNPACKFN* slot; // the voice's unpack slot (switching kinds)
     STREAMCHUNKFN stream;
     void* streamcontext;
 };
@@ -84,8 +84,10 @@ int32_t unpacksxaloopsection(UNPACKSTATE* s, int32_t n, uint8_t* buffer, const u
 int32_t unpacksxas(UNPACKSTATE* s, int32_t n, uint8_t* buffer, const uint8_t** out);
 
 // Decoders: n frames from *position, channel state in/out, output advanced.
-void decodedvim(int32_t n, int32_t* position, int32_t* predictor, int32_t* stepindex, const uint8_t* data, int16_t** out);
-void decodedvis(int32_t n, int32_t* position, int32_t* predictor, int32_t* stepindex, const uint8_t* data, int16_t** out);
+void decodedvim(int32_t n, int32_t* position, int32_t* predictor, int32_t* stepindex, const uint8_t* data,
+                int16_t** out);
+void decodedvis(int32_t n, int32_t* position, int32_t* predictor, int32_t* stepindex, const uint8_t* data,
+                int16_t** out);
 // XA: whole 28-frame blocks; n is a multiple of 28.
 void decodexam(int32_t n, int32_t* position, int32_t* prev1, int32_t* prev2, const uint8_t* data, int16_t** out);
 void decodexas(int32_t n, int32_t* position, int32_t* prev1, int32_t* prev2, const uint8_t* data, int16_t** out);
