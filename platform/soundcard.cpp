@@ -682,6 +682,16 @@ void soundcard_attach()
         kind = SOUNDCARD_SOUNDSCAPE;
     else if (s == "gus")
         kind = SOUNDCARD_GUS;
+    // The card's installation left its setting in the environment, as on
+    // the PC; supply the usual one when the host has none.
+    if (kind >= SOUNDCARD_SB && kind <= SOUNDCARD_SB16)
+        setenv("BLASTER",
+               kind == SOUNDCARD_SB16        ? "A220 I5 D1 H5 T6"
+                   : kind == SOUNDCARD_SBPRO ? "A220 I5 D1 T4"
+                                             : "A220 I5 D1 T3",
+               0);
+    else if (kind == SOUNDCARD_GUS)
+        setenv("ULTRASND", "240,1,1,11,7", 0);
     soundcard_attachkind(kind);
 }
 

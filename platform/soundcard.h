@@ -26,7 +26,10 @@ constexpr int SOUNDCARD_SB16 = 5;
 constexpr int SOUNDCARD_SOUNDSCAPE = 6;
 
 // Connect the configured card and the DMA controllers to the port space
-// (again after platform_resetcpu). soundcard_attachkind picks the kind.
+// (again after platform_resetcpu), and set the card's variable ("BLASTER"
+// or "ULTRASND") to the usual settings when it is unset. A Soundscape needs
+// "SNDSCAPE" naming the directory of its "SNDSCAPE.INI" (Port=330).
+// soundcard_attachkind picks the kind and touches no variable.
 void soundcard_attach();
 void soundcard_attachkind(int kind);
 int soundcard_kind();
