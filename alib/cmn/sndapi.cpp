@@ -63,13 +63,15 @@ void iSNDleaveaudio()
     int saved = irqsave();
     int32_t left = incriticalaudio.fetch_sub(1) - 1;
     irqrestore(saved);
-    if (left == 0) {
+    // Inside a server step (a hook calling the API) the owed steps wait for
+    // the outermost call, or they would be counted off and never run.
+    if (left == 0 && !inaudioserver.load()) {
         // The server steps owed while the call ran, now in the main program.
         while (servicesskipped.load() > 0) {
             servicesskipped.fetch_sub(1);
-            int saved = irqsave();
+            int flag = irqsave();
             iSNDserver();
-            irqrestore(saved);
+            irqrestore(flag);
         }
     }
 }

@@ -210,6 +210,21 @@ TEST_F(SoundApi, StepsOwedDuringACallRunWhenItLeaves)
     EXPECT_EQ(servicesskipped.load(), 0);
 }
 
+// A server hook that calls the API does not eat the steps still owed.
+void speechhook() { SNDover(0); }
+
+TEST_F(SoundApi, OwedStepsSurviveHooksThatCallTheApi)
+{
+    start();
+    step();
+    speechserver = speechhook;
+    uint32_t before = audiotick;
+    iSNDenteraudio();
+    step(3);
+    iSNDleaveaudio();
+    EXPECT_EQ(audiotick, before + 3);
+}
+
 TEST_F(SoundApi, FailedCardKeepsTheTimerUntilRestore)
 {
     EXPECT_EQ(SNDinit(0xFFFFFFFFu, 2), -2); // no Windows Sound System here
