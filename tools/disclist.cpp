@@ -1,7 +1,9 @@
 // The table of the disc's generators: one line a writer, in the order they
 // run.
 #include "tools/disc.h"
+#include "tools/feartwriter.h"
 #include "tools/formwriter.h"
+#include "tools/langwriter.h"
 #include "tools/tgvwriter.h"
 
 namespace kova {
@@ -11,6 +13,9 @@ const std::vector<DISCENTRY>& DISC_generators()
     static const std::vector<DISCENTRY> list = {
         {"logo movie", writemovies},
         {"formation tables", writeformations},
+        {"language texts", kova::writelanguages},
+        {"front-end fonts", kova::writefrontendfonts},
+        {"front-end art", kova::writefrontendart},
     };
     return list;
 }

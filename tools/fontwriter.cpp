@@ -236,7 +236,17 @@ std::vector<uint32_t> font_cp437codes()
     return codes;
 }
 
-FONTDESC font_render(const std::string& path, int pixelheight, int bpp, const std::vector<uint32_t>& codes)
+std::vector<uint32_t> font_latin1codes()
+{
+    std::vector<uint32_t> codes;
+    for (uint32_t c = 32; c < 256; c++)
+        if (c < 0x7F || c >= 0xA0)
+            codes.push_back(c);
+    return codes;
+}
+
+FONTDESC font_render(const std::string& path, int pixelheight, int bpp, const std::vector<uint32_t>& codes,
+                     FONTCHARSET charset)
 {
     FTLIB lib;
     FTFACE face(lib.lib, path);
@@ -250,7 +260,8 @@ FONTDESC font_render(const std::string& path, int pixelheight, int bpp, const st
     for (uint32_t code : codes) {
         FONTGLYPH g;
         int left = 0, top = 0, advance = 0;
-        if (code > 255 || !renderglyph(face.face, cp437unicode[code], bpp, g, left, top, advance))
+        uint32_t unicode = code > 255 ? 0 : charset == FONTCHARSET::latin1 ? code : cp437unicode[code];
+        if (code > 255 || !renderglyph(face.face, unicode, bpp, g, left, top, advance))
             continue;
         g.code = code;
         g.advance = advance;
@@ -337,7 +348,7 @@ std::vector<uint8_t> font_gamefile(const std::string& name)
         size = f->second.second;
     if (size < 4 || size > 96)
         throw std::runtime_error("font: no size in " + name);
-    FONTDESC font = font_render(font_dejavupath(f->second.first), size, 4, font_cp437codes());
+    FONTDESC font = font_render(font_dejavupath(f->second.first), size, 4, font_latin1codes(), FONTCHARSET::latin1);
     font.signature = "FNTF";
     return font_build(font);
 }

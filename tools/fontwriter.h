@@ -45,12 +45,19 @@ int font_write(const char* path, const FONTDESC& font);
 
 // Where Debian keeps a DejaVu face ("DejaVuSans-Bold" etc.).
 std::string font_dejavupath(const std::string& face);
-// The characters 'codes' (code page 437) of a TrueType face rendered at a
-// pixel height: 4 bits anti-aliased, or 1 bit. Characters the face has no
-// glyph for are left out. Throws std::runtime_error when FreeType fails.
-FONTDESC font_render(const std::string& path, int pixelheight, int bpp, const std::vector<uint32_t>& codes);
+// Character sets of the codes a font holds: the PC's code page 437 (the
+// library's built-in font) or Latin-1 (the game's own fonts).
+enum class FONTCHARSET { cp437, latin1 };
+
+// The characters 'codes' of a TrueType face rendered at a pixel height: 4
+// bits anti-aliased, or 1 bit. Characters the face has no glyph for are left
+// out. Throws std::runtime_error when FreeType fails.
+FONTDESC font_render(const std::string& path, int pixelheight, int bpp, const std::vector<uint32_t>& codes,
+                     FONTCHARSET charset = FONTCHARSET::cp437);
 // Code page 437 from the space to 255.
 std::vector<uint32_t> font_cp437codes();
+// Latin-1's printable characters: the space to 7Eh and A0h to FFh.
+std::vector<uint32_t> font_latin1codes();
 
 // The built-in font: 111 characters from the space, 8 x 8 glyphs of 1 bit,
 // advance 8, ascent 0, descent 10, version 100, "FNTF".
@@ -58,7 +65,7 @@ FONTDESC font_standard();
 // C++ source holding a font file as the array 'name' (and nameSIZE).
 std::string font_source(const std::vector<uint8_t>& bytes, const std::string& name, const std::string& note);
 
-// A font file of the game by its name ("begoth16.ffn", "helv12.ffn", ...):
+// A font file of the game (Latin-1) by its name ("begoth16.ffn", "helv12.ffn", ...):
 // the face by the family the name starts with, the pixel height from its
 // digits. Throws std::runtime_error for a name it does not know.
 std::vector<uint8_t> font_gamefile(const std::string& name);

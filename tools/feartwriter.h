@@ -1,0 +1,35 @@
+// The front end's art and fonts on the disc: the start-up picture file
+// ("feart\LEGAL.pog", a packed shape file), the looping animations of the
+// screens' corners, banners and bottom strips, and the six fonts the front
+// end loads, all packed ("pog") in the art directory.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/animwriter.h"
+#include "tools/disc.h"
+#include "tools/shapewriter.h"
+
+namespace kova {
+
+// The front end's shared 6-bit palette: greys, blue, green and gold ramps,
+// the 23 team colours at 232-254, white at 255.
+std::vector<uint8_t> FEART_palette();
+// Palette index ranges of that palette.
+constexpr int FEART_GREY = 0, FEART_BLUE = 64, FEART_GREEN = 128, FEART_GOLD = 192, FEART_TEAM = 232,
+              FEART_WHITE = 255;
+
+// The start-up picture "0000": 640 x 480, 8 bits, with the palette attached.
+SHAPEDESC FEART_legalpicture();
+// An animation of the disc by its path ("feart\dazude\dazude2.pog").
+ANIMDESC FEART_animation(const std::string& path);
+// Paths of the animations written.
+const std::vector<std::string>& FEART_animationpaths();
+// The fonts the front end loads from the art directory.
+const std::vector<std::string>& FEART_fontnames();
+
+void writefrontendart(const DISCWRITE& write);
+void writefrontendfonts(const DISCWRITE& write);
+
+} // namespace kova

@@ -1,0 +1,115 @@
+#include "tools/langwriter.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "lib/sys/bytes.h"
+#include "tools/packer.h"
+
+namespace kova {
+
+namespace {
+
+using LANGROW = std::array<const char*, 6>;
+
+// The texts with words of their own; every other number holds a placeholder
+// in the language's words.
+const std::map<int, LANGROW>& langwords()
+{
+    static const std::map<int, LANGROW> words = {
+        {268, {"Defender", "Verteidiger", "Défenseur", "Defensa", "Försvarare", "Difensore"}},
+        {380, {"Forward", "Stürmer", "Attaquant", "Delantero", "Anfallare", "Attaccante"}},
+        {391,
+         {"A game file is damaged and cannot be used. Please install the game again.",
+          "Eine Spieldatei ist beschädigt und kann nicht verwendet werden. Bitte installieren Sie das Spiel neu.",
+          "Un fichier du jeu est endommagé et ne peut pas être utilisé. Veuillez réinstaller le jeu.",
+          "Un archivo del juego está dañado y no se puede usar. Vuelva a instalar el juego.",
+          "En spelfil är skadad och kan inte användas. Installera spelet på nytt.",
+          "Un file del gioco è danneggiato e non può essere usato. Reinstallare il gioco."}},
+        {423, {"Goalkeeper", "Torwart", "Gardien de but", "Portero", "Målvakt", "Portiere"}},
+        {448, {"Day XXX", "Spieltag XXX", "Journée XXX", "Jornada XXX", "Omgång XXX", "Giornata XXX"}},
+        {471, {"Group", "Gruppe", "Groupe", "Grupo", "Grupp", "Girone"}},
+        {491, {"Home", "Heim", "Domicile", "Local", "Hemma", "Casa"}},
+        {596, {"Midfielder", "Mittelfeldspieler", "Milieu de terrain", "Centrocampista", "Mittfältare",
+               "Centrocampista"}},
+        {746, {"Play", "Spielen", "Jouer", "Jugar", "Spela", "Gioca"}},
+        {1110, {"Away", "Auswärts", "Extérieur", "Visitante", "Borta", "Trasferta"}},
+        {1112, {"v", "gegen", "contre", "contra", "mot", "contro"}},
+    };
+    return words;
+}
+
+constexpr LANGROW langplaceholder = {"Text %d", "Text %d", "Texte %d", "Texto %d", "Text %d", "Testo %d"};
+
+} // namespace
+
+std::string LANGWRITER_latin1(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += char(c);
+            i++;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size() &&
+                   (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            uint32_t code = (uint32_t(c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+            if (code < 0xA0)
+                throw std::runtime_error("language text: no Latin-1 code for U+" + std::to_string(code));
+            out += char(code);
+            i += 2;
+        } else {
+            throw std::runtime_error("language text: a character Latin-1 does not have in \"" + utf8 + "\"");
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> LANGWRITER_texts(int language)
+{
+    if (language < 0 || language > 5)
+        throw std::runtime_error("language text: no language " + std::to_string(language));
+    std::vector<std::string> texts;
+    for (int id = 0; id < LANGWRITER_TEXTS; id++) {
+        auto w = langwords().find(id);
+        if (w != langwords().end()) {
+            texts.push_back(LANGWRITER_latin1(w->second[size_t(language)]));
+        } else {
+            char text[32];
+            std::snprintf(text, sizeof text, langplaceholder[size_t(language)], id);
+            texts.push_back(text);
+        }
+    }
+    return texts;
+}
+
+BYTES LANGWRITER_file(const std::vector<std::string>& texts)
+{
+    uint32_t count = uint32_t(texts.size());
+    uint32_t area = 16 + 4 * count;
+    BYTES file(area);
+    std::memcpy(file.data(), "LANG", 4);
+    putle32(file.data() + 4, count);
+    putle32(file.data() + 8, area);
+    for (uint32_t id = 0; id < count; id++) {
+        putle32(file.data() + 16 + 4 * id, uint32_t(file.size() - area));
+        file.insert(file.end(), texts[id].begin(), texts[id].end());
+        file.push_back(0);
+    }
+    putle32(file.data() + 12, uint32_t(file.size() - area));
+    return file;
+}
+
+void writelanguages(const DISCWRITE& write)
+{
+    for (int language = 0; language < 6; language++) {
+        char path[32];
+        std::snprintf(path, sizeof path, "fedata\\LANG%.3d.pog", language);
+        write(path, PACK_refpack(LANGWRITER_file(LANGWRITER_texts(language))));
+    }
+}
+
+} // namespace kova
