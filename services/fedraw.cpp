@@ -457,4 +457,6 @@ void FEDRAW_messagebox(const char* text, int32_t width, int32_t extra, int32_t* 
     }
 }
 
+void FEDRAW_reset() { FEDRAW_background = nullptr; }
+
 } // namespace kova

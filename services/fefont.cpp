@@ -6,6 +6,7 @@
 #include "lib/gfx/display.h"
 #include "lib/sys/init.h"
 #include "lib/sys/systask.h"
+#include "services/fepal.h"
 #include "services/feui.h"
 
 namespace kova {
@@ -244,6 +245,18 @@ void FEFONT_pctextcolourtable(const uint32_t* words, uint8_t* output)
             output[i * 256 + p] = uint8_t(getcolour(a << 24 | mix(16) << 16 | mix(8) << 8 | mix(0)));
         }
     }
+}
+
+void FEFONT_reset()
+{
+    for (FONT*& record : pfnt_lut)
+        record = nullptr;
+    for (FCOLTBL_t& ramp : coltbl)
+        ramp = FCOLTBL_t{};
+    FEFONT_reset_font_tables();
+    fefontowndrawtbl = nullptr;
+    lastcol = -1;
+    FEDRAW_setdefaultcolours();
 }
 
 } // namespace kova

@@ -44,4 +44,7 @@ void FEFONT_text_colour(uint32_t foreground, uint32_t background);
 void FEFONT_pc_text_table(uint32_t foreground, uint8_t* drawtbl);
 void FEFONT_pctextcolourtable(const uint32_t* words, uint8_t* output);
 
+// Forget every table without freeing (tests).
+void FEFONT_reset();
+
 } // namespace kova

@@ -502,4 +502,15 @@ uint8_t* FEUI_shapeclut(SHAPE* shape, int32_t* type)
     return record->raw + 16;
 }
 
+void FEUI_reset()
+{
+    for (FEANIM& a : FEUI_anims)
+        a = FEANIM{};
+    for (FEANIMPLACE& p : FEUI_places)
+        p = {-1, -1, -1, nullptr};
+    FEUI_redrawall = 1;
+    FEUI_backbuffer = nullptr;
+    FEUI_wipecount = 0;
+}
+
 } // namespace kova

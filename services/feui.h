@@ -88,4 +88,7 @@ uint8_t* FEUI_shapeclut(SHAPE* shape, int32_t* type);
 // wipe's edge.
 void FEUI_wipespeed(int32_t speed, int32_t* step, int32_t* interval);
 
+// Forget the animations, the back buffer and the wipes without freeing (tests).
+void FEUI_reset();
+
 } // namespace kova

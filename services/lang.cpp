@@ -187,4 +187,11 @@ int32_t LANG_keytochar(int32_t key)
 
 int32_t LANG_asciikey(int32_t key) { return key <= 255 ? key : 0; }
 
+void LANG_reset()
+{
+    langblock = nullptr;
+    langcount = 0;
+    langcurrent = -1;
+}
+
 } // namespace kova

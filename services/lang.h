@@ -26,4 +26,7 @@ const char* LANG_positionname(int8_t kind);
 int32_t LANG_keytochar(int32_t key);
 int32_t LANG_asciikey(int32_t key);
 
+// Forget the text block and the language without freeing (tests).
+void LANG_reset();
+
 } // namespace kova
