@@ -40,7 +40,19 @@ int32_t feuisince(int32_t moment) { return int32_t(uint32_t(feuinow()) - uint32_
 
 int32_t feuiframecount(const FEANIM& a) { return int32_t(getle32(a.header + 8)); }
 
-uint8_t* feuihiddenpixels() { return shapepixels(windowshape(hiddenpage)); }
+// The hidden page, made (as hiddenwindow makes it) when nothing drew on it yet.
+WINDOW* feuihidden()
+{
+    if (!hiddenpage) {
+        WINDOW saved[2]; // the current window and the screen's record
+        savewindow(saved);
+        hiddenwindow();
+        restorewindow(saved);
+    }
+    return hiddenpage;
+}
+
+uint8_t* feuihiddenpixels() { return shapepixels(windowshape(feuihidden())); }
 
 // The packed pixels of a picture (behind its 16-byte header) unpacked
 // straight into a window's pixels; the source is bounded by its block.
@@ -64,7 +76,7 @@ void feuiensurebackbuffer()
 void feuicopyhidden()
 {
     feuiensurebackbuffer();
-    movf(windowshape(hiddenpage));
+    movf(windowshape(feuihidden()));
 }
 
 // Moves one edge by its whole steps due; true when it moved.
