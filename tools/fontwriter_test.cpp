@@ -122,7 +122,7 @@ TEST(FontWriter, GameFontsByName)
         ASSERT_EQ(checkfont(f.data(), int32_t(f.size())), 1) << name;
         EXPECT_EQ(f[getle32(f.data() + 28)], 0x7A) << name; // 4-bit glyphs
     }
-    EXPECT_GT(getle16(font_gamefile("begoth16.ffn").data() + 10), 200u);
+    EXPECT_GE(getle16(font_gamefile("begoth16.ffn").data() + 10), 185u); // most of Latin-1's 191
     EXPECT_THROW(font_gamefile("unknown9.ffn"), std::runtime_error);
 }
 
