@@ -84,10 +84,15 @@ int32_t LANG_load(int32_t language)
     int32_t length = memsizeadr(file);
     // Every count, offset and size is checked against the file and the
     // text block before anything is copied; a bad file changes nothing.
-    bool good = length >= LANG_HEADERSIZE && std::memcmp(file, "LANG", 4) == 0;
-    uint32_t count = good ? getle32(file + 4) : 0;
-    uint32_t area = good ? getle32(file + 8) : 0;
-    uint32_t size = good ? getle32(file + 12) : 0;
+    LANGFILE header = {};
+    if (length >= LANG_HEADERSIZE) {
+        std::memcpy(header.magic, file, 4);
+        header.count = getle32(file + 4);
+        header.textoffset = getle32(file + 8);
+        header.textsize = getle32(file + 12);
+    }
+    bool good = length >= LANG_HEADERSIZE && std::memcmp(header.magic, "LANG", 4) == 0;
+    uint32_t count = header.count, area = header.textoffset, size = header.textsize;
     good = good && count <= uint32_t(LANG_MAXTEXTS) && size > 0 && size <= uint32_t(LANG_BLOCKSIZE) &&
            uint64_t(LANG_HEADERSIZE) + 4ull * count <= uint64_t(length) && area <= uint32_t(length) &&
            size <= uint32_t(length) - area && file[area + size - 1] == 0;

@@ -11,6 +11,15 @@ constexpr int32_t LANG_MAXTEXTS = 1171;
 constexpr int32_t LANG_BLOCKSIZE = 25000;
 constexpr int32_t LANG_HEADERSIZE = 16;
 
+// The header of a language file (little-endian on disk), followed by one
+// 32-bit offset a text into the text area.
+struct LANGFILE {
+    char magic[4]; // "LANG"
+    uint32_t count;
+    uint32_t textoffset; // from the start of the file
+    uint32_t textsize;
+};
+
 void LANG_init(int32_t language);
 void LANG_select(int32_t language);
 int32_t LANG_load(int32_t language);

@@ -140,9 +140,12 @@ int PATHS_checkcrc(const void* address, uint32_t length, int32_t)
         return 1;
     const uint8_t* p = static_cast<const uint8_t*>(address);
     const uint8_t* trailer = p + length - CRCHEADERSIZE;
-    if (std::memcmp(trailer, "FCRC", 4) != 0)
+    CRCHEADER header;
+    std::memcpy(header.crcid, trailer, 4);
+    header.value = getle32(trailer + 4);
+    if (std::memcmp(header.crcid, "FCRC", 4) != 0)
         return 1;
-    if (crc16(p, int32_t(length - CRCHEADERSIZE)) != getle32(trailer + 4)) {
+    if (crc16(p, int32_t(length - CRCHEADERSIZE)) != header.value) {
         const char* text = LANG_text(391);
         abortmessage("%s", text ? text : "FILE CRC ERROR");
     }
@@ -203,8 +206,9 @@ int PATHS_savefile(const char* name, const void* data, int32_t length, int abort
     if (!staging)
         return 0;
     std::memcpy(staging, data, size_t(length));
-    std::memcpy(staging + length, "FCRC", 4);
-    putle32(staging + length + 4, crc16(staging, length));
+    CRCHEADER header = {{'F', 'C', 'R', 'C'}, crc16(staging, length)};
+    std::memcpy(staging + length, header.crcid, 4);
+    putle32(staging + length + 4, header.value);
     // The library's save writes a temporary file and renames it, so a
     // failed save leaves the old file whole.
     int result = savefileadra(name, staging, length + CRCHEADERSIZE, abortflag);

@@ -17,6 +17,12 @@ struct INSTALLOPTIONS {
     int8_t CDDrive;        // 1 for A
 };
 
+// The trailer of every file the game writes (its last 8 bytes on disk:
+// "FCRC", then the CRC-16 of the bytes before it as a 32-bit word).
+struct CRCHEADER {
+    uint8_t crcid[4];
+    uint32_t value;
+};
 constexpr int32_t CRCHEADERSIZE = 8;
 
 int PATHS_init();

@@ -4,6 +4,7 @@
 // captured as the headless monitor shows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/gfx/blit.h"
@@ -140,6 +141,27 @@ TEST_F(ServicesOnDisc, PictureFadePopupAndWrappedText)
     getshadowtable(shade);
     EXPECT_EQ(std::memcmp(shade, FEDRAW_shadetable(1), 256), 0);
     EXPECT_EQ(FEDRAW_shadefactor1, 0xA000);
+}
+
+TEST_F(ServicesOnDisc, ShowsThePictureWithFades)
+{
+    ASSERT_NE(FEDRAW_loadbackground("LEGAL.FSH"), nullptr);
+    uint32_t frames = video_framecount();
+    FEDRAW_showpicture("9999", 0, 1); // no such picture
+    EXPECT_EQ(video_framecount(), frames);
+    FEDRAW_showpicture("0000", 0, 1);
+    EXPECT_GE(video_framecount() - frames, 100u); // two fades of 25 steps
+    uint8_t dac[768];
+    getvgapalette(0, 256, dac);
+    EXPECT_EQ(std::count(dac, dac + 768, 0), 768); // faded out again
+    SHAPE* picture = locateshapez(FEDRAW_background, "0000");
+    uint8_t* screen = static_cast<uint8_t*>(dpmi_mapphysical(VIDEO_LFBBASE, 640 * 480));
+    EXPECT_EQ(std::memcmp(screen, shapepixels(picture), 640 * 480), 0);
+    FEDRAW_showpicture("0000", 0, 0); // without fades the palette stays
+    getvgapalette(0, 256, dac);
+    EXPECT_EQ(std::memcmp(dac, FEUI_shapedata(picture), 768), 0);
+    FEDRAW_freebackground();
+    EXPECT_EQ(FEDRAW_background, nullptr);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 
 int32_t svcservicestream() { return systemtask(0); }
 
-int32_t svcdetectcard() { return -1; }
+SNDCARD svcdetectcard() { return -1; }
 
 uint32_t svcnearest(const uint8_t* rgb, int32_t kind)
 {

@@ -9,11 +9,16 @@
 
 namespace kova {
 
+// Sound driver ids: 0 none, 1 Gravis UltraSound, 2 Windows Sound System,
+// 3 Sound Blaster, 4 Sound Blaster Pro, 5 Sound Blaster 16, 6 Soundscape;
+// negative when the probe finds no card.
+using SNDCARD = int32_t;
+
 struct SERVICEHOOKS {
     // Keeps streamed music playing; runs the system tasks.
     int32_t (*AUDIO_servicestream)();
     // The sound card id, negative when none is found.
-    int32_t (*SNDdetectcard)();
+    SNDCARD (*SNDdetectcard)();
     // Nearest colour value of three channels (kind 34: 6-bit, 36: 8-bit).
     uint32_t (*PAL_nearest)(const uint8_t* rgb, int32_t kind);
     // The front end's display items: advance, draw the changed ones.
