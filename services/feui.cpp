@@ -261,7 +261,7 @@ void FEUI_stepanims()
 void FEUI_drawanims()
 {
     uint8_t* page = feuihiddenpixels();
-    int64_t pagesize = int64_t(640) * hiddenpage->wheight;
+    int64_t pagesize = int64_t(hiddenpage->wbytes) * hiddenpage->wheight;
     for (FEANIMPLACE& p : FEUI_places) {
         systemtask(0);
         if (!p.anim || !p.anim->file || p.offset < 0)
@@ -502,7 +502,11 @@ uint32_t FEUI_getcolour(uint32_t rgb6)
     return getcolour(r << 16 | g << 8 | b);
 }
 
-uint8_t* FEUI_shapedata(SHAPE* shape) { return getshapeclut(shape)->raw + 16; }
+uint8_t* FEUI_shapedata(SHAPE* shape)
+{
+    SHAPE* clut = getshapeclut(shape);
+    return clut ? clut->raw + 16 : nullptr;
+}
 
 uint8_t* FEUI_shapeclut(SHAPE* shape, int32_t* type)
 {
@@ -510,6 +514,10 @@ uint8_t* FEUI_shapeclut(SHAPE* shape, int32_t* type)
     int t = shapetypebyte(shape);
     if (t == 0x7B || t == 0xFB)
         record = getshapeclut(shape);
+    if (!record) {
+        *type = 0;
+        return nullptr;
+    }
     *type = shapetypebyte(record);
     return record->raw + 16;
 }

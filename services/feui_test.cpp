@@ -83,6 +83,20 @@ TEST_F(FeUi, DrawsMarkTheirZones)
     EXPECT_EQ(z.maxx, 14);
     EXPECT_EQ(z.maxy, 25);
     EXPECT_EQ(FEUI_getcolour(0xFF0000), getcolour(0xFC0000));
+    // Colour tables of shapes: followed from an 8-bit shape, taken as they
+    // are when handed one, null when there is none.
+    std::vector<uint8_t> bytes(16 + 4 + 16 + 768, 0);
+    setshapeheader(reinterpret_cast<SHAPE*>(bytes.data()), SHAPE_8, 2, 2);
+    setshapeattach(reinterpret_cast<SHAPE*>(bytes.data()), 20);
+    bytes[20] = 0x22;
+    SHAPE* withclut = reinterpret_cast<SHAPE*>(toblock(bytes, "clut"));
+    int32_t type = -1;
+    EXPECT_EQ(FEUI_shapeclut(withclut, &type), withclut->raw + 36);
+    EXPECT_EQ(type, 0x22);
+    EXPECT_EQ(FEUI_shapeclut(reinterpret_cast<SHAPE*>(withclut->raw + 20), &type), withclut->raw + 36);
+    EXPECT_EQ(FEUI_shapedata(withclut), withclut->raw + 36);
+    EXPECT_EQ(FEUI_shapedata(s), nullptr);
+    EXPECT_EQ(FEUI_shapeclut(s, &type), nullptr);
     EXPECT_EQ(FEUI_getcolour(0x3F2010), getcolour(0xFC8040));
 }
 
