@@ -296,8 +296,8 @@ int32_t FEDRAW_fittext(char* text, int32_t maximum)
     return width;
 }
 
-void FEDRAW_placetext(const char* text, const void* font, const SHAPE* panel, int32_t* x, int32_t* y,
-                      int32_t* width, int32_t* height, int32_t alignment)
+void FEDRAW_placetext(const char* text, const void* font, const SHAPE* panel, int32_t* x, int32_t* y, int32_t* width,
+                      int32_t* height, int32_t alignment)
 {
     FEFONT_set_font(font);
     *width = textpixels(text);

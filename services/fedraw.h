@@ -55,8 +55,8 @@ void FEDRAW_printshadowedn(int32_t x, int32_t y, const char* text, int32_t n, in
 void FEDRAW_printcentredshadowed(const char* text, int32_t y, int32_t offset);
 int32_t FEDRAW_rightalign(const char* text, int32_t x);
 int32_t FEDRAW_fittext(char* text, int32_t maximum);
-void FEDRAW_placetext(const char* text, const void* font, const SHAPE* panel, int32_t* x, int32_t* y,
-                      int32_t* width, int32_t* height, int32_t alignment);
+void FEDRAW_placetext(const char* text, const void* font, const SHAPE* panel, int32_t* x, int32_t* y, int32_t* width,
+                      int32_t* height, int32_t alignment);
 void FEDRAW_placebuttontext(const char* text, const void* font, const SHAPE* button, int32_t* x, int32_t* y,
                             int32_t* width, int32_t* height, int32_t alignment, int32_t doublesize);
 int32_t FEDRAW_edittextkey(char* text, int32_t size, int32_t* cursor, int32_t maximum, int32_t digitsonly);

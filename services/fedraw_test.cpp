@@ -168,8 +168,8 @@ TEST_F(FeDraw, TextEntryKeys)
         {"ABC", 2, {0x4D00, 0x4D00}, "ABC", 3},
         {"ABC", 1, {0x4F00}, "ABC", 3},
         {"ABCDEFGHIJKLMNOPQR", 0, {0x4F00}, "ABCDEFGHIJKLMNOPQR", 19}, // len = size - 2
-        {"ABCDEFGHIJKLMNOPQRS", 0, {'z'}, "zABCDEFGHIJKLMNOPQR", 1},   // full: the last falls off
-        {"ABCDEFGHIJKLMNOPQR", 18, {'z'}, "ABCDEFGHIJKLMNOPQRz", 18},  // at size - 2: put there
+        {"ABCDEFGHIJKLMNOPQRS", 0, {'z'}, "zABCDEFGHIJKLMNOPQR", 1}, // full: the last falls off
+        {"ABCDEFGHIJKLMNOPQR", 18, {'z'}, "ABCDEFGHIJKLMNOPQRz", 18}, // at size - 2: put there
         {"12", 2, {'a', '-', '7'}, "12-7", 4},
         {"ABC", 1, {0x4800}, "ABC", 1}, // an extended key types nothing
         {"ABC", 3, {0x81}, "ABC\xFC", 4},

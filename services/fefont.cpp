@@ -111,7 +111,7 @@ void FEFONT_build_font_table(const void* font, FONT* record)
     r.bpp = shapetypetobpp[shapetypebyte(r.shape) & 0x7F];
     r.rowbytes = (r.bpp * shapewidth(r.shape) + 7) / 8;
     bool shiftjis = (fontflags(h) & FONT_ENCODING) == FONT_SHIFTJIS || r.num > 255 ||
-                    (size >= FONTHEADERSIZE + 2 && getle16(f + FONTHEADERSIZE) > 255);
+        (size >= FONTHEADERSIZE + 2 && getle16(f + FONTHEADERSIZE) > 255);
     r.decoder = shiftjis ? decodeshiftjis : decodeansi;
     r.blitter = r.bpp == 1 ? fortext1 : aatext4;
     r.adjuster = nullptr;
@@ -225,7 +225,7 @@ void FEFONT_pc_text_table(uint32_t foreground, uint8_t* drawtbl)
     uint32_t words[16];
     for (uint32_t i = 0; i < 16; i++)
         words[i] = (255 * i / 15) << 24 | (fefontch(f, 16) * i / 15) << 16 | (fefontch(f, 8) * i / 15) << 8 |
-                   (fefontch(f, 0) * i / 15);
+            (fefontch(f, 0) * i / 15);
     for (int i = 0; i < 16; i++)
         putle32(drawtbl + 4 * i, words[i]);
     if (currentwindow.wbpp <= 8)

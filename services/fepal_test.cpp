@@ -28,7 +28,7 @@ TEST_F(FePal, FadesRoundTowardZeroAndEndOnTheTarget)
     current[2] = 10;
     target[2] = 11;
     current[3] = 63; // falls to 0 exactly
-    current[6] = 40;  // outside the range: left alone
+    current[6] = 40; // outside the range: left alone
     target[6] = 0;
     uint8_t work[768];
     std::memcpy(work, current, sizeof work);

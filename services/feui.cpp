@@ -24,8 +24,8 @@
 namespace kova {
 
 FEANIM FEUI_anims[5];
-FEANIMPLACE FEUI_places[4] = {{-1, -1, -1, nullptr}, {-1, -1, -1, nullptr}, {-1, -1, -1, nullptr},
-                              {-1, -1, -1, nullptr}};
+FEANIMPLACE FEUI_places[4] = {
+    {-1, -1, -1, nullptr}, {-1, -1, -1, nullptr}, {-1, -1, -1, nullptr}, {-1, -1, -1, nullptr}};
 int32_t FEUI_redrawall = 1;
 WINDOW* FEUI_backbuffer;
 WIPE FEUI_wipes[FEUI_MAXWIPES];
@@ -173,7 +173,7 @@ void FEUI_drawoutline(int32_t x, int32_t y, int32_t width, int32_t height, uint3
 // Zones and animations.
 
 namespace {
-void feuinoclear() {}
+void feuinoclear() { }
 } // namespace
 
 void FEUI_initzones() { zoneinit(feuinoclear, 2000); }
@@ -216,7 +216,7 @@ void FEUI_loadanim(const char* name, int32_t slot)
     int32_t height = good ? int32_t(getle32(file + 4)) : 0;
     int32_t count = good ? int32_t(getle32(file + 8)) : 0;
     good = good && width > 0 && width <= 640 && height > 0 && height <= 480 && count > 0 &&
-           int64_t(FEUI_ANIMHEADER) + 4 * int64_t(count) <= length;
+        int64_t(FEUI_ANIMHEADER) + 4 * int64_t(count) <= length;
     for (int32_t i = 0; good && i < count; i++)
         good = getle32(file + FEUI_ANIMHEADER + 4 * i) < uint32_t(length);
     if (!good) {
@@ -446,7 +446,8 @@ int32_t FEUI_updatewipes(WINDOW* source, WINDOW* destination, int32_t type)
         feuilimit(w.top, w.topstep, w.toplimit);
         if (w.left != oldleft)
             FEUI_copyrect(source, destination, std::min(oldleft, w.left), std::min(oldtop, w.top),
-                          std::abs(w.left - oldleft), std::abs(std::max(oldbottom, w.bottom) - std::min(oldtop, w.top)));
+                          std::abs(w.left - oldleft),
+                          std::abs(std::max(oldbottom, w.bottom) - std::min(oldtop, w.top)));
         if (w.top != oldtop)
             FEUI_copyrect(source, destination, std::min(oldleft, w.left), std::min(oldtop, w.top),
                           std::abs(std::max(oldright, w.right) - std::min(oldleft, w.left)), std::abs(w.top - oldtop));
@@ -498,7 +499,8 @@ int32_t FEUI_free(void* address)
 
 uint32_t FEUI_getcolour(uint32_t rgb6)
 {
-    uint32_t r = (((rgb6 >> 16) & 0xFF) * 4) & 0xFF, g = (((rgb6 >> 8) & 0xFF) * 4) & 0xFF, b = ((rgb6 & 0xFF) * 4) & 0xFF;
+    uint32_t r = (((rgb6 >> 16) & 0xFF) * 4) & 0xFF, g = (((rgb6 >> 8) & 0xFF) * 4) & 0xFF,
+             b = ((rgb6 & 0xFF) * 4) & 0xFF;
     return getcolour(r << 16 | g << 8 | b);
 }
 

@@ -13,7 +13,7 @@ struct FEANIM {
     uint8_t* file;
     uint8_t* header;
     uint8_t* offsets; // file + 788
-    uint8_t* extra;   // file + 20
+    uint8_t* extra; // file + 20
     int32_t frame;
     int32_t drawn;
     int32_t tick;

@@ -178,7 +178,7 @@ TEST_F(FeUi, CorruptAnimationsStopWithAMessage)
 
 TEST(FeUiWipe, SpeedsBecomeStepsAndIntervals)
 {
-    const int32_t cases[][3] = {{0, 0, 1000}, {1000, 10, 1}, {2000, 20, 1}, {50, 1, 2},
+    const int32_t cases[][3] = {{0, 0, 1000}, {1000, 10, 1}, {2000, 20, 1},   {50, 1, 2},
                                 {30, 1, 3},   {101, 2, 2},   {-1000, -10, 1}, {-50, -1, 2}};
     for (auto& c : cases) {
         int32_t step = 0, interval = 0;

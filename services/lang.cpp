@@ -20,13 +20,13 @@ int32_t langcurrent = -1;
 // game's own choices for a few of them.
 constexpr uint16_t langcp437[128] = {
     0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC, 0xC4, 0xC5, // 80
-    0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xF6, 0xDC, 0xA2, 0xA3, 0xA5, 0,    0,    // 90
+    0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xF6, 0xDC, 0xA2, 0xA3, 0xA5, 0,    0, // 90
     0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF, 0xAC, 0,    0xBD, 0xBC, 0xA1, 0xAB, 0xBB, // A0
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    // B0
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    // C0
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    // D0
-    0,    0xDF, 0,    0,    0,    0,    0x75, 0,    0,    0,    0,    0,    0,    0xF8, 0,    0,    // E0
-    0,    0xB1, 0,    0,    0,    0,    0xF7, 0,    0xB0, 0,    0,    0,    0xB3, 0xB2, 0,    0,    // F0
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0, // B0
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0, // C0
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0, // D0
+    0,    0xDF, 0,    0,    0,    0,    0x75, 0,    0,    0,    0,    0,    0,    0xF8, 0,    0, // E0
+    0,    0xB1, 0,    0,    0,    0,    0xF7, 0,    0xB0, 0,    0,    0,    0xB3, 0xB2, 0,    0, // F0
 };
 
 uint8_t langupper(uint8_t c)
@@ -94,8 +94,8 @@ int32_t LANG_load(int32_t language)
     bool good = length >= LANG_HEADERSIZE && std::memcmp(header.magic, "LANG", 4) == 0;
     uint32_t count = header.count, area = header.textoffset, size = header.textsize;
     good = good && count <= uint32_t(LANG_MAXTEXTS) && size > 0 && size <= uint32_t(LANG_BLOCKSIZE) &&
-           uint64_t(LANG_HEADERSIZE) + 4ull * count <= uint64_t(length) && area <= uint32_t(length) &&
-           size <= uint32_t(length) - area && file[area + size - 1] == 0;
+        uint64_t(LANG_HEADERSIZE) + 4ull * count <= uint64_t(length) && area <= uint32_t(length) &&
+        size <= uint32_t(length) - area && file[area + size - 1] == 0;
     for (uint32_t id = 0; good && id < count; id++)
         good = getle32(file + LANG_HEADERSIZE + 4 * id) < size;
     if (!good) {
@@ -146,10 +146,7 @@ int32_t LANG_textwithnumber(int32_t id, int32_t number, char* output)
     return langinsert(id, digits, output);
 }
 
-int32_t LANG_textwithstring(int32_t id, const char* string, char* output)
-{
-    return langinsert(id, string, output);
-}
+int32_t LANG_textwithstring(int32_t id, const char* string, char* output) { return langinsert(id, string, output); }
 
 void LANG_upcase(const char* source, char* output)
 {

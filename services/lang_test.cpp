@@ -94,8 +94,9 @@ TEST_F(Lang, RefusesBadFilesAndKeepsTheLanguage)
     putle32(&big[12], 25001);
     big.back() = 0;
     const std::vector<std::vector<uint8_t>> bad = {
-        magic,           tweak(4, 1172),  tweak(4, 5000),     tweak(8, 1000), tweak(12, 1000),
-        tweak(16, 100),  unterminated,    {'L', 'A', 'N', 'G'}, big,
+        magic,          tweak(4, 1172),       tweak(4, 5000),
+        tweak(8, 1000), tweak(12, 1000),      tweak(16, 100),
+        unterminated,   {'L', 'A', 'N', 'G'}, big,
     };
     for (size_t i = 0; i < bad.size(); i++) {
         drive.put("fedata/LANG001.pog", bad[i]);
@@ -123,12 +124,14 @@ TEST_F(Lang, InsertsNumbersAndStrings)
 TEST(LangText, UpperCaseOfTheGamesCharacters)
 {
     char out[32];
-    LANG_upcase("stra\xDF" "e", out);
+    LANG_upcase("stra\xDF"
+                "e",
+                out);
     EXPECT_STREQ(out, "STRASSE");
     const std::pair<uint8_t, uint8_t> cases[] = {
-        {'a', 'A'},   {'z', 'Z'},   {'A', 'A'},   {0xE0, 0xC0}, {0xEF, 0xCF}, {0xF0, 0xD0}, {0xF6, 0xD6},
-        {0xF7, 0xF7}, {0xF8, 0xF8}, {0xF9, 0xD9}, {0xFC, 0xDC}, {0xFD, 0xFD}, {0xFF, 0xFF}, {0x94, 0x99},
-        {0x98, 0x8A}, {0xC0, 0xC0}, {'1', '1'},
+        {'a', 'A'},   {'z', 'Z'},   {'A', 'A'},   {0xE0, 0xC0}, {0xEF, 0xCF}, {0xF0, 0xD0},
+        {0xF6, 0xD6}, {0xF7, 0xF7}, {0xF8, 0xF8}, {0xF9, 0xD9}, {0xFC, 0xDC}, {0xFD, 0xFD},
+        {0xFF, 0xFF}, {0x94, 0x99}, {0x98, 0x8A}, {0xC0, 0xC0}, {'1', '1'},
     };
     for (auto [from, to] : cases) {
         char in[2] = {char(from), 0};
@@ -154,11 +157,10 @@ TEST_F(Lang, PositionNames)
 TEST(LangText, TypedKeysAsCharacters)
 {
     const std::pair<int32_t, int32_t> cases[] = {
-        {21, 167},     {1280, 164},   {'a', 'a'},    {13, 13},     {0x4700, 0x4700}, {0x80, 0xC7},
-        {0x81, 0xFC},  {0x94, 0xF6},  {0x99, 0xF6},  {0x9A, 0xDC}, {0xA4, 0xF1},     {0xA5, 0xD1},
-        {0xA9, 0xAC},  {0xAA, 0},     {0xB3, 0},     {0xDB, 0},    {0xE0, 0},        {0xE1, 0xDF},
-        {0xE6, 0x75},  {0xED, 0xF8},  {0xF8, 0xB0},  {0xFA, 0},    {0xFC, 0xB3},     {0xFD, 0xB2},
-        {0xFF, 0},
+        {21, 167},    {1280, 164},  {'a', 'a'},   {13, 13},     {0x4700, 0x4700}, {0x80, 0xC7}, {0x81, 0xFC},
+        {0x94, 0xF6}, {0x99, 0xF6}, {0x9A, 0xDC}, {0xA4, 0xF1}, {0xA5, 0xD1},     {0xA9, 0xAC}, {0xAA, 0},
+        {0xB3, 0},    {0xDB, 0},    {0xE0, 0},    {0xE1, 0xDF}, {0xE6, 0x75},     {0xED, 0xF8}, {0xF8, 0xB0},
+        {0xFA, 0},    {0xFC, 0xB3}, {0xFD, 0xB2}, {0xFF, 0},
     };
     for (auto [key, want] : cases)
         EXPECT_EQ(LANG_keytochar(key), want) << std::hex << key;

@@ -14,7 +14,7 @@ struct INSTALLOPTIONS {
     int8_t SoundCard;
     int8_t GravisPad;
     int8_t InstalledParts; // 1 interface, 2 art, 4 speech, 8 sound effects
-    int8_t CDDrive;        // 1 for A
+    int8_t CDDrive; // 1 for A
 };
 
 // The trailer of every file the game writes (its last 8 bytes on disk:

@@ -26,7 +26,7 @@ uint32_t svcnearest(const uint8_t* rgb, int32_t kind)
     return getcolour((r << 16) | (g << 8) | b);
 }
 
-void svcnothing() {}
+void svcnothing() { }
 
 int32_t svcflushkeys()
 {
@@ -50,7 +50,7 @@ void svcshowwindow(SHAPE* picture)
 
 SHAPE* svcnobackground() { return nullptr; }
 
-constexpr SERVICEHOOKS svcdefaults = {svcservicestream, svcdetectcard, svcnearest,      svcnothing,
+constexpr SERVICEHOOKS svcdefaults = {svcservicestream, svcdetectcard, svcnearest,    svcnothing,
                                       svcnothing,       svcflushkeys,  svcshowwindow, svcnobackground};
 
 } // namespace

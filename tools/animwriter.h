@@ -12,8 +12,8 @@ namespace kova {
 struct ANIMDESC {
     int width = 0, height = 0;
     std::vector<std::vector<uint8_t>> frames; // width x height palette indexes each
-    std::vector<uint8_t> palette;             // 768 bytes of 6-bit entries (or empty)
-    int transparent = -1;                     // an index left unwritten, or -1
+    std::vector<uint8_t> palette; // 768 bytes of 6-bit entries (or empty)
+    int transparent = -1; // an index left unwritten, or -1
 };
 
 // Run-length rows: code 0 with a 16-bit count and a byte fills; a positive

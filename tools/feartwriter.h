@@ -17,8 +17,7 @@ namespace kova {
 // the 23 team colours at 232-254, white at 255.
 std::vector<uint8_t> FEART_palette();
 // Palette index ranges of that palette.
-constexpr int FEART_GREY = 0, FEART_BLUE = 64, FEART_GREEN = 128, FEART_GOLD = 192, FEART_TEAM = 232,
-              FEART_WHITE = 255;
+constexpr int FEART_GREY = 0, FEART_BLUE = 64, FEART_GREEN = 128, FEART_GOLD = 192, FEART_TEAM = 232, FEART_WHITE = 255;
 
 // The start-up picture "0000": 640 x 480, 8 bits, with the palette attached.
 SHAPEDESC FEART_legalpicture();

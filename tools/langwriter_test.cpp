@@ -44,10 +44,13 @@ TEST(LangWriter, EveryLanguageLoadsWithItsTexts)
 
 TEST(LangWriter, SourcesBecomeLatin1)
 {
-    EXPECT_EQ(LANGWRITER_latin1("Gr\xC3\xBC\xC3\x9F" "e \xC2\xA9"), "Gr\xFC\xDF" "e \xA9");
+    EXPECT_EQ(LANGWRITER_latin1("Gr\xC3\xBC\xC3\x9F"
+                                "e \xC2\xA9"),
+              "Gr\xFC\xDF"
+              "e \xA9");
     EXPECT_THROW(LANGWRITER_latin1("\xE2\x82\xAC"), std::runtime_error); // the euro sign
-    EXPECT_THROW(LANGWRITER_latin1("\xC2\x80"), std::runtime_error);     // a C1 control
-    EXPECT_THROW(LANGWRITER_latin1("\xC3"), std::runtime_error);         // cut short
+    EXPECT_THROW(LANGWRITER_latin1("\xC2\x80"), std::runtime_error); // a C1 control
+    EXPECT_THROW(LANGWRITER_latin1("\xC3"), std::runtime_error); // cut short
     EXPECT_THROW(LANGWRITER_texts(6), std::runtime_error);
 }
 
