@@ -49,13 +49,7 @@ TEST_F(ServicesOnDisc, StartsInEveryLanguage)
     EXPECT_EQ(PATHS_installbyte(3), 15);
     EXPECT_STREQ(PATHS_localroot(), "C:");
     const char* keeper[6] = {"Goalkeeper", "Torwart", "Gardien de but", "Portero", "M\xE5lvakt", "Portiere"};
-    const char* day[6] = {"Day 7",
-                          "Spieltag 7",
-                          "Journ\xE9"
-                          "e 7",
-                          "Jornada 7",
-                          "Omg\xE5ng 7",
-                          "Giornata 7"};
+    const char* day[6] = {"Day 7", "Spieltag 7", "Journ\351e 7", "Jornada 7", "Omg\xE5ng 7", "Giornata 7"};
     for (int language = 0; language < 6; language++) {
         LANG_select(language);
         ASSERT_EQ(LANG_current(), language);
