@@ -164,5 +164,20 @@ TEST_F(ServicesOnDisc, ShowsThePictureWithFades)
     EXPECT_EQ(FEDRAW_background, nullptr);
 }
 
+TEST_F(ServicesOnDisc, RunsFromTheDiscDrive)
+{
+    // Started on the CD-ROM drive itself: everything is read from the disc.
+    ASSERT_GE(dos_setdrive(3), 4);
+    ASSERT_EQ(dos_getdrive(), 3);
+    PATHS_reset();
+    ASSERT_EQ(PATHS_init(), 1);
+    EXPECT_EQ(PATHS_ondisc(), 1);
+    EXPECT_STREQ(PATHS_discroot(), "D:");
+    char path[256];
+    EXPECT_STREQ(PATHS_make(path, "fedata\\LANG004.pog"), "D:\\fedata\\LANG004.pog");
+    LANG_select(4);
+    EXPECT_STREQ(LANG_positionname(3), "F\366rsvarare");
+}
+
 } // namespace
 } // namespace kova
