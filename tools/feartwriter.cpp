@@ -145,7 +145,7 @@ SHAPEDESC FEART_legalpicture()
     }
     FONTDESC title = font_render(font_dejavupath("DejaVuSans-Bold"), 64, 4, font_latin1codes(), FONTCHARSET::latin1);
     FONTDESC small = font_render(font_dejavupath("DejaVuSans"), 14, 4, font_latin1codes(), FONTCHARSET::latin1);
-    std::string name = "KOVA 96";
+    std::string name = "KOVA 97";
     c.text(title, name, 320 - feartwidth(title, name) / 2 + 3, 63, FEART_GREY + 2, 10);
     c.text(title, name, 320 - feartwidth(title, name) / 2, 60, FEART_GOLD, 40);
     std::string legal = "\xA9 1996 Kova Sports. All rights reserved.";
