@@ -4,6 +4,7 @@
 #include "tools/feartwriter.h"
 #include "tools/formwriter.h"
 #include "tools/langwriter.h"
+#include "tools/motionwriter.h"
 #include "tools/tgvwriter.h"
 
 namespace kova {
@@ -16,6 +17,7 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"language texts", kova::writelanguages},
         {"front-end fonts", kova::writefrontendfonts},
         {"front-end art", kova::writefrontendart},
+        {"motion file", writemotions},
     };
     return list;
 }

@@ -1,6 +1,7 @@
 #include "match/engine/condition.h"
 
 #include "match/engine/ball.h"
+#include "match/engine/match.h"
 #include "match/engine/team.h"
 #include "services/matchsetup.h"
 
@@ -52,5 +53,8 @@ void TEAM_selecttuning()
     ballstate.spindecay = BALL_SPINDECAY;
     ballstate.airdrag = BALL_AIRDRAG;
 }
+
+// The speed ramps are not read yet: the line-up's speed stands.
+int32_t PLAYER_basespeed(const MATCHPLAYER* player) { return player->mover.basespeed; }
 
 } // namespace kova

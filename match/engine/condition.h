@@ -5,6 +5,8 @@
 
 namespace kova {
 
+struct MATCHPLAYER;
+
 void MATCH_setskill(int32_t level);
 void TEAM_initform(int32_t team);
 void TEAM_levelratings();
@@ -13,5 +15,8 @@ void TEAM_restorespeed(int32_t team);
 void TEAM_shiftattributes(int32_t team, int32_t lower);
 // The ball's ground and air constants for the match set-up's venue and weather.
 void TEAM_selecttuning();
+
+// A player's top running speed from his ramp (3.0 when injured).
+int32_t PLAYER_basespeed(const MATCHPLAYER* player);
 
 } // namespace kova

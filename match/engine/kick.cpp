@@ -32,4 +32,7 @@ void PLAYER_buildaimzones()
         }
 }
 
+// The launch is not built yet: the request stays pending.
+void PLAYER_executekick() { }
+
 } // namespace kova

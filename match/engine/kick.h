@@ -30,4 +30,7 @@ void PLAYER_clearkick();
 // Called when the pitch is set.
 void PLAYER_buildaimzones();
 
+// Launches the ball for the pending request.
+void PLAYER_executekick();
+
 } // namespace kova

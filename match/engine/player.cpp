@@ -1,10 +1,98 @@
 #include "match/engine/player.h"
 
+#include "lib/gfx/trig.h"
+#include "lib/sys/bytes.h"
+#include "match/engine/anim.h"
 #include "match/engine/ball.h"
 #include "match/engine/form.h"
 #include "match/engine/match.h"
+#include "match/engine/move.h"
+#include "match/engine/offside.h"
+#include "match/engine/pad.h"
+#include "match/engine/shape.h"
+#include "match/engine/stats.h"
+#include "match/engine/tackle.h"
 
 namespace kova {
+
+const STATEENTRY STATETABLE[PLAYER_STATES] = {
+    {PLAYER_statehold, 3},
+    {PLAYER_statekickoff, 0},
+    {PLAYER_statekickoffpartner, 0},
+    {PLAYER_stateposition, 3},
+    {PLAYER_statedribble, 3},
+    {PLAYER_statemark, 3},
+    {PLAYER_statekick, 2},
+    {PLAYER_statetackle, 0},
+    {PLAYER_stateslide, 0},
+    {PLAYER_statecharge, 0},
+    {PLAYER_statepush, 0},
+    {PLAYER_statefallen, 0},
+    {PLAYER_statestumble, 0},
+    {PLAYER_statedivingheader, 0},
+    {PLAYER_stateidle, 0},
+    {PLAYER_statethrowin, 2},
+    {PLAYER_statesetpiece, 2},
+    {PLAYER_statesetpiece, 2},
+    {PLAYER_statepenalty, 2},
+    {PLAYER_stateceremony19, 0},
+    {PLAYER_stateceremony20, 0},
+    {PLAYER_statecard, 0},
+    {PLAYER_statesubbedoff, 0},
+    {PLAYER_statesentoff, 0},
+    {KEEPER_statedefault, 3},
+    {KEEPER_state25, 0},
+    {KEEPER_state26, 0},
+    {KEEPER_state27, 0},
+    {KEEPER_state28, 0},
+    {KEEPER_state29, 0},
+    {KEEPER_state30, 0},
+    {PLAYER_statepenalty, 0},
+    {PLAYER_stateflick, 0},
+    {PLAYER_stateletpass, 0},
+    {PLAYER_statejump, 0},
+    {PLAYER_statewalkout, 0},
+    {PLAYER_stateceremony36, 0},
+    {PLAYER_stateceremony37, 0},
+    {PLAYER_stateceremony38, 0},
+    {PLAYER_stateceremony39, 0},
+    {PLAYER_stateonball, 3},
+    {PLAYER_stategoforball, 3},
+    {PLAYER_stateclosedown, 3},
+    {PLAYER_stateattack, 3},
+    {PLAYER_statedefend, 3},
+    {PLAYER_stateknockon, 0},
+    {KEEPER_state46, 0},
+    {PLAYER_statesetpiece, 0},
+    {PLAYER_stateceremony48, 0},
+    {KEEPER_state49, 0},
+    {KEEPER_state50, 0},
+    {KEEPER_state51, 0},
+    {PLAYER_statechargeshot, 0},
+    {KEEPER_state53, 0},
+    {KEEPER_state54, 0},
+    {PLAYER_statechargepass, 0},
+    {KEEPER_state56, 0},
+    {PLAYER_statesubstitute, 0},
+    {PLAYER_statewall, 0},
+    {PLAYER_statecelebrate, 0},
+};
+
+namespace {
+
+int32_t absval(int32_t v) { return v < 0 ? -v : v; }
+int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 512; }
+bool iskeeper(const MATCHPLAYER* p) { return p->slot == 0; }
+
+void clearsteer(MATCHPLAYER* p)
+{
+    if (p->pad) {
+        p->mover.steerx = 0;
+        p->mover.steerz = 0;
+    }
+}
+
+} // namespace
 
 void PLAYER_place(MATCHPLAYER* p, const SIMPOINT* point, int32_t spotkind)
 {
@@ -20,6 +108,7 @@ void PLAYER_place(MATCHPLAYER* p, const SIMPOINT* point, int32_t spotkind)
     m.pos = at;
     m.target = at;
     m.animpos = at;
+    m.posfrac = m.animposfrac = {};
     SIMVECTOR v;
     SIMMATH_distance(&at, &ballstate.pos, &v);
     m.toball.length = v.length;
@@ -34,6 +123,7 @@ void PLAYER_place(MATCHPLAYER* p, const SIMPOINT* point, int32_t spotkind)
     m.sprintrequest = 0;
     p->state = 0;
     p->flags &= ~0xEF;
+    ANIM_play(&p->anim, 0, 0);
     p->statewords[0] = p->statewords[1] = 0;
 }
 
@@ -48,5 +138,322 @@ void PLAYER_clamptopitch(SIMPOINT* point)
     if (point->z < -pitch.halflength)
         point->z = -pitch.halflength;
 }
+
+void PLAYER_clamptoarena(SIMPOINT* point)
+{
+    // The goal mouth is open: a target inside its width is left alone.
+    if (pitch.venue != VENUE_INDOOR || absval(point->x) <= pitch.halfgoalwidth - 16)
+        return;
+    int32_t hw = pitch.halfwidth - 16, hl = pitch.halflength - 16;
+    point->x = point->x > hw ? hw : point->x < -hw ? -hw : point->x;
+    point->z = point->z > hl ? hl : point->z < -hl ? -hl : point->z;
+}
+
+int32_t PLAYER_isinjured(const MATCHPLAYER* p)
+{
+    return p && p->attrs && (getle16(p->attrs + PS_DISCIPLINE) & 1);
+}
+
+void PLAYER_setstate(MATCHPLAYER* p, int32_t s, int32_t argument, int32_t runnow)
+{
+    if (!p || s == p->state)
+        return;
+    if (uint32_t(s) >= uint32_t(PLAYER_STATES))
+        return;
+    if (p->state == 22 && (p->flags & PF::deferred)) {
+        // Remembered for the end of the substitution.
+        p->prevstate = s;
+        return;
+    }
+    p->prevstate = p->state;
+    if (s == 41) {
+        PLAYER_losepossession(p);
+    } else if (s == 40) {
+        if ((matchstate.flags & MS::keeperball) && !iskeeper(p))
+            s = 0;
+        else
+            PLAYER_takepossession(p);
+    }
+    if ((p->flags & PF::down) && s != 11 && matchstate.phase != 9 && matchstate.phase != 10) {
+        if (ANIM_current(&p->anim) == 103)
+            ANIM_play(&p->anim, 105, 0);
+        p->flags &= ~PF::down;
+    }
+    p->flags &= ~PF::deferred;
+    if (s == 4 || s == 32)
+        p->flags |= PF::state4or32;
+    else
+        p->flags &= ~PF::state4or32;
+    if (s == 3 && iskeeper(p))
+        s = 24;
+    const STATEENTRY& e = STATETABLE[s];
+    p->statearg = argument;
+    p->state = s;
+    p->handler = e.handler;
+    p->flags &= ~(PF::readsinput | PF::stateflag2);
+    if (e.flags & STATE_CONTROLLABLE)
+        p->flags |= PF::readsinput;
+    if (e.flags & STATE_COMMANDABLE)
+        p->flags |= PF::stateflag2;
+    p->stateticks = 0;
+    p->mover.maxspeed = p->mover.basespeed;
+    if (runnow && p->handler)
+        p->handler(p);
+}
+
+void PLAYER_resetstate(MATCHPLAYER* p)
+{
+    p->statearg = -1;
+    p->stateticks = 0;
+    p->flags &= ~(PF::restartsetup | PF::deferred | PF::scattered);
+    p->mover.maxspeed = p->mover.basespeed;
+    if (p->pad)
+        PAD_clearsaved(p->pad);
+    PLAYER_losepossession(p);
+    PLAYER_clearreceiver();
+    PLAYER_setstate(p, 0, 0, 1);
+}
+
+void PLAYER_takepossession(MATCHPLAYER* p)
+{
+    if (matchstate.owner == p)
+        return;
+    PLAYER_checkoffsidereceive(p);
+    matchstate.owner = p;
+    matchstate.possticks = 0;
+    matchstate.stillticks = 0;
+    matchstate.flags &= ~MS::keeperball;
+    if (p && p->team) {
+        MATCHTEAM* team = p->team;
+        team->active = p;
+        team->passreceiver = nullptr;
+        if (team->other) {
+            team->other->passreceiver = nullptr;
+            team->other->caller = nullptr;
+        }
+    }
+}
+
+void PLAYER_losepossession(MATCHPLAYER* p)
+{
+    if (!p || matchstate.owner != p)
+        return;
+    matchstate.owner = nullptr;
+    matchstate.possticks = 0;
+    matchstate.stillticks = 0;
+    if (p->team)
+        p->team->caller = nullptr;
+}
+
+void PLAYER_update(MATCHPLAYER* p)
+{
+    MOVER& m = p->mover;
+    const SIMPOINT before = m.pos;
+    matchstate.current = p;
+    if (p->handler)
+        p->handler(p);
+    PLAYER_clamptoarena(&m.target);
+    PLAYER_keepdistance(p);
+    ANIM_tick(&p->anim, &m);
+    const bool inplay = matchstate.phase == PHASE_INPLAY;
+    p->nearest = MOVE_update(p, &m, p->anim.ctrlflags & AC_MAYTURN, inplay && p->state != 8);
+    if (inplay && PLAYER_deflects(p)) {
+        BALL_rebound(p);
+        matchteams[0].passreceiver = matchteams[1].passreceiver = nullptr;
+        if (MATCHPLAYER* owner = matchstate.owner) {
+            if (owner->team)
+                owner->team->caller = nullptr;
+            matchstate.owner = nullptr;
+            matchstate.possticks = 0;
+            matchstate.stillticks = 0;
+        }
+    }
+    if (matchstate.owner == p) {
+        matchstate.possticks += matchclock.steps;
+        if (m.pos.x == before.x && m.pos.z == before.z)
+            matchstate.stillticks += matchclock.steps;
+    }
+}
+
+int32_t PLAYER_deflects(const MATCHPLAYER* p)
+{
+    const BALLSTATE& b = ballstate;
+    const MOVER& m = p->mover;
+    if (b.lasttoucher == p || b.held || b.speed <= 4)
+        return 0;
+    int32_t reach = (p->flags & PF::down) ? 37 : 112;
+    if (b.pos.y < m.pos.y || b.pos.y > m.pos.y + reach)
+        return 0;
+    if (m.toball.length > 16 || m.toball.length > m.lastballdist)
+        return 0;
+    // The ball comes at him: its path, seen from him, within the width of his body.
+    int32_t back = intatan(b.vx, b.vz) + 512;
+    if (absval(wrapangle(back - m.toball.spare)) > intatan(16, m.toball.length))
+        return 0;
+    const MATCHPLAYER* t = b.lasttoucher;
+    if (t && (t->state == 7 || t->state == 8))
+        return 0;
+    if (p->state == 33 && b.pos.y < 32)
+        return 0;
+    return 1;
+}
+
+int32_t PLAYER_isstriking(const MATCHPLAYER* p)
+{
+    switch (ANIM_current(&p->anim)) {
+    case 58:
+    case 59:
+    case 61:
+    case 72:
+    case 91:
+    case 96:
+    case 97:
+    case 186:
+    case 187:
+    case 198:
+    case 200:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+void PLAYER_choosedefaultstate(MATCHPLAYER* p)
+{
+    const MATCHSTATE& ms = matchstate;
+    MATCHTEAM* team = p->team;
+    int32_t s = p->state;
+    const MATCHPLAYER* owner = ms.owner;
+    const bool inplay = ms.phase == PHASE_INPLAY;
+    if (owner && owner->team == team) {
+        if (owner == p) {
+            team->active = p;
+            return;
+        }
+        s = 3;
+    } else if (owner && inplay) {
+        if (ms.flags & MS::keeperball) {
+            s = 3;
+        } else if (team->chaser == p) {
+            if (s != 42)
+                s = 42;
+        } else if (team->chaser && s == 42 && team->chaser->mover.toball.length + 64 < p->mover.toball.length) {
+            s = 3;
+        }
+        if (s == 42)
+            TEAM_assignmarking(team->index);
+    } else if (!owner && inplay) {
+        if (team->receiver == p) {
+            if (s != 34)
+                s = 41;
+        } else {
+            s = 3;
+        }
+    } else if (owner) {
+        s = 3;
+    }
+    if (ms.phase == 0)
+        s = 3;
+    if (s != p->state)
+        PLAYER_setstate(p, s, 0, 0);
+}
+
+void PLAYER_keepdistance(MATCHPLAYER* p)
+{
+    MOVER& m = p->mover;
+    SIMPOINT& t = m.target;
+    const int32_t phase = matchstate.phase;
+    if (phase == 3 || (phase == 4 && p->state != 18 && p->state != 6)) {
+        if (iskeeper(p))
+            return;
+        int32_t edge = pitch.halfboxwidth + 32, line = pitch.boxline - 32;
+        if (absval(t.z) > line && absval(t.x) < edge) {
+            if (absval(m.pos.x) >= edge)
+                t.x = t.x < 0 ? -edge : edge;
+            else
+                t.z = ballstate.pos.z <= 0 ? -line : line;
+        }
+        if (t.x == m.pos.x && t.y == m.pos.y && t.z == m.pos.z)
+            clearsteer(p);
+        return;
+    }
+    if (!(matchstate.flags & MS::keepaway) || !p->team || p->team->index == matchstate.restartteam)
+        return;
+    int32_t r = phase == 0 ? pitch.circleradius + 32 : pitch.venue == VENUE_INDOOR ? 272 : 512;
+    const SIMPOINT& spot = ballstate.restartspot;
+    SIMVECTOR v;
+    if (SIMMATH_distance(&spot, &t, &v) > r)
+        return;
+    int32_t a = intatan(v.dx, v.dz);
+    SIMPOINT out = t;
+    SIMMATH_offsetpoint(&spot, r, a, &out);
+    if (absval(out.x) >= pitch.halfwidth || absval(out.z) >= pitch.halflength)
+        SIMMATH_backpoint(&spot, r, a, &out);
+    t.x = out.x;
+    t.z = out.z;
+    clearsteer(p);
+}
+
+// State 14 is never entered by the game and does nothing.
+void PLAYER_stateidle(MATCHPLAYER*) { }
+
+// The behaviour of these states is not built yet: a player in them holds his
+// target and plays what his controller plays.
+void PLAYER_statehold(MATCHPLAYER*) { }
+void PLAYER_statekickoff(MATCHPLAYER*) { }
+void PLAYER_statekickoffpartner(MATCHPLAYER*) { }
+void PLAYER_stateposition(MATCHPLAYER*) { }
+void PLAYER_statedribble(MATCHPLAYER*) { }
+void PLAYER_statemark(MATCHPLAYER*) { }
+void PLAYER_statekick(MATCHPLAYER*) { }
+void PLAYER_statetackle(MATCHPLAYER*) { }
+void PLAYER_stateslide(MATCHPLAYER*) { }
+void PLAYER_statecharge(MATCHPLAYER*) { }
+void PLAYER_statepush(MATCHPLAYER*) { }
+void PLAYER_statefallen(MATCHPLAYER*) { }
+void PLAYER_statestumble(MATCHPLAYER*) { }
+void PLAYER_statedivingheader(MATCHPLAYER*) { }
+void PLAYER_statethrowin(MATCHPLAYER*) { }
+void PLAYER_statesetpiece(MATCHPLAYER*) { }
+void PLAYER_statepenalty(MATCHPLAYER*) { }
+void PLAYER_stateceremony19(MATCHPLAYER*) { }
+void PLAYER_stateceremony20(MATCHPLAYER*) { }
+void PLAYER_statecard(MATCHPLAYER*) { }
+void PLAYER_statesubbedoff(MATCHPLAYER*) { }
+void PLAYER_statesentoff(MATCHPLAYER*) { }
+void KEEPER_statedefault(MATCHPLAYER*) { }
+void KEEPER_state25(MATCHPLAYER*) { }
+void KEEPER_state26(MATCHPLAYER*) { }
+void KEEPER_state27(MATCHPLAYER*) { }
+void KEEPER_state28(MATCHPLAYER*) { }
+void KEEPER_state29(MATCHPLAYER*) { }
+void KEEPER_state30(MATCHPLAYER*) { }
+void PLAYER_stateflick(MATCHPLAYER*) { }
+void PLAYER_stateletpass(MATCHPLAYER*) { }
+void PLAYER_statejump(MATCHPLAYER*) { }
+void PLAYER_statewalkout(MATCHPLAYER*) { }
+void PLAYER_stateceremony36(MATCHPLAYER*) { }
+void PLAYER_stateceremony37(MATCHPLAYER*) { }
+void PLAYER_stateceremony38(MATCHPLAYER*) { }
+void PLAYER_stateceremony39(MATCHPLAYER*) { }
+void PLAYER_stateonball(MATCHPLAYER*) { }
+void PLAYER_stategoforball(MATCHPLAYER*) { }
+void PLAYER_stateclosedown(MATCHPLAYER*) { }
+void PLAYER_stateattack(MATCHPLAYER*) { }
+void PLAYER_statedefend(MATCHPLAYER*) { }
+void PLAYER_stateknockon(MATCHPLAYER*) { }
+void KEEPER_state46(MATCHPLAYER*) { }
+void PLAYER_stateceremony48(MATCHPLAYER*) { }
+void KEEPER_state49(MATCHPLAYER*) { }
+void KEEPER_state50(MATCHPLAYER*) { }
+void KEEPER_state51(MATCHPLAYER*) { }
+void PLAYER_statechargeshot(MATCHPLAYER*) { }
+void KEEPER_state53(MATCHPLAYER*) { }
+void KEEPER_state54(MATCHPLAYER*) { }
+void PLAYER_statechargepass(MATCHPLAYER*) { }
+void KEEPER_state56(MATCHPLAYER*) { }
+void PLAYER_statesubstitute(MATCHPLAYER*) { }
+void PLAYER_statewall(MATCHPLAYER*) { }
+void PLAYER_statecelebrate(MATCHPLAYER*) { }
 
 } // namespace kova

@@ -10,4 +10,7 @@ void TEAM_updatesupport(int32_t) { }
 void TEAM_organiserestart(int32_t) { }
 int32_t TEAM_gatherpoint(int32_t, SIMPOINT*) { return 0; }
 
+// Marking is not built yet: nobody is assigned.
+void TEAM_assignmarking(int32_t) { }
+
 } // namespace kova

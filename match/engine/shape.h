@@ -14,4 +14,6 @@ void TEAM_organiserestart(int32_t team);
 // The point a team gathers at after the final whistle; 0 when it has none.
 int32_t TEAM_gatherpoint(int32_t team, SIMPOINT* out);
 
+void TEAM_assignmarking(int32_t team);
+
 } // namespace kova

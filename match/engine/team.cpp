@@ -4,6 +4,7 @@
 
 #include "match/engine/form.h"
 #include "match/engine/lineup.h"
+#include "match/engine/pad.h"
 #include "match/engine/match.h"
 #include "match/engine/player.h"
 #include "services/matchsetup.h"
@@ -68,5 +69,16 @@ void TEAM_reset(int32_t t, int32_t end, int32_t spotkind)
 void TEAM_updatemood(int32_t) { }
 void TEAM_update(int32_t) { }
 void TEAM_loadattributes(int32_t) { }
+
+int32_t TEAM_haslowassistpad(const MATCHPLAYER* player)
+{
+    const MATCHTEAM* team = player ? player->team : nullptr;
+    if (!team || !team->humans)
+        return 0;
+    for (const MATCHPLAYER* p : team->players)
+        if (p && p->pad && p->pad->padclass != 0)
+            return 1;
+    return 0;
+}
 
 } // namespace kova

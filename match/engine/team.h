@@ -15,4 +15,7 @@ void TEAM_updatemood(int32_t team);
 void TEAM_update(int32_t team);
 void TEAM_loadattributes(int32_t team);
 
+// 1 when the player's team has a human whose pad is of an assisted class.
+int32_t TEAM_haslowassistpad(const MATCHPLAYER* player);
+
 } // namespace kova

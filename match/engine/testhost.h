@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "lib/sys/bigfile.h"
+#include "lib/sys/memman.h"
+#include "platform/linmem.h"
 #include "match/engine/ball.h"
 #include "match/engine/comm.h"
 #include "match/engine/condition.h"
@@ -19,6 +21,7 @@
 #include "match/engine/kick.h"
 #include "match/engine/launch.h"
 #include "match/engine/lineup.h"
+#include "match/engine/motion.h"
 #include "match/engine/match.h"
 #include "match/engine/pad.h"
 #include "match/engine/player.h"
@@ -29,6 +32,7 @@
 #include "match/engine/stats.h"
 #include "match/engine/tackle.h"
 #include "services/matchsetup.h"
+#include "tools/motionwriter.h"
 
 namespace kova {
 
@@ -80,6 +84,11 @@ struct TESTHOST {
     // A set-up of two outdoor sides (or indoor for venue 3) with plain squads.
     static void setup(int32_t venue = 0, int32_t weather = 0)
     {
+        // The motion file lives in a memory block, as the host's art catalogue would hold it.
+        memmanreset();
+        platform_setmemory(8u << 20, 600u << 10);
+        initmemman(200);
+        motion = nullptr;
         std::memset(&matchsetup, 0, sizeof matchsetup);
         std::memset(matchsquad, 0, sizeof matchsquad);
         matchsetup.gametype = GAME_FRIENDLY;
@@ -106,6 +115,23 @@ struct TESTHOST {
             side.mood = 2;
             side.nostanding = -1;
         }
+    }
+
+    static inline void* motion = nullptr;
+    static const std::vector<uint8_t>& motionbytes()
+    {
+        static const std::vector<uint8_t> bytes = MOTIONWRITER_file();
+        return bytes;
+    }
+    // The disc's motion file, copied once a set-up into a memory block.
+    static const void* motiondata()
+    {
+        if (!motion) {
+            const std::vector<uint8_t>& b = motionbytes();
+            motion = reservememadr("mopc.moi", int32_t(b.size()), 0);
+            std::memcpy(motion, b.data(), b.size());
+        }
+        return motion;
     }
 
     // Finds the five tables in an archive held by the host.
@@ -148,7 +174,7 @@ struct TESTHOST {
         calls.clear();
         std::memset(buttons, 0, sizeof buttons);
         bind();
-        MATCH_setobjects(tables[0], tables[1], tables[2], tables[3], tables[4], nullptr);
+        MATCH_setobjects(tables[0], tables[1], tables[2], tables[3], tables[4], motiondata());
         MATCH_setpitch(venue);
         MATCH_sethalflength(periodlength);
         MATCH_init(seed);
@@ -198,6 +224,17 @@ struct TESTHOST {
             words(&m.velocity.length, 4), words(&m.totarget.length, 4), words(&m.toball.length, 4);
             words(&m.basespeed, 16);
             add(m.animpos), add(m.animposfrac), add(m.rootheight), add(m.moveflags), add(m.animrate);
+            add(m.rootfacing), add(m.rootdirection), add(m.rootdistance);
+        }
+        // A figure's animation: the set, its events and every motion state.
+        void anim(const ANIMCTRL& c)
+        {
+            add(c.set ? c.set->id : -1), add(c.event), add(c.ctrlflags), add(c.cues), add(c.eventtime), add(c.eventwait);
+            for (const MOSTATE* s = c.motions; s; s = s->next) {
+                add(s->motion ? s->motion->index : -1), add(s->playflags), add(s->blendflags), add(s->frame);
+                add(s->duration), add(s->nexttime), add(s->frametime), add(s->weight), add(s->weightstep);
+                add(s->setid), add(s->angle), add(s->loops);
+            }
         }
     };
 
@@ -231,7 +268,7 @@ struct TESTHOST {
             h.add(w.pos), h.add(w.vel), h.add(w.tick);
         for (const MATCHPLAYER& p : matchplayers) {
             h.words(&p.index, 5), h.add(p.team ? p.team - matchteams : -1), h.pad(p.pad);
-            h.words(&p.state, 5), h.mover(p.mover), h.words(p.words1, 2), h.add(p.supportpos);
+            h.words(&p.state, 5), h.mover(p.mover), h.anim(p.anim), h.words(p.words1, 2), h.add(p.supportpos);
             h.words(p.statewords, 2), h.add(p.flags), h.add(p.scatter), h.words(&p.fatigue, 3);
             h.player(p.nearest), h.player(p.marking), h.player(p.markedby), h.add(p.marktimer), h.words(p.words3, 3);
         }
@@ -268,7 +305,8 @@ struct TESTHOST {
         h.player(dribble.dribbler), h.words(&dribble.push, 10);
         h.player(kickrequest.kicker), h.player(kickrequest.receiver), h.words(kickrequest.vector, 12);
         h.words(&keeper.alert, 9);
-        h.words(&referee.state, 5), h.mover(referee.mover);
+        h.words(&referee.state, 5), h.mover(referee.mover), h.anim(referee.anim);
+        h.add(motionpool.clock);
         h.words(&setpieceaim.arcvariant, 9), h.add(setpieceaim.cursor ? 1 : 0), h.add(setpieceaim.cursorpos);
         for (const SIMPOINT& p : setpieceaim.arcpoints)
             h.add(p);
