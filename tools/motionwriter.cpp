@@ -602,7 +602,7 @@ void slide(BUILD& b, int variant)
         p.leg[0][2] = 100 * low;
         p.arm[0][1] = p.arm[1][1] = 50 * low;
         p.arm[0][0] = p.arm[1][0] = -30 * low;
-        b.add(p, mix(variant ? 6.0 : 7.0, 0, smooth(t * 1.3)) * 2);
+        b.add(p, mix(variant ? 8.0 : 9.0, 0, smooth(t * 1.2)) * 2);
         if (k >= c - 2 && k <= c)
             b.contact(-10, 4, 44);
     }
@@ -1053,16 +1053,43 @@ MOSPEC makemotion(const std::string& name, const DEF& d)
     return b.spec;
 }
 
+// Motions whose sets cue a sound (the landing) after a wait, in ticks: they
+// lie on the ground long enough for the cue to come before the follow-up.
+const std::map<std::string, int>& landings()
+{
+    static const std::map<std::string, int> table = {
+        {"dmdh02", 40}, {"kmby01", 40}, {"gmsc08", 40}, {"gmdi03", 40}, {"gmdi07", 40}, {"gmpu03", 40},
+        {"kmfk03", 48}, {"kmfk04", 48}, {"gmpu02", 48}, {"dmfa04", 24}, {"dmfb02", 32}, {"gmdi01", 28},
+        {"gmdi05", 28}, {"dmdh01", 28}, {"gmsc07", 44}, {"kmby02", 56},
+    };
+    return table;
+}
+
+MOSPEC motionnamed(const std::string& name, const DEF& def)
+{
+    MOSPEC m = makemotion(name, def);
+    auto l = landings().find(name);
+    if (l != landings().end()) {
+        // Held still at the end: the follow-up may begin eight frames early.
+        MOFRAME last = m.frames.back();
+        last.distance = 0;
+        last.contact = false;
+        while ((int(m.frames.size()) - 8) * m.duration / 100 < l->second + 4)
+            m.frames.push_back(last);
+    }
+    return m;
+}
+
 } // namespace
 
 std::vector<MOSPEC> MOTIONWRITER_motions()
 {
     std::vector<MOSPEC> list;
     // The standing motion first: a set whose motion is missing plays motion 0.
-    list.push_back(makemotion("rvsd1a", definitions().at("rvsd1a")));
+    list.push_back(motionnamed("rvsd1a", definitions().at("rvsd1a")));
     for (const auto& [name, def] : definitions())
         if (name != "rvsd1a")
-            list.push_back(makemotion(name, def));
+            list.push_back(motionnamed(name, def));
     return list;
 }
 
