@@ -1161,8 +1161,8 @@ BYTES MOTIONWRITER_build(const std::vector<MOSPEC>& motions)
     for (int b = 0; b < MOTIONWRITER_BONES; ++b) {
         uint8_t* r = h + bonetable + 32 * b;
         const MOBONE& bone = MOTIONWRITER_skeleton[size_t(b)];
-        std::memcpy(r, bone.name, std::min<size_t>(12, std::strlen(bone.name)));
-        putle32(r + 12, uint32_t(bone.parent));
+        std::memcpy(r, bone.name, std::min<size_t>(16, std::strlen(bone.name)));
+        putle32(r + 28, uint32_t(bone.parent));
         putle32(r + 16, uint32_t(bone.x));
         putle32(r + 20, uint32_t(bone.y));
         putle32(r + 24, uint32_t(bone.z));
