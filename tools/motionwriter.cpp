@@ -511,7 +511,8 @@ void overhead(BUILD& b, int variant)
         POSE p;
         double air = bump(t, u);
         p.height = t < u ? STAND + 500 * air : mix(STAND + 500, 220, smooth((t - u) / (1 - u)));
-        p.lean = -140 * smooth(t / u) + (variant ? 10 : 0);
+        // Over backwards, and down on his back.
+        p.lean = (t < u ? -140 * smooth(t / u) : mix(-140, -90, smooth((t - u) / (1 - u)))) + (variant ? 10 : 0);
         p.leg[1][0] = 100 * air;
         p.leg[0][0] = 40 * air;
         p.leg[0][2] = 60 * air;
@@ -593,13 +594,14 @@ void slide(BUILD& b, int variant)
         double down = smooth(t * 4);
         double up = smooth((t - 0.7) / 0.3);
         double low = down * (1 - up);
-        p.height = mix(STAND, 330, low);
+        p.height = mix(STAND, 380, low);
         p.lean = -35 * low;
         p.spine = 20 * low;
         p.leg[1][0] = 85 * low;
         p.leg[1][2] = 5;
-        p.leg[0][0] = 40 * low;
-        p.leg[0][2] = 100 * low;
+        // The other leg folds under him along the ground.
+        p.leg[0][0] = 75 * low;
+        p.leg[0][2] = 125 * low;
         p.arm[0][1] = p.arm[1][1] = 50 * low;
         p.arm[0][0] = p.arm[1][0] = -30 * low;
         b.add(p, mix(variant ? 8.0 : 9.0, 0, smooth(t * 1.2)) * 2);
@@ -644,7 +646,7 @@ void fall(BUILD& b, int variant)
         p.lean = dir * 88 * d;
         p.head = -dir * 30 * d;
         for (int s = 0; s < 2; ++s) {
-            p.arm[s][0] = dir * 90 * d;
+            p.arm[s][0] = (dir > 0 ? 150 : 60) * d;
             p.arm[s][1] = 30 * d;
             p.leg[s][0] = -dir * 10 * d;
             p.leg[s][2] = 30 * bump(t, 0.4);
@@ -660,8 +662,8 @@ POSE lying(double t)
     p.lean = 88;
     p.head = -25;
     p.roll = 4 * std::sin(2 * PI * t);
-    p.arm[0][0] = 80;
-    p.arm[1][0] = 90;
+    p.arm[0][0] = 150;
+    p.arm[1][0] = 165;
     p.arm[0][1] = p.arm[1][1] = 30;
     p.leg[0][2] = 30 + 20 * std::sin(2 * PI * t);
     p.leg[1][2] = 10;
