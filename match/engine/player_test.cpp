@@ -320,6 +320,9 @@ TEST(PlayerFigures, SameSeedSameFigures)
         }
     }
     EXPECT_GT(moved, 5);
+    // The referee is a figure too.
+    EXPECT_NE(referee.anim.motions, nullptr);
+    EXPECT_GE(ANIM_current(&referee.anim), 0);
     EXPECT_GT(notstanding, 2);
     EXPECT_EQ(figures(11, 300), a);
     EXPECT_NE(figures(12, 300), a);
