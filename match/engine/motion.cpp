@@ -409,7 +409,9 @@ bool inlist(MOSTATE* const* list, const MOSTATE* s)
     return false;
 }
 
-void advance(MOSTATE** list, MOSTATE* s)
+} // namespace
+
+void MOTION_advance(MOSTATE** list, MOSTATE* s)
 {
     while (int32_t(uint32_t(s->nexttime) - uint32_t(motionpool.clock)) <= 0) {
         const MOTIONREC* m = s->motion;
@@ -477,8 +479,6 @@ void advance(MOSTATE** list, MOSTATE* s)
     }
 }
 
-} // namespace
-
 void MOTION_advancelist(MOSTATE** list)
 {
     // The callbacks may reshape the list: take the states as they stand.
@@ -490,7 +490,7 @@ void MOTION_advancelist(MOSTATE** list)
         MOSTATE* s = order[i];
         if (!inlist(list, s) || (s->blendflags & BLEND_FADING))
             continue;
-        advance(list, s);
+        MOTION_advance(list, s);
     }
 }
 
@@ -519,6 +519,11 @@ void MOTION_setrate(MOSTATE* s, int32_t rate)
     s->invduration = MOTION_ONE / s->duration;
 }
 
+MOTIONFRAME MOTION_frame(const uint8_t* f)
+{
+    return {f[0], f[1], int16_t(s16(f + 2)), int16_t(s16(f + 4)), uint16_t(getle16(f + 6)), int16_t(s16(f + 8))};
+}
+
 int32_t MOTION_framefacing(const uint8_t* f) { return s16(f + 2); }
 int32_t MOTION_framedirection(const uint8_t* f) { return s16(f + 4); }
 int32_t MOTION_framedistance(const uint8_t* f) { return int32_t(getle16(f + 6)); }
@@ -537,20 +542,20 @@ bool MOTION_framecontact(const MOTIONREC* m, const uint8_t* f, SIMPOINT* out)
 
 void MOTION_root(const MOSTATE* head, int32_t* facing, int32_t* direction, int32_t* distance, int32_t* height)
 {
-    const uint8_t* f = head->framedata;
-    int32_t dir = MOTION_framedirection(f) + head->angle;
-    int32_t face = dir + MOTION_framefacing(f);
-    int32_t dist = MOTION_framedistance(f);
-    int32_t h = MOTION_frameheight(f);
+    const MOTIONFRAME f = MOTION_frame(head->framedata);
+    int32_t dir = f.direction + head->angle;
+    int32_t face = dir + f.facing;
+    int32_t dist = f.distance;
+    int32_t h = f.height;
     int32_t w = MOTION_ONE - head->weight;
     for (const MOSTATE* s = head->next; s; s = s->next) {
         int32_t t = scale(s->weight, w);
         if (s->blendflags & BLEND_FADING)
             w -= t;
-        const uint8_t* g = s->framedata;
-        int32_t pdir = MOTION_framedirection(g) + s->angle;
-        int32_t pface = pdir + MOTION_framefacing(g);
-        int32_t pdist = MOTION_framedistance(g);
+        const MOTIONFRAME g = MOTION_frame(s->framedata);
+        int32_t pdir = g.direction + s->angle;
+        int32_t pface = pdir + g.facing;
+        int32_t pdist = g.distance;
         face += scale(wrapangle(pface - face), t);
         int32_t sn, cs;
         sincos(dir, &sn, &cs);
@@ -561,7 +566,7 @@ void MOTION_root(const MOSTATE* head, int32_t* facing, int32_t* direction, int32
         int32_t z = scale(cz, MOTION_ONE - t) + scale(pz, t);
         dir = intatan(x, z);
         dist = veclength2d(x, z);
-        h += scale(MOTION_frameheight(g) - h, t);
+        h += scale(g.height - h, t);
     }
     *facing = face;
     *direction = dir;

@@ -48,6 +48,17 @@ enum : int32_t {
     REQ_FROMFACING = 0x2000,
 };
 
+// The fixed head of a frame record, decoded; the rotations and the contact
+// point follow it in the file.
+struct MOTIONFRAME {
+    uint8_t flags;
+    uint8_t size;
+    int16_t facing;    // of the root, relative to its travel
+    int16_t direction; // of the travel, relative to the motion's angle
+    uint16_t distance; // 8.8
+    int16_t height;
+};
+
 // A motion record of the file, read field by field; the frames are reached
 // through 'frameptr' (one entry a frame, checked against the file at load).
 struct MOTIONREC {
@@ -155,6 +166,8 @@ void MOTION_addclock(int32_t amount);
 
 void MOTION_start(MOSTATE** list, const MOTIONREQ* request);
 void MOTION_blend(MOSTATE** list, const MOTIONREQ* request, int32_t frames);
+// Advances one state of a list while it is due.
+void MOTION_advance(MOSTATE** list, MOSTATE* state);
 void MOTION_advancelist(MOSTATE** list);
 void MOTION_setangle(MOSTATE* head, int32_t angle);
 void MOTION_setrate(MOSTATE* state, int32_t rate);
@@ -168,6 +181,7 @@ void MOTION_pack(const MOSTATE* head, int16_t words[5]);
 void MOTION_unpack(const MOTIONFILE* file, const int16_t words[5], BONEPOSE* bones);
 
 // Frame record fields.
+MOTIONFRAME MOTION_frame(const uint8_t* frame);
 int32_t MOTION_framefacing(const uint8_t* frame);
 int32_t MOTION_framedirection(const uint8_t* frame);
 int32_t MOTION_framedistance(const uint8_t* frame);

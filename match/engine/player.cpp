@@ -191,9 +191,9 @@ void PLAYER_setstate(MATCHPLAYER* p, int32_t s, int32_t argument, int32_t runnow
     p->state = s;
     p->handler = e.handler;
     p->flags &= ~(PF::readsinput | PF::stateflag2);
-    if (e.flags & STATE_CONTROLLABLE)
+    if (e.flags & SF::controllable)
         p->flags |= PF::readsinput;
-    if (e.flags & STATE_COMMANDABLE)
+    if (e.flags & SF::commandable)
         p->flags |= PF::stateflag2;
     p->stateticks = 0;
     p->mover.maxspeed = p->mover.basespeed;

@@ -15,10 +15,12 @@ constexpr int PLAYER_STATES = 60;
 
 // State flags: the human's input is read (copied to player flag bit 9), team
 // commands may be given (flag bit 10).
+namespace SF {
 enum : uint8_t {
-    STATE_CONTROLLABLE = 0x01,
-    STATE_COMMANDABLE = 0x02,
+    controllable = 0x01,
+    commandable = 0x02,
 };
+} // namespace SF
 
 struct STATEENTRY {
     PLAYERHANDLER handler;
