@@ -35,7 +35,7 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr int STAND = 950; // root height of a standing figure
-constexpr int UNIT = 16;   // skeleton units to the pitch unit
+constexpr int UNIT = 16; // skeleton units to the pitch unit
 
 // Joint angles in degrees. Side 0 is the left (+x), side 1 the right.
 // Forward swings of arms and legs, forward lean of the body and of the head
@@ -152,69 +152,214 @@ const std::map<std::string, DEF>& definitions()
 {
     static const std::map<std::string, DEF> table = {
         // Stands and idles.
-        {"rvsd1a", {IDLE, 0}}, {"rmsl0b", {IDLE, 1}}, {"rmsr03", {IDLE, 2}}, {"rmsl01", {IDLE, 3}},
-        {"rmsl03", {IDLE, 4}}, {"rmsl06", {IDLE, 5}}, {"rmsl04", {IDLE, 6}}, {"rmsl02", {IDLE, 7}},
-        {"rmsl05", {IDLE, 8}}, {"imlu01", {IDLE, 9}}, {"imcr01", {IDLE, 10}}, {"imcr02", {IDLE, 11}},
-        {"nwma09", {READY, 1}}, {"nwma01", {READY, 2}}, {"nwma1a", {READY, 3}}, {"nmwa10", {READY, 1}},
-        {"rgre01", {READY, 0}}, {"gmre01", {READY, 0}}, {"gmre02", {READY, 4}}, {"gmmo02", {READY, 0}},
-        {"gmmo1a", {READY, 4}}, {"rmgr01", {READY, 5}}, {"rmgr1a", {READY, 5}}, {"rmgr1b", {READY, 6}},
-        {"rmgr02", {READY, 5}}, {"rmgr03", {READY, 5}}, {"rmgr04", {READY, 5}},
-        {"rmgs00", {HOLDBALL, 0}}, {"gmba01", {HOLDBALL, 1}}, {"gmpp01", {HOLDBALL, 1}}, {"gmba02", {HOLDBALL, 2}},
+        {"rvsd1a", {IDLE, 0}},
+        {"rmsl0b", {IDLE, 1}},
+        {"rmsr03", {IDLE, 2}},
+        {"rmsl01", {IDLE, 3}},
+        {"rmsl03", {IDLE, 4}},
+        {"rmsl06", {IDLE, 5}},
+        {"rmsl04", {IDLE, 6}},
+        {"rmsl02", {IDLE, 7}},
+        {"rmsl05", {IDLE, 8}},
+        {"imlu01", {IDLE, 9}},
+        {"imcr01", {IDLE, 10}},
+        {"imcr02", {IDLE, 11}},
+        {"nwma09", {READY, 1}},
+        {"nwma01", {READY, 2}},
+        {"nwma1a", {READY, 3}},
+        {"nmwa10", {READY, 1}},
+        {"rgre01", {READY, 0}},
+        {"gmre01", {READY, 0}},
+        {"gmre02", {READY, 4}},
+        {"gmmo02", {READY, 0}},
+        {"gmmo1a", {READY, 4}},
+        {"rmgr01", {READY, 5}},
+        {"rmgr1a", {READY, 5}},
+        {"rmgr1b", {READY, 6}},
+        {"rmgr02", {READY, 5}},
+        {"rmgr03", {READY, 5}},
+        {"rmgr04", {READY, 5}},
+        {"rmgs00", {HOLDBALL, 0}},
+        {"gmba01", {HOLDBALL, 1}},
+        {"gmpp01", {HOLDBALL, 1}},
+        {"gmba02", {HOLDBALL, 2}},
         // Running.
-        {"bmwa01", {CYCLE, 0}}, {"nwma04", {CYCLE, 0}}, {"bmjg01", {CYCLE, 1}}, {"bmru1e", {CYCLE, 2}},
-        {"runs01", {CYCLE, 3}}, {"runs02", {CYCLE, 4}}, {"runs03", {CYCLE, 5}}, {"runs04", {CYCLE, 6}},
-        {"runs05", {CYCLE, 7}}, {"runs06", {CYCLE, 8}}, {"bmsp01", {CYCLE, 9}}, {"cmvr01", {CYCLE, 1}},
-        {"cmtr03", {CYCLE, 1}}, {"bmbp01", {BACK, 0}}, {"nwma05", {BACK, 0}},
-        {"rmsd02", {SIDE, 0}}, {"rmsd03", {SIDE, 1}}, {"rgss01", {SIDE, 2}}, {"rgss02", {SIDE, 3}},
-        {"rmsd2a", {SIDE, 0}}, {"rmsd3a", {SIDE, 1}}, {"bmlw02", {LIMP, 0}},
-        {"rmsr10", {TURN, 0}}, {"rmsr11", {TURN, 1}}, {"bmtu02", {TURN, 2}}, {"bmru11", {TURN, 3}},
-        {"bmru12", {TURN, 4}}, {"bmru10", {TURN, 5}},
+        {"bmwa01", {CYCLE, 0}},
+        {"nwma04", {CYCLE, 0}},
+        {"bmjg01", {CYCLE, 1}},
+        {"bmru1e", {CYCLE, 2}},
+        {"runs01", {CYCLE, 3}},
+        {"runs02", {CYCLE, 4}},
+        {"runs03", {CYCLE, 5}},
+        {"runs04", {CYCLE, 6}},
+        {"runs05", {CYCLE, 7}},
+        {"runs06", {CYCLE, 8}},
+        {"bmsp01", {CYCLE, 9}},
+        {"cmvr01", {CYCLE, 1}},
+        {"cmtr03", {CYCLE, 1}},
+        {"bmbp01", {BACK, 0}},
+        {"nwma05", {BACK, 0}},
+        {"rmsd02", {SIDE, 0}},
+        {"rmsd03", {SIDE, 1}},
+        {"rgss01", {SIDE, 2}},
+        {"rgss02", {SIDE, 3}},
+        {"rmsd2a", {SIDE, 0}},
+        {"rmsd3a", {SIDE, 1}},
+        {"bmlw02", {LIMP, 0}},
+        {"rmsr10", {TURN, 0}},
+        {"rmsr11", {TURN, 1}},
+        {"bmtu02", {TURN, 2}},
+        {"bmru11", {TURN, 3}},
+        {"bmru12", {TURN, 4}},
+        {"bmru10", {TURN, 5}},
         // Kicks.
-        {"rvpa01", {KICK, 0}}, {"rvpa03", {KICK, 1}}, {"rvki01", {KICK, 2}}, {"rvki02", {KICK, 3}},
-        {"rvki03", {KICK, 4}}, {"rvki04", {KICK, 5}}, {"rvki05", {KICK, 6}}, {"rvki06", {KICK, 7}},
-        {"kmki01", {KICK, 2}}, {"kmki02", {KICK, 3}}, {"kmki07", {KICK, 4}}, {"kmki08", {KICK, 5}},
-        {"kmpa07", {KICK, 0}}, {"kmpa08", {KICK, 1}}, {"kmfk5a", {KICK, 8}}, {"kmfk6a", {KICK, 9}},
-        {"kmkb01", {KICK, 10}}, {"kmkb02", {KICK, 11}}, {"bmfk3a", {KICK, 8}}, {"bmbh01", {KICK, 12}},
-        {"bmrk1a", {KICK, 13}}, {"nwck01", {KICK, 0}}, {"nwck02", {KICK, 1}},
-        {"kmvl4a", {VOLLEY, 0}}, {"kmvl3a", {VOLLEY, 1}}, {"kmfk03", {VOLLEY, 2}}, {"kmfk04", {VOLLEY, 3}},
-        {"kmby01", {OVERHEAD, 0}}, {"kmby02", {OVERHEAD, 1}},
+        {"rvpa01", {KICK, 0}},
+        {"rvpa03", {KICK, 1}},
+        {"rvki01", {KICK, 2}},
+        {"rvki02", {KICK, 3}},
+        {"rvki03", {KICK, 4}},
+        {"rvki04", {KICK, 5}},
+        {"rvki05", {KICK, 6}},
+        {"rvki06", {KICK, 7}},
+        {"kmki01", {KICK, 2}},
+        {"kmki02", {KICK, 3}},
+        {"kmki07", {KICK, 4}},
+        {"kmki08", {KICK, 5}},
+        {"kmpa07", {KICK, 0}},
+        {"kmpa08", {KICK, 1}},
+        {"kmfk5a", {KICK, 8}},
+        {"kmfk6a", {KICK, 9}},
+        {"kmkb01", {KICK, 10}},
+        {"kmkb02", {KICK, 11}},
+        {"bmfk3a", {KICK, 8}},
+        {"bmbh01", {KICK, 12}},
+        {"bmrk1a", {KICK, 13}},
+        {"nwck01", {KICK, 0}},
+        {"nwck02", {KICK, 1}},
+        {"kmvl4a", {VOLLEY, 0}},
+        {"kmvl3a", {VOLLEY, 1}},
+        {"kmfk03", {VOLLEY, 2}},
+        {"kmfk04", {VOLLEY, 3}},
+        {"kmby01", {OVERHEAD, 0}},
+        {"kmby02", {OVERHEAD, 1}},
         // Headers and jumps.
-        {"bmhe01", {HEADER, 0}}, {"bmhe03", {HEADER, 1}}, {"bmhe05", {HEADER, 2}}, {"bmhe07", {HEADER, 3}},
-        {"bmhs1a", {HEADER, 4}}, {"bmju02", {HEADER, 5}}, {"bmju3a", {HEADER, 6}}, {"bmju3b", {HEADER, 7}},
-        {"dmdh01", {DIVEHEAD, 0}}, {"dmdh02", {DIVEHEAD, 1}},
+        {"bmhe01", {HEADER, 0}},
+        {"bmhe03", {HEADER, 1}},
+        {"bmhe05", {HEADER, 2}},
+        {"bmhe07", {HEADER, 3}},
+        {"bmhs1a", {HEADER, 4}},
+        {"bmju02", {HEADER, 5}},
+        {"bmju3a", {HEADER, 6}},
+        {"bmju3b", {HEADER, 7}},
+        {"dmdh01", {DIVEHEAD, 0}},
+        {"dmdh02", {DIVEHEAD, 1}},
         // Tackles, fouls and falls.
-        {"dmst1c", {SLIDE, 0}}, {"dmst01", {SLIDE, 1}}, {"rvtt1a", {TACKLE, 0}}, {"rvtt02", {TACKLE, 1}},
-        {"dmfa04", {FALL, 0}}, {"dmfa03", {FALL, 1}}, {"dmfb02", {FALL, 2}}, {"gmfa01", {FALL, 3}},
-        {"cmfb01", {FALL, 1}}, {"rvia01", {LIE, 0}}, {"gmly01", {LIE, 1}},
-        {"rvia02", {GETUP, 0}}, {"rvia03", {GETUP, 1}}, {"rvia04", {GETUP, 2}}, {"rmgu01", {GETUP, 0}},
-        {"rvgu01", {GETUP, 1}}, {"rmgu02", {GETUP, 2}}, {"rvgu02", {GETUP, 0}}, {"rmgu03", {GETUP, 1}},
-        {"gmtu01", {GETUP, 3}}, {"gmtu02", {GETUP, 4}}, {"gmtu03", {GETUP, 3}}, {"gmtu04", {GETUP, 4}},
-        {"gmgu01", {GETUP, 2}}, {"rggu01", {GETUP, 3}}, {"rggu02", {GETUP, 4}}, {"gmpg01", {GETUP, 2}},
-        {"rvsm1a", {STUMBLE, 0}}, {"bmlt1a", {STUMBLE, 1}}, {"bmlt2a", {STUMBLE, 2}},
-        {"rvtp01", {PUSH, 0}}, {"rvtp02", {PUSH, 1}}, {"rveb01", {CHARGE, 0}}, {"rveb02", {CHARGE, 1}},
+        {"dmst1c", {SLIDE, 0}},
+        {"dmst01", {SLIDE, 1}},
+        {"rvtt1a", {TACKLE, 0}},
+        {"rvtt02", {TACKLE, 1}},
+        {"dmfa04", {FALL, 0}},
+        {"dmfa03", {FALL, 1}},
+        {"dmfb02", {FALL, 2}},
+        {"gmfa01", {FALL, 3}},
+        {"cmfb01", {FALL, 1}},
+        {"rvia01", {LIE, 0}},
+        {"gmly01", {LIE, 1}},
+        {"rvia02", {GETUP, 0}},
+        {"rvia03", {GETUP, 1}},
+        {"rvia04", {GETUP, 2}},
+        {"rmgu01", {GETUP, 0}},
+        {"rvgu01", {GETUP, 1}},
+        {"rmgu02", {GETUP, 2}},
+        {"rvgu02", {GETUP, 0}},
+        {"rmgu03", {GETUP, 1}},
+        {"gmtu01", {GETUP, 3}},
+        {"gmtu02", {GETUP, 4}},
+        {"gmtu03", {GETUP, 3}},
+        {"gmtu04", {GETUP, 4}},
+        {"gmgu01", {GETUP, 2}},
+        {"rggu01", {GETUP, 3}},
+        {"rggu02", {GETUP, 4}},
+        {"gmpg01", {GETUP, 2}},
+        {"rvsm1a", {STUMBLE, 0}},
+        {"bmlt1a", {STUMBLE, 1}},
+        {"bmlt2a", {STUMBLE, 2}},
+        {"rvtp01", {PUSH, 0}},
+        {"rvtp02", {PUSH, 1}},
+        {"rveb01", {CHARGE, 0}},
+        {"rveb02", {CHARGE, 1}},
         // Throw-ins and chest control.
-        {"rvti01", {THROWIN, 0}}, {"bmti1a", {THROWIN, 1}}, {"rvct1a", {CHEST, 0}}, {"rvct01", {CHEST, 1}},
+        {"rvti01", {THROWIN, 0}},
+        {"bmti1a", {THROWIN, 1}},
+        {"rvct1a", {CHEST, 0}},
+        {"rvct01", {CHEST, 1}},
         // Goalkeeping.
-        {"gmdi01", {KEEPERDIVE, 0}}, {"gmdi05", {KEEPERDIVE, 1}}, {"gmdi03", {KEEPERDIVE, 2}},
-        {"gmdi07", {KEEPERDIVE, 3}}, {"gmsc07", {KEEPERDIVE, 4}}, {"gmsc08", {KEEPERDIVE, 5}},
-        {"gmsc11", {KEEPERDIVE, 6}}, {"rgsw01", {KEEPERDIVE, 7}}, {"rgsw02", {KEEPERDIVE, 8}},
-        {"gmgc01", {CATCH, 0}}, {"gmgc02", {CATCH, 1}}, {"gmgc03", {CATCH, 2}}, {"gmcs01", {CATCH, 0}},
-        {"gmcs02", {CATCH, 1}}, {"rvgh01", {CATCH, 2}}, {"gmch01", {CATCH, 3}}, {"gmch02", {CATCH, 4}},
-        {"rgrh01", {CATCH, 5}}, {"rgrh02", {CATCH, 6}}, {"rgcm01", {CATCH, 1}},
-        {"gmpu01", {PUNCH, 0}}, {"gmpu02", {PUNCH, 1}}, {"gmpu03", {PUNCH, 2}},
-        {"gmth01", {KEEPERTHROW, 0}}, {"gmth02", {KEEPERTHROW, 1}}, {"gmth03", {KEEPERTHROW, 2}},
-        {"gmki01", {PUNT, 0}}, {"gmki02", {PUNT, 1}}, {"gmki03", {PUNT, 2}}, {"gmlk01", {PUNT, 3}},
+        {"gmdi01", {KEEPERDIVE, 0}},
+        {"gmdi05", {KEEPERDIVE, 1}},
+        {"gmdi03", {KEEPERDIVE, 2}},
+        {"gmdi07", {KEEPERDIVE, 3}},
+        {"gmsc07", {KEEPERDIVE, 4}},
+        {"gmsc08", {KEEPERDIVE, 5}},
+        {"gmsc11", {KEEPERDIVE, 6}},
+        {"rgsw01", {KEEPERDIVE, 7}},
+        {"rgsw02", {KEEPERDIVE, 8}},
+        {"gmgc01", {CATCH, 0}},
+        {"gmgc02", {CATCH, 1}},
+        {"gmgc03", {CATCH, 2}},
+        {"gmcs01", {CATCH, 0}},
+        {"gmcs02", {CATCH, 1}},
+        {"rvgh01", {CATCH, 2}},
+        {"gmch01", {CATCH, 3}},
+        {"gmch02", {CATCH, 4}},
+        {"rgrh01", {CATCH, 5}},
+        {"rgrh02", {CATCH, 6}},
+        {"rgcm01", {CATCH, 1}},
+        {"gmpu01", {PUNCH, 0}},
+        {"gmpu02", {PUNCH, 1}},
+        {"gmpu03", {PUNCH, 2}},
+        {"gmth01", {KEEPERTHROW, 0}},
+        {"gmth02", {KEEPERTHROW, 1}},
+        {"gmth03", {KEEPERTHROW, 2}},
+        {"gmki01", {PUNT, 0}},
+        {"gmki02", {PUNT, 1}},
+        {"gmki03", {PUNT, 2}},
+        {"gmlk01", {PUNT, 3}},
         // Celebrations, protests and ceremonies.
-        {"cmkn01", {KNEEL, 0}}, {"cmbs01", {BELLYSLIDE, 0}}, {"cdvp01", {BELLYSLIDE, 1}},
-        {"cmtw01", {CHEER, 0}}, {"cmvs01", {CHEER, 1}}, {"cmsk01", {CHEER, 2}}, {"cmsa02", {CHEER, 3}},
-        {"cmkw01", {CHEER, 4}}, {"cmae01", {CHEER, 5}}, {"cmjl00", {CHEER, 6}}, {"jlcm02", {CHEER, 7}},
-        {"jlcm3a", {CHEER, 6}}, {"jlcm4a", {CHEER, 7}}, {"jlcm05", {CHEER, 8}}, {"jlcm06", {CHEER, 9}},
-        {"cmdf01", {CHEER, 10}}, {"imjb02", {CHEER, 6}}, {"imjp01", {CHEER, 7}}, {"rmfh01", {CHEER, 11}},
-        {"cmbc01", {CHEER, 12}}, {"imfk03", {CHEER, 13}}, {"imfk04", {CHEER, 14}},
-        {"rmar01", {CHEER, 15}}, {"rmar02", {CHEER, 16}}, {"rmar04", {CHEER, 17}}, {"rmbg1a", {CHEER, 18}},
+        {"cmkn01", {KNEEL, 0}},
+        {"cmbs01", {BELLYSLIDE, 0}},
+        {"cdvp01", {BELLYSLIDE, 1}},
+        {"cmtw01", {CHEER, 0}},
+        {"cmvs01", {CHEER, 1}},
+        {"cmsk01", {CHEER, 2}},
+        {"cmsa02", {CHEER, 3}},
+        {"cmkw01", {CHEER, 4}},
+        {"cmae01", {CHEER, 5}},
+        {"cmjl00", {CHEER, 6}},
+        {"jlcm02", {CHEER, 7}},
+        {"jlcm3a", {CHEER, 6}},
+        {"jlcm4a", {CHEER, 7}},
+        {"jlcm05", {CHEER, 8}},
+        {"jlcm06", {CHEER, 9}},
+        {"cmdf01", {CHEER, 10}},
+        {"imjb02", {CHEER, 6}},
+        {"imjp01", {CHEER, 7}},
+        {"rmfh01", {CHEER, 11}},
+        {"cmbc01", {CHEER, 12}},
+        {"imfk03", {CHEER, 13}},
+        {"imfk04", {CHEER, 14}},
+        {"rmar01", {CHEER, 15}},
+        {"rmar02", {CHEER, 16}},
+        {"rmar04", {CHEER, 17}},
+        {"rmbg1a", {CHEER, 18}},
         {"bmfp01", {CHEER, 16}},
-        {"omcd1a", {SIGNAL, 0}}, {"omcd01", {SIGNAL, 1}}, {"omcd1b", {SIGNAL, 2}}, {"omca4a", {SIGNAL, 3}},
-        {"omca04", {SIGNAL, 4}}, {"omca4d", {SIGNAL, 5}}, {"omca4c", {SIGNAL, 6}}, {"omca4b", {SIGNAL, 7}},
+        {"omcd1a", {SIGNAL, 0}},
+        {"omcd01", {SIGNAL, 1}},
+        {"omcd1b", {SIGNAL, 2}},
+        {"omca4a", {SIGNAL, 3}},
+        {"omca04", {SIGNAL, 4}},
+        {"omca4d", {SIGNAL, 5}},
+        {"omca4c", {SIGNAL, 6}},
+        {"omca4b", {SIGNAL, 7}},
     };
     return table;
 }
@@ -278,16 +423,16 @@ struct GAIT {
     double hip, knee0, knee, arm, elbow, crouch, bob, lean;
 };
 constexpr GAIT GAITS[10] = {
-    {16, 1.5, 22, 5, 35, 14, 15, 8, 10, 2},     // walk
-    {12, 3.0, 32, 12, 60, 28, 70, 25, 22, 7},   // jog
-    {10, 5.0, 42, 18, 80, 38, 85, 35, 30, 11},  // run
-    {10, 5.0, 40, 16, 78, 30, 80, 32, 28, 9},   // runs01: upright
-    {10, 5.2, 46, 20, 84, 44, 90, 38, 32, 14},  // runs02: driving
-    {10, 4.8, 38, 15, 74, 26, 70, 30, 26, 8},   // runs03: loose
-    {10, 5.0, 44, 18, 86, 40, 95, 36, 30, 12},  // runs04
-    {10, 5.1, 42, 22, 80, 48, 60, 40, 34, 13},  // runs05: arms wide
-    {10, 4.9, 40, 16, 76, 34, 88, 33, 27, 10},  // runs06
-    {8, 7.5, 52, 24, 96, 55, 90, 45, 38, 17},   // sprint
+    {16, 1.5, 22, 5, 35, 14, 15, 8, 10, 2}, // walk
+    {12, 3.0, 32, 12, 60, 28, 70, 25, 22, 7}, // jog
+    {10, 5.0, 42, 18, 80, 38, 85, 35, 30, 11}, // run
+    {10, 5.0, 40, 16, 78, 30, 80, 32, 28, 9}, // runs01: upright
+    {10, 5.2, 46, 20, 84, 44, 90, 38, 32, 14}, // runs02: driving
+    {10, 4.8, 38, 15, 74, 26, 70, 30, 26, 8}, // runs03: loose
+    {10, 5.0, 44, 18, 86, 40, 95, 36, 30, 12}, // runs04
+    {10, 5.1, 42, 22, 80, 48, 60, 40, 34, 13}, // runs05: arms wide
+    {10, 4.9, 40, 16, 76, 34, 88, 33, 27, 10}, // runs06
+    {8, 7.5, 52, 24, 96, 55, 90, 45, 38, 17}, // sprint
 };
 
 POSE cyclepose(const GAIT& g, double t)
@@ -996,9 +1141,7 @@ void signal(BUILD& b, int variant)
     for (int k = 0; k < frames; ++k) {
         double t = double(k) / (frames - 1);
         POSE p = standpose(0);
-        double up = variant == 0 || variant == 3 ? smooth(t)
-                    : variant == 2 || variant == 5 ? 1 - smooth(t)
-                                                   : 1;
+        double up = variant == 0 || variant == 3 ? smooth(t) : variant == 2 || variant == 5 ? 1 - smooth(t) : 1;
         if (variant <= 2) {
             p.arm[1][0] = 165 * up;
             p.arm[1][2] = 10;
@@ -1019,38 +1162,102 @@ MOSPEC makemotion(const std::string& name, const DEF& d)
     BUILD b;
     b.spec.name = name;
     switch (d.kind) {
-    case IDLE: idle(b, d.variant); break;
-    case READY: ready(b, d.variant); break;
-    case HOLDBALL: holdball(b, d.variant); break;
-    case CYCLE: cycle(b, d.variant); break;
-    case BACK: back(b, d.variant); break;
-    case SIDE: side(b, d.variant); break;
-    case LIMP: limp(b, d.variant); break;
-    case TURN: turn(b, d.variant); break;
-    case KICK: kick(b, d.variant); break;
-    case VOLLEY: volley(b, d.variant); break;
-    case OVERHEAD: overhead(b, d.variant); break;
-    case HEADER: header(b, d.variant); break;
-    case DIVEHEAD: divehead(b, d.variant); break;
-    case SLIDE: slide(b, d.variant); break;
-    case TACKLE: tackle(b, d.variant); break;
-    case FALL: fall(b, d.variant); break;
-    case LIE: lie(b, d.variant); break;
-    case GETUP: getup(b, d.variant); break;
-    case STUMBLE: stumble(b, d.variant); break;
-    case PUSH: push(b, d.variant); break;
-    case CHARGE: charge(b, d.variant); break;
-    case THROWIN: throwin(b, d.variant); break;
-    case KEEPERDIVE: keeperdive(b, d.variant); break;
-    case CATCH: catchball(b, d.variant); break;
-    case PUNCH: punch(b, d.variant); break;
-    case KEEPERTHROW: keeperthrow(b, d.variant); break;
-    case PUNT: punt(b, d.variant); break;
-    case CHEST: chest(b, d.variant); break;
-    case CHEER: cheer(b, d.variant); break;
-    case KNEEL: kneel(b, d.variant); break;
-    case BELLYSLIDE: bellyslide(b, d.variant); break;
-    case SIGNAL: signal(b, d.variant); break;
+    case IDLE:
+        idle(b, d.variant);
+        break;
+    case READY:
+        ready(b, d.variant);
+        break;
+    case HOLDBALL:
+        holdball(b, d.variant);
+        break;
+    case CYCLE:
+        cycle(b, d.variant);
+        break;
+    case BACK:
+        back(b, d.variant);
+        break;
+    case SIDE:
+        side(b, d.variant);
+        break;
+    case LIMP:
+        limp(b, d.variant);
+        break;
+    case TURN:
+        turn(b, d.variant);
+        break;
+    case KICK:
+        kick(b, d.variant);
+        break;
+    case VOLLEY:
+        volley(b, d.variant);
+        break;
+    case OVERHEAD:
+        overhead(b, d.variant);
+        break;
+    case HEADER:
+        header(b, d.variant);
+        break;
+    case DIVEHEAD:
+        divehead(b, d.variant);
+        break;
+    case SLIDE:
+        slide(b, d.variant);
+        break;
+    case TACKLE:
+        tackle(b, d.variant);
+        break;
+    case FALL:
+        fall(b, d.variant);
+        break;
+    case LIE:
+        lie(b, d.variant);
+        break;
+    case GETUP:
+        getup(b, d.variant);
+        break;
+    case STUMBLE:
+        stumble(b, d.variant);
+        break;
+    case PUSH:
+        push(b, d.variant);
+        break;
+    case CHARGE:
+        charge(b, d.variant);
+        break;
+    case THROWIN:
+        throwin(b, d.variant);
+        break;
+    case KEEPERDIVE:
+        keeperdive(b, d.variant);
+        break;
+    case CATCH:
+        catchball(b, d.variant);
+        break;
+    case PUNCH:
+        punch(b, d.variant);
+        break;
+    case KEEPERTHROW:
+        keeperthrow(b, d.variant);
+        break;
+    case PUNT:
+        punt(b, d.variant);
+        break;
+    case CHEST:
+        chest(b, d.variant);
+        break;
+    case CHEER:
+        cheer(b, d.variant);
+        break;
+    case KNEEL:
+        kneel(b, d.variant);
+        break;
+    case BELLYSLIDE:
+        bellyslide(b, d.variant);
+        break;
+    case SIGNAL:
+        signal(b, d.variant);
+        break;
     }
     return b.spec;
 }

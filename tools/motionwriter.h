@@ -20,10 +20,10 @@ constexpr int MOTIONWRITER_BONES = 18;
 // One frame of a motion as the file stores it.
 struct MOFRAME {
     std::array<std::array<int16_t, 4>, MOTIONWRITER_BONES> rotations; // 2.14 quaternions x, y, z, w
-    int16_t facing;     // of the root, relative to its travel
-    int16_t direction;  // of the travel, relative to the motion's angle
-    uint16_t distance;  // 8.8 pitch units
-    int16_t height;     // root height, skeleton units
+    int16_t facing; // of the root, relative to its travel
+    int16_t direction; // of the travel, relative to the motion's angle
+    uint16_t distance; // 8.8 pitch units
+    int16_t height; // root height, skeleton units
     bool contact;
     int16_t contactx, contacty, contactz; // pitch units, in the figure's own frame
 };

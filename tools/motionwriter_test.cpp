@@ -144,7 +144,8 @@ TEST(MotionWriter, MotionsMoveAsTheirNamesSay)
     // Side steps and the back-pedal travel across and back while facing ahead.
     EXPECT_EQ(MOTION_framedirection(named(f, "rmsd02").frameptr[0]), 256);
     EXPECT_EQ(MOTION_framedirection(named(f, "rmsd03").frameptr[0]), -256);
-    EXPECT_EQ(MOTION_framedirection(named(f, "bmbp01").frameptr[0]) + MOTION_framefacing(named(f, "bmbp01").frameptr[0]),
+    EXPECT_EQ(MOTION_framedirection(named(f, "bmbp01").frameptr[0]) +
+                  MOTION_framefacing(named(f, "bmbp01").frameptr[0]),
               1024);
     // Strikes: the contact point in front of the foot, low; a header's high.
     for (const char* name : {"rvki01", "rvpa01", "kmki08", "dmst1c", "rvtt1a"}) {

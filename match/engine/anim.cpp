@@ -17,11 +17,8 @@ namespace kova {
 ANIMSET animsets[ANIM_SETS];
 
 const int16_t LOCOSET[5][9] = {
-    {0, 23, 34, 41, 50, 25, 35, 26, 27},
-    {17, 23, 34, 41, 50, 25, 35, 31, 32},
-    {16, 33, 33, 33, 33, 33, 33, 33, 33},
-    {1, 24, 34, 41, 50, 30, 35, 28, 29},
-    {12, 23, 34, 41, 50, 25, 35, 26, 27},
+    {0, 23, 34, 41, 50, 25, 35, 26, 27}, {17, 23, 34, 41, 50, 25, 35, 31, 32}, {16, 33, 33, 33, 33, 33, 33, 33, 33},
+    {1, 24, 34, 41, 50, 30, 35, 28, 29}, {12, 23, 34, 41, 50, 25, 35, 26, 27},
 };
 
 namespace {
@@ -33,46 +30,48 @@ struct SETDEF {
 };
 
 constexpr SETDEF SETDEFS[ANIM_SETS] = {
-    {"rvsd1a", 0, 39}, {"nwma09", 1, 39}, {"rmsl0b", 0, 39}, {"rmsr03", 0, 39}, {"rmsl01", 0, 39}, {"rmsl03", 0, 39},
-    {"rmsl06", 0, 39}, {"rmsl04", 0, 39}, {"rmsl02", 0, 39}, {"rmsl05", 0, 39}, {"rmsd2a", 26, 38},
-    {"rmsd3a", 27, 38}, {"rmgr01", 13, 39}, {"rmgr1a", 13, 39}, {"rmgr1b", 0, 32}, {"rvsd1a", 15, 39},
-    {"rmgs00", 16, 39}, {"rgre01", 17, 39}, {"gmmo02", 16, 37}, {"nwma01", 1, 32}, {"nwma1a", 15, 32},
-    {"gmre01", 17, 32}, {"gmre02", 0, 32}, {"bmwa01", 23, 7}, {"nwma04", 1, 7}, {"bmbp01", 25, 7}, {"rmsd02", 26, 7},
-    {"rmsd03", 27, 7}, {"rgss01", 28, 7}, {"rgss02", 29, 7}, {"nwma05", 1, 7}, {"rgss01", 31, 7}, {"rgss02", 32, 7},
-    {"gmba02", 33, 7}, {"bmjg01", 34, 7}, {"bmbp01", 35, 7}, {"imcr01", 34, 32}, {"imcr02", 34, 32},
-    {"imfk03", 34, 32}, {"imfk04", 34, 32}, {"bmlw02", 40, 7}, {"bmru1e", 41, 7}, {"runs01", 42, 7},
-    {"runs02", 43, 7}, {"runs03", 44, 7}, {"runs04", 45, 7}, {"runs05", 46, 7}, {"runs06", 47, 7}, {"cmvr01", 34, 6},
-    {"cmtr03", 49, 6}, {"bmsp01", 50, 7}, {"rmsr10", 41, 48}, {"rmsr11", 41, 48}, {"bmtu02", 41, 48},
-    {"bmru11", 41, 48}, {"bmru12", 41, 48}, {"bmfk3a", 41, 48}, {"bmru10", 34, 16}, {"bmhe05", 0, 32},
-    {"bmhe07", 0, 32}, {"bmhs1a", 0, 32}, {"dmdh02", 108, 0}, {"rvti01", 0, 32}, {"rvpa01", 0, 0}, {"rvpa03", 0, 0},
-    {"rvki01", 0, 0}, {"rvki03", 0, 0}, {"rvki02", 0, 0}, {"rvki04", 0, 0}, {"rvki05", 0, 0}, {"rvki06", 0, 0},
-    {"bmbh01", 34, 0}, {"kmby01", 110, 48}, {"bmrk1a", 34, 0}, {"kmvl4a", 0, 48}, {"kmvl3a", 0, 48},
-    {"gmth01", 15, 0}, {"gmth03", 15, 0}, {"gmth02", 15, 0}, {"gmki01", 15, 0}, {"gmlk01", 15, 16},
-    {"kmfk5a", 34, 0}, {"kmfk6a", 34, 0}, {"kmkb01", 34, 0}, {"kmkb02", 34, 0}, {"bmju3a", 86, 0}, {"bmju3b", 0, 0},
-    {"rvtt1a", 0, 0}, {"rvtt02", 0, 0}, {"rvtp01", 0, 0}, {"rvtp02", 0, 0}, {"dmst1c", 0, 16}, {"rvct1a", 0, 32},
-    {"rveb01", 41, 0}, {"rveb02", 41, 0}, {"rvsm1a", 41, 0}, {"kmfk03", 108, 16}, {"kmfk04", 108, 16},
-    {"bmlt1a", 0, 32}, {"bmlt2a", 0, 32}, {"dmfa04", 108, 0}, {"dmfa03", 108, 0}, {"dmfb02", 110, 32},
-    {"rvia01", 103, 32}, {"rvia02", 103, 32}, {"rvia03", 110, 32}, {"rmgu01", 0, 32}, {"rvgu01", 0, 32},
-    {"rmgu02", 0, 32}, {"rvgu02", 0, 32}, {"rmgu03", 0, 32}, {"gmtu01", 114, 32}, {"gmtu02", 114, 32},
-    {"gmly01", 114, 32}, {"gmgu01", 16, 32}, {"gmtu03", 108, 32}, {"gmtu04", 108, 32}, {"rggu01", 17, 48},
-    {"rggu02", 17, 48}, {"cmkn01", 106, 0}, {"cmtw01", 34, 0}, {"cdvp01", 34, 0}, {"cmbs01", 108, 0},
-    {"rmar02", 0, 32}, {"rmar04", 0, 32}, {"cmvs01", 34, 0}, {"cmsk01", 34, 0}, {"cmsa02", 0, 0}, {"cmkw01", 0, 0},
-    {"cmfb01", 110, 32}, {"cmae01", 34, 0}, {"rmar01", 0, 32}, {"gmfa01", 106, 32}, {"gmpg01", 108, 32},
-    {"rgcm01", 16, 32}, {"cmjl00", 34, 32}, {"jlcm02", 34, 32}, {"jlcm3a", 34, 32}, {"jlcm4a", 34, 0},
-    {"jlcm05", 34, 0}, {"jlcm06", 0, 32}, {"cmdf01", 34, 32}, {"imjb02", 0, 32}, {"imjp01", 0, 32},
-    {"rmfh01", 0, 32}, {"rvgh01", 16, 32}, {"gmgc01", 16, 32}, {"gmgc02", 16, 32}, {"gmgc03", 16, 32},
-    {"gmdi01", 111, 16}, {"gmdi05", 112, 16}, {"gmsc07", 113, 16}, {"gmsc08", 113, 16}, {"gmdi03", 111, 16},
-    {"gmdi07", 112, 16}, {"gmpu01", 15, 32}, {"gmpu02", 115, 16}, {"gmpu03", 116, 16}, {"gmki02", 17, 32},
-    {"gmki03", 17, 32}, {"gmcs01", 16, 32}, {"gmcs02", 16, 32}, {"gmsc11", 114, 32}, {"rgsw01", 17, 0},
-    {"rgsw02", 17, 0}, {"rgrh01", 17, 0}, {"rgrh02", 17, 0}, {"omcd1a", 168, 0}, {"omcd01", 168, 32},
-    {"omcd1b", 0, 32}, {"omca4a", 171, 0}, {"omca04", 171, 32}, {"omca4d", 0, 32}, {"imlu01", 0, 0},
-    {"omca4c", 171, 32}, {"omca4b", 174, 32}, {"kmki08", 41, 0}, {"kmki07", 41, 0}, {"kmpa08", 41, 0},
-    {"kmpa07", 41, 0}, {"dmst01", 110, 0}, {"bmti1a", 0, 32}, {"nwck01", 0, 16}, {"nwck02", 0, 16}, {"kmki01", 0, 0},
-    {"kmki02", 0, 0}, {"bmhe01", 0, 32}, {"bmhe03", 0, 32}, {"rmbg1a", 41, 32}, {"bmfp01", 41, 32},
-    {"gmch01", 17, 32}, {"gmch02", 17, 32}, {"gmba01", 17, 32}, {"gmpp01", 17, 32}, {"rmgr02", 13, 32},
-    {"rmgr03", 13, 32}, {"rmgr04", 13, 32}, {"bmju02", 0, 48}, {"kmby02", 110, 32}, {"rvct01", 0, 32},
-    {"dmdh01", 108, 0}, {"kmvl4a", 0, 48}, {"kmvl3a", 0, 48}, {"rvia04", 106, 32}, {"gmmo1a", 15, 32},
-    {"nmwa10", 1, 32}, {"cmbc01", 0, 0},
+    {"rvsd1a", 0, 39},   {"nwma09", 1, 39},   {"rmsl0b", 0, 39},   {"rmsr03", 0, 39},   {"rmsl01", 0, 39},
+    {"rmsl03", 0, 39},   {"rmsl06", 0, 39},   {"rmsl04", 0, 39},   {"rmsl02", 0, 39},   {"rmsl05", 0, 39},
+    {"rmsd2a", 26, 38},  {"rmsd3a", 27, 38},  {"rmgr01", 13, 39},  {"rmgr1a", 13, 39},  {"rmgr1b", 0, 32},
+    {"rvsd1a", 15, 39},  {"rmgs00", 16, 39},  {"rgre01", 17, 39},  {"gmmo02", 16, 37},  {"nwma01", 1, 32},
+    {"nwma1a", 15, 32},  {"gmre01", 17, 32},  {"gmre02", 0, 32},   {"bmwa01", 23, 7},   {"nwma04", 1, 7},
+    {"bmbp01", 25, 7},   {"rmsd02", 26, 7},   {"rmsd03", 27, 7},   {"rgss01", 28, 7},   {"rgss02", 29, 7},
+    {"nwma05", 1, 7},    {"rgss01", 31, 7},   {"rgss02", 32, 7},   {"gmba02", 33, 7},   {"bmjg01", 34, 7},
+    {"bmbp01", 35, 7},   {"imcr01", 34, 32},  {"imcr02", 34, 32},  {"imfk03", 34, 32},  {"imfk04", 34, 32},
+    {"bmlw02", 40, 7},   {"bmru1e", 41, 7},   {"runs01", 42, 7},   {"runs02", 43, 7},   {"runs03", 44, 7},
+    {"runs04", 45, 7},   {"runs05", 46, 7},   {"runs06", 47, 7},   {"cmvr01", 34, 6},   {"cmtr03", 49, 6},
+    {"bmsp01", 50, 7},   {"rmsr10", 41, 48},  {"rmsr11", 41, 48},  {"bmtu02", 41, 48},  {"bmru11", 41, 48},
+    {"bmru12", 41, 48},  {"bmfk3a", 41, 48},  {"bmru10", 34, 16},  {"bmhe05", 0, 32},   {"bmhe07", 0, 32},
+    {"bmhs1a", 0, 32},   {"dmdh02", 108, 0},  {"rvti01", 0, 32},   {"rvpa01", 0, 0},    {"rvpa03", 0, 0},
+    {"rvki01", 0, 0},    {"rvki03", 0, 0},    {"rvki02", 0, 0},    {"rvki04", 0, 0},    {"rvki05", 0, 0},
+    {"rvki06", 0, 0},    {"bmbh01", 34, 0},   {"kmby01", 110, 48}, {"bmrk1a", 34, 0},   {"kmvl4a", 0, 48},
+    {"kmvl3a", 0, 48},   {"gmth01", 15, 0},   {"gmth03", 15, 0},   {"gmth02", 15, 0},   {"gmki01", 15, 0},
+    {"gmlk01", 15, 16},  {"kmfk5a", 34, 0},   {"kmfk6a", 34, 0},   {"kmkb01", 34, 0},   {"kmkb02", 34, 0},
+    {"bmju3a", 86, 0},   {"bmju3b", 0, 0},    {"rvtt1a", 0, 0},    {"rvtt02", 0, 0},    {"rvtp01", 0, 0},
+    {"rvtp02", 0, 0},    {"dmst1c", 0, 16},   {"rvct1a", 0, 32},   {"rveb01", 41, 0},   {"rveb02", 41, 0},
+    {"rvsm1a", 41, 0},   {"kmfk03", 108, 16}, {"kmfk04", 108, 16}, {"bmlt1a", 0, 32},   {"bmlt2a", 0, 32},
+    {"dmfa04", 108, 0},  {"dmfa03", 108, 0},  {"dmfb02", 110, 32}, {"rvia01", 103, 32}, {"rvia02", 103, 32},
+    {"rvia03", 110, 32}, {"rmgu01", 0, 32},   {"rvgu01", 0, 32},   {"rmgu02", 0, 32},   {"rvgu02", 0, 32},
+    {"rmgu03", 0, 32},   {"gmtu01", 114, 32}, {"gmtu02", 114, 32}, {"gmly01", 114, 32}, {"gmgu01", 16, 32},
+    {"gmtu03", 108, 32}, {"gmtu04", 108, 32}, {"rggu01", 17, 48},  {"rggu02", 17, 48},  {"cmkn01", 106, 0},
+    {"cmtw01", 34, 0},   {"cdvp01", 34, 0},   {"cmbs01", 108, 0},  {"rmar02", 0, 32},   {"rmar04", 0, 32},
+    {"cmvs01", 34, 0},   {"cmsk01", 34, 0},   {"cmsa02", 0, 0},    {"cmkw01", 0, 0},    {"cmfb01", 110, 32},
+    {"cmae01", 34, 0},   {"rmar01", 0, 32},   {"gmfa01", 106, 32}, {"gmpg01", 108, 32}, {"rgcm01", 16, 32},
+    {"cmjl00", 34, 32},  {"jlcm02", 34, 32},  {"jlcm3a", 34, 32},  {"jlcm4a", 34, 0},   {"jlcm05", 34, 0},
+    {"jlcm06", 0, 32},   {"cmdf01", 34, 32},  {"imjb02", 0, 32},   {"imjp01", 0, 32},   {"rmfh01", 0, 32},
+    {"rvgh01", 16, 32},  {"gmgc01", 16, 32},  {"gmgc02", 16, 32},  {"gmgc03", 16, 32},  {"gmdi01", 111, 16},
+    {"gmdi05", 112, 16}, {"gmsc07", 113, 16}, {"gmsc08", 113, 16}, {"gmdi03", 111, 16}, {"gmdi07", 112, 16},
+    {"gmpu01", 15, 32},  {"gmpu02", 115, 16}, {"gmpu03", 116, 16}, {"gmki02", 17, 32},  {"gmki03", 17, 32},
+    {"gmcs01", 16, 32},  {"gmcs02", 16, 32},  {"gmsc11", 114, 32}, {"rgsw01", 17, 0},   {"rgsw02", 17, 0},
+    {"rgrh01", 17, 0},   {"rgrh02", 17, 0},   {"omcd1a", 168, 0},  {"omcd01", 168, 32}, {"omcd1b", 0, 32},
+    {"omca4a", 171, 0},  {"omca04", 171, 32}, {"omca4d", 0, 32},   {"imlu01", 0, 0},    {"omca4c", 171, 32},
+    {"omca4b", 174, 32}, {"kmki08", 41, 0},   {"kmki07", 41, 0},   {"kmpa08", 41, 0},   {"kmpa07", 41, 0},
+    {"dmst01", 110, 0},  {"bmti1a", 0, 32},   {"nwck01", 0, 16},   {"nwck02", 0, 16},   {"kmki01", 0, 0},
+    {"kmki02", 0, 0},    {"bmhe01", 0, 32},   {"bmhe03", 0, 32},   {"rmbg1a", 41, 32},  {"bmfp01", 41, 32},
+    {"gmch01", 17, 32},  {"gmch02", 17, 32},  {"gmba01", 17, 32},  {"gmpp01", 17, 32},  {"rmgr02", 13, 32},
+    {"rmgr03", 13, 32},  {"rmgr04", 13, 32},  {"bmju02", 0, 48},   {"kmby02", 110, 32}, {"rvct01", 0, 32},
+    {"dmdh01", 108, 0},  {"kmvl4a", 0, 48},   {"kmvl3a", 0, 48},   {"rvia04", 106, 32}, {"gmmo1a", 15, 32},
+    {"nmwa10", 1, 32},   {"cmbc01", 0, 0},
 };
 
 // Event lists: one event of 64 for most sets; the striking and falling sets
@@ -100,9 +99,8 @@ constexpr uint8_t GAITS[4][16] = {
 constexpr uint8_t RUNSTYLES[30] = {41, 41, 41, 47, 47, 47, 42, 42, 42, 46, 46, 46, 45, 45, 45,
                                    44, 44, 44, 43, 43, 43, 43, 43, 43, 43, 43, 43, 43, 43, 43};
 
-void* ownedfile;    // the file this layer loaded, or null when the host's
-MOVER* tickmover;   // the figure being ticked, for the frame callback
-int32_t tickheading; // its heading when the tick began
+void* ownedfile; // the file this layer loaded, or null when the host's
+MOVER* tickmover; // the figure being ticked, for the frame callback
 int32_t followdepth; // follow-ups started inside one another's callbacks
 
 int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 512; }
@@ -110,7 +108,7 @@ int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 51
 bool runningset(int32_t n)
 {
     return (n >= 0 && n <= 18) || n == 23 || n == 34 || n == 40 || n == 41 || n == 48 || n == 49 || n == 125 ||
-           n == 130;
+        n == 130;
 }
 
 // The player whose mover this is, or null (the referee).
@@ -249,7 +247,7 @@ void ANIM_start(ANIMCTRL* c, int32_t n, int32_t startevent, int32_t followup)
     if (m)
         m->anim = c;
     c->ctrlflags = (set->flags & SET_MAYTURN) | ((set->flags & SET_RECHOOSE) << 2) |
-                   ((set->flags & SET_VELOCITY) << 1) | (runningset(n) ? AC_RUNNING : 0);
+        ((set->flags & SET_VELOCITY) << 1) | (runningset(n) ? AC_RUNNING : 0);
     seteventof(c, startevent);
     c->eventtime = 0;
     const MOTIONREC* motion = set->bound;
@@ -289,7 +287,6 @@ void ANIM_tick(ANIMCTRL* c, MOVER* m)
         }
     // 2.
     tickmover = m;
-    tickheading = m->heading;
     if ((c->ctrlflags & AC_MAYTURN) && c->motions)
         MOTION_setangle(c->motions, m->heading);
     // 3.

@@ -23,7 +23,7 @@ enum : uint8_t {
     SET_RECHOOSE = 0x01, // the running animation is chosen again on every frame
     SET_MAYTURN = 0x02,
     SET_VELOCITY = 0x04, // the figure moves along its steering velocity
-    SET_UNBOUND = 0x08,  // the file has no motion of this name
+    SET_UNBOUND = 0x08, // the file has no motion of this name
     SET_KEEPFACING = 0x10,
     SET_SPARE = 0x20,
 };

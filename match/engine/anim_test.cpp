@@ -41,7 +41,8 @@ protected:
     static void withoutmotions(std::vector<std::string> names)
     {
         std::vector<MOSPEC> list = MOTIONWRITER_motions();
-        std::erase_if(list, [&](const MOSPEC& m) { return std::find(names.begin(), names.end(), m.name) != names.end(); });
+        std::erase_if(list,
+                      [&](const MOSPEC& m) { return std::find(names.begin(), names.end(), m.name) != names.end(); });
         BYTES b = MOTIONWRITER_build(list);
         void* at = reservememadr("mopc2", int32_t(b.size()), 0);
         std::memcpy(at, b.data(), b.size());
@@ -130,9 +131,9 @@ TEST_F(Anim, ChoosingTheRunningSet)
     struct Case {
         int32_t speed, sprint, turn, set;
     } cases[] = {
-        {3 << 16, 1, 0, 50}, {3 << 16, 0, 0, 34}, {190054, 0, 0, 23}, {0, 0, 0, 0}, {100, 0, 0, 23},
-        {6 << 16, 0, 0, 41}, {2 << 16, 0, 600, 25}, {4 << 16, 0, 600, 35}, {2 << 16, 0, 200, 26},
-        {2 << 16, 0, -200, 27}, {5 << 16, 0, 200, 34},
+        {3 << 16, 1, 0, 50},   {3 << 16, 0, 0, 34},    {190054, 0, 0, 23},    {0, 0, 0, 0},
+        {100, 0, 0, 23},       {6 << 16, 0, 0, 41},    {2 << 16, 0, 600, 25}, {4 << 16, 0, 600, 35},
+        {2 << 16, 0, 200, 26}, {2 << 16, 0, -200, 27}, {5 << 16, 0, 200, 34},
     };
     for (const Case& k : cases) {
         m.velocity.length = k.speed;
@@ -181,8 +182,10 @@ TEST_F(Anim, PlaybackRateFollowsTheRunningSpeed)
     ASSERT_EQ(recorded, 3 << 16);
     struct Case {
         int32_t speed, rate;
-    } cases[] = {{3 << 16, 65536}, {int32_t(1.5 * 65536), 131072}, {1 << 16, 131072}, {6 << 16, 32768},
-                 {12 << 16, 32768}, {4 << 16, 49152}, {6000, 65536}};
+    } cases[] = {{3 << 16, 65536},  {int32_t(1.5 * 65536), 131072},
+                 {1 << 16, 131072}, {6 << 16, 32768},
+                 {12 << 16, 32768}, {4 << 16, 49152},
+                 {6000, 65536}};
     for (const Case& k : cases) {
         m.velocity.length = k.speed;
         ANIM_setrate(&m);

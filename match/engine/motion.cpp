@@ -71,10 +71,7 @@ void unlink(MOSTATE** list, MOSTATE* s)
     s->next = s->prev = nullptr;
 }
 
-MOSTATE* partnerof(const MOSTATE* s)
-{
-    return s->next && (s->next->blendflags & BLEND_FADING) ? s->next : nullptr;
-}
+MOSTATE* partnerof(const MOSTATE* s) { return s->next && (s->next->blendflags & BLEND_FADING) ? s->next : nullptr; }
 
 void endblend(MOSTATE** list, MOSTATE* s)
 {
@@ -702,9 +699,7 @@ void MOTION_unpack(const MOTIONFILE* file, const int16_t w[5], BONEPOSE* bones)
 {
     if (!file || file->motions.empty())
         return;
-    auto motion = [&](int32_t i) {
-        return &file->motions[size_t(i >= 0 && size_t(i) < file->motions.size() ? i : 0)];
-    };
+    auto motion = [&](int32_t i) { return &file->motions[size_t(i >= 0 && size_t(i) < file->motions.size() ? i : 0)]; };
     if (w[0] == 0) {
         sampleat(file, motion(w[3]), w[4], bones);
     } else {

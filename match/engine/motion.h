@@ -28,7 +28,7 @@ enum : uint8_t {
 
 // Frame record flags (byte 0).
 enum : uint8_t {
-    FRAME_POOLED = 0x01,  // the rotations are rotation-pool indices
+    FRAME_POOLED = 0x01, // the rotations are rotation-pool indices
     FRAME_CONTACT = 0x02, // a contact point follows the rotations
 };
 
@@ -53,7 +53,7 @@ enum : int32_t {
 struct MOTIONFRAME {
     uint8_t flags;
     uint8_t size;
-    int16_t facing;    // of the root, relative to its travel
+    int16_t facing; // of the root, relative to its travel
     int16_t direction; // of the travel, relative to the motion's angle
     uint16_t distance; // 8.8
     int16_t height;
@@ -99,7 +99,7 @@ struct MOSTATE {
     uint8_t playflags;
     uint8_t blendflags;
     int32_t frame;
-    int32_t duration;    // clock units a frame
+    int32_t duration; // clock units a frame
     int32_t invduration; // 16.16 reciprocal of duration
     int32_t nexttime;
     int32_t frametime;

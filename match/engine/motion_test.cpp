@@ -348,17 +348,41 @@ TEST_F(Motion, MalformedFilesAreRefused)
         return !MOTION_parse(b.data(), size, &f, &why);
     };
     EXPECT_TRUE(broken([](BYTES&) { return 20; }));
-    EXPECT_TRUE(broken([](BYTES& b) { return int32_t(b.size()) - 20; }));  // cuts the relocations
-    EXPECT_TRUE(broken([](BYTES& b) { b[20] = 200; return int32_t(b.size()); })); // too many motions
-    EXPECT_TRUE(broken([](BYTES& b) { b[16] = 0xFF, b[17] = 0xFF; return int32_t(b.size()); }));
+    EXPECT_TRUE(broken([](BYTES& b) { return int32_t(b.size()) - 20; })); // cuts the relocations
+    EXPECT_TRUE(broken([](BYTES& b) {
+        b[20] = 200;
+        return int32_t(b.size());
+    })); // too many motions
+    EXPECT_TRUE(broken([](BYTES& b) {
+        b[16] = 0xFF, b[17] = 0xFF;
+        return int32_t(b.size());
+    }));
     uint32_t table = getle32(good.data() + 24);
     uint32_t frame = getle32(good.data() + table + 8);
-    EXPECT_TRUE(broken([&](BYTES& b) { b[table + 12] = 19; return int32_t(b.size()); })); // bones
-    EXPECT_TRUE(broken([&](BYTES& b) { b[table + 13] = 0; return int32_t(b.size()); }));  // frames
-    EXPECT_TRUE(broken([&](BYTES& b) { b[table + 13] = 250; return int32_t(b.size()); })); // beyond the file
-    EXPECT_TRUE(broken([&](BYTES& b) { b[frame + 1] = 9; return int32_t(b.size()); }));    // frame size
-    EXPECT_TRUE(broken([&](BYTES& b) { b[frame + 10] = 0xFF, b[frame + 11] = 0xFF; return int32_t(b.size()); }));
-    EXPECT_TRUE(broken([&](BYTES& b) { b[table + 16] = 0, b[table + 17] = 0; return int32_t(b.size()); }));
+    EXPECT_TRUE(broken([&](BYTES& b) {
+        b[table + 12] = 19;
+        return int32_t(b.size());
+    })); // bones
+    EXPECT_TRUE(broken([&](BYTES& b) {
+        b[table + 13] = 0;
+        return int32_t(b.size());
+    })); // frames
+    EXPECT_TRUE(broken([&](BYTES& b) {
+        b[table + 13] = 250;
+        return int32_t(b.size());
+    })); // beyond the file
+    EXPECT_TRUE(broken([&](BYTES& b) {
+        b[frame + 1] = 9;
+        return int32_t(b.size());
+    })); // frame size
+    EXPECT_TRUE(broken([&](BYTES& b) {
+        b[frame + 10] = 0xFF, b[frame + 11] = 0xFF;
+        return int32_t(b.size());
+    }));
+    EXPECT_TRUE(broken([&](BYTES& b) {
+        b[table + 16] = 0, b[table + 17] = 0;
+        return int32_t(b.size());
+    }));
     // Loading one aborts with its reason.
     void* at = reservememadr("bad", 40, 0);
     std::memcpy(at, good.data(), 40);

@@ -209,8 +209,7 @@ MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
     if (!p || (m->velocity.length >> 16) == 0 || !p->team)
         return nullptr;
     const SIMPOINT t = m->target;
-    if (pitch.venue == VENUE_INDOOR &&
-        (absval(t.x) >= pitch.halfwidth - 128 || absval(t.z) >= pitch.halflength - 128))
+    if (pitch.venue == VENUE_INDOOR && (absval(t.x) >= pitch.halfwidth - 128 || absval(t.z) >= pitch.halflength - 128))
         return nullptr;
     MATCHPLAYER* chosen = nullptr;
     int32_t widest = 0;

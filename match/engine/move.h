@@ -39,7 +39,7 @@ struct MOVER {
     SIMPOINT lasttarget;
     MOVEVECTOR velocity;
     MOVEVECTOR totarget; // length octagonal
-    MOVEVECTOR toball;   // fourth word: the direction angle
+    MOVEVECTOR toball; // fourth word: the direction angle
     int32_t basespeed;
     int32_t maxspeed;
     int32_t accel;

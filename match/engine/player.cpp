@@ -16,66 +16,66 @@
 namespace kova {
 
 const STATEENTRY STATETABLE[PLAYER_STATES] = {
-    {PLAYER_statehold, 3},
-    {PLAYER_statekickoff, 0},
-    {PLAYER_statekickoffpartner, 0},
-    {PLAYER_stateposition, 3},
-    {PLAYER_statedribble, 3},
-    {PLAYER_statemark, 3},
-    {PLAYER_statekick, 2},
-    {PLAYER_statetackle, 0},
-    {PLAYER_stateslide, 0},
-    {PLAYER_statecharge, 0},
-    {PLAYER_statepush, 0},
-    {PLAYER_statefallen, 0},
-    {PLAYER_statestumble, 0},
-    {PLAYER_statedivingheader, 0},
-    {PLAYER_stateidle, 0},
-    {PLAYER_statethrowin, 2},
-    {PLAYER_statesetpiece, 2},
-    {PLAYER_statesetpiece, 2},
-    {PLAYER_statepenalty, 2},
-    {PLAYER_stateceremony19, 0},
-    {PLAYER_stateceremony20, 0},
-    {PLAYER_statecard, 0},
-    {PLAYER_statesubbedoff, 0},
-    {PLAYER_statesentoff, 0},
-    {KEEPER_statedefault, 3},
-    {KEEPER_state25, 0},
-    {KEEPER_state26, 0},
-    {KEEPER_state27, 0},
-    {KEEPER_state28, 0},
-    {KEEPER_state29, 0},
-    {KEEPER_state30, 0},
-    {PLAYER_statepenalty, 0},
-    {PLAYER_stateflick, 0},
-    {PLAYER_stateletpass, 0},
-    {PLAYER_statejump, 0},
-    {PLAYER_statewalkout, 0},
-    {PLAYER_stateceremony36, 0},
-    {PLAYER_stateceremony37, 0},
-    {PLAYER_stateceremony38, 0},
-    {PLAYER_stateceremony39, 0},
-    {PLAYER_stateonball, 3},
-    {PLAYER_stategoforball, 3},
-    {PLAYER_stateclosedown, 3},
-    {PLAYER_stateattack, 3},
-    {PLAYER_statedefend, 3},
-    {PLAYER_stateknockon, 0},
-    {KEEPER_state46, 0},
-    {PLAYER_statesetpiece, 0},
-    {PLAYER_stateceremony48, 0},
-    {KEEPER_state49, 0},
-    {KEEPER_state50, 0},
-    {KEEPER_state51, 0},
-    {PLAYER_statechargeshot, 0},
-    {KEEPER_state53, 0},
-    {KEEPER_state54, 0},
-    {PLAYER_statechargepass, 0},
-    {KEEPER_state56, 0},
-    {PLAYER_statesubstitute, 0},
-    {PLAYER_statewall, 0},
-    {PLAYER_statecelebrate, 0},
+    {PLAYER_statehold, 3}, // 0
+    {PLAYER_statekickoff, 0}, // 1
+    {PLAYER_statekickoffpartner, 0}, // 2
+    {PLAYER_stateposition, 3}, // 3
+    {PLAYER_statedribble, 3}, // 4
+    {PLAYER_statemark, 3}, // 5
+    {PLAYER_statekick, 2}, // 6
+    {PLAYER_statetackle, 0}, // 7
+    {PLAYER_stateslide, 0}, // 8
+    {PLAYER_statecharge, 0}, // 9
+    {PLAYER_statepush, 0}, // 10
+    {PLAYER_statefallen, 0}, // 11
+    {PLAYER_statestumble, 0}, // 12
+    {PLAYER_statedivingheader, 0}, // 13
+    {PLAYER_stateidle, 0}, // 14
+    {PLAYER_statethrowin, 2}, // 15
+    {PLAYER_statesetpiece, 2}, // 16
+    {PLAYER_statesetpiece, 2}, // 17
+    {PLAYER_statepenalty, 2}, // 18
+    {PLAYER_stateceremony19, 0}, // 19
+    {PLAYER_stateceremony20, 0}, // 20
+    {PLAYER_statecard, 0}, // 21
+    {PLAYER_statesubbedoff, 0}, // 22
+    {PLAYER_statesentoff, 0}, // 23
+    {KEEPER_statedefault, 3}, // 24
+    {KEEPER_state25, 0}, // 25
+    {KEEPER_state26, 0}, // 26
+    {KEEPER_state27, 0}, // 27
+    {KEEPER_state28, 0}, // 28
+    {KEEPER_state29, 0}, // 29
+    {KEEPER_state30, 0}, // 30
+    {PLAYER_statepenalty, 0}, // 31
+    {PLAYER_stateflick, 0}, // 32
+    {PLAYER_stateletpass, 0}, // 33
+    {PLAYER_statejump, 0}, // 34
+    {PLAYER_statewalkout, 0}, // 35
+    {PLAYER_stateceremony36, 0}, // 36
+    {PLAYER_stateceremony37, 0}, // 37
+    {PLAYER_stateceremony38, 0}, // 38
+    {PLAYER_stateceremony39, 0}, // 39
+    {PLAYER_stateonball, 3}, // 40
+    {PLAYER_stategoforball, 3}, // 41
+    {PLAYER_stateclosedown, 3}, // 42
+    {PLAYER_stateattack, 3}, // 43
+    {PLAYER_statedefend, 3}, // 44
+    {PLAYER_stateknockon, 0}, // 45
+    {KEEPER_state46, 0}, // 46
+    {PLAYER_statesetpiece, 0}, // 47
+    {PLAYER_stateceremony48, 0}, // 48
+    {KEEPER_state49, 0}, // 49
+    {KEEPER_state50, 0}, // 50
+    {KEEPER_state51, 0}, // 51
+    {PLAYER_statechargeshot, 0}, // 52
+    {KEEPER_state53, 0}, // 53
+    {KEEPER_state54, 0}, // 54
+    {PLAYER_statechargepass, 0}, // 55
+    {KEEPER_state56, 0}, // 56
+    {PLAYER_statesubstitute, 0}, // 57
+    {PLAYER_statewall, 0}, // 58
+    {PLAYER_statecelebrate, 0}, // 59
 };
 
 namespace {
@@ -149,10 +149,7 @@ void PLAYER_clamptoarena(SIMPOINT* point)
     point->z = point->z > hl ? hl : point->z < -hl ? -hl : point->z;
 }
 
-int32_t PLAYER_isinjured(const MATCHPLAYER* p)
-{
-    return p && p->attrs && (getle16(p->attrs + PS_DISCIPLINE) & 1);
-}
+int32_t PLAYER_isinjured(const MATCHPLAYER* p) { return p && p->attrs && (getle16(p->attrs + PS_DISCIPLINE) & 1); }
 
 void PLAYER_setstate(MATCHPLAYER* p, int32_t s, int32_t argument, int32_t runnow)
 {

@@ -4,8 +4,8 @@
 
 #include "match/engine/form.h"
 #include "match/engine/lineup.h"
-#include "match/engine/pad.h"
 #include "match/engine/match.h"
+#include "match/engine/pad.h"
 #include "match/engine/player.h"
 #include "services/matchsetup.h"
 

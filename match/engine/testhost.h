@@ -10,7 +10,6 @@
 
 #include "lib/sys/bigfile.h"
 #include "lib/sys/memman.h"
-#include "platform/linmem.h"
 #include "match/engine/ball.h"
 #include "match/engine/comm.h"
 #include "match/engine/condition.h"
@@ -21,8 +20,8 @@
 #include "match/engine/kick.h"
 #include "match/engine/launch.h"
 #include "match/engine/lineup.h"
-#include "match/engine/motion.h"
 #include "match/engine/match.h"
+#include "match/engine/motion.h"
 #include "match/engine/pad.h"
 #include "match/engine/player.h"
 #include "match/engine/referee.h"
@@ -31,6 +30,7 @@
 #include "match/engine/setpiece.h"
 #include "match/engine/stats.h"
 #include "match/engine/tackle.h"
+#include "platform/linmem.h"
 #include "services/matchsetup.h"
 #include "tools/motionwriter.h"
 
@@ -229,7 +229,8 @@ struct TESTHOST {
         // A figure's animation: the set, its events and every motion state.
         void anim(const ANIMCTRL& c)
         {
-            add(c.set ? c.set->id : -1), add(c.event), add(c.ctrlflags), add(c.cues), add(c.eventtime), add(c.eventwait);
+            add(c.set ? c.set->id : -1), add(c.event), add(c.ctrlflags), add(c.cues), add(c.eventtime),
+                add(c.eventwait);
             for (const MOSTATE* s = c.motions; s; s = s->next) {
                 add(s->motion ? s->motion->index : -1), add(s->playflags), add(s->blendflags), add(s->frame);
                 add(s->duration), add(s->nexttime), add(s->frametime), add(s->weight), add(s->weightstep);
