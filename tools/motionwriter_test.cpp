@@ -96,6 +96,7 @@ TEST(MotionWriter, TheDiscFileLoadsAndBindsEverySet)
     writemotions([&](const std::string& path, const BYTES& b) { files[path] = b; });
     ASSERT_EQ(files.size(), 1u);
     ASSERT_TRUE(files.count("anim.mo"));
+    EXPECT_LIBABORT(ANIM_init(nullptr), "CAN NOT OPEN anim.mo");
     drive.put("anim.mo", files["anim.mo"]);
     ANIM_init(nullptr);
     for (int n = 0; n < ANIM_SETS; ++n)

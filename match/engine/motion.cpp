@@ -285,7 +285,10 @@ void makecurrent(const uint8_t* bytes, int32_t size, const char* name)
 void* MOTION_load(const char* name)
 {
     void* at = loadfileadr(name, 0);
-    makecurrent(static_cast<const uint8_t*>(at), loadfilesize, name);
+    // The block's own length: a file served from the cache leaves the last
+    // read's size behind.
+    MEMBLOCK* block = findcontainingmemblockz(at);
+    makecurrent(static_cast<const uint8_t*>(at), block ? block->requested : 0, name);
     return at;
 }
 
