@@ -320,6 +320,8 @@ TEST(PlayerFigures, SameSeedSameFigures)
         }
     }
     EXPECT_GT(moved, 5);
+    // No figure holds more than a head and its fading partner.
+    EXPECT_GE(motionpool.freecount, MOTION_POOLSIZE - 2 * 23);
     // The referee is a figure too.
     EXPECT_NE(referee.anim.motions, nullptr);
     EXPECT_GE(ANIM_current(&referee.anim), 0);
