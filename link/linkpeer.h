@@ -47,11 +47,13 @@ inline int32_t linkpeerclosed(PKTCONN* c)
     linkpeers[c]->closed++;
     return 0;
 }
-inline int linkpeerpolls = 0;
-inline int32_t linkpeergiveup(PKTCONN*) { return ++linkpeerpolls > 2000; }
+// Opening gives up after 50 x timerhz ticks.
+inline uint32_t linkpeerstart = 0;
+inline int32_t linkpeergiveup(PKTCONN*) { return ticks - linkpeerstart > 50 * timerhz; }
 
 inline void linkpeerready(LINKPEER* p)
 {
+    linkpeerstart = ticks;
     {
         std::lock_guard<std::mutex> lk(linkpeerslock);
         linkpeers[&p->pkt] = p;
@@ -79,14 +81,13 @@ inline int32_t linkpeeropensecond(PKTCONN*)
         linkpeersecond = nullptr;
         EXPECT_EQ(linkpeeropener(b), 1);
     }
-    return ++linkpeerpolls > 2000;
+    return linkpeergiveup(nullptr);
 }
 inline int32_t linkpeeropenserial(LINKPEER* p) { return openserialconn(&p->serial, 0, 0, 12, 4); }
 inline int32_t linkpeeropenmodem(LINKPEER* p) { return openmodemconn(&p->modem, 0, 0, 12, 4); }
 
 inline void linkpeeropenpair(LINKPEER* a, LINKPEER* b, int32_t (*opener)(LINKPEER*) = linkpeeropenserial)
 {
-    linkpeerpolls = 0;
     linkpeerready(a);
     linkpeerready(b);
     a->pkt.connectpoll = linkpeeropensecond;

@@ -165,5 +165,43 @@ TEST_F(SerialLink, AModemOnThePortIsNoCable)
     EXPECT_EQ(a.serial.connected, 0);
 }
 
+// The other machine on a TCP "null-modem cable": this program again.
+TEST_F(SerialLink, TwoProcessesOverATcpCable)
+{
+    ASSERT_TRUE(serial_plug(0, "listen:127.0.0.1:0"));
+    int tcp = serial_listenport(0);
+    ASSERT_GT(tcp, 0);
+    pid_t child = linkpeerspawn("SerialLink.OtherProcess", "connect:127.0.0.1:" + std::to_string(tcp));
+    ASSERT_GT(child, 0);
+    LINKPEER a;
+    a.serial.port = 0;
+    linkpeerready(&a);
+    EXPECT_EQ(openserialconn(&a.serial, 0, 0, 12, 4), 1);
+    if (a.pkt.state != 0) {
+        linkpeerexchange(std::vector<LINKPEER*>{&a}, 200);
+        EXPECT_EQ(closepacketconnection(&a.pkt), 1);
+    }
+    EXPECT_EQ(linkpeerwait(child), 0);
+}
+
+TEST_F(SerialLink, OtherProcess)
+{
+    const char* wire = std::getenv("KOVA_LINKPEER");
+    if (!wire)
+        GTEST_SKIP() << "the other end of TwoProcessesOverATcpCable";
+    ASSERT_TRUE(serial_plug(0, wire));
+    LINKPEER b;
+    b.serial.port = 0;
+    linkpeerready(&b);
+    ASSERT_EQ(openserialconn(&b.serial, 0, 0, 12, 4), 1);
+    linkpeerexchange(std::vector<LINKPEER*>{&b}, 200);
+    // The first end closes; its close packet ends this one.
+    for (int i = 0; i < 3000 && b.pkt.state != 0; i++)
+        timedwait(1);
+    EXPECT_EQ(b.pkt.state.load(), 0);
+    EXPECT_EQ(b.closed, 1);
+    closepacketconnection(&b.pkt);
+}
+
 } // namespace
 } // namespace kova

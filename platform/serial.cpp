@@ -994,3 +994,9 @@ int serial_modemport(int n)
     std::lock_guard<std::recursive_mutex> lk(seriallock);
     return n >= 0 && n < 4 && ports[n].kind == MODEM && ports[n].modem.listenfd >= 0 ? ports[n].modem.listenport : 0;
 }
+
+int serial_listenport(int n)
+{
+    std::lock_guard<std::recursive_mutex> lk(seriallock);
+    return n >= 0 && n < 4 && ports[n].kind == LISTEN ? ports[n].tcpport : 0;
+}

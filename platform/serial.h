@@ -61,3 +61,5 @@ uint64_t serial_sentcount(int port);
 void serial_modemguard(int port, int milliseconds);
 // The TCP port on which the modem of a port answers calls (0: none).
 int serial_modemport(int port);
+// The TCP port a "listen:" wire listens on (0: none).
+int serial_listenport(int port);
