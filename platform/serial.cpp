@@ -309,9 +309,11 @@ void modemcommandline(PORT& p, const std::string& raw)
     for (char c : raw)
         if (c != ' ')
             t += char(c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (t.size() < 2 || t[0] != 'A' || t[1] != 'T')
-        return; // not a command: a modem ignores it
-    size_t i = 2;
+    // What comes before the attention characters is ignored, as a modem does.
+    size_t at = t.find("AT");
+    if (at == std::string::npos)
+        return;
+    size_t i = at + 2;
     while (i < t.size()) {
         char c = t[i++];
         switch (c) {
