@@ -97,6 +97,27 @@ TEST_F(Uart, BytesCrossACableAndOverrunsAreReported)
     EXPECT_EQ(uartread(1, 16, got), 1); // the error was reported once
 }
 
+TEST_F(Uart, APseudoTerminalIsACableToAnotherProgram)
+{
+    ASSERT_TRUE(serial_plug(0, "pty"));
+    std::string name = serial_ptyname(0);
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(serial_plug(1, ("tty:" + name).c_str()));
+    EXPECT_EQ(serial_wireup(0), 1);
+    uartopen(0);
+    uartopen(1);
+    uartwrite(1, 4, "ping");
+    char got[8] = {};
+    int32_t n = 0;
+    for (int i = 0; i < 500 && n < 4; i++) {
+        serial_pump();
+        n += uartread(0, 8 - n, got + n);
+        if (n < 4)
+            usleep(1000);
+    }
+    EXPECT_EQ(std::string(got, size_t(n)), "ping");
+}
+
 TEST_F(Uart, AFullReceiveRingLosesBytesWithoutTearingTheRing)
 {
     serial_pair(0, 1);

@@ -297,8 +297,11 @@ void modemanswer(PORT& p)
 int number(const std::string& t, size_t* i)
 {
     int v = 0;
-    while (*i < t.size() && t[*i] >= '0' && t[*i] <= '9')
-        v = v * 10 + (t[(*i)++] - '0');
+    while (*i < t.size() && t[*i] >= '0' && t[*i] <= '9') {
+        int d = t[(*i)++] - '0';
+        if (v < 100000)
+            v = v * 10 + d; // a long string of digits saturates
+    }
     return v;
 }
 
