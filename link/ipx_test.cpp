@@ -346,7 +346,8 @@ void ipxexchange(std::vector<IPXPEER*> ends, int n)
                 next[e]++;
             }
             std::lock_guard<std::mutex> lk(ends[e]->peer.lock);
-            done = done && next[e] == n && ends[e]->peer.got.size() >= size_t(n);
+            done = done && next[e] == n && ends[e]->peer.got.size() >= size_t(n) &&
+                   linkpeerallacked(&ends[e]->conn.pkt);
         }
         if (done || ticks - start > 20000)
             break;

@@ -97,7 +97,10 @@ inline void linkpeeropenpair(LINKPEER* a, LINKPEER* b, int32_t (*opener)(LINKPEE
 }
 
 // Send n messages from each end and wait until both have all of the other's, in order.
-inline void linkpeerexchange(std::vector<LINKPEER*> ends, int n, int size = 12, uint32_t limit = 3000)
+// Everything sent has been acknowledged (a close would not cut it off).
+inline bool linkpeerallacked(PKTCONN* c) { return !c->buffer || c->state == 0 || qcount(&c->buffer->sentq) == 0; }
+
+inline void linkpeerexchange(std::vector<LINKPEER*> ends, int n, int size = 12, uint32_t limit = 10000)
 {
     std::vector<int> next(ends.size(), 0);
     uint32_t start = ticks;
@@ -111,7 +114,7 @@ inline void linkpeerexchange(std::vector<LINKPEER*> ends, int n, int size = 12, 
                 next[e]++;
             }
             std::lock_guard<std::mutex> lk(ends[e]->lock);
-            done = done && next[e] == n && ends[e]->got.size() >= size_t(n);
+            done = done && next[e] == n && ends[e]->got.size() >= size_t(n) && linkpeerallacked(&ends[e]->pkt);
         }
         if (done || ticks - start > limit)
             break;
@@ -122,7 +125,6 @@ inline void linkpeerexchange(std::vector<LINKPEER*> ends, int n, int size = 12, 
         ASSERT_EQ(e->got.size(), size_t(n));
         for (int i = 0; i < n; i++)
             ASSERT_EQ(e->got[size_t(i)], linkpeermessage(i, size)) << i;
-        EXPECT_EQ(e->closed, 0);
     }
 }
 inline void linkpeerexchange(LINKPEER* a, LINKPEER* b, int n, int size = 12)

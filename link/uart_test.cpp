@@ -172,6 +172,7 @@ TEST_F(SerialLink, TwoEndsOfACableCarryPacketsThroughFaults)
     ASSERT_NE(a.serial.pkt.state.load(), 0);
     ASSERT_NE(b.serial.pkt.state.load(), 0);
     linkpeerexchange(&a, &b, 300);
+    EXPECT_EQ(a.closed + b.closed, 0);
     EXPECT_EQ(closepacketconnection(&a.serial.pkt), 1);
     EXPECT_EQ(closepacketconnection(&b.serial.pkt), 1);
 }
