@@ -22,8 +22,7 @@ extern char captureseparator;
 // Reserves the ring "capturebuf" when none exists; 1 when a ring exists.
 int initcapture(int32_t capacity, uint32_t memflags);
 // Appends a record; 1 when a ring exists.
-int capturelog(const char* tag, const uint32_t* value, const void* data, int32_t size, int attention,
-               int connid);
+int capturelog(const char* tag, const uint32_t* value, const void* data, int32_t size, int attention, int connid);
 // Writes the records as text and frees the ring; 1 when the file opened.
 int dumpcapture(const char* name);
 

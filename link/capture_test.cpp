@@ -47,10 +47,9 @@ TEST_F(Capture, AFullRingKeepsTheNewestAndDumpsThemAsText)
     std::vector<uint8_t> bytes = drive.get("CAPTURE.TXT");
     std::string text(bytes.begin(), bytes.end());
     std::string blank15(15, ' ');
-    EXPECT_EQ(text, "00000004        :" + blank15 + "rec4 \n" +
-                        "00000005        :" + blank15 + "rec5 \n" +
-                        "00000006        :" + blank15 + "rec6 \n" +
-                        "00000010 ATTN 07: 41420a43 AB_C sent  ab 01\n");
+    EXPECT_EQ(text,
+              "00000004        :" + blank15 + "rec4 \n" + "00000005        :" + blank15 + "rec5 \n" +
+                  "00000006        :" + blank15 + "rec6 \n" + "00000010 ATTN 07: 41420a43 AB_C sent  ab 01\n");
 }
 
 TEST_F(Capture, ALongTagLeavesNoRoomForData)

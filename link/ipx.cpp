@@ -18,28 +18,17 @@ namespace kova {
 int32_t ipxloglevel = 0;
 
 NETPROVIDER ipxprovider = {
-    "IPX",
-    {0x4B4F5641, 0x4950, 0x5820, {0x50, 0x52, 0x4F, 0x56, 0x49, 0x44, 0x45, 0x52}},
-    ipxcaps,
-    ipxinit,
-    ipxshutdown,
-    ipxopen,
-    ipxclose,
-    ipxsocketof,
-    ipxadvertise,
-    ipxunadvertise,
-    ipxlisten,
-    ipxunlisten,
-    nullptr,
-    ipxsameaddress,
-    ipxlocaladdress,
-    ipxresolve,
-    ipxfreecount,
-    ipxrecvcount,
-    ipxsend,
-    ipxreceive,
-    ipxdiscard,
-    96,
+    "IPX",           {0x4B4F5641, 0x4950, 0x5820, {0x50, 0x52, 0x4F, 0x56, 0x49, 0x44, 0x45, 0x52}},
+    ipxcaps,         ipxinit,
+    ipxshutdown,     ipxopen,
+    ipxclose,        ipxsocketof,
+    ipxadvertise,    ipxunadvertise,
+    ipxlisten,       ipxunlisten,
+    nullptr,         ipxsameaddress,
+    ipxlocaladdress, ipxresolve,
+    ipxfreecount,    ipxrecvcount,
+    ipxsend,         ipxreceive,
+    ipxdiscard,      96,
 };
 
 namespace {
@@ -796,7 +785,7 @@ int32_t ipxdiscard(void* instance, const uint8_t* address, uint32_t code)
         uint8_t* p = pktof(b);
         bool bad = ecbof(b)[E_COMPLETION] != 0 || ipxlength(b) < 34;
         bool match = !bad && getbe32(p + P_CODE) == code &&
-                     (!address || std::memcmp(p + P_SRCNODE, address + 4, 8) == 0);
+            (!address || std::memcmp(p + P_SRCNODE, address + 4, 8) == 0);
         if (bad || match)
             freebuffer(in, b);
         else

@@ -177,12 +177,12 @@ TEST_F(Ipx, MalformedPacketsAreDropped)
         return p;
     };
     std::vector<std::vector<uint8_t>> bad = {
-        packet(10, 10, 0x4000, 0),     // shorter than a header
-        packet(40, 300, 0x4000, 0),    // claims more than arrived
-        packet(40, 12, 0x4000, 0),     // claims less than a header
-        packet(32, 32, 0x4000, 0),     // no room for a code
-        packet(480, 480, 0x0452, 2),   // a SAP answer of seven entries, none of them ours
-        packet(40, 40, 0x0452, 2),     // a SAP answer cut inside its first entry
+        packet(10, 10, 0x4000, 0), // shorter than a header
+        packet(40, 300, 0x4000, 0), // claims more than arrived
+        packet(40, 12, 0x4000, 0), // claims less than a header
+        packet(32, 32, 0x4000, 0), // no room for a code
+        packet(480, 480, 0x0452, 2), // a SAP answer of seven entries, none of them ours
+        packet(40, 40, 0x0452, 2), // a SAP answer cut inside its first entry
     };
     for (auto& p : bad)
         ASSERT_TRUE(ipx_inject(p.data(), int(p.size())));
@@ -243,7 +243,7 @@ TEST_F(Ipx, ServicesAreAnnouncedFoundAndWithdrawn)
     ASSERT_FALSE(seen.empty());
     const std::vector<uint8_t>& ann = seen.front();
     ASSERT_EQ(ann.size(), 96u);
-    EXPECT_EQ(getbe16(ann.data() + 30), 2u);      // general service response
+    EXPECT_EQ(getbe16(ann.data() + 30), 2u); // general service response
     EXPECT_EQ(getbe16(ann.data() + 32), 0x08BEu); // our server type
     EXPECT_STREQ(reinterpret_cast<const char*>(ann.data() + 34), "QZGAME.test");
     EXPECT_EQ(getbe16(ann.data() + 94), 1u); // hops
@@ -347,7 +347,7 @@ void ipxexchange(std::vector<IPXPEER*> ends, int n)
             }
             std::lock_guard<std::mutex> lk(ends[e]->peer.lock);
             done = done && next[e] == n && ends[e]->peer.got.size() >= size_t(n) &&
-                   linkpeerallacked(&ends[e]->conn.pkt);
+                linkpeerallacked(&ends[e]->conn.pkt);
         }
         if (done || ticks - start > 20000)
             break;

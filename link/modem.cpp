@@ -296,8 +296,8 @@ int32_t modemconnected(PKTCONN* c)
 
 } // namespace
 
-const TRANSPORT modemtransport{modemconnect, modemdisconnect, modemconnected, serialwriteroom, serialwaiting,
-                               serialread,   serialwrite,     0,              0,               0};
+const TRANSPORT modemtransport{
+    modemconnect, modemdisconnect, modemconnected, serialwriteroom, serialwaiting, serialread, serialwrite, 0, 0, 0};
 
 int32_t openmodemconn(MODEMCONN* conn, uint32_t memflags, int32_t crc32, int32_t packetsize, int32_t windowbits)
 {

@@ -11,10 +11,10 @@ namespace kova {
 struct MODEMCONN {
     SERIALCONN serial;
     int32_t speakeroff;
-    int32_t tone;          // 1 tone dialling, 0 pulse
+    int32_t tone; // 1 tone dialling, 0 pulse
     const char* initstring; // null: none
-    const char* prefix;     // null or empty: "ATD"
-    const char* number;     // null or empty: wait for a call
+    const char* prefix; // null or empty: "ATD"
+    const char* number; // null or empty: wait for a call
 };
 
 // The modem writes its progress on the debug console.

@@ -60,7 +60,7 @@ TEST_F(Modem, ResponsesInWordsAndDigits)
         {"\r\nBUSY\r\n", 7},
         {"\r\nNO CARRIER\r\n", 3},
         {"noise noise noise noise noise noise noise noise", -1},
-        {"\r3\r", 3},  // digits
+        {"\r3\r", 3}, // digits
         {"\r12\r", 1}, // a number outside the table, in digit mode: connected
     };
     for (const CASE& c : cases) {

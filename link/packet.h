@@ -39,15 +39,15 @@ constexpr uint32_t TRANSPORT_DATAGRAM = 4;
 // The connection record, owned by the caller. Zero words get their defaults at open.
 struct PKTCONN {
     std::atomic<int32_t> state; // 0 closed, else the time-out countdown in ticks
-    int32_t recvinterval;       // 1
-    int32_t idleinterval;       // 6
-    int32_t nakinterval;        // 24
-    int32_t resendinterval;     // 24
-    PKTCALLBACK connectpoll;    // non-zero abandons the open
-    PKTCALLBACK closed;         // the connection ended by itself
-    PKTCALLBACK timeout;        // the new countdown, 0 ends the connection
-    PKTDELIVER deliver;         // non-zero accepts the packet
-    PKTBUFFER* buffer;          // null: open reserves one
+    int32_t recvinterval; // 1
+    int32_t idleinterval; // 6
+    int32_t nakinterval; // 24
+    int32_t resendinterval; // 24
+    PKTCALLBACK connectpoll; // non-zero abandons the open
+    PKTCALLBACK closed; // the connection ended by itself
+    PKTCALLBACK timeout; // the new countdown, 0 ends the connection
+    PKTDELIVER deliver; // non-zero accepts the packet
+    PKTBUFFER* buffer; // null: open reserves one
 };
 
 // Wire form of a packet's header; the CRC (K bytes, high first) and the data follow.

@@ -310,8 +310,7 @@ TEST_F(Packets, MisuseStops)
     EXPECT_LIBABORT(openpacketconnection(&a.t.pkt, &wirestream, 0, 0, 251, 4), "MAXIMUM SUPPORTED PACKET SIZE IS 250");
     TRANSPORT small = wiredatagram;
     small.maxpacket = 50;
-    EXPECT_LIBABORT(openpacketconnection(&a.t.pkt, &small, 0, 0, 43, 4),
-                    "GREATER THAN TRANSPORT LAYER`S MAXIMUM");
+    EXPECT_LIBABORT(openpacketconnection(&a.t.pkt, &small, 0, 0, 43, 4), "GREATER THAN TRANSPORT LAYER`S MAXIMUM");
     EXPECT_LIBABORT(openpacketconnection(&a.t.pkt, &wirestream, 0, 1, 12, 4), "crc32 NOT YET IMPLEMENTED");
     alone();
     uint8_t big[13] = {};

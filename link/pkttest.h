@@ -19,7 +19,7 @@ struct WIREFAULTS {
 
 struct WIREEND {
     std::deque<std::vector<uint8_t>> in; // what the peer wrote, one entry a write
-    std::vector<uint8_t> held;           // a write held back to be reordered
+    std::vector<uint8_t> held; // a write held back to be reordered
     WIREEND* peer = nullptr;
     WIREFAULTS faults;
     std::mt19937 rng{12345};
@@ -114,10 +114,10 @@ inline int32_t wirewrite(PKTCONN* c, const void* data, int32_t count)
     return count;
 }
 
-inline const TRANSPORT wirestream{wireconnect, wiredisconnect, wireconnected, wireroom, wirewaiting, wireread,
-                                  wirewrite,   0,              0,             0};
-inline const TRANSPORT wiredatagram{wireconnect, wiredisconnect, wireconnected,    wireroom, wirewaiting,
-                                    wirereaddatagram, wirewrite, 258, 116, TRANSPORT_DATAGRAM};
+inline const TRANSPORT wirestream{
+    wireconnect, wiredisconnect, wireconnected, wireroom, wirewaiting, wireread, wirewrite, 0, 0, 0};
+inline const TRANSPORT wiredatagram{wireconnect,      wiredisconnect, wireconnected, wireroom, wirewaiting,
+                                    wirereaddatagram, wirewrite,      258,           116,      TRANSPORT_DATAGRAM};
 
 // A packet in its wire form with the CRC-16.
 inline std::vector<uint8_t> mkpacket(uint8_t seq, uint8_t ack, const std::vector<uint8_t>& data, bool crc = true)

@@ -419,7 +419,7 @@ void uartflushrx(int port)
 int32_t uartread(int port, int32_t count, void* buffer)
 {
     return valid(port) && uartports[port].rxread ? take(uartports[port], count, static_cast<uint8_t*>(buffer), true)
-                                                   : 0;
+                                                 : 0;
 }
 
 int32_t uartreadexact(int port, int32_t count, void* buffer)
@@ -451,7 +451,7 @@ int32_t uartreadblock(int port, int32_t count, void* buffer)
 int32_t uartpeek(int port, int32_t count, void* buffer)
 {
     return valid(port) && uartports[port].rxread ? take(uartports[port], count, static_cast<uint8_t*>(buffer), false)
-                                                   : 0;
+                                                 : 0;
 }
 
 uint32_t uartintcount(int port) { return valid(port) ? uartports[port].intcount.load() : 0; }
@@ -517,13 +517,12 @@ int32_t serialread(PKTCONN* c, void* buffer, int32_t count)
 
 int32_t serialwrite(PKTCONN* c, const void* data, int32_t count) { return uartwrite(serialof(c)->port, count, data); }
 
-const TRANSPORT serialtransport{serialconnect, serialdisconnect, serialconnected, serialwriteroom, serialwaiting,
-                                serialread,    serialwrite,      0,               0,               0};
+const TRANSPORT serialtransport{
+    serialconnect, serialdisconnect, serialconnected, serialwriteroom, serialwaiting, serialread, serialwrite, 0, 0, 0};
 
 int32_t openserialconn(SERIALCONN* conn, uint32_t memflags, int32_t crc32, int32_t packetsize, int32_t windowbits)
 {
-    return openpacketconnection(conn ? &conn->pkt : nullptr, &serialtransport, memflags, crc32, packetsize,
-                                windowbits);
+    return openpacketconnection(conn ? &conn->pkt : nullptr, &serialtransport, memflags, crc32, packetsize, windowbits);
 }
 
 } // namespace kova

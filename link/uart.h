@@ -15,7 +15,7 @@ constexpr int32_t UARTRING = 512;
 struct UARTPORT {
     uint8_t baud, parity, stopbits, wordlength; // the last settings given to uartsetup
     uint16_t vector;
-    uint16_t mask;  // the line's bit at the interrupt controller
+    uint16_t mask; // the line's bit at the interrupt controller
     uint16_t base;
     FARPTR oldhandler;
     int32_t installed;
@@ -70,8 +70,8 @@ uint32_t uartintcount(int port);
 struct SERIALCONN {
     PKTCONN pkt;
     int32_t connected;
-    int32_t port;       // 0-3
-    int32_t irqmask;    // the line's mask; 0: detect it
+    int32_t port; // 0-3
+    int32_t irqmask; // the line's mask; 0: detect it
     int32_t baud;
     int32_t parity;
     int32_t stopbits;

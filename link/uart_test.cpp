@@ -56,7 +56,7 @@ TEST_F(Uart, TheTransmitRingTakesAllOrNothing)
     EXPECT_EQ(uarttxcount(0), 0);
     EXPECT_EQ(uartwrite(0, 512, big.data()), 512);
     EXPECT_EQ(uarttxcount(0), 511); // the first byte went at once
-    serial_pump();                  // the transmitter interrupt sends the rest
+    serial_pump(); // the transmitter interrupt sends the rest
     EXPECT_EQ(uarttxcount(0), -1);
     EXPECT_EQ(uarttxroom(0), 513);
     EXPECT_EQ(serial_sentcount(0), 512u);

@@ -16,6 +16,8 @@
 #include "platform/linmem.h"
 #include "platform/realmode.h"
 
+namespace kova {
+
 namespace {
 
 constexpr int HEADER = 30;
@@ -166,7 +168,7 @@ sockaddr_in target(const uint8_t* node)
 bool rawsend(const std::vector<uint8_t>& d, const sockaddr_in& to)
 {
     return sendto(drv.ufd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
-           ssize_t(d.size());
+        ssize_t(d.size());
 }
 
 bool transmit(std::vector<uint8_t> d, const sockaddr_in& to)
@@ -442,3 +444,5 @@ bool ipx_inject(const uint8_t* bytes, int length)
     std::memcpy(&me.sin_port, drv.node + 4, 2);
     return rawsend(std::vector<uint8_t>(bytes, bytes + length), me);
 }
+
+} // namespace kova

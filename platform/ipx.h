@@ -16,6 +16,8 @@
 
 #include "platform/cdrom.h" // RMREGS
 
+namespace kova {
+
 constexpr uint16_t IPX_DRIVERSEGMENT = 0xC800; // where the driver's entry point sits
 
 // INT 2Fh, AX 7A00h: AL FFh and the entry point in ES:DI when the driver is there.
@@ -35,3 +37,5 @@ struct IPXFAULTS {
 void ipx_setfaults(const IPXFAULTS& faults);
 // Send raw bytes to this machine's own IPX port as if another node had (tests).
 bool ipx_inject(const uint8_t* bytes, int length);
+
+} // namespace kova

@@ -5,6 +5,8 @@
 
 #include "platform/linmem.h"
 
+namespace kova {
+
 namespace {
 
 std::mutex reallock;
@@ -73,3 +75,5 @@ void realmode_reset()
     std::lock_guard<std::mutex> lk(reallock);
     routines().clear();
 }
+
+} // namespace kova

@@ -8,6 +8,8 @@
 
 #include "platform/cdrom.h" // RMREGS
 
+namespace kova {
+
 using REALPROC = void (*)(RMREGS& regs);
 
 void realmode_register(uint16_t segment, uint16_t offset, REALPROC routine);
@@ -21,3 +23,5 @@ void realmode_setvect(int vector, uint16_t segment, uint16_t offset);
 bool realmode_int(int vector, RMREGS& regs);
 // Forget every routine (tests).
 void realmode_reset();
+
+} // namespace kova

@@ -24,6 +24,8 @@
 
 #include "platform/cpu.h"
 
+namespace kova {
+
 namespace {
 
 constexpr uint16_t BASES[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -34,8 +36,7 @@ enum WIREKIND { NOWIRE, PAIRED, LISTEN, CONNECT, TERMINAL, MODEM };
 
 int64_t nowms()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -171,21 +172,21 @@ bool flush(int fd, std::deque<uint8_t>& out)
 }
 
 struct MODEMSTATE {
-    bool online = false;   // data mode
+    bool online = false; // data mode
     bool echo = true, quiet = false, verbose = true;
     int s[32] = {};
-    std::string line;      // command being typed
-    int fd = -1;           // the call
+    std::string line; // command being typed
+    int fd = -1; // the call
     bool dialing = false;
     int64_t dialstart = 0;
     bool answering = false;
-    int listenfd = -1;     // where calls come in
+    int listenfd = -1; // where calls come in
     int listenport = 0;
     std::string listenhost;
-    int pending = -1;      // a call ringing
+    int pending = -1; // a call ringing
     int rings = 0;
     int64_t nextring = 0;
-    int64_t lastdata = 0;  // escape sequence: guard time before and after "+++"
+    int64_t lastdata = 0; // escape sequence: guard time before and after "+++"
     int plus = 0;
     int64_t plusat = 0;
     int guardms = 1000;
@@ -197,9 +198,9 @@ struct PORT {
     uint8_t ier = 0, lcr = 0, mcr = 0, dll = 0, dlm = 0, scr = 0;
     bool fifo = false;
     std::deque<uint16_t> rx;
-    bool thri = false;      // transmitter-empty interrupt pending
+    bool thri = false; // transmitter-empty interrupt pending
     uint8_t lsrerr = 0;
-    uint8_t lastlines = 0;  // modem status lines as last read
+    uint8_t lastlines = 0; // modem status lines as last read
     uint8_t deltas = 0;
     bool overrunnext = false;
     WIREKIND kind = NOWIRE;
@@ -212,7 +213,7 @@ struct PORT {
     std::deque<uint8_t> out;
     SERIALFAULTS faults;
     std::mt19937 rng{1};
-    int held = -1;          // a byte held back to be swapped with the next
+    int held = -1; // a byte held back to be swapped with the next
     uint64_t sent = 0;
     MODEMSTATE modem;
 };
@@ -325,11 +326,26 @@ void modemcommandline(PORT& p, const std::string& raw)
             modemhangup(p);
             modemdefaults(m);
             break;
-        case 'E': m.echo = number(t, &i) != 0; break;
-        case 'Q': m.quiet = number(t, &i) != 0; break;
-        case 'V': m.verbose = number(t, &i) != 0; break;
-        case 'X': case 'M': case 'L': case 'B': number(t, &i); break;
-        case '&': if (i < t.size()) i++; number(t, &i); break;
+        case 'E':
+            m.echo = number(t, &i) != 0;
+            break;
+        case 'Q':
+            m.quiet = number(t, &i) != 0;
+            break;
+        case 'V':
+            m.verbose = number(t, &i) != 0;
+            break;
+        case 'X':
+        case 'M':
+        case 'L':
+        case 'B':
+            number(t, &i);
+            break;
+        case '&':
+            if (i < t.size())
+                i++;
+            number(t, &i);
+            break;
         case 'H':
             number(t, &i);
             modemhangup(p);
@@ -586,7 +602,7 @@ int portof(uint16_t port)
     return -1;
 }
 
-uint8_t uartread(uint16_t port)
+uint8_t uartregread(uint16_t port)
 {
     std::lock_guard<std::recursive_mutex> lk(seriallock);
     int n = portof(port);
@@ -635,7 +651,7 @@ uint8_t uartread(uint16_t port)
     }
 }
 
-void uartwrite(uint16_t port, uint8_t value)
+void uartregwrite(uint16_t port, uint8_t value)
 {
     std::lock_guard<std::recursive_mutex> lk(seriallock);
     int n = portof(port);
@@ -791,7 +807,7 @@ void serial_attach()
     bool fresh = inp(BASES[0] + 5) == 0xFF; // the line status register never reads FFh
     if (fresh) {
         for (int i = 0; i < 4; i++)
-            platform_addports(BASES[i], uint16_t(BASES[i] + 7), uartread, uartwrite);
+            platform_addports(BASES[i], uint16_t(BASES[i] + 7), uartregread, uartregwrite);
         platform_addports(0x20, 0x20, requestregister, nullptr);
     }
     {
@@ -1005,3 +1021,5 @@ int serial_listenport(int n)
     std::lock_guard<std::recursive_mutex> lk(seriallock);
     return n >= 0 && n < 4 && ports[n].kind == LISTEN ? ports[n].tcpport : 0;
 }
+
+} // namespace kova

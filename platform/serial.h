@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kova {
+
 // Connect the ports to the port space (again after platform_resetcpu) and,
 // the first time, plug the wires the settings name.
 void serial_attach();
@@ -63,3 +65,5 @@ void serial_modemguard(int port, int milliseconds);
 int serial_modemport(int port);
 // The TCP port a "listen:" wire listens on (0: none).
 int serial_listenport(int port);
+
+} // namespace kova
