@@ -362,7 +362,8 @@ void modemcommandline(PORT& p, const std::string& raw)
             } else if (i < t.size() && t[i] == '?') {
                 i++;
                 std::string v = r >= 0 && r < 32 ? std::to_string(m.s[r]) : "0";
-                modemreply(p, v.c_str(), 0);
+                for (char ch : "\r\n" + v + "\r\n") // a register's value is text in either mode
+                    received(p, uint8_t(ch));
             }
             break;
         }
