@@ -148,6 +148,7 @@ TEST_F(ModemLink, Caller)
     for (int i = 0; i < 5000 && modemhangupmask() != 0; i++)
         timedwait(1);
     EXPECT_EQ(modemhangupmask(), 0u);
+    EXPECT_EQ(uartcarrier(1), 0); // the escape reached the modem and it hung up
 }
 
 TEST_F(ModemLink, TwoPortsHangUpInOneRunOfTheBackgroundTask)

@@ -506,7 +506,9 @@ int32_t sendpacket(PKTCONN* conn, const void* data, int32_t length)
         return 0;
     if (length > b->packetsize)
         LIBFAIL(MODULE, "sendpacket - TOO MUCH DATA TO FIT INTO ONE PACKET.\n");
-    if (length < 0)
+    // An empty packet would go on the wire as a control packet and never be
+    // acknowledged: the stream would stall behind it.
+    if (length <= 0)
         return 0;
     MASKED m;
     PKTSLOT* s = reinterpret_cast<PKTSLOT*>(qpop(&b->freeq));

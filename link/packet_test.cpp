@@ -241,6 +241,7 @@ TEST_F(Packets, TheWindowHoldsSevenPacketsUntilAcknowledged)
 {
     alone();
     uint8_t d = 1;
+    EXPECT_EQ(sendpacket(&a.t.pkt, &d, 0), 0); // nothing to carry
     for (int i = 0; i < 7; i++)
         EXPECT_EQ(sendpacket(&a.t.pkt, &d, 1), 1);
     EXPECT_EQ(sendpacket(&a.t.pkt, &d, 1), 0);
