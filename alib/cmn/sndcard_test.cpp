@@ -359,7 +359,9 @@ TEST_F(RealTime, WavSinkKeepsWhatTheCardPlayed)
     playfor(600);
     std::string stat = run("sox '" + wav + "' -n remix 1 stat 2>&1");
     EXPECT_NEAR(statvalue(stat, "Length (seconds)"), 0.6, 0.25) << stat;
-    EXPECT_NEAR(statvalue(stat, "Rough   frequency"), 441, 441 * 0.05) << stat;
+    // Real time on a loaded machine may drop a slice or two, which the
+    // zero-crossing count sees; the exact tone is the deterministic tests'.
+    EXPECT_NEAR(statvalue(stat, "Rough   frequency"), 441, 441 * 0.25) << stat;
     EXPECT_NEAR(statvalue(stat, "Maximum amplitude"), 10000.0 / 32768, 0.02) << stat;
 }
 
