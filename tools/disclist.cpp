@@ -3,6 +3,7 @@
 #include "tools/disc.h"
 #include "tools/feartwriter.h"
 #include "tools/formwriter.h"
+#include "tools/gripwriter.h"
 #include "tools/langwriter.h"
 #include "tools/motionwriter.h"
 #include "tools/optionswriter.h"
@@ -20,6 +21,7 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"front-end art", kova::writefrontendart},
         {"motion file", writemotions},
         {"settings", writeoptions},
+        {"pad library", writegrip},
     };
     return list;
 }
