@@ -13,6 +13,7 @@
 #include "lib/sys/bytes.h"
 #include "lib/sys/testabort.h"
 #include "lib/sys/testfiles.h"
+#include "platform/input.h"
 #include "platform/padlib.h"
 #include "platform/windowchild.h"
 
@@ -171,6 +172,24 @@ TEST_F(Grip, LoadsFromTheSearchPathAndShutsDown)
     GRIP_readpads(); // nothing to call any more
     GRIP_load(); // the current directory's file is too large
     EXPECT_EQ(GRIP_state(), -1);
+}
+
+TEST_F(Grip, PadsFromAnInputScript)
+{
+    std::string error;
+    ASSERT_EQ(inputscript_load("0 pad 3 10\n+10 padbuttons 3 1\n+0 padx 3 900\n+0 pady 3 0\n+10 pad 3 0\n", &error), 1)
+        << error;
+    EXPECT_EQ(inputscript_load("0 padx 5 10\n", &error), 0);
+    ASSERT_EQ(inputscript_load("0 pad 3 10\n+10 padbuttons 3 1\n+0 padx 3 900\n+0 pady 3 0\n+10 pad 3 0\n", &error), 1);
+    inputscript_advance(0);
+    loadandinit();
+    EXPECT_EQ(GRIP_slotstatus(2), 1);
+    inputscript_advance(10);
+    GRIP_readpads();
+    EXPECT_EQ(GRIP_slotpad(2), 1u << 11 | 4 | 2);
+    inputscript_advance(10);
+    GRIP_readpads();
+    EXPECT_EQ(GRIP_slotpad(2), 0u); // pulled out: at rest, nothing held
 }
 
 // The acceptance case: a controller plugged into the host (through SDL's

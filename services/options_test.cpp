@@ -96,7 +96,7 @@ TEST_F(Options, StepsRowsAndShowsTheirValues)
     OPTIONS_setraw(17, 22);
     EXPECT_STREQ(OPTIONS_set(17, 22), "22%");
     OPTIONS_setraw(3, 2);
-    EXPECT_EQ(OPTIONS_valuetext(3), LANG_text(409));
+    EXPECT_STREQ(OPTIONS_valuetext(3), "Fran\xE7" "ais");
     EXPECT_EQ(OPTIONS_rowname(3), LANG_text(545));
     EXPECT_EQ(OPTIONS_choicetext(14, 6), LANG_text(10));
     EXPECT_EQ(OPTIONS_choicetext(14, 7), nullptr);
@@ -303,6 +303,9 @@ TEST(OptionsRestart, ChangedSettingsSurviveARestart)
             EXPECT_STREQ(LANG_positionname(0), "Torwart");
             EXPECT_EQ(OPTIONS_get(18), 61);
             EXPECT_STREQ(OPTIONS_valuetext(18), "61%");
+            EXPECT_STREQ(OPTIONS_rowname(18), "Musiklautst\xE4rke");
+            EXPECT_STREQ(OPTIONS_valuetext(3), "Deutsch");
+            EXPECT_STREQ(OPTIONS_valuetext(0), "An");
             EXPECT_EQ(OPTIONS_get(0), 1);
         }
         return;
