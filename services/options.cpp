@@ -13,7 +13,7 @@
 
 namespace kova {
 
-OPTIONS options;
+OPTIONS optionsrecord;
 
 namespace {
 
@@ -99,7 +99,7 @@ void OPTIONS_resethooks() { optionshooks = optionsdefaulthooks; }
 
 void OPTIONS_clear(int32_t (*clock)())
 {
-    options = OPTIONS{};
+    optionsrecord = OPTIONS{};
     optionsspare = OPTIONS{};
     std::memset(volumetext, 0, sizeof volumetext);
     musicguard = -1;
@@ -123,13 +123,13 @@ void OPTIONS_unpack(const uint8_t* bytes, OPTIONS& record)
     record.playername[OPTIONS_NAMESIZE] = 0;
 }
 
-int32_t OPTIONS_get(int32_t n) { return validoption(n) ? options.value[n] : 0; }
+int32_t OPTIONS_get(int32_t n) { return validoption(n) ? optionsrecord.value[n] : 0; }
 
 const char* OPTIONS_valuetext(int32_t n)
 {
     if (n >= OPT_EFFECTSVOLUME && n <= OPT_THIRDVOLUME) {
         char* text = volumetext[n - OPT_EFFECTSVOLUME];
-        int64_t percent = int64_t(options.value[n]) * 100 / (optionrows[n].count - 1);
+        int64_t percent = int64_t(optionsrecord.value[n]) * 100 / (optionrows[n].count - 1);
         std::snprintf(text, sizeof volumetext[0], "%d%c", int32_t(percent), '%');
         return text;
     }
@@ -145,7 +145,7 @@ const char* OPTIONS_set(int32_t n, int32_t request)
 {
     if (!validoption(n))
         return nullptr;
-    int32_t& value = options.value[n];
+    int32_t& value = optionsrecord.value[n];
     if (n == OPT_MUSIC) {
         int32_t now = optionsclock();
         if (musicguard != -1 && (now - musicguard) / 100 < 1)
@@ -187,12 +187,12 @@ const char* OPTIONS_choicetext(int32_t n, int32_t choice)
 
 int32_t OPTIONS_choicecount(int32_t n) { return OPTIONS_row(n).count; }
 
-char* OPTIONS_playername() { return options.playername; }
+char* OPTIONS_playername() { return optionsrecord.playername; }
 
 void OPTIONS_setplayername(const char* text)
 {
-    std::strncpy(options.playername, text, OPTIONS_NAMESIZE);
-    options.playername[OPTIONS_NAMESIZE] = 0;
+    std::strncpy(optionsrecord.playername, text, OPTIONS_NAMESIZE);
+    optionsrecord.playername[OPTIONS_NAMESIZE] = 0;
     OPTIONS_save();
 }
 
@@ -204,13 +204,13 @@ void OPTIONS_defaults()
 
 void OPTIONS_reset()
 {
-    options = OPTIONS{};
+    optionsrecord = OPTIONS{};
     OPTIONS_defaults();
-    options.value[OPT_LANGUAGE] = defaultvalue(OPT_LANGUAGE);
+    optionsrecord.value[OPT_LANGUAGE] = defaultvalue(OPT_LANGUAGE);
     if (PATHS_installbyte(0) != 0)
         OPTIONS_set(OPT_COMMENTARY, 0);
-    options.value[OPT_FOURBUTTON] = PATHS_installbyte(2);
-    options.value[OPT_NOCHOICES] = 0;
+    optionsrecord.value[OPT_FOURBUTTON] = PATHS_installbyte(2);
+    optionsrecord.value[OPT_NOCHOICES] = 0;
 }
 
 void OPTIONS_load()
@@ -233,7 +233,7 @@ void OPTIONS_load()
                     good = crc16(file, int32_t(length - CRCHEADERSIZE)) == getle32(trailer + 4);
             }
             if (good) {
-                OPTIONS_unpack(file, options);
+                OPTIONS_unpack(file, optionsrecord);
                 loaded = true;
             }
             purgememadr(file);
@@ -246,17 +246,17 @@ void OPTIONS_load()
         // its trailer) would index past the choice lists: it gets its default.
         for (int32_t n = 0; n < OPTIONS_COUNT; n++) {
             int32_t count = optionrows[n].count;
-            if (count > 0 && (options.value[n] < 0 || options.value[n] >= count))
-                options.value[n] = defaultvalue(n);
+            if (count > 0 && (optionsrecord.value[n] < 0 || optionsrecord.value[n] >= count))
+                optionsrecord.value[n] = defaultvalue(n);
         }
     }
-    LANG_select(options.value[OPT_LANGUAGE]);
+    LANG_select(optionsrecord.value[OPT_LANGUAGE]);
 }
 
 int OPTIONS_save()
 {
     uint8_t bytes[OPTIONS_FILESIZE];
-    OPTIONS_pack(options, bytes);
+    OPTIONS_pack(optionsrecord, bytes);
     return PATHS_savefile(OPTIONS_FILENAME, bytes, OPTIONS_FILESIZE, 0);
 }
 
@@ -268,16 +268,16 @@ int32_t OPTIONS_leavecode()
 void OPTIONS_setraw(int32_t n, int32_t value)
 {
     if (validoption(n))
-        options.value[n] = value;
+        optionsrecord.value[n] = value;
 }
 
-void OPTIONS_snapshot() { optionsspare = options; }
+void OPTIONS_snapshot() { optionsspare = optionsrecord; }
 
 void OPTIONS_restoresnapshot()
 {
-    if (optionsspare.value[OPT_LANGUAGE] != options.value[OPT_LANGUAGE])
+    if (optionsspare.value[OPT_LANGUAGE] != optionsrecord.value[OPT_LANGUAGE])
         LANG_select(optionsspare.value[OPT_LANGUAGE]);
-    options = optionsspare;
+    optionsrecord = optionsspare;
 }
 
 } // namespace kova

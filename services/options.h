@@ -63,7 +63,7 @@ struct OPTIONROW {
     int8_t count;
 };
 
-extern OPTIONS options;
+extern OPTIONS optionsrecord;
 
 int32_t OPTIONS_get(int32_t n);
 const char* OPTIONS_set(int32_t n, int32_t request);

@@ -241,7 +241,7 @@ TEST_F(Options, SavesWholeWithItsTrailer)
     OPTIONS_setplayername("Manager with a long name"); // saves; strncpy keeps 20 bytes
     EXPECT_STREQ(OPTIONS_playername(), "Manager with a long ");
     std::vector<uint8_t> file = game->get("fedata/options.dat");
-    EXPECT_EQ(file, fcrcfile(record(options)));
+    EXPECT_EQ(file, fcrcfile(record(optionsrecord)));
     EXPECT_EQ(getle32(file.data() + 18 * 4), 33u);
     // Nothing else is left in the directory (no temporary name).
     int entries = 0;
