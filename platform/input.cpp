@@ -108,14 +108,14 @@ void play(const EVENT& e)
         gameport_setbutton(e.a, e.b);
         return;
     case EVKIND::pad:
-        kova::padlib_scriptpad(e.a, e.b);
+        padlib_scriptpad(e.a, e.b);
         return;
     case EVKIND::padbuttons:
-        kova::padlib_scriptbuttons(e.a, uint32_t(e.b));
+        padlib_scriptbuttons(e.a, uint32_t(e.b));
         return;
     case EVKIND::padx:
     case EVKIND::pady:
-        kova::padlib_scriptaxis(e.a, e.kind == EVKIND::padx ? 0 : 1, e.b);
+        padlib_scriptaxis(e.a, e.kind == EVKIND::padx ? 0 : 1, e.b);
         return;
     }
 }
@@ -244,7 +244,7 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
         out.push_back({at, EVKIND::padbuttons, x, y});
         return true;
     }
-    if ((cmd == "padx" || cmd == "pady") && parseint(a, 1, 4, &x) && parseint(b, 0, kova::PADLIB_AXISMAX, &y)) {
+    if ((cmd == "padx" || cmd == "pady") && parseint(a, 1, 4, &x) && parseint(b, 0, PADLIB_AXISMAX, &y)) {
         out.push_back({at, cmd == "padx" ? EVKIND::padx : EVKIND::pady, x, y});
         return true;
     }

@@ -48,18 +48,18 @@ protected:
 TEST_F(PadLib, FarCallsRunOnlyTheStub)
 {
     FARREGS r{0x8490, 0, 0, 0};
-    EXPECT_EQ(platform_farcall(code, 0x21, r), 0);       // not the stub
-    EXPECT_EQ(platform_farcall(code, 60, r), 0);         // the stub would run past the limit
+    EXPECT_EQ(platform_farcall(code, 0x21, r), 0); // not the stub
+    EXPECT_EQ(platform_farcall(code, 60, r), 0); // the stub would run past the limit
     EXPECT_EQ(platform_farcall(CODESELECTOR, 0x20, r), 0); // the program's own code
-    EXPECT_EQ(platform_farcall(code + 8, 0x20, r), 0);   // no such descriptor
-    EXPECT_EQ(r.eax, 0x8490u);                           // registers untouched
+    EXPECT_EQ(platform_farcall(code + 8, 0x20, r), 0); // no such descriptor
+    EXPECT_EQ(r.eax, 0x8490u); // registers untouched
     uint16_t data = 0;
     ASSERT_TRUE(dpmi_allocdescriptor(&data));
     dpmi_setbase(data, uint32_t(segment) * 16);
     dpmi_setlimit(data, 63);
     EXPECT_EQ(platform_farcall(data, 0x20, r), 0); // a data segment
-    EXPECT_FALSE(dpmi_setrights(data, 0x0093));    // ring 0
-    EXPECT_FALSE(dpmi_setrights(data, 0x007B));    // not present
+    EXPECT_FALSE(dpmi_setrights(data, 0x0093)); // ring 0
+    EXPECT_FALSE(dpmi_setrights(data, 0x007B)); // not present
     EXPECT_TRUE(dpmi_freedescriptor(data));
     EXPECT_FALSE(dpmi_freedescriptor(data));
     EXPECT_EQ(dpmi_descriptorsinuse(), 1);

@@ -33,10 +33,14 @@ std::vector<uint8_t> library(uint32_t n = 4, uint32_t entry = 0x20, uint32_t stu
     uint8_t check = 0;
     for (uint8_t b : image)
         check ^= b;
-    const uint8_t header[16] = {'D', 'B', 0x30, 0x30, 0x30, 0x31, 0x30, 0x30, uint8_t(0x30 | n >> 4), uint8_t(0x30 | (n & 15)),
-                                uint8_t(0x40 | check >> 4), uint8_t(0x40 | (check & 15)), 0, 0, 0, 0};
-    std::vector<uint8_t> file(16 + image.size());
-    std::memcpy(file.data(), header, 16);
+    // Header length 1, image length n, the check byte; the digits' high
+    // nibbles are noise the loader ignores.
+    std::vector<uint8_t> file(16 + image.size(), 0);
+    std::memcpy(file.data(), "DB0001", 6);
+    for (int i = 0; i < 4; i++)
+        file[size_t(6 + i)] = uint8_t(0x30 | ((n >> (12 - 4 * i)) & 15));
+    file[10] = uint8_t(0x40 | check >> 4);
+    file[11] = uint8_t(0x40 | (check & 15));
     std::memcpy(file.data() + 16, image.data(), image.size());
     return file;
 }

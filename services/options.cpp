@@ -30,13 +30,12 @@ constexpr int32_t controls[] = {151, 936, 797};
 constexpr int32_t venues[] = {546, 614, 977, 129};
 
 constexpr OPTIONROW optionrows[OPTIONS_COUNT] = {
-    {637, onoff, 2},        {981, onoff, 2},       {749, onoff, 2},         {545, languages, 6},
-    {1025, onoff, 2},       {1025, onoff, 2},      {1071, scoredisplay, 4}, {764, onoff, 2},
-    {126, replaylist, 2},   {447, skills, 3},      {403, bookings, 3},      {509, onoff, 2},
-    {739, weathers, 5},     {211, clockstops, 2},  {479, lengths, 7},       {965, controls, 3},
-    {708, onoff, 2},        {946, nullptr, 100},   {641, nullptr, 100},     {989, nullptr, 100},
-    {837, onoff, 2},        {688, nullptr, 0},     {62, onoff, 2},          {743, venues, 4},
-    {0, nullptr, 0},        {0, nullptr, 0},       {0, nullptr, 0},
+    {637, onoff, 2},    {981, onoff, 2},         {749, onoff, 2},     {545, languages, 6},  {1025, onoff, 2},
+    {1025, onoff, 2},   {1071, scoredisplay, 4}, {764, onoff, 2},     {126, replaylist, 2}, {447, skills, 3},
+    {403, bookings, 3}, {509, onoff, 2},         {739, weathers, 5},  {211, clockstops, 2}, {479, lengths, 7},
+    {965, controls, 3}, {708, onoff, 2},         {946, nullptr, 100}, {641, nullptr, 100},  {989, nullptr, 100},
+    {837, onoff, 2},    {688, nullptr, 0},       {62, onoff, 2},      {743, venues, 4},     {0, nullptr, 0},
+    {0, nullptr, 0},    {0, nullptr, 0},
 };
 constexpr OPTIONROW norow = {0, nullptr, 0};
 
@@ -45,7 +44,7 @@ struct OPTIONDEFAULT {
     int32_t option, value;
 };
 constexpr OPTIONDEFAULT optiondefaults[] = {
-    {0, 1},  {1, 1},  {2, 1},  {4, 0},  {6, 1},   {7, 0},   {8, 1},   {9, 1},   {10, 2},  {11, 1},
+    {0, 1},  {1, 1},  {2, 1},  {4, 0},  {6, 1},  {7, 0},   {8, 1},   {9, 1},   {10, 2}, {11, 1},
     {12, 4}, {13, 0}, {14, 1}, {15, 0}, {16, 1}, {17, 22}, {18, 51}, {19, 83}, {23, 3},
 };
 
@@ -67,7 +66,7 @@ int32_t (*optionsclock)() = hostclock;
 bool validoption(int32_t n) { return n >= 0 && n < OPTIONS_COUNT; }
 
 int32_t nofourbutton(int32_t) { return 0; }
-void norelayout() {}
+void norelayout() { }
 int32_t noinput() { return -1; }
 
 constexpr OPTIONSHOOKS optionsdefaulthooks = {nofourbutton, norelayout, noinput, noinput};
@@ -76,13 +75,15 @@ constexpr OPTIONSHOOKS optionsdefaulthooks = {nofourbutton, norelayout, noinput,
 int32_t defaultvalue(int32_t n)
 {
     switch (n) {
-    case OPT_COMMENTARY: return PATHS_installbyte(0) != 0 ? 0 : 1;
+    case OPT_COMMENTARY:
+        return PATHS_installbyte(0) != 0 ? 0 : 1;
     case OPT_LANGUAGE: {
         // A language the game has no texts for would leave every text null.
         int32_t language = PATHS_installbyte(0);
         return language >= 0 && language < LANG_COUNT ? language : 0;
     }
-    case OPT_FOURBUTTON: return PATHS_installbyte(2);
+    case OPT_FOURBUTTON:
+        return PATHS_installbyte(2);
     default:
         for (const OPTIONDEFAULT& d : optiondefaults)
             if (d.option == n)

@@ -80,23 +80,36 @@ TEST_F(Options, StepsRowsAndShowsTheirValues)
     struct STEP {
         int32_t option, start, request, after;
     } steps[] = {
-        {6, 0, OPTIONS_PREVIOUS, 3},   {6, 3, OPTIONS_NEXT, 0},       {9, 1, OPTIONS_NEXT, 2},
-        {17, 97, OPTIONS_NEXT, 99},    {17, 3, OPTIONS_PREVIOUS, 0},  {18, 50, -7, 55},
-        {18, 50, 7, 7},                {18, 50, 100, 50},             {12, 2, 5, 2},
-        {12, 2, 4, 4},                 {3, 0, -3, 0},                 {21, 5, 123456, 123456},
-        {21, 5, OPTIONS_PREVIOUS, 5},  {21, 5, OPTIONS_NEXT, 5},      {25, 0, 99, 99},
+        {6, 0, OPTIONS_PREVIOUS, 3},
+        {6, 3, OPTIONS_NEXT, 0},
+        {9, 1, OPTIONS_NEXT, 2},
+        {17, 97, OPTIONS_NEXT, 99},
+        {17, 3, OPTIONS_PREVIOUS, 0},
+        {18, 50, -7, 55},
+        {18, 50, 7, 7},
+        {18, 50, 100, 50},
+        {12, 2, 5, 2},
+        {12, 2, 4, 4},
+        {3, 0, -3, 0},
+        {21, 5, 123456, 123456},
+        {21, 5, OPTIONS_PREVIOUS, 5},
+        {21, 5, OPTIONS_NEXT, 5},
+        {25, 0, 99, 99},
     };
     for (const STEP& s : steps) {
         OPTIONS_setraw(s.option, s.start);
         OPTIONS_set(s.option, s.request);
-        EXPECT_EQ(OPTIONS_get(s.option), s.after) << "option " << s.option << " from " << s.start << " by " << s.request;
+        EXPECT_EQ(OPTIONS_get(s.option), s.after)
+            << "option " << s.option << " from " << s.start << " by " << s.request;
     }
     OPTIONS_setraw(17, 99);
     EXPECT_STREQ(OPTIONS_valuetext(17), "100%");
     OPTIONS_setraw(17, 22);
     EXPECT_STREQ(OPTIONS_set(17, 22), "22%");
     OPTIONS_setraw(3, 2);
-    EXPECT_STREQ(OPTIONS_valuetext(3), "Fran\xE7" "ais");
+    EXPECT_STREQ(OPTIONS_valuetext(3),
+                 "Fran\xE7"
+                 "ais");
     EXPECT_EQ(OPTIONS_rowname(3), LANG_text(545));
     EXPECT_EQ(OPTIONS_choicetext(14, 6), LANG_text(10));
     EXPECT_EQ(OPTIONS_choicetext(14, 7), nullptr);
@@ -311,8 +324,8 @@ TEST(OptionsRestart, ChangedSettingsSurviveARestart)
         return;
     }
     namespace fs = std::filesystem;
-    fs::path game = fs::temp_directory_path() / ("kova_optionsrestart_" +
-                                                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::path game = fs::temp_directory_path() /
+        ("kova_optionsrestart_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::remove_all(game);
     fs::create_directories(game / "fedata");
     {
@@ -323,7 +336,7 @@ TEST(OptionsRestart, ChangedSettingsSurviveARestart)
     for (const char* stage : {"1", "2"}) {
         fs::path log = game / "run.log";
         std::string cmd = "KOVA_OPTIONSRUN=" + std::string(stage) + " KOVA_OPTIONSDIR='" + game.string() + "' '" +
-                          self.string() + "' --gtest_filter=OptionsRestart.* > '" + log.string() + "' 2>&1";
+            self.string() + "' --gtest_filter=OptionsRestart.* > '" + log.string() + "' 2>&1";
         int rc = std::system(cmd.c_str());
         std::ifstream in(log);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -341,7 +354,7 @@ TEST(OptionsRestart, ChangedSettingsSurviveARestart)
         std::string cmd = "/usr/bin/python3 -c \"import crcmod,sys; d=open(sys.argv[1],'rb').read(); "
                           "f=crcmod.mkCrcFun(0x18005, initCrc=0xFBC7, rev=True, xorOut=0); "
                           "sys.exit(0 if d[-8:-4]==b'FCRC' and int.from_bytes(d[-4:],'little')==f(d[:-8]) else 1)\" '" +
-                          (game / "fedata" / "options.dat").string() + "'";
+            (game / "fedata" / "options.dat").string() + "'";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
     fs::remove_all(game);

@@ -15,7 +15,7 @@ struct SYSKEYHOOK {
     FARPTR previous;
 };
 
-void handler() {}
+void handler() { }
 void keybrdhandler();
 
 SYSKEYHOOK syskeyhooks[4] = {

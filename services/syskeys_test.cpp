@@ -83,9 +83,9 @@ TEST_F(SysKeys, SwallowsSystemKeysAndPassesTheRest)
     SYSKEYS_disable();
     keyboard_tap(0x1E); // a
     uint32_t eoi = platform_eoicount();
-    keyboard_press(0x1D);  // Ctrl
-    keyboard_press(0x38);  // Alt
-    keyboard_press(0x53);  // Delete: swallowed
+    keyboard_press(0x1D); // Ctrl
+    keyboard_press(0x38); // Alt
+    keyboard_press(0x53); // Delete: swallowed
     keyboard_release(0x53);
     keyboard_release(0x38);
     keyboard_release(0x1D);

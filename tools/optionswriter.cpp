@@ -15,8 +15,8 @@ OPTIONSWRITER_RECORD OPTIONSWRITER_defaults(int language)
     // only), score box on, replays on, normal skill, full bookings,
     // injuries, weather by month, 4-minute matches, offside, the volumes,
     // the home team's pitch.
-    r.value = {1, 1, language == 0 ? 1 : 0, language, 0, 0, 1, 0, 1, 1, 2, 1, 4, 0,
-               1, 0, 1, 22, 51, 83, 0, 0, 0, 3, 0, 0, 0};
+    r.value = {1, 1, language == 0 ? 1 : 0, language, 0, 0, 1, 0, 1, 1, 2, 1, 4, 0, 1, 0, 1, 22, 51, 83, 0, 0, 0, 3, 0,
+               0, 0};
     return r;
 }
 
