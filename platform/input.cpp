@@ -15,6 +15,7 @@
 #include "platform/inputsdl.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/padlib.h"
 #include "platform/videoframe.h"
 
 namespace kova {
@@ -42,7 +43,7 @@ constexpr KEYNAME keynames[] = {
     {"ralt", E0 | 0x38}, {"kpenter", E0 | 0x1C},
 };
 
-enum class EVKIND { key, mouse, button, stick, axis, joybutton };
+enum class EVKIND { key, mouse, button, stick, axis, joybutton, pad, padbuttons, padx, pady };
 
 struct EVENT {
     uint32_t at;
@@ -105,6 +106,16 @@ void play(const EVENT& e)
         return;
     case EVKIND::joybutton:
         gameport_setbutton(e.a, e.b);
+        return;
+    case EVKIND::pad:
+        padlib_scriptpad(e.a, e.b);
+        return;
+    case EVKIND::padbuttons:
+        padlib_scriptbuttons(e.a, uint32_t(e.b));
+        return;
+    case EVKIND::padx:
+    case EVKIND::pady:
+        padlib_scriptaxis(e.a, e.kind == EVKIND::padx ? 0 : 1, e.b);
         return;
     }
 }
@@ -223,6 +234,18 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
     }
     if (cmd == "joybutton" && parseint(a, 0, 3, &x) && parseupdown(b, &y)) {
         out.push_back({at, EVKIND::joybutton, x, y});
+        return true;
+    }
+    if (cmd == "pad" && parseint(a, 1, 4, &x) && parseint(b, 0, 32, &y)) {
+        out.push_back({at, EVKIND::pad, x, y});
+        return true;
+    }
+    if (cmd == "padbuttons" && parseint(a, 1, 4, &x) && parseint(b, 0, 0xFFFF, &y)) {
+        out.push_back({at, EVKIND::padbuttons, x, y});
+        return true;
+    }
+    if ((cmd == "padx" || cmd == "pady") && parseint(a, 1, 4, &x) && parseint(b, 0, PADLIB_AXISMAX, &y)) {
+        out.push_back({at, cmd == "padx" ? EVKIND::padx : EVKIND::pady, x, y});
         return true;
     }
     *why = "bad event '" + cmd + (a.empty() ? "" : " " + a) + (b.empty() ? "" : " " + b) + "'";

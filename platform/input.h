@@ -9,6 +9,10 @@
 //   <time> stick <0-1> in|out       a joystick plugged into the game port
 //   <time> axis <0-3> <counts>      a game-port axis, in timer counts
 //   <time> joybutton <0-3> down|up  a joystick button
+//   <time> pad <1-4> <buttons>      a scripted four-button pad plugged into
+//                                   the pad library's slot (0 buttons: out)
+//   <time> padbuttons <1-4> <word>  its buttons held (bit n: button n)
+//   <time> padx|pady <1-4> <value>  its axis 0 or 1, 0-1000 (high: right, up)
 // <time> is milliseconds from the start of the script, or +n after the
 // previous event. Key names: a-z, 0-9, f1-f12, esc, enter, space, tab,
 // backspace, minus, equals, lbracket, rbracket, semicolon, quote, grave,

@@ -15,6 +15,12 @@ struct CONTROLLER {
     std::mutex lock;
     std::deque<uint8_t> queue; // bytes the keyboard sent, oldest first
     uint8_t output = 0; // the byte last read from port 60h
+    // The controller takes the next byte from the keyboard only after the
+    // interrupt for the last one has ended: until then every read of 60h
+    // (the handler's and that of a handler it passes the interrupt on to)
+    // gives the same byte.
+    bool acknowledged = true;
+    uint32_t eoimark = 0;
     uint8_t portb = 0;
     int ledsnext = 0; // the keyboard waits for the LED byte
     std::atomic<int> leds{0};
@@ -36,9 +42,11 @@ uint8_t kbdread(uint16_t port)
     std::lock_guard<std::mutex> lk(c.lock);
     switch (port) {
     case 0x60:
-        if (!c.queue.empty()) {
+        if (!c.queue.empty() && (c.acknowledged || platform_eoicount() != c.eoimark)) {
             c.output = c.queue.front();
             c.queue.pop_front();
+            c.acknowledged = false;
+            c.eoimark = platform_eoicount();
         }
         return c.output;
     case 0x61:
@@ -210,6 +218,7 @@ void keyboard_reset()
         std::lock_guard<std::mutex> lk(c.lock);
         c.queue.clear();
         c.output = 0;
+        c.acknowledged = true;
         c.portb = 0;
         c.ledsnext = 0;
         c.leds = 0;

@@ -3,8 +3,10 @@
 #include "tools/disc.h"
 #include "tools/feartwriter.h"
 #include "tools/formwriter.h"
+#include "tools/gripwriter.h"
 #include "tools/langwriter.h"
 #include "tools/motionwriter.h"
+#include "tools/optionswriter.h"
 #include "tools/tgvwriter.h"
 
 namespace kova {
@@ -18,6 +20,8 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"front-end fonts", kova::writefrontendfonts},
         {"front-end art", kova::writefrontendart},
         {"motion file", writemotions},
+        {"settings", writeoptions},
+        {"pad library", writegrip},
     };
     return list;
 }

@@ -38,6 +38,26 @@ const std::map<int, LANGROW>& langwords()
         {746, {"Play", "Spielen", "Jouer", "Jugar", "Spela", "Gioca"}},
         {1110, {"Away", "Auswärts", "Extérieur", "Visitante", "Borta", "Trasferta"}},
         {1112, {"v", "gegen", "contre", "contra", "mot", "contro"}},
+        // The settings rows: labels, on and off, the languages by their own names.
+        {545, {"Language", "Sprache", "Langue", "Idioma", "Språk", "Lingua"}},
+        {637, {"Music", "Musik", "Musique", "Música", "Musik", "Musica"}},
+        {641, {"Music volume", "Musiklautstärke", "Volume musique", "Volumen música", "Musikvolym", "Volume musica"}},
+        {695, {"Off", "Aus", "Non", "No", "Av", "No"}},
+        {712, {"On", "An", "Oui", "Sí", "På", "Sì"}},
+        {749, {"Commentary", "Kommentar", "Commentaires", "Comentarios", "Kommentar", "Telecronaca"}},
+        {946,
+         {"Effects volume", "Effektlautstärke", "Volume effets", "Volumen efectos", "Effektvolym", "Volume effetti"}},
+        {981,
+         {"Sound effects", "Soundeffekte", "Effets sonores", "Efectos de sonido", "Ljudeffekter", "Effetti sonori"}},
+        {989,
+         {"Commentary volume", "Kommentarlautstärke", "Volume commentaires", "Volumen comentarios", "Kommentarvolym",
+          "Volume telecronaca"}},
+        {360, {"English", "English", "English", "English", "English", "English"}},
+        {449, {"Deutsch", "Deutsch", "Deutsch", "Deutsch", "Deutsch", "Deutsch"}},
+        {409, {"Français", "Français", "Français", "Français", "Français", "Français"}},
+        {986, {"Español", "Español", "Español", "Español", "Español", "Español"}},
+        {1033, {"Svenska", "Svenska", "Svenska", "Svenska", "Svenska", "Svenska"}},
+        {525, {"Italiano", "Italiano", "Italiano", "Italiano", "Italiano", "Italiano"}},
     };
     return words;
 }
