@@ -5,6 +5,7 @@
 #include "tools/formwriter.h"
 #include "tools/langwriter.h"
 #include "tools/motionwriter.h"
+#include "tools/optionswriter.h"
 #include "tools/tgvwriter.h"
 
 namespace kova {
@@ -18,6 +19,7 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"front-end fonts", kova::writefrontendfonts},
         {"front-end art", kova::writefrontendart},
         {"motion file", writemotions},
+        {"settings", kova::writeoptions},
     };
     return list;
 }
