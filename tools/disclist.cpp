@@ -6,7 +6,9 @@
 #include "tools/langwriter.h"
 #include "tools/motionwriter.h"
 #include "tools/optionswriter.h"
+#include "tools/teamwriter.h"
 #include "tools/tgvwriter.h"
+#include "tools/tradewriter.h"
 
 namespace kova {
 
@@ -20,6 +22,8 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"front-end art", kova::writefrontendart},
         {"motion file", writemotions},
         {"settings", kova::writeoptions},
+        {"team database", writeteamdatabase},
+        {"transfer files", writetransfers},
     };
     return list;
 }
