@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include "services/customteam.h"
+#include "services/teamdb.h"
+
 namespace kova {
 
 // Game types.
@@ -25,17 +28,6 @@ enum : int32_t {
     RULE_ALWAYS = 1 << 3,
     RULE_WALLS = 1 << 9, // walls return the ball on an outdoor pitch too
 };
-
-// Sizes of the database records a side points at.
-constexpr int DBTEAM_SIZE = 99;
-constexpr int DBPLAYER_SIZE = 35;
-constexpr int SQUADPLAYER_SIZE = 36; // a player copy and one spare byte
-// Byte offsets inside a player record.
-constexpr int DBPLAYER_POSITION = 9;
-constexpr int DBPLAYER_SHIRT = 10;
-constexpr int DBPLAYER_ATTRIBUTES = 11; // attributes 0-15, one byte each
-constexpr int DBPLAYER_ATTRIBUTE16 = 27;
-constexpr int DBPLAYER_SHIRT2 = 34;
 
 struct MATCHSIDE {
     uint8_t* team; // the side's copy of its team record
@@ -69,17 +61,80 @@ struct MATCHSETUP {
 
 // The store behind a side.
 struct MATCHSQUAD {
-    uint8_t team[DBTEAM_SIZE];
+    DBTEAM team; // names point into the string pool (null when it was full)
     uint8_t players[16][SQUADPLAYER_SIZE];
     int32_t league; // -1 for a custom team read from a file
-    int32_t teamindex;
+    int32_t teamindex; // -1 for a custom team
     uint8_t suspended[16];
     uint8_t injured[16];
     int32_t suspendedcount;
     int32_t injuredcount;
+    const char* playernames[16]; // in the string pool
 };
+
+// The last booking the match's booking hook recorded.
+struct MATCHBOOKING {
+    int32_t card;
+    int32_t slot;
+    int32_t team;
+};
+
+// Calls of the match set-up into the front end, filled by it at start-up.
+struct MATCHSETUPHOOKS {
+    // The weather class of the match from the weather field. Default: a
+    // class 0-3 stays, anything else (drawn by month) gives 0, fine weather.
+    int32_t (*INTRO_pickweather)();
+    // Not 0 when the chosen match is indoors. Default: 0.
+    int32_t (*TEAMSEL_indoor)();
+    // Applies the front end's overlay modes. Default: nothing.
+    void (*OVERLAY_applymodes)();
+};
+
+constexpr int32_t MATCHSETUP_POOLSIZE = 2048;
 
 extern MATCHSETUP matchsetup;
 extern MATCHSQUAD matchsquad[2];
+extern MATCHBOOKING matchbooking;
+extern MATCHSETUPHOOKS matchsetuphooks;
+
+void MATCHSETUP_resethooks();
+
+void OPTIONS_beginmatch(int32_t gametype);
+void OPTIONS_applymatch();
+void MATCHSETUP_applyoptions();
+void OPTIONS_matchflags();
+// 0, or -1 when the team is not in the database (the side is unchanged).
+int32_t MATCHSETUP_loadteam(int32_t side, int32_t league, int32_t n, int32_t indoor);
+// 0, or -1 when the image names players the database does not have.
+int32_t MATCHSETUP_loadcustomteam(int32_t side, const CUSTOMTEAM* image, int32_t indoor);
+int32_t MATCHSETUP_loadsidesquad(int32_t league, int32_t n, CUSTOMTEAM* image);
+int32_t MATCHSETUP_setupteams(int32_t league0, int32_t n0, int32_t league1, int32_t n1, int32_t indoor);
+void MATCHSETUP_allocstrings();
+void MATCHSETUP_freestrings();
+void MATCHSETUP_resetnamepool();
+void MATCHSETUP_resetnamepool2();
+const char* MATCHSETUP_poolstring(const char* text);
+const char* MATCHSETUP_teamname(int32_t side, const void* font, int32_t width);
+// The buffers of these two hold TEAMDB_NAMESIZE bytes.
+int32_t MATCHSETUP_teamnameupper(int32_t side, int32_t width, char* buffer);
+void MATCHSETUP_teamnamebylength(int32_t side, int32_t n, char* buffer);
+int32_t MATCHSETUP_sideleague(int32_t side);
+int32_t MATCHSETUP_teamchant(int32_t side);
+void MATCHSETUP_setstake0(int32_t side, int32_t value);
+void MATCHSETUP_setstake1(int32_t side, int32_t value);
+void MATCHSETUP_setstake2(int32_t side, int32_t value);
+void MATCHSETUP_setstake3(int32_t side, int32_t value);
+int32_t MATCHSETUP_getstake0(int32_t side);
+int32_t MATCHSETUP_getstake1(int32_t side);
+int32_t MATCHSETUP_getstake2(int32_t side);
+int32_t MATCHSETUP_getstake3(int32_t side);
+int32_t MATCHSETUP_freesquadcount(int32_t side);
+int32_t MATCHSETUP_squadslot(int32_t id, int32_t side);
+// The pool fill count and a squad player's name (tests, the presentation).
+int32_t MATCHSETUP_poolused();
+const char* MATCHSETUP_playername(int32_t side, int32_t slot);
+
+// Forget the record, the squads and the pool without freeing (tests).
+void MATCHSETUP_reset();
 
 } // namespace kova

@@ -7,7 +7,9 @@
 #include "tools/langwriter.h"
 #include "tools/motionwriter.h"
 #include "tools/optionswriter.h"
+#include "tools/teamwriter.h"
 #include "tools/tgvwriter.h"
+#include "tools/tradewriter.h"
 
 namespace kova {
 
@@ -16,12 +18,14 @@ const std::vector<DISCENTRY>& DISC_generators()
     static const std::vector<DISCENTRY> list = {
         {"logo movie", writemovies},
         {"formation tables", writeformations},
-        {"language texts", kova::writelanguages},
-        {"front-end fonts", kova::writefrontendfonts},
-        {"front-end art", kova::writefrontendart},
+        {"language texts", writelanguages},
+        {"front-end fonts", writefrontendfonts},
+        {"front-end art", writefrontendart},
         {"motion file", writemotions},
         {"settings", writeoptions},
         {"pad library", writegrip},
+        {"team database", writeteamdatabase},
+        {"transfer files", writetransfers},
     };
     return list;
 }

@@ -134,6 +134,26 @@ struct TESTHOST {
         return motion;
     }
 
+    // A friendly of two teams of the team database (opened by the caller):
+    // the match set-up loads both squads; false when a team is missing.
+    static bool setupteams(int32_t league0, int32_t n0, int32_t league1, int32_t n1)
+    {
+        std::memset(&matchsetup, 0, sizeof matchsetup);
+        matchsetup.gametype = GAME_FRIENDLY;
+        matchsetup.skill = 1;
+        matchsetup.outdoor = 1;
+        matchsetup.halflength = 4;
+        matchsetup.ruleflags = RULE_ALWAYS;
+        MATCHSETUP_resetnamepool();
+        if (MATCHSETUP_loadteam(0, league0, n0, 0) < 0 || MATCHSETUP_loadteam(1, league1, n1, 0) < 0)
+            return false;
+        for (MATCHSIDE& side : matchsetup.side) {
+            side.onpitch = 11;
+            side.nostanding = -1;
+        }
+        return true;
+    }
+
     // Finds the five tables in an archive held by the host.
     static void loadformations(std::vector<uint8_t> bytes)
     {

@@ -1,0 +1,790 @@
+#include "tools/teamwriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <stdexcept>
+
+#include "lib/sys/bytes.h"
+#include "services/teamdb.h"
+#include "tools/langwriter.h"
+#include "tools/packer.h"
+
+namespace kova {
+
+namespace {
+
+// The world's own generator, so that every build writes the same world.
+struct WORLDRANDOM {
+    uint32_t state;
+    uint32_t next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    int32_t range(int32_t lo, int32_t hi) { return lo + int32_t(next() % uint32_t(hi - lo + 1)); }
+};
+
+// ---------------------------------------------------------------------------
+// Names.
+
+// The 64 national sides by team id (the ids the presentation's flag sheet
+// and the commentary know), each an invented country.
+struct NATION {
+    int32_t teamid;
+    const char* name;
+};
+
+constexpr NATION nations[64] = {
+    {85, "Aldovia"},   {86, "Belvaria"},   {87, "Corvenna"},  {88, "Drasmark"},   {57, "Eskaland"},  {58, "Fenmora"},
+    {59, "Galdessa"},  {60, "Hestravia"},  {61, "Isterholm"}, {62, "Jorvania"},   {63, "Kalderra"},  {64, "Lunmark"},
+    {65, "Marvessa"},  {603, "Norvalen"},  {599, "Ostrelia"}, {66, "Pellvania"},  {67, "Quenmora"},  {68, "Rovaland"},
+    {69, "Selvaria"},  {70, "Tarvossa"},   {71, "Ulmaren"},   {72, "Valdoria"},   {601, "Wenstria"}, {41, "Xandovia"},
+    {42, "Yrsland"},   {43, "Zorvania"},   {602, "Brammark"}, {46, "Calvonia"},   {47, "Dunmora"},   {48, "Elvastra"},
+    {49, "Fargonia"},  {639, "Glenvaria"}, {51, "Halvessa"},  {641, "Ivarland"},  {52, "Kestrovia"}, {53, "Lorvenia"},
+    {25, "Morvalia"},  {54, "Nestaria"},   {55, "Orvenholm"}, {56, "Pramvola"},   {26, "Rendavia"},  {27, "Solmaris"},
+    {28, "Tervania"},  {29, "Umbravia"},   {31, "Vestmora"},  {32, "Wardovia"},   {33, "Yvelmark"},  {34, "Zandria"},
+    {35, "Arvenland"}, {604, "Borvessa"},  {647, "Cindrova"}, {36, "Delvaria"},   {37, "Eldmark"},   {38, "Fjällmora"},
+    {39, "Grenvola"},  {40, "Harrowmark"}, {640, "Ilvessa"},  {635, "Karvonia"},  {14, "Lindavia"},  {15, "Mossvania"},
+    {18, "Nordessa"},  {17, "Oskavia"},    {19, "Pirenholm"}, {600, "Quarvenia"},
+};
+
+// Sounds of each nation's names: stems and endings for towns and surnames.
+struct STYLE {
+    std::vector<const char*> onsets, vowels, codas, towns, surnames;
+};
+
+const std::vector<STYLE>& styles()
+{
+    static const std::vector<STYLE> s = {
+        {{"Br", "C", "D", "Gr", "H", "K", "L", "M", "P", "Sh", "T", "W"},
+         {"a", "e", "i", "o", "u", "ay"},
+         {"ck", "d", "ld", "m", "n", "rn", "st", "th"},
+         {"ford", "bury", "wick", "moor", "stead", "haven", "gate"},
+         {"ley", "ton", "wood", "er", "by", "ham", "son"}},
+        {{"B", "D", "F", "G", "H", "K", "L", "M", "R", "Sch", "St", "W"},
+         {"a", "e", "i", "o", "u", "ä", "ö", "ü"},
+         {"b", "ck", "ld", "n", "nd", "rg", "t", "tz"},
+         {"burg", "dorf", "hausen", "feld", "stadt", "heim", "bach"},
+         {"mann", "er", "ke", "hardt", "inger", "rich", "wald"}},
+        {{"B", "Ch", "D", "F", "G", "L", "M", "P", "R", "S", "T", "V"},
+         {"a", "e", "i", "o", "ou", "é"},
+         {"l", "n", "r", "rt", "s", "v", "ss", "nd"},
+         {"ville", "court", "mont", "lieu", "bourg", "val", "champ"},
+         {"ier", "ot", "eau", "and", "in", "et", "aux"}},
+        {{"B", "C", "D", "G", "J", "L", "M", "N", "P", "R", "S", "V"},
+         {"a", "e", "i", "o", "u", "á", "í"},
+         {"l", "n", "r", "rr", "s", "d", "nt", "lv"},
+         {"dilla", "era", "ados", "ona", "oso", "ueña", "ejo"},
+         {"ez", "ado", "era", "ino", "oso", "anes", "ero"}},
+        {{"B", "D", "F", "G", "H", "K", "L", "M", "N", "S", "T", "V"},
+         {"a", "e", "i", "o", "y", "å", "ä", "ö"},
+         {"g", "k", "l", "n", "rg", "st", "nd", "m"},
+         {"holm", "sund", "vik", "by", "köping", "ås", "torp"},
+         {"ström", "berg", "lund", "qvist", "gren", "dahl", "son"}},
+        {{"B", "C", "D", "F", "G", "L", "M", "N", "P", "R", "S", "V"},
+         {"a", "e", "i", "o", "u"},
+         {"l", "n", "r", "s", "t", "nd", "rc", "cc"},
+         {"ano", "ese", "ona", "ello", "ino", "ara", "erno"},
+         {"ini", "etti", "ello", "one", "ari", "ucci", "ato"}},
+    };
+    return s;
+}
+
+std::string capitalised(std::string s)
+{
+    if (!s.empty() && s[0] >= 'a' && s[0] <= 'z')
+        s[0] = char(s[0] - 32);
+    return s;
+}
+
+// Length in characters of a UTF-8 text.
+size_t characters(const std::string& s)
+{
+    size_t n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The first n characters of a UTF-8 text.
+std::string firstcharacters(const std::string& s, size_t n)
+{
+    size_t count = 0, i = 0;
+    for (; i < s.size(); i++) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (count == n)
+                break;
+            count++;
+        }
+    }
+    return s.substr(0, i);
+}
+
+std::string stem(const STYLE& style, WORLDRANDOM& r)
+{
+    std::string s = style.onsets[r.next() % style.onsets.size()];
+    s += style.vowels[r.next() % style.vowels.size()];
+    s += style.codas[r.next() % style.codas.size()];
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Leagues.
+
+struct LEAGUEPLAN {
+    int32_t nation; // the nation whose clubs play in it; -1 for the national sides
+    int32_t teams;
+    const char* pattern[6]; // league name with %s for the nation (UTF-8)
+    std::vector<int32_t> ids; // team ids that must be in it
+};
+
+const char* const leaguepattern[6] = {"League of %s", "Liga von %s", "Ligue de %s",
+                                      "Liga de %s",   "%s-ligan",    "Lega di %s"};
+const char* const secondpattern[6] = {"%s Second Tier", "%s Zweite Liga", "%s Deuxième Division",
+                                      "%s Segunda",     "%s Division 2",  "%s Serie Cadetta"};
+const char* const nationalname[6] = {"National Sides",         "Nationalteams", "Sélections nationales",
+                                     "Selecciones nacionales", "Landslag",      "Nazionali"};
+const char* const legendsname[6] = {"Legends", "Legenden", "Légendes", "Leyendas", "Legender", "Leggende"};
+
+// League index -> plan. The sizes fit the competitions of each league: the
+// season calendar (at most 22 teams a season), the tournament groups and the
+// play-off bracket; the national league holds every side of the flag table.
+std::vector<LEAGUEPLAN> leagueplans()
+{
+    return {
+        {0, 18, {}, {73, 76, 84}},
+        {1, 20, {}, {190, 203, 215, 214, 213, 209, 196, 198}},
+        {2, 20, {}, {543, 547, 176, 178}},
+        {3, 18, {}, {181, 183, 104}},
+        {-1, 64, {}, {}},
+        {4, 18, {}, {143, 144, 125}},
+        {5, 14, {}, {507, 508}},
+        {6, 18, {}, {121, 124, 130}},
+        {7, 12, {}, {131, 134}},
+        {8, 22, {}, {74, 98, 107}},
+        {9, 16, {}, {118, 92}},
+        {10, 20, {}, {550, 558, 564}},
+        {-2, 8, {}, {}},
+        {0, 16, {}, {}},
+    };
+}
+
+// Derby pairs of the commentary: both clubs of a pair share their town.
+const int32_t derbies[][2] = {{190, 203}, {215, 214}, {213, 209}, {74, 98}, {181, 183}, {143, 144}, {121, 124}};
+
+const char* const clubkinds[] = {"Athletic", "Rovers",  "United", "Town",   "City",   "Wanderers", "Albion",
+                                 "Sporting", "Olympic", "Union",  "Dynamo", "Racing", "Rangers",   "Academy"};
+
+// ---------------------------------------------------------------------------
+// Players and teams.
+
+// Squad order of a club: keeper, four defenders, four midfielders, two
+// forwards (the starters), then the reserves.
+constexpr uint8_t squadpositions[22] = {0, 2, 3, 3, 4, 5, 6, 6, 7, 9, 10, 0, 1, 4, 6, 8, 3, 5, 9, 7, 2, 10};
+constexpr int indoorstarters[6] = {0, 2, 5, 7, 9, 10};
+
+void makeplayer(WORLD& w, WORLDRANDOM& r, int32_t nation, int32_t quality, uint8_t position, uint8_t shirt)
+{
+    WORLDPLAYER p{};
+    p.id = int32_t(w.players.size());
+    const STYLE& style = styles()[size_t(nation) % styles().size()];
+    for (;;) {
+        p.surname = capitalised(stem(style, r)) + style.surnames[r.next() % style.surnames.size()];
+        if (characters(p.surname) <= 14)
+            break;
+    }
+    p.initial = char('A' + r.range(0, 25));
+    uint8_t* b = p.bytes;
+    b[DBPLAYER_INITIAL] = uint8_t(p.initial);
+    b[DBPLAYER_POSITION] = position;
+    b[DBPLAYER_SHIRT] = shirt;
+    int sum = 0;
+    for (int a = 0; a < 16; a++) {
+        int v = quality + r.range(-3, 3);
+        // Keepers keep goal (2) and read the game (0); forwards shoot (4, 5).
+        if (position == 0 && (a == 2 || a == 0))
+            v += 3;
+        if (position == 0 && (a == 4 || a == 9))
+            v -= 3;
+        if (position >= 8 && (a == 4 || a == 5 || a == 9))
+            v += 2;
+        if (position >= 1 && position <= 4 && (a == 2 || a == 3))
+            v += 2;
+        v = std::clamp(v, 1, 15);
+        b[DBPLAYER_ATTRIBUTES + a] = uint8_t(v);
+        sum += v;
+    }
+    b[DBPLAYER_ATTRIBUTE16] = uint8_t(std::min(99, 20 + sum * 80 / (16 * 15)));
+    b[DBPLAYER_SKIN] = uint8_t(r.range(23, 26));
+    b[DBPLAYER_HAIR] = uint8_t(r.range(27, 30));
+    w.players.push_back(p);
+    (void)nation;
+}
+
+// Team bytes that depend on the squad: the averages of the first 16.
+void squadratings(WORLD& w, WORLDTEAM& t)
+{
+    int sum[32] = {};
+    int strength = 0;
+    size_t n = std::min<size_t>(16, t.players.size());
+    for (size_t i = 0; i < n; i++) {
+        const uint8_t* p = w.players[size_t(t.players[i])].bytes;
+        for (int b = 0; b < 32; b++)
+            sum[b] += p[b];
+        strength += p[DBPLAYER_ATTRIBUTE16] * 15 / 100;
+    }
+    int d = int(n);
+    t.bytes[22] = uint8_t(sum[16] / d);
+    t.bytes[23] = uint8_t(sum[12] / d);
+    t.bytes[24] = uint8_t(sum[15] / d);
+    t.bytes[25] = uint8_t(sum[18] / d);
+    t.bytes[26] = uint8_t(sum[13] / d);
+    t.bytes[27] = uint8_t(sum[27] / d);
+    t.bytes[28] = uint8_t(sum[11] / d);
+    t.bytes[29] = uint8_t(sum[11] / d);
+    t.bytes[DBTEAM_STRENGTH] = uint8_t(strength / d);
+}
+
+void teambytes(WORLDTEAM& t, WORLDRANDOM& r)
+{
+    uint8_t* b = t.bytes;
+    b[DBTEAM_MOOD] = uint8_t(r.range(1, 3));
+    b[DBTEAM_VALUE] = uint8_t(r.range(0, 2));
+    b[DBTEAM_FORMATION] = uint8_t(r.range(0, 5));
+    b[DBTEAM_INDOORFORMATION] = uint8_t(r.range(0, 2));
+    b[DBTEAM_PITCH] = uint8_t(r.range(0, 2));
+    // Three different team colours; home shirts in the first, away in the second.
+    int c0 = r.range(0, 22), c1, c2;
+    do
+        c1 = r.range(0, 22);
+    while (c1 == c0);
+    do
+        c2 = r.range(0, 22);
+    while (c2 == c0 || c2 == c1);
+    b[DBTEAM_COLOURS] = uint8_t(c0);
+    b[DBTEAM_COLOURS + 1] = uint8_t(c1);
+    b[DBTEAM_COLOURS + 2] = uint8_t(c2);
+    b[39] = uint8_t(r.range(1, 20)); // home jersey style + 1
+    b[40] = uint8_t(r.range(1, 20)); // away
+    b[41] = uint8_t(r.range(1, 2)); // thigh codes
+    b[42] = uint8_t(r.range(1, 2));
+    b[43] = uint8_t(r.range(1, 2)); // sock codes
+    b[44] = uint8_t(r.range(1, 2));
+    const int home[9] = {c0, c1, c2, c1, c0, c0, c1, c2, c0};
+    const int away[9] = {c1, c0, c2, c0, c1, c1, c0, c2, c1};
+    for (int i = 0; i < 9; i++) {
+        b[45 + i] = uint8_t(home[i]);
+        b[54 + i] = uint8_t(away[i]);
+    }
+    for (int i = 0; i < 11; i++)
+        b[DBTEAM_STARTERS + i] = 1;
+    for (int i : indoorstarters)
+        b[DBTEAM_INDOORSTARTERS + i] = 1;
+}
+
+// Ranks 1, 2, ... by strength within a league (the strongest first).
+void rankleague(WORLD& w, const WORLDLEAGUE& l)
+{
+    std::vector<int32_t> order = l.teams;
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return w.teams[size_t(a)].bytes[DBTEAM_STRENGTH] > w.teams[size_t(b)].bytes[DBTEAM_STRENGTH];
+    });
+    for (size_t i = 0; i < order.size(); i++)
+        w.teams[size_t(order[i])].bytes[DBTEAM_RANK] = uint8_t(std::min<size_t>(i + 1, 127));
+}
+
+WORLD makeworld()
+{
+    WORLD w;
+    WORLDRANDOM r{0x4B6F7661u};
+    std::vector<LEAGUEPLAN> plans = leagueplans();
+    std::set<int32_t> taken;
+    for (const NATION& n : nations)
+        taken.insert(n.teamid);
+    for (const LEAGUEPLAN& p : plans)
+        taken.insert(p.ids.begin(), p.ids.end());
+    int32_t nextid = 100;
+    auto freshid = [&] {
+        while (taken.count(nextid))
+            nextid++;
+        taken.insert(nextid);
+        return nextid;
+    };
+    std::map<int32_t, std::string> derbytown;
+    std::set<std::string> townsused;
+    // The nationality of every club player, for the national squads.
+    std::vector<int32_t> nationality;
+
+    for (size_t li = 0; li < plans.size(); li++) {
+        const LEAGUEPLAN& plan = plans[li];
+        WORLDLEAGUE league;
+        league.id = 41 + int32_t(li); // the national league is id 45
+        if (plan.nation == -1) {
+            for (int lang = 0; lang < 6; lang++)
+                league.name[size_t(lang)] = nationalname[lang];
+            w.leagues.push_back(league);
+            continue; // filled below, from the clubs' players
+        }
+        bool legends = plan.nation == -2;
+        int32_t nation = legends ? 0 : plan.nation;
+        bool second = li == 13;
+        for (int lang = 0; lang < 6; lang++) {
+            char text[96];
+            if (legends)
+                std::snprintf(text, sizeof text, "%s", legendsname[lang]);
+            else
+                std::snprintf(text, sizeof text, second ? secondpattern[lang] : leaguepattern[lang],
+                              nations[nation].name);
+            league.name[size_t(lang)] = text;
+        }
+        const STYLE& style = styles()[size_t(nation) % styles().size()];
+        for (int32_t k = 0; k < plan.teams; k++) {
+            WORLDTEAM t{};
+            t.id = k < int32_t(plan.ids.size()) ? plan.ids[size_t(k)] : freshid();
+            std::string town;
+            for (const auto& pair : derbies)
+                for (int side = 0; side < 2; side++)
+                    if (pair[side] == t.id && derbytown.count(pair[1 - side]))
+                        town = derbytown[pair[1 - side]];
+            if (town.empty()) {
+                do
+                    town = capitalised(stem(style, r)) + style.towns[r.next() % style.towns.size()];
+                while (characters(town) > 11 || townsused.count(town));
+                townsused.insert(town);
+            }
+            derbytown[t.id] = town;
+            if (legends) {
+                t.longname = std::string(nations[k * 3].name) + " Legends";
+                t.mediumname = firstcharacters(nations[k * 3].name, 11);
+            } else {
+                std::string kind = clubkinds[r.next() % (sizeof clubkinds / sizeof *clubkinds)];
+                // Two clubs of one town never share their kind.
+                for (const auto& other : w.teams)
+                    if (other.mediumname == town && other.longname == town + " " + kind)
+                        kind = kind == "City" ? "United" : "City";
+                t.longname = town + " " + kind;
+                t.mediumname = town;
+            }
+            t.shortname = firstcharacters(t.mediumname, 7);
+            teambytes(t, r);
+            int32_t quality = legends ? r.range(11, 13) : r.range(5, 11);
+            int32_t size = r.range(18, 22);
+            for (int32_t i = 0; i < size; i++) {
+                // Most players of a club are of its own country.
+                int32_t own = legends ? k * 3 : (r.range(0, 9) < 8 ? nation : r.range(12, 63));
+                t.players.push_back(int32_t(w.players.size()));
+                makeplayer(w, r, own, quality, squadpositions[i], uint8_t(i + 1));
+                nationality.push_back(legends ? -1 : own);
+            }
+            squadratings(w, t);
+            league.teams.push_back(int32_t(w.teams.size()));
+            w.teams.push_back(t);
+        }
+        rankleague(w, league);
+        w.leagues.push_back(league);
+    }
+
+    // National sides: the best club players of each country by position,
+    // the rest home-based players of their own. Shared players keep their
+    // club number and wear a second one for their country.
+    WORLDLEAGUE& national = w.leagues[TEAMDB_NATIONALLEAGUE];
+    for (int32_t k = 0; k < 64; k++) {
+        WORLDTEAM t{};
+        t.id = nations[k].teamid;
+        t.longname = nations[k].name;
+        t.mediumname = firstcharacters(nations[k].name, 11);
+        t.shortname = firstcharacters(nations[k].name, 7);
+        teambytes(t, r);
+        int32_t quality = k < 12 ? r.range(9, 12) : r.range(5, 10);
+        std::set<int32_t> picked;
+        for (int32_t i = 0; i < 18; i++) {
+            uint8_t position = squadpositions[i];
+            // The best of his line, else the best outfield player for an
+            // outfield place.
+            auto line = [](uint8_t kind) { return kind == 0 ? 0 : kind <= 4 ? 1 : kind <= 7 ? 2 : 3; };
+            int32_t best = -1;
+            for (int pass = 0; pass < 2 && best < 0; pass++)
+                for (size_t p = 0; p < nationality.size(); p++) {
+                    if (nationality[p] != k || picked.count(int32_t(p)))
+                        continue;
+                    const uint8_t* b = w.players[p].bytes;
+                    if ((b[DBPLAYER_POSITION] == 0) != (position == 0))
+                        continue;
+                    if (pass == 0 && line(b[DBPLAYER_POSITION]) != line(position))
+                        continue;
+                    if (best < 0 || b[DBPLAYER_ATTRIBUTE16] > w.players[size_t(best)].bytes[DBPLAYER_ATTRIBUTE16])
+                        best = int32_t(p);
+                }
+            if (best < 0 || i % 3 == 2) {
+                best = int32_t(w.players.size());
+                makeplayer(w, r, k, quality, position, uint8_t(i + 1));
+                nationality.push_back(-1);
+            }
+            picked.insert(best);
+            w.players[size_t(best)].bytes[DBPLAYER_SHIRT2] = uint8_t(i + 1);
+            t.players.push_back(best);
+        }
+        squadratings(w, t);
+        national.teams.push_back(int32_t(w.teams.size()));
+        w.teams.push_back(t);
+    }
+    rankleague(w, national);
+    for (size_t i = 0; i < w.players.size(); i++)
+        w.players[i].id = int32_t(i);
+    return w;
+}
+
+// ---------------------------------------------------------------------------
+// Competitions.
+
+struct CALENDARROW {
+    int month, day, perweek, alternate, period, mode;
+    int chance[7], count[7];
+};
+
+constexpr CALENDARROW calendarrows[12] = {
+    {8, 5, 11, 22, 13, 1, {58, 30, 37, 5, 5, 100, 95}, {3, 3, 4, 1, 1, 8, 2}},
+    {9, 9, 9, -1, -1, 0, {0, 0, 0, 0, 0, 50, 50}, {0, 0, 0, 0, 0, 3, 6}},
+    {4, 15, 8, 16, 5, 0, {6, 36, 0, 10, 6, 42, 0}, {8, 8, 0, 8, 8, 8, 0}},
+    {7, 22, 10, -1, -1, 0, {0, 3, 17, 3, 20, 57, 0}, {0, 5, 5, 5, 5, 5, 0}},
+    {8, 29, 10, -1, -1, 1, {2, 0, 2, 2, 0, 95, 100}, {1, 0, 5, 1, 0, 5, 8}},
+    {8, 26, 9, -1, -1, 1, {2, 0, 30, 11, 41, 95, 95}, {4, 0, 7, 1, 1, 3, 5}},
+    {5, 6, 9, -1, -1, 1, {50, 50, 50, 50, 50, 50, 50}, {3, 2, 3, 2, 3, 2, 3}},
+    {8, 12, 11, 22, 9, 1, {65, 40, 43, 9, 9, 100, 78}, {1, 3, 5, 2, 3, 8, 2}},
+    {4, 22, 8, 16, 4, 0, {0, 42, 0, 0, 0, 58, 0}, {0, 8, 0, 0, 0, 8, 0}},
+    {8, 19, 9, -1, -1, 1, {3, 6, 25, 3, 43, 94, 96}, {5, 1, 6, 1, 1, 3, 5}},
+    {8, 5, 5, -1, -1, 1, {6, 25, 25, 3, 6, 100, 35}, {4, 2, 1, 1, 1, 5, 2}},
+    {4, 8, 7, -1, -1, 1, {8, 16, 20, 4, 44, 64, 80}, {2, 4, 4, 1, 3, 4, 4}},
+};
+
+constexpr int monthdays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Tournament groups by league slot: count and size of the first and second groups.
+constexpr int tournformats[14][4] = {{5, 4, 0, 0}, {3, 6, 0, 0}, {3, 6, 0, 0}, {5, 4, 0, 0}, {3, 6, 1, 4},
+                                     {3, 6, 0, 0}, {5, 4, 0, 0}, {6, 4, 0, 0}, {2, 4, 1, 6}, {3, 6, 0, 0},
+                                     {1, 6, 1, 4}, {2, 4, 1, 6}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+
+// The double round robin of the fixture generator.
+std::vector<std::pair<int, int>> seasonmatches(int n)
+{
+    std::vector<std::pair<int, int>> matches;
+    for (int run = 0; run < 2; run++) {
+        std::vector<int> cell(size_t(n * n), 0);
+        int total = n * (n - 1) / 2;
+        for (int made = 0; made < total; made++) {
+            int best = 255, bi = -1, bj = -1;
+            for (int i = 0; i < n; i++)
+                for (int j = i + 1; j < n; j++)
+                    if (cell[size_t(j * n + i)] < best) {
+                        best = cell[size_t(j * n + i)];
+                        bi = i;
+                        bj = j;
+                    }
+            for (int t : {bi, bj}) {
+                for (int c = 0; c < n; c++)
+                    if (cell[size_t(t * n + c)] != 255)
+                        cell[size_t(t * n + c)]++;
+                for (int rr = 0; rr < n; rr++)
+                    if (cell[size_t(rr * n + t)] != 255)
+                        cell[size_t(rr * n + t)]++;
+            }
+            cell[size_t(bj * n + bi)] = 255;
+            matches.push_back(run == 0 ? std::make_pair(bi, bj) : std::make_pair(bj, bi));
+        }
+    }
+    return matches;
+}
+
+} // namespace
+
+int32_t TEAMWRITER_seasonmonths(int32_t league, int32_t teams, uint32_t seed)
+{
+    int32_t row = TEAMDB_leagueslot(league);
+    if (row < 0 || row > 11)
+        return 12;
+    const CALENDARROW& c = calendarrows[row];
+    int n = std::min(teams, 22);
+    std::vector<std::pair<int, int>> m = seasonmatches(n);
+    if (league == 8 && n < 11) {
+        std::vector<std::pair<int, int>> copy = m;
+        m.insert(m.end(), copy.begin(), copy.end());
+    }
+    int total = int(m.size());
+    int half = n / 2;
+    for (int round = 0; half > 0 && round < total / half; round++) {
+        bool marked[22] = {};
+        for (int k = 0; k < half; k++) {
+            int i = round * half + k, f = i;
+            for (int j = i; j < total; j++)
+                if (!marked[m[size_t(j)].first] && !marked[m[size_t(j)].second]) {
+                    f = j;
+                    break;
+                }
+            std::swap(m[size_t(i)], m[size_t(f)]);
+            marked[m[size_t(i)].first] = marked[m[size_t(i)].second] = true;
+        }
+    }
+    struct DAY {
+        int first = -1, count = 0;
+    };
+    DAY cal[12][31];
+    std::mt19937 gen(seed);
+    auto rnd = [&] { return int(gen() & 0x7FFF); };
+    int start = c.month - 1, month = 0, day = c.day - 1, week = 0, placed = 0;
+    while (placed < total) {
+        int e = c.alternate != -1 && (week + 1) % c.period == 0 ? c.alternate : c.perweek;
+        int counts[7] = {};
+        auto sum = [&] { return counts[0] + counts[1] + counts[2] + counts[3] + counts[4] + counts[5] + counts[6]; };
+        for (int guard = 0; e > 0 && sum() < e; guard++) {
+            if (guard > 100000)
+                return 12;
+            if (c.mode == 1) {
+                for (int d = 0; d < 7; d++)
+                    if (rnd() % 100 < c.chance[d])
+                        counts[d] = 1 + rnd() % c.count[d];
+            } else {
+                int rest = rnd() % 100, pick = 0;
+                for (int d = 0; d < 7; d++) {
+                    rest -= c.chance[d];
+                    if (rest < 1) {
+                        pick = d;
+                        break;
+                    }
+                }
+                counts[pick] = c.count[pick];
+            }
+        }
+        while (sum() > e) {
+            int d;
+            do
+                d = rnd() % 7;
+            while (counts[d] == 0);
+            counts[d]--;
+        }
+        week++;
+        for (int d = 0; d < 7 && placed < total; d++) {
+            if (counts[d] > 0) {
+                if (month > 11)
+                    return 12;
+                int take = std::min(counts[d], total - placed);
+                cal[month][day] = {placed, take};
+                placed += take;
+            }
+            if (++day >= monthdays[(start + month) % 12]) {
+                day = 0;
+                month++;
+            }
+        }
+    }
+    // Spread crowded days: one match a team a day, at most 8 a day.
+    int last = 0;
+    for (int mo = 0; mo < 12; mo++)
+        for (int d = 0; d < monthdays[(start + mo) % 12]; d++) {
+            DAY& today = cal[mo][d];
+            if (today.count <= 0)
+                continue;
+            last = mo;
+            bool marked[22] = {};
+            for (int k = 0; k < today.count; k++) {
+                const auto& match = m[size_t(today.first + k)];
+                if (k == 8 || marked[match.first] || marked[match.second]) {
+                    int nm = mo, nd = d + 1;
+                    if (nd >= monthdays[(start + mo) % 12]) {
+                        nd = 0;
+                        nm++;
+                    }
+                    if (nm > 11)
+                        return 12;
+                    DAY& next = cal[nm][nd];
+                    next.count += today.count - k;
+                    next.first = today.first + k;
+                    today.count = k;
+                    break;
+                }
+                marked[match.first] = marked[match.second] = true;
+            }
+        }
+    return last;
+}
+
+void TEAMWRITER_check(const WORLD& w)
+{
+    auto fail = [](const std::string& what) { throw std::runtime_error("team database: " + what); };
+    std::set<int32_t> teamids;
+    for (const WORLDTEAM& t : w.teams) {
+        if (!teamids.insert(t.id).second)
+            fail("team id " + std::to_string(t.id) + " twice");
+        if (t.players.size() < 16 || t.players.size() > 22)
+            fail(t.longname + " has " + std::to_string(t.players.size()) + " players");
+        if (characters(t.longname) > 29 || characters(t.shortname) > 7 || characters(t.mediumname) > 11)
+            fail("names of " + t.longname + " do not fit the custom-team fields");
+    }
+    for (size_t l = 0; l < w.leagues.size(); l++) {
+        const WORLDLEAGUE& league = w.leagues[l];
+        int32_t n = int32_t(league.teams.size());
+        std::string name = "league " + std::to_string(l) + " (" + league.name[0] + ", " + std::to_string(n) + " teams)";
+        if (n < 2)
+            fail(name + " is too small");
+        for (const std::string& text : league.name)
+            if (LANGWRITER_latin1(text).size() >= size_t(TEAMDB_NAMESIZE))
+                fail(name + ": a name longer than the game reads");
+        if (l > 11)
+            continue; // no competition is played on these
+        int32_t slot = TEAMDB_leagueslot(int32_t(l));
+        const int* f = tournformats[slot];
+        if (n < f[0] * f[1] + f[2] * f[3])
+            fail(name + ": its tournament needs " + std::to_string(f[0] * f[1] + f[2] * f[3]) + " teams");
+        if (n < (l == 4 || l == 9 ? 16 : 8))
+            fail(name + ": too few teams for its play-off bracket");
+        // The season must end within the year for every draw of the weeks.
+        for (uint32_t seed = 1; seed <= 64; seed++)
+            if (TEAMWRITER_seasonmonths(int32_t(l), n, seed) > 11)
+                fail(name + ": the season does not fit its calendar (draw " + std::to_string(seed) + ")");
+    }
+    if (w.leagues.size() != 14 || w.leagues[TEAMDB_NATIONALLEAGUE].id != 45)
+        fail("the national sides must be league 4 with id 45");
+}
+
+const WORLD& TEAMWRITER_world()
+{
+    static const WORLD world = makeworld();
+    return world;
+}
+
+BYTES TEAMWRITER_database(const WORLD& w, int language)
+{
+    // Names first: one pool, each name once.
+    BYTES pool;
+    std::map<std::string, uint32_t> placed;
+    auto name = [&](const std::string& utf8) {
+        std::string text = LANGWRITER_latin1(utf8);
+        auto found = placed.find(text);
+        if (found != placed.end())
+            return found->second;
+        uint32_t at = uint32_t(pool.size());
+        pool.insert(pool.end(), text.begin(), text.end());
+        pool.push_back(0);
+        placed[text] = at;
+        return at;
+    };
+    BYTES image(20);
+    std::memcpy(image.data(), "PCDB", 4);
+    auto put = [&](uint32_t v) {
+        size_t at = image.size();
+        image.resize(at + 4);
+        putle32(image.data() + at, v);
+    };
+    // League table.
+    putle32(image.data() + 4, uint32_t(image.size()));
+    put(DBLEAGUE_SIZE);
+    put(uint32_t(w.leagues.size()));
+    size_t offsets = image.size();
+    image.resize(image.size() + 4 * w.leagues.size());
+    for (size_t i = 0; i < w.leagues.size(); i++) {
+        const WORLDLEAGUE& l = w.leagues[i];
+        putle32(image.data() + offsets + 4 * i, uint32_t(image.size()));
+        put(uint32_t(l.id));
+        put(name(l.name[size_t(language)]));
+        put(uint32_t(l.teams.size()));
+        for (int32_t t : l.teams)
+            put(uint32_t(t));
+    }
+    // Team table.
+    putle32(image.data() + 8, uint32_t(image.size()));
+    put(DBTEAM_SIZE);
+    put(uint32_t(w.teams.size()));
+    offsets = image.size();
+    image.resize(image.size() + 4 * w.teams.size());
+    for (size_t i = 0; i < w.teams.size(); i++) {
+        const WORLDTEAM& t = w.teams[i];
+        putle32(image.data() + offsets + 4 * i, uint32_t(image.size()));
+        size_t at = image.size();
+        image.insert(image.end(), t.bytes, t.bytes + DBTEAM_SIZE);
+        putle32(image.data() + at + DBTEAM_ID, uint32_t(t.id));
+        putle32(image.data() + at + DBTEAM_LONGNAME, name(t.longname));
+        putle32(image.data() + at + DBTEAM_SHORTNAME, name(t.shortname));
+        putle32(image.data() + at + DBTEAM_MEDIUMNAME, name(t.mediumname));
+        putle32(image.data() + at + DBTEAM_PLAYERCOUNT, uint32_t(t.players.size()));
+        for (int32_t p : t.players)
+            put(uint32_t(p));
+    }
+    // Player table.
+    putle32(image.data() + 12, uint32_t(image.size()));
+    put(DBPLAYER_SIZE);
+    put(uint32_t(w.players.size()));
+    for (const WORLDPLAYER& p : w.players) {
+        size_t at = image.size();
+        image.insert(image.end(), p.bytes, p.bytes + DBPLAYER_SIZE);
+        putle32(image.data() + at + DBPLAYER_ID, uint32_t(p.id));
+        putle32(image.data() + at + DBPLAYER_NAME, name(p.surname));
+    }
+    putle32(image.data() + 16, uint32_t(image.size()));
+    image.insert(image.end(), pool.begin(), pool.end());
+    return image;
+}
+
+BYTES TEAMWRITER_index(const WORLD& w)
+{
+    size_t n = w.leagues.size();
+    std::vector<std::array<std::vector<int32_t>, 3>> lists(n);
+    for (size_t l = 0; l < n; l++) {
+        std::vector<int32_t> players;
+        std::set<int32_t> seen;
+        for (int32_t t : w.leagues[l].teams)
+            for (int32_t p : w.teams[size_t(t)].players)
+                if (seen.insert(p).second)
+                    players.push_back(p);
+        auto surname = [&](int32_t a, int32_t b) {
+            const WORLDPLAYER &x = w.players[size_t(a)], &y = w.players[size_t(b)];
+            return std::tie(x.surname, x.initial) < std::tie(y.surname, y.initial);
+        };
+        // List 0 by name, list 1 by the first attribute (best first), list 2
+        // by position kind; names break ties.
+        lists[l][0] = players;
+        std::stable_sort(lists[l][0].begin(), lists[l][0].end(), surname);
+        lists[l][1] = lists[l][0];
+        std::stable_sort(lists[l][1].begin(), lists[l][1].end(), [&](int32_t a, int32_t b) {
+            return w.players[size_t(a)].bytes[DBPLAYER_ATTRIBUTES] > w.players[size_t(b)].bytes[DBPLAYER_ATTRIBUTES];
+        });
+        lists[l][2] = lists[l][0];
+        std::stable_sort(lists[l][2].begin(), lists[l][2].end(), [&](int32_t a, int32_t b) {
+            return w.players[size_t(a)].bytes[DBPLAYER_POSITION] < w.players[size_t(b)].bytes[DBPLAYER_POSITION];
+        });
+    }
+    BYTES image(8 + 16 * n);
+    std::memcpy(image.data(), "PCNX", 4);
+    putle32(image.data() + 4, uint32_t(n));
+    for (size_t l = 0; l < n; l++) {
+        putle32(image.data() + 8 + 12 * n + 4 * l, uint32_t(lists[l][0].size()));
+        for (int k = 0; k < 3; k++) {
+            putle32(image.data() + 8 + 12 * l + 4 * size_t(k), uint32_t(image.size()));
+            for (int32_t p : lists[l][size_t(k)]) {
+                size_t at = image.size();
+                image.resize(at + 4);
+                putle32(image.data() + at, uint32_t(p));
+            }
+        }
+    }
+    return image;
+}
+
+void writeteamdatabase(const DISCWRITE& write)
+{
+    const WORLD& world = TEAMWRITER_world();
+    TEAMWRITER_check(world);
+    BYTES index = PACK_refpack(TEAMWRITER_index(world));
+    for (int language = 0; language < 6; language++) {
+        int digit = TEAMDB_filedigit(language);
+        char path[40];
+        std::snprintf(path, sizeof path, "fedata\\PCCD%d.pog", digit);
+        write(path, PACK_refpack(TEAMWRITER_database(world, language)));
+        std::snprintf(path, sizeof path, "fedata\\PCINDEX%d.pog", digit);
+        write(path, index);
+    }
+}
+
+} // namespace kova

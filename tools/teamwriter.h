@@ -1,0 +1,59 @@
+// The team database of the synthetic disc: an invented world of leagues,
+// clubs, national sides and players, written per language as
+// "fedata\PCCD%d.pog" with its player index "fedata\PCINDEX%d.pog" (packed).
+// League names are translated; team and player names are the same in every
+// language. Every league is checked against the competitions played on it
+// (season calendar, tournament groups, play-off bracket) before anything is
+// written.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/disc.h"
+
+namespace kova {
+
+struct WORLDPLAYER {
+    int32_t id;
+    char initial;
+    std::string surname; // UTF-8
+    uint8_t bytes[35]; // the record; id and name offset are filled when written
+};
+
+struct WORLDTEAM {
+    int32_t id;
+    std::string longname, shortname, mediumname; // UTF-8
+    uint8_t bytes[99]; // the record; id, names and count are filled when written
+    std::vector<int32_t> players; // player indexes, squad order
+};
+
+struct WORLDLEAGUE {
+    int32_t id;
+    std::array<std::string, 6> name; // per language, UTF-8
+    std::vector<int32_t> teams; // team indexes
+};
+
+struct WORLD {
+    std::vector<WORLDLEAGUE> leagues;
+    std::vector<WORLDTEAM> teams;
+    std::vector<WORLDPLAYER> players;
+};
+
+// The world, the same on every build.
+const WORLD& TEAMWRITER_world();
+// Throws std::runtime_error naming the first league that a competition
+// cannot be played on, or the first record that breaks the layout.
+void TEAMWRITER_check(const WORLD& world);
+// Season calendar of a league: the calendar month (counted from the
+// season's first) in which its last match day falls for one draw of the
+// week generator, or 12 and more when the season does not fit the year.
+int32_t TEAMWRITER_seasonmonths(int32_t league, int32_t teams, uint32_t seed);
+// The unpacked database image ("PCDB") of a language and the index ("PCNX").
+BYTES TEAMWRITER_database(const WORLD& world, int language);
+BYTES TEAMWRITER_index(const WORLD& world);
+
+void writeteamdatabase(const DISCWRITE& write);
+
+} // namespace kova
