@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bench/benchmachine.h"
 #include "lib/gfx/blit.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/draw.h"
@@ -18,19 +19,7 @@ namespace kova {
 
 namespace {
 
-// One machine and memory manager for all the benchmarks here.
-void gfxstart()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    platform_setmemory(64u << 20, 600u << 10);
-    initmemman(200);
-    video_reset();
-    video_setbackend(VIDEOBACKEND::headless);
-    initrow();
-}
+void gfxstart() { benchmachine(); }
 
 SHAPE* sprite(int bpp, int w, int h)
 {
