@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 #include "bench/benchmachine.h"
 #include "lib/gfx/blit.h"
@@ -14,6 +15,7 @@
 #include "lib/sys/memman.h"
 #include "platform/linmem.h"
 #include "platform/video.h"
+#include "platform/videoframe.h"
 
 namespace kova {
 
@@ -93,23 +95,75 @@ void BM_scaletmaskf(benchmark::State& state)
 }
 BENCHMARK(BM_scaletmaskf)->Arg(32)->Arg(128)->Arg(400);
 
-void flip(benchmark::State& state, bool linear)
+// The page flip against a memcpy of the frame's bytes measured in the same
+// run. pageflip is the game's flip: the hidden page copied into screen memory
+// (the card's work on the real machine) and the card capturing the frame;
+// refresh is the capture alone, the part that stands for the monitor.
+void flip(benchmark::State& state, bool linear, VIDEOBACKEND backend)
 {
     gfxstart();
+    if (video_setbackend(backend) != backend) {
+        state.SkipWithError("no display for the window");
+        return;
+    }
     video_setlinear(linear);
     enablelinear = 1;
     initgraphics(640, 480, int(state.range(0)));
     hiddenwindow();
     for (auto _ : state)
         pageflip();
-    state.SetBytesProcessed(state.iterations() * int64_t(screenwindow.wbytes) * screenheight);
+    size_t bytes = size_t(screenwindow.wbytes) * size_t(screenheight);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    std::vector<uint8_t> a(bytes, 1), b(bytes);
+    double ref = benchminns(
+        [&] {
+            std::memcpy(b.data(), a.data(), bytes);
+            benchmark::DoNotOptimize(b.data());
+        },
+        200);
+    state.counters["pageflip/memcpy"] = benchminns(pageflip, 200) / ref;
+    state.counters["refresh/memcpy"] = benchminns(video_refresh, 200) / ref;
     video_setlinear(1);
+    video_setbackend(VIDEOBACKEND::headless);
 }
 
-void BM_pageflip(benchmark::State& s) { flip(s, true); }
-void BM_pageflip_banked(benchmark::State& s) { flip(s, false); }
+void BM_pageflip(benchmark::State& s) { flip(s, true, VIDEOBACKEND::headless); }
+void BM_pageflip_banked(benchmark::State& s) { flip(s, false, VIDEOBACKEND::headless); }
+void BM_pageflip_window(benchmark::State& s) { flip(s, true, VIDEOBACKEND::window); }
 BENCHMARK(BM_pageflip)->Arg(8)->Arg(16)->Arg(32);
 BENCHMARK(BM_pageflip_banked)->Arg(8);
+BENCHMARK(BM_pageflip_window)->Arg(8)->Arg(16)->Arg(32);
+
+// What the window's thread does with each frame: screen pixels to the
+// texture's 0x00RRGGBB, against a memcpy of the texture's bytes.
+void BM_frametotexture(benchmark::State& state)
+{
+    VIDEOFRAME f;
+    f.width = 640;
+    f.height = 480;
+    f.bpp = int(state.range(0));
+    f.pixels.resize(size_t(640 * 480) * size_t((f.bpp + 7) / 8));
+    for (size_t i = 0; i < f.pixels.size(); i++)
+        f.pixels[i] = uint8_t(i * 7 + i / 640);
+    for (size_t i = 0; i < f.dac.size(); i++)
+        f.dac[i] = uint8_t(i % 64);
+    std::vector<uint32_t> texture(640 * 480), other(640 * 480, 1);
+    auto convert = [&] {
+        videoframe_convert(f, texture.data(), 640 * 4);
+        benchmark::DoNotOptimize(texture.data());
+    };
+    for (auto _ : state)
+        convert();
+    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 4);
+    double ref = benchminns(
+        [&] {
+            std::memcpy(texture.data(), other.data(), texture.size() * 4);
+            benchmark::DoNotOptimize(texture.data());
+        },
+        200);
+    state.counters["convert/memcpy"] = benchminns(convert, 200) / ref;
+}
+BENCHMARK(BM_frametotexture)->Arg(8)->Arg(15)->Arg(16)->Arg(24)->Arg(32);
 
 void BM_zoneflip(benchmark::State& state)
 {
