@@ -165,6 +165,8 @@ void BM_frametotexture(benchmark::State& state)
 }
 BENCHMARK(BM_frametotexture)->Arg(8)->Arg(15)->Arg(16)->Arg(24)->Arg(32);
 
+// Zone updates of many small rectangles against one whole-frame flip
+// measured in the same run.
 void BM_zoneflip(benchmark::State& state)
 {
     gfxstart();
@@ -173,11 +175,15 @@ void BM_zoneflip(benchmark::State& state)
     zonesetclear([] {});
     hiddenwindow();
     int i = 0;
-    for (auto _ : state) {
+    auto update = [&] {
         for (int k = 0; k < int(state.range(0)); k++, i++)
             zonerect((i * 37) % 600, (i * 53) % 440, 40, 30);
         zoneflip();
-    }
+    };
+    for (auto _ : state)
+        update();
+    state.counters["merged zones"] = double(zonecount(2, nullptr));
+    state.counters["zoneflip/pageflip"] = benchminns(update, 100) / benchminns(pageflip, 100);
     zonerelease();
 }
 BENCHMARK(BM_zoneflip)->Arg(10)->Arg(100);
