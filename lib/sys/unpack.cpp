@@ -806,8 +806,27 @@ MEMBLOCK* loadpackblocka(const char* name, uint32_t flags, int abortflag)
             LIBFAIL("cmn\\unpack", "unpacksize - INVALID PACK CODE (%x)\n", code);
         return nullptr;
     }
-    // Check the whole stream before touching memory: a bad file costs nothing,
-    // and a good one learns how much room unpacking in place needs.
+    // Where a block of the unpacked size fits beside the packed one, unpack
+    // into it: one pass, which checks the stream as it goes.
+    if (size > 0) {
+        if (MEMBLOCK* fresh = reservememblockz(name, size, flags | MB_RELOCATABLE)) {
+            lockmemblock(fresh);
+            int32_t got = unpacka(getblockadr(record), packed, getblockadr(fresh), size, 0);
+            purgememblock(record);
+            if (got != size)
+                return packfail(fresh, abortflag, "loadpackblocka - CORRUPT PACKED FILE %s\n", name);
+            unlockmemblock(fresh);
+            if (flags & MB_HIGH)
+                compactup();
+            else
+                compactdown();
+            if (!(flags & MB_RELOCATABLE))
+                lockmemblock(fresh);
+            return fresh;
+        }
+    }
+    // Otherwise in place: check the whole stream before touching memory (a bad
+    // file costs nothing) and learn how much room unpacking in place needs.
     int32_t needed = unpackinplaceroom(s, packed);
     if (needed < 0)
         return packfail(record, abortflag, "loadpackblocka - CORRUPT PACKED FILE %s\n", name);

@@ -1,5 +1,6 @@
 #include "lib/sys/unpack.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -410,6 +411,56 @@ TEST_F(LoadPack, UnpacksInItsOwnBlock)
     disk.put("PLAIN.DAT", "plain bytes");
     void* a = loadpackadr("PLAIN.DAT", 0);
     EXPECT_EQ(std::string(static_cast<char*>(a), 11), "plain bytes");
+}
+
+// With no room for a second block beside the packed one, the file unpacks in
+// place in its own block.
+TEST_F(LoadPack, UnpacksInPlaceWhenMemoryIsShort)
+{
+    BYTES expected;
+    BYTES packed = plannedhuff({"flat",
+                                {{},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 [] {
+                                     std::vector<int> all;
+                                     for (int i = 0; i < 256; i++)
+                                         all.push_back(i);
+                                     return all;
+                                 }()},
+                                0},
+                               0x30, 3, expected);
+    disk.put("PACKED.POG", packed);
+    int32_t room = unpackinplaceroom(packed.data(), int32_t(packed.size()));
+    // Leave room for the in-place block and a little more, not for both.
+    int32_t spare = std::max<int32_t>(room, int32_t(expected.size()) + 1024) + 256;
+    // Fill every region of memory, then free one hole of the spare size.
+    std::vector<MEMBLOCK*> fillers;
+    while (largestunused() > spare + 64) {
+        fillers.push_back(reservememblockz("filler", largestunused() - spare, 0));
+        ASSERT_NE(fillers.back(), nullptr);
+    }
+    MEMBLOCK* hole = nullptr;
+    while (largestunused() >= 64) {
+        fillers.push_back(reservememblockz("filler", largestunused(), 0));
+        ASSERT_NE(fillers.back(), nullptr);
+        if (!hole)
+            hole = fillers.back();
+    }
+    ASSERT_GE(getblocklen(hole), spare - 256);
+    fillers.erase(std::find(fillers.begin(), fillers.end(), hole));
+    purgememblock(hole);
+    ASSERT_LT(largestunused(), int32_t(packed.size() + expected.size()));
+    MEMBLOCK* b = loadpackblock("packed.pog", 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(BYTES(getblockadr(b), getblockadr(b) + getblocklen(b)), expected);
+    purgememblock(b);
+    for (MEMBLOCK* f : fillers)
+        purgememblock(f);
 }
 
 TEST_F(LoadPack, FailuresLeaveNoBlock)
