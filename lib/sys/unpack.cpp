@@ -155,8 +155,17 @@ int32_t refpack(DECODE& x)
             if constexpr (WRITE) {
                 uint8_t* to = x.d + o;
                 const uint8_t* from = to - off;
-                if (off >= len) {
+                // Eight bytes at a time where the spill past the match lands
+                // on output still to come, never on unread input; from eight
+                // back each piece reads only bytes already in place.
+                const uint8_t* spill = to + len + 8;
+                if (off >= 8 && o + len + 8 <= x.size && (spill <= s + pos || s + n <= x.d || x.d + x.size <= s)) {
+                    for (size_t i = 0; i < len; i += 8)
+                        std::memcpy(to + i, from + i, 8);
+                } else if (off >= len) {
                     std::memcpy(to, from, len);
+                } else if (off == 1) {
+                    std::memset(to, *from, len);
                 } else {
                     // The match overlaps what it produces: byte by byte.
                     for (size_t i = 0; i < len; ++i)
