@@ -609,12 +609,24 @@ void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch)
     case 24:
         rows(3, [](const uint8_t* s) { return uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0]; });
         break;
-    case 32:
-        rows(4, [](const uint8_t* s) {
-            uint32_t v;
-            std::memcpy(&v, s, 4);
-            return v & 0xFFFFFFu;
-        });
+    case 32: // two pixels a step: the row copied, the unused byte cleared
+        for (int y = 0; y < f.height; y++) {
+            const uint8_t* s = p + size_t(y) * w * 4;
+            uint8_t* d = reinterpret_cast<uint8_t*>(dst) + size_t(y) * pitch;
+            size_t x = 0;
+            for (; x + 2 <= w; x += 2) {
+                uint64_t v;
+                std::memcpy(&v, s + 4 * x, 8);
+                v &= 0x00FFFFFF00FFFFFFull;
+                std::memcpy(d + 4 * x, &v, 8);
+            }
+            for (; x < w; x++) {
+                uint32_t v;
+                std::memcpy(&v, s + 4 * x, 4);
+                v &= 0xFFFFFFu;
+                std::memcpy(d + 4 * x, &v, 4);
+            }
+        }
         break;
     default: // nothing shown: black
         for (int y = 0; y < f.height; y++)
