@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
+#include "bench/benchmachine.h"
 #include "lib/gfx/blit.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/draw.h"
@@ -13,24 +15,13 @@
 #include "lib/sys/memman.h"
 #include "platform/linmem.h"
 #include "platform/video.h"
+#include "platform/videoframe.h"
 
 namespace kova {
 
 namespace {
 
-// One machine and memory manager for all the benchmarks here.
-void gfxstart()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    platform_setmemory(64u << 20, 600u << 10);
-    initmemman(200);
-    video_reset();
-    video_setbackend(VIDEOBACKEND::headless);
-    initrow();
-}
+void gfxstart() { benchmachine(); }
 
 SHAPE* sprite(int bpp, int w, int h)
 {
@@ -104,24 +95,78 @@ void BM_scaletmaskf(benchmark::State& state)
 }
 BENCHMARK(BM_scaletmaskf)->Arg(32)->Arg(128)->Arg(400);
 
-void flip(benchmark::State& state, bool linear)
+// The page flip against a memcpy of the frame's bytes measured in the same
+// run. pageflip is the game's flip: the hidden page copied into screen memory
+// (the card's work on the real machine) and the card capturing the frame;
+// refresh is the capture alone, the part that stands for the monitor.
+void flip(benchmark::State& state, bool linear, VIDEOBACKEND backend)
 {
     gfxstart();
+    if (video_setbackend(backend) != backend) {
+        state.SkipWithError("no display for the window");
+        return;
+    }
     video_setlinear(linear);
     enablelinear = 1;
     initgraphics(640, 480, int(state.range(0)));
     hiddenwindow();
     for (auto _ : state)
         pageflip();
-    state.SetBytesProcessed(state.iterations() * int64_t(screenwindow.wbytes) * screenheight);
+    size_t bytes = size_t(screenwindow.wbytes) * size_t(screenheight);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    std::vector<uint8_t> a(bytes, 1), b(bytes);
+    double ref = benchminns(
+        [&] {
+            std::memcpy(b.data(), a.data(), bytes);
+            benchmark::DoNotOptimize(b.data());
+        },
+        200);
+    state.counters["pageflip/memcpy"] = benchminns(pageflip, 200) / ref;
+    state.counters["refresh/memcpy"] = benchminns(video_refresh, 200) / ref;
     video_setlinear(1);
+    video_setbackend(VIDEOBACKEND::headless);
 }
 
-void BM_pageflip(benchmark::State& s) { flip(s, true); }
-void BM_pageflip_banked(benchmark::State& s) { flip(s, false); }
+void BM_pageflip(benchmark::State& s) { flip(s, true, VIDEOBACKEND::headless); }
+void BM_pageflip_banked(benchmark::State& s) { flip(s, false, VIDEOBACKEND::headless); }
+void BM_pageflip_window(benchmark::State& s) { flip(s, true, VIDEOBACKEND::window); }
 BENCHMARK(BM_pageflip)->Arg(8)->Arg(16)->Arg(32);
 BENCHMARK(BM_pageflip_banked)->Arg(8);
+BENCHMARK(BM_pageflip_window)->Arg(8)->Arg(16)->Arg(32);
 
+// What the window's thread does with each frame: screen pixels to the
+// texture's 0x00RRGGBB, against a memcpy of the texture's bytes.
+void BM_frametotexture(benchmark::State& state)
+{
+    VIDEOFRAME f;
+    f.width = 640;
+    f.height = 480;
+    f.bpp = int(state.range(0));
+    f.pixels.resize(size_t(640 * 480) * size_t((f.bpp + 7) / 8));
+    for (size_t i = 0; i < f.pixels.size(); i++)
+        f.pixels[i] = uint8_t(i * 7 + i / 640);
+    for (size_t i = 0; i < f.dac.size(); i++)
+        f.dac[i] = uint8_t(i % 64);
+    std::vector<uint32_t> texture(640 * 480), other(640 * 480, 1);
+    auto convert = [&] {
+        videoframe_convert(f, texture.data(), 640 * 4);
+        benchmark::DoNotOptimize(texture.data());
+    };
+    for (auto _ : state)
+        convert();
+    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 4);
+    double ref = benchminns(
+        [&] {
+            std::memcpy(texture.data(), other.data(), texture.size() * 4);
+            benchmark::DoNotOptimize(texture.data());
+        },
+        200);
+    state.counters["convert/memcpy"] = benchminns(convert, 200) / ref;
+}
+BENCHMARK(BM_frametotexture)->Arg(8)->Arg(15)->Arg(16)->Arg(24)->Arg(32);
+
+// Zone updates of many small rectangles against one whole-frame flip
+// measured in the same run.
 void BM_zoneflip(benchmark::State& state)
 {
     gfxstart();
@@ -130,11 +175,15 @@ void BM_zoneflip(benchmark::State& state)
     zonesetclear([] {});
     hiddenwindow();
     int i = 0;
-    for (auto _ : state) {
+    auto update = [&] {
         for (int k = 0; k < int(state.range(0)); k++, i++)
             zonerect((i * 37) % 600, (i * 53) % 440, 40, 30);
         zoneflip();
-    }
+    };
+    for (auto _ : state)
+        update();
+    state.counters["merged zones"] = double(zonecount(2, nullptr));
+    state.counters["zoneflip/pageflip"] = benchminns(update, 100) / benchminns(pageflip, 100);
     zonerelease();
 }
 BENCHMARK(BM_zoneflip)->Arg(10)->Arg(100);

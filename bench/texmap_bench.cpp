@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/benchmachine.h"
 #include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
@@ -30,22 +31,14 @@ constexpr int FRAMEW = 640, FRAMEH = 480, QUADS = 1500;
 
 void texstart()
 {
-    // The memory manager and row tables may already be running for the other
-    // benchmarks of this program.
-    if (!lowmemadr) {
-        platform_setmemory(64u << 20, 600u << 10);
-        initmemman(200);
-    }
-    if (!rowtblstart)
-        initrow();
+    benchmachine();
     initdivtable();
     for (int i = 0; i < 256; i++) {
         colourx[i] = uint8_t(i ^ 0x0F);
         shadowx[i] = uint8_t(i >> 1);
         currentpalette[i] = 0xFF000000u | uint32_t(i) * 0x010101u;
     }
-    if (!inversetbl)
-        initinversetable(); // nearest colours of the filtered spans on 8-bit screens
+    initinversetable(); // nearest colours of the filtered spans on 8-bit screens
 }
 
 SHAPE* texture(int bpp, int w, int h)

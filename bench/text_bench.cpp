@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmachine.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/draw.h"
@@ -25,19 +26,7 @@ namespace kova {
 namespace {
 
 // A fresh machine, memory manager and row tables for each benchmark.
-void textstart()
-{
-    memmanreset();
-    platform_setmemory(64u << 20, 600u << 10);
-    initmemman(200);
-    video_reset();
-    video_setbackend(VIDEOBACKEND::headless);
-    rowtblstart = rowtblend = nullptr;
-    rowspace = 14336;
-    inversetbl = nullptr;
-    currentfont = FONT{};
-    initrow();
-}
+void textstart() { benchmachine(); }
 
 // A palette like a front-end screen's: ramps of several hues and greys.
 void gamepalette()

@@ -1,8 +1,13 @@
 // Throughput of the unpackers (bytes of output per second) and of crc16.
 #include <benchmark/benchmark.h>
 
+#include <lz4.h>
+#include <zlib.h>
+#include <zstd.h>
+
 #include <random>
 
+#include "bench/benchmachine.h"
 #include "lib/sys/crc.h"
 #include "lib/sys/unpack.h"
 #include "tools/packer.h"
@@ -31,17 +36,67 @@ const BYTES& sample()
     return data;
 }
 
+// The reference decoders' times for the sample, each the fastest of several
+// runs, measured once per run of the program: lz4 (its default level),
+// zstd (level 3) and zlib's inflate (level 6), as their command-line tools
+// pack by default.
+struct REFTIMES {
+    double lz4 = 0, zstd = 0, zlib = 0;
+};
+
+const REFTIMES& reftimes()
+{
+    static const REFTIMES t = [] {
+        const BYTES& data = sample();
+        BYTES out(data.size());
+        REFTIMES r;
+        std::vector<char> lz(size_t(LZ4_compressBound(int(data.size()))));
+        int lzn = LZ4_compress_default(reinterpret_cast<const char*>(data.data()), lz.data(), int(data.size()),
+                                       int(lz.size()));
+        r.lz4 = benchminns(
+            [&] {
+                benchmark::DoNotOptimize(
+                    LZ4_decompress_safe(lz.data(), reinterpret_cast<char*>(out.data()), lzn, int(out.size())));
+            },
+            30);
+        BYTES zs(ZSTD_compressBound(data.size()));
+        size_t zsn = ZSTD_compress(zs.data(), zs.size(), data.data(), data.size(), 3);
+        r.zstd = benchminns([&] { benchmark::DoNotOptimize(ZSTD_decompress(out.data(), out.size(), zs.data(), zsn)); },
+                            30);
+        uLongf zln = compressBound(uLong(data.size()));
+        BYTES zl(zln);
+        compress2(zl.data(), &zln, data.data(), uLong(data.size()), 6);
+        r.zlib = benchminns(
+            [&] {
+                uLongf n = uLongf(out.size());
+                benchmark::DoNotOptimize(uncompress(out.data(), &n, zl.data(), zln));
+            },
+            30);
+        return r;
+    }();
+    return t;
+}
+
+// Speed of each method over the reference decoders' speed on the same bytes
+// (above 1: faster than the reference).
 void BM_unpack(benchmark::State& state)
 {
     const BYTES& data = sample();
     BYTES packed = PACK_pack(int(state.range(0)), data);
     BYTES out(data.size());
-    for (auto _ : state) {
+    auto once = [&] {
         int32_t n = unpack(packed.data(), int32_t(packed.size()), out.data(), int32_t(out.size()));
         benchmark::DoNotOptimize(n);
-    }
+    };
+    for (auto _ : state)
+        once();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
     state.counters["ratio"] = double(packed.size()) / double(data.size());
+    double ours = benchminns(once, 30);
+    const REFTIMES& r = reftimes();
+    state.counters["speed/lz4"] = r.lz4 / ours;
+    state.counters["speed/zstd"] = r.zstd / ours;
+    state.counters["speed/zlib"] = r.zlib / ours;
 }
 BENCHMARK(BM_unpack)->Arg(0x10)->Arg(0x30)->Arg(0x34)->Arg(0x46)->Arg(0x4A);
 

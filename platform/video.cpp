@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "platform/cpu.h"
@@ -59,7 +60,8 @@ struct CARD {
     bool backenddecided = false;
     VIDEOBACKEND backend = VIDEOBACKEND::headless;
     std::mutex shownlock;
-    VIDEOFRAME shown;
+    VIDEOFRAMEREF shown; // null before the first refresh
+    std::vector<std::shared_ptr<VIDEOFRAME>> buffers; // buffers refresh fills in turn
     uint32_t frames = 0;
 };
 
@@ -344,7 +346,7 @@ void video_reset()
     c.dacstate = 0;
     {
         std::lock_guard<std::mutex> lk(c.shownlock);
-        c.shown = VIDEOFRAME{};
+        c.shown.reset();
         c.frames = 0;
     }
     writebios(c);
@@ -478,46 +480,77 @@ void video_int10(VIDEOREGS& r)
     }
 }
 
+namespace {
+
+// A frame buffer nobody holds (the shown frame, the window thread and readers
+// hold theirs); its pixels keep their size, so capturing the same mode again
+// neither allocates nor clears.
+std::shared_ptr<VIDEOFRAME> freeframe(CARD& c)
+{
+    std::lock_guard<std::mutex> lk(c.shownlock);
+    for (auto& f : c.buffers)
+        if (f.use_count() == 1)
+            return f;
+    c.buffers.push_back(std::make_shared<VIDEOFRAME>());
+    return c.buffers.back();
+}
+
+} // namespace
+
 void video_refresh()
 {
     CARD& c = card();
-    VIDEOFRAME f;
+    std::shared_ptr<VIDEOFRAME> f = freeframe(c);
     const VIDEOMODE& m = c.mode;
-    f.dac = c.dac;
-    f.pixelmask = c.pixelmask;
+    f->dac = c.dac;
+    f->pixelmask = c.pixelmask;
+    f->width = f->height = f->bpp = 0;
     if (!m.text) {
-        f.width = m.width;
-        f.height = m.height;
-        f.bpp = m.bpp;
+        f->width = m.width;
+        f->height = m.height;
+        f->bpp = m.bpp;
         int bpp = m.bpp == 4 ? 1 : bytesperpixel(m.bpp == 15 ? 16 : m.bpp);
         size_t row = size_t(m.width) * bpp;
-        f.pixels.assign(row * m.height, 0);
+        f->pixels.resize(row * m.height);
+        uint8_t* out = f->pixels.data();
         if (m.mode == 0x13) {
-            std::memcpy(f.pixels.data(), mem(WINDOWA), row * m.height);
+            std::memcpy(out, mem(WINDOWA), row * m.height);
         } else if (isvesa(m)) {
             flushwindow(c);
-            for (int y = 0; y < m.height; y++) {
-                size_t at = size_t(c.displaystart) + size_t(y) * m.pitch;
-                if (at >= c.vram.size())
-                    break;
-                size_t n = std::min(row, c.vram.size() - at);
-                std::memcpy(f.pixels.data() + size_t(y) * row, c.vram.data() + at, n);
+            if (size_t(m.pitch) == row && size_t(c.displaystart) + row * m.height <= c.vram.size()) {
+                std::memcpy(out, c.vram.data() + c.displaystart, row * m.height);
+            } else {
+                for (int y = 0; y < m.height; y++) {
+                    size_t at = size_t(c.displaystart) + size_t(y) * m.pitch;
+                    size_t n = at < c.vram.size() ? std::min(row, c.vram.size() - at) : 0;
+                    std::memcpy(out + size_t(y) * row, c.vram.data() + at, n);
+                    std::memset(out + size_t(y) * row + n, 0, row - n); // past video memory: black
+                }
             }
         } else {
-            f.bpp = 4; // planar mode 12h is not shown: black
+            f->bpp = 4; // planar mode 12h is not shown: black
+            std::memset(out, 0, f->pixels.size());
         }
     }
+    VIDEOFRAMEREF shown = f;
     {
         std::lock_guard<std::mutex> lk(c.shownlock);
-        f.serial = ++c.frames;
-        c.shown = f;
+        f->serial = ++c.frames;
+        c.shown = shown;
     }
     if (!m.text && video_backend() == VIDEOBACKEND::window) {
         if (!videosdl_isopen() && !videosdl_open())
             c.backend = VIDEOBACKEND::headless;
         else
-            videosdl_show(f);
+            videosdl_show(std::move(shown));
     }
+}
+
+void videoframe_release(VIDEOFRAMEREF& f)
+{
+    CARD& c = card();
+    std::lock_guard<std::mutex> lk(c.shownlock);
+    f.reset();
 }
 
 uint32_t video_framecount()
@@ -527,62 +560,105 @@ uint32_t video_framecount()
     return c.frames;
 }
 
-void videoframe_toxrgb(const VIDEOFRAME& f, std::vector<uint32_t>& out)
+void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch)
 {
-    out.assign(size_t(f.width) * f.height, 0);
     const uint8_t* p = f.pixels.data();
-    size_t n = out.size();
-    auto x6 = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
+    size_t w = size_t(f.width);
+    int bytes = f.bpp == 8 ? 1 : f.bpp == 15 || f.bpp == 16 ? 2 : f.bpp == 24 ? 3 : f.bpp == 32 ? 4 : 0;
+    if (f.width <= 0 || f.height <= 0 || f.pixels.size() < w * size_t(f.height) * size_t(bytes))
+        return;
+    auto x6 = [](uint32_t v) { return (v << 2) | (v >> 4); };
     auto x5 = [](uint32_t v) { return (v << 3) | (v >> 2); };
+    auto rows = [&](int bytes, auto pixel) {
+        for (int y = 0; y < f.height; y++) {
+            const uint8_t* s = p + size_t(y) * w * size_t(bytes);
+            uint32_t* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y) * pitch);
+            for (size_t x = 0; x < w; x++)
+                d[x] = pixel(s + x * size_t(bytes));
+        }
+    };
+    // Palette and high-colour pixels through tables: the 16-bit colours split
+    // into an OR of what each byte contributes once widened.
+    std::array<uint32_t, 256> lo, hi;
     switch (f.bpp) {
     case 8:
-        for (size_t i = 0; i < n; i++) {
-            const uint8_t* e = &f.dac[size_t(p[i] & f.pixelmask) * 3];
-            out[i] = x6(e[0]) << 16 | x6(e[1]) << 8 | x6(e[2]);
+        for (uint32_t i = 0; i < 256; i++) {
+            const uint8_t* e = &f.dac[size_t(i & f.pixelmask) * 3];
+            lo[i] = x6(e[0]) << 16 | x6(e[1]) << 8 | x6(e[2]);
         }
+        rows(1, [&](const uint8_t* s) { return lo[s[0]]; });
         break;
     case 15:
-        for (size_t i = 0; i < n; i++) {
-            uint32_t v = uint32_t(p[2 * i] | p[2 * i + 1] << 8);
-            out[i] = x5((v >> 10) & 31) << 16 | x5((v >> 5) & 31) << 8 | x5(v & 31);
+    case 16: {
+        bool six = f.bpp == 16;
+        for (uint32_t i = 0; i < 256; i++) {
+            uint32_t vl = i, vh = i << 8;
+            if (six) {
+                lo[i] = ((vl >> 5) & 7) << 2 << 8 | x5(vl & 31);
+                uint32_t g = (vh >> 5) & 56;
+                hi[i] = x5(vh >> 11) << 16 | ((g << 2) | (g >> 4)) << 8;
+            } else {
+                lo[i] = (((vl >> 5) & 7) << 3 | vl >> 7) << 8 | x5(vl & 31);
+                uint32_t g = (vh >> 5) & 24;
+                hi[i] = x5((vh >> 10) & 31) << 16 | ((g << 3) | (g >> 2)) << 8;
+            }
         }
-        break;
-    case 16:
-        for (size_t i = 0; i < n; i++) {
-            uint32_t v = uint32_t(p[2 * i] | p[2 * i + 1] << 8);
-            uint32_t g = (v >> 5) & 63;
-            out[i] = x5(v >> 11) << 16 | ((g << 2) | (g >> 4)) << 8 | x5(v & 31);
-        }
-        break;
-    case 24:
-        for (size_t i = 0; i < n; i++)
-            out[i] = uint32_t(p[3 * i + 2]) << 16 | uint32_t(p[3 * i + 1]) << 8 | p[3 * i];
-        break;
-    case 32:
-        for (size_t i = 0; i < n; i++)
-            out[i] = uint32_t(p[4 * i + 2]) << 16 | uint32_t(p[4 * i + 1]) << 8 | p[4 * i];
-        break;
-    default:
+        rows(2, [&](const uint8_t* s) { return lo[s[0]] | hi[s[1]]; });
         break;
     }
+    case 24:
+        rows(3, [](const uint8_t* s) { return uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0]; });
+        break;
+    case 32: // two pixels a step: the row copied, the unused byte cleared
+        for (int y = 0; y < f.height; y++) {
+            const uint8_t* s = p + size_t(y) * w * 4;
+            uint8_t* d = reinterpret_cast<uint8_t*>(dst) + size_t(y) * pitch;
+            size_t x = 0;
+            for (; x + 2 <= w; x += 2) {
+                uint64_t v;
+                std::memcpy(&v, s + 4 * x, 8);
+                v &= 0x00FFFFFF00FFFFFFull;
+                std::memcpy(d + 4 * x, &v, 8);
+            }
+            for (; x < w; x++) {
+                uint32_t v;
+                std::memcpy(&v, s + 4 * x, 4);
+                v &= 0xFFFFFFu;
+                std::memcpy(d + 4 * x, &v, 4);
+            }
+        }
+        break;
+    default: // nothing shown: black
+        for (int y = 0; y < f.height; y++)
+            std::memset(reinterpret_cast<uint8_t*>(dst) + size_t(y) * pitch, 0, w * 4);
+        break;
+    }
+}
+
+void videoframe_toxrgb(const VIDEOFRAME& f, std::vector<uint32_t>& out)
+{
+    out.resize(size_t(std::max(f.width, 0)) * size_t(std::max(f.height, 0)));
+    videoframe_convert(f, out.data(), size_t(std::max(f.width, 0)) * 4);
 }
 
 int video_shown(std::vector<uint32_t>& xrgb, int& width, int& height)
 {
     CARD& c = card();
-    VIDEOFRAME f;
+    VIDEOFRAMEREF f;
     {
         std::lock_guard<std::mutex> lk(c.shownlock);
         f = c.shown;
     }
-    width = f.width;
-    height = f.height;
-    if (f.width <= 0 || f.height <= 0) {
+    if (!f || f->width <= 0 || f->height <= 0) {
+        videoframe_release(f);
         xrgb.clear();
         width = height = 0;
         return 0;
     }
-    videoframe_toxrgb(f, xrgb);
+    width = f->width;
+    height = f->height;
+    videoframe_toxrgb(*f, xrgb);
+    videoframe_release(f);
     return 1;
 }
 
@@ -638,7 +714,7 @@ VIDEOBACKEND video_setbackend(VIDEOBACKEND b)
     }
     c.backend = VIDEOBACKEND::window;
     std::lock_guard<std::mutex> lk(c.shownlock);
-    if (c.shown.width > 0)
+    if (c.shown && c.shown->width > 0)
         videosdl_show(c.shown);
     return c.backend;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,7 @@
 
 #include "platform/cpu.h"
 #include "platform/linmem.h"
+#include "platform/videoframe.h"
 #include "platform/windowchild.h"
 
 namespace kova {
@@ -249,6 +251,70 @@ TEST_F(Video, WindowShowsAFrame)
     ASSERT_EQ(video_setbackend(VIDEOBACKEND::window), VIDEOBACKEND::window);
     video_refresh();
     EXPECT_EQ(video_windowcapture(px, w, h, 5000), 1);
+}
+
+// The conversion as first written, one pixel at a time: the table-driven one
+// must give the same picture for every depth, palette and pixel mask.
+std::vector<uint32_t> plainxrgb(const VIDEOFRAME& f)
+{
+    std::vector<uint32_t> out(size_t(f.width) * f.height, 0);
+    const uint8_t* p = f.pixels.data();
+    auto x6 = [](uint8_t v) { return uint32_t((v << 2) | (v >> 4)); };
+    auto x5 = [](uint32_t v) { return (v << 3) | (v >> 2); };
+    for (size_t i = 0; i < out.size(); i++) {
+        uint32_t v = f.bpp == 15 || f.bpp == 16 ? uint32_t(p[2 * i] | p[2 * i + 1] << 8) : 0;
+        uint32_t g = (v >> 5) & 63;
+        const uint8_t* e = &f.dac[size_t(p[i] & f.pixelmask) * 3];
+        switch (f.bpp) {
+        case 8:
+            out[i] = x6(e[0]) << 16 | x6(e[1]) << 8 | x6(e[2]);
+            break;
+        case 15:
+            out[i] = x5((v >> 10) & 31) << 16 | x5((v >> 5) & 31) << 8 | x5(v & 31);
+            break;
+        case 16:
+            out[i] = x5(v >> 11) << 16 | ((g << 2) | (g >> 4)) << 8 | x5(v & 31);
+            break;
+        case 24:
+            out[i] = uint32_t(p[3 * i + 2]) << 16 | uint32_t(p[3 * i + 1]) << 8 | p[3 * i];
+            break;
+        case 32:
+            out[i] = uint32_t(p[4 * i + 2]) << 16 | uint32_t(p[4 * i + 1]) << 8 | p[4 * i];
+            break;
+        }
+    }
+    return out;
+}
+
+TEST(VideoFrame, ConversionMatchesThePlainOneAtEveryDepth)
+{
+    std::mt19937 rng(7);
+    for (int bpp : {8, 15, 16, 24, 32})
+        for (uint8_t mask : {uint8_t(0xFF), uint8_t(0x0F)}) {
+            VIDEOFRAME f;
+            f.width = 37;
+            f.height = 5;
+            f.bpp = bpp;
+            f.pixelmask = mask;
+            // Every 16-bit value once, then noise; DAC entries past 6 bits too.
+            f.pixels.resize(size_t(f.width) * f.height * size_t((bpp + 7) / 8));
+            for (size_t i = 0; i < f.pixels.size(); i++)
+                f.pixels[i] = uint8_t(i < 512 ? (i & 1 ? i >> 1 : i >> 1 ^ 0xA5) : rng());
+            for (auto& d : f.dac)
+                d = uint8_t(rng() % (bpp == 8 && mask == 0x0F ? 256 : 64));
+            std::vector<uint32_t> packed;
+            videoframe_toxrgb(f, packed);
+            EXPECT_EQ(packed, plainxrgb(f)) << bpp << " bits, mask " << int(mask);
+            // Into a texture whose rows are wider than the picture.
+            const size_t pitch = size_t(f.width) * 4 + 24;
+            std::vector<uint32_t> texture(pitch / 4 * f.height, 0xDEADBEEF);
+            videoframe_convert(f, texture.data(), pitch);
+            for (int y = 0; y < f.height; y++) {
+                ASSERT_TRUE(std::equal(packed.begin() + y * f.width, packed.begin() + (y + 1) * f.width,
+                                       texture.begin() + y * (pitch / 4)));
+                EXPECT_EQ(texture[y * (pitch / 4) + f.width], 0xDEADBEEFu); // padding untouched
+            }
+        }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // Inside the video platform: one captured frame and the window backend.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 union SDL_Event;
@@ -18,15 +20,26 @@ struct VIDEOFRAME {
     uint32_t serial = 0; // refresh count at capture
 };
 
-// Expand a frame to 0x00RRGGBB.
+// A captured frame is shared, never changed, between the card (the shown
+// frame), the window thread and readers; the card reuses its buffer once
+// nobody holds it.
+using VIDEOFRAMEREF = std::shared_ptr<const VIDEOFRAME>;
+
+// Expand a frame to 0x00RRGGBB rows at dst, pitch bytes apart, in one pass
+// (palette expansion included).
+void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch);
+// The same into a packed picture.
 void videoframe_toxrgb(const VIDEOFRAME& f, std::vector<uint32_t>& out);
+// Let go of a frame taken from the card (under the card's lock, so that the
+// next refresh sees when a buffer is free again). Leaves f empty.
+void videoframe_release(VIDEOFRAMEREF& f);
 
 // The window backend (an SDL2 window with its own thread, which owns every
 // SDL video call and the event loop).
 bool videosdl_open(); // 1 when the window could be opened
 void videosdl_close();
 bool videosdl_isopen();
-void videosdl_show(const VIDEOFRAME& f);
+void videosdl_show(VIDEOFRAMEREF f);
 int videosdl_capture(std::vector<uint32_t>& xrgb, int& width, int& height, int timeoutms);
 int videosdl_quitrequested();
 

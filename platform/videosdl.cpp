@@ -31,7 +31,7 @@ struct WINDOWSTATE {
     bool wantopen = false;
     bool open = false;
     bool answered = false; // the thread has acted on the last open or close
-    VIDEOFRAME pending;
+    VIDEOFRAMEREF pending;
     bool haspending = false;
     bool capturewanted = false;
     bool captured = false;
@@ -138,8 +138,7 @@ void run(WINDOWSTATE& st)
         return;
     }
     WINDOWRES w;
-    std::vector<uint32_t> xrgb;
-    VIDEOFRAME frame;
+    VIDEOFRAMEREF frame;
     for (;;) {
         bool newframe = false, capture = false;
         {
@@ -197,14 +196,14 @@ void run(WINDOWSTATE& st)
             for (auto h : hooks)
                 h(e);
         }
-        if (newframe && frame.width > 0 && frame.height > 0) {
-            if (!w.texture || w.texw != frame.width || w.texh != frame.height) {
+        if (newframe && frame && frame->width > 0 && frame->height > 0) {
+            if (!w.texture || w.texw != frame->width || w.texh != frame->height) {
                 if (w.texture)
                     SDL_DestroyTexture(w.texture);
                 w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                              frame.width, frame.height);
-                w.texw = frame.width;
-                w.texh = frame.height;
+                                              frame->width, frame->height);
+                w.texw = frame->width;
+                w.texh = frame->height;
                 if (!w.fullscreen) {
                     int dw, dh;
                     displaysize(w.texw, w.texh, dw, dh);
@@ -212,11 +211,17 @@ void run(WINDOWSTATE& st)
                     SDL_SetWindowSize(w.window, dw * scale, dh * scale);
                 }
             }
-            videoframe_toxrgb(frame, xrgb);
-            if (w.texture)
-                SDL_UpdateTexture(w.texture, nullptr, xrgb.data(), w.texw * 4);
-            w.haveframe = w.texture != nullptr;
+            // Straight from the captured frame into the texture: one pass.
+            void* pixels = nullptr;
+            int pitch = 0;
+            w.haveframe = w.texture && SDL_LockTexture(w.texture, nullptr, &pixels, &pitch) == 0;
+            if (w.haveframe) {
+                videoframe_convert(*frame, static_cast<uint32_t*>(pixels), size_t(pitch));
+                SDL_UnlockTexture(w.texture);
+            }
         }
+        if (newframe)
+            videoframe_release(frame);
         if (!redraw && !(capture && w.haveframe))
             continue;
         SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
@@ -287,15 +292,16 @@ bool videosdl_isopen()
     return st.open && st.wantopen;
 }
 
-void videosdl_show(const VIDEOFRAME& f)
+void videosdl_show(VIDEOFRAMEREF f)
 {
     WINDOWSTATE& st = state();
     {
         std::lock_guard<std::mutex> lk(st.lock);
-        st.pending = f;
+        std::swap(st.pending, f);
         st.haspending = true;
     }
     st.wake.notify_all();
+    // f, the frame replaced unseen, is let go here on the card's thread.
 }
 
 int videosdl_capture(std::vector<uint32_t>& xrgb, int& width, int& height, int timeoutms)

@@ -17,6 +17,10 @@ namespace {
 constexpr int32_t ZMIN = 0x7FFFFFFF, ZMAX = int32_t(0x80000000u);
 constexpr ZONE EMPTY{ZMIN, ZMIN, ZMAX, ZMAX};
 constexpr ZONE WHOLE{0, 0, 0x7FFFFFFE, 0x7FFFFFFE};
+// Past this many zones (this frame's and the last) their pieces cost more to
+// merge and copy than the whole page, which the card captures whole anyway:
+// the flip then copies everything, as when the merge overflows.
+constexpr int32_t ZONEWHOLEAT = 32;
 
 ZONE* zoneblock = nullptr;
 int32_t zonemax = 0;
@@ -42,12 +46,14 @@ ZONE zoneintersect(const ZONE& a, const ZONE& b)
 int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Add z to the merged list, keeping the list free of overlaps: where z meets
-// a listed zone, only its parts outside that zone go in.
-void zoneinsert(const ZONE& z)
+// a listed zone, only its parts outside that zone go in. The parts need not
+// be checked against the zones before that one (z missed them all), so they
+// go on from the next: the list comes out as from a scan from the start.
+void zoneinsert(const ZONE& z, int32_t from = 0)
 {
     if (!nonempty(z))
         return;
-    for (int32_t i = 0; i < mergedcount; i++) {
+    for (int32_t i = from; i < mergedcount; i++) {
         ZONE m = merged[i];
         if (!nonempty(zoneintersect(z, m)))
             continue;
@@ -59,7 +65,7 @@ void zoneinsert(const ZONE& z)
         };
         for (const ZONE& p : parts)
             if (nonempty(p))
-                zoneinsert(p);
+                zoneinsert(p, i + 1);
         return;
     }
     if (mergedcount >= zonemax) {
@@ -179,7 +185,12 @@ void zoneflip()
     // The screen itself has no shape header: with it selected there is
     // nothing to copy.
     bool onscreen = currentwindow.wshape == screenwindow.wshape;
-    zonemerge();
+    if (int64_t(previouscount) + currentcount > ZONEWHOLEAT) {
+        merged[0] = WHOLE;
+        mergedcount = 1;
+    } else {
+        zonemerge();
+    }
     displaywindow();
     for (int32_t i = 0; i < mergedcount && !onscreen; i++) {
         clipto(merged[i]);

@@ -137,8 +137,9 @@ TEST_F(Zone, ZoneCopyAndPageFlipShowTheSamePicture)
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 8) % uint32_t(n));
     };
+    // Few zones go piece by piece, many as one whole copy.
     for (int frame = 0; frame < 12; frame++) {
-        for (int i = 0; i < 40; i++) {
+        for (int i = 0; i < (frame < 6 ? 7 : 40); i++) {
             int x = rnd(700) - 30, y = rnd(540) - 30, w = rnd(80) + 1, h = rnd(60) + 1;
             drawrect(x, y, w, h, uint32_t(rnd(256)));
             zonerect(x, y, w, h);

@@ -56,6 +56,26 @@ struct BIGFILE {
 
 enum class FOUND { yes, no, corrupt, outside };
 
+// Where the last lookup by number ended, so that stepping through a file's
+// entries in order walks the directory once rather than once per entry. It
+// is used only for the same directory address and size, with the header and
+// the remembered entry's bytes unchanged; otherwise the walk starts over.
+struct BIGCURSOR {
+    const uint8_t* d = nullptr;
+    int32_t size = 0;
+    int32_t n = 0;
+    int64_t at = 0;
+    uint8_t head[16]{};
+    std::string entry; // the entry's numbers and name, its terminator included
+};
+thread_local BIGCURSOR bigcursor;
+
+bool cursorholds(const BIGCURSOR& c, const uint8_t* d, int32_t size, int32_t index, int64_t first, int64_t end)
+{
+    return c.d == d && c.size == size && c.n <= index && c.at >= first && c.at + int64_t(c.entry.size()) <= end &&
+        std::memcmp(c.head, d, size_t(first)) == 0 && std::memcmp(c.entry.data(), d + c.at, c.entry.size()) == 0;
+}
+
 FOUND search(const uint8_t* d, int32_t size, const char* name, int32_t index, const char** entry, int32_t* offset,
              int32_t* length, int abortflag)
 {
@@ -70,13 +90,27 @@ FOUND search(const uint8_t* d, int32_t size, const char* name, int32_t index, co
     const int layout = big.layout, field = big.field;
     const int64_t end = big.end;
     int64_t at = big.first;
-    for (int32_t n = 0; at < end; ++n) {
+    int32_t n = 0;
+    if (!name && cursorholds(bigcursor, d, size, index, big.first, end)) {
+        n = bigcursor.n;
+        at = bigcursor.at;
+    }
+    for (; at < end; ++n) {
         if (at + 2 * field >= end)
             return FOUND::corrupt;
         const char* entryname = reinterpret_cast<const char*>(d + at + 2 * field);
         const void* nul = std::memchr(entryname, 0, size_t(end - (at + 2 * field)));
         if (!nul)
             return FOUND::corrupt;
+        if (!name && n == index) {
+            bigcursor.d = d;
+            bigcursor.size = size;
+            bigcursor.n = n;
+            bigcursor.at = at;
+            std::memcpy(bigcursor.head, d, size_t(big.first));
+            bigcursor.entry.assign(reinterpret_cast<const char*>(d + at),
+                                   size_t(static_cast<const uint8_t*>(nul) - (d + at)) + 1);
+        }
         if (name ? samename(entryname, name) : n == index) {
             uint32_t o = layout == 1 ? getbe24(d + at) : getbe32(d + at);
             uint32_t l = layout == 1 ? getbe24(d + at + 3) : getbe32(d + at + 4);

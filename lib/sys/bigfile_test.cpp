@@ -192,6 +192,58 @@ TEST(BigFile, DirectoriesThatPointOutsideTheFileAreRefused)
     }
 }
 
+// Stepping through a big archive by number, in order and out of it, mixed
+// with another archive and with lookups by name, gives what a walk from the
+// start gives; so does a directory rewritten in place.
+TEST(BigFile, ManyEntriesByNumberAgreeWithTheWalk)
+{
+    for (int layout : {1, 2}) {
+        const int count = layout == 1 ? 3000 : 10000;
+        std::vector<ENTRY> entries;
+        for (int i = 0; i < count; i++)
+            entries.push_back({"snd" + std::to_string(i % 997) + (i % 3 ? ".raw" : ".wav"), std::to_string(i)});
+        BYTES big = makebig(layout, entries);
+        BYTES small = makebig(layout, ENTRIES);
+        const int32_t size = int32_t(big.size());
+        auto check = [&](int i) {
+            uint8_t* p = locatebigindex(big.data(), size, i);
+            ASSERT_NE(p, nullptr) << i;
+            ASSERT_EQ(data(p), entries[size_t(i)].data);
+            char name[32];
+            ASSERT_EQ(std::string(bigentryname(big.data(), size, i, name, 32)), entries[size_t(i)].name);
+        };
+        for (int i = 0; i < count; i++) {
+            check(i);
+            if (i % 1000 == 0) {
+                EXPECT_EQ(data(locatebigindex(small.data(), int32_t(small.size()), 3)), "second");
+                // By name the first entry of that name wins, wherever the walk stood.
+                size_t first = 0;
+                while (entries[first].name != entries[size_t(i)].name)
+                    first++;
+                EXPECT_EQ(data(locatebig(big.data(), size, entries[size_t(i)].name.c_str())), entries[first].data);
+            }
+        }
+        EXPECT_EQ(locatebigindex(big.data(), size, count), nullptr);
+        for (int i : {count - 1, 0, count / 2, count / 2 - 1, 7, count - 2})
+            check(i);
+        // The same address and size, another directory: the walk starts over.
+        check(count / 2);
+        std::vector<ENTRY> other = entries;
+        other[size_t(count / 2 - 1)].name += "zzzzzzzzzzzz"; // the next entries start elsewhere
+        for (int i = count / 2; i < count / 2 + 6; i++)
+            other[size_t(i)].name.erase(0, 2);
+        other[size_t(count / 2 + 1)].data.assign(other[size_t(count / 2 + 1)].data.size(), '#');
+        BYTES again = makebig(layout, other);
+        ASSERT_EQ(again.size(), big.size());
+        const uint8_t* was = big.data();
+        big = again;
+        ASSERT_EQ(big.data(), was);
+        entries = other;
+        check(count / 2 + 1);
+        check(count / 2);
+    }
+}
+
 } // namespace
 
 } // namespace kova

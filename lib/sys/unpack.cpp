@@ -155,8 +155,17 @@ int32_t refpack(DECODE& x)
             if constexpr (WRITE) {
                 uint8_t* to = x.d + o;
                 const uint8_t* from = to - off;
-                if (off >= len) {
+                // Eight bytes at a time where the spill past the match lands
+                // on output still to come, never on unread input; from eight
+                // back each piece reads only bytes already in place.
+                const uint8_t* spill = to + len + 8;
+                if (off >= 8 && o + len + 8 <= x.size && (spill <= s + pos || s + n <= x.d || x.d + x.size <= s)) {
+                    for (size_t i = 0; i < len; i += 8)
+                        std::memcpy(to + i, from + i, 8);
+                } else if (off >= len) {
                     std::memcpy(to, from, len);
+                } else if (off == 1) {
+                    std::memset(to, *from, len);
                 } else {
                     // The match overlaps what it produces: byte by byte.
                     for (size_t i = 0; i < len; ++i)
@@ -182,11 +191,23 @@ struct BITS {
     size_t pos; // next byte to fetch
     uint64_t buffer = 0; // bits left-aligned
     int count = 0;
-    size_t consumed = 0; // bits taken
     bool bad = false;
 
+    // Whole bytes while they fit: eight at a time away from the end, the
+    // same bytes as one at a time (so 'pos' moves exactly as before).
     void fill()
     {
+        if (count <= 56 && pos + 8 <= n) {
+            uint64_t v = getbe32(s + pos);
+            v = v << 32 | getbe32(s + pos + 4);
+            int bytes = (64 - count) >> 3;
+            int valid = count + 8 * bytes;
+            uint64_t keep = valid >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> valid);
+            buffer |= (v >> count) & keep;
+            pos += size_t(bytes);
+            count = valid;
+            return;
+        }
         while (count <= 56 && pos < n) {
             buffer |= uint64_t(s[pos++]) << (56 - count);
             count += 8;
@@ -200,7 +221,6 @@ struct BITS {
     }
     void skip(int k)
     {
-        consumed += size_t(k);
         if (k > count) {
             bad = true;
             buffer = 0;
@@ -239,9 +259,14 @@ struct HUFFTABLE {
     std::array<int32_t, 17> base{}; // symbol index = code - base
     std::array<uint8_t, 256> symbols{};
     uint32_t total = 0;
-    // Codes of up to 8 bits by their next 8 bits: symbol and length (0: longer).
-    std::array<uint8_t, 256> fastsymbol{};
-    std::array<uint8_t, 256> fastlength{};
+    // Codes of up to FASTBITS bits by the next FASTBITS bits: the symbol,
+    // and the length above it (0: a longer code).
+    static constexpr int FASTBITS = 12;
+    std::array<uint16_t, 1 << FASTBITS> fast{};
+    // The same bits as up to two plain bytes: first byte, second byte, count
+    // of bytes (bits 16-17, 0: none) and bits used (from bit 18). The escape
+    // symbol never appears here.
+    std::array<uint32_t, 1 << FASTBITS> pair{};
 };
 
 bool readtable(BITS& b, HUFFTABLE& t)
@@ -286,27 +311,44 @@ bool readtable(BITS& b, HUFFTABLE& t)
         t.symbols[i] = uint8_t(v);
         previous = v;
     }
-    for (int l = 1; l <= std::min(t.maxlength, 8); ++l)
+    constexpr int F = HUFFTABLE::FASTBITS;
+    for (int l = 1; l <= std::min(t.maxlength, F); ++l)
         for (uint32_t c = 0; c < t.count[size_t(l)]; ++c) {
             uint32_t code = t.first[size_t(l)] + c;
             uint8_t symbol = t.symbols[size_t(int32_t(code) - t.base[size_t(l)])];
-            for (uint32_t f = code << (8 - l); f < (code + 1) << (8 - l); ++f) {
-                t.fastsymbol[f] = symbol;
-                t.fastlength[f] = uint8_t(l);
-            }
+            std::fill(t.fast.begin() + (code << (F - l)), t.fast.begin() + ((code + 1) << (F - l)),
+                      uint16_t(l << 8 | symbol));
         }
     return true;
+}
+
+void pairtable(HUFFTABLE& t, uint32_t escape)
+{
+    constexpr uint32_t F = HUFFTABLE::FASTBITS, MASK = (1u << F) - 1;
+    for (uint32_t i = 0; i <= MASK; ++i) {
+        uint32_t a = t.fast[i], la = a >> 8;
+        if (!la || (a & 0xFF) == escape) {
+            t.pair[i] = 0;
+            continue;
+        }
+        // The second code counts only when all its bits are among these.
+        uint32_t b = t.fast[(i << la) & MASK], lb = b >> 8;
+        if (lb && la + lb <= F && (b & 0xFF) != escape)
+            t.pair[i] = (la + lb) << 18 | 2u << 16 | (b & 0xFF) << 8 | (a & 0xFF);
+        else
+            t.pair[i] = la << 18 | 1u << 16 | (a & 0xFF);
+    }
 }
 
 int decodesymbol(BITS& b, const HUFFTABLE& t)
 {
     uint32_t top = b.peek(16);
-    uint32_t f = top >> 8;
-    if (int l = t.fastlength[f]) {
-        b.skip(l);
-        return t.fastsymbol[f];
+    uint32_t f = t.fast[top >> (16 - HUFFTABLE::FASTBITS)];
+    if (f >> 8) {
+        b.skip(int(f >> 8));
+        return int(f & 0xFF);
     }
-    for (int l = 9; l <= t.maxlength; ++l) {
+    for (int l = HUFFTABLE::FASTBITS + 1; l <= t.maxlength; ++l) {
         uint32_t code = top >> (16 - l);
         if (code - t.first[size_t(l)] < t.count[size_t(l)]) {
             b.skip(l);
@@ -329,8 +371,46 @@ int32_t huff(DECODE& x)
     HUFFTABLE t;
     if (b.bad || !readtable(b, t))
         return UNPACK_CORRUPT;
+    pairtable(t, escape);
     size_t o = 0;
     for (;;) {
+        // Plain bytes of short codes in registers, straight from the table,
+        // while the input lasts; anything else one symbol at a time below.
+        {
+            uint64_t buffer = b.buffer;
+            int count = b.count;
+            size_t pos = b.pos;
+            int64_t margin = x.margin;
+            for (;;) {
+                if (count < 16) {
+                    if (pos + 8 > x.n)
+                        break;
+                    uint64_t v = uint64_t(getbe32(s + pos)) << 32 | getbe32(s + pos + 4);
+                    int bytes = (64 - count) >> 3;
+                    int valid = count + 8 * bytes;
+                    buffer |= (v >> count) & (valid >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> valid));
+                    pos += size_t(bytes);
+                    count = valid;
+                }
+                uint32_t f = t.pair[size_t(buffer >> (64 - HUFFTABLE::FASTBITS))];
+                size_t k = (f >> 16) & 3;
+                if (!k || k > x.size - o)
+                    break;
+                buffer <<= f >> 18;
+                count -= int(f >> 18);
+                if constexpr (WRITE) {
+                    x.d[o] = uint8_t(f);
+                    if (k == 2)
+                        x.d[o + 1] = uint8_t(f >> 8);
+                }
+                o += k;
+                margin = std::max(margin, int64_t(o) - int64_t(pos));
+            }
+            b.buffer = buffer;
+            b.count = count;
+            b.pos = pos;
+            x.margin = margin;
+        }
         int symbol = decodesymbol(b, t);
         if (b.bad)
             return UNPACK_CORRUPT;
@@ -366,11 +446,16 @@ int32_t huff(DECODE& x)
     if (b.bad || o != x.size)
         return UNPACK_CORRUPT;
     if constexpr (WRITE) {
-        for (int p = 0; p < passes; ++p) {
-            uint8_t sum = 0;
+        // Both running sums in one pass when there are two.
+        uint8_t sum = 0, sum2 = 0;
+        if (passes == 1)
             for (size_t i = 0; i < o; ++i)
                 x.d[i] = sum = uint8_t(sum + x.d[i]);
-        }
+        else if (passes == 2)
+            for (size_t i = 0; i < o; ++i) {
+                sum = uint8_t(sum + x.d[i]);
+                x.d[i] = sum2 = uint8_t(sum2 + sum);
+            }
     }
     return int32_t(o);
 }
@@ -730,8 +815,27 @@ MEMBLOCK* loadpackblocka(const char* name, uint32_t flags, int abortflag)
             LIBFAIL("cmn\\unpack", "unpacksize - INVALID PACK CODE (%x)\n", code);
         return nullptr;
     }
-    // Check the whole stream before touching memory: a bad file costs nothing,
-    // and a good one learns how much room unpacking in place needs.
+    // Where a block of the unpacked size fits beside the packed one, unpack
+    // into it: one pass, which checks the stream as it goes.
+    if (size > 0) {
+        if (MEMBLOCK* fresh = reservememblockz(name, size, flags | MB_RELOCATABLE)) {
+            lockmemblock(fresh);
+            int32_t got = unpacka(getblockadr(record), packed, getblockadr(fresh), size, 0);
+            purgememblock(record);
+            if (got != size)
+                return packfail(fresh, abortflag, "loadpackblocka - CORRUPT PACKED FILE %s\n", name);
+            unlockmemblock(fresh);
+            if (flags & MB_HIGH)
+                compactup();
+            else
+                compactdown();
+            if (!(flags & MB_RELOCATABLE))
+                lockmemblock(fresh);
+            return fresh;
+        }
+    }
+    // Otherwise in place: check the whole stream before touching memory (a bad
+    // file costs nothing) and learn how much room unpacking in place needs.
     int32_t needed = unpackinplaceroom(s, packed);
     if (needed < 0)
         return packfail(record, abortflag, "loadpackblocka - CORRUPT PACKED FILE %s\n", name);

@@ -1,5 +1,6 @@
 #include "lib/sys/unpack.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,130 @@ TEST(Unpack, HandMadeStreams)
     EXPECT_EQ(unrefpack(REFPACK.data(), 5, nullptr, 0, 0), 14);
     EXPECT_EQ(unrefpack(nullptr, 5, nullptr, 0, 1), 0);
     EXPECT_EQ(unkpack(nullptr, 5, nullptr, 0), 0);
+}
+
+// Huffman streams built by hand around code tables that reach the longest
+// codes the format allows (16 bits), with the escape at the shortest or the
+// longest code: long runs of every code, repeats, literals and the end. The
+// output is what the stream was built to say; the in-place room must hold it.
+struct HUFFPLAN {
+    const char* what;
+    std::vector<std::vector<int>> bylength; // symbols of lengths 1, 2, ...
+    int escape;
+};
+
+BYTES plannedhuff(const HUFFPLAN& plan, int code, uint32_t seed, BYTES& expected)
+{
+    // Canonical codes in table order.
+    std::vector<std::pair<uint32_t, int>> codes(256, {0, 0});
+    std::vector<int> order;
+    uint32_t next = 0;
+    for (size_t l = 1; l <= plan.bylength.size(); l++) {
+        next <<= 1;
+        for (int symbol : plan.bylength[l - 1]) {
+            codes[size_t(symbol)] = {next++, int(l)};
+            order.push_back(symbol);
+        }
+    }
+    std::vector<int> plain;
+    for (int symbol : order)
+        if (symbol != plan.escape)
+            plain.push_back(symbol);
+    auto put = [&](BITS& b, int symbol) { b.put(codes[size_t(symbol)].first, codes[size_t(symbol)].second); };
+    BITS body;
+    expected.clear();
+    for (int i = 0; i < 6000; i++) {
+        seed = seed * 1103515245u + 12345u;
+        uint32_t r = seed >> 8;
+        if (r % 97 == 0 && !expected.empty()) { // a repeat of the last byte
+            put(body, plan.escape);
+            body.number(4 + 1 + r % 40);
+            expected.insert(expected.end(), 1 + r % 40, expected.back());
+        } else if (r % 89 == 0) { // a literal, maybe a byte with no code
+            put(body, plan.escape);
+            body.number(4);
+            body.put(0, 1);
+            body.put(r >> 12 & 0xFF, 8);
+            expected.push_back(uint8_t(r >> 12));
+        } else {
+            int symbol = plain[(r >> 4) % plain.size()];
+            put(body, symbol);
+            expected.push_back(uint8_t(symbol));
+        }
+    }
+    put(body, plan.escape);
+    body.number(4);
+    body.put(1, 1);
+    BITS b;
+    b.out = bytes({code, 0xFB});
+    b.count = 16;
+    b.put(uint32_t(expected.size()), 24);
+    b.put(uint32_t(plan.escape), 8);
+    for (const auto& l : plan.bylength)
+        b.number(uint32_t(l.size()) + 4);
+    std::vector<bool> used(256);
+    int previous = -1;
+    for (int symbol : order) {
+        uint32_t k = 0;
+        for (int v = previous; v != symbol;) {
+            v = (v + 1) & 255;
+            k += !used[size_t(v)];
+        }
+        used[size_t(symbol)] = true;
+        previous = symbol;
+        b.number(k + 3);
+    }
+    for (int i = 0; i < body.count; i++)
+        b.put(body.out[size_t(i / 8)] >> (7 - i % 8) & 1, 1);
+    if (code == 0x34) { // two running sums over the output
+        uint8_t s1 = 0, s2 = 0;
+        for (auto& e : expected)
+            e = s2 = uint8_t(s2 + (s1 = uint8_t(s1 + e)));
+    }
+    return b.out;
+}
+
+TEST(Unpack, HuffmanCodesOfEveryLength)
+{
+    std::vector<std::vector<int>> deep; // one code of each length, two of 16
+    for (int l = 1; l <= 15; l++)
+        deep.push_back({'a' + l});
+    deep.push_back({'#', '$'});
+    std::vector<std::vector<int>> wide(16); // fifteen of 4 bits, then deeper
+    for (int i = 0; i < 15; i++)
+        wide[3].push_back(0x80 + i);
+    for (int l = 5; l <= 15; l++)
+        wide[size_t(l - 1)].push_back(l * 3);
+    wide[15] = {0xFE, 0xFF};
+    std::vector<std::vector<int>> flat(8); // all 256 bytes at 8 bits
+    for (int i = 0; i < 256; i++)
+        flat[7].push_back(i);
+    const HUFFPLAN plans[] = {
+        {"escape at 16 bits", deep, '$'},
+        {"escape at 1 bit", deep, 'b'},
+        {"long tail, escape at 16 bits", wide, 0xFF},
+        {"long tail, escape at 4 bits", wide, 0x80},
+        {"flat", flat, 0},
+    };
+    for (const HUFFPLAN& plan : plans)
+        for (int code : {0x30, 0x34}) {
+            SCOPED_TRACE(std::string(plan.what) + (code == 0x34 ? ", two sums" : ""));
+            BYTES expected;
+            BYTES packed = plannedhuff(plan, code, 17, expected);
+            BYTES out(expected.size());
+            ASSERT_EQ(unpack(packed.data(), int32_t(packed.size()), out.data(), int32_t(out.size())),
+                      int32_t(expected.size()));
+            EXPECT_EQ(out, expected);
+            // In place, in the room the measuring pass asks for.
+            int32_t room = unpackinplaceroom(packed.data(), int32_t(packed.size()));
+            ASSERT_GE(room, int32_t(expected.size()));
+            BYTES block(static_cast<size_t>(room));
+            std::copy(packed.begin(), packed.end(), block.end() - ptrdiff_t(packed.size()));
+            ASSERT_EQ(unpack(block.data() + room - packed.size(), int32_t(packed.size()), block.data(),
+                             int32_t(expected.size())),
+                      int32_t(expected.size()));
+            EXPECT_EQ(BYTES(block.begin(), block.begin() + ptrdiff_t(expected.size())), expected);
+        }
 }
 
 TEST(Unpack, LongHeaders)
@@ -286,6 +411,56 @@ TEST_F(LoadPack, UnpacksInItsOwnBlock)
     disk.put("PLAIN.DAT", "plain bytes");
     void* a = loadpackadr("PLAIN.DAT", 0);
     EXPECT_EQ(std::string(static_cast<char*>(a), 11), "plain bytes");
+}
+
+// With no room for a second block beside the packed one, the file unpacks in
+// place in its own block.
+TEST_F(LoadPack, UnpacksInPlaceWhenMemoryIsShort)
+{
+    BYTES expected;
+    BYTES packed = plannedhuff({"flat",
+                                {{},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 [] {
+                                     std::vector<int> all;
+                                     for (int i = 0; i < 256; i++)
+                                         all.push_back(i);
+                                     return all;
+                                 }()},
+                                0},
+                               0x30, 3, expected);
+    disk.put("PACKED.POG", packed);
+    int32_t room = unpackinplaceroom(packed.data(), int32_t(packed.size()));
+    // Leave room for the in-place block and a little more, not for both.
+    int32_t spare = std::max<int32_t>(room, int32_t(expected.size()) + 1024) + 256;
+    // Fill every region of memory, then free one hole of the spare size.
+    std::vector<MEMBLOCK*> fillers;
+    while (largestunused() > spare + 64) {
+        fillers.push_back(reservememblockz("filler", largestunused() - spare, 0));
+        ASSERT_NE(fillers.back(), nullptr);
+    }
+    MEMBLOCK* hole = nullptr;
+    while (largestunused() >= 64) {
+        fillers.push_back(reservememblockz("filler", largestunused(), 0));
+        ASSERT_NE(fillers.back(), nullptr);
+        if (!hole)
+            hole = fillers.back();
+    }
+    ASSERT_GE(getblocklen(hole), spare - 256);
+    fillers.erase(std::find(fillers.begin(), fillers.end(), hole));
+    purgememblock(hole);
+    ASSERT_LT(largestunused(), int32_t(packed.size() + expected.size()));
+    MEMBLOCK* b = loadpackblock("packed.pog", 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(BYTES(getblockadr(b), getblockadr(b) + getblocklen(b)), expected);
+    purgememblock(b);
+    for (MEMBLOCK* f : fillers)
+        purgememblock(f);
 }
 
 TEST_F(LoadPack, FailuresLeaveNoBlock)

@@ -1,0 +1,31 @@
+// What every benchmark of this program starts from, and how it reports a
+// speed against a reference measured in the same run.
+#pragma once
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+
+namespace kova {
+
+// A fresh machine (memory, memory manager, row tables, headless video):
+// benchmarks run one after another in one process and some of them reset
+// memory, so nothing may keep pointers into an earlier machine.
+void benchmachine(size_t memory = size_t(64) << 20);
+
+// The fastest of reps calls of fn, in nanoseconds (after one warm-up call).
+// The minimum is what stays repeatable on a shared machine.
+template <typename F>
+double benchminns(F&& fn, int reps)
+{
+    fn();
+    double best = 1e300;
+    for (int i = 0; i < reps; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        fn();
+        std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
+        best = std::min(best, d.count());
+    }
+    return best;
+}
+
+} // namespace kova
