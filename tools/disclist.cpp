@@ -1,5 +1,8 @@
 // The table of the disc's generators: one line a writer, in the order they
 // run.
+#include "tools/asfwriter.h"
+#include "tools/bankwriter.h"
+#include "tools/crowdwriter.h"
 #include "tools/disc.h"
 #include "tools/feartwriter.h"
 #include "tools/formwriter.h"
@@ -26,6 +29,9 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"pad library", writegrip},
         {"team database", writeteamdatabase},
         {"transfer files", writetransfers},
+        {"effects bank", writesfxbank},
+        {"crowd bank and ambience", writecrowd},
+        {"music stream", writemusic},
     };
     return list;
 }
