@@ -86,10 +86,11 @@ std::vector<int16_t> thump(double hz, double fall, int32_t frames, double amplit
 std::vector<int16_t> whistle(int32_t frames)
 {
     std::vector<int16_t> s(static_cast<size_t>(frames));
+    double phase = 0;
     for (int32_t i = 0; i < frames; ++i) {
         double t = double(i) / 22050;
-        double hz = 2800 + 120 * std::sin(2 * M_PI * 25 * t);
-        s[size_t(i)] = int16_t(std::lround(9000 * std::sin(2 * M_PI * hz * t)));
+        phase += 2 * M_PI * (2800 + 120 * std::sin(2 * M_PI * 25 * t)) / 22050;
+        s[size_t(i)] = int16_t(std::lround(9000 * std::sin(phase)));
     }
     SYNTH_fade(s, 400);
     return s;
