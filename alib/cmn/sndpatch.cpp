@@ -189,6 +189,12 @@ const uint8_t* sampledata(const uint8_t* base, int64_t size, int64_t offset, con
     return base + offset;
 }
 
+// The platform part's sample data: the tag-136 offset into the sample block.
+void iSNDplatformresolve(const SNDPATCH* p, const TIMBRESPEC& t, int32_t mode, bool* bad)
+{
+    sampledata(p->samples, p->samplebytes, t.offset, t, mode, bad);
+}
+
 // ---- the fixed layout ----------------------------------------------------
 
 // The split table, inside the patch; null when it is not.
@@ -238,7 +244,7 @@ const uint8_t* timbredata(const SNDPATCH* p, const uint8_t* t, int32_t mode, boo
     return sampledata(p->header, p->headerbytes, (t + 24 - p->header) + off, spec, mode, bad);
 }
 
-int32_t resolvetimbre(const SNDPATCH* p, const uint8_t* split, int32_t mode)
+int32_t iSNDresolvetimbre(const SNDPATCH* p, const uint8_t* split, int32_t mode)
 {
     bool bad = false;
     timbredata(p, split + 40, mode, &bad);
@@ -610,7 +616,7 @@ int32_t iSNDresolveoldpatch(SNDPATCH* p)
         if (bad)
             return -7;
         // Splits done so far hold nothing to release on this platform.
-        if (int32_t r = resolvetimbre(p, sp, h[6]); r < 0)
+        if (int32_t r = iSNDresolvetimbre(p, sp, h[6]); r < 0)
             return r;
     }
     h[4] = 1;
@@ -644,7 +650,7 @@ int32_t iSNDresolvetaggedpatch(SNDPATCH* p)
         TIMBRESPEC t;
         if (platform >= 0 && !platformtags(h, p->headerbytes, platform, &t))
             return -7;
-        sampledata(p->samples, p->samplebytes, t.offset, t, s.v[0], &bad);
+        iSNDplatformresolve(p, t, s.v[0], &bad);
         if (bad)
             return -7;
         if (e.tag == 255) {

@@ -58,7 +58,14 @@ int32_t seqvolume() { return std::clamp(seq.volume >> 16, 0, 127); }
 
 // ---- ambience ------------------------------------------------------------
 
-constexpr int32_t DESCHEAD = 360, TABLE = 512, LOOPS = 8, EVENTS = 16;
+constexpr int32_t TABLE = 512, LOOPS = 8, EVENTS = 16;
+
+// Where the fields of the ambience description lie.
+struct CROWDDESC {
+    static constexpr int32_t VERSION = 4, RELOCATED = 5, FIRSTEVENT = 6, SHARE = 7, LULL = 8, LULLRANGE = 10,
+                             FALLTIME = 12, FALLRANGE = 16, SWELL = 20, SWELLRANGE = 22, RISETIME = 24,
+                             RISERANGE = 28, LOOPPATCHES = 32, EVENTS = 40, TABLEOFFSETS = 296, SIZE = 360;
+};
 
 struct AMBIENTSTATE {
     uint8_t state = 0;
@@ -78,16 +85,23 @@ struct AMBIENTSTATE {
 
 AMBIENTSTATE amb;
 
-const uint8_t* eventrec(int32_t e) { return amb.desc + 40 + 16 * e; }
+const uint8_t* eventrec(int32_t e) { return amb.desc + CROWDDESC::EVENTS + 16 * e; }
 
 // A level drawn about its base, 16.16.
 int32_t drawlevel(int32_t base, int32_t range) { return std::clamp(base + randrange(range), 0, 511) << 16; }
 int64_t drawtime(int64_t base, int32_t range) { return std::max<int64_t>(base + randrange(range), 1); }
 
-int32_t lull() { return drawlevel(int32_t(getle16(amb.desc + 8)), int32_t(getle16(amb.desc + 10))); }
-int32_t swell() { return drawlevel(int32_t(getle16(amb.desc + 20)), int32_t(getle16(amb.desc + 22))); }
-int64_t falltime() { return drawtime(getle32(amb.desc + 12), int32_t(getle32(amb.desc + 16))); }
-int64_t risetime() { return drawtime(getle32(amb.desc + 24), int32_t(getle32(amb.desc + 28))); }
+int32_t field16(int32_t at) { return int32_t(getle16(amb.desc + at)); }
+int32_t lull() { return drawlevel(field16(CROWDDESC::LULL), field16(CROWDDESC::LULLRANGE)); }
+int32_t swell() { return drawlevel(field16(CROWDDESC::SWELL), field16(CROWDDESC::SWELLRANGE)); }
+int64_t falltime()
+{
+    return drawtime(getle32(amb.desc + CROWDDESC::FALLTIME), int32_t(getle32(amb.desc + CROWDDESC::FALLRANGE)));
+}
+int64_t risetime()
+{
+    return drawtime(getle32(amb.desc + CROWDDESC::RISETIME), int32_t(getle32(amb.desc + CROWDDESC::RISERANGE)));
+}
 
 void triggerevent(int32_t e)
 {
@@ -106,7 +120,7 @@ void triggerevent(int32_t e)
 void startloops()
 {
     for (int32_t i = 0; i < LOOPS; i++) {
-        uint8_t p = amb.desc[32 + i];
+        uint8_t p = amb.desc[CROWDDESC::LOOPPATCHES + i];
         amb.handles[size_t(i)] = (p & 0x80) ? -1 : SNDplaybankpatch(amb.bank, p, 0);
     }
 }
@@ -290,17 +304,17 @@ int32_t SNDambientload(int32_t bank, void* description, int32_t bytes)
     if (amb.state != 0)
         return -1;
     auto* d = static_cast<uint8_t*>(description);
-    if (!d || bytes < DESCHEAD || std::memcmp(d, "CRDl", 4) != 0)
+    if (!d || bytes < CROWDDESC::SIZE || std::memcmp(d, "CRDl", 4) != 0)
         return -7;
-    if (d[4] != 2)
+    if (d[CROWDDESC::VERSION] != 2)
         return -11;
     // Every table must lie inside the description. The offsets stay in the
     // bytes (a host address does not fit them); the tables are found here.
     std::array<const int8_t*, 2 * LOOPS> tables{};
     for (int32_t i = 0; i < 2 * LOOPS; i++) {
-        int64_t field = 296 + 4 * i;
+        int64_t field = CROWDDESC::TABLEOFFSETS + 4 * i;
         int64_t at = field + int32_t(getle32(d + field));
-        if (at < DESCHEAD || at + TABLE > bytes)
+        if (at < CROWDDESC::SIZE || at + TABLE > bytes)
             return -7;
         tables[size_t(i)] = reinterpret_cast<const int8_t*>(d + at);
     }
@@ -310,9 +324,9 @@ int32_t SNDambientload(int32_t bank, void* description, int32_t bytes)
     amb.bank = bank;
     std::copy(tables.begin(), tables.begin() + LOOPS, amb.voltables.begin());
     std::copy(tables.begin() + LOOPS, tables.end(), amb.pitchtables.begin());
-    amb.intensityweight = int32_t(d[7]) * 512 / 100;
+    amb.intensityweight = int32_t(d[CROWDDESC::SHARE]) * 512 / 100;
     amb.envelopeweight = 512 - amb.intensityweight;
-    d[5] = 1;
+    d[CROWDDESC::RELOCATED] = 1;
     amb.state = 1;
     crowdserver = SNDambientserver;
     iSNDleaveaudio();
@@ -333,7 +347,7 @@ int32_t SNDambientstart(int32_t volume)
         amb.volume = uint8_t(volume);
     startloops();
     amb.state = 2;
-    int32_t e = amb.desc[6];
+    int32_t e = amb.desc[CROWDDESC::FIRSTEVENT];
     if (e < EVENTS && eventrec(e)[0])
         triggerevent(e);
     iSNDleaveaudio();
