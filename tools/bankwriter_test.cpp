@@ -40,6 +40,7 @@ TEST_F(BankWriter, BanksLoadWithEveryPatch)
         EXPECT_EQ(fmt.length, 100 + i);
         EXPECT_GE(SNDplaybankpatch(bank, i, 100), 0);
     }
+    SNDstopall(); // before the samples go
     EXPECT_THROW(BANK_files({}, {}), std::invalid_argument);
     EXPECT_THROW(BANK_files({BYTES{}}, {}, false), std::invalid_argument);
 }

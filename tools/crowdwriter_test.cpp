@@ -44,6 +44,8 @@ TEST_F(CrowdWriter, TheCrowdLoadsAndRuns)
     for (int e = 0; e < 5; e++)
         EXPECT_EQ(SNDambientevent(e), 0) << e;
     EXPECT_EQ(SNDambientevent(5), -8);
+    SNDambientunload(); // before the samples go
+    SNDstopall();
 }
 
 } // namespace

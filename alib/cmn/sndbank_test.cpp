@@ -97,6 +97,7 @@ TEST_F(Banks, BuiltBankFillsAndReusesNumbers)
     EXPECT_EQ(index, -1);
     EXPECT_EQ(SNDbankaddpat(bank, &index, nullptr, 10, s.data.data(), 10), -8);
     EXPECT_GE(SNDplaybankpatch(bank, 0, 100), 0);
+    SNDstopall(); // before the samples go
 }
 
 TEST_F(Banks, RemovingABankStopsOnlyItsSounds)

@@ -201,7 +201,14 @@ const uint8_t* iSNDgetnextchunk(void*, int32_t* frames)
         }
         int32_t n = int32_t(getle32(c + 8));
         if (as.silenced != c) {
-            iSNDclearchunk(c + 12, n, as.channel);
+            // The channel's format is the header's while the stream's own
+            // voice asks; anything else clears no more than the chunk holds.
+            const SNDFORMAT& f = sndformats[size_t(as.channel & 15)];
+            if (as.channel >= 0 && f.bits == as.format.bits && f.channels == as.format.channels &&
+                f.compression == as.format.compression)
+                iSNDclearchunk(c + 12, n, as.channel);
+            else
+                std::memset(c + 12, 0, size_t(chunksize(c) - 12));
             as.silenced = c;
         }
         *frames = n;

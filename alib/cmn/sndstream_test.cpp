@@ -259,6 +259,7 @@ TEST_F(Streams, HostileChunksAreRefused)
     BYTES other = chunk("ABCD", {});
     EXPECT_EQ(SNDstreamparse(other.data()), 255);
     EXPECT_EQ(SNDstreamchunksleft(), 2);
+    SNDstreamrestore(); // before the chunks go
 }
 
 } // namespace
