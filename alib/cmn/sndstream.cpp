@@ -127,6 +127,7 @@ int32_t iSNDparsedata(uint8_t* chunk)
         return -7;
     }
     append(chunk);
+    as.flags |= DATA;
     return 3;
 }
 
@@ -335,7 +336,7 @@ int32_t SNDstreampercent()
         sum += chunksize(listat(i));
     bool any = as.count > 0;
     iSNDleaveaudio();
-    if (!(as.flags & DATA) && !any)
+    if (!(as.flags & DATA))
         return -1;
     if (as.buffersize <= 0)
         return any ? 100 : 0;
