@@ -9,7 +9,7 @@
 namespace kova {
 namespace {
 
-struct AsfWriter : SNDTESTCARD {};
+struct AsfWriter : SNDTESTCARD { };
 
 // The writer's streams chunk by chunk through the library's parser, and the
 // DVI chunks decoded back to the tune.

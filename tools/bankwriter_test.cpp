@@ -9,7 +9,7 @@
 namespace kova {
 namespace {
 
-struct BankWriter : SNDTESTCARD {};
+struct BankWriter : SNDTESTCARD { };
 
 // The writer's banks through the library's reader: every written number
 // holds its patch with its own sample data, empty numbers stay empty.

@@ -59,7 +59,10 @@ CRDLDATA CRDL_disccrowd()
             double x = i / 511.0;
             // The murmur is always there; the roar and the two chant-like
             // loops come in as the level rises.
-            double v = l == 0 ? 50 + 60 * x : l == 1 ? 127 * x * x : l == 2 ? 110 * std::max(0.0, x - 0.3) / 0.7 : 90 * x;
+            double v = l == 0 ? 50 + 60 * x
+                : l == 1      ? 127 * x * x
+                : l == 2      ? 110 * std::max(0.0, x - 0.3) / 0.7
+                              : 90 * x;
             d.volume[size_t(l)][size_t(i)] = int8_t(std::clamp<long>(std::lround(v), 0, 127));
             d.pitch[size_t(l)][size_t(i)] = int8_t(64 + std::lround(6 * x));
         }

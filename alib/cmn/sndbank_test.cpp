@@ -135,7 +135,8 @@ TEST_F(Banks, HostileBanksAreRefused)
     for (size_t n = 0; n < files.header.size(); n++) {
         BYTES cut(files.header.begin(), files.header.begin() + long(n));
         int32_t id = -1;
-        int32_t r = SNDbankadd(&id, cut.data(), int32_t(cut.size()), files.samples.data(), int32_t(files.samples.size()));
+        int32_t r = SNDbankadd(&id, cut.data(), int32_t(cut.size()), files.samples.data(),
+                               int32_t(files.samples.size()));
         EXPECT_TRUE(r == -7 || r == -1) << n << " bytes: " << r;
     }
     BANKFILES shortsamples = files;

@@ -95,7 +95,7 @@ struct SPLITTAGS {
 
 void iSNDresettimbre(SPLITTAGS* s)
 {
-    static constexpr int32_t defaults[27] = {1,  0, 127, 0, 127, -1, 0, 60, -1, 1, 0, 1, 64, 0,
+    static constexpr int32_t defaults[27] = {1,   0, 127, 0, 127, -1, 0, 60, -1, 1, 0, 1, 64, 0,
                                              127, 0, 0,   0, 0,   0,  0, 0,  0,  0, 0, 0, 0};
     std::copy(defaults, defaults + 27, s->v);
     std::fill(s->has, s->has + 27, false);
@@ -510,8 +510,8 @@ int32_t iSNDplaytaggedpatch(const SNDPATCH* p, int32_t bank, int32_t key, int32_
     int32_t handle = -1;
     int32_t c = fillchannel(ps, bank, volume, &handle);
     if (c >= 0) {
-        int32_t r =
-            iSNDplatformplay(h[2], t, s.v[0], c, ps.pan, sndchannels[size_t(c)].effvol, ps.bend, ps.bendrange, ps.cents);
+        int32_t r = iSNDplatformplay(h[2], t, s.v[0], c, ps.pan, sndchannels[size_t(c)].effvol, ps.bend, ps.bendrange,
+                                     ps.cents);
         if (r < 0) {
             iSNDfreechan(c);
             handle = r;

@@ -19,7 +19,10 @@ struct Patches : SNDTESTCARD {
         s.loopend = 22050;
         return s;
     }
-    SNDPATCH patch(BYTES& bytes) { return SNDPATCH{bytes.data(), int32_t(bytes.size()), samples.data(), int32_t(samples.size())}; }
+    SNDPATCH patch(BYTES& bytes)
+    {
+        return SNDPATCH{bytes.data(), int32_t(bytes.size()), samples.data(), int32_t(samples.size())};
+    }
 };
 
 TEST_F(Patches, BothLayoutsResolveOnceAndPlayTheirTone)

@@ -63,8 +63,8 @@ constexpr int32_t TABLE = 512, LOOPS = 8, EVENTS = 16;
 // Where the fields of the ambience description lie.
 struct CROWDDESC {
     static constexpr int32_t VERSION = 4, RELOCATED = 5, FIRSTEVENT = 6, SHARE = 7, LULL = 8, LULLRANGE = 10,
-                             FALLTIME = 12, FALLRANGE = 16, SWELL = 20, SWELLRANGE = 22, RISETIME = 24,
-                             RISERANGE = 28, LOOPPATCHES = 32, EVENTS = 40, TABLEOFFSETS = 296, SIZE = 360;
+                             FALLTIME = 12, FALLRANGE = 16, SWELL = 20, SWELLRANGE = 22, RISETIME = 24, RISERANGE = 28,
+                             LOOPPATCHES = 32, EVENTS = 40, TABLEOFFSETS = 296, SIZE = 360;
 };
 
 struct AMBIENTSTATE {
