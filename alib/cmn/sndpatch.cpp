@@ -14,7 +14,7 @@ std::array<SNDFORMAT, 16> sndformats{};
 
 namespace {
 
-constexpr int32_t OLDHEADER = 16, SPLITBYTES = 68, TIMBREBYTES = 28;
+constexpr int32_t OLDHEADER = 16, SPLITBYTES = 68;
 
 // Each channel's envelope, copied out of the patch: the server reads it as
 // whole words, and a patch's bytes need not be aligned.
@@ -274,6 +274,10 @@ int32_t startvoice(const TIMBRESPEC& t, int32_t mode, int32_t channel, int32_t p
         length = 0;
         loopstart = loopend = -1;
         data = streamstart;
+    } else if (length <= 0 || !data) {
+        // Nothing to play: a loop over no frames would never end.
+        length = 0;
+        loopstart = loopend = -1;
     }
     SNDFORMAT& f = sndformats[size_t(channel)];
     f.samplerate = uint16_t(t.rate);
@@ -489,11 +493,13 @@ int32_t iSNDplaytaggedpatch(const SNDPATCH* p, int32_t bank, int32_t key, int32_
     ps.envelope = slottable(p, s, 25, 26, int64_t(ps.envpoints) * 8, &bad);
     if (bad || s.v[9] > 255)
         return -7;
-    int32_t patchpan = std::clamp(s.v[12] + randrange(s.v[13]), 0, 127);
+    // Tag values are 32-bit: work them out wide and hold them in range.
+    int32_t patchpan = int32_t(std::clamp<int64_t>(int64_t(s.v[12]) + randrange(s.v[13]), 0, 127));
     ps.patchpan = patchpan;
     ps.pan = mapped(ps.panmap, std::clamp(patchpan + pan - 64, 0, 127));
     ps.bend = mapped(ps.bendmap, bend < 0 ? 64 : std::min(bend, 127));
-    ps.cents = s.v[16] - (s.v[7] - key) * 100 + randrange(s.v[17]);
+    ps.cents = int32_t(
+        std::clamp<int64_t>(int64_t(s.v[16]) - (int64_t(s.v[7]) - key) * 100 + randrange(s.v[17]), -32768, 32767));
     ps.bendrange = s.v[10] & 255;
     if (channel >= 0) {
         ps.mask = 1u << (channel & 15);
@@ -505,7 +511,7 @@ int32_t iSNDplaytaggedpatch(const SNDPATCH* p, int32_t bank, int32_t key, int32_
     ps.voices = s.v[11];
     ps.modebyte = uint8_t(s.v[0]);
     ps.splitbyte = uint8_t(s.v[8]);
-    ps.patchvol = std::clamp(s.v[14] + randrange(s.v[15]), 0, 127) * velocity / 127;
+    ps.patchvol = int32_t(std::clamp<int64_t>(int64_t(s.v[14]) + randrange(s.v[15]), 0, 127)) * velocity / 127;
     iSNDenteraudio();
     int32_t handle = -1;
     int32_t c = fillchannel(ps, bank, volume, &handle);
