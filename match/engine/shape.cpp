@@ -563,7 +563,9 @@ void TEAM_buildwall(int32_t t)
     SIMMATH_offsetpoint(&s, 480, a, &w);
     SIMPOINT step = {};
     SIMMATH_polar(24, a - 256, &step);
-    if ((s.x > b && team.end == 0) || (s.x < b && team.end == 1)) {
+    // The wall is built from the near post outward, mirrored for the other
+    // end (-b: a central kick at that end is centred like any other).
+    if ((s.x > b && team.end == 0) || (s.x < -b && team.end == 1)) {
         step.x = -step.x;
         step.z = -step.z;
     } else if (absval(s.x) < b) {
