@@ -258,8 +258,12 @@ void LINEUP_init(int32_t t)
     l = {};
     l.keeperleft = matchsetup.changelimit;
     l.fieldleft = matchsetup.sublimit;
-    for (int32_t i = 0; i < 11; ++i)
+    for (int32_t i = 0; i < 11; ++i) {
         l.current[i] = l.pending[i] = i;
+        // The records are fresh: each carries its first member's stamina, so
+        // that the line-up's write-backs do not wipe the squad's.
+        matchteams[t].players[i]->mover.sprintreserve = int32_t(getle16(statsrecord(t, i) + PS_STAMINA) * 3600u);
+    }
     LINEUP_auto(t);
 }
 
