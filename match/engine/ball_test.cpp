@@ -397,6 +397,12 @@ TEST_F(Ball, AfterTouch)
         MATCHPLAYER* p = padslots[0].player;
         ASSERT_NE(p, nullptr);
         p->attrs[11] = uint8_t(c.attribute);
+        // Nobody else stands in the flight: the teams now run their update.
+        for (MATCHPLAYER& q : matchplayers) {
+            SIMPOINT away{20000, 0, 0};
+            if (&q != p)
+                PLAYER_place(&q, &away, 0);
+        }
         SIMPOINT from{0, 0, -2000};
         BALL_setpos(&from, 0);
         KICKVECTOR v{3200, 0, 3200, 0};

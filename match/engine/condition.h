@@ -13,6 +13,11 @@ void TEAM_levelratings();
 void TEAM_updatefatigue(int32_t team);
 void TEAM_restorespeed(int32_t team);
 void TEAM_shiftattributes(int32_t team, int32_t lower);
+// A computer team against a human starts with the tactic of its side mode.
+void TEAM_startingtactics(int32_t team);
+// Each attribute of a squad entry varies a little for form.
+void PLAYER_varyform(int32_t team, int32_t entry);
+void PLAYER_injure(MATCHPLAYER* player);
 // The ball's ground and air constants for the match set-up's venue and weather.
 void TEAM_selecttuning();
 

@@ -49,10 +49,10 @@ protected:
 TEST_F(DatabaseMatch, PlaysTheSameOnEveryRun)
 {
     std::vector<uint64_t> a = play(21, TEAMDB_NATIONALLEAGUE, 5);
-    // The squads on the pitch are the database's players.
+    // The squads on the pitch are the database's players, as the line-up chose them.
     for (int t = 0; t < 2; t++)
         for (int i = 0; i < 11; i++)
-            EXPECT_EQ(matchteams[t].players[i]->dbplayer, matchsetup.side[t].squad[i]);
+            EXPECT_EQ(matchteams[t].players[i]->dbplayer, matchsetup.side[t].squad[lineups[t].current[i]]);
     EXPECT_EQ(matchsetup.side[1].formation, int32_t(matchsquad[1].team.bytes[DBTEAM_FORMATION]));
     std::vector<uint64_t> b = play(21, TEAMDB_NATIONALLEAGUE, 5);
     EXPECT_EQ(a, b);

@@ -1,6 +1,9 @@
 #include "match/engine/keeper.h"
 
+#include "match/engine/anim.h"
 #include "match/engine/match.h"
+#include "match/engine/move.h"
+#include "match/engine/player.h"
 
 namespace kova {
 
@@ -15,5 +18,33 @@ void KEEPER_reset()
 
 // The goalkeeper's judgement is not built yet: the alert level stays.
 void KEEPER_alertlevel() { }
+
+void KEEPER_update(MATCHPLAYER* p)
+{
+    MOVER& m = p->mover;
+    m.maxspeed = m.basespeed;
+    matchstate.current = p;
+    if (p->handler)
+        p->handler(p);
+    PLAYER_clamptoarena(&m.target);
+    ANIM_tick(&p->anim, &m);
+    p->nearest = MOVE_update(p, &m, p->anim.ctrlflags & AC_MAYTURN, 0);
+}
+
+void KEEPER_choosedefaultstate(MATCHPLAYER* p)
+{
+    if (p->state == 17)
+        return;
+    if (matchstate.owner == p) {
+        if (p->team)
+            p->team->active = p;
+        return;
+    }
+    if (p->state != 24)
+        PLAYER_setstate(p, 24, 0, 0);
+}
+
+// The human goalkeeper's button tables are not built yet: his buttons do nothing.
+void KEEPER_readinput(MATCHPLAYER*) { }
 
 } // namespace kova

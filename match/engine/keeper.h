@@ -21,5 +21,10 @@ extern KEEPER keeper;
 void KEEPER_reset();
 // Called by the ball prediction after each run.
 void KEEPER_alertlevel();
+struct MATCHPLAYER;
+// The goalkeeper's step, his default state and his human's buttons.
+void KEEPER_update(MATCHPLAYER* keeper);
+void KEEPER_choosedefaultstate(MATCHPLAYER* keeper);
+void KEEPER_readinput(MATCHPLAYER* keeper);
 
 } // namespace kova

@@ -275,7 +275,9 @@ struct MATCHTEAM {
     int32_t midfielders;
     int32_t goalside;
     int32_t upfield;
-    int32_t words4[3];
+    int32_t matescursor; // next row of the mates table
+    int32_t crosscursor; // next row of the cross tables (team 0's)
+    int32_t word4;
     int32_t tactflags;
 };
 

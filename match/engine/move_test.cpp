@@ -221,7 +221,7 @@ TEST_F(Move, SpeedLimitsByStateAndPhase)
     p->mover.pos.z = -pitch.length / 6 - 10;
     EXPECT_EQ(MOVE_setspeedlimit(p), 0x60000);
     p->mover.pos.z = 0;
-    EXPECT_EQ(MOVE_setspeedlimit(p), 8 << 16);
+    EXPECT_EQ(MOVE_setspeedlimit(p), PLAYER_basespeed(p)) << "his running speed from the ramp";
     p->state = 5;
     EXPECT_EQ(MOVE_setspeedlimit(p), 0x38000);
     p->mover.sprintrequest = 8;

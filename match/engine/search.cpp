@@ -2,6 +2,7 @@
 
 #include "match/engine/ball.h"
 #include "match/engine/match.h"
+#include "match/engine/pad.h"
 #include "match/engine/stats.h"
 
 namespace kova {
@@ -127,6 +128,40 @@ MATCHPLAYER* TEAM_keeperinstate30()
             return k;
     }
     return matchteams[1].players[0];
+}
+
+void PLAYER_handoverpad(MATCHPLAYER* from, MATCHPLAYER* to)
+{
+    if (!from || !to || !from->pad || to->pad)
+        return;
+    PADSLOT* pad = from->pad;
+    to->pad = pad;
+    pad->player = to;
+    from->pad = nullptr;
+    to->mover.steerx = from->mover.steerx;
+    to->mover.steerz = from->mover.steerz;
+    PAD_clearevents(pad);
+}
+
+void PLAYER_takepad(MATCHPLAYER* p)
+{
+    if (!p || p->pad || !p->team || !p->team->humans)
+        return;
+    const MATCHTEAM* team = p->team;
+    int32_t count = team->count < 0 ? 0 : team->count > 11 ? 11 : team->count;
+    MATCHPLAYER* far = nullptr;
+    int32_t best = -1;
+    for (int i = 0; i < count; ++i) {
+        MATCHPLAYER* q = team->players[i];
+        if (!q->pad)
+            continue;
+        int32_t d = SIMMATH_octdistance(q->mover.pos.x - p->mover.pos.x, q->mover.pos.z - p->mover.pos.z);
+        if (d > best) {
+            best = d;
+            far = q;
+        }
+    }
+    PLAYER_handoverpad(far, p);
 }
 
 } // namespace kova

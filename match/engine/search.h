@@ -41,5 +41,9 @@ MATCHPLAYER* TEAM_nearesttoball(const MATCHTEAM* team, int32_t slot);
 MATCHPLAYER* TEAM_nearestbehind(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot);
 MATCHPLAYER* TEAM_getkeeper(const MATCHTEAM* team);
 MATCHPLAYER* TEAM_keeperinstate30();
+// Moves a human's pad from one player to another who has none.
+void PLAYER_handoverpad(MATCHPLAYER* from, MATCHPLAYER* to);
+// The player takes the pad of the team-mate farthest from him.
+void PLAYER_takepad(MATCHPLAYER* player);
 
 } // namespace kova

@@ -25,6 +25,7 @@ enum : int32_t {
 enum : int32_t {
     PS_SQUADINDEX = 0, // int32
     PS_ATTRIBUTES = 4, // 11 bytes
+    PS_SPEEDCOPY = 16, // running speed restored at each period
     PS_STAMINA = 17, // int16
     PS_FOULSDONE = 25, // int16
     PS_FOULSTAKEN = 27, // int16

@@ -161,33 +161,6 @@ struct TESTHOST {
         FORM_locatetables(archive.data(), int32_t(archive.size()), tables);
     }
 
-    // The line-up is not built yet: the host stands in for it, giving the
-    // players the slots of their tactic, their statistics records and their
-    // kick-off spots.
-    static void lineup()
-    {
-        for (int t = 0; t < 2; ++t) {
-            MATCHTEAM& team = matchteams[t];
-            int slot = 0;
-            for (int i = 0; i < 11; ++i) {
-                MATCHPLAYER* p = team.players[i];
-                while (slot < FORM_SLOTS - 1 && !formtactics[t].used[slot])
-                    ++slot;
-                p->slot = p->homeslot = i < team.count ? slot : FORM_SLOTS - 1;
-                p->line = FORM_line(p->slot);
-                ++slot;
-                p->attrs = matchstats.teamstats[t].players[i];
-                for (int a = 0; a < 11; ++a)
-                    p->attrs[PS_ATTRIBUTES + a] = 10;
-                p->dbplayer = matchsetup.side[t].squad[i];
-                lineups[t].current[i] = i;
-                if (i >= team.count)
-                    p->flags |= PF::offpitch;
-                PLAYER_place(p, nullptr, 0);
-            }
-        }
-    }
-
     // The host's order for one match.
     static void start(int32_t seed, int32_t venue = 0, int32_t periodlength = 240)
     {
@@ -205,7 +178,6 @@ struct TESTHOST {
         FORM_clearuseroffsets(1);
         MATCHPERIOD first = {PERIOD_FIRSTHALF, periodlength, 0, 0};
         MATCH_startperiod(0, &first);
-        lineup();
     }
 
     static void tick(int n = 1)
@@ -331,6 +303,8 @@ struct TESTHOST {
         h.words(&setpieceaim.arcvariant, 9), h.add(setpieceaim.cursor ? 1 : 0), h.add(setpieceaim.cursorpos);
         for (const SIMPOINT& p : setpieceaim.arcpoints)
             h.add(p);
+        for (const LINEUP& l : lineups)
+            h.words(l.current, 11), h.words(l.pending, 11), h.words(&l.keeperpending, 4);
         h.words(&foulrecord.kind, 3), h.add(foulrecord.spot), h.add(foulrecord.penalty);
         h.player(foulrecord.culprit), h.player(foulrecord.victim), h.player(foulrecord.other);
         return h.h;
