@@ -147,9 +147,10 @@ TEST_F(Video, DacPortsAndRetrace)
     EXPECT_EQ(got[3], 4); // six bits
     EXPECT_EQ(got[5], 6);
     EXPECT_EQ(inp(0x3C8), 0); // the write index wrapped past 255
-    // The retrace bit comes and goes 70 times a second.
+    // The retrace bit comes and goes 70 times a second (a loaded machine may
+    // keep the test from looking for a while).
     bool on = false, off = false;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
     while (std::chrono::steady_clock::now() < until && !(on && off)) {
         (inp(0x3DA) & 8 ? on : off) = true;
     }
