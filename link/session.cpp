@@ -26,6 +26,7 @@ void textfield(char* to, size_t width, const char* from)
     std::memset(to + n, 0, width - n);
 }
 
+
 struct MASKED {
     int saved = irqsave();
     ~MASKED() { irqrestore(saved); }
@@ -40,7 +41,16 @@ HOSTEDSESSION hostedblock;
 bool hostedtaken = false;
 bool timeradded = false;
 
-bool listed(SESSION* s) { return sessionready && qposition(&sessionlist, &s->link) >= 0; }
+bool listed(SESSION* s)
+{
+    if (!sessionready)
+        return false;
+    MASKED m;
+    for (QELEM* e = sessionlist.head; e; e = e->next)
+        if (e == &s->link)
+            return true;
+    return false;
+}
 bool hosting(SESSION* s) { return s->hosted != nullptr; }
 
 int32_t sendto(SESSION* s, const uint8_t* address, uint32_t code, const void* data, int32_t length)
