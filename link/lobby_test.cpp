@@ -220,5 +220,64 @@ TEST_F(LobbyNet, Joiner)
     std::ofstream(run.dir + "/" + std::to_string(me)) << digest << "\n";
 }
 
+// A master that vanishes mid-session: the joining machine's link times out,
+// is no longer connected and reports the loss.
+TEST_F(LobbyNet, AJoinerWhoseMasterVanishesIsToldSo)
+{
+    RUN run;
+    run.port = 20000 + (getpid() * 11 + 5) % 20000;
+    run.machines = 2;
+    pid_t host = linkpeerspawn("LobbyNet.VanishingHost", run.setting());
+    machine(run.port);
+    pkttimeout = 300;
+    LOBBY_setplayername("Left behind", "J");
+    ASSERT_EQ(LINK_open(), 1);
+    char games[32][32];
+    int32_t n = 0;
+    for (uint32_t start = ticks; n == 0 && ticks - start < 20000;)
+        n = LOBBY_refreshgamelist(games);
+    ASSERT_EQ(n, 1);
+    int32_t joined = 0;
+    for (int tries = 0; tries < 5 && !joined; tries++)
+        joined = LOBBY_join(0);
+    ASSERT_EQ(joined, 1);
+    uint8_t table[LOBBY_TABLESIZE] = {};
+    ASSERT_NE(LOBBY_sendplayertable(table), nullptr);
+    EXPECT_EQ(LINK_sync(), 1);
+    EXPECT_EQ(linkpeerwait(host, 20), 0);
+    for (uint32_t start = ticks; LINK_isconnected() && ticks - start < 5000;)
+        timedwait(1);
+    EXPECT_EQ(LINK_isconnected(), 0);
+    EXPECT_EQ(LINK_getstatus(), LINK_LOST);
+    EXPECT_EQ(LINK_getactivemask(), 1);
+    uint8_t message[46];
+    EXPECT_EQ(LINK_sync(), 0);
+    EXPECT_EQ(LINK_receiveblock(1, message), nullptr);
+}
+
+TEST_F(LobbyNet, VanishingHost)
+{
+    const char* setting = std::getenv("KOVA_LINKPEER");
+    if (!setting)
+        GTEST_SKIP() << "the master of AJoinerWhoseMasterVanishesIsToldSo";
+    RUN run = RUN::parse(setting);
+    machine(run.port);
+    LOBBY_setplayername("Host", "H");
+    ASSERT_EQ(LINK_open(), 1);
+    ASSERT_EQ(LOBBY_host(), 1);
+    uint8_t players[8 * 72] = {};
+    for (uint32_t start = ticks; ticks - start < 20000;) {
+        if (LOBBY_listplayers(players) == 2 && LINK_getconnectedmask() == 2)
+            break;
+        timedwait(10);
+    }
+    ASSERT_EQ(LOBBY_startsession(), 1);
+    uint8_t table[LOBBY_TABLESIZE] = {};
+    ASSERT_NE(LOBBY_sendplayertable(table), nullptr);
+    ASSERT_EQ(LINK_sync(), 1);
+    // Gone without a word: no close, no goodbye.
+    _exit(HasFailure() ? 1 : 0);
+}
+
 } // namespace
 } // namespace kova
