@@ -31,7 +31,8 @@ constexpr int32_t LINK_MESSAGESIZE = 44;
 constexpr int32_t LINK_BLOCKSIZE = 1024;
 
 // Message kinds and control sub-kinds.
-constexpr int32_t LINK_INPUT = 1, LINK_COMMAND = 2, LINK_FRAME = 3, LINK_CONTROL = 4, LINK_BLOCKMASTER = 5,
+constexpr int32_t INPUTFRAME = 3; // the kind of a message holding every machine's input for one tick
+constexpr int32_t LINK_INPUT = 1, LINK_COMMAND = 2, LINK_FRAME = INPUTFRAME, LINK_CONTROL = 4, LINK_BLOCKMASTER = 5,
                   LINK_BLOCKALL = 6;
 constexpr int32_t LINK_IDENTITY = 1, LINK_READY = 2, LINK_SYNC = 3;
 
@@ -39,10 +40,14 @@ constexpr int32_t LINK_IDENTITY = 1, LINK_READY = 2, LINK_SYNC = 3;
 constexpr int32_t LINK_SERIAL = 0, LINK_MODEM = 1, LINK_NETWORK = 2;
 constexpr int32_t LINK_ABORT = 4, LINK_ALTF10 = 8, LINK_LOST = 32;
 
-// A queued message: the 44 bytes of the wire form and the machines still to send it to.
+// A message as it goes on the wire: header (sender id, kind, part), value,
+// 40 bytes of payload, the master's machine mask.
+using LINKMESSAGE = uint8_t[LINK_MESSAGESIZE];
+
+// A queued message and the machines still to send it to.
 struct LINKELEM {
     QELEM link;
-    uint8_t message[LINK_MESSAGESIZE];
+    LINKMESSAGE message;
     uint16_t destmask;
 };
 

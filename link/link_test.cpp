@@ -10,7 +10,9 @@
 #include "link/fakenet.h"
 #include "link/lobby.h"
 #include "link/modemcfg.h"
+#include "link/linkpeer.h"
 #include "platform/ipx.h"
+#include "platform/serial.h"
 
 namespace kova {
 namespace {
@@ -264,6 +266,132 @@ TEST_F(NetLink, AVanishedPeerIsClosedAndTheMasterGoesOn)
     LINK_disconnect();
     EXPECT_EQ(LINK_getownid(), 0);
     EXPECT_EQ(LINK_isopen(), 0);
+}
+
+// Two machines on a TCP "null-modem cable": this program again is the other.
+int popups = 0, effects = 0;
+void recordpopup(const char*) { popups++; }
+int32_t recordeffect(int32_t effect)
+{
+    effects += effect == 44;
+    return 0;
+}
+
+struct Cable : testing::Test {
+    void machine()
+    {
+        runexitlist();
+        memtestinit();
+        platform_resetcpu();
+        serial_reset();
+        serial_attach();
+        ipx_configure("none", nullptr, 0);
+        netproviderreset();
+        inittimer(1000);
+        timerhz = 100;
+        ticks = 0;
+        libticks = 0;
+        LINK_resethooks();
+        popups = effects = 0;
+        linkhooks.OVERLAY_popup = recordpopup;
+        linkhooks.AUDIO_playsfx = recordeffect;
+        ASSERT_EQ(LINK_init(), 1);
+        MODEMCFG_setselection(LINK_SERIAL);
+        linksettings.port = 0;
+        linksettings.baud = 13;
+        serial_startpump();
+        platform_startinterrupts();
+    }
+    void TearDown() override
+    {
+        LINK_shutdown();
+        platform_stopinterrupts();
+        serial_stoppump();
+        uartexit();
+        runexitlist();
+        serial_reset();
+        ipx_reset();
+    }
+    // Frames in lockstep and a block each way; the frames must hold both machines' input.
+    void play(int frames)
+    {
+        int me = LINK_getownid();
+        int sent = 0, got = 0;
+        uint8_t input[5], message[46];
+        for (uint32_t start = ticks; got < frames && ticks - start < 30000;) {
+            if (sent < frames && !LINK_isbacklogged()) {
+                uint8_t in[5] = {uint8_t(me), uint8_t(sent), uint8_t(sent >> 8), 0x33, 0x44};
+                if (LINK_sendinput(in))
+                    sent++;
+            }
+            while (int32_t k = LINK_receive(message)) {
+                if (k != LINK_FRAME)
+                    continue;
+                for (int m = 0; m < 2; m++) {
+                    uint8_t want[5] = {uint8_t(m), uint8_t(got), uint8_t(got >> 8), 0x33, 0x44};
+                    std::memcpy(input, want, 5);
+                    EXPECT_EQ(std::memcmp(message + 2 + 5 * m, input, 5), 0) << got << " " << m;
+                }
+                got++;
+            }
+            timedwait(1);
+        }
+        EXPECT_EQ(got, frames);
+        std::vector<uint8_t> block(237);
+        for (size_t i = 0; i < block.size(); i++)
+            block[i] = uint8_t(i * (me + 3));
+        ASSERT_EQ(LINK_sendblock(1, block.data(), 237), 1);
+        uint8_t buffer[LINK_BLOCKSIZE];
+        void* in = nullptr;
+        for (uint32_t start = ticks; !in && ticks - start < 5000;)
+            in = LINK_receiveblock(1, buffer), timedwait(1);
+        ASSERT_NE(in, nullptr);
+        for (size_t i = 0; i < 237; i++)
+            ASSERT_EQ(buffer[i], uint8_t(i * ((1 - me) + 3))) << i;
+        EXPECT_EQ(LINK_sync(), 1);
+    }
+};
+
+TEST_F(Cable, TwoMachinesCallAnswerAndPlay)
+{
+    machine();
+    ASSERT_TRUE(serial_plug(0, "listen:127.0.0.1:0"));
+    int tcp = serial_listenport(0);
+    pid_t child = linkpeerspawn("Cable.Answerer", "connect:127.0.0.1:" + std::to_string(tcp));
+    ASSERT_EQ(LINK_call(), 1);
+    EXPECT_EQ(popups, 2); // calling, then connected
+    EXPECT_EQ(effects, 0);
+    EXPECT_EQ(LINK_getownid(), 0);
+    EXPECT_EQ(LINK_getactivemask(), 3);
+    EXPECT_EQ(LINK_getmachinecount(), 2);
+    EXPECT_EQ(LINK_packetsize(), 12);
+    LINK_setinmatch(1);
+    ASSERT_EQ(LINK_sync(), 1);
+    play(200);
+    EXPECT_EQ(linkpeerwait(child, 30), 0);
+    // The other machine has gone: the link is lost.
+    for (uint32_t start = ticks; LINK_isconnected() && ticks - start < 3000;)
+        timedwait(1);
+    EXPECT_EQ(LINK_isconnected(), 0);
+    EXPECT_EQ(LINK_getstatus(), LINK_LOST);
+    LINK_disconnect();
+    EXPECT_EQ(LINK_getownid(), 0);
+}
+
+TEST_F(Cable, Answerer)
+{
+    const char* wire = std::getenv("KOVA_LINKPEER");
+    if (!wire)
+        GTEST_SKIP() << "the other machine of TwoMachinesCallAnswerAndPlay";
+    machine();
+    ASSERT_TRUE(serial_plug(0, wire));
+    ASSERT_EQ(LINK_answer(), 1);
+    EXPECT_EQ(LINK_getownid(), 1); // the answering side is machine 1
+    EXPECT_EQ(LINK_ismaster(), 0);
+    ASSERT_EQ(LINK_sync(), 1);
+    play(200);
+    LINK_disconnect();
+    EXPECT_EQ(LINK_getownid(), 0); // renumbered
 }
 
 } // namespace

@@ -323,7 +323,7 @@ SESSIONWAIT* currentwait(SESSION* s, SESSIONWAIT* blank)
 }
 
 // A request: sent again every retry wait until answered or the deadline passes.
-void request(SESSION* s, SESSIONWAIT* w, uint32_t code, uint8_t* data, int32_t length, uint32_t wait)
+void SESSION_request(SESSION* s, SESSIONWAIT* w, uint32_t code, uint8_t* data, int32_t length, uint32_t wait)
 {
     w->session = s;
     w->answered = 0;
@@ -658,7 +658,7 @@ int32_t SESSION_join(SESSION* s, const uint8_t* host, const char* password)
     putplayer(d + 20, s->own);
     std::memcpy(s->peer, host, NETADDRESSSIZE);
     SESSIONWAIT w{};
-    request(s, &w, SESSION_ADD, d, ADDSIZE, 2 * timerhz);
+    SESSION_request(s, &w, SESSION_ADD, d, ADDSIZE, 2 * timerhz);
     return w.answered;
 }
 
@@ -689,7 +689,7 @@ int32_t SESSION_listplayers(SESSION* s, const uint8_t* address, SESSIONPLAYERFUN
     }
     SESSIONWAIT w{};
     uint8_t d[REQSIZE] = {};
-    request(s, &w, SESSION_REQ, d, REQSIZE, 2 * timerhz);
+    SESSION_request(s, &w, SESSION_REQ, d, REQSIZE, 2 * timerhz);
     if (!w.answered)
         return 0;
     uint32_t mask = w.value;
@@ -701,7 +701,7 @@ int32_t SESSION_listplayers(SESSION* s, const uint8_t* address, SESSIONPLAYERFUN
             break;
         uint8_t g[GETSIZE] = {};
         putbe32(g + 4, uint32_t(slot));
-        request(s, &w, SESSION_GET, g, GETSIZE, 2 * timerhz);
+        SESSION_request(s, &w, SESSION_GET, g, GETSIZE, 2 * timerhz);
         if (!w.answered)
             return 0;
     }
