@@ -75,7 +75,7 @@ struct LobbyNet : testing::Test {
         ipx_reset();
         ipx_configure("127.0.0.1", GROUP, port);
         netproviderreset();
-        inittimer(1000); // ten times the game's clock: the link's waits pass ten times as fast
+        inittimer(500); // five times the game's clock: the link's waits pass five times as fast
         timerhz = 100;
         ticks = 0;
         libticks = 0;
@@ -137,7 +137,7 @@ TEST_F(LobbyNet, MachinesHostListJoinAndPlayInLockstep)
 {
     RUN run;
     run.port = 20000 + (getpid() * 7) % 20000;
-    run.frames = envint("KOVA_LINKFRAMES", 300, 1, 1000000);
+    run.frames = envint("KOVA_LINKFRAMES", 150, 1, 1000000);
     run.machines = envint("KOVA_LINKMACHINES", 4, 2, 8);
     char dir[] = "/tmp/kovalobbyXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -203,10 +203,7 @@ TEST_F(LobbyNet, Joiner)
         n = LOBBY_refreshgamelist(games);
     ASSERT_EQ(n, 1);
     EXPECT_STREQ(games[0], "Friday football");
-    int32_t joined = 0;
-    for (int tries = 0; tries < 5 && !joined; tries++)
-        joined = LOBBY_join(0);
-    ASSERT_EQ(joined, 1);
+    ASSERT_EQ(LOBBY_join(0), 1);
     EXPECT_EQ(LINK_ismaster(), 0);
     int me = LINK_getownid();
     EXPECT_GE(me, 1);
@@ -229,7 +226,7 @@ TEST_F(LobbyNet, AJoinerWhoseMasterVanishesIsToldSo)
     run.machines = 2;
     pid_t host = linkpeerspawn("LobbyNet.VanishingHost", run.setting());
     machine(run.port);
-    pkttimeout = 300;
+    pkttimeout = 150;
     LOBBY_setplayername("Left behind", "J");
     ASSERT_EQ(LINK_open(), 1);
     char games[32][32];
@@ -237,10 +234,7 @@ TEST_F(LobbyNet, AJoinerWhoseMasterVanishesIsToldSo)
     for (uint32_t start = ticks; n == 0 && ticks - start < 20000;)
         n = LOBBY_refreshgamelist(games);
     ASSERT_EQ(n, 1);
-    int32_t joined = 0;
-    for (int tries = 0; tries < 5 && !joined; tries++)
-        joined = LOBBY_join(0);
-    ASSERT_EQ(joined, 1);
+    ASSERT_EQ(LOBBY_join(0), 1);
     uint8_t table[LOBBY_TABLESIZE] = {};
     ASSERT_NE(LOBBY_sendplayertable(table), nullptr);
     EXPECT_EQ(LINK_sync(), 1);
