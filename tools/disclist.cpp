@@ -8,6 +8,7 @@
 #include "tools/formwriter.h"
 #include "tools/gripwriter.h"
 #include "tools/langwriter.h"
+#include "tools/modemwriter.h"
 #include "tools/motionwriter.h"
 #include "tools/optionswriter.h"
 #include "tools/teamwriter.h"
@@ -32,6 +33,7 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"effects bank", writesfxbank},
         {"crowd bank and ambience", writecrowd},
         {"music stream", writemusic},
+        {"modem list", writemodems},
     };
     return list;
 }

@@ -20,6 +20,14 @@ using LANGROW = std::array<const char*, 6>;
 const std::map<int, LANGROW>& langwords()
 {
     static const std::map<int, LANGROW> words = {
+        {225, {"Calling over the cable...", "Verbindung über Kabel...", "Appel par câble...", "Llamando por cable...", "Ringer via kabel...", "Chiamata via cavo..."}},
+        {226, {"Connected", "Verbunden", "Connecté", "Conectado", "Ansluten", "Connesso"}},
+        {303, {"Dialling...", "Wähle...", "Numérotation...", "Marcando...", "Ringer upp...", "Composizione..."}},
+        {370, {"Connection failed", "Verbindung fehlgeschlagen", "Échec de la connexion", "Fallo de conexión", "Anslutningen misslyckades", "Connessione fallita"}},
+        {801, {"Pulse", "Puls", "Impulsions", "Pulsos", "Puls", "Impulsi"}},
+        {1083, {"Tone", "Ton", "Fréquences vocales", "Tonos", "Ton", "Toni"}},
+        {1119, {"Waiting for a call...", "Warte auf Anruf...", "Attente d'un appel...", "Esperando llamada...", "Väntar på samtal...", "In attesa di chiamata..."}},
+        {1124, {"Waiting on the cable...", "Warte am Kabel...", "Attente sur le câble...", "Esperando en el cable...", "Väntar på kabeln...", "In attesa sul cavo..."}},
         {268, {"Defender", "Verteidiger", "Défenseur", "Defensa", "Försvarare", "Difensore"}},
         {380, {"Forward", "Stürmer", "Attaquant", "Delantero", "Anfallare", "Attaccante"}},
         {391,

@@ -1,0 +1,1016 @@
+#include "link/link.h"
+
+#include <bit>
+#include <cstring>
+
+#include "lib/sys/bytes.h"
+#include "lib/sys/crc.h"
+#include "lib/sys/key.h"
+#include "lib/sys/systask.h"
+#include "lib/sys/timer.h"
+#include "link/ipx.h"
+#include "link/lobby.h"
+#include "platform/cpu.h"
+#include "services/lang.h"
+
+namespace kova {
+
+namespace {
+
+void nofade(int32_t) {}
+int32_t nosfx(int32_t) { return 0; }
+void nopopup(const char*) {}
+void noanimate() {}
+int32_t noclose(int32_t code) { return code; }
+
+} // namespace
+
+LINKHOOKS linkhooks = {nofade, nofade, nosfx, nopopup, noanimate, noclose};
+
+void LINK_resethooks() { linkhooks = {nofade, nofade, nosfx, nopopup, noanimate, noclose}; }
+
+LINKSETTINGS linksettings;
+
+namespace {
+
+constexpr int32_t MESSAGES = 1536;
+constexpr int32_t BLOCKS = 32;
+
+struct MASKED {
+    int saved = irqsave();
+    ~MASKED() { irqrestore(saved); }
+};
+
+MACHINE machines[LINK_MACHINES];
+LINKELEM messagepool[MESSAGES];
+LINKBLOCK blockpool[BLOCKS];
+
+QUEUE freemessages, freeblocks, outgoing, incoming, receivedblocks;
+QUEUE freemachines, pendingmachines, connectedmachines, closemachines;
+
+MACHINE* own = nullptr;
+bool initialised = false;
+std::atomic<int32_t> linkopen{0};
+int32_t kind = LINK_SERIAL;
+int32_t calling = 0;
+constexpr int32_t masterid = 0;
+std::atomic<int32_t> idreceived{0};
+std::atomic<int32_t> connected{0};
+std::atomic<int32_t> inmatch{0};
+std::atomic<int32_t> flushing{0};
+std::atomic<int32_t> status{0};
+std::atomic<uint32_t> abortdeadline{0};
+int32_t (*pollfunction)() = nullptr;
+bool timerinstalled = false;
+std::atomic<uint32_t> connectedmask{0}, mastermask{0}, activemask{0};
+std::atomic<int32_t> outstanding{0};
+int32_t packetsize = 12, partsize = 10;
+
+QPRIORITY machineorder(QELEM* e, uintptr_t) { return QPRIORITY(reinterpret_cast<MACHINE*>(e)->id); }
+
+MACHINE* machineof(PKTCONN* c)
+{
+    for (MACHINE& m : machines)
+        if (c == &m.modem.serial.pkt || c == &m.session.pkt)
+            return &m;
+    return nullptr;
+}
+
+bool ismaster() { return own && own->id == masterid; }
+
+void freemessage(LINKELEM* e) { qappend(&freemessages, &e->link); }
+
+void freeblock(LINKBLOCK* b) { qappend(&freeblocks, &b->link); }
+
+// A free block element, or failing that the oldest received block.
+LINKBLOCK* takeblock()
+{
+    QELEM* e = qpop(&freeblocks);
+    if (!e)
+        e = qpop(&receivedblocks);
+    return reinterpret_cast<LINKBLOCK*>(e);
+}
+
+// Take a free element and stamp it; null when the pool is empty.
+LINKELEM* newmessage(int32_t k, int32_t part, int32_t value, uint16_t dest)
+{
+    LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&freemessages));
+    if (!e)
+        return nullptr;
+    std::memset(e->message, 0, sizeof e->message);
+    e->message[0] = uint8_t((own->id & 7) | (k & 7) << 3 | (part & 3) << 6);
+    e->message[1] = uint8_t(value);
+    putle16(e->message + 42, mastermask);
+    e->destmask = dest;
+    return e;
+}
+
+// Queue a message with its payload (bytes from 2 on, up to 40 or a block part's 42).
+int32_t queuemessage(int32_t k, int32_t part, int32_t value, const uint8_t* payload, int32_t size, uint16_t dest)
+{
+    MASKED m;
+    LINKELEM* e = newmessage(k, part, value, dest);
+    if (!e)
+        return 0;
+    if (size > 0)
+        std::memcpy(e->message + 2, payload, size_t(size > 42 ? 42 : size));
+    qappend(&outgoing, &e->link);
+    return 1;
+}
+
+int32_t queuecontrol(int32_t subkind, uint32_t value, uint16_t dest)
+{
+    uint8_t p[5];
+    p[0] = uint8_t(subkind);
+    putle32(p + 1, value);
+    return queuemessage(LINK_CONTROL, 0, 0, p, 5, dest);
+}
+
+void emptyinto(QUEUE* q, QUEUE* pool)
+{
+    while (QELEM* e = qpop(q))
+        qappend(pool, e);
+}
+
+void clearqueues()
+{
+    MASKED m;
+    emptyinto(&outgoing, &freemessages);
+    emptyinto(&incoming, &freemessages);
+    emptyinto(&receivedblocks, &freeblocks);
+    for (MACHINE& mc : machines) {
+        emptyinto(&mc.input, &freemessages);
+        if (mc.block)
+            freeblock(mc.block);
+        mc.block = nullptr;
+        mc.framecounter = 0;
+        mc.ready = 0;
+    }
+    outstanding = 0;
+}
+
+void resetlink()
+{
+    outstanding = 0;
+    inmatch = 0;
+    flushing = 0;
+    connected = 0;
+    idreceived = 0;
+    status = 0;
+    abortdeadline = ticks + 60000;
+    packetsize = 12;
+    partsize = 10;
+    connectedmask = 0;
+    mastermask = 0;
+    activemask = 0;
+    if (own)
+        own->sync = 0;
+}
+
+// Send the oldest outgoing message to the machines still in its mask, and keep it locally when sent.
+void dispatchone()
+{
+    LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&outgoing));
+    if (!e)
+        return;
+    int32_t k = e->message[0] >> 3 & 7;
+    bool send = true;
+    if (k == LINK_INPUT && ismaster())
+        send = false;
+    if (k == LINK_FRAME && !ismaster())
+        send = false;
+    if (send) {
+        for (QELEM* q = connectedmachines.head; q; q = q->next) {
+            MACHINE* mc = reinterpret_cast<MACHINE*>(q);
+            if (!(e->destmask & (1u << mc->id)))
+                continue;
+            if (!sendpacket(mc->conn, e->message, packetsize)) {
+                qpush(&outgoing, &e->link);
+                return;
+            }
+            e->destmask &= uint16_t(~(1u << mc->id));
+        }
+    }
+    if (k == LINK_INPUT && ismaster()) {
+        qappend(&own->input, &e->link);
+    } else if (k == LINK_COMMAND && ismaster()) {
+        qappend(&incoming, &e->link);
+    } else if (k == LINK_FRAME) {
+        outstanding--;
+        qappend(&incoming, &e->link);
+    } else {
+        freemessage(e);
+    }
+}
+
+// The master builds one frame when the machines' input for a tick is there.
+void assembleframe()
+{
+    bool masterhas = qcount(&own->input) > 0;
+    bool allhave = true;
+    int32_t peers = 0;
+    if (connected) {
+        for (QELEM* q = connectedmachines.head; q; q = q->next, peers++)
+            if (qcount(&reinterpret_cast<MACHINE*>(q)->input) == 0) {
+                allhave = false;
+                break;
+            }
+    }
+    bool build = inmatch ? masterhas && allhave : masterhas || (peers > 0 && allhave);
+    if (!build)
+        return;
+    LINKELEM* f = newmessage(LINK_FRAME, 0, 0, uint16_t(connectedmask));
+    if (!f)
+        return;
+    bool first = true;
+    auto take = [&](MACHINE* mc) {
+        LINKELEM* in = reinterpret_cast<LINKELEM*>(qpop(&mc->input));
+        if (!in)
+            return;
+        if (first) {
+            f->message[1] = in->message[1];
+            first = false;
+        }
+        std::memcpy(f->message + 2 + 5 * (mc->id & 7), in->message + 2, 5);
+        freemessage(in);
+    };
+    take(own);
+    if (connected)
+        for (QELEM* q = connectedmachines.head; q; q = q->next)
+            take(reinterpret_cast<MACHINE*>(q));
+    qappend(&outgoing, &f->link);
+}
+
+void transmitblock(int32_t toall, const uint8_t* data, int32_t length)
+{
+    uint8_t p[5] = {0, 0, 0, 0, 0};
+    uint32_t crc = crc16(data, length);
+    putle16(p + 1, crc);
+    putle16(p + 3, uint32_t(length));
+    int32_t k = toall ? LINK_BLOCKALL : LINK_BLOCKMASTER;
+    queuemessage(k, 0, 0, p, 5, uint16_t(connectedmask));
+    for (int32_t at = 0; at < length; at += partsize) {
+        systemtask(0);
+        int32_t n = length - at < partsize ? length - at : partsize;
+        queuemessage(k, 1, 0, data + at, n, uint16_t(connectedmask));
+    }
+    queuemessage(k, 2, 0, nullptr, 0, uint16_t(connectedmask));
+}
+
+void keepblock(int32_t toall, const uint8_t* data, int32_t length)
+{
+    MASKED m;
+    LINKBLOCK* b = takeblock();
+    if (!b)
+        return;
+    b->sender = own->id;
+    b->toall = toall;
+    b->part = 2;
+    b->length = length;
+    b->crc = crc16(data, length);
+    b->readpos = 0;
+    b->writepos = length;
+    std::memcpy(b->data, data, size_t(length));
+    qappend(&receivedblocks, &b->link);
+}
+
+// Every third tick, until the test holds or the wait must end; 1 when it held.
+bool waitfor(bool (*test)())
+{
+    uint32_t last = ticks;
+    for (;;) {
+        systemtask(0);
+        if (ticks - last > 2) {
+            last = ticks;
+            if (test())
+                return true;
+        }
+        if (LINK_connectpoll(nullptr) || qcount(&connectedmachines) == 0)
+            return false;
+        platform_idle();
+    }
+}
+
+bool allready()
+{
+    MASKED m;
+    for (QELEM* q = connectedmachines.head; q; q = q->next)
+        if (!reinterpret_cast<MACHINE*>(q)->ready)
+            return false;
+    return true;
+}
+
+bool allsynced()
+{
+    MASKED m;
+    for (QELEM* q = connectedmachines.head; q; q = q->next)
+        if (reinterpret_cast<MACHINE*>(q)->sync != own->sync)
+            return false;
+    return true;
+}
+
+void waitready()
+{
+    if (connected)
+        waitfor(allready);
+    MASKED m;
+    for (QELEM* q = connectedmachines.head; q; q = q->next)
+        reinterpret_cast<MACHINE*>(q)->ready = 0;
+}
+
+void sendready() { queuecontrol(LINK_READY, 0, uint16_t(connectedmask)); }
+
+int32_t pollconnecting()
+{
+    if (keystate(1) || int32_t(ticks - abortdeadline) > 0)
+        status |= LINK_ABORT;
+    return status;
+}
+
+int32_t pollaltf10()
+{
+    if (keystate(0x44) && keystate(0x38))
+        status |= LINK_ALTF10;
+    return status;
+}
+
+// The open test of a network peer: Esc or the deadline.
+int32_t opentest(PKTCONN*)
+{
+    systemtask(0);
+    return keystate(1) || int32_t(ticks - abortdeadline) > 0;
+}
+
+// The answering side is machine 1: its id changes places with the free machine that has it.
+void becomemachineone()
+{
+    if (own->id == 1)
+        return;
+    for (QELEM* q = freemachines.head; q; q = q->next) {
+        MACHINE* mc = reinterpret_cast<MACHINE*>(q);
+        if (mc->id == 1) {
+            qremove(&freemachines, q);
+            mc->id = own->id;
+            own->id = 1;
+            qinsertpriority(&freemachines, q);
+            return;
+        }
+    }
+}
+
+void clearconn(MACHINE* mc)
+{
+    MODEMCONN& md = mc->modem;
+    PKTCONN& p = md.serial.pkt;
+    p.state = 0;
+    p.recvinterval = p.idleinterval = p.nakinterval = p.resendinterval = 0;
+    p.connectpoll = LINK_connectpoll;
+    p.closed = LINK_onclosed;
+    p.timeout = nullptr;
+    p.deliver = LINK_deliver;
+    p.buffer = nullptr;
+    md.serial.connected = 0;
+    md.serial.port = linksettings.port;
+    md.serial.baud = linksettings.baud;
+    md.serial.irqmask = linksettings.irqmask;
+    md.serial.parity = 0;
+    md.serial.stopbits = 0;
+    md.serial.wordlength = 3;
+    md.speakeroff = 0;
+    md.tone = linksettings.tone;
+    md.initstring = linksettings.initstring;
+    md.prefix = calling ? linksettings.prefix : nullptr;
+    md.number = calling ? linksettings.number : nullptr;
+    mc->conn = &p;
+}
+
+MACHINE* addcablepeer()
+{
+    MASKED m;
+    if (!calling)
+        becomemachineone();
+    MACHINE* mc = reinterpret_cast<MACHINE*>(qpop(&freemachines));
+    if (!mc)
+        return nullptr;
+    mc->sync = 0;
+    connectedmask |= 1u << mc->id;
+    qinsertpriority(&connectedmachines, &mc->link);
+    packetsize = 12;
+    partsize = 10;
+    clearconn(mc);
+    return mc;
+}
+
+void showfor(int32_t text, uint32_t n)
+{
+    linkhooks.OVERLAY_popup(LANG_text(text));
+    for (uint32_t start = ticks; ticks - start < n;) {
+        linkhooks.OVERLAY_animate();
+        timedwait(1);
+    }
+    linkhooks.OVERLAY_closeifopen(0);
+}
+
+} // namespace
+
+// Messages.
+
+int32_t LINK_sendinput(const uint8_t* input)
+{
+    if (!initialised || flushing || !input)
+        return 0;
+    MASKED m;
+    if (!queuemessage(LINK_INPUT, 0, own->framecounter, input, 5, uint16_t(connectedmask)))
+        return 0;
+    own->framecounter++;
+    outstanding++;
+    return 1;
+}
+
+int32_t LINK_sendpackedinput(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f)
+{
+    uint32_t v = (a & 0x3FF) | (b & 0x1FF) << 10 | (c & 3) << 19 | (d & 15) << 21 | (e & 63) << 25 | (f & 1) << 31;
+    uint8_t input[5] = {};
+    putle32(input, v);
+    return LINK_sendinput(input);
+}
+
+int32_t LINK_sendcommand(uint32_t command)
+{
+    if (!initialised || flushing)
+        return 0;
+    uint8_t p[4];
+    putle32(p, command);
+    return queuemessage(LINK_COMMAND, 0, 0, p, 4, uint16_t(connectedmask));
+}
+
+int32_t LINK_receive(uint8_t* buffer)
+{
+    if (!initialised || !buffer)
+        return 0;
+    LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&incoming));
+    if (!e)
+        return 0;
+    std::memcpy(buffer, e->message, LINK_MESSAGESIZE);
+    putle16(buffer + 44, e->destmask);
+    int32_t k = e->message[0] >> 3 & 7;
+    if (kind == LINK_NETWORK && (e->message[0] & 7) == masterid && !ismaster())
+        activemask = getle16(e->message + 42);
+    freemessage(e);
+    return k;
+}
+
+int32_t LINK_sendblock(int32_t toall, const void* data, int32_t length)
+{
+    if (!connected || flushing || length < 0 || length > LINK_BLOCKSIZE || (length > 0 && !data))
+        return 0;
+    systemtask(0);
+    const uint8_t* d = static_cast<const uint8_t*>(data);
+    if (!toall && (kind != LINK_NETWORK || ismaster()))
+        keepblock(0, d, length);
+    if (toall || !ismaster())
+        transmitblock(toall, d, length);
+    return 1;
+}
+
+void* LINK_receiveblock(int32_t toall, void* buffer)
+{
+    systemtask(0);
+    if (!connected || !buffer)
+        return nullptr;
+    LINKBLOCK* b;
+    {
+        MASKED m;
+        b = nullptr;
+        for (QELEM* q = receivedblocks.head; q; q = q->next)
+            if (reinterpret_cast<LINKBLOCK*>(q)->toall == (toall ? 1 : 0)) {
+                b = reinterpret_cast<LINKBLOCK*>(q);
+                break;
+            }
+        if (!b)
+            return nullptr;
+        qremove(&receivedblocks, &b->link);
+    }
+    std::memcpy(buffer, b->data, size_t(b->length));
+    int32_t sender = b->sender, length = b->length;
+    bool relay = !toall && ismaster() && (kind == LINK_NETWORK || sender == own->id);
+    if (relay) {
+        // Every machine sees the blocks to the master; the copy goes from the buffer it was read into.
+        transmitblock(0, static_cast<const uint8_t*>(buffer), length);
+    }
+    MASKED m;
+    freeblock(b);
+    return buffer;
+}
+
+int32_t LINK_sync()
+{
+    if (!connected) {
+        LINK_flush();
+        return 0;
+    }
+    own->sync = own->sync % 31 + 1;
+    if (!ismaster())
+        queuecontrol(LINK_SYNC, uint32_t(own->sync), uint16_t(connectedmask));
+    if (!waitfor(allsynced))
+        return 0;
+    if (ismaster())
+        queuecontrol(LINK_SYNC, uint32_t(own->sync), uint16_t(connectedmask));
+    LINK_flush();
+    return 1;
+}
+
+int32_t LINK_isbacklogged() { return connected && outstanding > 5 ? 1 : 0; }
+
+int32_t LINK_sendcontrol(int32_t subkind, uint32_t value)
+{
+    if (!connected)
+        return 0;
+    return queuecontrol(subkind, value & 0xFFFF, uint16_t(connectedmask));
+}
+
+void LINK_flush()
+{
+    flushing = 1;
+    timedwait(10);
+    if (ismaster()) {
+        waitready();
+        sendready();
+        waitready();
+        clearqueues();
+        sendready();
+        waitready();
+    } else {
+        sendready();
+        waitready();
+        sendready();
+        waitready();
+        clearqueues();
+        sendready();
+    }
+    flushing = 0;
+}
+
+void LINK_timertick()
+{
+    if (!initialised)
+        return;
+    MASKED m;
+    if (ismaster())
+        assembleframe();
+    dispatchone();
+}
+
+int32_t LINK_deliver(PKTCONN* conn, const uint8_t* data, int32_t length)
+{
+    MASKED m;
+    MACHINE* from = machineof(conn);
+    // Not connected, from no machine of ours, or too short to be a message: taken and dropped.
+    if (!connected || !from || !data || length < 12)
+        return 1;
+    uint8_t msg[LINK_MESSAGESIZE] = {};
+    std::memcpy(msg, data, size_t(length < LINK_MESSAGESIZE ? length : LINK_MESSAGESIZE));
+    int32_t sender = msg[0] & 7, k = msg[0] >> 3 & 7, part = msg[0] >> 6;
+    switch (k) {
+    case LINK_INPUT: {
+        if (!ismaster())
+            break;
+        LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&freemessages));
+        if (!e)
+            return 0; // no room: the packet layer offers it again
+        std::memcpy(e->message, msg, sizeof msg);
+        e->destmask = 0;
+        qappend(&from->input, &e->link);
+        break;
+    }
+    case LINK_COMMAND:
+        if (ismaster()) {
+            if (!queuemessage(LINK_COMMAND, 0, 0, msg + 2, 4, uint16_t(connectedmask)))
+                return 0;
+        } else {
+            LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&freemessages));
+            if (!e)
+                return 0;
+            std::memcpy(e->message, msg, sizeof msg);
+            e->destmask = 0;
+            qappend(&incoming, &e->link);
+        }
+        break;
+    case LINK_FRAME: {
+        if (ismaster())
+            break; // only the master makes frames
+        LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&freemessages));
+        if (!e)
+            return 0;
+        std::memcpy(e->message, msg, sizeof msg);
+        e->destmask = 0;
+        qappend(&incoming, &e->link);
+        outstanding--;
+        break;
+    }
+    case LINK_CONTROL: {
+        uint32_t value = getle32(msg + 3);
+        switch (msg[2]) {
+        case LINK_IDENTITY:
+            if (calling) {
+                queuecontrol(LINK_IDENTITY, uint32_t(from->id), uint16_t(1u << from->id));
+            } else if (value >= 1 && value < uint32_t(LINK_MACHINES)) {
+                own->id = int32_t(value);
+                idreceived = 1;
+            }
+            break;
+        case LINK_READY:
+            from->ready = 1;
+            break;
+        case LINK_SYNC:
+            if (sender == own->id)
+                status |= LINK_ABORT; // two machines claim one id
+            else
+                from->sync = int32_t(value);
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    case LINK_BLOCKMASTER:
+    case LINK_BLOCKALL:
+        if (part == 0) {
+            int32_t length = int32_t(getle16(msg + 5));
+            if (length > LINK_BLOCKSIZE)
+                break; // a block that cannot be whole
+            if (!from->block)
+                from->block = takeblock();
+            LINKBLOCK* b = from->block;
+            if (!b)
+                break;
+            b->sender = from->id;
+            b->toall = k == LINK_BLOCKALL;
+            b->part = 0;
+            b->length = length;
+            b->crc = getle16(msg + 3);
+            b->readpos = b->writepos = 0;
+        } else if (LINKBLOCK* b = from->block) {
+            if (part == 1) {
+                int32_t n = b->length - b->writepos;
+                if (n > partsize)
+                    n = partsize;
+                if (n > length - 2)
+                    n = length - 2;
+                if (n > 0) {
+                    std::memcpy(b->data + b->writepos, msg + 2, size_t(n));
+                    b->writepos += n;
+                }
+                b->part = 1;
+            } else if (part == 2) {
+                from->block = nullptr;
+                if (b->writepos == b->length && crc16(b->data, b->length) == b->crc) {
+                    b->part = 2;
+                    qappend(&receivedblocks, &b->link);
+                } else {
+                    freeblock(b); // cut short or damaged
+                }
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+// Machines and connections.
+
+int32_t LINK_init()
+{
+    if (initialised)
+        return 1;
+    ipxprovider.buffercount = 150;
+    initpacket();
+    pkttimeout = 1000;
+    LOBBY_initservices();
+    for (QUEUE* q : {&freemessages, &freeblocks, &outgoing, &incoming, &receivedblocks, &pendingmachines,
+                     &closemachines})
+        qinit(q, qaddress, 0);
+    qinit(&freemachines, machineorder, 0);
+    qinit(&connectedmachines, machineorder, 0);
+    for (int32_t i = 0; i < LINK_MACHINES; i++) {
+        MACHINE& mc = machines[i];
+        mc.id = i;
+        mc.conn = nullptr;
+        mc.ready = 0;
+        mc.sync = 0;
+        std::memset(&mc.player, 0, sizeof mc.player);
+        qinit(&mc.input, qaddress, 0);
+        mc.framecounter = 0;
+        mc.block = nullptr;
+        if (i > 0)
+            qinsertpriority(&freemachines, &mc.link);
+    }
+    own = &machines[0];
+    for (LINKELEM& e : messagepool)
+        qappend(&freemessages, &e.link);
+    for (LINKBLOCK& b : blockpool)
+        qappend(&freeblocks, &b.link);
+    std::memset(&linksettings, 0, sizeof linksettings);
+    linksettings.tone = 1;
+    std::strcpy(linksettings.initstring, "ATZ");
+    std::strcpy(linksettings.prefix, "ATD");
+    initialised = true;
+    resetlink();
+    clearqueues();
+    if (!timerinstalled) {
+        addtimer(LINK_timertick);
+        timerinstalled = true;
+    }
+    return 1;
+}
+
+void LINK_shutdown()
+{
+    if (!initialised)
+        return;
+    LINK_disconnect();
+    initialised = false;
+    if (timerinstalled)
+        deltimer(LINK_timertick);
+    timerinstalled = false;
+    exitpacket();
+    LOBBY_closeservices();
+}
+
+int32_t LINK_open()
+{
+    if (connected || linkopen)
+        return connected;
+    linkopen = 1;
+    resetlink();
+    pollfunction = pollconnecting;
+    clearqueues();
+    if (kind == LINK_NETWORK) {
+        pollfunction = pollaltf10;
+        packetsize = 44;
+        partsize = 42;
+        return LOBBY_openservice();
+    }
+    MACHINE* peer = addcablepeer();
+    if (!peer)
+        return 0;
+    int32_t up = kind == LINK_MODEM ? openmodemconn(&peer->modem, 32, 0, packetsize, 4)
+                                    : openserialconn(&peer->modem.serial, 32, 0, packetsize, 4);
+    connected = up;
+    return up;
+}
+
+int32_t LINK_connect()
+{
+    if (connected)
+        return 1;
+    linkhooks.AUDIO_fadeoutmusic(200);
+    int32_t text = kind == LINK_MODEM ? (calling ? 303 : 1119) : (calling ? 225 : 1124);
+    linkhooks.OVERLAY_popup(LANG_text(text));
+    linkhooks.OVERLAY_animate();
+    int32_t up = LINK_open();
+    if (up) {
+        timedwait(50);
+        if (!LINK_sync())
+            up = 0;
+    }
+    connected = up;
+    linkhooks.OVERLAY_closeifopen(0);
+    if (!up)
+        linkhooks.AUDIO_playsfx(44);
+    showfor(up ? 226 : 370, 200);
+    linkhooks.AUDIO_fadeinmusic(200);
+    if (up)
+        pollfunction = pollaltf10;
+    else
+        LINK_disconnect();
+    return connected;
+}
+
+int32_t LINK_call()
+{
+    calling = 1;
+    return LINK_connect();
+}
+
+int32_t LINK_answer()
+{
+    calling = 0;
+    return LINK_connect();
+}
+
+void LINK_disconnect()
+{
+    if (!initialised || !linkopen)
+        return;
+    linkopen = 0;
+    timedwait(50);
+    {
+        MASKED m;
+        while (QELEM* q = qpop(&pendingmachines))
+            qappend(&closemachines, q);
+        while (QELEM* q = qpop(&connectedmachines))
+            qappend(&closemachines, q);
+    }
+    LINK_closemachines();
+    if (kind == LINK_NETWORK)
+        LOBBY_closeservice();
+    pollfunction = nullptr;
+    resetlink();
+    LINK_flush();
+    // Renumber: the free machines in id order, then own, take the ids 0 to 7; id 0 is own.
+    MASKED m;
+    MACHINE* order[LINK_MACHINES];
+    int32_t n = 0;
+    while (QELEM* q = qpop(&freemachines))
+        if (n < LINK_MACHINES - 1)
+            order[n++] = reinterpret_cast<MACHINE*>(q);
+    order[n++] = own;
+    for (int32_t i = 0; i < n; i++)
+        order[i]->id = i;
+    own = order[0];
+    for (int32_t i = 1; i < n; i++)
+        qinsertpriority(&freemachines, &order[i]->link);
+}
+
+void LINK_closemachines()
+{
+    for (;;) {
+        MACHINE* mc;
+        {
+            MASKED m;
+            mc = reinterpret_cast<MACHINE*>(qpop(&closemachines));
+        }
+        if (!mc)
+            break;
+        if (mc->conn)
+            closepacketconnection(mc->conn);
+        MASKED m;
+        emptyinto(&mc->input, &freemessages);
+        if (mc->block)
+            freeblock(mc->block);
+        mc->block = nullptr;
+        mc->conn = nullptr;
+        qinsertpriority(&freemachines, &mc->link);
+    }
+}
+
+int32_t LINK_getkind() { return kind; }
+void LINK_setkind(int32_t k) { kind = k >= LINK_SERIAL && k <= LINK_NETWORK ? k : LINK_SERIAL; }
+int32_t LINK_setcalling(int32_t flag)
+{
+    calling = flag ? 1 : 0;
+    return calling;
+}
+int32_t LINK_ismaster() { return ismaster() ? 1 : 0; }
+int32_t LINK_getmasterid() { return masterid; }
+int32_t LINK_getownid() { return own ? own->id : 0; }
+int32_t LINK_getactivemask()
+{
+    if (!connected)
+        return 1;
+    return kind != LINK_NETWORK ? 3 : int32_t(activemask);
+}
+int32_t LINK_getmachinecount()
+{
+    if (!connected)
+        return 1;
+    return kind != LINK_NETWORK ? 2 : std::popcount(activemask & 0xFFu);
+}
+int32_t LINK_isconnected() { return connected; }
+int32_t LINK_isopen() { return linkopen; }
+int32_t LINK_getstatus() { return status; }
+void LINK_setinmatch(int32_t flag)
+{
+    if (connected)
+        inmatch = flag ? 1 : 0;
+}
+uint32_t LINK_getconnectedmask() { return connectedmask; }
+int32_t LINK_outstanding() { return outstanding; }
+int32_t LINK_packetsize() { return packetsize; }
+
+int32_t LINK_connectpoll(PKTCONN*)
+{
+    systemtask(0);
+    return pollfunction ? pollfunction() : 0;
+}
+
+void LINK_updatemasks()
+{
+    if (!ismaster())
+        return;
+    mastermask = connectedmask | 1u << masterid;
+    if (!inmatch)
+        activemask = uint32_t(mastermask);
+}
+
+int32_t LINK_onclosed(PKTCONN* conn)
+{
+    MASKED m;
+    MACHINE* mc = machineof(conn);
+    if (mc && qremove(&connectedmachines, &mc->link)) {
+        connectedmask &= ~(1u << mc->id);
+        qappend(&closemachines, &mc->link);
+    }
+    LINK_updatemasks();
+    if (qcount(&connectedmachines) == 0 && !(kind == LINK_NETWORK && ismaster())) {
+        connected = 0;
+        status = LINK_LOST;
+    }
+    return 0;
+}
+
+MACHINE* LINK_addsessionconn(SESSION* session, const NETPLAYER* player)
+{
+    if (!initialised || !player)
+        return nullptr;
+    MASKED m;
+    if (!calling)
+        becomemachineone();
+    MACHINE* mc = reinterpret_cast<MACHINE*>(qpop(&freemachines));
+    if (!mc)
+        return nullptr;
+    SESSIONCONN& c = mc->session;
+    c.pkt.state = 0;
+    c.pkt.recvinterval = 1;
+    c.pkt.idleinterval = c.pkt.nakinterval = c.pkt.resendinterval = 0;
+    c.pkt.connectpoll = nullptr;
+    c.pkt.closed = LINK_onclosed;
+    c.pkt.timeout = nullptr;
+    c.pkt.deliver = LINK_deliver;
+    c.pkt.buffer = nullptr;
+    c.session = session;
+    std::memcpy(c.peer, player->address, NETADDRESSSIZE);
+    c.state = 0;
+    mc->player = *player;
+    mc->conn = &c.pkt;
+    mc->sync = 0;
+    qappend(&pendingmachines, &mc->link);
+    return mc;
+}
+
+int32_t LINK_onsessionplayer(SESSION* session, const NETPLAYER* player, int32_t, int32_t)
+{
+    return LINK_addsessionconn(session, player) ? 1 : 0;
+}
+
+void LINK_openpending()
+{
+    for (;;) {
+        MACHINE* mc;
+        {
+            MASKED m;
+            mc = reinterpret_cast<MACHINE*>(qpop(&pendingmachines));
+        }
+        if (!mc)
+            break;
+        abortdeadline = ticks + 300;
+        mc->conn->connectpoll = opentest;
+        if (!SESSION_openpacketconnection(mc->conn, 32, 0, packetsize, 4)) {
+            MASKED m;
+            qinsertpriority(&freemachines, &mc->link);
+            continue;
+        }
+        {
+            MASKED m;
+            qinsertpriority(&connectedmachines, &mc->link);
+            connectedmask |= 1u << mc->id;
+            connected = 1;
+        }
+        if (!calling) {
+            idreceived = 0;
+            uint32_t last = ticks - 21;
+            while (!idreceived) {
+                if (ticks - last >= 21) {
+                    last = ticks;
+                    queuecontrol(LINK_IDENTITY, 0, uint16_t(connectedmask));
+                }
+                systemtask(0);
+                if (opentest(nullptr) || !connected) {
+                    MASKED m;
+                    connected = 0;
+                    if (qremove(&connectedmachines, &mc->link)) {
+                        connectedmask &= ~(1u << mc->id);
+                        qappend(&closemachines, &mc->link);
+                    }
+                    break;
+                }
+                platform_idle();
+            }
+            idreceived = 0;
+        }
+        mc->conn->connectpoll = nullptr;
+    }
+    abortdeadline = ticks + 300;
+}
+
+void LINK_eachconnected(void (*f)(MACHINE*, void*), void* data)
+{
+    MASKED m;
+    for (QELEM* q = connectedmachines.head; q; q = q->next)
+        f(reinterpret_cast<MACHINE*>(q), data);
+}
+
+} // namespace kova
