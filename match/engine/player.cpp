@@ -402,7 +402,6 @@ void PLAYER_statekickoffpartner(MATCHPLAYER*) { }
 void PLAYER_stateposition(MATCHPLAYER*) { }
 void PLAYER_statedribble(MATCHPLAYER*) { }
 void PLAYER_statemark(MATCHPLAYER*) { }
-void PLAYER_statekick(MATCHPLAYER*) { }
 void PLAYER_statetackle(MATCHPLAYER*) { }
 void PLAYER_stateslide(MATCHPLAYER*) { }
 void PLAYER_statecharge(MATCHPLAYER*) { }
