@@ -226,9 +226,10 @@ void PLAYER_statetackle(MATCHPLAYER* p)
     default:
         MOVE_resettarget(&m);
         if (animends(p)) {
+            // The state's end clears the dribble record: the pressure is added after it.
+            PLAYER_resetstate(p);
             if (ballstate.lasttoucher != p)
                 dribble.pressure += 1;
-            PLAYER_resetstate(p);
         }
         break;
     }
@@ -361,9 +362,10 @@ void PLAYER_stateslide(MATCHPLAYER* p)
     default:
         MOVE_resettarget(&m);
         if (animends(p) || ANIM_current(&p->anim) != 91) {
+            // The state's end clears the dribble record: the pressure is added after it.
+            PLAYER_resetstate(p);
             if (ballstate.lasttoucher != p)
                 dribble.pressure += 2;
-            PLAYER_resetstate(p);
         }
         break;
     }
