@@ -8,6 +8,7 @@
 #include "match/engine/ball.h"
 #include "match/engine/comm.h"
 #include "match/engine/condition.h"
+#include "match/engine/control.h"
 #include "match/engine/eventlog.h"
 #include "match/engine/hooks.h"
 #include "match/engine/kick.h"
@@ -278,6 +279,8 @@ void PLAYER_stateslide(MATCHPLAYER* p)
         PLAYER_resetstate(p);
         return;
     }
+    if (p->pad && (p->pad->released & 0x20))
+        PLAYER_switchcontrol(p);
     MOVER& m = p->mover;
     MATCHPLAYER* q = opponentowner(p);
     const SIMPOINT& ball = ballstate.pos;
