@@ -16,6 +16,10 @@ void COMM_onshotwide(MATCHPLAYER*, int32_t) { }
 void COMM_onshotfinish() { }
 void COMM_onthrowin(MATCHPLAYER*) { }
 void COMM_onshootout(MATCHPLAYER*) { }
+void COMM_onkick(MATCHPLAYER*, int32_t) { }
+void COMM_ontackle(MATCHPLAYER*, MATCHPLAYER*) { }
+void COMM_ontacklewon(MATCHPLAYER*) { }
+void COMM_onfoul(MATCHPLAYER*) { }
 
 void COMM_onkickoff()
 {

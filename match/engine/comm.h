@@ -24,5 +24,9 @@ void COMM_onshotfinish();
 void COMM_onkickoff();
 void COMM_onthrowin(MATCHPLAYER* thrower);
 void COMM_onshootout(MATCHPLAYER* taker);
+void COMM_onkick(MATCHPLAYER* kicker, int32_t kind);
+void COMM_ontackle(MATCHPLAYER* tackler, MATCHPLAYER* carrier);
+void COMM_ontacklewon(MATCHPLAYER* tackler);
+void COMM_onfoul(MATCHPLAYER* culprit);
 
 } // namespace kova

@@ -31,4 +31,8 @@ struct FOULRECORD {
 extern RESTARTTABLE restarttable;
 extern FOULRECORD foulrecord;
 
+// Fills the foul record; the spot is the given point, else the victim's
+// position, else the culprit's, on the ground and on the pitch.
+void REF_recordfoul(int32_t kind, MATCHPLAYER* culprit, MATCHPLAYER* victim, const SIMPOINT* spot);
+
 } // namespace kova

@@ -24,4 +24,15 @@ extern DRIBBLE dribble;
 // Clears the dribble record; a fresh style is drawn.
 void PLAYER_clearreceiver();
 
+// First of the four pain effects of a fall.
+constexpr int32_t TACKLE_PAINEFFECT = 41;
+
+int32_t TACKLE_clamp(int32_t padclass);
+// A computer tackler's reach cap by half his strength b / 2.
+int32_t TACKLE_reachcap(int32_t half);
+// Reach of a standing tackle on the owner q (angle out), after every cap.
+int32_t TACKLE_standingreach(const MATCHPLAYER* tackler, const MATCHPLAYER* owner, int32_t* angle);
+// Reach of a sliding tackle (angle out, at most 114).
+int32_t TACKLE_slidingreach(const MATCHPLAYER* tackler, int32_t* angle);
+
 } // namespace kova
