@@ -4,6 +4,7 @@
 
 #include "lib/gfx/trig.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/random.h"
 #include "match/engine/anim.h"
 #include "match/engine/ball.h"
 #include "match/engine/comm.h"
@@ -256,7 +257,7 @@ void slidefoul(MATCHPLAYER* p, MATCHPLAYER* q)
             kind = p->team->lastdefender == p ? 4 : 5;
         REF_recordfoul(kind, p, q, &q->mover.pos);
         // Commentary only: the library generator keeps the match's own untouched.
-        if (::random() & 0x800)
+        if (random() & 0x800)
             COMM_saycueifquiet(447 + (matchstate.endcode & 1), q);
         COMM_logplayerevent(p, 3, q);
         COMM_onfoul(p);
@@ -443,7 +444,7 @@ void PLAYER_statepush(MATCHPLAYER* p)
                 q->mover.heading = m.heading;
                 PLAYER_setstate(q, 11, 0, 0);
                 crowd(p->team->index == 1 ? 4 : 1);
-                if (::random() & 4)
+                if (random() & 4)
                     COMM_saycue(117, p);
                 p->statearg = 2;
             }
