@@ -6,6 +6,7 @@
 #include "tools/disc.h"
 #include "tools/feartwriter.h"
 #include "tools/formwriter.h"
+#include "tools/gameartwriter.h"
 #include "tools/gripwriter.h"
 #include "tools/langwriter.h"
 #include "tools/motionwriter.h"
@@ -32,6 +33,7 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"effects bank", writesfxbank},
         {"crowd bank and ambience", writecrowd},
         {"music stream", writemusic},
+        {"match art", writegameart},
     };
     return list;
 }
