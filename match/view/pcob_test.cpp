@@ -176,7 +176,7 @@ TEST_F(Pcob, HostileModelsAbortWithTheirReason)
         {"polygon material", 191, 9, false, "polygon material"},
         {"polygon size", 195, 7, false, "polygon of 7"},
         {"vertex index", 199, 40, false, "polygon vertex 40"},
-        {"truncated", 197, 0, true, "truncated"},
+        {"truncated", 230, 0, true, "truncated at texture"},
         {"structure", 4, 3, false, "structure"},
     };
     for (const CASE& c : cases) {
