@@ -334,6 +334,8 @@ void PAL_fadein(uint32_t)
     FEDRAW_fadefromblack(0, 256, vga);
 }
 
+void PAL_reset() { palhist = nullptr; }
+
 void PAL_installhooks() { servicehooks.PAL_nearest = PAL_nearest; }
 
 } // namespace kova

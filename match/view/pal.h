@@ -52,6 +52,9 @@ void PAL_buildshadow(int32_t darkness, uint8_t* table);
 void PAL_fadeout(uint32_t border);
 void PAL_fadein(uint32_t border);
 
+// Forgets the histogram without freeing it (a fresh memory manager).
+void PAL_reset();
+
 // Fills the game services' colour hook with PAL_nearest (view start-up).
 void PAL_installhooks();
 
