@@ -605,7 +605,7 @@ PCMODELDESC GAMEART_outside(int venue)
     static const double halfw[4] = {720, 302, 936, 744}, halfl[4] = {1120, 420, 1288, 984};
     double x = halfw[venue & 3] + 500, z = halfl[venue & 3] + 500;
     PCMESHBUILDER b("outside");
-    int ground = b.flat(70, 96, 52), tree = b.textured("tree", 2), bldg = b.textured("bldg"), hill = b.textured("hill");
+    int ground = b.flat(70, 96, 52), tree = b.textured("tree", 2), bldg = b.textured("bldg"), hill = b.textured("hill", 2);
     b.face(ground, {{-x - 1500, -2, z + 1500}, {x + 1500, -2, z + 1500}, {x + 1500, -2, -z - 1500}, {-x - 1500, -2, -z - 1500}});
     std::vector<std::array<double, 2>> uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     GANOISE n(uint32_t(venue + 9));
