@@ -20,6 +20,8 @@ struct SERVICEHOOKS {
     // The sound card id, negative when none is found.
     SNDCARD (*SNDdetectcard)();
     // Nearest colour value of three channels (kind 34: 6-bit, 36: 8-bit).
+    // The match view fills it with its palette's look-up; until then the
+    // screen's own nearest colour answers.
     uint32_t (*PAL_nearest)(const uint8_t* rgb, int32_t kind);
     // The front end's display items: advance, draw the changed ones.
     void (*FE_movesprites)();

@@ -6,6 +6,7 @@
 #include "tools/disc.h"
 #include "tools/feartwriter.h"
 #include "tools/formwriter.h"
+#include "tools/gameartwriter.h"
 #include "tools/gripwriter.h"
 #include "tools/langwriter.h"
 #include "tools/modemwriter.h"
@@ -34,6 +35,7 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"crowd bank and ambience", writecrowd},
         {"music stream", writemusic},
         {"modem list", writemodems},
+        {"match art", writegameart},
     };
     return list;
 }
