@@ -1,0 +1,16 @@
+// Sound effects: the effects bank "AUDIO/SFXS/GAME" played on the effects
+// channel at its current volume.
+#pragma once
+#include <cstdint>
+
+namespace kova {
+
+int32_t AUDIO_loadsfx(const char* name);
+int32_t AUDIO_playsfx(int32_t effect);
+int32_t AUDIO_playsfxvolume(int32_t effect, int32_t percent);
+void AUDIO_freesfx();
+char* AUDIO_setextension(char* path, const char* extension);
+// The handle of the last effect started (-1 before any).
+int32_t AUDIO_lastsfx();
+
+} // namespace kova
