@@ -272,7 +272,7 @@ TEST_F(League, MisuseEndsTheProgramWithItsText)
     EXPECT_EXIT(LEAGUE_getscore(l, -1, 0), ::testing::ExitedWithCode(1), "");
 }
 
-TEST_F(League, ShuffleKeepsTheEntriesAndDropsFocusOfTheMovedOnes)
+TEST_F(League, ShuffleMovesOnlyEntriesOfTheList)
 {
     seedrandom(3);
     uint32_t list[6] = {1, 2, 3, 4, 5, 6};
