@@ -566,18 +566,18 @@ void LEAGUE_sort(const LEAGUE* league, int32_t* order)
         }
         shellsortpairs(4, gk, groups[g]);
     }
+    // Fewer than six groups (a smaller format): the places of the groups there are.
     int32_t built[LEAGUE_MAXTEAMS];
+    int32_t count = 0;
     for (int32_t r = 0; r < 4; r++)
-        for (int32_t g = 0; g < 6; g++)
-            built[r * 6 + g] = g < groupcount ? groups[g][r] : -1;
-    int32_t top = 0;
-    while (top < 16 && built[top] >= 0)
-        top++;
+        for (int32_t g = 0; g < groupcount; g++)
+            built[count++] = groups[g][r];
+    int32_t top = count < 16 ? count : 16;
     for (int32_t i = 0; i < top; i++)
         keys[i] = LEAGUE_points(league, built[i]);
     shellsortpairs(top, keys, built);
     for (int32_t i = 0; i < n; i++)
-        order[i] = built[i];
+        order[i] = i < count ? built[i] : i;
 }
 
 int32_t LEAGUE_anyhuman(const LEAGUE* league, int32_t count, const int32_t* slots)
