@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/video.h"
+
 namespace kova {
 
 namespace {
@@ -298,6 +300,7 @@ uint64_t platform_cycles()
 
 void platform_idle()
 {
+    video_idle(); // the monitor keeps scanning while the program waits
     if (irqrunning)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
