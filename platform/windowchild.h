@@ -1,6 +1,7 @@
 // Test support: a window test runs in a child process of its own, so that the
 // display libraries' own start-up allocations (which they never free) stay out
-// of the test program's leak check.
+// of the test program's leak check; the child's own check lets only those
+// through.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,7 +29,11 @@ inline WINDOWCHILD windowchildrun(const char* filter)
     EXPECT_GT(n, 0);
     if (n <= 0)
         return WINDOWCHILD::done;
-    std::string cmd = "KOVA_WINDOWCHILD=1 ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' " + self +
+    // Leaks are checked in the child too; only the display libraries' own
+    // start-up allocations are let through (scripts/lsan.supp).
+    const char* source = std::getenv("KOVA_SOURCE");
+    std::string lsan = source ? "LSAN_OPTIONS='suppressions=" + std::string(source) + "/scripts/lsan.supp' " : "";
+    std::string cmd = "KOVA_WINDOWCHILD=1 ASAN_OPTIONS='" + std::string(asan ? asan : "") + "' " + lsan + self +
         " --gtest_filter=" + filter + " > " + log + " 2>&1";
     int rc = std::system(cmd.c_str());
     std::ifstream in(log);
