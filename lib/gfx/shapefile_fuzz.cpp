@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         char name[8];
         shapename(f, i, name);
         SHAPE* s = shapepointer(f, i);
-        sum += uint32_t(shapedepth(s)) + uint32_t(shaperowbytes(s));
+        sum += uint32_t(shapedepth(s));
+        if (!(shapetypebyte(s) & 0x80)) // packed shapes have no row size: that call aborts
+            sum += uint32_t(shaperowbytes(s));
         if (getshapeclut(s))
             sum++;
         if (getshapehotspots(s))
