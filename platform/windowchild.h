@@ -3,6 +3,7 @@
 // of the test program's leak check; the child's own check lets only those
 // through.
 #pragma once
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,8 +21,15 @@ enum class WINDOWCHILD { child, done, skipped };
 // check its outcome. In the child: the test goes on to do its work.
 inline WINDOWCHILD windowchildrun(const char* filter)
 {
-    if (std::getenv("KOVA_WINDOWCHILD"))
+    if (std::getenv("KOVA_WINDOWCHILD")) {
+        // The display libraries SDL loads and unloads with the window stay
+        // loaded to the end, so that the leak check can name them (an
+        // unloaded library's allocations cannot be told from ours).
+        for (const char* lib : {"libGL.so.1", "libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libd3d12.so"})
+            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
         return WINDOWCHILD::child;
+    }
     std::string log = testing::TempDir() + "kova_window_" + std::to_string(getpid()) + ".log";
     const char* asan = std::getenv("ASAN_OPTIONS");
     char self[4096] = {};
