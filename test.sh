@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Build and run every test: the plain build, then the address and
-# undefined-behaviour sanitizer build.
+# Build and run every test: the plain build, the address, leak and
+# undefined-behaviour sanitizer build, the thread sanitizer over the
+# interrupt machinery, and a short fuzz run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -15,14 +16,34 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 build/bench/kova_bench --benchmark_min_time=0.001 >/dev/null
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON -DKOVA_BENCH=OFF -DKOVA_WERROR=ON
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs"
-# Fuzz targets: a short run of each under the address sanitizer (clang).
+# Leaks are checked (the window tests' child lets through only the display
+# libraries' own start-up allocations: scripts/lsan.supp).
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# The thread sanitizer (clang) over the interrupt machinery and the timer.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_TSAN=ON -DKOVA_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+cmake --build build-tsan -j "$jobs" --target platform_cpu_test lib_timer_test
+for t in platform_cpu_test lib_timer_test; do
+  TSAN_OPTIONS=halt_on_error=1 KOVA_DISC="$PWD/build/disc" build-tsan/$t --gtest_brief=1
+done
+# Fuzz targets: a short run of each under the address sanitizer (clang),
+# starting from the seed corpus the data builder's writers make.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-fuzz -j "$jobs"
+rm -rf build-fuzz/seeds
+build-fuzz/tools/fuzzseeds build-fuzz/seeds
 for f in $(find build-fuzz -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort); do
+  name=$(basename "$f")
   corpus=$(mktemp -d)
-  echo "fuzzing $(basename "$f") for ${KOVA_FUZZ_SECONDS:-20} s"
-  "$f" -max_total_time="${KOVA_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+  for seeds in build-fuzz/seeds/*; do
+    case "$name" in *_"$(basename "$seeds")") cp "$seeds"/* "$corpus"/ ;; esac
+  done
+  if [ -z "$(ls -A "$corpus")" ]; then
+    echo "no seed corpus for $name" >&2
+    exit 1
+  fi
+  echo "fuzzing $name for ${KOVA_FUZZ_SECONDS:-10} s from $(ls "$corpus" | wc -l) seeds"
+  "$f" -max_total_time="${KOVA_FUZZ_SECONDS:-10}" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
   rm -rf "$corpus"
 done

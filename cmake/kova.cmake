@@ -60,7 +60,9 @@ function(kova_folder target dirs deps)
     endif()
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "KOVA_DISC=${CMAKE_BINARY_DIR}/disc;KOVA_SOURCE=${CMAKE_SOURCE_DIR}"
+      # (one variable a property: a list here would lose all but the first)
+      PROPERTIES ENVIRONMENT "KOVA_DISC=${CMAKE_BINARY_DIR}/disc"
+                 ENVIRONMENT_MODIFICATION "KOVA_SOURCE=set:${CMAKE_SOURCE_DIR}"
       DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/dosfile.h"
+#include "platform/dospath.h"
 #include "platform/linmem.h"
 
 namespace kova {
@@ -64,26 +66,6 @@ struct STATE {
 STATE st;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
-// The canonical DOS form of a name, or false when DOS cannot see it.
-bool dosname(std::string_view s, std::string* canon)
-{
-    size_t dot = s.find('.');
-    std::string_view base = s.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string_view::npos ||
-        (dot != std::string_view::npos && ext.empty()))
-        return false;
-    std::string c;
-    for (char ch : s) {
-        unsigned char u = static_cast<unsigned char>(ch);
-        if (u <= 0x20 || u == 0x7F || (ch != '.' && std::strchr("\"*+,/:;<=>?[\\]|", ch)))
-            return false;
-        c += upper(ch);
-    }
-    *canon = c;
-    return true;
-}
 
 bool isdirectory(const std::string& p)
 {
@@ -179,18 +161,29 @@ void place(const std::string& canon, const std::string& host, uint32_t length, b
         st.bysector[e.sector] = canon;
 }
 
+// A disc's directories nest at most 8 deep (ISO 9660).
+constexpr int MAXDEPTH = 8;
+
+using SEEN = std::set<std::pair<dev_t, ino_t>>;
+
 // Walk a host directory: entries DOS can see, sorted by canonical name (the
 // smallest host name wins when two look alike to DOS). Places what is new or
-// changed; extents already handed out stay.
-void scan(const std::string& hostdir, const std::string& prefix)
+// changed; extents already handed out stay. Only real directories and
+// regular files are on the disc: links, FIFOs and devices are not, nor a
+// directory met twice or deeper than a disc allows.
+void scan(const std::string& hostdir, const std::string& prefix, int depth, SEEN& seen)
 {
+    struct stat self;
+    if (depth > MAXDEPTH || ::lstat(hostdir.c_str(), &self) != 0 || !S_ISDIR(self.st_mode) ||
+        !seen.insert({self.st_dev, self.st_ino}).second)
+        return;
     DIR* d = ::opendir(hostdir.c_str());
     if (!d)
         return;
     std::map<std::string, std::string> entries;
     while (dirent* e = ::readdir(d)) {
         std::string canon;
-        if (!dosname(e->d_name, &canon))
+        if (!dospath_hostname(e->d_name, &canon))
             continue;
         auto it = entries.find(canon);
         if (it == entries.end() || std::strcmp(e->d_name, it->second.c_str()) < 0)
@@ -200,14 +193,16 @@ void scan(const std::string& hostdir, const std::string& prefix)
     for (const auto& [canon, name] : entries) {
         std::string host = hostdir + "/" + name;
         struct stat s;
-        if (::stat(host.c_str(), &s) != 0)
+        if (::lstat(host.c_str(), &s) != 0)
             continue;
         std::string path = prefix.empty() ? canon : prefix + "\\" + canon;
         auto it = st.byname.find(path);
         if (S_ISDIR(s.st_mode)) {
+            if (depth == MAXDEPTH || seen.count({s.st_dev, s.st_ino}))
+                continue;
             if (it == st.byname.end() || !it->second.directory)
                 place(path, host, 0, true);
-            scan(host, path);
+            scan(host, path, depth + 1, seen);
         } else if (S_ISREG(s.st_mode)) {
             uint32_t length = s.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : uint32_t(s.st_size);
             if (it == st.byname.end() || it->second.directory || it->second.length != length || it->second.host != host)
@@ -220,41 +215,31 @@ bool discpresent() { return st.drive >= 0 && isdirectory(st.directory); }
 
 void rescan()
 {
-    if (discpresent())
-        scan(st.directory, "");
+    if (discpresent()) {
+        SEEN seen;
+        scan(st.directory, "", 0, seen);
+    }
     st.scanned = true;
 }
 
-// The canonical form of a path from the disc's root; false for a name DOS
-// cannot have, or one that climbs out.
+// The canonical form of a path from the disc's root (the DOS resolver's
+// rules); false for a name DOS cannot have, or one that climbs out.
 bool canonical(std::string_view path, std::string* out)
 {
-    if (path.size() >= 2 && path[1] == ':')
-        path.remove_prefix(2);
-    std::vector<std::string> comps;
-    size_t at = 0;
-    while (at <= path.size()) {
-        size_t next = path.find_first_of("\\/", at);
-        if (next == std::string_view::npos)
-            next = path.size();
-        std::string_view part = path.substr(at, next - at);
-        at = next + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (comps.empty())
-                return false;
-            comps.pop_back();
-            continue;
-        }
-        std::string canon;
-        if (!dosname(part, &canon))
-            return false;
-        comps.push_back(canon);
-    }
+    int drive;
+    path = dospath_drive(path, 0, &drive);
+    if (path.size() > DOSPATH_MAXPATH)
+        return false;
+    std::vector<std::string> parts;
+    if (!dospath_components(path, {}, &parts))
+        return false;
     std::string s;
-    for (const std::string& c : comps)
-        s += (s.empty() ? "" : "\\") + c;
+    for (const std::string& p : parts) {
+        std::string canon;
+        if (!dospath_name(p, false, &canon, nullptr, nullptr))
+            return false;
+        s += (s.empty() ? "" : "\\") + canon;
+    }
     *out = s;
     return true;
 }
@@ -273,7 +258,8 @@ const EXTENT* lookup(const char* path)
     bool stale = true;
     if (it != st.byname.end()) {
         struct stat s;
-        stale = ::stat(it->second.host.c_str(), &s) != 0 || bool(S_ISDIR(s.st_mode)) != it->second.directory ||
+        stale = ::lstat(it->second.host.c_str(), &s) != 0 || dospath_kind(s) == DOSENTRY::other ||
+            bool(S_ISDIR(s.st_mode)) != it->second.directory ||
             (!it->second.directory && uint64_t(s.st_size) != it->second.length);
     }
     if (stale) {
@@ -282,7 +268,7 @@ const EXTENT* lookup(const char* path)
         if (it == st.byname.end())
             return nullptr;
         struct stat s;
-        if (::stat(it->second.host.c_str(), &s) != 0)
+        if (::lstat(it->second.host.c_str(), &s) != 0 || dospath_kind(s) == DOSENTRY::other)
             return nullptr; // gone from the disc
     }
     return &it->second;
@@ -344,9 +330,11 @@ int readsector(uint32_t sector, uint8_t* out)
         return 0; // behind the file, inside its last sector... or a later extent's gap
     if (st.fdpath != e.host) {
         st.closefd();
-        st.fd = ::open(e.host.c_str(), O_RDONLY | O_CLOEXEC);
-        if (st.fd < 0)
+        st.fd = dospath_open(st.directory, e.host, O_RDONLY);
+        if (st.fd < 0) {
+            st.fd = -1;
             return CDROMERR_READFAULT;
+        }
         st.fdpath = e.host;
     }
     uint32_t want = uint32_t(std::min<uint64_t>(CDROM_SECTORSIZE, e.length - at));

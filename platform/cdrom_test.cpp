@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dosfile.h"
@@ -181,6 +182,41 @@ TEST_F(Disc, DirectoryEntriesAndSectorReads)
     std::memcpy(h + 20, &sector, 4);
     int2f(0x1510, 3, REQSEG, 0);
     EXPECT_EQ(le16(h + 3), CDROM_STATUSDONE | CDROM_STATUSERROR | CDROMERR_GENERALFAILURE);
+}
+
+TEST_F(Disc, LinksFifosAndDeepTreesAreNotOnTheDisc)
+{
+    fs::path out = fs::temp_directory_path() / ("kova_cdout_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::ofstream(out / "SECRET.TXT") << "secret";
+    fs::create_directory_symlink(out, root / "LINKDIR");
+    fs::create_symlink(out / "SECRET.TXT", root / "LINK.TXT");
+    fs::create_symlink("LOOP", root / "LOOP");
+    fs::create_directory_symlink("/etc", root / "ETC");
+    fs::create_directory_symlink(".", root / "DOT1");
+    fs::create_directory_symlink(".", root / "DOT2");
+    ASSERT_EQ(::mkfifo((root / "PIPE").c_str(), 0666), 0);
+    fs::path deep = root;
+    for (int i = 0; i < 12; ++i)
+        deep /= "D" + std::to_string(i);
+    fs::create_directories(deep);
+    cdrom_setdisc(3, root.c_str());
+    uint32_t sector, size;
+    const std::string longpath(300, 'V');
+    for (const char* path : {"ETC\\PASSWD", "LINKDIR\\SECRET.TXT", "LINK.TXT", "LOOP", "PIPE", "DOT1\\README.TXT",
+                             "DOT1\\DOT2\\VIDEO\\LOGO.TGV", "D0\\D1\\D2\\D3\\D4\\D5\\D6\\D7\\D8", longpath.c_str()}) {
+        EXPECT_FALSE(cdrom_extent(path, &sector, &size)) << path;
+        if (std::strlen(path) < 200) {
+            EXPECT_FALSE(entry(path, &sector, &size)) << path;
+        }
+    }
+    EXPECT_TRUE(cdrom_extent("README.TXT", &sector, &size));
+    EXPECT_TRUE(cdrom_extent("D0\\D1\\D2\\D3\\D4\\D5\\D6\\D7", &sector, &size));
+    // The volume: the system area, VIDEO and its 3-sector file, README.TXT
+    // and the 8 levels D0-D7 a disc allows; nothing else.
+    EXPECT_EQ(cdrom_volumesize(), CDROM_FIRSTEXTENT + 1 + 3 + 1 + 8);
+    fs::remove_all(out);
 }
 
 TEST_F(Disc, ExtentsNeverMove)

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/video.h"
+
 namespace kova {
 
 namespace {
@@ -23,6 +25,21 @@ std::timed_mutex cpulock;
 thread_local bool t_if = true;
 thread_local int t_inhandler = 0;
 thread_local bool t_irqthread = false;
+// Whether this thread holds the lock (so a reset can give back a lock an
+// aborted handler left behind).
+thread_local bool t_holds = false;
+
+void takelock()
+{
+    cpulock.lock();
+    t_holds = true;
+}
+
+void droplock()
+{
+    t_holds = false;
+    cpulock.unlock();
+}
 
 std::array<FARPTR, 256> vectors{};
 
@@ -80,13 +97,23 @@ void deliver(int irq)
     if (masked(irq))
         return;
     INTHANDLER h = vectors[vectorofirq(irq)].offset;
-    bool savedif = t_if;
-    t_if = false;
-    ++t_inhandler;
+    // A handler that aborts (a test's failure) leaves by an exception: the
+    // flag and the nesting count still come back.
+    struct INHANDLER {
+        bool savedif = t_if;
+        INHANDLER()
+        {
+            t_if = false;
+            ++t_inhandler;
+        }
+        ~INHANDLER()
+        {
+            --t_inhandler;
+            t_if = savedif;
+        }
+    } in;
     if (h)
         h();
-    --t_inhandler;
-    t_if = savedif;
 }
 
 // Deliver every timer interrupt that has fallen due. Called by the interrupt
@@ -124,9 +151,12 @@ void irqthreadmain()
             postcv.wait_until(lk, until, [] { return irqstop.load() || !posted.empty(); });
         }
         // Wait for the interrupt flag; give up now and then to notice a stop.
-        while (!irqstop && !cpulock.try_lock_for(std::chrono::milliseconds(5))) { }
+        // (A deadline on the system clock: the lock then waits in
+        // pthread_mutex_timedlock, which the thread sanitizers see.)
+        while (!irqstop && !cpulock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(5))) { }
         if (irqstop)
             break;
+        t_holds = true;
         for (;;) {
             int irq = -1;
             {
@@ -141,7 +171,7 @@ void irqthreadmain()
             deliver(irq);
         }
         timercatchup();
-        cpulock.unlock();
+        droplock();
     }
 }
 
@@ -156,7 +186,7 @@ void _disable()
         t_if = false;
         return;
     }
-    cpulock.lock();
+    takelock();
     t_if = false;
 }
 
@@ -169,7 +199,7 @@ void _enable()
         delivernested();
         return;
     }
-    cpulock.unlock();
+    droplock();
 }
 
 int interruptsenabled() { return t_if ? 1 : 0; }
@@ -187,8 +217,21 @@ void irqrestore(int saved)
         _enable();
 }
 
-FARPTR platform_getvect(int vector) { return vectors[vector & 255]; }
-void platform_setvect(int vector, FARPTR handler) { vectors[vector & 255] = handler; }
+// The interrupt side reads the table under the lock: so do these.
+FARPTR platform_getvect(int vector)
+{
+    int saved = irqsave();
+    FARPTR v = vectors[vector & 255];
+    irqrestore(saved);
+    return v;
+}
+
+void platform_setvect(int vector, FARPTR handler)
+{
+    int saved = irqsave();
+    vectors[vector & 255] = handler;
+    irqrestore(saved);
+}
 
 void outp(uint16_t port, uint8_t value)
 {
@@ -257,6 +300,7 @@ uint64_t platform_cycles()
 
 void platform_idle()
 {
+    video_idle(); // the monitor keeps scanning while the program waits
     if (irqrunning)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
@@ -266,7 +310,7 @@ uint8_t platform_al = 0;
 int platform_criticalerror()
 {
     platform_al = 3; // DOS's own answer without a handler: fail the call
-    if (INTHANDLER h = vectors[0x24].offset)
+    if (INTHANDLER h = platform_getvect(0x24).offset)
         h();
     return platform_al;
 }
@@ -280,14 +324,19 @@ void platform_raise(int irq)
 {
     if (irq < 0 || irq > 15)
         return;
-    bool took = false;
+    struct TAKEN {
+        bool took = false;
+        ~TAKEN()
+        {
+            if (took)
+                droplock();
+        }
+    } taken;
     if (t_if && !t_inhandler) {
-        cpulock.lock();
-        took = true;
+        takelock();
+        taken.took = true;
     }
     deliver(irq);
-    if (took)
-        cpulock.unlock();
 }
 
 void platform_post(int irq)
@@ -332,6 +381,12 @@ int platform_interruptsrunning() { return irqrunning ? 1 : 0; }
 void platform_resetcpu()
 {
     platform_stopinterrupts();
+    // A handler or masked section left by a longjmp-like abort: the next
+    // test starts with the flag free.
+    t_inhandler = 0;
+    t_if = true;
+    if (t_holds)
+        droplock();
     for (auto& v : vectors)
         v = {iretstub, CODESELECTOR};
     vectors[8] = {biosint8, CODESELECTOR};

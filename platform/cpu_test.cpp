@@ -88,6 +88,57 @@ TEST(Cpu, CriticalErrorAsksTheHandler)
     EXPECT_EQ(platform_criticalerror(), 0);
 }
 
+// Whether another thread can take the interrupt flag within a second.
+bool flagfree()
+{
+    std::atomic<bool> took{false};
+    std::thread t([&] {
+        _disable();
+        took = true;
+        _enable();
+    });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!took && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!took) {
+        platform_resetcpu(); // give it back so the thread can end
+    }
+    t.join();
+    return took;
+}
+
+TEST(Cpu, AnAbortInsideAHandlerDoesNotKeepTheFlag)
+{
+    platform_resetcpu();
+    // A handler that fails by an exception: the flag comes back at once.
+    platform_setvect(9, {+[] { throw 1; }, CODESELECTOR});
+    EXPECT_THROW(platform_raise(1), int);
+    EXPECT_EQ(interruptsenabled(), 1);
+    EXPECT_TRUE(flagfree());
+    // A masked section left without _enable: the reset gives the flag back.
+    _disable();
+    platform_resetcpu();
+    EXPECT_EQ(interruptsenabled(), 1);
+    EXPECT_TRUE(flagfree());
+}
+
+TEST(Cpu, VectorsChangeUnderTheFlagWhileTheInterruptThreadRuns)
+{
+    platform_resetcpu();
+    static std::atomic<int> a{0}, b{0};
+    a = b = 0;
+    outp(0x40, 1193 & 0xFF); // 1 kHz
+    outp(0x40, 1193 >> 8);
+    platform_startinterrupts();
+    for (int i = 0; i < 200; ++i) {
+        platform_setvect(8, {(i & 1) ? +[] { a++; } : +[] { b++; }, CODESELECTOR});
+        EXPECT_EQ(platform_getvect(8).selector, CODESELECTOR);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    platform_stopinterrupts();
+    EXPECT_GT(a + b, 0);
+}
+
 } // namespace
 
 } // namespace kova

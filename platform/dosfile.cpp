@@ -19,6 +19,7 @@
 
 #include "platform/cdrom.h"
 #include "platform/cpu.h"
+#include "platform/dospath.h"
 
 namespace kova {
 
@@ -89,59 +90,6 @@ struct STATE {
 STATE st;
 
 // ---- names -------------------------------------------------------------
-
-bool validchar(unsigned char c, bool wild)
-{
-    if (c <= 0x20 || c == 0x7F)
-        return false;
-    if (std::strchr("\"+,/:;<=>[\\]|.", c))
-        return false;
-    if (c == '*' || c == '?')
-        return wild;
-    return true;
-}
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
-// A DOS name: base up to 8 characters, an optional extension up to 3, cut
-// as DOS cuts longer ones. 'canon' is the upper-case form, 'typed' keeps the
-// caller's case. 'cut' tells whether anything was cut.
-bool dosname(std::string_view s, bool wild, std::string* canon, std::string* typed, bool* cut)
-{
-    size_t dot = s.find('.');
-    std::string_view base = s.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
-    if (base.empty() || ext.find('.') != std::string_view::npos)
-        return false;
-    for (unsigned char c : base)
-        if (!validchar(c, wild))
-            return false;
-    for (unsigned char c : ext)
-        if (!validchar(c, wild))
-            return false;
-    if (cut)
-        *cut = base.size() > 8 || ext.size() > 3 || (dot != std::string_view::npos && ext.empty());
-    base = base.substr(0, 8);
-    ext = ext.substr(0, 3);
-    std::string t(base);
-    if (!ext.empty())
-        t += "." + std::string(ext);
-    if (typed)
-        *typed = t;
-    if (canon) {
-        for (char& c : t)
-            c = upper(c);
-        *canon = t;
-    }
-    return true;
-}
-
-// The canonical DOS form of a host name, or false when DOS cannot see it.
-bool hostcanon(const char* name, std::string* canon)
-{
-    bool cut = false;
-    return dosname(name, false, canon, nullptr, &cut) && !cut;
-}
 
 // The 11-character directory form of a name or pattern: base padded to 8,
 // extension to 3; "*" fills the rest of its field with "?".
@@ -316,16 +264,17 @@ ssize_t transfer(int fd, void* buffer, size_t n, bool write)
 
 // ---- paths -------------------------------------------------------------
 
-enum class KIND { none, file, directory, extender };
+enum class KIND { none, file, directory, extender, other };
 
 struct RESOLVED {
     int drive = -1;
     bool root = false; // the path names the drive's root
     std::vector<std::string> canon; // canonical components from the root
+    std::string droot; // the drive's host directory
     std::string hostdir; // host directory holding the last component
     std::string typed; // last component as typed (cut to 8.3)
     std::string hostname; // the host entry it matched, or empty
-    KIND kind = KIND::none;
+    KIND kind = KIND::none; // other: a link, FIFO or device DOS must not use
     struct stat info { };
 };
 
@@ -335,49 +284,18 @@ bool isdir(const std::string& p)
     return ::stat(p.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
 }
 
-// The host entry of a directory that DOS sees under a canonical name.
-bool findentry(const std::string& dir, const std::string& canon, const std::string& typed, std::string* host)
-{
-    // The name as typed, or in either case, is the usual hit.
-    for (const std::string& tryname : {typed, canon}) {
-        struct stat s;
-        std::string c;
-        if (::lstat((dir + "/" + tryname).c_str(), &s) == 0 && hostcanon(tryname.c_str(), &c) && c == canon) {
-            *host = tryname;
-            return true;
-        }
-    }
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return false;
-    bool found = false;
-    while (dirent* e = ::readdir(d)) {
-        std::string c;
-        if (hostcanon(e->d_name, &c) && c == canon && (!found || std::strcmp(e->d_name, host->c_str()) < 0)) {
-            *host = e->d_name;
-            found = true;
-        }
-    }
-    ::closedir(d);
-    return found;
-}
-
-// Resolve a DOS path. With 'wild' the last component may be a pattern and
-// is not looked up. Errors: bad drive, path not found, drive not ready.
+// Resolve a DOS path beneath its drive's root. With 'wild' the last
+// component may be a pattern and is not looked up. Errors: bad drive, path
+// not found, drive not ready.
 int resolve(const char* path, RESOLVED* r, bool wild)
 {
     ready();
-    if (!path || !*path)
+    if (!path || !*path || std::strlen(path) > DOSPATH_MAXPATH)
         return DOSERR_PATHNOTFOUND;
-    std::string_view p(path);
-    int drive = st.current;
-    if (p.size() >= 2 && p[1] == ':') {
-        char c = upper(p[0]);
-        if (c < 'A' || c > 'Z')
-            return DOSERR_BADDRIVE;
-        drive = c - 'A';
-        p.remove_prefix(2);
-    }
+    int drive;
+    std::string_view p = dospath_drive(path, st.current, &drive);
+    if (drive < 0)
+        return DOSERR_BADDRIVE;
     const DRIVE& d = st.drives[size_t(drive)];
     if (d.root.empty())
         return DOSERR_BADDRIVE;
@@ -387,38 +305,15 @@ int resolve(const char* path, RESOLVED* r, bool wild)
             return DOSERR_NOTREADY;
     }
     r->drive = drive;
-    std::vector<std::string> comps;
-    std::vector<std::string> typedcomps;
-    if (p.empty() || (p[0] != '\\' && p[0] != '/')) {
-        comps = d.cwd;
-        typedcomps = d.cwd;
-    }
-    // Split at both separators; empty components (doubled or trailing
-    // separators) are skipped.
-    std::vector<std::string_view> parts;
-    size_t at = 0;
-    while (at <= p.size()) {
-        size_t next = p.find_first_of("\\/", at);
-        if (next == std::string_view::npos)
-            next = p.size();
-        if (next > at)
-            parts.push_back(p.substr(at, next - at));
-        at = next + 1;
-    }
+    r->droot = d.root;
+    std::vector<std::string> parts;
+    if (!dospath_components(p, d.cwd, &parts))
+        return DOSERR_PATHNOTFOUND;
+    std::vector<std::string> comps, typedcomps;
     for (size_t i = 0; i < parts.size(); ++i) {
-        std::string_view part = parts[i];
-        if (part == ".")
-            continue;
-        if (part == "..") {
-            if (comps.empty())
-                return DOSERR_PATHNOTFOUND; // above the drive's root
-            comps.pop_back();
-            typedcomps.pop_back();
-            continue;
-        }
         std::string canon, typed;
         bool last = i + 1 == parts.size();
-        if (!dosname(part, wild && last, &canon, &typed, nullptr))
+        if (!dospath_name(parts[i], wild && last, &canon, &typed, nullptr))
             return last ? DOSERR_FILENOTFOUND : DOSERR_PATHNOTFOUND;
         comps.push_back(canon);
         typedcomps.push_back(typed);
@@ -431,24 +326,30 @@ int resolve(const char* path, RESOLVED* r, bool wild)
         ::stat(d.root.c_str(), &r->info);
         return 0;
     }
-    for (size_t i = 0; i + 1 < comps.size(); ++i) {
-        std::string host;
-        if (!findentry(r->hostdir, comps[i], typedcomps[i], &host) || !isdir(r->hostdir + "/" + host))
-            return DOSERR_PATHNOTFOUND;
-        r->hostdir += "/" + host;
-    }
     r->typed = typedcomps.back();
+    comps.pop_back();
+    typedcomps.pop_back();
+    if (!dospath_walk(d.root, comps, typedcomps, &r->hostdir))
+        return DOSERR_PATHNOTFOUND;
     if (wild)
         return 0;
     std::string host;
-    if (findentry(r->hostdir, comps.back(), r->typed, &host) &&
-        ::stat((r->hostdir + "/" + host).c_str(), &r->info) == 0) {
+    DOSENTRY e = dospath_find(r->hostdir, r->canon.back(), r->typed, &host, &r->info);
+    if (e != DOSENTRY::none) {
         r->hostname = host;
-        r->kind = S_ISDIR(r->info.st_mode) ? KIND::directory : KIND::file;
-    } else if (drive == DRIVEC && comps.size() == 1 && comps[0] == EXTENDERNAME) {
+        r->kind = e == DOSENTRY::directory ? KIND::directory : e == DOSENTRY::file ? KIND::file : KIND::other;
+    } else if (drive == DRIVEC && r->canon.size() == 1 && r->canon[0] == EXTENDERNAME) {
         r->kind = KIND::extender;
     }
     return 0;
+}
+
+// resolve() for the DOS calls: an unknown drive in a path is "path not
+// found"; the result is 0 or -error.
+int32_t resolvefor(const char* path, RESOLVED* r, bool wild)
+{
+    int e = resolve(path, r, wild);
+    return e == 0 ? 0 : -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
 }
 
 std::string hostpathof(const RESOLVED& r)
@@ -555,14 +456,14 @@ int32_t closeone(HANDLE& h, bool commit)
 int32_t dos_open(const char* path, int mode)
 {
     RESOLVED r;
-    if (int e = resolve(path, &r, false))
-        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (int32_t e = resolvefor(path, &r, false))
+        return e;
     mode &= 7;
     if (mode > DOS_READWRITE)
         return -DOSERR_BADFUNCTION;
     if (r.kind == KIND::none)
         return -DOSERR_FILENOTFOUND;
-    if (r.kind == KIND::directory)
+    if (r.kind == KIND::directory || r.kind == KIND::other)
         return -DOSERR_ACCESSDENIED;
     standardhandles();
     int32_t n = newhandle();
@@ -576,10 +477,10 @@ int32_t dos_open(const char* path, int mode)
             return -DOSERR_ACCESSDENIED;
         h.extender = true;
     } else {
-        int flags = (mode == DOS_READ ? O_RDONLY : mode == DOS_WRITE ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-        h.fd = ::open(hostpathof(r).c_str(), flags);
+        int flags = mode == DOS_READ ? O_RDONLY : mode == DOS_WRITE ? O_WRONLY : O_RDWR;
+        h.fd = dospath_open(r.droot, hostpathof(r), flags);
         if (h.fd < 0)
-            return -doserror(errno, DOSERR_ACCESSDENIED);
+            return -doserror(-h.fd, DOSERR_ACCESSDENIED);
     }
     st.handles[size_t(n)] = h;
     return n;
@@ -588,9 +489,9 @@ int32_t dos_open(const char* path, int mode)
 int32_t dos_create(const char* path, int attributes)
 {
     RESOLVED r;
-    if (int e = resolve(path, &r, false))
-        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
-    if (r.kind == KIND::directory || r.kind == KIND::extender)
+    if (int32_t e = resolvefor(path, &r, false))
+        return e;
+    if (r.kind == KIND::directory || r.kind == KIND::extender || r.kind == KIND::other)
         return -DOSERR_ACCESSDENIED;
     std::string target = hostpathof(r);
     struct stat old { };
@@ -613,9 +514,9 @@ int32_t dos_create(const char* path, int attributes)
     // A name DOS cannot see, in the same directory, so the rename is atomic.
     h.temp = r.hostdir + "/.~" + (r.hostname.empty() ? r.typed : r.hostname) + "." + std::to_string(::getpid()) + "." +
         std::to_string(++st.tempcount);
-    h.fd = ::open(h.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    h.fd = dospath_open(r.droot, h.temp, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (h.fd < 0)
-        return -doserror(errno, DOSERR_ACCESSDENIED);
+        return -doserror(-h.fd, DOSERR_ACCESSDENIED);
     if (exists)
         ::fchmod(h.fd, old.st_mode & 07777);
     st.handles[size_t(n)] = h;
@@ -768,8 +669,8 @@ void fillfound(const SEARCH& s, DOSFIND* find)
 int32_t dos_findfirst(const char* pattern, int attributes, DOSFIND* find)
 {
     RESOLVED r;
-    if (int e = resolve(pattern, &r, true))
-        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (int32_t e = resolvefor(pattern, &r, true))
+        return e;
     if (r.root)
         return -DOSERR_NOMOREFILES; // a directory is not a pattern
     std::array<char, 11> want = fcbform(r.canon.back());
@@ -784,15 +685,15 @@ int32_t dos_findfirst(const char* pattern, int attributes, DOSFIND* find)
                 if (r.canon.size() == 1 || !(attributes & DOSATTR_DIRECTORY))
                     continue;
                 canon = e->d_name;
-            } else if (!hostcanon(e->d_name, &canon)) {
+            } else if (!dospath_hostname(e->d_name, &canon)) {
                 continue;
             }
             if (!fcbmatch(want, fcbform(canon)))
                 continue;
             std::string host = r.hostdir + "/" + e->d_name;
             struct stat s;
-            if (::stat(host.c_str(), &s) != 0)
-                continue;
+            if (::lstat(host.c_str(), &s) != 0)
+                continue; // links, FIFOs and devices are skipped below
             if (S_ISDIR(s.st_mode)) {
                 if (!(attributes & DOSATTR_DIRECTORY))
                     continue;
@@ -881,8 +782,8 @@ int32_t dos_getcwd(int drive, char* buffer)
 int32_t dos_chdir(const char* path)
 {
     RESOLVED r;
-    if (int e = resolve(path, &r, false))
-        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (int32_t e = resolvefor(path, &r, false))
+        return e;
     if (r.kind != KIND::directory)
         return -DOSERR_PATHNOTFOUND;
     size_t length = 0;
@@ -897,8 +798,8 @@ int32_t dos_chdir(const char* path)
 int32_t dos_mkdir(const char* path)
 {
     RESOLVED r;
-    if (int e = resolve(path, &r, false))
-        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (int32_t e = resolvefor(path, &r, false))
+        return e;
     if (r.kind != KIND::none)
         return -DOSERR_ACCESSDENIED;
     if (::mkdir(hostpathof(r).c_str(), 0777) != 0)
@@ -909,8 +810,8 @@ int32_t dos_mkdir(const char* path)
 int32_t dos_rmdir(const char* path)
 {
     RESOLVED r;
-    if (int e = resolve(path, &r, false))
-        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (int32_t e = resolvefor(path, &r, false))
+        return e;
     if (r.kind != KIND::directory || r.root)
         return -(r.root ? DOSERR_ACCESSDENIED : DOSERR_PATHNOTFOUND);
     const std::vector<std::string>& cwd = st.drives[size_t(r.drive)].cwd;
@@ -924,8 +825,8 @@ int32_t dos_rmdir(const char* path)
 int32_t dos_delete(const char* path)
 {
     RESOLVED r;
-    if (int e = resolve(path, &r, false))
-        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (int32_t e = resolvefor(path, &r, false))
+        return e;
     if (r.kind == KIND::none)
         return -DOSERR_FILENOTFOUND;
     if (r.kind != KIND::file)
@@ -941,13 +842,13 @@ int32_t dos_delete(const char* path)
 int32_t dos_rename(const char* from, const char* to)
 {
     RESOLVED a, b;
-    if (int e = resolve(from, &a, false))
-        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
-    if (int e = resolve(to, &b, false))
-        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (int32_t e = resolvefor(from, &a, false))
+        return e;
+    if (int32_t e = resolvefor(to, &b, false))
+        return e;
     if (a.kind == KIND::none)
         return -DOSERR_FILENOTFOUND;
-    if (a.kind == KIND::extender || a.root || b.root)
+    if (a.kind == KIND::extender || a.kind == KIND::other || a.root || b.root)
         return -DOSERR_ACCESSDENIED;
     if (a.drive != b.drive)
         return -0x11; // not the same device
@@ -961,12 +862,14 @@ int32_t dos_rename(const char* from, const char* to)
 int32_t dos_getattributes(const char* path)
 {
     RESOLVED r;
-    if (int e = resolve(path, &r, false))
-        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (int32_t e = resolvefor(path, &r, false))
+        return e;
     if (r.kind == KIND::none)
         return -DOSERR_FILENOTFOUND;
     if (r.kind == KIND::extender)
         return DOSATTR_READONLY | DOSATTR_ARCHIVE;
+    if (r.kind == KIND::other)
+        return -DOSERR_ACCESSDENIED;
     return attributesof(hostpathof(r), r.info);
 }
 
@@ -1018,9 +921,24 @@ void dos_gettime(DOSTIME* time)
 int32_t dos_hostpath(const char* path, std::string* host)
 {
     RESOLVED r;
-    if (int e = resolve(path, &r, false))
-        return -(e == DOSERR_BADDRIVE ? DOSERR_PATHNOTFOUND : e);
+    if (int32_t e = resolvefor(path, &r, false))
+        return e;
+    if (r.kind == KIND::other)
+        return -DOSERR_ACCESSDENIED;
     *host = hostpathof(r);
+    return 0;
+}
+
+int32_t dos_fullpath(const char* path, int* drive, std::vector<std::string>* parts)
+{
+    ready();
+    if (!path)
+        return -DOSERR_PATHNOTFOUND;
+    std::string_view p = dospath_drive(path, st.current, drive);
+    if (*drive < 0 || st.drives[size_t(*drive)].root.empty())
+        return -DOSERR_BADDRIVE;
+    if (!dospath_components(p, st.drives[size_t(*drive)].cwd, parts))
+        return -DOSERR_PATHNOTFOUND;
     return 0;
 }
 

@@ -6,7 +6,9 @@
 // directory. Path components are DOS names (8.3, truncated as DOS truncates
 // them) and match host names case-insensitively; host entries whose names are
 // not valid 8.3 names are invisible. A path that climbs above its drive's
-// root is refused.
+// root is refused, and so is every symbolic link, FIFO or device under a
+// drive (platform/dospath.h): nothing outside a drive's directory is read,
+// written, renamed, deleted or listed through it.
 //
 // Results: a negative value is a DOS error code (minus DOSERR_...), as the
 // carry flag and AX report it; anything else is the function's result.
@@ -23,6 +25,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kova {
 
@@ -130,6 +133,11 @@ void dos_gettime(DOSTIME* time);
 // must). Result 0 or -error. Used by the layers that read files by other
 // means than handles.
 int32_t dos_hostpath(const char* path, std::string* host);
+
+// The drive (0 = A:) and the components from its root of a DOS path as
+// typed, with the current drive and directory filled in and "." and ".."
+// taken out (the run-time library's full path). 0 or -error.
+int32_t dos_fullpath(const char* path, int* drive, std::vector<std::string>* parts);
 
 // Platform settings: map a drive (0 = A:) onto a host directory; an empty
 // directory removes the drive.

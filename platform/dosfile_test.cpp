@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/cpu.h"
 
 namespace kova {
@@ -106,6 +109,65 @@ TEST_F(DosFile, PathsThatClimbOutOfTheirRootAreRefused)
     EXPECT_EQ(dos_chdir(".."), -DOSERR_PATHNOTFOUND);
     EXPECT_EQ(readall("A\\..\\A\\IN.TXT"), "in");
     fs::remove(root.parent_path() / "outside.txt");
+}
+
+// Every name in a hostile drive tree is refused with the DOS error, and
+// nothing outside the drive is read, written or listed.
+TEST_F(DosFile, LinksFifosAndLongPathsStayOutOfReach)
+{
+    fs::path out = fs::temp_directory_path() / ("dosfile_out_" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    spit(out / "SECRET.TXT", "secret");
+    spit(root / "IN.TXT", "in");
+    spit(root / "XXXXXXXX", "cut");
+    fs::create_directory_symlink(out, root / "LINKDIR");
+    fs::create_symlink(out / "SECRET.TXT", root / "LINK.TXT");
+    fs::create_symlink("LOOP", root / "LOOP");
+    fs::create_directory_symlink("/etc", root / "ETC");
+    ASSERT_EQ(::mkfifo((root / "PIPE").c_str(), 0666), 0);
+    const std::string longpath(300, 'X');
+    struct CASE {
+        std::string file; // a file through the entry
+        int32_t error; // for every file call
+        std::string dir; // the entry as a directory
+    } cases[] = {
+        {"LINKDIR\\SECRET.TXT", -DOSERR_PATHNOTFOUND, "LINKDIR"},
+        {"LINK.TXT", -DOSERR_ACCESSDENIED, "LINK.TXT"},
+        {"LOOP", -DOSERR_ACCESSDENIED, "LOOP"},
+        {"LOOP\\X.TXT", -DOSERR_PATHNOTFOUND, "LOOP\\X"},
+        {"ETC\\PASSWD", -DOSERR_PATHNOTFOUND, "ETC"},
+        {"PIPE", -DOSERR_ACCESSDENIED, "PIPE"},
+        {longpath, -DOSERR_PATHNOTFOUND, longpath},
+    };
+    for (const CASE& c : cases) {
+        const char* f = c.file.c_str();
+        const char* what = c.file.size() > 40 ? "long path" : f;
+        EXPECT_EQ(dos_open(f, DOS_READ), c.error) << what;
+        EXPECT_EQ(dos_open(f, DOS_READWRITE), c.error) << what;
+        EXPECT_EQ(dos_create(f, 0), c.error) << what;
+        EXPECT_EQ(dos_delete(f), c.error) << what;
+        EXPECT_EQ(dos_rename("IN.TXT", f), c.error) << what;
+        EXPECT_EQ(dos_rename(f, "MOVED.TXT"), c.error) << what;
+        EXPECT_EQ(dos_getattributes(f), c.error) << what;
+        std::string host;
+        EXPECT_EQ(dos_hostpath(f, &host), c.error) << what;
+        const char* d = c.dir.c_str();
+        EXPECT_EQ(dos_chdir(d), -DOSERR_PATHNOTFOUND) << what;
+        EXPECT_EQ(dos_rmdir(d), -DOSERR_PATHNOTFOUND) << what;
+        EXPECT_TRUE(find((c.dir + "\\*.*").c_str(), DOSATTR_DIRECTORY).empty()) << what;
+    }
+    // The root lists only what DOS may use.
+    EXPECT_EQ(find("*.*", DOSATTR_DIRECTORY), (std::set<std::string>{"DOS4GW.EXE", "IN.TXT", "XXXXXXXX"}));
+    char cwd[64];
+    EXPECT_EQ(dos_getcwd(0, cwd), 0);
+    EXPECT_STREQ(cwd, "");
+    // Nothing outside changed, the entries are still there, no file was left.
+    EXPECT_EQ(hostnames(out), (std::set<std::string>{"SECRET.TXT"}));
+    EXPECT_EQ(slurp(out / "SECRET.TXT"), "secret");
+    EXPECT_EQ(slurp(root / "IN.TXT"), "in");
+    EXPECT_EQ(hostnames(root),
+              (std::set<std::string>{"IN.TXT", "XXXXXXXX", "LINKDIR", "LINK.TXT", "LOOP", "ETC", "PIPE"}));
+    fs::remove_all(out);
 }
 
 TEST_F(DosFile, NamesFollowDosRules)

@@ -1,5 +1,6 @@
 #include "platform/video.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -63,15 +64,24 @@ struct CARD {
     VIDEOFRAMEREF shown; // null before the first refresh
     std::vector<std::shared_ptr<VIDEOFRAME>> buffers; // buffers refresh fills in turn
     uint32_t frames = 0;
+    // The monitor scans the visible page by itself: when it last did, and
+    // whether the DAC changed since.
+    std::chrono::steady_clock::time_point lastshown{};
+    bool dacchanged = false;
 };
+
+std::atomic<bool> cardmade{false};
 
 CARD& card()
 {
     static CARD c;
     if (c.vram.empty())
         c.vram.assign(VIDEO_MEMSIZE, 0);
+    cardmade = true;
     return c;
 }
+
+constexpr auto SCANPERIOD = std::chrono::microseconds(1000000 / 70);
 
 uint8_t* mem(uint32_t linear) { return static_cast<uint8_t*>(lin2ptr(linear)); }
 void put8(uint32_t a, uint8_t v) { *mem(a) = v; }
@@ -307,6 +317,7 @@ void vgawrite(uint16_t port, uint8_t value)
         c.dacstate = 0;
         break;
     case 0x3C9:
+        c.dacchanged = true;
         c.dac[c.dacwrite * 3 + c.writecomp] = value & 0x3F;
         if (++c.writecomp == 3) {
             c.writecomp = 0;
@@ -472,6 +483,7 @@ void video_int10(VIDEOREGS& r)
         uint32_t bpp = uint32_t(bytesperpixel(c.mode.bpp == 15 ? 16 : c.mode.bpp));
         c.displaystart = uint32_t(r.dx) * uint32_t(c.mode.pitch) + uint32_t(r.cx) * bpp;
         r.ax = 0x004F;
+        video_refresh(); // a page flip shows at once
         return;
     }
     default:
@@ -497,9 +509,23 @@ std::shared_ptr<VIDEOFRAME> freeframe(CARD& c)
 
 } // namespace
 
+void video_idle()
+{
+    if (!cardmade)
+        return;
+    CARD& c = card();
+    if (c.mode.text)
+        return;
+    if (!c.dacchanged && std::chrono::steady_clock::now() - c.lastshown < SCANPERIOD)
+        return;
+    video_refresh();
+}
+
 void video_refresh()
 {
     CARD& c = card();
+    c.lastshown = std::chrono::steady_clock::now();
+    c.dacchanged = false;
     std::shared_ptr<VIDEOFRAME> f = freeframe(c);
     const VIDEOMODE& m = c.mode;
     f->dac = c.dac;

@@ -13,7 +13,8 @@
 // display is available (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER set),
 // else headless. The monitor shows what video_refresh() last captured: the
 // library calls it where a frame is complete (page flip, zone copy, palette
-// load, display start).
+// load, display start), and the platform itself at the display's rate while
+// the program waits (video_idle).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -78,6 +79,11 @@ VIDEOMODE video_mode();
 void video_refresh();
 // Number of refreshes since the reset.
 uint32_t video_framecount();
+// The monitor's own scan: the platform's waiting points (platform_idle) call
+// it, and it refreshes when a display period (1/70 s) has passed or the DAC
+// changed, so whatever is drawn on the visible page shows while a program
+// waits, as on the PC, where video memory is the picture.
+void video_idle();
 
 // The shown frame (the last refresh) as 0x00RRGGBB pixels, top row first.
 // Returns 0 and an empty picture in a text mode or before the first refresh.

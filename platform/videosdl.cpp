@@ -209,6 +209,8 @@ void run(WINDOWSTATE& st)
                     displaysize(w.texw, w.texh, dw, dh);
                     int scale = std::max(1, 960 / dw);
                     SDL_SetWindowSize(w.window, dw * scale, dh * scale);
+                    // The new size grows from the old corner: centre it again.
+                    SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
                 }
             }
             // Straight from the captured frame into the texture: one pass.

@@ -1,7 +1,9 @@
 // Test support: a window test runs in a child process of its own, so that the
 // display libraries' own start-up allocations (which they never free) stay out
-// of the test program's leak check.
+// of the test program's leak check; the child's own check lets only those
+// through.
 #pragma once
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,8 +21,15 @@ enum class WINDOWCHILD { child, done, skipped };
 // check its outcome. In the child: the test goes on to do its work.
 inline WINDOWCHILD windowchildrun(const char* filter)
 {
-    if (std::getenv("KOVA_WINDOWCHILD"))
+    if (std::getenv("KOVA_WINDOWCHILD")) {
+        // The display libraries SDL loads and unloads with the window stay
+        // loaded to the end, so that the leak check can name them (an
+        // unloaded library's allocations cannot be told from ours).
+        for (const char* lib : {"libGL.so.1", "libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libd3d12.so"})
+            dlopen(lib, RTLD_NOW | RTLD_NODELETE);
         return WINDOWCHILD::child;
+    }
     std::string log = testing::TempDir() + "kova_window_" + std::to_string(getpid()) + ".log";
     const char* asan = std::getenv("ASAN_OPTIONS");
     char self[4096] = {};
@@ -28,7 +37,11 @@ inline WINDOWCHILD windowchildrun(const char* filter)
     EXPECT_GT(n, 0);
     if (n <= 0)
         return WINDOWCHILD::done;
-    std::string cmd = "KOVA_WINDOWCHILD=1 ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' " + self +
+    // Leaks are checked in the child too; only the display libraries' own
+    // start-up allocations are let through (scripts/lsan.supp).
+    const char* source = std::getenv("KOVA_SOURCE");
+    std::string lsan = source ? "LSAN_OPTIONS='suppressions=" + std::string(source) + "/scripts/lsan.supp' " : "";
+    std::string cmd = "KOVA_WINDOWCHILD=1 ASAN_OPTIONS='" + std::string(asan ? asan : "") + "' " + lsan + self +
         " --gtest_filter=" + filter + " > " + log + " 2>&1";
     int rc = std::system(cmd.c_str());
     std::ifstream in(log);

@@ -16,6 +16,7 @@
 #include "lib/sys/timer.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/video.h"
 
 namespace kova {
 
@@ -149,6 +150,62 @@ TEST_F(Debug, OkayAnswersYesOnlyForYAndTheFirstButton)
     EXPECT_EQ(at(duringbox, 99, 80), at(before, 99, 80));
     EXPECT_EQ(at(duringbox, 100, 104), at(before, 100, 104));
     EXPECT_EQ(mouseshown, 0);
+}
+
+// The monitor while a box waits: the mouse read sleeps a few display
+// periods, then the frame on the monitor is taken.
+std::vector<uint32_t> monitor;
+int monitorcalls = 0;
+int monitorreadmouse()
+{
+    if (++monitorcalls < 4) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return 0;
+    }
+    int w, h;
+    video_shown(monitor, w, h);
+    return 1;
+}
+
+TEST_F(Debug, TheMonitorShowsTheBoxWhileItWaits)
+{
+    graphics();
+    std::vector<uint32_t> plain;
+    int w, h;
+    video_refresh();
+    ASSERT_TRUE(video_shown(plain, w, h));
+    ASSERT_EQ(w, 320);
+    auto whites = [&](const std::vector<uint32_t>& px) {
+        int n = 0;
+        for (int y = 89; y < 97; y++)
+            for (int x = 100; x < 220; x++)
+                n += (px[size_t(y * w + x)] & 0xF0F0F0) == 0xF0F0F0;
+        return n;
+    };
+    struct CASE {
+        const char* what;
+        void (*wait)();
+        int x, y; // the box's corner
+    } cases[] = {
+        {"okay", [] { okay("Sure?", 100, 80, 120, 24, 7); }, 100, 80},
+        {"pause", [] { systempause(); }, 16, 92},
+        {"exit", [] { dosexit(); }, 80, 92},
+    };
+    for (const CASE& c : cases) {
+        monitor.clear();
+        monitorcalls = 0;
+        mousehooks.readmouse = monitorreadmouse;
+        c.wait();
+        ASSERT_EQ(monitor.size(), plain.size()) << c.what;
+        EXPECT_NE(monitor, plain) << c.what;
+        size_t corner = size_t(c.y * w + c.x);
+        EXPECT_EQ(monitor[corner - 1], plain[corner - 1]) << c.what;
+        EXPECT_EQ(monitor[corner + size_t(w) + 1], 0u) << c.what; // inside the box: black
+        if (c.wait == cases[0].wait) {
+            EXPECT_GT(whites(monitor), 10) << c.what;
+            EXPECT_EQ(whites(plain), 0) << c.what;
+        }
+    }
 }
 
 TEST_F(Debug, ExitQuestionAndPauseWithoutAScreen)

@@ -33,7 +33,8 @@ int32_t memdisphighlight = 0;
 
 namespace {
 
-constexpr CARGB BLACK = 0xFF000000u, WHITE = 0xFFFFFFFFu, YELLOW = 0xFFFFFF50u, CYAN = 0xFF00AAAAu, RED = 0xFFAA0000u;
+constexpr CARGB BLACK = 0xFF000000u, WHITE = 0xFFFFFFFFu, YELLOW = 0xFFFFFF50u, CYAN = 0xFF00AAAAu, RED = 0xFFAA0000u,
+                GREEN = 0xFF00AA00u, BLUE = 0xFF0000AAu;
 
 enum class LK { pseudo, block, space };
 
@@ -51,7 +52,7 @@ int nlines = 0;
 int32_t topline = 0;
 int textlines = 25;
 
-enum STYLE { HEAD, BLOCKLINE, SPACELINE, PLAIN };
+enum STYLE { HEAD, BLOCKLINE, SPACELINE, PLAIN, REDLINE, GREENLINE, BLUELINE };
 
 // Put the caller's text state back; a draw table that setfont had to take
 // because the caller had none is given back too.
@@ -246,14 +247,27 @@ void outline(int row, const char* text, int style, bool highlight)
         case SPACELINE:
             fg = BLACK, bg = RED;
             break;
+        case REDLINE:
+            fg = RED;
+            break;
+        case GREENLINE:
+            fg = GREEN;
+            break;
+        case BLUELINE:
+            fg = BLUE;
+            break;
         default:
             break;
         }
         if (highlight) {
-            if (fg == BLACK)
-                fg = WHITE;
-            if (bg == BLACK)
+            // The cursor line turns light; white text turns black on it.
+            if (bg == BLACK) {
                 bg = WHITE;
+                if (fg == WHITE)
+                    fg = BLACK;
+            } else if (fg == BLACK) {
+                fg = WHITE;
+            }
         }
         drawrect(0, row * 8, currentwindow.wwidth, 8, getcolour(bg));
         textcolour(getcolour(fg), getcolour(bg));
@@ -265,15 +279,29 @@ void outline(int row, const char* text, int style, bool highlight)
     printattribute(0x07);
 }
 
+void voutf(int row, int style, const char* format, va_list args)
+{
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    outline(row, text, style, false);
+}
+
 void outf(int row, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void outf(int row, const char* format, ...)
 {
-    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    voutf(row, PLAIN, format, args);
     va_end(args);
-    outline(row, text, PLAIN, false);
+}
+
+void outfstyle(int row, int style, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void outfstyle(int row, int style, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    voutf(row, style, format, args);
+    va_end(args);
 }
 
 int32_t getkey()
@@ -596,9 +624,9 @@ void palettedisplay()
         }
         int row = ongraphics() ? (std::min(screenwindow.wwidth, screenwindow.wheight - 40) / 18 * 17) / 8 + 1 : 0;
         outf(row, paletteindexformat, cur, unsigned(cur));
-        outf(row + 1, paletteredformat, pal[3 * cur]);
-        outf(row + 2, palettegreenformat, pal[3 * cur + 1]);
-        outf(row + 3, paletteblueformat, pal[3 * cur + 2]);
+        outfstyle(row + 1, REDLINE, paletteredformat, pal[3 * cur]);
+        outfstyle(row + 2, GREENLINE, palettegreenformat, pal[3 * cur + 1]);
+        outfstyle(row + 3, BLUELINE, paletteblueformat, pal[3 * cur + 2]);
         int32_t k = 0;
         while (!(k = normkeyi())) {
             if (tickcount(blink) >= 10)

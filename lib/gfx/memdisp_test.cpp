@@ -243,6 +243,49 @@ TEST_F(MemDisp, GraphicsScreenColoursTheLines)
     EXPECT_EQ(std::count(shot.begin(), shot.end(), 0), 640 * 480);
 }
 
+TEST_F(MemDisp, CursorLineAndColourLinesAreReadable)
+{
+    initgraphics(640, 480, 8);
+    uint8_t pal[768];
+    for (int i = 0; i < 768; i++)
+        pal[i] = 32;
+    const uint8_t fixed[] = {0, 0, 0, 63, 63, 63, 63, 63, 20, 0, 42, 42, 42, 0, 0, 0, 42, 0, 0, 0, 42};
+    std::memcpy(pal, fixed, sizeof fixed);
+    vgapalette(0, 256, pal);
+    auto* p = static_cast<uint8_t*>(reservememadr("bytes", 20, mb_default));
+    std::memset(p, 0, 20);
+    memdisphighlight = find("bytes");
+    interpretsub(0x3C00, snapshot);
+    auto count = [&](int row, uint8_t colour) {
+        int n = 0;
+        for (int y = row * 8; y < row * 8 + 8; y++)
+            for (int x = 0; x < 640; x++)
+                n += shot[size_t(y * 640 + x)] == colour;
+        return n;
+    };
+    // The hex dump: its cursor line is black text on white.
+    std::string error;
+    ASSERT_TRUE(inputscript_load("0 key enter\n0 key f2\n0 key esc\n0 key esc", &error)) << error;
+    inputscript_advance(1);
+    memsizedisplay();
+    int lit = 0;
+    for (int row = 0; row < 60; row++)
+        if (count(row, 1) > 2000) {
+            lit++;
+            EXPECT_GT(count(row, 0), 20) << "row " << row;
+        }
+    EXPECT_EQ(lit, 1);
+    // The palette: R=, G= and B= in their own colours, one under the other.
+    ASSERT_TRUE(inputscript_load("0 type T\n0 key f2\n0 key esc\n0 key esc", &error)) << error;
+    inputscript_advance(1);
+    memsizedisplay();
+    bool found = false;
+    for (int row = 0; row + 2 < 60 && !found; row++)
+        found = count(row, 4) > 20 && count(row, 5) == 0 && count(row + 1, 5) > 20 && count(row + 1, 4) == 0 &&
+            count(row + 2, 6) > 20 && count(row + 2, 5) == 0 && count(row, 1) == 0;
+    EXPECT_TRUE(found);
+}
+
 } // namespace
 
 namespace {

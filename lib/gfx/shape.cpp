@@ -27,6 +27,11 @@ const uint8_t shapetypetobpp[128] = {
 
 namespace {
 
+// The file as bytes: the directory and the shapes lie beyond the 16-byte
+// header record, so they are reached from the file's address, not its array.
+uint8_t* filebytes(SHAPEFILE* f) { return reinterpret_cast<uint8_t*>(f); }
+const uint8_t* filebytes(const SHAPEFILE* f) { return reinterpret_cast<const uint8_t*>(f); }
+
 // The memory a loaded shape file may use: its memory block. Shapes outside
 // any block (tests, static data) are taken on trust.
 bool blockbounds(const void* p, const uint8_t*& start, const uint8_t*& end)
@@ -70,11 +75,11 @@ bool shapefits(const uint8_t* s, const uint8_t* start, const uint8_t* end)
 
 int32_t dirbound(const SHAPEFILE* file, const uint8_t* end)
 {
-    int32_t count = int32_t(getle32(file->raw + 8));
+    int32_t count = int32_t(getle32(filebytes(file) + 8));
     if (count <= 0)
         return 0;
     if (end) {
-        int64_t room = (end - file->raw - 16) / 8;
+        int64_t room = (end - filebytes(file) - 16) / 8;
         if (room < count)
             return room < 0 ? 0 : int32_t(room);
     }
@@ -84,9 +89,9 @@ int32_t dirbound(const SHAPEFILE* file, const uint8_t* end)
 // Shape n of the file when its entry and its pixels are sound, else null.
 SHAPE* entry(SHAPEFILE* file, int32_t n, const uint8_t* start, const uint8_t* end, bool bounded)
 {
-    uint32_t offset = getle32(file->raw + 16 + 8 * size_t(n) + 4);
-    uint8_t* s = file->raw + offset;
-    if (bounded && (int64_t(offset) > end - file->raw || !shapefits(s, start, end)))
+    uint32_t offset = getle32(filebytes(file) + 16 + 8 * size_t(n) + 4);
+    uint8_t* s = filebytes(file) + offset;
+    if (bounded && (int64_t(offset) > end - filebytes(file) || !shapefits(s, start, end)))
         return nullptr;
     return reinterpret_cast<SHAPE*>(s);
 }
@@ -96,7 +101,7 @@ SHAPE* find(SHAPEFILE* file, const char* name, bool& corrupt)
     corrupt = false;
     const uint8_t *start = nullptr, *end = nullptr;
     bool bounded = blockbounds(file, start, end);
-    if (bounded && end - file->raw < 16) {
+    if (bounded && end - filebytes(file) < 16) {
         corrupt = true;
         return nullptr;
     }
@@ -104,7 +109,7 @@ SHAPE* find(SHAPEFILE* file, const char* name, bool& corrupt)
     int32_t usable = dirbound(file, bounded ? end : nullptr);
     uint32_t want = getle32(name);
     for (int32_t i = 0; i < usable; i++) {
-        if (getle32(file->raw + 16 + 8 * size_t(i)) != want)
+        if (getle32(filebytes(file) + 16 + 8 * size_t(i)) != want)
             continue;
         SHAPE* s = entry(file, i, start, end, bounded);
         if (!s)
@@ -127,13 +132,13 @@ void setshapeheader(SHAPE* s, int type, int width, int height, int cx, int cy, i
     setshapepos(s, px, py);
 }
 
-int32_t shapecount(const SHAPEFILE* file) { return int32_t(getle32(file->raw + 8)); }
+int32_t shapecount(const SHAPEFILE* file) { return int32_t(getle32(filebytes(file) + 8)); }
 
 SHAPE* shapepointer(SHAPEFILE* file, int32_t n)
 {
     const uint8_t *start = nullptr, *end = nullptr;
     bool bounded = blockbounds(file, start, end);
-    if (bounded && end - file->raw < 16)
+    if (bounded && end - filebytes(file) < 16)
         return nullptr;
     if (uint32_t(n) >= uint32_t(dirbound(file, bounded ? end : nullptr)))
         return nullptr;
@@ -144,11 +149,11 @@ void shapename(const SHAPEFILE* file, int32_t n, char* dest)
 {
     const uint8_t *start = nullptr, *end = nullptr;
     bool bounded = blockbounds(file, start, end);
-    if ((bounded && end - file->raw < 16) || uint32_t(n) >= uint32_t(dirbound(file, bounded ? end : nullptr))) {
+    if ((bounded && end - filebytes(file) < 16) || uint32_t(n) >= uint32_t(dirbound(file, bounded ? end : nullptr))) {
         std::memset(dest, 0, 4);
         return;
     }
-    std::memcpy(dest, file->raw + 16 + 8 * size_t(n), 4);
+    std::memcpy(dest, filebytes(file) + 16 + 8 * size_t(n), 4);
 }
 
 SHAPE* locateshapez(SHAPEFILE* file, const char* name)
@@ -381,7 +386,7 @@ int checkshapefile(const SHAPEFILE* file, int32_t size)
     int32_t count = shapecount(file);
     if (count < 0 || (int64_t(size) - 16) / 8 < count)
         return 0;
-    const uint8_t* start = file->raw;
+    const uint8_t* start = filebytes(file);
     const uint8_t* end = start + size;
     for (int32_t i = 0; i < count; i++) {
         uint32_t offset = getle32(start + 16 + 8 * size_t(i) + 4);

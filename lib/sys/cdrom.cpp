@@ -71,55 +71,15 @@ int getpathname(char* buffer, const char* path, int size)
 {
     if (!buffer || !path || size <= 0)
         return 0;
-    std::string p(path);
     int drive;
-    if (p.size() >= 2 && p[1] == ':') {
-        drive = getdrivenumber(path);
-        if (drive < 0)
-            return 0;
-        p.erase(0, 2);
-    } else {
-        drive = dos_getdrive();
-    }
     std::vector<std::string> comps;
-    if (p.empty() || (p[0] != '\\' && p[0] != '/')) {
-        char cwd[64];
-        if (dos_getcwd(drive + 1, cwd) < 0)
-            return 0;
-        std::string c(cwd);
-        size_t at = 0;
-        while (at < c.size()) {
-            size_t next = c.find('\\', at);
-            if (next == std::string::npos)
-                next = c.size();
-            if (next > at)
-                comps.push_back(c.substr(at, next - at));
-            at = next + 1;
-        }
-    }
-    size_t at = 0;
-    while (at <= p.size()) {
-        size_t next = p.find_first_of("\\/", at);
-        if (next == std::string::npos)
-            next = p.size();
-        std::string part = p.substr(at, next - at);
-        at = next + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (comps.empty())
-                return 0;
-            comps.pop_back();
-            continue;
-        }
-        comps.push_back(part);
-    }
-    std::string full = std::string(1, char('A' + drive)) + ":\\";
+    if (dos_fullpath(path, &drive, &comps) < 0)
+        return 0;
+    std::string full = std::string(1, char('A' + drive)) + ":/";
     for (size_t i = 0; i < comps.size(); ++i)
         full += (i ? "\\" : "") + comps[i];
     if (full.size() + 1 > size_t(size))
         return 0;
-    full[2] = '/';
     std::memcpy(buffer, full.c_str(), full.size() + 1);
     return 1;
 }

@@ -170,6 +170,8 @@ MEMBLOCK* loadfileblocka(const char* name, uint32_t flags, int abortflag)
             }
         } else if (h) {
             closehandle(h);
+            if (abortflag)
+                LIBFAIL("cmn\\loadfile", "loadfileblocka - READ FAILED FOR FILE <%s>\n", name);
         }
     }
     if (loadfilecallback)
@@ -210,6 +212,8 @@ void* loadfileinto(const char* name, void* address, int32_t room, int abortflag)
         return nullptr;
     if (length <= 0) {
         closehandle(h);
+        if (abortflag)
+            LIBFAIL("cmn\\loadfile", "loadfileinto - READ FAILED FOR FILE <%s>\n", name);
         return nullptr;
     }
     if (length > room) {
@@ -236,13 +240,19 @@ namespace {
 
 int savedata(const char* name, const void* address, int32_t length, int abortflag)
 {
+    // A negative length is no file at all: the old one must stay as it is.
+    if (length < 0) {
+        if (abortflag)
+            LIBFAIL("cmn\\savefile", "savefileblocka - WRITE FAILED FOR FILE <%s>\n", name ? name : "");
+        return 0;
+    }
     int32_t h, offset, size;
     if (!openhandlew(name, &h, &offset, &size)) {
         if (abortflag)
             LIBFAIL("cmn\\savefile", "savefileblocka - OPEN FAILED FOR FILE <%s>\n", name ? name : "");
         return 0;
     }
-    bool written = length <= 0 || (address && writehandle(h, address, length) == length);
+    bool written = length == 0 || (address && writehandle(h, address, length) == length);
     if (!written)
         discardhandle(h);
     if (!written || !closehandle(h)) {

@@ -80,7 +80,7 @@ TEST_F(Files, FailedLoadsLeaveNothingBehind)
     calls.clear();
     loadfilecallback = recordcallback;
     int32_t first = nexthandle();
-    EXPECT_EQ(loadfileblock("EMPTY.DAT", 0), nullptr); // empty: no block, even with aborts on
+    EXPECT_EQ(loadfileblockz("EMPTY.DAT", 0), nullptr); // empty: no block
     EXPECT_EQ(findnamedmemblock("EMPTY.DAT"), nullptr);
     EXPECT_EQ(loadfileadrz("MISSING.DAT", 0), nullptr);
     EXPECT_LIBABORT(loadfileadr("FEDATA\\MISSING.DAT", 0), "openhandle - CAN NOT OPEN FEDATA\\MISSING.DAT");
@@ -90,6 +90,10 @@ TEST_F(Files, FailedLoadsLeaveNothingBehind)
     EXPECT_EQ(calls[0].record, nullptr);
     EXPECT_EQ(calls[1].name, "MISSING.DAT");
     EXPECT_EQ(calls[1].abortflag, 0);
+    // With aborts on, an empty file is a failed load, not a silent null.
+    EXPECT_LIBABORT(loadfileblock("EMPTY.DAT", 0), "loadfileblocka - READ FAILED FOR FILE <EMPTY.DAT>");
+    EXPECT_LIBABORT(loadfileadr("EMPTY.DAT", 0), "loadfileblocka - READ FAILED FOR FILE <EMPTY.DAT>");
+    EXPECT_EQ(nexthandle(), first);
 
     // A read that fails part way: the load fails instead of handing out a
     // block with a torn file in it.
@@ -149,7 +153,8 @@ TEST_F(Files, LoadingIntoTheCallersMemoryStaysWithinItsRoom)
     EXPECT_LIBABORT(loadfileinto("IN.DAT", room.data(), 10, 1), "loadfileinto - FILE <IN.DAT> DOES NOT FIT");
     EXPECT_EQ(loadfileinto("NONE.DAT", room.data(), 300, 0), nullptr);
     disk.put("EMPTY", "");
-    EXPECT_EQ(loadfileinto("EMPTY", room.data(), 300, 1), nullptr);
+    EXPECT_EQ(loadfileinto("EMPTY", room.data(), 300, 0), nullptr);
+    EXPECT_LIBABORT(loadfileinto("EMPTY", room.data(), 300, 1), "loadfileinto - READ FAILED FOR FILE <EMPTY>");
 }
 
 TEST_F(Files, SavingWritesWholeFilesOrKeepsTheOldOne)
@@ -178,6 +183,12 @@ TEST_F(Files, SavingWritesWholeFilesOrKeepsTheOldOne)
         EXPECT_EQ(a.file, "cmn\\savefile");
     }
     EXPECT_EQ(disk.get("FEDATA/NEW.DAT").size(), 10u);
+
+    // A negative length is refused before anything is touched.
+    auto before = disk.get("FEDATA/NEW.DAT");
+    EXPECT_EQ(savefileadrz("FEDATA\\NEW.DAT", data.data(), -1), 0);
+    EXPECT_LIBABORT(savefileadr("FEDATA\\NEW.DAT", data.data(), -1), "savefileblocka - WRITE FAILED FOR FILE");
+    EXPECT_EQ(disk.get("FEDATA/NEW.DAT"), before);
 
     EXPECT_EQ(savefileblockz("NODIR\\X.DAT", b), 0);
     EXPECT_LIBABORT(savefileblock("NODIR\\X.DAT", b), "savefileblocka - OPEN FAILED FOR FILE <NODIR\\X.DAT>");

@@ -36,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         chunk[5] = uint8_t(n >> 8);
         chunk[6] = uint8_t(n >> 16);
         chunk[7] = uint8_t(n >> 24);
-        // Mostly headers and frames; now and then any tag.
+        // Mostly headers and frames; now and then any tag. Real chunks keep
+        // their own tags ("kVGT" starts with an odd byte, "fVGT" an even one).
         if ((chunk[0] & 0xC0) != 0xC0)
-            std::memcpy(chunk.data(), chunk[0] & 1 ? "fVGT" : "kVGT", 4);
+            std::memcpy(chunk.data(), chunk[0] & 1 ? "kVGT" : "fVGT", 4);
         SHAPE* s = tgvdecodez(d, chunk.data());
         if (s && (shapewidth(s) != d->width || shapeheight(s) != d->height))
             __builtin_trap();

@@ -36,10 +36,13 @@ constexpr int32_t CURVELIMIT[20] = {1000, 1000, 1500, 1500, 2000, 2000, 2000, 25
                                     3000, 3000, 3500, 3500, 4000, 4000, 5000, 5000, 5000, 5000};
 constexpr int32_t CURVESTEP[4] = {-100, -200, 100, 200};
 
-int32_t absval(int32_t v) { return v < 0 ? -v : v; }
+int32_t absval(int32_t v) { return v < 0 ? SIMMATH_wrapneg(v) : v; }
 int32_t signof(int32_t v) { return v < 0 ? -1 : 1; }
 
-FIXPOINT tofix(const SIMPOINT& p) { return {p.x * 65536, p.y * 65536, p.z * 65536}; }
+FIXPOINT tofix(const SIMPOINT& p)
+{
+    return {SIMMATH_wrapmul(p.x, 65536), SIMMATH_wrapmul(p.y, 65536), SIMMATH_wrapmul(p.z, 65536)};
+}
 SIMPOINT towhole(const FIXPOINT& p) { return {p.x >> 16, p.y >> 16, p.z >> 16}; }
 
 void refreshspeed()
@@ -175,9 +178,9 @@ int32_t BALL_integrate(FIXPOINT* p, FIXPOINT* v, int32_t* spin, FIXPOINT*, int32
 {
     BALLSTATE& b = ballstate;
     int32_t result = 0;
-    p->x += v->x;
-    p->y += v->y;
-    p->z += v->z;
+    p->x = SIMMATH_wrapadd(p->x, v->x);
+    p->y = SIMMATH_wrapadd(p->y, v->y);
+    p->z = SIMMATH_wrapadd(p->z, v->z);
     if (p->y <= 0) {
         if (live) {
             if (b.bounces < 100)
@@ -186,7 +189,7 @@ int32_t BALL_integrate(FIXPOINT* p, FIXPOINT* v, int32_t* spin, FIXPOINT*, int32
         }
         p->y = 0;
         *spin = 0;
-        v->y = -fixmul(b.restitution, v->y);
+        v->y = SIMMATH_wrapneg(fixmul(b.restitution, v->y));
         if (absval(v->y) > -BALL_GRAVITY) {
             v->x = fixmul(v->x, b.bouncefriction);
             v->z = fixmul(v->z, b.bouncefriction);
@@ -213,20 +216,20 @@ void BALL_airstep(FIXPOINT* v, int32_t* spin, FIXPOINT* a, int32_t live)
 {
     const BALLSTATE& b = ballstate;
     if (live) {
-        v->x -= fixmul(v->x, b.airdrag);
-        v->y -= fixmul(v->y, b.airdrag);
-        v->z -= fixmul(v->z, b.airdrag);
+        v->x = SIMMATH_wrapsub(v->x, fixmul(v->x, b.airdrag));
+        v->y = SIMMATH_wrapsub(v->y, fixmul(v->y, b.airdrag));
+        v->z = SIMMATH_wrapsub(v->z, fixmul(v->z, b.airdrag));
         FIXPOINT c = {
-            fixmul(a->y, v->z) - fixmul(a->z, v->y),
-            fixmul(a->z, v->x) - fixmul(a->x, v->z),
-            fixmul(a->x, v->y) - fixmul(a->y, v->x),
+            SIMMATH_wrapsub(fixmul(a->y, v->z), fixmul(a->z, v->y)),
+            SIMMATH_wrapsub(fixmul(a->z, v->x), fixmul(a->x, v->z)),
+            SIMMATH_wrapsub(fixmul(a->x, v->y), fixmul(a->y, v->x)),
         };
-        v->x += fixmul(fixmul(*spin, c.x), b.magnus);
-        v->y += fixmul(fixmul(*spin, c.y), b.magnus);
-        v->z += fixmul(fixmul(*spin, c.z), b.magnus);
+        v->x = SIMMATH_wrapadd(v->x, fixmul(fixmul(*spin, c.x), b.magnus));
+        v->y = SIMMATH_wrapadd(v->y, fixmul(fixmul(*spin, c.y), b.magnus));
+        v->z = SIMMATH_wrapadd(v->z, fixmul(fixmul(*spin, c.z), b.magnus));
         *spin = fixmul(*spin, b.spindecay);
     }
-    v->y += BALL_GRAVITY;
+    v->y = SIMMATH_wrapadd(v->y, BALL_GRAVITY);
 }
 
 void BALL_step()

@@ -1,5 +1,6 @@
 #include "match/engine/launch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/gfx/trig.h"
@@ -105,13 +106,12 @@ void BALL_launch(const KICKVECTOR* vector, int32_t h, int32_t low, int32_t kind)
     SIMPOINT at = b.pos;
     BALL_setpos(&at, 0);
     b.kick = kick;
+    if (h < 0 && b.pos.y <= 0)
+        h = 0; // a target below the ground is the ground
     if (h < b.pos.y)
         low = 1;
-    if (b.pos.y > 0) {
-        h -= b.pos.y;
-        if (h < 0)
-            h = 0;
-    }
+    if (b.pos.y > 0)
+        h = int32_t(std::max<int64_t>(0, int64_t(h) - b.pos.y));
     const int32_t cap = slowgame() ? 20 * 65536 : 25 * 65536;
     FIXPOINT vel = {};
     bool capped = true;
@@ -127,7 +127,14 @@ void BALL_launch(const KICKVECTOR* vector, int32_t h, int32_t low, int32_t kind)
         int64_t t = (int64_t(kick.length) * 65536) / v;
         if (t < 1)
             t = 1; // a kick of no length still takes a tick
-        vel.y = int32_t((int64_t(h) * 65536) / t - (int64_t(BALL_GRAVITY) * t) / 2);
+        // A flight shorter than the rise to h would pass h still climbing
+        // fast (a 1-tick shot at 400 would go tens of thousands up): rise to
+        // h and no higher. Longer flights keep the exact lift.
+        int64_t up = h > 0 ? int64_t(isqrt(uint32_t((int64_t(h) * 131072) / -BALL_GRAVITY))) : 0;
+        if (h > 0 && t < up)
+            vel.y = int32_t(up * -BALL_GRAVITY);
+        else
+            vel.y = int32_t((int64_t(h) * 65536) / t - (int64_t(BALL_GRAVITY) * t) / 2);
         capped = slowgame();
     } else {
         int64_t t;
@@ -152,7 +159,7 @@ void BALL_launch(const KICKVECTOR* vector, int32_t h, int32_t low, int32_t kind)
     }
     b.vel16 = vel;
     b.launchpos = b.pos;
-    b.pos16 = {b.pos.x * 65536, b.pos.y * 65536, b.pos.z * 65536};
+    b.pos16 = {SIMMATH_wrapmul(b.pos.x, 65536), SIMMATH_wrapmul(b.pos.y, 65536), SIMMATH_wrapmul(b.pos.z, 65536)};
     b.vx = whole(vel.x);
     b.vz = whole(vel.z);
     b.speed = SIMMATH_octdistance(b.vx, b.vz);

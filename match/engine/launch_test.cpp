@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "lib/gfx/trig.h"
 #include "lib/sys/testabort.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
@@ -95,6 +98,48 @@ TEST_F(Launch, SpeedCaps)
     EXPECT_EQ(kickrequest.done, 1);
     EXPECT_EQ(kickrequest.kind, 16);
     EXPECT_EQ(ballstate.lasttoucher, p);
+}
+
+TEST_F(Launch, ShortPowerShotsRiseToTheirHeightAndNoHigher)
+{
+    MATCH_bindpad(0, 0, 1, 0, 0);
+    MATCHPLAYER* p = padslots[0].player;
+    p->attrs[12] = 20;
+    kickrequest.kicker = p;
+    kickrequest.power = 40;
+    const int32_t lengths[] = {0, 1, 20, 40, 59, 200};
+    const int32_t heights[] = {-300, 0, 1, 80, 400, 1000, 3000};
+    for (int32_t length : lengths) {
+        for (int32_t h : heights) {
+            place({0, 0, 0});
+            KICKVECTOR shot{length, 0, length, 0};
+            BALL_kick(p, &shot, h, 0, 16);
+            int32_t target = std::max(h, 0);
+            int32_t up = int32_t(isqrt(uint32_t(int64_t(target) * 131072 / 9320)));
+            int32_t t = std::max(1, int32_t(int64_t(length) * 65536 / (30 << 16)));
+            if (target > 0 && t < up) {
+                EXPECT_EQ(ballstate.vel16.y, up * 9320) << length << "/" << h;
+            }
+            // Fly it: the ball climbs to its target (whole ticks overshoot
+            // it by a hair) and comes down.
+            FIXPOINT pos = ballstate.pos16, vel = ballstate.vel16, axis = ballstate.spinaxis;
+            int32_t spin = 0, top = 0;
+            for (int i = 0; i < 2000; ++i) {
+                BALL_integrate(&pos, &vel, &spin, &axis, 0);
+                BALL_airstep(&vel, &spin, &axis, 0);
+                top = std::max(top, pos.y);
+            }
+            if (t < up || target == 0) {
+                EXPECT_LE(top >> 16, target + target / 64 + 1) << length << "/" << h;
+            }
+            EXPECT_EQ(pos.y, 0) << length << "/" << h;
+        }
+    }
+    // Over a normal distance the exact lift stands.
+    place({0, 0, 0});
+    KICKVECTOR shot{2000, 0, 2000, 0};
+    BALL_kick(p, &shot, 200, 0, 16);
+    EXPECT_EQ(ballstate.vel16.y, 200 * 65536 / 66 + 9320 * 66 / 2);
 }
 
 TEST_F(Launch, Deflection)

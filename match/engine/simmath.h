@@ -32,6 +32,14 @@ constexpr int32_t fixmul(int32_t a, int32_t b)
     return int32_t(uint32_t(uint64_t((p >> 16) + ((p >> 15) & 1))));
 }
 
+// Sums, differences and products of positions and velocities wrap at 32
+// bits as the processor's registers do: the same result on every machine,
+// never undefined.
+constexpr int32_t SIMMATH_wrapadd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+constexpr int32_t SIMMATH_wrapsub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+constexpr int32_t SIMMATH_wrapmul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+constexpr int32_t SIMMATH_wrapneg(int32_t a) { return int32_t(0u - uint32_t(a)); }
+
 // The generator: W0..W4 the chain, W5 the counter. Holds 16-bit words after
 // the first draw.
 extern std::array<uint32_t, 6> SIMRANDOM;

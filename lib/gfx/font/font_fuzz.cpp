@@ -101,13 +101,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             putle16(e + 6, getle16(e + 6) % uint32_t(height - e[3] + 1));
         }
     }
-    if (!checkfont(font.data(), int32_t(font.size())))
+    // setfont takes the header's size as the font's: check the font the way
+    // it will be read. A size field beyond the file is a file that cannot
+    // have been loaded whole (a loaded file always lies within its block).
+    uint32_t declared = getle32(font.data() + 4);
+    if (declared > font.size())
+        return 0;
+    font.resize(declared); // exact size again: reads past the header's size are caught
+    if (font.size() < 32 || !checkfont(font.data(), int32_t(font.size())))
         return 0;
     bool signature = false;
     for (const char* s : signatures)
         signature = signature || std::memcmp(font.data(), s, 4) == 0;
-    // A loaded file always lies within its block: the size field must hold.
-    if (!signature || getle32(font.data() + 4) > font.size())
+    if (!signature)
         return 0;
 
     // Strings: the file's own bytes (any codes, lone Shift-JIS lead bytes

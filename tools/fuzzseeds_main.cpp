@@ -1,0 +1,131 @@
+// fuzzseeds <directory>: the seed corpus of every fuzz target, made by the
+// data builder's writers: <directory>/<target>/<n> for each target (named
+// after its *_fuzz.cpp file). Run by the CI script before the fuzz runs.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lib/sys/bytes.h"
+#include "tools/fontwriter.h"
+#include "tools/formwriter.h"
+#include "tools/packer.h"
+#include "tools/shapewriter.h"
+#include "tools/streamwriter.h"
+#include "tools/tgvwriter.h"
+
+namespace kova {
+
+namespace {
+
+BYTES text(const std::string& s) { return BYTES(s.begin(), s.end()); }
+
+BYTES prefixed(std::initializer_list<uint8_t> head, const BYTES& body)
+{
+    BYTES b(head);
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+// Plain bytes that vary.
+BYTES gradient(int n, int seed)
+{
+    BYTES b(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i)
+        b[size_t(i)] = uint8_t(i * 3 + seed);
+    return b;
+}
+
+// A device request header (27 bytes) for the CD-ROM driver target, behind
+// its register words.
+BYTES request(uint16_t function, uint16_t cx, int command, uint32_t sector, uint16_t count)
+{
+    BYTES b = {uint8_t(function >> 8), uint8_t(function), uint8_t(cx >> 8), uint8_t(cx), 0, 0, 0, 0, 0x01, 0x00, 0, 0};
+    BYTES h(27, 0);
+    h[0] = 27;
+    h[2] = uint8_t(command);
+    putle32(&h[14], 0x20000000u);
+    putle16(&h[18], count);
+    putle32(&h[20], sector);
+    b.insert(b.end(), h.begin(), h.end());
+    return b;
+}
+
+std::map<std::string, std::vector<BYTES>> seeds()
+{
+    std::map<std::string, std::vector<BYTES>> s;
+    BYTES palette(768);
+    for (size_t i = 0; i < 768; ++i)
+        palette[i] = uint8_t(i % 64);
+    std::vector<uint8_t> indices(16 * 8);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = uint8_t(i);
+    BYTES shapes = shapefile_build({shape_indexed("ball", 16, 8, indices, palette),
+                                    shape_truecolour("flag", 16, 4, 2, std::vector<uint32_t>(8, 0xFF336699u))});
+    BYTES oneshape = shapefile_build({shape_indexed("dot1", 2, 2, {1, 2, 3, 4})});
+    BYTES font = font_build(font_standard());
+    BYTES movie = TGV_movie(32, 16, palette, {gradient(512, 1), gradient(512, 2), gradient(512, 9)});
+    BYTES data = gradient(3000, 5);
+
+    s["font_fuzz"] = {prefixed({0x00, 0x11}, font), prefixed({0x01, 0x42}, font), prefixed({0x06, 0x97}, font)};
+    s["tgv_fuzz"] = {movie, TGV_movie(8, 8, palette, {gradient(64, 3)}, false)};
+    s["unpack_fuzz"] = {PACK_refpack(data), PACK_huff(data), PACK_btree(data), PACK_kpack(data)};
+    s["polygon_fuzz"] = {gradient(64, 7), gradient(200, 11)};
+    s["texmap_fuzz"] = {gradient(96, 13), gradient(300, 17)};
+    s["shapefile_fuzz"] = {shapes, oneshape};
+    s["stream_fuzz"] = {prefixed({0x05}, STRM_file({{"DATA", gradient(100, 1)}, {"DATA", gradient(1500, 2)}}, true)),
+                        prefixed({0x0A}, STRM_file({{"kVGT", gradient(40, 3)}, {"SCEl", {}}})),
+                        prefixed({0x00}, movie)};
+    s["form_fuzz"] = {FORMWRITER_archive()};
+    s["cdromreq_fuzz"] = {
+        request(0x1510, 3, 128, 0, 1), request(0x1510, 3, 128, 18, 3), request(0x1510, 3, 131, 20, 0),
+        request(0x150B, 3, 0, 0, 0),
+        prefixed({0x01, 0x0F, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}, text(std::string("\\VIDEO\\LOGO.TGV") + '\0'))};
+    s["dospath_fuzz"] = {text("\x01"
+                              "FEDATA\\OPTIONS.DAT"),
+                         text("\x04"
+                              "C:\\FEDATA\\NEW.DAT"),
+                         text("\x18"
+                              "FEDATA\n"
+                              "OTHER"),
+                         text("\x00"
+                              "LINKDIR\\SECRET.TXT"),
+                         text("\x08"
+                              "DOT\\DOT\\FEDATA\\*.*"),
+                         text("\x20"
+                              "..\\NEWDIR")};
+    s["inputscript_fuzz"] = {text("# a script\n0 key e0:48\n+5 key 1c down\n+5 key enter up\n"),
+                             text("0 type Hello, world\n+10 mouse 5 -3\n+10 button 0 down\n+10 button 0 up\n"),
+                             text("0 stick 0 in\n0 axis 1 400\n+20 joybutton 2 down\n+20 joybutton 2 up\n")};
+    return s;
+}
+
+} // namespace
+
+} // namespace kova
+
+int main(int argc, char** argv)
+{
+    using namespace kova;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzzseeds <directory>\n");
+        return 2;
+    }
+    namespace fs = std::filesystem;
+    for (const auto& [target, files] : seeds()) {
+        fs::path dir = fs::path(argv[1]) / target;
+        fs::create_directories(dir);
+        for (size_t i = 0; i < files.size(); ++i) {
+            std::ofstream f(dir / std::to_string(i), std::ios::binary | std::ios::trunc);
+            f.write(reinterpret_cast<const char*>(files[i].data()), std::streamsize(files[i].size()));
+            if (!f) {
+                std::fprintf(stderr, "fuzzseeds: cannot write %s\n", (dir / std::to_string(i)).c_str());
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
