@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "lib/sys/bytes.h"
+#include "tools/bankwriter.h"
 #include "tools/fontwriter.h"
 #include "tools/formwriter.h"
 #include "tools/packer.h"
+#include "tools/patchwriter.h"
 #include "tools/shapewriter.h"
 #include "tools/streamwriter.h"
 #include "tools/tgvwriter.h"
@@ -100,6 +102,19 @@ std::map<std::string, std::vector<BYTES>> seeds()
     s["inputscript_fuzz"] = {text("# a script\n0 key e0:48\n+5 key 1c down\n+5 key enter up\n"),
                              text("0 type Hello, world\n+10 mouse 5 -3\n+10 button 0 down\n+10 button 0 up\n"),
                              text("0 stick 0 in\n0 axis 1 400\n+20 joybutton 2 down\n+20 joybutton 2 up\n")};
+    // A bank: two bytes giving the header's length, the header, the samples.
+    auto bank = [](const BANKFILES& b) {
+        BYTES out = {uint8_t(b.header.size() >> 8), uint8_t(b.header.size())};
+        out.insert(out.end(), b.header.begin(), b.header.end());
+        out.insert(out.end(), b.samples.begin(), b.samples.end());
+        return out;
+    };
+    s["sndbank_fuzz"] = {bank(BANK_make({BANK_sound(SYNTH_tone(440, 11025, 200, 0.5), 11025)})),
+                         bank(BANK_make({BANK_sound(SYNTH_noise(3, 300, 0.3), 22050, true),
+                                         BANK_sound(SYNTH_tone(880, 22050, 100, 0.2), 22050)}))};
+    // Packets: the first byte picks the wire and the receiver's answer.
+    s["packet_fuzz"] = {prefixed({0x00}, gradient(120, 21)), prefixed({0x01}, gradient(300, 23)),
+                        prefixed({0x02}, gradient(40, 29))};
     return s;
 }
 
