@@ -65,6 +65,15 @@ void inputfor(int machine, int frame, uint8_t* input)
     input[4] = 0x5A;
 }
 
+// The tests of several real processes run when KOVA_LINKNET is set: the CI
+// script runs them in a step of their own, with the machine to themselves, as
+// their lobby windows are timed.
+bool lobbynetallowed()
+{
+    const char* v = std::getenv("KOVA_LINKNET");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
 struct LobbyNet : testing::Test {
     void machine(int port)
     {
@@ -135,6 +144,8 @@ struct LobbyNet : testing::Test {
 
 TEST_F(LobbyNet, MachinesHostListJoinAndPlayInLockstep)
 {
+    if (!lobbynetallowed())
+        GTEST_SKIP() << "several processes on the network: run with KOVA_LINKNET=1 (the CI runs them alone)";
     RUN run;
     run.port = 20000 + (getpid() * 7) % 20000;
     run.frames = envint("KOVA_LINKFRAMES", 150, 1, 1000000);
@@ -221,6 +232,8 @@ TEST_F(LobbyNet, Joiner)
 // is no longer connected and reports the loss.
 TEST_F(LobbyNet, AJoinerWhoseMasterVanishesIsToldSo)
 {
+    if (!lobbynetallowed())
+        GTEST_SKIP() << "several processes on the network: run with KOVA_LINKNET=1 (the CI runs them alone)";
     RUN run;
     run.port = 20000 + (getpid() * 11 + 5) % 20000;
     run.machines = 2;
