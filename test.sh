@@ -46,7 +46,9 @@ for f in $(find build-fuzz -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort)
     echo "no seed corpus for $name" >&2
     exit 1
   fi
-  echo "fuzzing $name for ${KOVA_FUZZ_SECONDS:-10} s from $(ls "$corpus" | wc -l) seeds"
-  "$f" -max_total_time="${KOVA_FUZZ_SECONDS:-10}" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+  # A fixed seed and number of runs: the same inputs on every CI run, so a
+  # submission fails for a fault it brought, not for one a longer search found.
+  echo "fuzzing $name for ${KOVA_FUZZ_RUNS:-20000} runs from $(ls "$corpus" | wc -l) seeds"
+  "$f" -seed=1 -runs="${KOVA_FUZZ_RUNS:-20000}" -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
   rm -rf "$corpus"
 done

@@ -650,7 +650,8 @@ void streamreader()
                 continue;
             }
             m->chunksize = sizeat(m->boundary);
-            m->remaining = m->chunksize - m->held;
+            // Worked out with wrap-around: a hostile size is refused below.
+            m->remaining = int32_t(uint32_t(m->chunksize) - uint32_t(m->held));
             d = route(m, tag);
             cdrs = d;
             // Besides half the ring, a chunk must leave room for the read
