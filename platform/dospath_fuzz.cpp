@@ -91,7 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
          r = dos_findnext(&f), ++k) { }
     dos_getattributes(a.c_str());
     std::string host;
-    if (dos_hostpath(a.c_str(), &host) == 0 && host.rfind((base / "c").string(), 0) != 0)
+    // Other drive letters lead to the host's own mapped drives (the disc):
+    // only paths on C: must stay inside the tree made here.
+    bool onc = !(a.size() >= 2 && a[1] == ':' && (a[0] & ~0x20) != 'C');
+    if (onc && dos_hostpath(a.c_str(), &host) == 0 && host.rfind((base / "c").string(), 0) != 0)
         __builtin_trap(); // a host path outside the drive
     if ((how & 0x08) && dos_chdir(a.c_str()) == 0) {
         char cwd[64];
