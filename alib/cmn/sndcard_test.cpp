@@ -22,6 +22,7 @@
 #include "lib/sys/timer.h"
 #include "platform/dosfile.h"
 #include "platform/soundcard.h"
+#include "tools/patchwriter.h"
 
 namespace kova {
 namespace {
@@ -70,49 +71,11 @@ std::vector<int16_t> sine(double hz, int rate, int frames, double amplitude)
     return s;
 }
 
-// IMA ADPCM, high nibble first, from predictor 0 and index 0.
+// IMA ADPCM from the data builder's own encoder.
 std::vector<uint8_t> dviencode(const std::vector<int16_t>& pcm)
 {
-    static const int steps[89] = {
-        7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
-        31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
-        130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
-        544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
-        2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
-        9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-    static const int adjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-    std::vector<uint8_t> out((pcm.size() + 1) / 2);
-    int pred = 0, index = 0;
-    for (size_t i = 0; i < pcm.size(); i++) {
-        int step = steps[index];
-        int diff = pcm[i] - pred;
-        int code = 0;
-        if (diff < 0) {
-            code = 8;
-            diff = -diff;
-        }
-        if (diff >= step) {
-            code |= 4;
-            diff -= step;
-        }
-        if (diff >= step / 2) {
-            code |= 2;
-            diff -= step / 2;
-        }
-        if (diff >= step / 4)
-            code |= 1;
-        int d = step / 8;
-        if (code & 4)
-            d += step;
-        if (code & 2)
-            d += step / 2;
-        if (code & 1)
-            d += step / 4;
-        pred = std::clamp(pred + ((code & 8) ? -d : d), -32768, 32767);
-        index = std::clamp(index + adjust[code & 7], 0, 88);
-        out[i / 2] |= uint8_t((i & 1) ? code : code << 4);
-    }
-    return out;
+    int32_t predictor = 0, index = 0;
+    return SYNTH_dvi(pcm, &predictor, &index);
 }
 
 // XA mono with filter 0: each block takes the shift that holds its peak.
