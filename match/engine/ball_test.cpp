@@ -314,6 +314,11 @@ TEST_F(Ball, ArenaWalls)
     TESTHOST::setup(VENUE_INDOOR);
     TESTHOST::start(1, VENUE_INDOOR);
     MATCH_setphase(PHASE_INPLAY, 0);
+    // A loose ball that the players leave alone: the walls alone are under test.
+    PLAYER_losepossession(matchstate.owner);
+    for (MATCHPLAYER& p : matchplayers)
+        if (p.team)
+            PLAYER_setstate(&p, 14, 0, 0);
     const int32_t hw = pitch.halfwidth, hl = pitch.halflength, r = ballstate.radius;
     SIMPOINT at{hw - 12, 0, 100};
     BALL_setpos(&at, 0);

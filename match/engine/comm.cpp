@@ -14,6 +14,8 @@ int32_t COMM_saycue(int32_t, MATCHPLAYER*) { return 1; }
 int32_t COMM_saycueifquiet(int32_t, MATCHPLAYER*) { return 1; }
 void COMM_onshotwide(MATCHPLAYER*, int32_t) { }
 void COMM_onshotfinish() { }
+// Stand-in until the commentary on receptions is built.
+void COMM_onreceive(MATCHPLAYER*) { }
 void COMM_onthrowin(MATCHPLAYER*) { }
 void COMM_onshootout(MATCHPLAYER*) { }
 void COMM_onkick(MATCHPLAYER*, int32_t) { }

@@ -21,6 +21,7 @@ int32_t COMM_saycue(int32_t cue, MATCHPLAYER* player);
 int32_t COMM_saycueifquiet(int32_t cue, MATCHPLAYER* player);
 void COMM_onshotwide(MATCHPLAYER* shooter, int32_t variant);
 void COMM_onshotfinish();
+void COMM_onreceive(MATCHPLAYER* player);
 void COMM_onkickoff();
 void COMM_onthrowin(MATCHPLAYER* thrower);
 void COMM_onshootout(MATCHPLAYER* taker);

@@ -4,6 +4,7 @@
 #include "match/engine/kick.h"
 #include "match/engine/match.h"
 #include "match/engine/move.h"
+#include "match/engine/onball.h"
 #include "match/engine/anim.h"
 #include "match/engine/pad.h"
 #include "match/engine/player.h"
@@ -269,8 +270,5 @@ int32_t PLAYER_switchcontrol(MATCHPLAYER* p)
         PAD_clearsaved(pad);
     return 1;
 }
-
-// The diving header's own test belongs to play on the ball; until then none is possible.
-int32_t PLAYER_candivingheader(MATCHPLAYER*) { return 0; }
 
 } // namespace kova

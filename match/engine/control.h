@@ -33,7 +33,5 @@ int32_t PLAYER_runbuttontable(MATCHPLAYER* player, const CONTROLROW* table, int3
 int32_t PLAYER_controlsituation(const MATCHPLAYER* player);
 void PLAYER_readinput(MATCHPLAYER* player);
 int32_t PLAYER_switchcontrol(MATCHPLAYER* player);
-// Whether a diving header can reach the ball (on-the-ball play; none yet).
-int32_t PLAYER_candivingheader(MATCHPLAYER* player);
 
 } // namespace kova

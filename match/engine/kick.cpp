@@ -56,15 +56,19 @@ constexpr KICKPROFILE CHIP[2] = {{14, 10, 96, 768, 160, 16, 73}, {14, 0, 0, 0, 1
 // Pad direction 0-8 to aim zone, by the shooter's end.
 constexpr int32_t ZONEBYDIR[2][9] = {{4, 1, 2, 5, 8, 7, 6, 3, 0}, {4, 1, 0, 3, 6, 7, 8, 5, 2}};
 
-constexpr int16_t AIMERROR[3][16] = {
-    {3888, 144, 128, 128, 112, 96, 80, 64, 64, 48, 48, 48, 32, 16, 16, 0},
-    {0, 208, 208, 192, 160, 144, 128, 112, 80, 64, 48, 32, 16, 16, 8, 8},
-    {0, 192, 176, 160, 144, 128, 112, 96, 80, 80, 64, 64, 48, 32, 32, 16},
+// By attribute value; the values reach 20, the series goes on as the computer's tables do.
+constexpr int16_t AIMERROR[3][21] = {
+    {3888, 144, 128, 128, 112, 96, 80, 64, 64, 48, 48, 48, 32, 16, 16, 0, 0, 0, 0, 0, 0},
+    {0, 208, 208, 192, 160, 144, 128, 112, 80, 64, 48, 32, 16, 16, 8, 8, 8, 0, 0, 0, 0},
+    {0, 192, 176, 160, 144, 128, 112, 96, 80, 80, 64, 64, 48, 32, 32, 16, 16, 8, 0, 0, 0},
 };
-constexpr int16_t AIMRANGE[3][16] = {
-    {120, 864, 1008, 1008, 1200, 1344, 1440, 1536, 1536, 1584, 1728, 1776, 2112, 2304, 2544, 2784},
-    {4080, 672, 816, 816, 1008, 1152, 1248, 1344, 1296, 1392, 1296, 1632, 1968, 2160, 2400, 2592},
-    {4080, 672, 816, 816, 1008, 1056, 1248, 1344, 1344, 1392, 1536, 1728, 1920, 2208, 2352, 2640},
+constexpr int16_t AIMRANGE[3][21] = {
+    {120, 864, 1008, 1008, 1200, 1344, 1440, 1536, 1536, 1584, 1728, 1776, 2112, 2304, 2544, 2784, 3264, 3360, 3600,
+     3840, 4080},
+    {4080, 672, 816, 816, 1008, 1152, 1248, 1344, 1296, 1392, 1296, 1632, 1968, 2160, 2400, 2592, 3360, 3504, 3696,
+     3936, 4080},
+    {4080, 672, 816, 816, 1008, 1056, 1248, 1344, 1344, 1392, 1536, 1728, 1920, 2208, 2352, 2640, 3120, 3168, 3408,
+     3648, 3888},
 };
 
 constexpr int32_t FACINGSTEP[8][2] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
@@ -334,7 +338,7 @@ void PLAYER_aimshot(MATCHPLAYER* p, SIMVECTOR* out, int32_t* lift, int32_t zone)
     }
     target.z = goalz;
 
-    int32_t a11 = clampi(attr(p, 11), 0, 15), a12 = clampi(attr(p, 12), 0, 15);
+    int32_t a11 = clampi(attr(p, 11), 0, 20), a12 = clampi(attr(p, 12), 0, 20);
     int32_t d = AIMERROR[skill()][a11];
     int32_t e = AIMRANGE[skill()][a12];
     bool spotkick = matchstate.phase == PHASE_PENALTY || shootoutperiod();
@@ -695,7 +699,7 @@ void PLAYER_statekick(MATCHPLAYER* p)
         }
         if (p->pad)
             PAD_clearsaved(p->pad);
-        if (k.anim >= 0 && k.anim <= 207 && !(p->flags & PF::holdsball)) {
+        if (k.anim >= 0 && k.anim <= 206 && !(p->flags & PF::holdsball)) {
             if (pinned(k.kind)) {
                 switch (k.anim) {
                 case 81: case 82: case 176: case 177: case 178: case 179: case 182: case 183:

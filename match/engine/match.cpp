@@ -6,6 +6,7 @@
 #include "match/engine/ball.h"
 #include "match/engine/celebrate.h"
 #include "match/engine/comm.h"
+#include "match/engine/decide.h"
 #include "match/engine/condition.h"
 #include "match/engine/form.h"
 #include "match/engine/hooks.h"
@@ -253,6 +254,8 @@ void MATCH_init(int32_t seed)
     // Not in the list of records cleared, but a second match must not
     // inherit the first one's last foul.
     foulrecord = {};
+    // A replay from the same seed must decide as the first run did.
+    AI_dribblecount = 0;
     FORM_init(pitch.hostdata[0], pitch.hostdata[1], pitch.hostdata[2], pitch.hostdata[3], pitch.hostdata[4]);
     ANIM_init(pitch.hostdata[5]);
     PAD_init();

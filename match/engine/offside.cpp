@@ -74,8 +74,9 @@ void PLAYER_checkoffsidepass(MATCHPLAYER* kicker, const SIMVECTOR* v)
     }
     const int32_t m = PLAYER_offsidemargin(kickrequest.receiver, d);
     if (m > 32) {
+        // Judged on the receiver, so he is the one recorded and the free kick is at his position.
         if (f->state != 15 && f->state != 16 && f->state != 28 && f->state != 29)
-            whistle(f);
+            whistle(kickrequest.receiver);
     } else if (m > 0) {
         (void)SIMMATH_random();
     }

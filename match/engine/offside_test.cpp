@@ -86,6 +86,28 @@ TEST_F(Offside, ThroughPassByMargin)
     }
 }
 
+TEST_F(Offside, TheReceiverIsRecordedAtHisPosition)
+{
+    // The foremost player is onside-exempt in nothing; the pass goes to another
+    // attacker beyond the defender: he is the offender and the spot is his.
+    MATCHPLAYER* receiver = a->players[10];
+    at(forward, 1300);
+    at(receiver, 1250);
+    receiver->mover.pos.x = 300;
+    kickrequest.receiver = receiver;
+    pass(800);
+    ASSERT_FALSE(decisions.empty());
+    EXPECT_EQ(foulrecord.culprit, receiver);
+    EXPECT_EQ(foulrecord.spot.x, 300);
+    EXPECT_EQ(foulrecord.spot.z, sign * 1250);
+    // The state exception stays on the foremost player.
+    decisions.clear();
+    forward->state = 16;
+    pass(800);
+    EXPECT_TRUE(decisions.empty());
+    forward->state = 0;
+}
+
 TEST_F(Offside, NoJudgementWhenTheRuleDoesNotApply)
 {
     at(forward, 1500);

@@ -396,13 +396,8 @@ void PLAYER_stateidle(MATCHPLAYER*) { }
 
 // The behaviour of these states is not built yet: a player in them holds his
 // target and plays what his controller plays.
-void PLAYER_statehold(MATCHPLAYER*) { }
 void PLAYER_statekickoff(MATCHPLAYER*) { }
 void PLAYER_statekickoffpartner(MATCHPLAYER*) { }
-void PLAYER_stateposition(MATCHPLAYER*) { }
-void PLAYER_statedribble(MATCHPLAYER*) { }
-void PLAYER_statemark(MATCHPLAYER*) { }
-void PLAYER_statedivingheader(MATCHPLAYER*) { }
 void PLAYER_statethrowin(MATCHPLAYER*) { }
 void PLAYER_statesetpiece(MATCHPLAYER*) { }
 void PLAYER_statepenalty(MATCHPLAYER*) { }
@@ -416,28 +411,18 @@ void KEEPER_state27(MATCHPLAYER*) { }
 void KEEPER_state28(MATCHPLAYER*) { }
 void KEEPER_state29(MATCHPLAYER*) { }
 void KEEPER_state30(MATCHPLAYER*) { }
-void PLAYER_stateflick(MATCHPLAYER*) { }
-void PLAYER_statejump(MATCHPLAYER*) { }
 void PLAYER_statewalkout(MATCHPLAYER*) { }
 void PLAYER_stateceremony36(MATCHPLAYER*) { }
 void PLAYER_stateceremony37(MATCHPLAYER*) { }
 void PLAYER_stateceremony38(MATCHPLAYER*) { }
 void PLAYER_stateceremony39(MATCHPLAYER*) { }
-void PLAYER_stateonball(MATCHPLAYER*) { }
-void PLAYER_stategoforball(MATCHPLAYER*) { }
-void PLAYER_stateclosedown(MATCHPLAYER*) { }
-void PLAYER_stateattack(MATCHPLAYER*) { }
-void PLAYER_statedefend(MATCHPLAYER*) { }
-void PLAYER_stateknockon(MATCHPLAYER*) { }
 void KEEPER_state46(MATCHPLAYER*) { }
 void PLAYER_stateceremony48(MATCHPLAYER*) { }
 void KEEPER_state49(MATCHPLAYER*) { }
 void KEEPER_state50(MATCHPLAYER*) { }
 void KEEPER_state51(MATCHPLAYER*) { }
-void PLAYER_statechargeshot(MATCHPLAYER*) { }
 void KEEPER_state53(MATCHPLAYER*) { }
 void KEEPER_state54(MATCHPLAYER*) { }
-void PLAYER_statechargepass(MATCHPLAYER*) { }
 void KEEPER_state56(MATCHPLAYER*) { }
 void PLAYER_statesubstitute(MATCHPLAYER*) { }
 void PLAYER_statewall(MATCHPLAYER*) { }

@@ -34,11 +34,15 @@ protected:
         BALL_setpos(&p, 0);
     }
 
-    // Play with the ball placed by hand. The off-the-ball states that bring a
-    // player's target along with the ball are not in the engine yet: each
-    // step the teams are sent to their play spots in their stead.
+    // Play with the ball placed by hand. The shape alone is under test: the
+    // outfield players idle (state 14, which never re-chooses) instead of
+    // running their off-the-ball routines, and each step the teams are sent
+    // to their play spots.
     static void play(int ticks)
     {
+        for (MATCHPLAYER& p : matchplayers)
+            if (p.team && p.slot != 0 && p.state != 14)
+                PLAYER_setstate(&p, 14, 0, 0);
         for (int i = 0; i < ticks; ++i) {
             TEAM_placeatspots(0, PHASE_INPLAY);
             TEAM_placeatspots(1, PHASE_INPLAY);
