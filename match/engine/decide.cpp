@@ -353,9 +353,12 @@ int32_t AI_evaluatepasses(MATCHPLAYER* passer, AIPASS records[11], int32_t best[
             r.score += r.forward + r.receiver;
             if ((m->flags & PF::onrun) && attackingthird(t, passer->mover.pos.z))
                 r.score += 100;
+            // A led ground pass is led half as far: halfway from his run target
+            // back toward the mate himself (halfway toward the passer would
+            // leave the passer nearest the aim and the pass without a receiver).
             if (runwins && v.length > 240 && r.height == 0) {
-                r.aim.x = passer->mover.pos.x + (r.aim.x - passer->mover.pos.x) / 2;
-                r.aim.z = passer->mover.pos.z + (r.aim.z - passer->mover.pos.z) / 2;
+                r.aim.x = m->mover.pos.x + (r.aim.x - m->mover.pos.x) / 2;
+                r.aim.z = m->mover.pos.z + (r.aim.z - m->mover.pos.z) / 2;
             }
         }
         const int32_t z = clampi(r.zone, 0, 2);

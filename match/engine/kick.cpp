@@ -623,7 +623,12 @@ void PLAYER_executekick()
         SIMPOINT at = ballstate.pos;
         BALL_setpos(&at, 1);
     }
+    // The kicker's own touch is no reception: the named receiver stays for
+    // the offside judgement of this pass.
+    MATCHPLAYER* const named = k.receiver;
     BALL_kick(p, &v, k.lift, 0, kind);
+    if (named && named != p)
+        k.receiver = named;
     PLAYER_kicksound(anim, 0);
     COMM_onkick(p, kind);
     if (kind == 3 && p->team)
