@@ -3,30 +3,255 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-
 #include "lib/sys/testabort.h"
+#include "match/engine/offball.h"
 #include "match/engine/playsweep.h"
+#include "match/engine/shape.h"
 
 namespace kova {
 namespace {
 
-TEST(OpenPlay, Explore)
+class Decide : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        libtestinit();
+        TESTHOST::setup();
+        TESTHOST::loadformations(FORMWRITER_archive());
+        TESTHOST::start(11);
+        matchstate.phase = PHASE_INPLAY;
+        if (matchstate.owner)
+            PLAYER_losepossession(matchstate.owner);
+        a = &matchteams[0];
+        b = &matchteams[1];
+        sign = a->end == 0 ? 1 : -1;
+        p = a->players[5];
+        // Everybody idles out of the way: mates far back, opponents behind them.
+        for (MATCHPLAYER& q : matchplayers)
+            if (q.team) {
+                PLAYER_setstate(&q, 14, 0, 0);
+                place(&q, (q.index - 5) * 200, q.team == a ? -2000 : -2900);
+            }
+        place(p, 0, 0);
+        p->mover.heading = forward();
+    }
+    int32_t forward() const { return a->end == 0 ? 0 : 512; }
+    // At x and a depth toward the goal team a attacks; his target is his position.
+    void place(MATCHPLAYER* q, int32_t x, int32_t depth)
+    {
+        q->mover.pos = {x, 0, sign * depth};
+        q->mover.target = q->mover.pos;
+        q->mover.velocity = {};
+    }
+    // The relation tables, whole (the match step fills two rows a tick).
+    void relations()
+    {
+        const int32_t steps = matchclock.steps;
+        matchclock.steps = 6;
+        TEAM_updatecrossdistances();
+        matchclock.steps = steps;
+    }
+    MATCHTEAM* a = nullptr;
+    MATCHTEAM* b = nullptr;
+    MATCHPLAYER* p = nullptr;
+    int32_t sign = 1;
+};
+
+TEST_F(Decide, HighBallLimitsThePass)
+{
+    MATCHPLAYER* m = a->players[8];
+    int32_t height = 0;
+    AIVECTOR v{};
+    for (int32_t length : {700, 760}) {
+        place(m, 0, length);
+        relations();
+        v = {length, 0, sign * length, forward()};
+        for (int32_t y : {0, 200}) {
+            ballstate.pos = {0, y, 0};
+            const int32_t safety = AI_passsafety(p, m, &m->mover.pos, &v, &height);
+            EXPECT_EQ(safety == 0, y > 112 && length > 720) << length << " " << y;
+        }
+    }
+}
+
+TEST_F(Decide, BlockedLongPass)
+{
+    // An opponent in the lane: under 1,920 the pass is refused; at 1,950 it
+    // is lofted over him, unless he stands within 192 of the passer.
+    MATCHPLAYER* m = a->players[8];
+    MATCHPLAYER* o = b->players[4];
+    struct CASE {
+        int32_t length, blocker, safety0, height;
+    } cases[] = {{1900, 200, 1, 0}, {1950, 200, 0, 1950 / 8 + 1950 / 64}, {1950, 150, 1, 0}};
+    for (const CASE& c : cases) {
+        place(m, 0, c.length);
+        place(o, 0, c.blocker);
+        relations();
+        ballstate.pos = {0, 0, 0};
+        AIVECTOR v{c.length, 0, sign * c.length, forward()};
+        int32_t height = -1;
+        const int32_t safety = AI_passsafety(p, m, &m->mover.pos, &v, &height);
+        EXPECT_EQ(safety == 0, c.safety0 == 1) << c.length << " " << c.blocker;
+        if (!c.safety0) {
+            EXPECT_EQ(height, c.height);
+        }
+    }
+}
+
+TEST_F(Decide, EqualReceiversTheLaterWins)
+{
+    MATCHPLAYER* left = a->players[7];
+    MATCHPLAYER* right = a->players[9];
+    place(left, -500, 800);
+    place(right, 500, 800);
+    relations();
+    ballstate.pos = {0, 0, 0};
+    AIPASS rec[11];
+    int32_t best[3];
+    const int32_t i = AI_evaluatepasses(p, rec, best);
+    ASSERT_GT(rec[7].score, 0);
+    EXPECT_EQ(rec[7].score, rec[9].score);
+    EXPECT_EQ(i, 9);
+    EXPECT_EQ(best[rec[9].zone], 9);
+}
+
+TEST_F(Decide, ShotRangeCapsTheAim)
+{
+    p->attrs[12] = 1;
+    matchsetup.skill = 0;
+    place(p, 0, pitch.halflength - 2500);
+    relations();
+    AISHOT shots[5];
+    AI_evaluateshot(p, shots);
+    for (const AISHOT& s : shots) {
+        SIMVECTOR v;
+        EXPECT_LE(SIMMATH_distance(&p->mover.pos, &s.aim, &v), 2 * 864 + 2);
+    }
+    // An attribute of 0 reads the first entry, 20 the last.
+    p->attrs[12] = 0;
+    AI_evaluateshot(p, shots);
+    p->attrs[12] = 20;
+    AI_evaluateshot(p, shots);
+    SIMVECTOR v;
+    EXPECT_GT(SIMMATH_distance(&p->mover.pos, &shots[2].aim, &v), 2400);
+}
+
+TEST_F(Decide, ClearanceLobHalvedIndoors)
+{
+    for (int32_t venue : {0, int32_t(VENUE_INDOOR)}) {
+        TESTHOST::setup(venue);
+        TESTHOST::start(11, venue);
+        SetUp();
+        if (venue == VENUE_INDOOR) {
+            TESTHOST::setup(venue);
+            TESTHOST::start(11, venue);
+            matchstate.phase = PHASE_INPLAY;
+            if (matchstate.owner)
+                PLAYER_losepossession(matchstate.owner);
+            for (MATCHPLAYER& q : matchplayers)
+                if (q.team) {
+                    PLAYER_setstate(&q, 14, 0, 0);
+                    place(&q, 0, q.team == a ? -(pitch.halflength - 20) : pitch.halflength - 20);
+                }
+            p = a->players[3];
+        }
+        // Deep in his own third, an opponent 200 ahead, nobody to pass to.
+        const int32_t depth = -(pitch.length / 6 + 200);
+        place(p, 0, depth);
+        p->mover.heading = forward();
+        MATCHPLAYER* o = b->players[2];
+        place(o, 0, depth + 200);
+        for (int32_t i = 0; i < a->count; ++i)
+            if (a->players[i] != p)
+                a->players[i]->flags |= PF::offpitch;
+        relations();
+        int32_t lift = -1;
+        for (int32_t k = 0; k < 16 && lift < 0; ++k) {
+            ballstate.pos = p->mover.pos;
+            PLAYER_takepossession(p);
+            PLAYER_setstate(p, 14, 0, 0);
+            matchstate.possticks = 0;
+            kickrequest = {};
+            AI_decideonball(p);
+            if (p->state == 6 && kickrequest.kicker == p)
+                lift = kickrequest.lift;
+        }
+        EXPECT_EQ(lift, venue == VENUE_INDOOR ? 168 : 336) << venue;
+        for (int32_t i = 0; i < a->count; ++i)
+            a->players[i]->flags &= ~PF::offpitch;
+    }
+}
+
+TEST_F(Decide, SideStepSideByPosition)
+{
+    // One draw a side-step: a quarter of the left-sided positions go to the
+    // negative side, three quarters of the right-sided ones, half of the rest.
+    struct CASE {
+        int32_t slot, lo, hi;
+    } cases[] = {{2, 70, 130}, {6, 270, 330}, {4, 170, 230}};
+    const int32_t own = p->slot;
+    for (const CASE& c : cases) {
+        p->slot = c.slot;
+        int32_t negative = 0;
+        for (int32_t k = 0; k < 400; ++k) {
+            AIVECTOR v;
+            AI_dribble(p, 300, 0, 2, &v);
+            EXPECT_EQ(v.length, 32);
+            negative += v.heading < 0;
+        }
+        EXPECT_GE(negative, c.lo) << c.slot;
+        EXPECT_LE(negative, c.hi) << c.slot;
+    }
+    p->slot = own;
+    // Close to the marker and free to run: a long side-step at 256 off him.
+    AIVECTOR v;
+    AI_dribble(p, 100, 0, 0, &v);
+    EXPECT_EQ(v.length, 160);
+    EXPECT_EQ(v.heading == 256 || v.heading == -256, true);
+}
+
+TEST_F(Decide, DribbleCountStartsEachMatchAtZero)
+{
+    AI_dribblecount = 7;
+    TESTHOST::start(11);
+    EXPECT_EQ(AI_dribblecount, 0);
+}
+
+// Open play: the host puts a ball that leaves the pitch back on the centre spot.
+PLAYCOUNTS sweep(int32_t first, int32_t count)
+{
+    PLAYCOUNTS t;
+    for (int32_t seed = first; seed < first + count; ++seed) {
+        PLAYSWEEP::begin(seed);
+        const PLAYCOUNTS c = PLAYSWEEP::run(5000);
+        t.passes += c.passes, t.crosses += c.crosses, t.shots += c.shots, t.headers += c.headers;
+        t.tackles += c.tackles, t.fouls += c.fouls, t.offsides += c.offsides;
+        t.interceptions += c.interceptions, t.slides += c.slides;
+    }
+    return t;
+}
+
+TEST(OpenPlay, EveryKindOfPlayOccurs)
 {
     libtestinit();
-    PLAYCOUNTS t;
-    for (int seed = 0; seed < 32; ++seed) {
-        PLAYSWEEP::begin(seed);
-        auto t0 = std::chrono::steady_clock::now();
-        PLAYCOUNTS c = PLAYSWEEP::run(5000);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        printf("seed %d: passes %d crosses %d shots %d headers %d tackles %d fouls %d offsides %d int %d recentred %d  %.0f ms score %d-%d\n",
-               seed, c.passes, c.crosses, c.shots, c.headers, c.tackles, c.fouls, c.offsides, c.interceptions,
-               c.recentred, ms, matchstats.score[0], matchstats.score[1]);
-        t.passes += c.passes, t.crosses += c.crosses, t.shots += c.shots, t.headers += c.headers, t.tackles += c.tackles, t.fouls += c.fouls, t.offsides += c.offsides, t.interceptions += c.interceptions, t.slides += c.slides;
+    const PLAYCOUNTS t = sweep(0, 16);
+    EXPECT_GT(t.passes, 0);
+    EXPECT_GT(t.crosses, 0);
+    EXPECT_GT(t.shots, 0);
+    EXPECT_GT(t.headers, 0);
+    EXPECT_GT(t.tackles, 0);
+    EXPECT_GT(t.interceptions, 0);
+}
+
+TEST(OpenPlay, TwoRunsHashAlike)
+{
+    libtestinit();
+    uint64_t h[2];
+    for (uint64_t& x : h) {
+        PLAYSWEEP::begin(21);
+        x = PLAYSWEEP::run(3000).hash;
     }
-    printf("total: passes %d crosses %d shots %d headers %d tackles %d slides %d fouls %d offsides %d int %d\n", t.passes, t.crosses, t.shots, t.headers, t.tackles, t.slides, t.fouls, t.offsides, t.interceptions);
+    EXPECT_EQ(h[0], h[1]);
 }
 
 } // namespace
