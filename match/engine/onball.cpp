@@ -410,8 +410,10 @@ void PLAYER_statedribble(MATCHPLAYER* p)
             return;
         if (dribble.push == 0) {
             settarget(p, behindball(p, 48));
+            // Not run now: state 40 would hand a human straight back here
+            // in the same step, without end.
             if (b.speed == 0) {
-                PLAYER_setstate(p, 40, 0, 1);
+                PLAYER_setstate(p, 40, 0, 0);
                 return;
             }
             dribble.pushangle = m.heading;

@@ -215,5 +215,40 @@ TEST_F(OnBall, DivingHeaderTowardTheAttackedGoalOnly)
     }
 }
 
+TEST_F(OnBall, ScriptedHumanDribblesAndScores)
+{
+    // A human with the ball 900 from the goal he attacks, nobody near: he
+    // pushes toward the goal for a second, then holds the shot button.
+    MATCHTEAM* a = p->team;
+    const int32_t s = a->end == 0 ? 1 : -1;
+    for (MATCHPLAYER& q : matchplayers)
+        if (q.team && &q != p)
+            q.mover.pos = {q.mover.pos.x, 0, -s * 2000};
+    p->mover.pos = {0, 0, s * (pitch.halflength - 900)};
+    p->mover.heading = a->end == 0 ? 0 : 512;
+    SIMPOINT at{0, 0, p->mover.pos.z + s * 30};
+    BALL_setpos(&at, 0);
+    MATCH_bindpad(0, a->index, 1, 0, 0);
+    ASSERT_EQ(p->pad, &padslots[0]);
+    PLAYER_setstate(p, 3, 0, 0);
+    const int32_t toward = a->end == 0 ? PAD_PLUSZ : PAD_MINUSZ;
+    bool scored = false;
+    int32_t mostowned = 0;
+    for (int32_t step = 0; step < 600 && !scored; ++step) {
+        TESTHOST::buttons[0] = step < 60 ? toward : step < 110 ? 0x40 : 0;
+        TESTHOST::tick();
+        mostowned += matchstate.owner == p;
+        const SIMPOINT& b = ballstate.pos;
+        scored = s * b.z > pitch.halflength && b.x > -pitch.halfgoalwidth && b.x < pitch.halfgoalwidth;
+    }
+    EXPECT_GT(mostowned, 20);
+    EXPECT_TRUE(scored);
+    // His own shot went in.
+    EXPECT_EQ(kickrequest.kicker, p);
+    EXPECT_EQ(kickrequest.kind, 3);
+    EXPECT_EQ(ballstate.lasttoucher, p);
+    MATCH_bindpad(0, -1, 1, 0, 0);
+}
+
 } // namespace
 } // namespace kova

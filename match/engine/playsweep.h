@@ -49,7 +49,7 @@ struct PLAYSWEEP {
     }
 
     // Steps open play, counting events; the hash of the records at the end.
-    static PLAYCOUNTS run(int32_t steps)
+    static PLAYCOUNTS run(int32_t steps, bool hashed = true)
     {
         PLAYCOUNTS c;
         int32_t prevstate[22];
@@ -104,7 +104,7 @@ struct PLAYSWEEP {
                 ++c.recentred;
             }
         }
-        c.hash = TESTHOST::hash();
+        c.hash = hashed ? TESTHOST::hash() : 0;
         return c;
     }
 };
