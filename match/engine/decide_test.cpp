@@ -202,6 +202,23 @@ TEST_F(Decide, SideStepSideByPosition)
         EXPECT_GE(negative, c.lo) << c.slot;
         EXPECT_LE(negative, c.hi) << c.slot;
     }
+    // The draw order is pinned: one draw a side-step, bit 0 for the even
+    // chance, the low two bits for the quarter chances.
+    for (int32_t slot : {4, 2, 6}) {
+        p->slot = slot;
+        SIMMATH_seedrandom(9);
+        bool want[8];
+        for (bool& w : want) {
+            const int32_t r = SIMMATH_random();
+            w = slot == 4 ? (r & 1) != 0 : slot == 2 ? (r & 3) == 0 : (r & 3) != 0;
+        }
+        SIMMATH_seedrandom(9);
+        for (int32_t k = 0; k < 8; ++k) {
+            AIVECTOR v;
+            AI_dribble(p, 300, 0, 2, &v);
+            EXPECT_EQ(v.heading < 0, want[k]) << slot << " " << k;
+        }
+    }
     p->slot = own;
     // Close to the marker and free to run: a long side-step at 256 off him.
     AIVECTOR v;
