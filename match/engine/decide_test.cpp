@@ -227,6 +227,33 @@ TEST_F(Decide, SideStepSideByPosition)
     EXPECT_EQ(v.heading == 256 || v.heading == -256, true);
 }
 
+TEST_F(Decide, ThroughPassBeyondTheLastDefenderIsWhistled)
+{
+    // A computer passer finds a forward 200 beyond the last defender: the pass
+    // is played and whistled on the receiver at his position.
+    matchsetup.ruleflags |= RULE_OFFSIDE;
+    matchclock.countdown = 0;
+    // A forward receiver is worth 100; a long shot scores 140, under the threshold of 150.
+    a->mood = 1;
+    matchsetup.skill = 2;
+    MATCHPLAYER* m = a->players[9];
+    place(m, -500, 900);
+    place(b->players[3], 600, 700);
+    place(b->players[4], 250, 600);
+    relations();
+    ballstate.pos = p->mover.pos;
+    PLAYER_takepossession(p);
+    foulrecord = {};
+    AI_decideonball(p);
+    ASSERT_EQ(p->state, 6);
+    EXPECT_EQ(kickrequest.receiver, m) << kickrequest.kind;
+    for (int32_t k = 0; k < 120 && !kickrequest.done; ++k)
+        TESTHOST::tick();
+    EXPECT_EQ(foulrecord.kind, 3);
+    EXPECT_EQ(foulrecord.culprit, m);
+    EXPECT_EQ(foulrecord.spot.z, m->mover.pos.z);
+}
+
 TEST_F(Decide, DribbleCountStartsEachMatchAtZero)
 {
     AI_dribblecount = 7;
@@ -250,14 +277,39 @@ PLAYCOUNTS sweep(int32_t first, int32_t count)
 
 TEST(OpenPlay, EveryKindOfPlayOccurs)
 {
+    // One match of 5,000 steps sees every kind of play but offside (which the
+    // attackers' runs avoid: see the scene below).
     libtestinit();
-    const PLAYCOUNTS t = sweep(0, 16);
+    const PLAYCOUNTS t = sweep(0, 1);
     EXPECT_GT(t.passes, 0);
     EXPECT_GT(t.crosses, 0);
     EXPECT_GT(t.shots, 0);
     EXPECT_GT(t.headers, 0);
     EXPECT_GT(t.tackles, 0);
+    EXPECT_GT(t.slides, 0);
+    EXPECT_GT(t.fouls, 0);
     EXPECT_GT(t.interceptions, 0);
+}
+
+// Seeds 1 to 16 in two halves (the benchmark program runs all 32): play goes on.
+TEST(OpenPlay, SweepFirstSeeds)
+{
+    libtestinit();
+    const PLAYCOUNTS t = sweep(1, 8);
+    EXPECT_GT(t.passes, 8 * 20);
+    EXPECT_GT(t.tackles, 8 * 10);
+    EXPECT_GT(t.interceptions, 8 * 10);
+    EXPECT_GT(t.crosses + t.shots + t.headers, 0);
+}
+
+TEST(OpenPlay, SweepNextSeeds)
+{
+    libtestinit();
+    const PLAYCOUNTS t = sweep(9, 8);
+    EXPECT_GT(t.passes, 8 * 20);
+    EXPECT_GT(t.tackles, 8 * 10);
+    EXPECT_GT(t.interceptions, 8 * 10);
+    EXPECT_GT(t.crosses + t.shots + t.headers, 0);
 }
 
 TEST(OpenPlay, TwoRunsHashAlike)
