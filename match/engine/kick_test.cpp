@@ -148,6 +148,19 @@ TEST_F(Kick, ShotAccuracyBySkillAndAttributes)
     PLAYER_aimshot(p, &v, &lift, -1);
     EXPECT_GE(lift, 16);
     EXPECT_LE(std::abs(v.dx), 2 * pitch.goalwidth + 4);
+    // Attributes reach 20: the accurate range goes on to 4,080, so at 2,900 a
+    // shooter of 20 still aims at a zone point.
+    p->attrs[11] = 20;
+    p->attrs[12] = 20;
+    for (int i = 0; i < 10; ++i) {
+        PLAYER_aimshot(p, &v, &lift, -1);
+        ASSERT_NE(v.dz, 0);
+        const int32_t x = int32_t(int64_t(v.dx) * 2900 / std::abs(v.dz));
+        bool onzone = false;
+        for (const auto& zone : PLAYER_aimzones)
+            onzone |= std::abs(x - zone[0]) <= 16 && (lift == zone[1] || lift == zone[1] + 1);
+        EXPECT_TRUE(onzone) << x << " " << lift;
+    }
 }
 
 TEST_F(Kick, RequestLimits)
@@ -264,6 +277,25 @@ TEST_F(Kick, PreparedPassIsStruckInTheKickState)
         TESTHOST::tick();
     EXPECT_NE(p->state, 6);
     EXPECT_EQ(kickrequest.done, 1);
+}
+
+TEST_F(Kick, AnimationNumbersStopAtTheLastSet)
+{
+    // Sets run from 0 to 206: a request naming 207 is not prepared as a valid
+    // strike (the rolling ball is not stopped, no contact point is predicted).
+    for (int32_t anim : {206, 207}) {
+        place(p, 0, 0, 0);
+        setball(0, 0, 40);
+        ballstate.speed = 5;
+        ballstate.vx = 0;
+        ballstate.vz = 5;
+        SIMVECTOR v = {600, 0, 600};
+        PLAYER_requestkick(p, &v, 200, 1, anim, 0);
+        PLAYER_takepossession(p);
+        PLAYER_setstate(p, 14, 0, 0);
+        PLAYER_setstate(p, 6, 0, 1);
+        EXPECT_EQ(ballstate.speed, anim == 206 ? 0 : 5) << anim;
+    }
 }
 
 } // namespace
