@@ -254,6 +254,48 @@ TEST_F(Decide, ThroughPassBeyondTheLastDefenderIsWhistled)
     EXPECT_EQ(foulrecord.spot.z, m->mover.pos.z);
 }
 
+TEST_F(Decide, IndoorsTheShotThresholdIs90)
+{
+    // A shot worth 120: under the outdoor threshold of 140 (mood 4, skill 0),
+    // over the indoor 90 of every mood and skill.
+    for (int32_t venue : {0, int32_t(VENUE_INDOOR)}) {
+        TESTHOST::setup(venue);
+        TESTHOST::start(11, venue);
+        matchstate.phase = PHASE_INPLAY;
+        if (matchstate.owner)
+            PLAYER_losepossession(matchstate.owner);
+        a = &matchteams[0];
+        b = &matchteams[1];
+        sign = a->end == 0 ? 1 : -1;
+        p = a->players[3];
+        for (MATCHPLAYER& q : matchplayers)
+            if (q.team) {
+                PLAYER_setstate(&q, 14, 0, 0);
+                place(&q, 0, q.team == a ? -(pitch.halflength - 20) : -(pitch.halflength - 40));
+                if (q.team == a && &q != p)
+                    q.flags |= PF::offpitch;
+            }
+        a->mood = 4;
+        matchsetup.skill = 0;
+        place(p, 0, -pitch.halflength / 3);
+        p->mover.heading = forward();
+        // Close on his left, off the shot's line but across the goal's.
+        place(b->players[2], -137, -pitch.halflength / 3 + 376);
+        relations();
+        AISHOT shots[5];
+        const int32_t i = AI_evaluateshot(p, shots);
+        ballstate.pos = p->mover.pos;
+        PLAYER_takepossession(p);
+        kickrequest = {};
+        AI_decideonball(p);
+        const bool shot = p->state == 6 && kickrequest.kind == 3;
+        EXPECT_EQ(shots[i].score, 120) << venue;
+        EXPECT_EQ(shot, venue == VENUE_INDOOR) << venue;
+        for (int32_t k = 0; k < a->count; ++k)
+            a->players[k]->flags &= ~PF::offpitch;
+    }
+}
+
 TEST_F(Decide, DribbleCountStartsEachMatchAtZero)
 {
     AI_dribblecount = 7;
