@@ -333,26 +333,22 @@ TEST(OpenPlay, EveryKindOfPlayOccurs)
     EXPECT_GT(t.interceptions, 0);
 }
 
-// Seeds 1 to 16 in two halves (the benchmark program runs all 32): play goes on.
-TEST(OpenPlay, SweepFirstSeeds)
+// Seeds 1 to 16 in four quarters (the benchmark program runs all 32): play
+// goes on, the ball is won and lost.
+void sweepquarter(int32_t first)
 {
     libtestinit();
-    const PLAYCOUNTS t = sweep(1, 8);
-    EXPECT_GT(t.passes, 8 * 20);
-    EXPECT_GT(t.tackles, 8 * 10);
-    EXPECT_GT(t.interceptions, 8 * 10);
+    const PLAYCOUNTS t = sweep(first, 4);
+    EXPECT_GT(t.passes, 4 * 20);
+    EXPECT_GT(t.tackles, 4 * 10);
+    EXPECT_GT(t.interceptions, 4 * 10);
     EXPECT_GT(t.crosses + t.shots + t.headers, 0);
 }
 
-TEST(OpenPlay, SweepNextSeeds)
-{
-    libtestinit();
-    const PLAYCOUNTS t = sweep(9, 8);
-    EXPECT_GT(t.passes, 8 * 20);
-    EXPECT_GT(t.tackles, 8 * 10);
-    EXPECT_GT(t.interceptions, 8 * 10);
-    EXPECT_GT(t.crosses + t.shots + t.headers, 0);
-}
+TEST(OpenPlay, SweepSeeds1To4) { sweepquarter(1); }
+TEST(OpenPlay, SweepSeeds5To8) { sweepquarter(5); }
+TEST(OpenPlay, SweepSeeds9To12) { sweepquarter(9); }
+TEST(OpenPlay, SweepSeeds13To16) { sweepquarter(13); }
 
 TEST(OpenPlay, TwoRunsHashAlike)
 {
