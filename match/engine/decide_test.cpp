@@ -296,6 +296,52 @@ TEST_F(Decide, IndoorsTheShotThresholdIs90)
     }
 }
 
+TEST_F(Decide, ShortOfDefendersTheSideStepIsShort)
+{
+    // In the attacking third, no room past a marker 220 ahead, nobody to pass
+    // to: he side-steps. With one defender or midfielder left and k more
+    // opponents marking, R (the short side-step, 32 for 64) comes from one
+    // draw: 3/4 for k = 2 (low two bits not 0), 15/16 for k = 3 (low four
+    // bits), never for k = 1.
+    for (int32_t i = 0; i < a->count; ++i)
+        if (a->players[i] != p)
+            a->players[i]->flags |= PF::offpitch;
+    const int32_t depth = pitch.length / 6 + 300;
+    place(p, 0, depth);
+    MATCHPLAYER* marker = b->players[6];
+    place(marker, 0, depth + 220);
+    p->markedby = marker;
+    relations();
+    struct CASE {
+        int32_t k, lo, hi;
+    } cases[] = {{1, 0, 0}, {2, 130, 170}, {3, 177, 197}};
+    for (const CASE& c : cases) {
+        for (int32_t j = 0; j < b->count; ++j)
+            b->players[j]->marking = j < c.k + 1 ? p : nullptr;
+        int32_t shortsteps = 0, steps = 0;
+        for (int32_t n = 0; n < 200; ++n) {
+            a->defenders = 1;
+            a->midfielders = 0;
+            AI_dribblecount = -100;
+            place(p, 0, depth);
+            p->mover.heading = forward();
+            ballstate.pos = p->mover.pos;
+            PLAYER_setstate(p, 14, 0, 0);
+            PLAYER_takepossession(p);
+            dribble.dribbler = p;
+            matchstate.possticks = 0;
+            AI_decideonball(p);
+            steps += p->state == 4 || p->state == 40;
+            shortsteps += dribble.push == 32;
+        }
+        EXPECT_EQ(steps, 200) << c.k;
+        EXPECT_GE(shortsteps, c.lo) << c.k;
+        EXPECT_LE(shortsteps, c.hi) << c.k;
+    }
+    for (int32_t i = 0; i < a->count; ++i)
+        a->players[i]->flags &= ~PF::offpitch;
+}
+
 TEST_F(Decide, DribbleCountStartsEachMatchAtZero)
 {
     AI_dribblecount = 7;
