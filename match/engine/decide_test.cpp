@@ -365,10 +365,10 @@ PLAYCOUNTS sweep(int32_t first, int32_t count)
 
 TEST(OpenPlay, EveryKindOfPlayOccurs)
 {
-    // One match of 5,000 steps sees every kind of play but offside (which the
-    // attackers' runs avoid: see the scene below).
+    // Eight matches of 5,000 steps see every kind of play but offside, which
+    // the attackers' runs avoid (the through-pass scene above judges it).
     libtestinit();
-    const PLAYCOUNTS t = sweep(0, 1);
+    const PLAYCOUNTS t = sweep(0, 8);
     EXPECT_GT(t.passes, 0);
     EXPECT_GT(t.crosses, 0);
     EXPECT_GT(t.shots, 0);
@@ -379,7 +379,7 @@ TEST(OpenPlay, EveryKindOfPlayOccurs)
     EXPECT_GT(t.interceptions, 0);
 }
 
-// Seeds 1 to 16 in four quarters (the benchmark program runs all 32): play
+// Seeds 8 to 23 in four quarters (the benchmark program runs all 32): play
 // goes on, the ball is won and lost.
 void sweepquarter(int32_t first)
 {
@@ -391,10 +391,10 @@ void sweepquarter(int32_t first)
     EXPECT_GT(t.crosses + t.shots + t.headers, 0);
 }
 
-TEST(OpenPlay, SweepSeeds1To4) { sweepquarter(1); }
-TEST(OpenPlay, SweepSeeds5To8) { sweepquarter(5); }
-TEST(OpenPlay, SweepSeeds9To12) { sweepquarter(9); }
-TEST(OpenPlay, SweepSeeds13To16) { sweepquarter(13); }
+TEST(OpenPlay, SweepSeeds8To11) { sweepquarter(8); }
+TEST(OpenPlay, SweepSeeds12To15) { sweepquarter(12); }
+TEST(OpenPlay, SweepSeeds16To19) { sweepquarter(16); }
+TEST(OpenPlay, SweepSeeds20To23) { sweepquarter(20); }
 
 TEST(OpenPlay, TwoRunsHashAlike)
 {

@@ -36,6 +36,11 @@ struct PLAYSWEEP {
 
     static void recentre()
     {
+        // Whatever restart the referee had begun, play goes on from the centre.
+        referee.state = 0;
+        referee.step = 0;
+        referee.substep = 0;
+        foulrecord.kind = 0;
         if (matchstate.owner)
             PLAYER_losepossession(matchstate.owner);
         for (MATCHPLAYER& p : matchplayers)
