@@ -258,6 +258,7 @@ TEST_F(Drill, PlainAttemptsAreReproducible)
 {
     auto run = [&]() {
         TESTHOST::start(4);
+        drillstate = {}; // the void count runs on from drill to drill
         std::vector<uint64_t> hashes;
         for (int32_t type = 0; type < 6; ++type)
             for (int32_t variant = 0; variant < 3; ++variant) {
@@ -273,7 +274,10 @@ TEST_F(Drill, PlainAttemptsAreReproducible)
                         goalby(n & 1);
                     EXPECT_EQ(drillstate.judging, 1);
                     DRILL_endattempt();
-                    hashes.push_back(TESTHOST::hash());
+                    TESTHOST::HASHER h;
+                    h.add(int64_t(TESTHOST::hash()));
+                    h.words(&drillstate.freekickspots[0].x, sizeof drillstate / sizeof(int32_t));
+                    hashes.push_back(h.h);
                 }
                 EXPECT_EQ(drillstate.attempts + drillstate.voids - voids, 25);
             }
