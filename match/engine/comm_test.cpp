@@ -403,6 +403,108 @@ TEST_F(Comm, LevelAtFullTime)
     matchsetup.side[0].contextflags = 0;
 }
 
+// Scenes whose remark does not hang on the library generator: the scene,
+// then the cues offered through slot 17 and the codes through slot 23.
+TEST_F(Comm, SceneRemarks)
+{
+    struct Scene {
+        const char* name;
+        void (*play)();
+        std::vector<int32_t> said;
+        std::vector<int32_t> codes;
+    } scenes[] = {
+        {"set piece kicked", [] { COMM_onsetpiecekick(player(1, 9)); }, {285}, {}},
+        {"corner kicked", [] { COMM_oncornerkick(player(1, 9)); }, {130}, {}},
+        {"penalty run-up", [] { COMM_onpenaltyrunup(player(1, 9)); }, {269}, {}},
+        {"penalty run-up, level late on",
+         [] {
+             setphase(PERIOD_SECONDHALF, true);
+             COMM_onpenaltyrunup(player(1, 9));
+         },
+         {370},
+         {}},
+        {"first player off", [] { COMM_onplayerleaves(player(0, 4)); }, {442}, {}},
+        {"keeper off", [] { COMM_onplayerleaves(player(0, 0)); }, {443}, {}},
+        {"first save of the second quarter",
+         [] {
+             setphase(PERIOD_FIRSTHALF, true);
+             COMM_onsave(player(0, 0), 30);
+         },
+         {423, 73},
+         {}},
+        {"time up late on, much added time",
+         [] {
+             setphase(PERIOD_SECONDHALF, true);
+             matchclock.addedseconds = 20;
+             COMM_ontimeup();
+         },
+         {459},
+         {7}},
+        {"time up before the last quarter",
+         [] {
+             matchclock.addedseconds = 20;
+             COMM_ontimeup();
+         },
+         {},
+         {7}},
+        {"throw-in deep in the attacking end",
+         [] {
+             put(player(0, 9), 0, 80);
+             ballstate.restartspot = {pitch.halfwidth, 0, pitch.halflength - 100};
+             COMM_onthrowin(player(0, 9));
+         },
+         {393},
+         {11}},
+        {"free kick in shooting range",
+         [] {
+             MATCHPLAYER* p = player(0, 9);
+             put(p, 0, 75);
+             ballstate.restartspot = {0, 0, pitch.boxline - 20};
+             COMM_onfreekick(p);
+         },
+         {283},
+         {}},
+        {"offside",
+         [] {
+             put(player(0, 9), 0, 60);
+             COMM_onoffside(player(0, 9));
+         },
+         {410, -1},
+         {8}},
+        {"red card, eleven men, late on and level",
+         [] {
+             setphase(PERIOD_SECONDHALF, true);
+             foulrecord = {};
+             foulrecord.culprit = player(1, 3);
+             foulrecord.victim = player(0, 9);
+             foulrecord.kind = 5;
+             foulrecord.card = 2;
+             COMM_onfoulrestart();
+         },
+         {276, -1},
+         {1, 10}},
+    };
+    for (const Scene& s : scenes) {
+        fresh();
+        seedrandom(5);
+        matchteams[0].count = matchteams[1].count = 11;
+        s.play();
+        std::vector<int32_t> said = cues();
+        // -1 stands for one of several follow-ups chosen by the generator.
+        ASSERT_EQ(said.size(), s.said.size()) << s.name;
+        for (size_t i = 0; i < said.size(); ++i)
+            if (s.said[i] >= 0) {
+                EXPECT_EQ(said[i], s.said[i]) << s.name;
+            }
+        EXPECT_EQ(cues(23), s.codes) << s.name;
+    }
+    EXPECT_EQ(commstate.logmute, 0);
+    fresh();
+    COMM_onsetpiecekick(player(1, 9));
+    EXPECT_EQ(commstate.logmute, 2);
+    EXPECT_EQ(COMM_recentplayerevent(1, player(1, 9)), 11) << "logged before the log is muted";
+}
+
 // The possession chatter over a spell on the ball: the run remark once,
 // between 180 and 240 ticks of running.
 TEST_F(Comm, RunRemarkOncePerSpell)
