@@ -45,8 +45,8 @@ constexpr std::array<CUEROW, COMM_CUES> buildcuetable()
         {36000, {27, 29, 34, 42, 44, 46, 57, 64, 95, -1}},
         {72000, {25, 62, 94, 105, 112, 418, -1}},
         {108000, {30, 61, 90, 91, 99, 108, 111, 113, 117, 119, 288, -1}},
-        {144000, {31,  59,  97,  98,  100, 101, 102, 103, 104, 106, 107,
-                  109, 110, 115, 116, 118, 120, 458, 460, 461, 462, 463}},
+        {144000,
+         {31, 59, 97, 98, 100, 101, 102, 103, 104, 106, 107, 109, 110, 115, 116, 118, 120, 458, 460, 461, 462, 463}},
     };
     for (const GAPS& g : gaps)
         for (int16_t c : g.cues) {
@@ -200,10 +200,7 @@ void stamp(int32_t c)
     cuegates[c].lastsaid = now();
     cuegates[c].count += 1;
 }
-void beginsaying()
-{
-    commstate.commflags &= uint8_t(~CF_DELAYED);
-}
+void beginsaying() { commstate.commflags &= uint8_t(~CF_DELAYED); }
 void markspoken()
 {
     commstate.lastgap = int32_t(now() - commstate.lastsay);
@@ -581,7 +578,7 @@ int32_t territoryremark(MATCHPLAYER* p)
         return 0;
     int32_t d = teamof(p);
     bool dominates = teamword(d, TS::attackticks) > teamword(d ^ 1, TS::attackticks) &&
-                     teamword(d, TS::midticks) > teamword(d ^ 1, TS::midticks);
+        teamword(d, TS::midticks) > teamword(d ^ 1, TS::midticks);
     if (COMM_comparematchstats(d) == 0 && dominates && lead(d) >= 3) {
         COMM_addrating(p, 1);
         COMM_saycuethen(0, 138, 138, 3, p);
@@ -868,7 +865,7 @@ void COMM_ontackle(MATCHPLAYER* p, MATCHPLAYER* c)
         return;
     const int32_t pt = teamof(p), ct = teamof(c);
     bool behind = uint32_t(teamword(pt, TS::attackticks)) < uint32_t(teamword(ct, TS::attackticks)) &&
-                  uint32_t(teamword(pt, TS::midticks)) < uint32_t(teamword(ct, TS::midticks));
+        uint32_t(teamword(pt, TS::midticks)) < uint32_t(teamword(ct, TS::midticks));
     if (AI_isgoalpathclear(c)) {
         crowd(8);
         if (defender(p)) {
@@ -1886,8 +1883,7 @@ void settimechatter()
         COMM_saycue(99, nullptr);
         return;
     }
-    if (p1 && goals == 0 && teamword(0, TS::saves) <= 2 && teamword(1, TS::saves) <= 2 &&
-        COMM_cuecount(105) == 0) {
+    if (p1 && goals == 0 && teamword(0, TS::saves) <= 2 && teamword(1, TS::saves) <= 2 && COMM_cuecount(105) == 0) {
         int32_t team = rnd(1) ? 0 : 1;
         COMM_saycue(105, TEAM_getkeeper(&matchteams[team]));
         return;

@@ -73,7 +73,10 @@ protected:
         std::vector<int32_t> v = cues(slot);
         return std::find(v.begin(), v.end(), cue) != v.end();
     }
-    static int32_t rating(const MATCHPLAYER* p) { return commratings[p->team->index][lineups[p->team->index].current[p->index]]; }
+    static int32_t rating(const MATCHPLAYER* p)
+    {
+        return commratings[p->team->index][lineups[p->team->index].current[p->index]];
+    }
 };
 
 TEST_F(Comm, CueTableKindsAndGaps)
@@ -90,8 +93,8 @@ TEST_F(Comm, CueTableKindsAndGaps)
         {36000, {27, 29, 34, 42, 44, 46, 57, 64, 95}},
         {72000, {25, 62, 94, 105, 112, 418}},
         {108000, {30, 61, 90, 91, 99, 108, 111, 113, 117, 119, 288}},
-        {144000, {31, 59, 97, 98, 100, 101, 102, 103, 104, 106, 107, 109, 110, 115, 116, 118, 120, 458, 460, 461, 462,
-                  463}},
+        {144000,
+         {31, 59, 97, 98, 100, 101, 102, 103, 104, 106, 107, 109, 110, 115, 116, 118, 120, 458, 460, 461, 462, 463}},
     };
     std::map<int32_t, int32_t> expected;
     for (const auto& [gap, list] : gaps)

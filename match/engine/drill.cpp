@@ -59,14 +59,14 @@ constexpr int32_t RESTARTKIND[6] = {2, 5, 3, 1, 0, 4};
 
 // Challenge spots for a pitch of 3,744 x 5,664, team 1 attacking +z.
 constexpr int32_t AUTHOREDWIDTH = 3744, AUTHOREDLENGTH = 5664;
-constexpr int32_t FREEKICKSPOTS[10][2] = {{720, -1152}, {1440, -480},  {-1440, -960}, {-480, -1440}, {96, -912},
+constexpr int32_t FREEKICKSPOTS[10][2] = {{720, -1152},  {1440, -480}, {-1440, -960}, {-480, -1440}, {96, -912},
                                           {-1200, -672}, {816, -1056}, {144, -960},   {-192, -1200}, {-432, -1680}};
 constexpr int32_t THROWINSPOTS[10] = {480, 1920, 960, 2400, 1680, 720, 1440, 2160, 1200, 2640};
 
 // The point of each reason code 1-9 and any other, by type: 1 team 1 (the
 // attackers), 0 team 0, -1 void.
 constexpr int32_t POINTS[6][10] = {
-    {0, 1, 0, -1, 1, -1, -1, -1, 0, -1}, {0, 1, 0, -1, 1, -1, -1, -1, 0, -1}, {0, 1, 0, 1, 1, 0, 1, -1, -1, -1},
+    {0, 1, 0, -1, 1, -1, -1, -1, 0, -1}, {0, 1, 0, -1, 1, -1, -1, -1, 0, -1},  {0, 1, 0, 1, 1, 0, 1, -1, -1, -1},
     {0, 1, 0, -1, 1, 0, -1, -1, 0, -1},  {0, 1, -1, -1, 1, 0, -1, -1, -1, -1}, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
 };
 
@@ -386,7 +386,8 @@ void REF_decidepractice(int32_t event, int32_t team)
         } else if (event == 6) {
             const MATCHPLAYER* own = matchstate.owngoal;
             const MATCHPLAYER* scorer = matchstate.scorer;
-            bool forteam0 = own ? own->team && own->team->index == 1 : scorer && scorer->team && scorer->team->index == 0;
+            bool forteam0 = own ? own->team && own->team->index == 1
+                                : scorer && scorer->team && scorer->team->index == 0;
             d.reason = forteam0 ? 6 : 5;
         } else if (event != 9) {
             d.reason = team == 1 ? 9 : 0;

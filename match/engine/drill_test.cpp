@@ -130,11 +130,16 @@ TEST_F(Drill, ClampSpot)
     struct Case {
         int32_t type, flags, x, z, wantx, wantz;
     } cases[] = {
-        {DRILL_CORNER, 0, -500, 40, -hw, hl},          {DRILL_CORNER, 1, -500, 40, hw, hl},
-        {DRILL_CORNER, 2, 500, 40, -hw, hl},           {DRILL_THROWIN, 0, 500, -100, hw, 0},
-        {DRILL_THROWIN, 0, -5, hl + 99, -hw, hl},      {DRILL_FREEKICK, 0, -10, bl + 100, -hb, bl + 100},
-        {DRILL_FREEKICK, 0, 9000, hl, hw - 16, hl - 16}, {DRILL_GOALKICK, 0, 10, bl + 10, 10, bl},
-        {DRILL_KICKOFF, 0, hb + 50, bl + 10, hb + 50, bl + 10}, {DRILL_PENALTY, 0, -9000, 100, -(hw - 16), 100},
+        {DRILL_CORNER, 0, -500, 40, -hw, hl},
+        {DRILL_CORNER, 1, -500, 40, hw, hl},
+        {DRILL_CORNER, 2, 500, 40, -hw, hl},
+        {DRILL_THROWIN, 0, 500, -100, hw, 0},
+        {DRILL_THROWIN, 0, -5, hl + 99, -hw, hl},
+        {DRILL_FREEKICK, 0, -10, bl + 100, -hb, bl + 100},
+        {DRILL_FREEKICK, 0, 9000, hl, hw - 16, hl - 16},
+        {DRILL_GOALKICK, 0, 10, bl + 10, 10, bl},
+        {DRILL_KICKOFF, 0, hb + 50, bl + 10, hb + 50, bl + 10},
+        {DRILL_PENALTY, 0, -9000, 100, -(hw - 16), 100},
         {DRILL_PENALTY, 0, 30, -50, 30, 0},
     };
     for (const Case& c : cases) {
