@@ -228,6 +228,26 @@ TEST_F(Drill, BothSidesHumanNeverFinishes)
     EXPECT_EQ(drillstate.finished, 0);
 }
 
+// The session's practice run: set up, first attempt under way, and steps
+// that leave the drill's record and the engine alike run after run.
+TEST_F(Drill, PracticeRunStartsTheFirstAttempt)
+{
+    auto run = [&]() {
+        TESTHOST::start(6);
+        drillstate = {};
+        EXPECT_FALSE(TESTHOST::practice(DRILL_THROWIN, 2, 1, 300));
+        EXPECT_EQ(drillstate.humanside, 0) << "no controller on team 1";
+        EXPECT_EQ(drillstate.judging, 0);
+        EXPECT_EQ(drillstate.timelimit, 30);
+        EXPECT_EQ(matchstate.restart, 1);
+        EXPECT_EQ(ballstate.outpos.x, pitch.halfwidth + 16);
+        EXPECT_EQ(ballstate.outpos.z, drillstate.throwinspots[0].z);
+        return TESTHOST::hash();
+    };
+    uint64_t a = run();
+    EXPECT_EQ(run(), a);
+}
+
 // Every drill in challenge mode, played by computer sides with the attacking
 // side scoring every attempt: the challenge ends at its target.
 TEST_F(Drill, ChallengesReachTheirTarget)

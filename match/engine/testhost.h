@@ -13,6 +13,7 @@
 #include "match/engine/ball.h"
 #include "match/engine/comm.h"
 #include "match/engine/condition.h"
+#include "match/engine/drill.h"
 #include "match/engine/eventlog.h"
 #include "match/engine/form.h"
 #include "match/engine/hooks.h"
@@ -225,6 +226,19 @@ struct TESTHOST {
     {
         for (int i = 0; i < n; ++i)
             MATCH_tick(2 << 16);
+    }
+
+    // Practice as the match session runs it: the drill with team 1 human when
+    // it has a controller, its first attempt, then steps until the drill
+    // reports finished or the bound; true when it finished.
+    static bool practice(int32_t type, int32_t variant, int32_t challenge, int32_t maxticks)
+    {
+        drillstate.challenge = challenge;
+        DRILL_start(type, variant, matchteams[1].humans > 0 ? 1 : 0, 1);
+        DRILL_startattempt();
+        for (int32_t i = 0; i < maxticks && !drillstate.finished; ++i)
+            tick();
+        return drillstate.finished != 0;
     }
 
     // Hash of the engine's records; the commentary's event log can be left
