@@ -508,6 +508,48 @@ TEST_F(Comm, SceneRemarks)
     EXPECT_EQ(COMM_recentplayerevent(1, player(1, 9)), 11) << "logged before the log is muted";
 }
 
+// The free-kick wall: once two of its players stand ready, one remark.
+TEST_F(Comm, WallRemarkWhenTheWallStandsReady)
+{
+    auto wall = [&](int32_t spotz) {
+        fresh();
+        commstate.wallstate = 0;
+        matchstate.phase = PHASE_INPLAY;
+        COMM_tick();
+        matchstate.phase = 5;
+        matchstate.restartteam = 0;
+        ballstate.restartspot = {0, 0, spotz};
+        MATCHPLAYER* w[2] = {player(1, 3), player(1, 4)};
+        for (MATCHPLAYER* p : w) {
+            p->flags |= PF::inwall;
+            p->state = 0;
+        }
+        for (int32_t i = 0; i < 4; ++i) {
+            matchclock.ticks += 1;
+            COMM_tick();
+        }
+        EXPECT_TRUE(TESTHOST::speech.empty()) << "the wall is not ready";
+        for (MATCHPLAYER* p : w) {
+            p->state = 58;
+            p->statearg = 1;
+        }
+        for (int32_t i = 0; i < 6; ++i) {
+            matchclock.ticks += 1;
+            COMM_tick();
+        }
+        for (MATCHPLAYER* p : w) {
+            p->flags &= ~PF::inwall;
+            p->state = 0;
+        }
+        matchstate.phase = PHASE_INPLAY;
+        return cues();
+    };
+    std::vector<int32_t> near = wall(pitch.halflength - 1000);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_TRUE(near[0] == 25 || near[0] == 284) << near[0];
+    EXPECT_TRUE(wall(pitch.halflength - 2500).empty()) << "too far out for a wall remark";
+}
+
 // The possession chatter over a spell on the ball: the run remark once,
 // between 180 and 240 ticks of running.
 TEST_F(Comm, RunRemarkOncePerSpell)
