@@ -2,12 +2,41 @@
 
 #include "match/engine/match.h"
 #include "match/engine/player.h"
+#include "match/engine/referee.h"
 
 namespace kova {
 
 // No restart state and no decision routine yet: play is never stopped.
 RESTARTTABLE restarttable;
 FOULRECORD foulrecord;
+
+// Stand-in until the restart machine is built: the queue without handlers.
+RESTARTQUEUE restartqueue = {0, 1, {}};
+
+// Stand-in until the restart machine is built.
+void REF_pushrestart(int32_t state)
+{
+    RESTARTQUEUE& q = restartqueue;
+    int32_t next = q.tail + 1 == 5 ? 0 : q.tail + 1;
+    if (next == q.head)
+        return;
+    q.states[q.tail] = state;
+    q.tail = next;
+}
+
+// Stand-in until the restart machine is built.
+void REF_nextrestart()
+{
+    RESTARTQUEUE& q = restartqueue;
+    q.states[q.head] = 0;
+    if (q.head != q.tail)
+        q.head = q.head + 1 == 5 ? 0 : q.head + 1;
+    referee.state = q.states[q.head];
+    referee.ticks = referee.step = 0;
+    referee.handler = referee.state > 0 && referee.state < 12 ? restarttable.handlers[referee.state] : nullptr;
+    if (referee.handler)
+        referee.handler();
+}
 
 void REF_recordfoul(int32_t kind, MATCHPLAYER* culprit, MATCHPLAYER* victim, const SIMPOINT* spot)
 {

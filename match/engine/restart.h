@@ -31,6 +31,17 @@ struct FOULRECORD {
 extern RESTARTTABLE restarttable;
 extern FOULRECORD foulrecord;
 
+// Stand-in until the restart machine is built: the queue of restart states.
+struct RESTARTQUEUE {
+    int32_t head, tail;
+    int32_t states[5];
+};
+extern RESTARTQUEUE restartqueue;
+// Stand-in until the restart machine is built.
+void REF_pushrestart(int32_t state);
+// Stand-in until the restart machine is built.
+void REF_nextrestart();
+
 // Fills the foul record; the spot is the given point, else the victim's
 // position, else the culprit's, on the ground and on the pitch.
 void REF_recordfoul(int32_t kind, MATCHPLAYER* culprit, MATCHPLAYER* victim, const SIMPOINT* spot);

@@ -485,6 +485,7 @@ void PLAYER_statefallen(MATCHPLAYER* p)
             if (p->attrs)
                 putle16(p->attrs + PS_DISCIPLINE, uint16_t(getle16(p->attrs + PS_DISCIPLINE) | 1));
             PLAYER_injure(p);
+            COMM_noteinjury();
             matchhooks.event(23);
         } else if (p->attrs) {
             putle16(p->attrs + PS_DISCIPLINE, uint16_t(getle16(p->attrs + PS_DISCIPLINE) & ~1));

@@ -13,6 +13,7 @@
 #include "match/engine/ball.h"
 #include "match/engine/comm.h"
 #include "match/engine/condition.h"
+#include "match/engine/drill.h"
 #include "match/engine/eventlog.h"
 #include "match/engine/form.h"
 #include "match/engine/hooks.h"
@@ -42,8 +43,21 @@ struct HOSTCALL {
     SIMPOINT at; // effectpos when the call was made
 };
 
+// A call of a speech slot (17-23): cue or situation, the player it names and
+// the numbers it carries.
+struct SPEECHCALL {
+    int32_t slot;
+    uint32_t tick;
+    int32_t cue; // -1 for slots 19 and 22
+    int32_t team, player; // -1 without a player
+    int32_t a, b;
+};
+
 struct TESTHOST {
     static inline std::vector<HOSTCALL> calls;
+    static inline std::vector<SPEECHCALL> speech;
+    // The answer of slots 17, 20 and 21 for a cue; null takes everything.
+    static inline int32_t (*speechanswer)(int32_t slot, int32_t cue) = nullptr;
     static inline int32_t buttons[PADSLOTS];
     static inline int32_t heading = 0;
     static inline uint8_t teamrecords[2][DBTEAM_SIZE];
@@ -79,6 +93,33 @@ struct TESTHOST {
         });
         MATCH_setpadbuttonshook([](int32_t slot, int32_t) { return slot >= 0 && slot < PADSLOTS ? buttons[slot] : 0; });
         MATCH_setpadclaimhook([](int32_t slot) { record(100, slot); });
+        bindspeech();
+    }
+
+    static int32_t answer(int32_t slot, int32_t cue) { return speechanswer ? speechanswer(slot, cue) : 1; }
+    static void say(int32_t slot, int32_t cue, int32_t team, int32_t player, int32_t a, int32_t b)
+    {
+        speech.push_back({slot, matchclock.ticks, cue, team, player, a, b});
+    }
+    // Speech slots that record every call and answer as scripted.
+    static void bindspeech()
+    {
+        MATCH_setspeechhooks(
+            [](int32_t team, int32_t player, int32_t cue, int32_t flag) {
+                say(17, cue, team, player, flag, 0);
+                return answer(17, cue);
+            },
+            [](int32_t n) { say(18, n, -1, -1, 0, 0); }, []() { say(19, -1, -1, -1, 0, 0); },
+            [](int32_t cue, int32_t a, int32_t b) {
+                say(20, cue, -1, -1, a, b);
+                return answer(20, cue);
+            },
+            [](int32_t cue, int32_t n) {
+                say(21, cue, -1, -1, n, 0);
+                return answer(21, cue);
+            },
+            [](int32_t team, int32_t player, int32_t flag) { say(22, -1, team, player, flag, 0); },
+            [](int32_t code, int32_t team, int32_t player) { say(23, code, team, player, 0, 0); });
     }
 
     // A set-up of two outdoor sides (or indoor for venue 3) with plain squads.
@@ -165,6 +206,7 @@ struct TESTHOST {
     static void start(int32_t seed, int32_t venue = 0, int32_t periodlength = 240)
     {
         calls.clear();
+        speech.clear();
         std::memset(buttons, 0, sizeof buttons);
         bind();
         MATCH_setobjects(tables[0], tables[1], tables[2], tables[3], tables[4], motiondata());
@@ -186,7 +228,21 @@ struct TESTHOST {
             MATCH_tick(2 << 16);
     }
 
-    // Hash of the engine's records.
+    // Practice as the match session runs it: the drill with team 1 human when
+    // it has a controller, its first attempt, then steps until the drill
+    // reports finished or the bound; true when it finished.
+    static bool practice(int32_t type, int32_t variant, int32_t challenge, int32_t maxticks)
+    {
+        drillstate.challenge = challenge;
+        DRILL_start(type, variant, matchteams[1].humans > 0 ? 1 : 0, 1);
+        DRILL_startattempt();
+        for (int32_t i = 0; i < maxticks && !drillstate.finished; ++i)
+            tick();
+        return drillstate.finished != 0;
+    }
+
+    // Hash of the engine's records; the commentary's event log can be left
+    // out (play never reads it).
     struct HASHER {
         uint64_t h = 1469598103934665603ull;
         void add(int64_t v)
@@ -231,7 +287,7 @@ struct TESTHOST {
         }
     };
 
-    static uint64_t hash()
+    static uint64_t hash(bool witheventlog = true)
     {
         HASHER h;
         const MATCHSTATE& s = matchstate;
@@ -288,6 +344,8 @@ struct TESTHOST {
             h.words(t.header, 10), h.bytes(&t.players[0][0], sizeof t.players);
         h.words(&matchstats.shootout.marks[0][0], 19);
         for (const TEAMLOG& t : eventlog.team) {
+            if (!witheventlog)
+                break;
             for (const auto& ring : t.rings)
                 for (const LOGENTRY& e : ring)
                     h.add(e.kind), h.add(e.tick), h.player(e.other);

@@ -1,0 +1,714 @@
+// The commentary director: its gates, its remarks for scenes of play, its
+// chatter, and that it never changes play.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "lib/sys/random.h"
+#include "lib/sys/testabort.h"
+#include "match/engine/testhost.h"
+#include "tools/formwriter.h"
+
+namespace kova {
+
+namespace {
+
+class Comm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        libtestinit();
+        TESTHOST::setup();
+        TESTHOST::loadformations(FORMWRITER_archive());
+        TESTHOST::start(3);
+        TESTHOST::speechanswer = nullptr;
+        seedrandom(7);
+        fresh();
+    }
+    void TearDown() override { TESTHOST::speechanswer = nullptr; }
+
+    // A quiet moment of the first half, long after anything was said.
+    static void fresh()
+    {
+        COMM_reset();
+        TESTHOST::speech.clear();
+        COMM_clearplayerlog();
+        matchclock.ticks = 100000;
+        matchclock.steps = 1;
+        matchclock.periodkind = PERIOD_FIRSTHALF;
+        matchclock.periodindex = 0;
+        matchclock.periodlength = 2700;
+        matchclock.periodseconds = 100;
+        matchstats.score[0] = matchstats.score[1] = 0;
+        matchstats.goalcount = matchstats.cardcount = 0;
+        ballstate.pos = {0, 0, 0};
+        matchstate.owner = nullptr;
+    }
+    static void setphase(int32_t kind, bool secondhalf)
+    {
+        matchclock.periodkind = kind;
+        matchclock.periodseconds = secondhalf ? matchclock.periodlength / 2 + 10 : 10;
+        COMM_setphase();
+    }
+    static MATCHPLAYER* player(int32_t t, int32_t i) { return matchteams[t].players[i]; }
+    // z at a fraction of the half length toward the team's attacking goal
+    // (negative fractions toward its own goal).
+    static void put(MATCHPLAYER* p, int32_t x, int32_t percent)
+    {
+        int32_t z = pitch.halflength * percent / 100;
+        p->mover.pos = {x, 0, p->team->end == 0 ? z : -z};
+    }
+    // The cues offered through one slot, in order.
+    static std::vector<int32_t> cues(int32_t slot = 17)
+    {
+        std::vector<int32_t> out;
+        for (const SPEECHCALL& c : TESTHOST::speech)
+            if (c.slot == slot)
+                out.push_back(c.cue);
+        return out;
+    }
+    static bool offered(int32_t cue, int32_t slot = 17)
+    {
+        std::vector<int32_t> v = cues(slot);
+        return std::find(v.begin(), v.end(), cue) != v.end();
+    }
+    static int32_t rating(const MATCHPLAYER* p)
+    {
+        return commratings[p->team->index][lineups[p->team->index].current[p->index]];
+    }
+};
+
+TEST_F(Comm, CueTableKindsAndGaps)
+{
+    const std::map<int32_t, std::vector<int32_t>> gaps = {
+        {600, {446, 447, 448, 449, 451, 452, 454}},
+        {900, {139, 241, 247, 285, 413, 415, 450}},
+        {1200, {114, 453}},
+        {1800, {131, 133, 245}},
+        {2700, {122, 135, 138, 140, 324, 432}},
+        {3600, {1, 2, 5, 6, 11, 32, 35, 39, 77, 92, 246, 392}},
+        {7200, {37, 243}},
+        {18000, {12, 33, 36, 38, 40, 45, 63, 289, 322, 431}},
+        {36000, {27, 29, 34, 42, 44, 46, 57, 64, 95}},
+        {72000, {25, 62, 94, 105, 112, 418}},
+        {108000, {30, 61, 90, 91, 99, 108, 111, 113, 117, 119, 288}},
+        {144000,
+         {31, 59, 97, 98, 100, 101, 102, 103, 104, 106, 107, 109, 110, 115, 116, 118, 120, 458, 460, 461, 462, 463}},
+    };
+    std::map<int32_t, int32_t> expected;
+    for (const auto& [gap, list] : gaps)
+        for (int32_t c : list)
+            expected[c] = gap;
+    for (int32_t c = 0; c < COMM_CUES; ++c) {
+        EXPECT_EQ(CUETABLE[size_t(c)].gap, expected.count(c) ? expected[c] : 0) << c;
+        int32_t kind = c == 459 || c == 460 || c == 462 ? 3 : c == 461 || c == 463 ? 1 : 6;
+        EXPECT_EQ(CUETABLE[size_t(c)].kind, kind) << c;
+    }
+}
+
+TEST_F(Comm, GatesByGapAndPhase)
+{
+    // Gap 0: blocked only within the same tick.
+    EXPECT_EQ(COMM_saycue(200, nullptr), 0);
+    EXPECT_EQ(COMM_saycue(200, nullptr), 1);
+    matchclock.ticks += 1;
+    EXPECT_EQ(COMM_saycue(200, nullptr), 0);
+    EXPECT_EQ(COMM_cuecount(200), 2);
+
+    // A phase-1 cue never said passes in any phase; once said only in phase 1
+    // and after its gap.
+    setphase(PERIOD_SECONDHALF, true);
+    EXPECT_EQ(commphase, 3);
+    EXPECT_EQ(COMM_cueblocked(463), 0);
+    EXPECT_EQ(COMM_saycue(463, nullptr), 0);
+    matchclock.ticks += 144000;
+    EXPECT_EQ(COMM_cueblocked(463), 1);
+    matchclock.ticks += 1;
+    EXPECT_EQ(COMM_cueblocked(463), 2);
+    setphase(PERIOD_FIRSTHALF, true);
+    EXPECT_EQ(COMM_cueblocked(463), 0);
+
+    // A refused cue is stamped all the same; out-of-range cues are never said.
+    TESTHOST::speechanswer = [](int32_t, int32_t) { return 0; };
+    EXPECT_EQ(COMM_saycue(7, player(0, 3)), 3);
+    EXPECT_EQ(COMM_cuecount(7), 1);
+    EXPECT_NE(commstate.lastsubject, player(0, 3));
+    EXPECT_NE(COMM_saycue(464, nullptr), 0);
+    EXPECT_NE(COMM_saycue(-1, nullptr), 0);
+    EXPECT_EQ(cues(), (std::vector<int32_t>{200, 200, 463, 7}));
+}
+
+TEST_F(Comm, DelayedCueFiresStrictlyAfterItsDelayAndAnyCueCancelsIt)
+{
+    COMM_delaycue(300, 30, player(0, 5));
+    for (int i = 0; i < 30; ++i) {
+        matchclock.ticks += 1;
+        COMM_tick();
+    }
+    EXPECT_FALSE(offered(300));
+    matchclock.ticks += 1;
+    COMM_tick();
+    EXPECT_EQ(cues(), std::vector<int32_t>{300});
+    EXPECT_EQ(TESTHOST::speech.back().player, 5);
+
+    // A blocked cue still cancels a pending one.
+    COMM_saycue(201, nullptr);
+    COMM_delaycue(301, 5, nullptr);
+    EXPECT_EQ(COMM_saycue(201, nullptr), 1);
+    for (int i = 0; i < 20; ++i) {
+        matchclock.ticks += 1;
+        COMM_tick();
+    }
+    EXPECT_FALSE(offered(301));
+}
+
+TEST_F(Comm, BestPlayer)
+{
+    matchstats.score[1] = 2;
+    EXPECT_EQ(COMM_bestplayer(), player(0, 0)) << "nobody rated: team 0's keeper, whoever leads";
+    COMM_addrating(player(0, 4), 5);
+    EXPECT_EQ(COMM_bestplayer(), player(0, 0)) << "team 1 leads";
+    COMM_addrating(player(1, 6), 2);
+    COMM_addrating(player(1, 8), 2);
+    EXPECT_EQ(COMM_bestplayer(), player(1, 6)) << "the first of equals";
+    matchstats.score[1] = 0;
+    EXPECT_EQ(COMM_bestplayer(), player(0, 4)) << "a level score counts for team 0";
+}
+
+TEST_F(Comm, ThreeShortPassesBeforeTheFirstGoal)
+{
+    setphase(PERIOD_FIRSTHALF, true);
+    auto chain = [&](int32_t from) {
+        ballstate.kick = {200, 0, 200, 0};
+        for (int32_t k = from; k < from + 3; ++k) {
+            put(player(0, k), 0, 5);
+            put(player(0, k + 1), 100, 10);
+            COMM_onkick(player(0, k), 1);
+            COMM_onreceive(player(0, k + 1));
+        }
+    };
+    chain(2);
+    EXPECT_TRUE(offered(59));
+    EXPECT_EQ(cuegates[59].count, 1);
+    chain(5);
+    EXPECT_EQ(cuegates[59].count, 1) << "once a match";
+
+    fresh();
+    setphase(PERIOD_FIRSTHALF, true);
+    matchstats.goalcount = 1;
+    chain(2);
+    EXPECT_EQ(cuegates[59].count, 0) << "not after a goal";
+
+    // A chain is counted again in the next match.
+    fresh();
+    setphase(PERIOD_FIRSTHALF, true);
+    chain(2);
+    EXPECT_EQ(cuegates[59].count, 1);
+}
+
+TEST_F(Comm, PassChainIsNotCarriedIntoTheNextMatch)
+{
+    setphase(PERIOD_FIRSTHALF, true);
+    ballstate.kick = {200, 0, 200, 0};
+    for (int32_t k = 2; k < 4; ++k) {
+        put(player(0, k), 0, 5);
+        put(player(0, k + 1), 100, 10);
+        COMM_onkick(player(0, k), 1);
+        COMM_onreceive(player(0, k + 1));
+    }
+    EXPECT_EQ(commstate.passchain, 2);
+    // A new match: its first pass by the last match's receiver starts a chain.
+    fresh();
+    COMM_onkickoff();
+    setphase(PERIOD_FIRSTHALF, true);
+    COMM_onkick(player(0, 4), 1);
+    COMM_onreceive(player(0, 5));
+    EXPECT_EQ(commstate.passchain, 1);
+}
+
+TEST_F(Comm, GoalRemarks)
+{
+    // An own goal: minus 6 and the own-goal remark whatever is logged.
+    MATCHPLAYER* k0 = player(0, 0);
+    MATCHPLAYER* d = player(0, 3);
+    COMM_logplayerevent(d, 12, nullptr);
+    COMM_ongoal(k0, d);
+    EXPECT_EQ(rating(d), -6);
+    EXPECT_EQ(cues(), (std::vector<int32_t>{306, 38}));
+    EXPECT_EQ(cues(23), std::vector<int32_t>{4});
+    EXPECT_TRUE(commstate.commflags & CF_SCORECHANGED);
+
+    // The winning goal with ten men, and the context remark: one of them a match.
+    auto leadinggoal = [&](int32_t count, int32_t context) {
+        TESTHOST::speech.clear();
+        matchclock.ticks += 100;
+        matchteams[1].count = count;
+        matchsetup.side[1].contextflags = context;
+        MATCHPLAYER* s = player(1, 9);
+        put(s, 0, 85);
+        ballstate.prevspeed = 30;
+        keeper.savetype = 0;
+        matchstats.score[1] = matchstats.score[0] + 1;
+        COMM_ongoal(player(0, 0), s);
+        return cues();
+    };
+    fresh();
+    EXPECT_EQ(leadinggoal(10, 0), (std::vector<int32_t>{290, 35}));
+    EXPECT_EQ(leadinggoal(10, 16), (std::vector<int32_t>{299})) << "35 within its gap";
+    fresh();
+    EXPECT_EQ(leadinggoal(11, 16), (std::vector<int32_t>{291, 35}));
+    EXPECT_EQ(leadinggoal(10, 16), (std::vector<int32_t>{299}));
+    matchteams[1].count = 11;
+}
+
+TEST_F(Comm, MissedShots)
+{
+    MATCHPLAYER* p = player(0, 4);
+    put(p, 0, -80);
+    COMM_onshotwide(p, 0);
+    EXPECT_EQ(cues(), std::vector<int32_t>{118});
+
+    // Indoors nothing is said of a miss.
+    TESTHOST::speech.clear();
+    pitch.venue = VENUE_INDOOR;
+    COMM_onshotwide(p, 0);
+    pitch.venue = 0;
+    EXPECT_TRUE(cues().empty());
+
+    // Past the own third the variants rotate, and restart with the match.
+    auto variants = [&]() {
+        std::vector<int32_t> firsts;
+        seedrandom(11);
+        put(p, 0, 70);
+        for (int i = 0; i < 8; ++i) {
+            TESTHOST::speech.clear();
+            matchclock.ticks += 100000;
+            COMM_onshotwide(p, 2);
+            firsts.push_back(cues().empty() ? -1 : cues()[0]);
+        }
+        return firsts;
+    };
+    fresh();
+    std::vector<int32_t> a = variants();
+    EXPECT_EQ(a[3], 406) << "variant 0: 406 first";
+    EXPECT_EQ(a[0], -1) << "variant 3 with a variant byte of 2 says nothing";
+    fresh();
+    EXPECT_EQ(variants(), a);
+}
+
+TEST_F(Comm, SecondBookingWithTheFoulLatest)
+{
+    MATCHPLAYER* u = player(1, 5);
+    foulrecord = {};
+    foulrecord.culprit = u;
+    foulrecord.victim = player(0, 7);
+    foulrecord.kind = 5;
+    foulrecord.card = 1;
+    u->attrs[PS_DISCIPLINE] |= 2;
+    COMM_logplayerevent(u, 3, player(0, 7));
+    COMM_onfoulrestart();
+    std::vector<int32_t> said = cues();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0] == 93 || said[0] == 388) << said[0];
+
+    // With another event after the foul the card remark follows.
+    fresh();
+    COMM_logplayerevent(u, 3, player(0, 7));
+    COMM_logplayerevent(player(1, 2), 9, nullptr);
+    COMM_onfoulrestart();
+    EXPECT_FALSE(offered(93) || offered(388));
+    EXPECT_TRUE(offered(280) || offered(274));
+    u->attrs[PS_DISCIPLINE] &= ~2;
+}
+
+TEST_F(Comm, ShootOutOpenerOnce)
+{
+    matchstats.shootout = {};
+    COMM_onshootout(player(0, 6));
+    COMM_onshootout(player(1, 6));
+    EXPECT_EQ(cues(), std::vector<int32_t>{377});
+    EXPECT_EQ(TESTHOST::speech[0].team, 0);
+}
+
+TEST_F(Comm, IntroSilentIndoorsAndInPractice)
+{
+    for (int32_t shortform = 0; shortform < 2; ++shortform) {
+        matchsetup.venue = VENUE_INDOOR;
+        COMM_sayintro(0, shortform);
+        matchsetup.venue = 0;
+        matchsetup.gametype = GAME_PRACTICE;
+        COMM_sayintro(0, shortform);
+        EXPECT_TRUE(TESTHOST::speech.empty());
+        matchsetup.gametype = GAME_SEASON;
+        COMM_sayintro(1, shortform);
+        EXPECT_EQ(cues(18).back(), shortform ? 357 : 360);
+        EXPECT_EQ(shortform ? offered(356, 18) : offered(355, 18) && offered(361, 18), true);
+        TESTHOST::speech.clear();
+    }
+    matchsetup.gametype = GAME_FRIENDLY;
+}
+
+TEST_F(Comm, HalfTimeScoreLineOneTimeInEight)
+{
+    int32_t scorelines = 0;
+    const int32_t runs = 800;
+    for (int32_t i = 0; i < runs; ++i) {
+        TESTHOST::speech.clear();
+        matchclock.ticks += 1;
+        matchclock.periodindex = 0;
+        COMM_onperiodend();
+        if (offered(318, 20)) {
+            ++scorelines;
+            EXPECT_TRUE(cues(18).empty());
+        } else {
+            EXPECT_EQ(cues(18).front(), 315);
+            EXPECT_EQ(cues(18).back(), 352) << "goalless";
+        }
+    }
+    EXPECT_GT(scorelines, runs / 8 / 2);
+    EXPECT_LT(scorelines, runs / 8 * 2);
+}
+
+TEST_F(Comm, LevelAtFullTime)
+{
+    struct Case {
+        int32_t gametype, levelrule, context;
+        bool extratime; // the extra-time remark first
+        bool closes; // situation 251
+    } cases[] = {
+        {GAME_SEASON, 1, 0, false, true},    {GAME_TOURNAMENT, 1, 0, false, true}, {GAME_FRIENDLY, 0, 0, false, true},
+        {GAME_PLAYOFF, 1, 4, false, true},   {GAME_FRIENDLY, 1, 0, true, true},    {GAME_PLAYOFF, 2, 0, true, true},
+        {GAME_PRACTICE, 1, 0, false, false}, {GAME_DEMO, 1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        matchsetup.gametype = c.gametype;
+        matchsetup.levelrule = c.levelrule;
+        matchsetup.side[0].contextflags = c.context;
+        matchclock.periodindex = 1;
+        matchstats.score[0] = matchstats.score[1] = 1;
+        COMM_onperiodend();
+        EXPECT_EQ(offered(114, 20), c.extratime) << c.gametype << " " << c.levelrule;
+        if (c.closes) {
+            ASSERT_FALSE(cues(18).empty());
+            EXPECT_EQ(cues(18).back(), 251);
+            EXPECT_EQ(TESTHOST::speech.back().slot, 19);
+            if (!c.extratime) {
+                EXPECT_EQ(cues(18), std::vector<int32_t>{251});
+            }
+        } else {
+            EXPECT_TRUE(TESTHOST::speech.empty());
+        }
+    }
+    matchsetup.gametype = GAME_FRIENDLY;
+    matchsetup.levelrule = 0;
+    matchsetup.side[0].contextflags = 0;
+}
+
+// Scenes whose remark does not hang on the library generator: the scene,
+// then the cues offered through slot 17 and the codes through slot 23.
+TEST_F(Comm, SceneRemarks)
+{
+    struct Scene {
+        const char* name;
+        void (*play)();
+        std::vector<int32_t> said;
+        std::vector<int32_t> codes;
+    } scenes[] = {
+        {"set piece kicked", [] { COMM_onsetpiecekick(player(1, 9)); }, {285}, {}},
+        {"corner kicked", [] { COMM_oncornerkick(player(1, 9)); }, {130}, {}},
+        {"penalty run-up", [] { COMM_onpenaltyrunup(player(1, 9)); }, {269}, {}},
+        {"penalty run-up, level late on",
+         [] {
+             setphase(PERIOD_SECONDHALF, true);
+             COMM_onpenaltyrunup(player(1, 9));
+         },
+         {370},
+         {}},
+        {"first player off", [] { COMM_onplayerleaves(player(0, 4)); }, {442}, {}},
+        {"keeper off", [] { COMM_onplayerleaves(player(0, 0)); }, {443}, {}},
+        {"first save of the second quarter",
+         [] {
+             setphase(PERIOD_FIRSTHALF, true);
+             COMM_onsave(player(0, 0), 30);
+         },
+         {423, 73},
+         {}},
+        {"time up late on, much added time",
+         [] {
+             setphase(PERIOD_SECONDHALF, true);
+             matchclock.addedseconds = 20;
+             COMM_ontimeup();
+         },
+         {459},
+         {7}},
+        {"time up before the last quarter",
+         [] {
+             matchclock.addedseconds = 20;
+             COMM_ontimeup();
+         },
+         {},
+         {7}},
+        {"throw-in deep in the attacking end",
+         [] {
+             put(player(0, 9), 0, 80);
+             ballstate.restartspot = {pitch.halfwidth, 0, pitch.halflength - 100};
+             COMM_onthrowin(player(0, 9));
+         },
+         {393},
+         {11}},
+        {"free kick in shooting range",
+         [] {
+             MATCHPLAYER* p = player(0, 9);
+             put(p, 0, 75);
+             ballstate.restartspot = {0, 0, pitch.boxline - 20};
+             COMM_onfreekick(p);
+         },
+         {283},
+         {}},
+        {"offside",
+         [] {
+             put(player(0, 9), 0, 60);
+             COMM_onoffside(player(0, 9));
+         },
+         {410, -1},
+         {8}},
+        {"red card, eleven men, late on and level",
+         [] {
+             setphase(PERIOD_SECONDHALF, true);
+             foulrecord = {};
+             foulrecord.culprit = player(1, 3);
+             foulrecord.victim = player(0, 9);
+             foulrecord.kind = 5;
+             foulrecord.card = 2;
+             COMM_onfoulrestart();
+         },
+         {276, -1},
+         {1, 10}},
+    };
+    for (const Scene& s : scenes) {
+        fresh();
+        seedrandom(5);
+        matchteams[0].count = matchteams[1].count = 11;
+        s.play();
+        std::vector<int32_t> said = cues();
+        // -1 stands for one of several follow-ups chosen by the generator.
+        ASSERT_EQ(said.size(), s.said.size()) << s.name;
+        for (size_t i = 0; i < said.size(); ++i)
+            if (s.said[i] >= 0) {
+                EXPECT_EQ(said[i], s.said[i]) << s.name;
+            }
+        EXPECT_EQ(cues(23), s.codes) << s.name;
+    }
+    EXPECT_EQ(commstate.logmute, 0);
+    fresh();
+    COMM_onsetpiecekick(player(1, 9));
+    EXPECT_EQ(commstate.logmute, 2);
+    EXPECT_EQ(COMM_recentplayerevent(1, player(1, 9)), 11) << "logged before the log is muted";
+}
+
+// The free-kick wall: once two of its players stand ready, one remark.
+TEST_F(Comm, WallRemarkWhenTheWallStandsReady)
+{
+    auto wall = [&](int32_t spotz) {
+        fresh();
+        commstate.wallstate = 0;
+        matchstate.phase = PHASE_INPLAY;
+        COMM_tick();
+        matchstate.phase = 5;
+        matchstate.restartteam = 0;
+        ballstate.restartspot = {0, 0, spotz};
+        MATCHPLAYER* w[2] = {player(1, 3), player(1, 4)};
+        for (MATCHPLAYER* p : w) {
+            p->flags |= PF::inwall;
+            p->state = 0;
+        }
+        for (int32_t i = 0; i < 4; ++i) {
+            matchclock.ticks += 1;
+            COMM_tick();
+        }
+        EXPECT_TRUE(TESTHOST::speech.empty()) << "the wall is not ready";
+        for (MATCHPLAYER* p : w) {
+            p->state = 58;
+            p->statearg = 1;
+        }
+        for (int32_t i = 0; i < 6; ++i) {
+            matchclock.ticks += 1;
+            COMM_tick();
+        }
+        for (MATCHPLAYER* p : w) {
+            p->flags &= ~PF::inwall;
+            p->state = 0;
+        }
+        matchstate.phase = PHASE_INPLAY;
+        return cues();
+    };
+    std::vector<int32_t> near = wall(pitch.halflength - 1000);
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_TRUE(near[0] == 25 || near[0] == 284) << near[0];
+    EXPECT_TRUE(wall(pitch.halflength - 2500).empty()) << "too far out for a wall remark";
+}
+
+// The possession chatter over a spell on the ball: the run remark once,
+// between 180 and 240 ticks of running.
+TEST_F(Comm, RunRemarkOncePerSpell)
+{
+    MATCHPLAYER* o = player(0, 8);
+    put(o, 0, 10);
+    o->mover.velocity.length = 3 << 16;
+    o->mover.toball.length = 8;
+    matchstate.phase = PHASE_INPLAY;
+    matchstate.prevowner = matchstate.looseowner = nullptr;
+    matchclock.runticks = matchclock.ownerticks = 0;
+    commstate.lastsubject = o;
+    auto run = [&](int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            matchclock.ticks += 1;
+            COMM_tick();
+        }
+    };
+    auto remarks = [&]() {
+        int32_t n = 0;
+        for (const SPEECHCALL& c : TESTHOST::speech)
+            n += (c.slot == 17 && (c.cue == 244 || c.cue == 245 || c.cue == 28)) || (c.slot == 22 && c.a == 1);
+        return n;
+    };
+    matchstate.owner = o;
+    run(180);
+    EXPECT_EQ(COMM_recentplayerevent(1, o), 0);
+    EXPECT_EQ(remarks(), 0);
+    run(1);
+    EXPECT_EQ(COMM_recentplayerevent(1, o), 20);
+    EXPECT_EQ(remarks(), 1);
+    run(300);
+    EXPECT_EQ(remarks(), 1);
+
+    // He loses the ball and wins it straight back: his run goes on.
+    matchstate.owner = nullptr;
+    run(2);
+    matchstate.owner = o;
+    run(1);
+    EXPECT_GT(matchclock.runticks, 400);
+    matchstate.phase = 0;
+}
+
+TEST_F(Comm, TimeChatterSilentInAddedTime)
+{
+    setphase(PERIOD_FIRSTHALF, true);
+    matchclock.periodlength = 2700;
+    for (int32_t s = 2701; s < 2760; ++s) {
+        matchclock.periodseconds = s;
+        matchclock.ticks += 1000;
+        COMM_tick();
+        EXPECT_EQ(commphase, 1);
+    }
+    EXPECT_TRUE(TESTHOST::speech.empty());
+    // Before the end the remarks come.
+    for (int32_t s = 2300; s < 2700; ++s) {
+        matchclock.periodseconds = s;
+        matchclock.ticks += 1000;
+        COMM_tick();
+    }
+    EXPECT_TRUE(offered(463, 21));
+    EXPECT_TRUE(offered(461));
+}
+
+TEST_F(Comm, SetTimeChatterOfTheLastQuarterIsOnly386)
+{
+    setphase(PERIOD_SECONDHALF, true);
+    matchclock.periodseconds = 1400;
+    matchstats.score[0] = 3;
+    std::vector<int32_t> said;
+    for (int32_t i = 0; i < 200; ++i) {
+        TESTHOST::speech.clear();
+        // Between the intervals: the score-line reminder, which shares the
+        // field and runs first, takes some of these ticks.
+        matchclock.ticks += 1000;
+        commstate.lastscoreline = matchclock.ticks - 40000;
+        commstate.lastsay = matchclock.ticks - 10;
+        COMM_tick();
+        for (int32_t c : cues())
+            said.push_back(c);
+    }
+    ASSERT_FALSE(said.empty());
+    for (int32_t c : said)
+        EXPECT_EQ(c, 386);
+}
+
+// A stretch of play with every speech slot recorded, run twice: once taking
+// every cue, once refusing everything with the library generator seeded
+// otherwise. The scene moves the ball between owners and raises every
+// handler family; play is the same tick by tick.
+TEST_F(Comm, CommentaryNeverChangesPlay)
+{
+    auto run = [&](int32_t (*answer)(int32_t, int32_t), uint32_t seed) {
+        TESTHOST::start(5);
+        TESTHOST::speechanswer = answer;
+        seedrandom(seed);
+        matchstate.phase = PHASE_INPLAY;
+        std::vector<uint64_t> hashes;
+        for (int32_t i = 0; i < 3000; ++i) {
+            matchclock.periodseconds = 125 + i / 60;
+            MATCHPLAYER* a = player((i / 300) & 1, 2 + (i / 300) % 9);
+            MATCHPLAYER* b = player(((i / 300) & 1) ^ 1, 3 + (i / 300) % 8);
+            matchstate.owner = i % 300 < 200 ? a : nullptr;
+            // Two spells in three pass in silence, so the owners are named.
+            switch ((i / 300) % 3 != 0 ? -1 : i % 300) {
+            case 20:
+                COMM_onkick(a, 1);
+                COMM_onreceive(b);
+                break;
+            case 40:
+                COMM_ontackle(b, a);
+                COMM_onfoul(b);
+                break;
+            case 60:
+                foulrecord.culprit = b;
+                foulrecord.victim = a;
+                foulrecord.card = (i / 900) % 3;
+                COMM_onfoulrestart();
+                COMM_onthrowin(a);
+                break;
+            case 80:
+                COMM_onsave(player(b->team->index, 0), 26 + (i / 900) % 3);
+                COMM_onshotwide(a, 1);
+                break;
+            case 210:
+                COMM_ongoal(player(b->team->index, 0), a);
+                COMM_onperiodend();
+                break;
+            default:
+                break;
+            }
+            TESTHOST::tick();
+            hashes.push_back(TESTHOST::hash(false));
+        }
+        return hashes;
+    };
+    std::vector<uint64_t> a = run(nullptr, 1);
+    std::vector<SPEECHCALL> spoken = TESTHOST::speech;
+    std::vector<uint64_t> b = run([](int32_t, int32_t) { return 0; }, 99);
+    EXPECT_EQ(a, b);
+
+    // Every cue offered is a cue of the table, within its repeat gap.
+    std::map<int32_t, uint32_t> last;
+    for (const SPEECHCALL& c : spoken) {
+        if (c.slot != 17 && c.slot != 20 && c.slot != 21)
+            continue;
+        ASSERT_GE(c.cue, 0);
+        ASSERT_LT(c.cue, COMM_CUES);
+        if (last.count(c.cue)) {
+            EXPECT_GT(int64_t(c.tick) - last[c.cue], CUETABLE[size_t(c.cue)].gap) << c.cue;
+        }
+        last[c.cue] = c.tick;
+    }
+    // Every slot but the unbound 23 was used, by every family of remarks.
+    for (int32_t slot : {17, 18, 19, 20, 22, 23})
+        EXPECT_TRUE(std::any_of(spoken.begin(), spoken.end(), [&](const SPEECHCALL& c) { return c.slot == slot; }))
+            << slot;
+}
+
+} // namespace
+
+} // namespace kova

@@ -1,0 +1,317 @@
+// Practice drills: judging and scoring, the history, the spots, the attempt's
+// end, and challenges played to their targets.
+#include <gtest/gtest.h>
+
+#include "lib/sys/testabort.h"
+#include "match/engine/drill.h"
+#include "match/engine/testhost.h"
+#include "tools/formwriter.h"
+
+namespace kova {
+
+namespace {
+
+class Drill : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        libtestinit();
+        TESTHOST::setup();
+        TESTHOST::loadformations(FORMWRITER_archive());
+        matchsetup.gametype = GAME_PRACTICE;
+        TESTHOST::start(3);
+        drillstate = {};
+        restarttable.decide = REF_decidepractice;
+    }
+    void TearDown() override { restarttable.decide = nullptr; }
+
+    static void start(int32_t type, int32_t variant, int32_t human, bool challenge)
+    {
+        drillstate.challenge = challenge ? 1 : 0;
+        DRILL_start(type, variant, human, 1);
+    }
+    // A goal by a player of team t ends the attempt.
+    static void goalby(int32_t t)
+    {
+        matchstate.owngoal = nullptr;
+        matchstate.scorer = matchteams[t].players[0];
+        REF_decidepractice(6, t);
+    }
+};
+
+TEST_F(Drill, ScoreByTypeAndReason)
+{
+    // Columns: reasons 1-9, then any other (0 here). A team 1, D team 0, V void.
+    const char* table[6] = {"DADVAVVVDV", "DADVAVVVDV", "DADAADAVVV", "DADVADVVDV", "DAVVADVVVV", "DDDDADDDDD"};
+    for (int32_t type = 0; type < 6; ++type)
+        for (int32_t column = 0; column < 10; ++column) {
+            drillstate = {};
+            drillstate.drilltype = type;
+            drillstate.humanside = 1;
+            drillstate.reason = column < 9 ? column + 1 : 0;
+            drillstate.lastresult[0] = -1;
+            matchstats.score[0] = matchstats.score[1] = 0;
+            matchclock.periodseconds = 7;
+            DRILL_scoreattempt();
+            const char want = table[type][column];
+            SCOPED_TRACE(testing::Message() << "type " << type << " reason " << drillstate.reason);
+            EXPECT_EQ(matchstats.score[1], want == 'A' ? 1 : 0);
+            EXPECT_EQ(matchstats.score[0], want == 'D' ? 1 : 0);
+            EXPECT_EQ(drillstate.voids, want == 'V' ? 1 : 0);
+            EXPECT_EQ(drillstate.lastresult[0], want == 'A' ? 1 : want == 'D' ? 0 : -1);
+            EXPECT_EQ(drillstate.lastresult[1], drillstate.reason);
+            EXPECT_EQ(drillstate.lastresult[2], type == 5 ? 0 : 7);
+            // A penalty counts 1,024 a kick and one more for a point of the human side.
+            EXPECT_EQ(drillstate.total, type == 5 ? 1024 + (want == 'A') : 7);
+        }
+}
+
+TEST_F(Drill, HistoryRollsOverAtThe21stAttempt)
+{
+    start(DRILL_FREEKICK, 0, 2, false);
+    for (int32_t n = 1; n <= 22; ++n) {
+        matchclock.periodseconds = n;
+        drillstate.reason = 5;
+        DRILL_scoreattempt();
+        EXPECT_EQ(DRILL_endattempt(), 1);
+        if (n == 20) {
+            for (int32_t e = 0; e < 20; ++e)
+                EXPECT_EQ(drillstate.history[e][2], e + 1);
+        }
+    }
+    EXPECT_EQ(drillstate.logged, 22);
+    EXPECT_EQ(drillstate.history[0][2], 3);
+    EXPECT_EQ(drillstate.history[19][2], 22);
+    EXPECT_EQ(drillstate.history[19][0], 1);
+}
+
+TEST_F(Drill, ChallengeSpotsScaleWithThePitch)
+{
+    for (int32_t venue : {0, 1}) {
+        TESTHOST::start(3, venue);
+        start(DRILL_FREEKICK, 0, 1, true);
+        const int32_t w = pitch.width, l = pitch.length;
+        EXPECT_EQ(drillstate.freekickspots[0].x, 720 * w / 3744);
+        EXPECT_EQ(drillstate.freekickspots[0].z, -1152 * l / 5664);
+        EXPECT_EQ(drillstate.freekickspots[9].x, -432 * w / 3744);
+        EXPECT_EQ(drillstate.freekickspots[9].z, -1680 * l / 5664);
+        start(DRILL_THROWIN, 0, 1, true);
+        EXPECT_EQ(drillstate.throwinspots[3].z, 2400 * l / 5664);
+        EXPECT_EQ(drillstate.throwinspots[3].x, 0);
+    }
+    EXPECT_EQ(drillstate.throwinspots[0].z, 480); // the authored length scales to itself
+}
+
+TEST_F(Drill, ChallengeAttemptTwelveUsesSpotTwo)
+{
+    start(DRILL_FREEKICK, 0, 1, true);
+    drillstate.attempts = 12;
+    DRILL_setspot();
+    SIMPOINT want = drillstate.freekickspots[2];
+    want.z += pitch.halflength;
+    EXPECT_EQ(foulrecord.spot.x, want.x);
+    EXPECT_EQ(foulrecord.spot.z, want.z);
+    EXPECT_EQ(drillstate.startspot.z, want.z);
+    EXPECT_EQ(ballstate.outpos.z, want.z);
+
+    // Throw-ins alternate sides with odd and even attempts.
+    start(DRILL_THROWIN, 0, 1, true);
+    drillstate.attempts = 13;
+    DRILL_setspot();
+    EXPECT_EQ(ballstate.outpos.x, -(pitch.halfwidth + 16));
+    EXPECT_EQ(ballstate.outpos.z, drillstate.throwinspots[3].z);
+}
+
+TEST_F(Drill, ClampSpot)
+{
+    start(DRILL_FREEKICK, 0, 1, false);
+    const PITCH& f = pitch;
+    const int32_t hw = f.halfwidth, hl = f.halflength, bl = f.boxline, hb = f.halfboxwidth;
+    struct Case {
+        int32_t type, flags, x, z, wantx, wantz;
+    } cases[] = {
+        {DRILL_CORNER, 0, -500, 40, -hw, hl},
+        {DRILL_CORNER, 1, -500, 40, hw, hl},
+        {DRILL_CORNER, 2, 500, 40, -hw, hl},
+        {DRILL_THROWIN, 0, 500, -100, hw, 0},
+        {DRILL_THROWIN, 0, -5, hl + 99, -hw, hl},
+        {DRILL_FREEKICK, 0, -10, bl + 100, -hb, bl + 100},
+        {DRILL_FREEKICK, 0, 9000, hl, hw - 16, hl - 16},
+        {DRILL_GOALKICK, 0, 10, bl + 10, 10, bl},
+        {DRILL_KICKOFF, 0, hb + 50, bl + 10, hb + 50, bl + 10},
+        {DRILL_PENALTY, 0, -9000, 100, -(hw - 16), 100},
+        {DRILL_PENALTY, 0, 30, -50, 30, 0},
+    };
+    for (const Case& c : cases) {
+        drillstate.drilltype = c.type;
+        matchstate.aim = {c.x, 0, c.z};
+        DRILL_clampspot(c.flags);
+        EXPECT_EQ(matchstate.aim.x, c.wantx) << c.type << " " << c.x << "," << c.z;
+        EXPECT_EQ(matchstate.aim.z, c.wantz) << c.type << " " << c.x << "," << c.z;
+    }
+    // Team 1 defending the +z goal: the spot is mirrored.
+    matchteams[1].end = 1;
+    drillstate.drilltype = DRILL_GOALKICK;
+    matchstate.aim = {10, 0, bl + 10};
+    DRILL_clampspot(0);
+    EXPECT_EQ(matchstate.aim.z, -bl);
+}
+
+TEST_F(Drill, AttemptOverTestsFollowTeamOnesEnd)
+{
+    start(DRILL_CORNER, 0, 1, false);
+    DRILL_startattempt();
+    for (int32_t end : {0, 1}) {
+        matchteams[1].end = end;
+        const int32_t s = end == 0 ? 1 : -1;
+        matchclock.periodseconds = 1;
+        ballstate.pos = {0, 0, -200 * s};
+        ballstate.vz = 5 * s;
+        EXPECT_EQ(DRILL_isattemptover(), 0) << end;
+        ballstate.vz = -5 * s;
+        EXPECT_EQ(DRILL_isattemptover(), 1) << end;
+        EXPECT_EQ(drillstate.reason, 9);
+        ballstate.pos.z = 200 * s;
+        EXPECT_EQ(DRILL_isattemptover(), 0) << end;
+    }
+    matchteams[1].end = 0;
+}
+
+TEST_F(Drill, PenaltyTimesOutAfterFiveSeconds)
+{
+    start(DRILL_PENALTY, 0, 1, true);
+    DRILL_startattempt();
+    EXPECT_EQ(drillstate.timelimit, 5);
+    EXPECT_EQ(matchstate.restart, 4);
+    ballstate.vz = 0;
+    matchclock.periodseconds = 5;
+    EXPECT_EQ(DRILL_isattemptover(), 0);
+    matchclock.periodseconds = 6;
+    ASSERT_EQ(DRILL_isattemptover(), 1);
+    REF_decidepractice(9, 1);
+    EXPECT_EQ(drillstate.judging, 1);
+    EXPECT_EQ(matchstats.score[0], 1);
+    EXPECT_EQ(drillstate.lastresult[0], 0);
+    EXPECT_EQ(drillstate.lastresult[1], 7);
+    EXPECT_EQ(drillstate.total, 1024);
+    // While judged, further events are ignored.
+    goalby(1);
+    EXPECT_EQ(matchstats.score[1], 0);
+}
+
+TEST_F(Drill, GoalKickHeldTooLong)
+{
+    start(DRILL_GOALKICK, 1, 1, false);
+    DRILL_startattempt();
+    EXPECT_EQ(ballstate.outpos.x, 480);
+    EXPECT_EQ(ballstate.outpos.z, -pitch.halflength - 32);
+    matchclock.runticks = 241;
+    matchstate.owner = matchteams[0].players[1];
+    ASSERT_EQ(DRILL_isattemptover(), 1);
+    EXPECT_EQ(drillstate.reason, 3);
+    matchstate.owner = nullptr;
+    DRILL_isattemptover();
+    EXPECT_EQ(drillstate.reason, 4);
+    DRILL_endattempt();
+    EXPECT_EQ(matchclock.runticks, 0);
+}
+
+TEST_F(Drill, BothSidesHumanNeverFinishes)
+{
+    start(DRILL_CORNER, 0, 2, true);
+    for (int32_t n = 0; n < 40; ++n) {
+        DRILL_startattempt();
+        goalby(n & 1);
+        goalby(1);
+        ASSERT_EQ(DRILL_endattempt(), 1) << n;
+    }
+    EXPECT_EQ(drillstate.finished, 0);
+}
+
+// The session's practice run: set up, first attempt under way, and steps
+// that leave the drill's record and the engine alike run after run.
+TEST_F(Drill, PracticeRunStartsTheFirstAttempt)
+{
+    auto run = [&]() {
+        TESTHOST::start(6);
+        drillstate = {};
+        EXPECT_FALSE(TESTHOST::practice(DRILL_THROWIN, 2, 1, 300));
+        EXPECT_EQ(drillstate.humanside, 0) << "no controller on team 1";
+        EXPECT_EQ(drillstate.judging, 0);
+        EXPECT_EQ(drillstate.timelimit, 30);
+        EXPECT_EQ(matchstate.restart, 1);
+        EXPECT_EQ(ballstate.outpos.x, pitch.halfwidth + 16);
+        EXPECT_EQ(ballstate.outpos.z, drillstate.throwinspots[0].z);
+        return TESTHOST::hash();
+    };
+    uint64_t a = run();
+    EXPECT_EQ(run(), a);
+}
+
+// Every drill in challenge mode, played by computer sides with the attacking
+// side scoring every attempt: the challenge ends at its target.
+TEST_F(Drill, ChallengesReachTheirTarget)
+{
+    for (int32_t type = 0; type < 6; ++type)
+        for (int32_t variant = 0; variant < 3; ++variant)
+            for (int32_t human : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "type " << type << " variant " << variant << " human " << human);
+                start(type, variant, human, true);
+                EXPECT_EQ(drillstate.humanside, human);
+                int32_t counts = 0;
+                for (const int32_t c : formtactics[1].counts)
+                    counts += c;
+                EXPECT_EQ(matchteams[1].count, counts);
+                int32_t n = 0;
+                for (; n < 40; ++n) {
+                    DRILL_startattempt();
+                    EXPECT_EQ(drillstate.judging, 0);
+                    TESTHOST::tick(8);
+                    goalby(1);
+                    if (!DRILL_endattempt())
+                        break;
+                }
+                EXPECT_EQ(drillstate.finished, 1);
+                EXPECT_EQ(n + 1, human == 0 && type == DRILL_PENALTY ? 20 : 10);
+                EXPECT_EQ(drillstate.attempts, n + 1);
+            }
+}
+
+// 25 plain attempts of each drill, judged by the clock, the ball and scripted
+// ends; two runs are alike tick by tick.
+TEST_F(Drill, PlainAttemptsAreReproducible)
+{
+    auto run = [&]() {
+        TESTHOST::start(4);
+        drillstate = {}; // the void count runs on from drill to drill
+        std::vector<uint64_t> hashes;
+        for (int32_t type = 0; type < 6; ++type)
+            for (int32_t variant = 0; variant < 3; ++variant) {
+                start(type, variant, 0, false);
+                const int32_t voids = drillstate.voids; // kept from drill to drill
+                for (int32_t n = 0; n < 25; ++n) {
+                    DRILL_startattempt();
+                    TESTHOST::tick(4);
+                    matchclock.periodseconds = (n % 3) * 40;
+                    if (DRILL_isattemptover())
+                        REF_decidepractice(9, 1);
+                    else
+                        goalby(n & 1);
+                    EXPECT_EQ(drillstate.judging, 1);
+                    DRILL_endattempt();
+                    TESTHOST::HASHER h;
+                    h.add(int64_t(TESTHOST::hash()));
+                    h.words(&drillstate.freekickspots[0].x, sizeof drillstate / sizeof(int32_t));
+                    hashes.push_back(h.h);
+                }
+                EXPECT_EQ(drillstate.attempts + drillstate.voids - voids, 25);
+            }
+        return hashes;
+    };
+    std::vector<uint64_t> a = run();
+    EXPECT_EQ(run(), a);
+}
+
+} // namespace
+
+} // namespace kova
