@@ -10,6 +10,7 @@
 
 #include "lib/sys/bigfile.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/random.h"
 #include "match/engine/ball.h"
 #include "match/engine/comm.h"
 #include "match/engine/condition.h"
@@ -215,6 +216,9 @@ struct TESTHOST {
         MATCH_init(seed);
         TEAM_selecttuning();
         MATCH_sethostword6(7);
+        // The commentary draws the library generator: seeded, so what is
+        // said (and the event log it mutes) repeats from run to run.
+        seedrandom(uint32_t(seed));
         COMM_reset();
         FORM_clearuseroffsets(0);
         FORM_clearuseroffsets(1);
