@@ -1,5 +1,6 @@
 #include "tools/gameartwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -334,6 +335,60 @@ std::vector<SHAPEDESC> gaflags(const std::vector<uint8_t>& pal)
     return out;
 }
 
+// The match takes a venue's stand colours from palette entries 1-100 of
+// the bank's second shape: the colours the bank's pictures use are packed
+// there (the closest ones merged when there are more), pixels renumbered.
+// The shape named 'keep' keeps its raw values (a see-through net).
+void gacompact(std::vector<SHAPEDESC>& bank, const std::string& keep)
+{
+    const std::vector<uint8_t>& pal = bank.front().clut;
+    bool used[256] = {};
+    for (const SHAPEDESC& d : bank)
+        if (d.name != keep)
+            for (uint8_t v : d.pixels)
+                used[v] = v != GA_CLEAR;
+    std::vector<int> colours;
+    for (int i = 0; i < 256; i++)
+        if (used[i])
+            colours.push_back(i);
+    int target[256];
+    for (int i = 0; i < 256; i++)
+        target[i] = i;
+    auto distance = [&](int a, int b) {
+        int d = 0;
+        for (int k = 0; k < 3; k++)
+            d += (pal[size_t(3 * a + k)] - pal[size_t(3 * b + k)]) * (pal[size_t(3 * a + k)] - pal[size_t(3 * b + k)]);
+        return d;
+    };
+    while (colours.size() > 100) {
+        size_t bi = 0, bj = 1;
+        int best = 1 << 30;
+        for (size_t i = 0; i < colours.size(); i++)
+            for (size_t j = i + 1; j < colours.size(); j++)
+                if (int d = distance(colours[i], colours[j]); d < best)
+                    best = d, bi = i, bj = j;
+        for (int& t : target)
+            if (t == colours[bj])
+                t = colours[bi];
+        colours.erase(colours.begin() + long(bj));
+    }
+    std::vector<uint8_t> packed = pal;
+    int slot[256] = {};
+    for (size_t i = 0; i < colours.size(); i++) {
+        slot[colours[i]] = int(i) + 1;
+        for (int k = 0; k < 3; k++)
+            packed[3 * (i + 1) + size_t(k)] = pal[size_t(3 * colours[i] + k)];
+    }
+    for (SHAPEDESC& d : bank) {
+        d.clut = packed;
+        if (d.name == keep)
+            continue;
+        for (uint8_t& v : d.pixels)
+            if (v != GA_CLEAR)
+                v = uint8_t(slot[target[v]]);
+    }
+}
+
 } // namespace
 
 std::vector<uint8_t> GAMEART_palette()
@@ -362,16 +417,16 @@ std::vector<SHAPEDESC> GAMEART_turf(int season, int pattern)
 {
     // Colours 1-28: two mown shades of 14 each (dark 1-14, light 15-28).
     static const int tints[4][2][3] = {
-        {{6, 20, 4}, {14, 40, 10}},  // lush
-        {{16, 22, 6}, {30, 40, 14}}, // dry
-        {{4, 14, 6}, {10, 30, 12}},  // wet
-        {{30, 38, 34}, {44, 52, 48}}, // frost
+        {{6, 22, 4}, {9, 28, 6}},    // lush
+        {{17, 23, 7}, {21, 28, 10}}, // dry
+        {{4, 17, 6}, {6, 22, 8}},    // wet
+        {{28, 36, 32}, {33, 41, 37}}, // frost
     };
     std::vector<uint8_t> pal = GAMEART_palette();
     const int(*t)[3] = tints[season & 3];
-    garamp(pal, 1, 14, t[0][0], t[0][1], t[0][2], t[0][0] + 12, t[0][1] + 14, t[0][2] + 8);
-    garamp(pal, 15, 14, t[1][0], t[1][1], t[1][2], t[1][0] + 12 > 63 ? 63 : t[1][0] + 12,
-           t[1][1] + 12 > 63 ? 63 : t[1][1] + 12, t[1][2] + 8);
+    // Two mown shades a little apart, each with its blades.
+    garamp(pal, 1, 14, t[0][0], t[0][1], t[0][2], t[0][0] + 8, t[0][1] + 12, t[0][2] + 6);
+    garamp(pal, 15, 14, t[1][0], t[1][1], t[1][2], t[1][0] + 8, t[1][1] + 12 > 63 ? 63 : t[1][1] + 12, t[1][2] + 6);
     GANOISE n(uint32_t(season * 3 + pattern + 1));
     GACANVAS grass(64, 64, 1);
     for (int y = 0; y < 64; y++)
@@ -477,13 +532,16 @@ std::vector<SHAPEDESC> GAMEART_stadiumtextures(int venue, int context)
         out.push_back(gashape("adv" + std::to_string(b), ad, pal));
     }
     // Scoreboards: dark panels the score is painted on at match start.
+    // The match paints both team names at rows 30 and 45 and the scores at
+    // the right.
     for (int s = 1; s <= 2; s++) {
-        int w = s == 1 ? 64 : 128;
-        GACANVAS board(w, 32, GA_NAVY + 1);
-        board.frame(0, 0, w, 32, GA_GREY + 10);
-        board.frame(1, 1, w - 2, 30, GA_GREY + 4);
-        for (int x = 4; x < w - 4; x += 4)
-            board.put(x, 28, GA_GOLD + 4); // bulbs
+        int w = s == 1 ? 160 : 192, h = 64;
+        GACANVAS board(w, h, GA_NAVY + 1);
+        board.frame(0, 0, w, h, GA_GREY + 10);
+        board.frame(1, 1, w - 2, h - 2, GA_GREY + 4);
+        board.rect(4, 4, w - 8, 20, GA_NAVY + 4);
+        for (int x = 8; x < w - 8; x += 6)
+            board.rect(x, 10, 3, 8, (x / 6) % 3 ? GA_GOLD + 12 : GA_RED + 12); // the clock's bulbs
         out.push_back(gashape("scr" + std::to_string(s), board, pal));
     }
     GACANVAS wall(32, 32, GA_STONE + 9);
@@ -492,34 +550,44 @@ std::vector<SHAPEDESC> GAMEART_stadiumtextures(int venue, int context)
             if (y % 8 == 0 || (x + (y / 8) * 8) % 16 == 0)
                 wall.put(x, y, GA_STONE + 5);
     out.push_back(gashape("wall", wall, pal));
+    // The net is drawn through the see-through tables: texels 187-193 are
+    // seven strengths of net colour, every other value leaves what is
+    // behind it.
     GACANVAS net(32, 32, GA_CLEAR);
     for (int i = 0; i < 32; i += 4)
-        net.rect(i, 0, 1, 32, GA_WHITE), net.rect(0, i, 32, 1, GA_WHITE);
+        net.rect(i, 0, 1, 32, 190), net.rect(0, i, 32, 1, 190);
+    for (int y = 0; y < 32; y += 4)
+        for (int x = 0; x < 32; x += 4)
+            net.put(x, y, 193);
     out.push_back(gashape("net0", net, pal));
+    gacompact(out, "net0");
     return out;
 }
 
 // ---------------------------------------------------------------------------
-// Models. Rigid model units are four pitch units; y is the height.
+// Models, in pitch units (the compiler turns them into world units, four
+// to the pitch unit); y is the height. The stands, masts and scenery are
+// laid out at a quarter scale and built four times larger.
 
 PCMODELDESC GAMEART_stand(int venue, int side)
 {
     // Half sizes of the grass area in model units.
     static const double halfw[4] = {720, 302, 936, 744}, halfl[4] = {1120, 420, 1288, 984};
     double hw = halfw[venue & 3], hl = halfl[venue & 3];
-    bool end = side < 2;
+    bool end = side % 2 == 0;
     double along = end ? hw + 60 : hl + 60; // half length of the stand
-    double front = (end ? hl : hw) + 40, depth = end ? 320 : 260, top = end ? 260 : 220;
+    double front = (end ? hl : hw) + 40, depth = end ? 280 : 240, top = end ? 250 : 210;
     PCMESHBUILDER b("stand");
+    b.scale = 4;
     int crowd = b.textured("crwd"), roof = b.textured("ruf2"), under = b.textured("ruf3"), entr = b.textured("entr");
     int concrete = b.flat(150, 150, 140), dark = b.flat(70, 70, 75), steel = b.flat(200, 200, 205);
     // Local frame: 'a' along the stand, 'd' away from the pitch.
     auto at = [&](double a, double y, double d) -> std::array<double, 3> {
         double dist = front + d;
-        switch (side) {
+        switch (side) { // +z, +x, -z, -x: the match leaves out the one behind the eye
         case 0: return {a, y, dist};
-        case 1: return {-a, y, -dist};
-        case 2: return {dist, y, -a};
+        case 1: return {dist, y, -a};
+        case 2: return {-a, y, -dist};
         default: return {-dist, y, a};
         }
     };
@@ -553,9 +621,9 @@ PCMODELDESC GAMEART_stand(int venue, int side)
     // Side walls closing both ends.
     for (double a : {-along, along})
         b.face(concrete, {at(a, 0, -20), at(a, 0, depth), at(a, top, depth), at(a, top - 20, -10)});
-    if (side == 0 && venue != 1) {
+    if (side == 0) {
         // The scoreboard hangs under the front of the roof.
-        int board = b.textured("scr2");
+        int board = b.textured(venue == 1 ? "scr1" : "scr2");
         b.face(board, {at(-60, top - 70, -12), at(60, top - 70, -12), at(60, top - 30, -12), at(-60, top - 30, -12)},
                {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     }
@@ -564,114 +632,138 @@ PCMODELDESC GAMEART_stand(int venue, int side)
 
 PCMODELDESC GAMEART_goal()
 {
-    // A goal on the line z = 0, its net behind it (positive z); 7.32 m wide,
-    // 2.44 m high: 155 by 52 model units.
-    const double w = 77.5, h = 52, d = 50, t = 2.5;
+    // A goal on the line z = 0 with its net behind it towards -z, in pitch
+    // units: the posts' inner edges 416 apart, the bar 160 high, the net
+    // 128 deep, its roof falling to 96 at the back. The net's material is
+    // the first: the match draws it see-through.
+    const double w = 208, h = 160, d = -128, back = 96, t = 8;
     PCMESHBUILDER b("goal");
-    int white = b.flat(245, 245, 245), net = b.textured("net0", 2), grey = b.flat(190, 190, 190);
-    b.box(white, -w - t, 0, -t, -w, h + t, 0); // posts
-    b.box(white, w, 0, -t, w + t, h + t, 0);
-    b.box(white, -w - t, h, -t, w + t, h + t, 0); // bar
+    int net = b.textured("net0", 2), white = b.flat(245, 245, 245), grey = b.flat(190, 190, 190);
+    b.box(white, -w - t, 0, 0, -w, h + t, t); // posts
+    b.box(white, w, 0, 0, w + t, h + t, t);
+    b.box(white, -w - t, h, 0, w + t, h + t, t); // bar
     std::vector<std::array<double, 2>> uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    b.face(net, {{-w, 0, d}, {w, 0, d}, {w, h * 0.7, d}, {-w, h * 0.7, d}}, uv); // back
-    b.face(net, {{-w, h * 0.7, d}, {w, h * 0.7, d}, {w, h, 0}, {-w, h, 0}}, uv); // roof
-    b.face(net, {{-w, 0, 0}, {-w, 0, d}, {-w, h * 0.7, d}, {-w, h, 0}}, uv); // sides
-    b.face(net, {{w, 0, d}, {w, 0, 0}, {w, h, 0}, {w, h * 0.7, d}}, uv);
-    b.box(grey, -w, 0, d - 1, w, 1, d); // ground bar at the back
+    b.face(net, {{w, 0, d}, {-w, 0, d}, {-w, back, d}, {w, back, d}}, uv); // back
+    b.face(net, {{w, back, d}, {-w, back, d}, {-w, h, 0}, {w, h, 0}}, uv); // roof
+    b.face(net, {{-w, 0, d}, {-w, 0, 0}, {-w, h, 0}, {-w, back, d}}, uv); // sides
+    b.face(net, {{w, 0, 0}, {w, 0, d}, {w, back, d}, {w, h, 0}}, uv);
+    b.box(grey, -w, 0, d, w, 4, d + 4); // ground bar at the back
     return b.model;
+}
+
+// The match transforms in 32-bit products: every vertex of a venue stays
+// within 7,800 pitch units of the centre spot (31,200 world units); what
+// lies further out is drawn in towards it.
+void gafit(PCMODELDESC& m, double radius)
+{
+    for (PCNODEDESC& n : m.nodes)
+        for (auto& v : n.vertices) {
+            double x = v[0] / 65536.0, y = v[1] / 65536.0, z = v[2] / 65536.0, r = std::sqrt(x * x + y * y + z * z);
+            if (r > radius) {
+                double f = std::sqrt(std::max(0.0, radius * radius - y * y) / (x * x + z * z));
+                v[0] = int32_t(std::lround(x * f * 65536)), v[2] = int32_t(std::lround(z * f * 65536));
+            }
+        }
 }
 
 PCMODELDESC GAMEART_lights(int venue)
 {
-    static const double halfw[4] = {720, 302, 936, 744}, halfl[4] = {1120, 420, 1288, 984};
-    double x = halfw[venue & 3] + 420, z = halfl[venue & 3] + 420;
+    // Four masts in the corners between the stands, lamps facing the spot.
+    static const double gw[4] = {2880, 1210, 3744, 2976}, gl[4] = {4480, 1680, 5152, 3936};
+    double x = gw[venue & 3] + 700, z = gl[venue & 3] + 700, top = 2000;
     PCMESHBUILDER b("lights");
     int steel = b.flat(120, 124, 130), lamp = b.textured("lamp");
     for (int sx : {-1, 1})
         for (int sz : {-1, 1}) {
             double cx = sx * x, cz = sz * z;
-            b.box(steel, cx - 6, 0, cz - 6, cx + 6, 620, cz + 6);
-            // The lamp panel faces the centre spot.
-            double px = -sx * 14, pz = -sz * 14;
-            b.face(lamp, {{cx - 40 * sz + px, 600, cz + 40 * sx + pz}, {cx + 40 * sz + px, 600, cz - 40 * sx + pz},
-                          {cx + 40 * sz + px, 680, cz - 40 * sx + pz}, {cx - 40 * sz + px, 680, cz + 40 * sx + pz}},
+            b.box(steel, cx - 24, 0, cz - 24, cx + 24, top, cz + 24);
+            double px = -sx * 56, pz = -sz * 56;
+            b.face(lamp, {{cx - 160 * sz + px, top - 80, cz + 160 * sx + pz}, {cx + 160 * sz + px, top - 80, cz - 160 * sx + pz},
+                          {cx + 160 * sz + px, top + 240, cz - 160 * sx + pz}, {cx - 160 * sz + px, top + 240, cz + 160 * sx + pz}},
                    {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
         }
+    gafit(b.model, 7800);
     return b.model;
 }
 
 PCMODELDESC GAMEART_outside(int venue)
 {
-    static const double halfw[4] = {720, 302, 936, 744}, halfl[4] = {1120, 420, 1288, 984};
-    double x = halfw[venue & 3] + 500, z = halfl[venue & 3] + 500;
+    // Ground, trees and houses in a ring round the stands.
+    static const double gw[4] = {2880, 1210, 3744, 2976}, gl[4] = {4480, 1680, 5152, 3936};
+    double hw = gw[venue & 3], hl = gl[venue & 3];
     PCMESHBUILDER b("outside");
-    int ground = b.flat(70, 96, 52), tree = b.textured("tree", 2), bldg = b.textured("bldg"), hill = b.textured("hill", 2);
-    b.face(ground, {{-x - 1500, -2, z + 1500}, {x + 1500, -2, z + 1500}, {x + 1500, -2, -z - 1500}, {-x - 1500, -2, -z - 1500}});
+    int ground = b.flat(70, 96, 52), tree = b.textured("tree", 2), bldg = b.textured("bldg");
+    // A ring, so that the pitch inside it stays the turf's.
+    const double ix = hw + 400, iz = hl + 400, ox = hw + 1800, oz = hl + 1500;
+    b.face(ground, {{-ox, -8, oz}, {ox, -8, oz}, {ox, -8, iz}, {-ox, -8, iz}});
+    b.face(ground, {{-ox, -8, -iz}, {ox, -8, -iz}, {ox, -8, -oz}, {-ox, -8, -oz}});
+    b.face(ground, {{ix, -8, iz}, {ox, -8, iz}, {ox, -8, -iz}, {ix, -8, -iz}});
+    b.face(ground, {{-ox, -8, iz}, {-ix, -8, iz}, {-ix, -8, -iz}, {-ox, -8, -iz}});
     std::vector<std::array<double, 2>> uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     GANOISE n(uint32_t(venue + 9));
-    for (int k = 0; k < 12; k++) {
-        double a = k * 2 * GAPI / 12 + 0.2, r = 1.35 + 0.15 * n.next(4);
-        double cx = std::sin(a) * x * r, cz = std::cos(a) * z * r, w = 90 + n.next(60), h = 120 + n.next(200);
-        double tx = std::cos(a) * w, tz = -std::sin(a) * w;
-        int m = k % 3 == 0 ? bldg : tree;
-        b.face(m, {{cx - tx, 0, cz - tz}, {cx + tx, 0, cz + tz}, {cx + tx, h, cz + tz}, {cx - tx, h, cz - tz}}, uv);
+    // Along both sides behind the stands, and in the four corners.
+    for (int k = 0; k < 16; k++) {
+        double sx = k % 2 ? 1 : -1, along = -hl + 2 * hl * (k / 2) / 7.0;
+        double cx = sx * (hw + 1500 + n.next(200)), cz = along, w = 200 + n.next(150), h = 500 + n.next(700);
+        int m = k % 5 == 0 ? bldg : tree;
+        b.face(m, {{cx, 0, cz - w * sx}, {cx, 0, cz + w * sx}, {cx, h, cz + w * sx}, {cx, h, cz - w * sx}}, uv);
     }
     for (int k = 0; k < 4; k++) {
-        double a = k * GAPI / 2;
-        double cx = std::sin(a) * (x + 1400), cz = std::cos(a) * (z + 1400), w = 2400;
-        double tx = std::cos(a) * w, tz = -std::sin(a) * w;
-        b.face(hill, {{cx - tx, 0, cz - tz}, {cx + tx, 0, cz + tz}, {cx + tx, 260, cz + tz}, {cx - tx, 260, cz - tz}}, uv);
+        double sx = k % 2 ? 1 : -1, sz = k / 2 ? 1 : -1, w = 300;
+        double cx = sx * (hw + 1000), cz = sz * (hl + 1100), h = 900 + n.next(400);
+        b.face(bldg, {{cx - w, 0, cz + w * sx * sz}, {cx + w, 0, cz - w * sx * sz}, {cx + w, h, cz - w * sx * sz},
+                      {cx - w, h, cz + w * sx * sz}}, uv);
     }
+    gafit(b.model, 7800);
     return b.model;
 }
 
 PCMODELDESC GAMEART_wall(int side)
 {
-    // The indoor arena: boards round a 2,420 x 3,360 floor, glass above, the
-    // crowd behind; the end walls hold the goal mouth with its net.
-    const double hw = 302.5, hl = 420;
-    bool end = side < 2;
+    // The indoor arena: advertising boards round the 1,680 x 2,784 pitch
+    // (the crowd sits in the stands behind); the end walls hold the goal
+    // mouth (256 wide, 128 high) with its net. Pitch units.
+    const double hw = 840, hl = 1392;
+    bool end = side % 2 == 0;
     double along = end ? hw : hl, front = end ? hl : hw;
     PCMESHBUILDER b("wall");
-    int board = b.flat(235, 235, 235), crowd = b.textured("crwd"), net = b.textured("net0", 2),
-        dark = b.flat(40, 40, 50);
+    int board = b.flat(235, 235, 235), net = b.textured("net0", 2), dark = b.flat(40, 40, 50);
     auto at = [&](double a, double y, double d) -> std::array<double, 3> {
         double dist = front + d;
-        switch (side) {
+        switch (side) { // +z, +x, -z, -x: the match leaves out the one behind the eye
         case 0: return {a, y, dist};
-        case 1: return {-a, y, -dist};
-        case 2: return {dist, y, -a};
+        case 1: return {dist, y, -a};
+        case 2: return {-a, y, -dist};
         default: return {-dist, y, a};
         }
     };
     std::vector<std::array<double, 2>> uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const double goal = 45, goalh = 30;
+    const double goal = 128, goalh = 128, boards = 80, netdepth = 128;
     int sections = 6;
     for (int s = 0; s < sections; s++) {
         double a0 = -along + 2 * along * s / sections, a1 = a0 + 2 * along / sections;
         int ad = b.textured("adv" + std::to_string(s % 4));
         if (end && a0 < goal && a1 > -goal) {
-            // Boards on either side of the goal mouth and above it.
+            // Boards on either side of the goal mouth.
             if (a0 < -goal)
-                b.face(ad, {at(a0, 0, 0), at(-goal, 0, 0), at(-goal, 20, 0), at(a0, 20, 0)}, uv);
+                b.face(ad, {at(a0, 0, 0), at(-goal, 0, 0), at(-goal, boards, 0), at(a0, boards, 0)}, uv);
             if (a1 > goal)
-                b.face(ad, {at(goal, 0, 0), at(a1, 0, 0), at(a1, 20, 0), at(goal, 20, 0)}, uv);
+                b.face(ad, {at(goal, 0, 0), at(a1, 0, 0), at(a1, boards, 0), at(goal, boards, 0)}, uv);
         } else {
-            b.face(ad, {at(a0, 0, 0), at(a1, 0, 0), at(a1, 20, 0), at(a0, 20, 0)}, uv);
+            b.face(ad, {at(a0, 0, 0), at(a1, 0, 0), at(a1, boards, 0), at(a0, boards, 0)}, uv);
         }
-        b.face(board, {at(a0, 20, 0), at(a1, 20, 0), at(a1, 20, 4), at(a0, 20, 4)});
-        for (int tier = 0; tier < 2; tier++) {
-            double d0 = 10 + 60 * tier, d1 = d0 + 60, y0 = 30 + 45 * tier, y1 = y0 + 45;
-            b.face(dark, {at(a0, y0 - 10, d0), at(a1, y0 - 10, d0), at(a1, y0, d0), at(a0, y0, d0)});
-            b.face(crowd, {at(a0, y0, d0), at(a1, y0, d0), at(a1, y1 - 10, d1), at(a0, y1 - 10, d1)}, uv);
-        }
+        b.face(board, {at(a0, boards, 0), at(a1, boards, 0), at(a1, boards, 16), at(a0, boards, 16)});
+        b.face(dark, {at(a0, 0, 16), at(a1, 0, 16), at(a1, boards, 16), at(a0, boards, 16)});
     }
     if (end) {
-        b.face(net, {at(-goal, 0, 30), at(goal, 0, 30), at(goal, goalh, 30), at(-goal, goalh, 30)}, uv);
-        b.face(net, {at(-goal, 0, 0), at(-goal, 0, 30), at(-goal, goalh, 30), at(-goal, goalh, 0)}, uv);
-        b.face(net, {at(goal, 0, 30), at(goal, 0, 0), at(goal, goalh, 0), at(goal, goalh, 30)}, uv);
-        b.face(net, {at(-goal, goalh, 0), at(goal, goalh, 0), at(goal, goalh, 30), at(-goal, goalh, 30)}, uv);
-        b.face(board, {at(-goal, goalh, 0), at(goal, goalh, 0), at(goal, 20, 0), at(-goal, 20, 0)});
+        b.face(net, {at(-goal, 0, netdepth), at(goal, 0, netdepth), at(goal, goalh, netdepth),
+                     at(-goal, goalh, netdepth)}, uv);
+        b.face(net, {at(-goal, 0, 0), at(-goal, 0, netdepth), at(-goal, goalh, netdepth), at(-goal, goalh, 0)}, uv);
+        b.face(net, {at(goal, 0, netdepth), at(goal, 0, 0), at(goal, goalh, 0), at(goal, goalh, netdepth)}, uv);
+        b.face(net, {at(-goal, goalh, 0), at(goal, goalh, 0), at(goal, goalh, netdepth), at(-goal, goalh, netdepth)},
+               uv);
+        b.face(board, {at(-goal, goalh + 8, 0), at(goal, goalh + 8, 0), at(goal, goalh, 0), at(-goal, goalh, 0)});
+        b.face(board, {at(-goal, boards, 0), at(goal, boards, 0), at(goal, goalh + 8, 0), at(-goal, goalh + 8, 0)});
     }
     return b.model;
 }
@@ -680,6 +772,7 @@ PCMODELDESC GAMEART_trophy()
 {
     // A two-handled cup on a plinth, about 70 pitch units tall.
     PCMESHBUILDER b("trophy");
+    b.scale = 2;
     int gold = b.textured("gold"), plinth = b.flat(40, 30, 20), band = b.textured("band");
     b.box(plinth, -4, 0, -4, 4, 4, 4);
     std::vector<std::array<double, 2>> uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};

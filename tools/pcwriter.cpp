@@ -110,7 +110,7 @@ int32_t PCMESHBUILDER::textured(const std::string& name, int32_t kind) { return 
 
 int32_t PCMESHBUILDER::vertex(double x, double y, double z)
 {
-    std::array<int32_t, 3> v = {pcfixed(x), pcfixed(y), pcfixed(z)};
+    std::array<int32_t, 3> v = {pcfixed(x * scale), pcfixed(y * scale), pcfixed(z * scale)};
     auto& list = model.nodes.back().vertices;
     for (size_t i = 0; i < list.size(); i++)
         if (list[i] == v)

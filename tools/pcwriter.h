@@ -54,6 +54,7 @@ BYTES PCWRITER_build(const PCMODELDESC& model);
 // texture coordinates as fractions.
 struct PCMESHBUILDER {
     PCMODELDESC model;
+    double scale = 1; // every coordinate is multiplied by it
     PCMESHBUILDER(const std::string& name);
     int32_t material(const PCMATDESC& m); // index of an equal material, added when new
     int32_t flat(uint8_t r, uint8_t g, uint8_t b);

@@ -1,0 +1,220 @@
+#include "tools/viewhost.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "lib/gfx/display.h"
+#include "lib/gfx/font/font.h"
+#include "lib/sys/file.h"
+#include "lib/sys/init.h"
+#include "lib/sys/memman.h"
+#include "match/engine/match.h"
+#include "match/view/art.h"
+#include "match/view/lines.h"
+#include "match/view/pal.h"
+#include "match/view/stadium.h"
+#include "match/view/turf.h"
+#include "platform/dosfile.h"
+#include "platform/linmem.h"
+#include "platform/video.h"
+#include "services/fefont.h"
+#include "services/matchsetup.h"
+#include "services/paths.h"
+#include "services/teamdb.h"
+
+namespace kova {
+
+namespace {
+
+VIEWSETUP hostsetup;
+CAMERAREC hostcamera;
+VIEWFRAME hostframe;
+bool hoststarted = false;
+
+int32_t hostscore(int32_t side) { return hostsetup.score[side & 1]; }
+const CAMERAREC* hostcamerarecord() { return &hostcamera; }
+
+// The frame's pixels are kept just before the flip shows them.
+void hostflip()
+{
+    hostframe.pixels.assign(640 * 480, 0);
+    for (int y = 0; y < 480; y++)
+        std::memcpy(hostframe.pixels.data() + 640 * y, currentwindow.wshape + currentwindow.wrowtbl[y], 640);
+    hostframe.palette.assign(PAL_matchpalette, PAL_matchpalette + 768);
+    VIEW_flip();
+}
+
+// With no player to carry it, the trophy stands on the centre spot: the
+// bone matrix undoes the placement in the carrier's arm.
+void hosttrophy(R3DMATRIX* m)
+{
+    if (!STADIUM_state.trophyenabled)
+        return;
+    R3DMATRIX place;
+    R3D_anglematrix(&place, 400, 0, 150);
+    double a[3][3], r[3][3], b[3][3];
+    for (int row = 0; row < 3; row++)
+        for (int col = 0; col < 3; col++) {
+            a[row][col] = m->rotation.m[3 * col + row] / 65536.0;
+            r[row][col] = place.rotation.m[3 * col + row] / 65536.0;
+        }
+    // b = a x transpose(r); translation = a x (-transpose(r) x T) + t.
+    const double t[3] = {90, -25, 20};
+    double back[3];
+    for (int i = 0; i < 3; i++) {
+        back[i] = 0;
+        for (int k = 0; k < 3; k++)
+            back[i] -= r[k][i] * t[k];
+    }
+    R3DMATRIX bone;
+    for (int row = 0; row < 3; row++) {
+        double s = 0;
+        for (int col = 0; col < 3; col++) {
+            b[row][col] = 0;
+            for (int k = 0; k < 3; k++)
+                b[row][col] += a[row][k] * r[col][k];
+            bone.rotation.m[3 * col + row] = int32_t(std::lround(b[row][col] * 65536));
+            s += a[row][col] * back[col];
+        }
+        bone.translation[row] = int32_t(std::lround(s)) + m->translation[row];
+    }
+    R3D_beginlist();
+    STADIUM_drawtrophy(&bone);
+    R3D_drawlist();
+}
+
+} // namespace
+
+int32_t VIEWHOST_venuerow(const VIEWSETUP& s)
+{
+    static const int32_t base[4] = {4, 0, 8, 12};
+    return base[s.venuetype & 3] + (s.context & 3);
+}
+
+int VIEWHOST_machine(const std::string& disc)
+{
+    memmanreset();
+    platform_setmemory(48u << 20, 600u << 10);
+    initmemman(400);
+    initgraphics(640, 480, 8);
+    inittextman();
+    FEFONT_init_font_tables();
+    FEFONT_setup_ctables();
+    dos_reset();
+    if (disc.empty())
+        return 0;
+    dos_mapdrive(2, disc.c_str());
+    loadfilecallback = PATHS_loadcallback;
+    return PATHS_init() == 1 ? 1 : 0;
+}
+
+void VIEWHOST_start(const VIEWSETUP& s)
+{
+    hostsetup = s;
+    int32_t indoor = s.venuetype == 3 ? 1 : 0;
+    ART_reset();
+    STADIUM_reset();
+    VIEW_reset();
+    R3D_free();
+    MATCH_setpitch(s.venuetype);
+    int32_t turf = s.turf >= 0 ? s.turf : (indoor ? 12 + (s.context & 1) : 3 * (s.weather & 3) + s.context % 3);
+    TURF_select(turf);
+    STADIUM_open(VIEWHOST_venuerow(s));
+    if (s.trophy)
+        STADIUM_opentrophy();
+    ART_loadall();
+    MATCHSETUP_allocstrings();
+    MATCHSETUP_setupteams(s.league[0], s.team[0], s.league[1], s.team[1], indoor);
+    STADIUM_scorehook = hostscore;
+    HIST_init();
+    LINES_init();
+    TURF_setcorners();
+    LINES_addcolours();
+    STADIUM_load(s.weather, s.floodlit);
+    STADIUM_loadtrophy();
+    PAL_build();
+    PAL_installhooks();
+    FEFONT_init_ctables();
+    TURF_remap();
+    LINES_buildblend();
+    STADIUM_loadnets();
+    STADIUM_remaptrophy();
+    R3D_alloc(700, 200, 100);
+    VIEW_hooks.camera = hostcamerarecord;
+    VIEW_hooks.flip = hostflip;
+    VIEW_hooks.MODEL_drawall = hosttrophy;
+    VIEW_setwindow(640, 480);
+    hoststarted = true;
+}
+
+void VIEWHOST_stop()
+{
+    if (!hoststarted)
+        return;
+    STADIUM_free();
+    STADIUM_freetrophy();
+    LINES_free();
+    R3D_free();
+    ART_freeall();
+    MATCHSETUP_freestrings();
+    hoststarted = false;
+}
+
+VIEWFRAME VIEWHOST_frame(int32_t preset, const CAMERAREC* camera)
+{
+    if (camera)
+        hostcamera = *camera;
+    VIEW_setcamerapreset(preset);
+    VIEW_drawframe();
+    return hostframe;
+}
+
+int VIEWHOST_writepng(const VIEWFRAME& f, const std::string& path)
+{
+    if (f.pixels.size() != 640 * 480 || f.palette.size() != 768)
+        return 0;
+    std::vector<uint32_t> rgb(640 * 480);
+    for (size_t i = 0; i < rgb.size(); i++) {
+        const uint8_t* c = f.palette.data() + 3 * f.pixels[i];
+        rgb[i] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    }
+    return video_writepng(path.c_str(), rgb.data(), 640, 480);
+}
+
+uint64_t VIEWHOST_hash(const VIEWFRAME& f)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const auto* v : {&f.pixels, &f.palette})
+        for (uint8_t b : *v)
+            h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+std::vector<std::pair<std::string, CAMERAREC>> VIEWHOST_eyes(const VIEWSETUP& s)
+{
+    int32_t indoor = s.venuetype == 3;
+    int32_t l = STADIUM_venues[VIEWHOST_venuerow(s)].length / 2;
+    // yaw, pitch (65,536 to the turn; 0 looks along +z, 49,152 along +x,
+    // a pitch below 65,536 looks down), eye x, y, z in pitch units.
+    auto eye = [](int32_t yaw, int32_t pitch, int32_t x, int32_t y, int32_t z) {
+        return CAMERAREC{yaw, pitch, x, y, z, 0, 0, 0, 0, 0};
+    };
+    if (indoor)
+        return {
+            {"low", eye(49152, 64400, -1000, 160, 0)},
+            {"goal", eye(0, 64000, 0, 200, -1300)},
+            {"corner", eye(57344, 63200, -800, 420, -1300)},
+            {"trophy", eye(0, 64900, 0, 60, -260)},
+            {"board", eye(0, 1200, 0, 420, l - 1600)},
+        };
+    return {
+        {"broadcast", eye(49152, 63000, -2600, 900, 0)},
+        {"low", eye(49152, 64700, -2200, 180, 600)},
+        {"goal", eye(0, 63800, 0, 420, -3200)},
+        {"corner", eye(57344, 62900, -2200, 900, -3000)},
+        {"trophy", eye(0, 64900, 0, 60, -260)},
+        {"board", eye(0, 1200, 0, 420, l - 2400)},
+    };
+}
+
+} // namespace kova

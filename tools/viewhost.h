@@ -1,0 +1,50 @@
+// The view host: starts the match view's ground and stadium for a set-up
+// (venue, context, weather, lighting, two teams, a score, the trophy) on the
+// disc's art, draws frames from the camera presets or from given eyes, and
+// keeps each frame's indexed pixels and palette to write as a PNG. The
+// later stages (players, panel, menu) draw nothing here.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "match/view/view.h"
+
+namespace kova {
+
+struct VIEWSETUP {
+    int32_t venuetype = 1; // 0-2 outdoor venues, 3 the indoor arena
+    int32_t context = 0; // 0-3
+    int32_t weather = 0; // 0-3
+    int32_t floodlit = 0;
+    int32_t trophy = 0;
+    int32_t turf = -1; // a turf row, or -1 for the weather's
+    int32_t league[2] = {1, 1}, team[2] = {0, 1};
+    int32_t score[2] = {0, 0};
+};
+
+// One frame as drawn: the play window's indexed pixels (640 x 480 page) and
+// the palette.
+struct VIEWFRAME {
+    std::vector<uint8_t> pixels; // 640 x 480
+    std::vector<uint8_t> palette; // 768, 8-bit
+};
+
+// The venue row of a set-up (base 4, 0, 8 or 12 by venue type, + context).
+int32_t VIEWHOST_venuerow(const VIEWSETUP& s);
+// Machine, memory, graphics (headless or the window of KOVA_VIDEO) and the
+// disc as drive C:. Returns 0 when the disc cannot be used.
+int VIEWHOST_machine(const std::string& disc);
+// Starts the view for the set-up (the match start's order); then frames.
+void VIEWHOST_start(const VIEWSETUP& s);
+void VIEWHOST_stop();
+// Draws one frame from preset 1-3, or from the camera record when preset 0.
+VIEWFRAME VIEWHOST_frame(int32_t preset, const CAMERAREC* camera = nullptr);
+// Writes it as an 8-bit RGB PNG; 1 on success.
+int VIEWHOST_writepng(const VIEWFRAME& f, const std::string& path);
+// FNV-1a of the pixels and the palette.
+uint64_t VIEWHOST_hash(const VIEWFRAME& f);
+// The eyes the host looks from besides the presets, by venue kind.
+std::vector<std::pair<std::string, CAMERAREC>> VIEWHOST_eyes(const VIEWSETUP& s);
+
+} // namespace kova
