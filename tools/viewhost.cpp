@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/font.h"
 #include "lib/sys/file.h"
@@ -12,6 +14,7 @@
 #include "match/view/art.h"
 #include "match/view/lines.h"
 #include "match/view/pal.h"
+#include "match/view/pcob.h"
 #include "match/view/stadium.h"
 #include "match/view/turf.h"
 #include "platform/dosfile.h"
@@ -21,6 +24,7 @@
 #include "services/matchsetup.h"
 #include "services/paths.h"
 #include "services/teamdb.h"
+#include "tools/disc.h"
 
 namespace kova {
 
@@ -98,6 +102,11 @@ int VIEWHOST_machine(const std::string& disc)
     initmemman(400);
     initgraphics(640, 480, 8);
     inittextman();
+    return VIEWHOST_disc(disc);
+}
+
+int VIEWHOST_disc(const std::string& disc)
+{
     FEFONT_init_font_tables();
     FEFONT_setup_ctables();
     dos_reset();
@@ -113,6 +122,7 @@ void VIEWHOST_start(const VIEWSETUP& s)
     hostsetup = s;
     int32_t indoor = s.venuetype == 3 ? 1 : 0;
     ART_reset();
+    PCOB_clearregistrations();
     STADIUM_reset();
     VIEW_reset();
     R3D_free();
@@ -126,6 +136,9 @@ void VIEWHOST_start(const VIEWSETUP& s)
     MATCHSETUP_allocstrings();
     MATCHSETUP_setupteams(s.league[0], s.team[0], s.league[1], s.team[1], indoor);
     STADIUM_scorehook = hostscore;
+    // Entries the reduction does not fill keep what an earlier match left;
+    // each set-up starts as the program's first match does.
+    std::memset(PAL_matchpalette, 0, sizeof PAL_matchpalette);
     HIST_init();
     LINES_init();
     TURF_setcorners();
@@ -157,6 +170,7 @@ void VIEWHOST_stop()
     R3D_free();
     ART_freeall();
     MATCHSETUP_freestrings();
+    PCOB_clearregistrations();
     hoststarted = false;
 }
 
@@ -171,14 +185,41 @@ VIEWFRAME VIEWHOST_frame(int32_t preset, const CAMERAREC* camera)
 
 int VIEWHOST_writepng(const VIEWFRAME& f, const std::string& path)
 {
+    // An indexed PNG: the frame's own pixels and palette, rows unfiltered.
     if (f.pixels.size() != 640 * 480 || f.palette.size() != 768)
         return 0;
-    std::vector<uint32_t> rgb(640 * 480);
-    for (size_t i = 0; i < rgb.size(); i++) {
-        const uint8_t* c = f.palette.data() + 3 * f.pixels[i];
-        rgb[i] = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    BYTES out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto chunk = [&out](const char* type, const BYTES& data) {
+        BYTES body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        uint32_t n = uint32_t(data.size()), crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
+        for (int k = 3; k >= 0; k--)
+            out.push_back(uint8_t(n >> (8 * k)));
+        out.insert(out.end(), body.begin(), body.end());
+        for (int k = 3; k >= 0; k--)
+            out.push_back(uint8_t(crc >> (8 * k)));
+    };
+    chunk("IHDR", {0, 0, 2, 128, 0, 0, 1, 224, 8, 3, 0, 0, 0}); // 640 x 480, 8-bit indexed
+    chunk("PLTE", BYTES(f.palette.begin(), f.palette.end()));
+    BYTES raw;
+    raw.reserve(641 * 480);
+    for (int y = 0; y < 480; y++) {
+        raw.push_back(0);
+        raw.insert(raw.end(), f.pixels.begin() + 640 * y, f.pixels.begin() + 640 * (y + 1));
     }
-    return video_writepng(path.c_str(), rgb.data(), 640, 480);
+    uLongf size = compressBound(uLong(raw.size()));
+    BYTES packed(size);
+    if (compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 6) != Z_OK)
+        return 0;
+    packed.resize(size);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    try {
+        DISC_writefile(path, out);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return 1;
 }
 
 uint64_t VIEWHOST_hash(const VIEWFRAME& f)

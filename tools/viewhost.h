@@ -35,6 +35,8 @@ int32_t VIEWHOST_venuerow(const VIEWSETUP& s);
 // Machine, memory, graphics (headless or the window of KOVA_VIDEO) and the
 // disc as drive C:. Returns 0 when the disc cannot be used.
 int VIEWHOST_machine(const std::string& disc);
+// Only the disc and the services' tables (a machine that is already up).
+int VIEWHOST_disc(const std::string& disc);
 // Starts the view for the set-up (the match start's order); then frames.
 void VIEWHOST_start(const VIEWSETUP& s);
 void VIEWHOST_stop();

@@ -461,6 +461,8 @@ int32_t R3D_addsprite(PCMATERIAL* material, const OCOORD* corners, int32_t depth
 
 void R3D_drawlist()
 {
+    if (r3dlist.full)
+        r3dlist.overflows++;
     int32_t first = r3dlist.sorted, n = r3dlist.keys - r3dlist.sorted;
     if (n >= 2)
         radixsort16(n, r3dkeys + first, r3dscratch);

@@ -47,6 +47,7 @@ struct R3DLIST {
     int32_t nextentry, nextkey;
     int32_t full, added;
     int32_t points, polygons, spare; // R3D_alloc's sizes
+    int32_t overflows; // drawing groups that filled the list (checks)
 };
 extern R3DLIST r3dlist;
 extern OTPOINT* r3dviewpoints; // "otpoint2"

@@ -317,6 +317,7 @@ void STADIUM_drawscoreboard()
     int32_t other = textpixels(score[1]);
     int32_t b = s.scoreboard->wwidth - (other > widest ? other : widest);
     const char* names[2];
+    s.namewidth = b - 40;
     for (int side = 0; side < 2; side++) {
         names[side] = MATCHSETUP_teamname(side, font, b - 40);
         if (!names[side])
@@ -442,8 +443,10 @@ void STADIUM_draw(R3DMATRIX* matrix)
         order[0] = 1, order[1] = 2, order[2] = 3;
     else
         order[0] = 0, order[1] = 1, order[2] = 3;
-    for (int i : order)
-        stadiumadd(s.stands[i], matrix);
+    for (int k = 0; k < 3; k++) {
+        s.standorder[k] = order[k];
+        stadiumadd(s.stands[order[k]], matrix);
+    }
     R3D_drawlist();
 }
 

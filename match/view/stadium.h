@@ -40,10 +40,12 @@ struct STADIUMSTATE {
     int32_t walllimit[4];
     int32_t walldrawn[4];
     int32_t nethide[2];
+    int32_t standorder[3]; // the stands this frame added, in order
     WINDOW* scoreboard;
     SHAPE* unpainted;
     uint8_t background[3];
     uint32_t skycolour, floorcolour;
+    int32_t namewidth; // the widest name the scoreboard last allowed
     uint8_t* nettables; // "AANET"
     uint8_t* netlist[256];
     int32_t trophyenabled;
