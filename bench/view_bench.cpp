@@ -1,0 +1,124 @@
+// The match view's ground and stadium on the synthetic disc: the part of a
+// 640 x 480 8-bit frame they draw (sky, markings, turf, stands, goals and
+// nets; goal 0.35 ms on one core, the rest of the 1 ms frame belongs to
+// the players and the panel), from preset 1 and from a low broadcast
+// angle, with its ratio to a memcpy of the frame; the turf's span writers
+// per pixel; one marking band.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/benchmachine.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/font/font.h"
+#include "match/view/lines.h"
+#include "match/view/stadium.h"
+#include "match/view/turf.h"
+#include "match/view/view.h"
+#include "services/fefont.h"
+#include "services/matchsetup.h"
+#include "services/paths.h"
+#include "services/teamdb.h"
+#include "tools/viewhost.h"
+
+namespace kova {
+namespace {
+
+bool viewbenchstart(benchmark::State& state)
+{
+    const char* env = std::getenv("KOVA_DISC");
+    std::string disc = env ? env : "disc";
+    if (!std::filesystem::exists(std::filesystem::path(disc) / "gameart")) {
+        state.SkipWithError("no synthetic disc (KOVA_DISC)");
+        return false;
+    }
+    benchmachine();
+    FEFONT_reset();
+    TEAMDB_reset();
+    MATCHSETUP_reset();
+    PATHS_reset();
+    initgraphics(640, 480, 8);
+    inittextman();
+    if (!VIEWHOST_disc(disc)) {
+        state.SkipWithError("the disc does not start");
+        return false;
+    }
+    VIEWSETUP s;
+    VIEWHOST_start(s);
+    VIEW_hooks.flip = [] {}; // the ground and stadium only
+    return true;
+}
+
+void viewground(benchmark::State& state, int32_t preset, CAMERAREC camera)
+{
+    if (!viewbenchstart(state))
+        return;
+    VIEWHOST_frame(preset, &camera);
+    for (auto _ : state) {
+        VIEW_drawframe();
+        benchmark::ClobberMemory();
+    }
+    std::vector<uint8_t> copy(640 * 480);
+    uint8_t* page = currentwindow.wshape + currentwindow.wrowtbl[0];
+    double frame = benchminns([] { VIEW_drawframe(); }, 30);
+    double memcpyns = benchminns(
+        [&] {
+            std::memcpy(copy.data(), page, copy.size());
+            benchmark::ClobberMemory();
+        },
+        100);
+    state.counters["frame_ms"] = frame / 1e6;
+    state.counters["frame/memcpy"] = frame / memcpyns;
+    VIEWHOST_stop();
+}
+
+void BM_viewground_preset1(benchmark::State& state) { viewground(state, 1, {}); }
+BENCHMARK(BM_viewground_preset1)->Unit(benchmark::kMicrosecond);
+
+void BM_viewground_lowbroadcast(benchmark::State& state)
+{
+    viewground(state, 0, {49152, 64700, -2200, 180, 600, 0, 0, 0, 0, 0});
+}
+BENCHMARK(BM_viewground_lowbroadcast)->Unit(benchmark::kMicrosecond);
+
+void BM_turfspans(benchmark::State& state)
+{
+    benchmachine();
+    std::vector<uint8_t> texture(64 * 64), row(640);
+    for (size_t i = 0; i < texture.size(); i++)
+        texture[i] = uint8_t(i * 7);
+    TURF_settexture(texture.data());
+    auto writer = state.range(0) ? TURF_spanwide : TURF_spanfull;
+    for (auto _ : state) {
+        writer(row.data(), 0x12345, 0x6789A, 0x1F3, 0x2A1, 640);
+        benchmark::ClobberMemory();
+    }
+    double ns = benchminns([&] { writer(row.data(), 0x12345, 0x6789A, 0x1F3, 0x2A1, 640); }, 200);
+    state.counters["ns/pixel"] = ns / 640;
+}
+BENCHMARK(BM_turfspans)->Arg(0)->Arg(1)->ArgNames({"wide"});
+
+void BM_linesband(benchmark::State& state)
+{
+    benchmachine();
+    initgraphics(640, 480, 8);
+    VIEW_reset();
+    VIEW_setwindow(640, 480);
+    std::vector<uint8_t> table(4100);
+    for (size_t i = 4; i < table.size(); i++)
+        table[i] = uint8_t(i);
+    hiddenwindow();
+    // A touchline of 400 pixels across the picture, 2 pixels wide.
+    for (auto _ : state) {
+        LINES_band(100 << 16, 300 << 16, 500 << 16, 340 << 16, table.data(), 2 << 16, 3 << 16);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_linesband);
+
+} // namespace
+} // namespace kova
