@@ -90,6 +90,26 @@ TEST_F(GameArt, PackedFilesUnpackWhole)
     }
 }
 
+TEST_F(GameArt, VenueModelsStayInTheTransformsRange)
+{
+    // The match multiplies world units (four to the model unit) by 16.16
+    // rotations in 32 bits: every vertex within 7,800 units of the spot.
+    for (int venue = 0; venue < 4; venue++) {
+        std::vector<PCMODELDESC> models = {GAMEART_lights(venue), GAMEART_outside(venue), GAMEART_goal(),
+                                           GAMEART_trophy()};
+        for (int side = 0; side < 4; side++) {
+            models.push_back(GAMEART_stand(venue, side));
+            models.push_back(GAMEART_wall(side));
+        }
+        for (const PCMODELDESC& m : models)
+            for (const PCNODEDESC& n : m.nodes)
+                for (const auto& v : n.vertices) {
+                    double x = v[0] / 65536.0, y = v[1] / 65536.0, z = v[2] / 65536.0;
+                    ASSERT_LE(std::sqrt(x * x + y * y + z * z), 7800.5) << venue << " " << n.name;
+                }
+    }
+}
+
 TEST_F(GameArt, ModelsRoundTripThroughTheCompiler)
 {
     PCMODELDESC goal = GAMEART_goal();
@@ -350,17 +370,18 @@ TEST_F(GameArt, ScenesLookLikeFootball)
     COMPILED goal = compile(entry("net.pc"), stadium);
     COMPILED mast = compile(entry("lights.pc"), lights);
     COMPILED scenery = compile(entry("outside.pc"), outside);
-    // The grass area of this venue is 5,952 x 7,872; the pitch inside it.
-    const double hw = 2976 - 260, hl = 3936 - 260;
+    // World units (four to the pitch unit): this venue's pitch is 3,120 x
+    // 4,800 inside its 5,952 x 7,872 grass.
+    const double hw = 4 * 1560, hl = 4 * 2400;
 
-    VIEW3 wide = lookat(-5200, 2300, -5600, 0, 0, 200, 480, 300, 1.1);
+    VIEW3 wide = lookat(-20800, 9200, -22400, 0, 0, 800, 480, 300, 1.1);
     drawground(wide, shapepointer(turf, 0), hw, hl);
     drawobject(wide, scenery.h, 0, 0, false);
     for (const COMPILED& s : stands)
         drawobject(wide, s.h, 0, 0, false);
     drawobject(wide, mast.h, 0, 0, false);
-    drawobject(wide, goal.h, 0, hl, false);
-    drawobject(wide, goal.h, 0, -hl, true);
+    drawobject(wide, goal.h, 0, hl, true); // the net behind each goal line
+    drawobject(wide, goal.h, 0, -hl, false);
     ASSERT_EQ(video_writepng(pngpath("art_stadium.png").c_str(), wide.rgb.data(), wide.w, wide.h), 1);
     // Green grass fills the middle of the picture; the stands are not sky.
     uint32_t centre = wide.rgb[size_t(200 * wide.w + 240)];
@@ -378,12 +399,12 @@ TEST_F(GameArt, ScenesLookLikeFootball)
     auto* tex = reinterpret_cast<SHAPEFILE*>(toblock(plyr[0].data));
     auto* kit = reinterpret_cast<SHAPEFILE*>(toblock(shapefile_build(GAMEART_jerseys(1))));
     COMPILED player = compile(PCWRITER_build(GAMEART_player(2)), tex, kit);
-    VIEW3 close = lookat(-420, 210, hl - 900, 0, 70, hl, 480, 300, 0.9);
+    VIEW3 close = lookat(-1700, 700, hl - 3000, 0, 250, hl, 480, 300, 0.9);
     drawground(close, shapepointer(turf, 0), hw, hl);
     drawobject(close, stands[0].h, 0, 0, false);
-    drawobject(close, goal.h, 0, hl, false);
-    drawjointed(close, player.h, -150, hl - 220);
-    drawobject(close, cup.h, 60, hl - 250, false);
+    drawobject(close, goal.h, 0, hl, true);
+    drawjointed(close, player.h, -500, hl - 700);
+    drawobject(close, cup.h, 200, hl - 800, false);
     ASSERT_EQ(video_writepng(pngpath("art_goal.png").c_str(), close.rgb.data(), close.w, close.h), 1);
 }
 
