@@ -1,15 +1,18 @@
 // viewhost: writes the match view's ground and stadium as PNG frames.
 //   viewhost OUTDIR [all] [venue=0-3] [context=0-3] [weather=0-3] [lit=0|1]
-//            [trophy=0|1] [score=A,B] [eye=YAW,PITCH,X,Y,Z] [disc=PATH]
+//            [trophy=0|1] [score=A,B] [eye=YAW,PITCH,X,Y,Z] [disc=PATH] [hold=MS]
 // Without "all" it draws one set-up; "all" draws every venue kind, context,
 // weather and lighting. Each set-up is drawn from presets 1-3 and its list
 // of eyes (plus any given eye). The disc is KOVA_DISC unless given; the
-// window shows the frames when KOVA_VIDEO asks for it.
+// window shows the frames when KOVA_VIDEO asks for it, each for MS
+// milliseconds with hold=MS.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/sys/init.h"
@@ -21,7 +24,7 @@ namespace {
 int viewhostusage()
 {
     std::fprintf(stderr, "usage: viewhost OUTDIR [all] [venue=N] [context=N] [weather=N] [lit=0|1] [trophy=0|1]\n"
-                         "                [score=A,B] [eye=YAW,PITCH,X,Y,Z] [disc=PATH]\n");
+                         "                [score=A,B] [eye=YAW,PITCH,X,Y,Z] [disc=PATH] [hold=MS]\n");
     return 2;
 }
 
@@ -42,6 +45,7 @@ int viewhostrun(int argc, char** argv)
     std::string disc = env ? env : "";
     VIEWSETUP one;
     bool all = false;
+    int hold = 0;
     std::vector<CAMERAREC> extra;
     for (int i = 2; i < argc; i++) {
         std::string a = argv[i];
@@ -60,6 +64,8 @@ int viewhostrun(int argc, char** argv)
             one.trophy = std::atoi(value("trophy=").c_str()) != 0;
         else if (!value("score=").empty())
             std::sscanf(value("score=").c_str(), "%d,%d", &one.score[0], &one.score[1]);
+        else if (!value("hold=").empty())
+            hold = std::atoi(value("hold=").c_str());
         else if (!value("disc=").empty())
             disc = value("disc=");
         else if (!value("eye=").empty()) {
@@ -95,13 +101,18 @@ int viewhostrun(int argc, char** argv)
     for (const VIEWSETUP& s : setups) {
         VIEWHOST_start(s);
         std::string stem = viewhostname(s);
-        for (int p = 1; p <= 3; p++)
+        auto shown = [hold] { std::this_thread::sleep_for(std::chrono::milliseconds(hold)); };
+        for (int p = 1; p <= 3; p++) {
             written += VIEWHOST_writepng(VIEWHOST_frame(p), (out / (stem + "_p" + std::to_string(p) + ".png")).string());
+            shown();
+        }
         auto eyes = VIEWHOST_eyes(s);
         for (size_t k = 0; k < extra.size(); k++)
             eyes.push_back({"eye" + std::to_string(k), extra[k]});
-        for (const auto& [name, cam] : eyes)
+        for (const auto& [name, cam] : eyes) {
             written += VIEWHOST_writepng(VIEWHOST_frame(0, &cam), (out / (stem + "_" + name + ".png")).string());
+            shown();
+        }
         VIEWHOST_stop();
     }
     std::printf("viewhost: %d frames in %s\n", written, out.string().c_str());

@@ -227,9 +227,10 @@ frames = json.load(open(sys.argv[1]))
 for f in frames:
     w, h, rows, palette = rgb(f["png"])
     top, bottom = f["window"][1], f["window"][1] + f["window"][3]
-    # The horizon: the point 21,000 units out along the view, on the ground.
+    # The horizon: the ground point 21,000 camera units from the spot in
+    # the direction of view.
     a = f["yaw"] / 65536 * 2 * math.pi
-    hx, hz = -math.sin(a) * 21000 * 4 + 4 * f["eye"][0], math.cos(a) * 21000 * 4 + 4 * f["eye"][2]
+    hx, hz = -math.sin(a) * 21000 * 4, math.cos(a) * 21000 * 4
     sx, r, vz = project(f, hx, 0, hz)
     if f["check"] == "sky":
         if not (top < r <= bottom):
