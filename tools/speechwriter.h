@@ -2,8 +2,9 @@
 // to 22,050 Hz and stored as DVI: one line for every cue 0-463 in the phrase
 // cache archives "AUDIO\PHRS\%03d_%03d.VIV", the situation archives
 // "AUDIO\PTCH\%03d_%03d.VIV", player names "AUDIO\PLRS\P%05d.VIV" (letters
-// A-F), team names "AUDIO\GAMT\T%05d.VIV" (types 466 and 465, with the
-// numbers and an interjection) and "AUDIO\INTT\T%05d.VIV".
+// A-F), team names "AUDIO\GAMT\T%05d.VIV" (types 466 and 465) and
+// "AUDIO\INTT\T%05d.VIV"; the numbers 0-20 in both forms and an
+// interjection ride in the pre-match phrase archive "AUDIO\PHRS\000_000.VIV".
 //
 // Speech is cached by a hash of its text and voice under the generation
 // cache (KOVA_GENCACHE, else the checkout's ".gencache"), so the builds of

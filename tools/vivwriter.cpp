@@ -63,9 +63,10 @@ BYTES VIV_archive(const VIVSPEC& spec)
 
 BYTES VIV_big(const std::vector<BIGENTRY>& entries)
 {
-    // The "BIGF" layout, big-endian; an entry whose data equals an earlier
-    // one's points at those bytes (a name said in several letters is stored
-    // once).
+    // The "BIGF" layout, big-endian; sample data (entries 2, 4, ...) equal
+    // to earlier sample data points at those bytes (a name said in several
+    // letters is stored once). Patch headers are never shared: the loader
+    // resolves each in place.
     size_t directory = 16;
     for (const BIGENTRY& e : entries)
         directory += 8 + e.name.size() + 1;
@@ -80,11 +81,13 @@ BYTES VIV_big(const std::vector<BIGENTRY>& entries)
             h = (h ^ b) * 1099511628211ull;
         auto key = std::make_pair(d.size(), h);
         auto at = seen.find(key);
-        if (at != seen.end() && !d.empty() && entries[at->second].data == d) {
+        bool sample = i >= 2 && i % 2 == 0;
+        if (sample && at != seen.end() && !d.empty() && entries[at->second].data == d) {
             offsets[i] = offsets[at->second];
             continue;
         }
-        seen[key] = i;
+        if (sample)
+            seen[key] = i;
         offsets[i] = end;
         order.push_back(i);
         end = (end + d.size() + 3) / 4 * 4;

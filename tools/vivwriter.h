@@ -30,7 +30,8 @@ struct VIVSPEC {
 
 uint32_t VIV_typeword(const VIVPATCH& p);
 BYTES VIV_archive(const VIVSPEC& spec);
-// A "BIGF" big file in which entries of equal data share their bytes.
+// A "BIGF" big file in which sample entries (2, 4, ...) of equal data share
+// their bytes.
 BYTES VIV_big(const std::vector<BIGENTRY>& entries);
 
 // The chant-set names by table index 0-34.

@@ -12,6 +12,7 @@
 #include "services/matchsetup.h"
 #include "services/options.h"
 #include "services/paths.h"
+#include "services/svchooks.h"
 
 namespace kova {
 
@@ -88,6 +89,14 @@ void AUDIO_resethooks() { audiohooks = audiodefaulthooks; }
 
 void AUDIO_reset()
 {
+    // The parts first, while the audio-on flag still lets them free.
+    AUDIO_dropmusic();
+    CROWD_freechants();
+    CROWD_free();
+    SPEECH_close();
+    AUDIO_freeplaylist();
+    AUDIO_freepatches();
+    SPEECH_freecache();
     audiochannels = AUDIOCHANNELS{};
     fechannel = {};
     feaudiomusicwason = 0;
@@ -231,6 +240,8 @@ int32_t AUDIO_shutdown()
 
 void FEAUDIO_init()
 {
+    // Every wait loop and file load of the services keeps the music fed.
+    servicehooks.AUDIO_servicestream = AUDIO_servicestream;
     AUDIO_init();
     audiohooks.SPEECH_initcache();
     AUDIO_setvolume(0, 100);

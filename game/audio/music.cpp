@@ -269,6 +269,23 @@ void AUDIO_waitmusicend()
 
 int32_t AUDIO_musicopen() { return musicrunning; }
 
+void AUDIO_dropmusic()
+{
+    if (musicrunning) {
+        SNDstop(musichandle);
+        SNDstreamrestore();
+    }
+    if (musicstream)
+        delstreamstruct(musicstream);
+    musicstream = nullptr;
+    freebuffer();
+    musicrunning = 0;
+    musichandle = -1;
+    if (musicready)
+        while (QELEM* e = qpop(&musicplay))
+            qappend(&musicpool, e);
+}
+
 int32_t AUDIO_playorder(int32_t* out)
 {
     int32_t n = 0;

@@ -31,6 +31,9 @@ void AUDIO_waitmusicend();
 void AUDIO_closemusicstream();
 // 1 while the music runs (its stream is open).
 int32_t AUDIO_musicopen();
+// Stops the music at once, with no fade and no wait, and frees its stream
+// and buffer (leaving the program).
+void AUDIO_dropmusic();
 // The file indexes of the play queue, head first, into out (at most 12);
 // the count (tests).
 int32_t AUDIO_playorder(int32_t* out);

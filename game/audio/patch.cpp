@@ -169,6 +169,10 @@ int32_t AUDIO_addarchive(void* archive, int32_t size, VIVBANK** out)
     // The header holds a record for every pair: a shorter one is not an archive.
     if (!h || hlen < VIV_HEADERBYTES + VIV_RECORDBYTES * n || h[8] >= VIV_QUEUES)
         return -1;
+    // A file cut short is refused whole: every pair must lie inside it.
+    for (int32_t e = 1; e <= 2 * n; e++)
+        if (!locatebigindex(file, size, e))
+            return -1;
     auto* bank = new VIVBANK{};
     bank->queue = h[8];
     bank->flags = h[9];
