@@ -167,7 +167,7 @@ int32_t AUDIO_addarchive(void* archive, int32_t size, VIVBANK** out)
     int32_t hlen = biglen;
     int32_t n = (entries - 1) / 2;
     // The header holds a record for every pair: a shorter one is not an archive.
-    if (!h || hlen < VIV_HEADERBYTES + VIV_RECORDBYTES * n || h[8] >= VIV_QUEUES)
+    if (!h || int64_t(hlen) < VIV_HEADERBYTES + int64_t(VIV_RECORDBYTES) * n || h[8] >= VIV_QUEUES)
         return -1;
     // A file cut short is refused whole: every pair must lie inside it.
     for (int32_t e = 1; e <= 2 * n; e++)

@@ -1,6 +1,6 @@
 // libFuzzer target for audio archives: any file filed with AUDIO_addarchive
-// is refused or filed, and every record filed can be found, picked, said
-// and unloaded without touching memory outside the file.
+// is refused or filed, and every record filed can be found, picked,
+// removed, relinked and unloaded without touching memory outside the file.
 // Built only with -DKOVA_FUZZ=ON (clang): target game_audio_patch_fuzz.
 #include <cstddef>
 #include <cstdint>
@@ -41,11 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const PATCHREC& r = bank->records[i];
             int32_t t = PATCH_type(r.type);
             AUDIO_findpatch(t, r.name);
-            if (PATCHREC* p = AUDIO_pickvariant(t)) {
-                if (p->index >= 0)
-                    p->handle = SNDplaybankpatch(AUDIO_sndbank(), p->index, 100);
+            // Playing is the bank's and the mixer's (their own target).
+            if (PATCHREC* p = AUDIO_pickvariant(t))
                 AUDIO_unlinkpatch(p);
-            }
         }
         AUDIO_relinkarchive(bank);
         AUDIO_stoptype(PTCH_CHANT);
