@@ -44,7 +44,11 @@ BYTES VIV_archive(const VIVSPEC& spec)
         s.length = int32_t(p.pcm.size());
         s.offset = 0;
         BYTES data;
-        if (p.dvi) {
+        // A take used under several names is encoded once.
+        if (i > 0 && p.pcm == spec.patches[i - 1].pcm && p.dvi == spec.patches[i - 1].dvi) {
+            s.compression = p.dvi ? 2 : 0;
+            data = entries.back().data;
+        } else if (p.dvi) {
             s.compression = 2;
             int32_t pred = 0, index = 0;
             data = SYNTH_dvi(p.pcm, &pred, &index);
