@@ -287,8 +287,51 @@ std::vector<std::vector<int16_t>> SPEECH_synth(const std::vector<std::string>& t
 
 std::string SPEECH_cueline(int32_t cue, int32_t* kind, int32_t* order)
 {
-    // Lines about a player name him first (kind 1, order 1), lines about a
-    // team after the phrase (kind 2, order 2); the rest stand alone.
+    // Remarks the commentary makes about a player name him first (kind 1,
+    // part order 1); the rest stand alone. Cues without a line of their own
+    // take a general remark.
+    struct LINE {
+        int32_t cue;
+        bool player;
+        const char* text;
+    };
+    static const LINE lines[] = {{24, false, "They are really up against it now."},
+            {58, false, "This could be the decisive moment."}, {59, false, "Lovely passing, they are keeping it well."},
+            {86, false, "A quiet spell in the game."}, {87, false, "Neither side can find a way through."},
+            {88, false, "They are running away with it now."}, {99, false, "Still no goals in this one."},
+            {114, false, "The score stands at"}, {118, true, "picks up a knock."},
+            {121, true, "gives it away from the set piece."}, {125, true, "takes it."},
+            {126, true, "plays it short."}, {127, true, "finds his man perfectly."}, {128, true, "swings it long."},
+            {129, true, "with a short one."}, {131, true, "launches it upfield."},
+            {132, true, "makes a vital tackle."}, {134, true, "will be disappointed with that."},
+            {135, true, "keeps it simple."}, {136, true, "is having a fine game."},
+            {137, true, "with a long ball forward."}, {138, true, "and his side are on top."},
+            {139, true, "cuts out the pass."}, {140, true, "wins it back."},
+            {230, false, "This is turning into a rout."}, {241, true, "goes in hard."},
+            {242, true, "threads it through."}, {243, true, "goes to ground."}, {244, true, "brings him down."},
+            {245, true, "a clumsy challenge."}, {248, true, "has a clear run at goal!"},
+            {252, true, "has been the best player on the pitch."}, {264, true, "scores!"},
+            {265, true, "puts it away!"}, {266, true, "finds the net!"}, {267, true, "makes no mistake!"},
+            {268, true, "with a fine finish!"}, {25, false, "The wall is lining up."},
+            {26, false, "They can afford to relax about this one."}, {284, false, "They are building the wall."},
+            {29, false, "A big kick from the keeper."}, {289, false, "The goalkeeper sends it long."},
+            {324, true, "tries the volley!"}, {325, true, "on the ball again."},
+            {326, true, "hits it long."}, {369, true, "with the equaliser!"}, {370, true, "levels the score!"},
+            {377, true, "is booked."}, {395, true, "what a strike!"}, {400, true, "shoots!"},
+            {403, true, "goes close!"}, {404, true, "just wide!"}, {412, true, "switches the play."},
+            {413, true, "plays it forward."}, {414, true, "finds a team-mate in space."},
+            {415, true, "passes it on."}, {417, true, "sends a long ball into the box."},
+            {419, false, "It goes across the field."}, {420, true, "puts it into the box."},
+            {431, true, "clears his lines."}, {450, true, "again!"},
+            {459, false, "Into the closing stages now."}, {460, false, "Time is running out."},
+            {461, false, "And we are under way."}, {462, false, "Not long to go now."},
+            {463, false, "An early chance there."}};
+    for (const LINE& l : lines)
+        if (l.cue == cue) {
+            *kind = l.player ? 1 : 0;
+            *order = l.player ? 1 : 0;
+            return l.text;
+        }
     static const char* plain[] = {"What a moment this is.", "The crowd are on their feet.",
             "That was a fine piece of play.", "They will be disappointed with that.", "Here they come again.",
             "It's all happening now.", "A real test for the defence.", "The referee waves play on.",
@@ -296,20 +339,6 @@ std::string SPEECH_cueline(int32_t cue, int32_t* kind, int32_t* order)
             "They have to be patient here.", "What a chance that was!", "The pressure is building.",
             "That is a bold move.", "Everybody back in position.", "Oh, that was close!",
             "A lovely touch there.", "They're making it look easy.", "Plenty of time left yet."};
-    static const char* player[] = {"is on the ball.", "takes it on.", "with a great run.", "looks up.",
-            "goes for goal!", "makes the tackle.", "plays it wide.", "finds space."};
-    static const char* team[] = {"Good spell for", "The pressure comes from", "A great effort by",
-            "Real danger now from"};
-    if (cue % 5 == 1) {
-        *kind = 1;
-        *order = 1;
-        return player[size_t(cue / 5) % 8];
-    }
-    if (cue % 7 == 3) {
-        *kind = 2;
-        *order = 2;
-        return team[size_t(cue / 7) % 4];
-    }
     *kind = 0;
     *order = 0;
     return plain[size_t(cue) % 20];
@@ -402,7 +431,9 @@ void writespeech(const DISCWRITE& write)
             s.patches.push_back(interjection);
         }
         for (int32_t c = 0; c < 464; c++) {
-            if ((slot == 0 && c != 0) || (slot > 0 && 1 + c % 44 != slot))
+            // The score line is wanted at any time: it rides with the numbers.
+            bool prematch = c == 0 || c == 114;
+            if ((slot == 0 && !prematch) || (slot > 0 && 1 + c % 44 != slot))
                 continue;
             VIVPATCH p = patch("C" + std::to_string(c), c, cueclip[size_t(c)]);
             p.kind = cuekind[size_t(c)];

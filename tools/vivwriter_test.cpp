@@ -125,9 +125,11 @@ TEST(SpeechWriter, ResamplesAndSplitsNothingItShouldNot)
     EXPECT_EQ(up[1001], 501) << "halfway rounds to nearest";
     EXPECT_EQ(SPEECH_resample(pcm, 22050, 22050), pcm);
     int32_t kind, order;
+    EXPECT_EQ(SPEECH_cueline(415, &kind, &order), "passes it on.");
+    EXPECT_EQ(kind, 1) << "a remark about the passer names him";
     for (int32_t c = 0; c < 464; c++) {
         EXPECT_FALSE(SPEECH_cueline(c, &kind, &order).empty());
-        EXPECT_TRUE((kind == 0 && order == 0) || (kind == 1 && order == 1) || (kind == 2 && order == 2));
+        EXPECT_TRUE((kind == 0 && order == 0) || (kind == 1 && order == 1));
     }
 }
 

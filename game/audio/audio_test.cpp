@@ -357,7 +357,7 @@ TEST_F(AudioLayer, AHeadlessMatchMixesCrowdEffectsAndCommentary)
     record();
     CROWD_chantnow();
     AUDIO_playsfx(0);
-    EXPECT_EQ(SPEECH_sayscore(0, 2, 1), 1);
+    EXPECT_EQ(SPEECH_sayscore(114, 2, 1), 1) << "the score line";
     for (int i = 0; i < 500; i++) {
         play(1);
         AUDIO_frame();
