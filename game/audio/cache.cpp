@@ -77,14 +77,14 @@ void SPEECH_initcache()
     for (QUEUE& q : available)
         qinit(&q, slotphrase, 0);
     for (int32_t i = 0; i < cacheblockcount; i++) {
-        sndblk[i] = CACHEBLOCK{nullptr, sndmem + size_t(i) * CACHE_BLOCKBYTES};
+        sndblk[i] = CACHEBLOCK{{nullptr}, sndmem + size_t(i) * CACHE_BLOCKBYTES};
         qappend(&freeblocks, &sndblk[i].link);
     }
     int32_t n = 0;
     for (int32_t c = 0; c < CACHE_CATEGORIES; c++)
         for (int32_t p = 0; p < slotspercategory[c]; p++) {
             PHRASESLOT& s = sndbfl[n++];
-            s = PHRASESLOT{nullptr, int16_t(c), int16_t(p), nullptr, nullptr};
+            s = PHRASESLOT{{nullptr}, int16_t(c), int16_t(p), nullptr, nullptr};
             qinsertpriority(&available[c], &s.link);
         }
     cacheready = 1;
