@@ -79,8 +79,11 @@ std::vector<int16_t> ASF_tune(int32_t rate, int32_t seconds)
     for (size_t i = 0; i < frames; ++i) {
         size_t n = i / note;
         double t = double(i % note) / rate;
-        double hz = 261.63 * std::pow(2.0, melody[n % 16] / 12.0);
-        double bass = 65.41 * std::pow(2.0, melody[(n / 2 * 2) % 16] / 12.0);
+        // Four bars a phrase, the phrases moving through C, F, G and A minor.
+        static const int keys[] = {0, 5, 7, -3};
+        int key = keys[(n / 64) % 4];
+        double hz = 261.63 * std::pow(2.0, (melody[n % 16] + key) / 12.0);
+        double bass = 65.41 * std::pow(2.0, (melody[(n / 2 * 2) % 16] + key) / 12.0);
         double env = std::exp(-t * 5);
         double v = 7000 * env * std::sin(2 * M_PI * hz * t) + 4000 * std::sin(2 * M_PI * bass * double(i) / rate);
         s[i] = int16_t(std::lround(v));
@@ -92,7 +95,7 @@ void writemusic(const DISCWRITE& write)
 {
     ASFSPEC spec;
     spec.compression = 2;
-    write("AUDIO\\STRM\\GAME1.ASF", ASF_stream(ASF_tune(22050, 8), spec));
+    write("AUDIO\\STRM\\GAME1.ASF", ASF_stream(ASF_tune(22050, 64), spec));
 }
 
 } // namespace kova

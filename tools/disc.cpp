@@ -56,7 +56,9 @@ bool DISC_validpath(const std::string& path)
     }
 }
 
-void DISC_writefile(const std::string& hostpath, const BYTES& bytes)
+void DISC_writefile(const std::string& hostpath, const BYTES& bytes) { DISC_writefile(hostpath, bytes, true); }
+
+void DISC_writefile(const std::string& hostpath, const BYTES& bytes, bool sync)
 {
     fs::path target(hostpath);
     fs::path temp = target.parent_path() / (".~" + target.filename().string() + "." + std::to_string(::getpid()));
@@ -72,7 +74,7 @@ void DISC_writefile(const std::string& hostpath, const BYTES& bytes)
         else
             done += size_t(w);
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!sync || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
@@ -105,7 +107,9 @@ size_t DISC_build(const std::string& directory, const std::vector<DISCENTRY>& ge
                 throw std::runtime_error(std::string(g.name) + ": written twice: " + path);
             fs::path host = fresh / hostrelative(path);
             fs::create_directories(host.parent_path());
-            DISC_writefile(host.string(), bytes);
+            // The fresh directory only takes the old one's place once whole:
+            // its thousands of files need no flush each.
+            DISC_writefile(host.string(), bytes, false);
             ++count;
         });
     }

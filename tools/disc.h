@@ -41,5 +41,8 @@ size_t DISC_build(const std::string& directory, const std::vector<DISCENTRY>& ge
 // Write a host file whole: a temporary name in the same directory, flushed,
 // then renamed over the target. Throws std::runtime_error on failure.
 void DISC_writefile(const std::string& hostpath, const BYTES& bytes);
+// The same without the flush (sync false), for files of a directory that is
+// itself put in place whole.
+void DISC_writefile(const std::string& hostpath, const BYTES& bytes, bool sync);
 
 } // namespace kova

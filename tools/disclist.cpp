@@ -12,9 +12,11 @@
 #include "tools/modemwriter.h"
 #include "tools/motionwriter.h"
 #include "tools/optionswriter.h"
+#include "tools/speechwriter.h"
 #include "tools/teamwriter.h"
 #include "tools/tgvwriter.h"
 #include "tools/tradewriter.h"
+#include "tools/vivwriter.h"
 
 namespace kova {
 
@@ -34,6 +36,8 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"effects bank", writesfxbank},
         {"crowd bank and ambience", writecrowd},
         {"music stream", writemusic},
+        {"chant sets", writechants},
+        {"commentary speech", writespeech},
         {"modem list", writemodems},
         {"match art", writegameart},
     };

@@ -18,6 +18,7 @@
 #include "tools/shapewriter.h"
 #include "tools/streamwriter.h"
 #include "tools/tgvwriter.h"
+#include "tools/vivwriter.h"
 
 namespace kova {
 
@@ -74,6 +75,24 @@ std::map<std::string, std::vector<BYTES>> seeds()
 
     s["font_fuzz"] = {prefixed({0x00, 0x11}, font), prefixed({0x01, 0x42}, font), prefixed({0x06, 0x97}, font)};
     s["tgv_fuzz"] = {movie, TGV_movie(8, 8, palette, {gradient(64, 3)}, false)};
+    // Audio archives: a name bank, a chant set, a phrase archive.
+    auto viv = [](int32_t queue, int32_t type, int32_t kind, int32_t frames, bool dvi) {
+        VIVSPEC v;
+        v.queue = queue;
+        for (int i = 0; i < 3; i++) {
+            VIVPATCH p;
+            p.name = "P0000" + std::to_string(i) + "A";
+            p.type = type + i;
+            p.kind = kind;
+            p.order = i;
+            p.dvi = dvi;
+            p.pcm = SYNTH_tone(440 + 100 * i, 22050, frames, 0.4);
+            v.patches.push_back(p);
+        }
+        return VIV_archive(v);
+    };
+    s["patch_fuzz"] = {viv(0, 464, 0, 300, true), viv(3, 467, 0, 200, false), viv(1, 40, 1, 100, true)};
+    s["cache_fuzz"] = {viv(1, 100, 0, 400, true), viv(5, 405, 2, 100, true)};
     s["unpack_fuzz"] = {PACK_refpack(data), PACK_huff(data), PACK_btree(data), PACK_kpack(data)};
     s["polygon_fuzz"] = {gradient(64, 7), gradient(200, 11)};
     s["texmap_fuzz"] = {gradient(96, 13), gradient(300, 17)};

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/asfwriter.h"
 #include "tools/disc.h"
 #include "tools/packer.h"
 #include "tools/streamwriter.h"
@@ -315,10 +316,63 @@ BYTES TGV_logomovie()
     return TGV_movie(TGV_LOGOWIDTH, TGV_LOGOHEIGHT, TGV_logopalette(), pictures);
 }
 
+std::vector<int16_t> TGV_logosound()
+{
+    // A rising chime over a soft chord, then a held note that dies away.
+    const int32_t rate = 22050;
+    const size_t frames = size_t(TGV_SOUNDCHUNKS) * TGV_SOUNDFRAMES;
+    static const double notes[] = {523.25, 659.25, 783.99, 1046.5};
+    std::vector<int16_t> pcm(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        double t = double(i) / rate;
+        size_t n = std::min<size_t>(3, size_t(t / 0.35));
+        double tn = t - 0.35 * double(n);
+        double chime = std::exp(-tn * 3) * std::sin(2 * M_PI * notes[n] * t);
+        double chord = 0.3 * std::exp(-t * 0.6) *
+            (std::sin(2 * M_PI * 261.63 * t) + std::sin(2 * M_PI * 329.63 * t) + std::sin(2 * M_PI * 392.0 * t));
+        pcm[i] = int16_t(std::lround(std::clamp(7000 * (chime + chord), -32000.0, 32000.0)));
+    }
+    return pcm;
+}
+
+BYTES TGV_logomoviewithsound()
+{
+    ASFSPEC spec;
+    spec.compression = 2;
+    spec.chunkframes = TGV_SOUNDFRAMES;
+    spec.sectionchunks = TGV_SOUNDCHUNKS;
+    std::vector<STRMCHUNK> sound = STRM_parse(ASF_stream(TGV_logosound(), spec));
+    // The end chunk ends the file's reading: it goes last of all.
+    STRMCHUNK end = sound.back();
+    sound.pop_back();
+    std::vector<STRMCHUNK> video = STRM_parse(TGV_logomovie());
+    // The sound runs ahead of the pictures: the header, the section count
+    // and the first chunks before the second picture, so that the player
+    // holds more than 45 before the sound starts; then one a picture.
+    BYTES out;
+    auto put = [&](const STRMCHUNK& c) {
+        BYTES b = STRM_chunk(c.tag, c.data);
+        out.insert(out.end(), b.begin(), b.end());
+    };
+    size_t s = 0, ahead = std::min(sound.size(), size_t(TGV_SOUNDAHEAD) + 2);
+    put(video[0]);
+    for (; s < ahead; ++s)
+        put(sound[s]);
+    for (size_t v = 1; v < video.size(); ++v) {
+        put(video[v]);
+        if (s < sound.size())
+            put(sound[s++]);
+    }
+    for (; s < sound.size(); ++s)
+        put(sound[s]);
+    put(end);
+    return out;
+}
+
 void writemovies(const DISCWRITE& write)
 {
     // Every clip of the front end plays this file.
-    write("VIDEO\\DAZUDE.TGV", TGV_logomovie());
+    write("VIDEO\\DAZUDE.TGV", TGV_logomoviewithsound());
 }
 
 } // namespace kova

@@ -47,6 +47,12 @@ constexpr int TGV_LOGOWIDTH = 320, TGV_LOGOHEIGHT = 240, TGV_LOGOFRAMES = 45;
 BYTES TGV_logopalette();
 BYTES TGV_logopicture(int frame);
 BYTES TGV_logomovie();
+// Its sound track: DVI at 22,050 Hz in chunks of 1,470 frames (one a
+// picture at 15 a second), TGV_SOUNDAHEAD of them before the second picture.
+constexpr int TGV_SOUNDFRAMES = 1470, TGV_SOUNDCHUNKS = 60, TGV_SOUNDAHEAD = 50;
+std::vector<int16_t> TGV_logosound();
+// The logo movie with its sound interleaved ("SC" chunks).
+BYTES TGV_logomoviewithsound();
 // The disc's movies.
 void writemovies(const DISCWRITE& write);
 

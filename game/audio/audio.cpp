@@ -1,11 +1,18 @@
 #include "game/audio/audio.h"
 
 #include "alib/cmn/sndapi.h"
+#include "game/audio/cache.h"
+#include "game/audio/crowd.h"
+#include "game/audio/music.h"
+#include "game/audio/patch.h"
 #include "game/audio/sfx.h"
+#include "game/audio/speech.h"
+#include "match/engine/match.h"
 #include "lib/sys/timer.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
 #include "services/paths.h"
+#include "services/svchooks.h"
 
 namespace kova {
 
@@ -19,10 +26,7 @@ constexpr int32_t AUDIO_PRACTICE = 4;
 
 uint8_t feaudiomusicwason;
 
-void audionone() {}
-void audionone1(int32_t) {}
 int32_t audiozero() { return 0; }
-int32_t audiozeros(const char*) { return 0; }
 
 // The volume callback of each channel; effects have none.
 void audiocallback(int32_t channel, int32_t volume)
@@ -38,10 +42,44 @@ void audiocallback(int32_t channel, int32_t volume)
 
 bool audiochannelok(int32_t channel) { return audiochannels.audioon && channel >= 0 && channel < AUDIO_CHANNELS; }
 
-constexpr AUDIOHOOKS audiodefaulthooks{audionone, audionone, audionone, audionone, audionone, audiozero, audiozero,
-        audionone1, audionone, audionone, audionone, audiozeros, audionone1, audionone1, audionone1, audionone,
-        audionone1, audionone, audionone, audionone1, audionone, audionone, audionone, audionone, audiozero,
-        audiozero, audiozero, audiozero};
+int32_t audioexcitement() { return matchstate.crowdlevel < 0 ? 0 : matchstate.crowdlevel > 100 ? 100 : matchstate.crowdlevel; }
+int32_t audioplaystate() { return matchstate.phase; }
+void audiographics(int32_t) {}
+
+constexpr AUDIOHOOKS audiodefaulthooks{
+    .AUDIO_initpatches = AUDIO_initpatches,
+    .AUDIO_freepatches = AUDIO_freepatches,
+    .AUDIO_initplaylist = AUDIO_initplaylist,
+    .AUDIO_freeplaylist = AUDIO_freeplaylist,
+    .AUDIO_shuffleplaylist = AUDIO_shuffleplaylist,
+    .AUDIO_startmusic = AUDIO_startmusic,
+    .AUDIO_musicopen = AUDIO_musicopen,
+    .AUDIO_setmusicvolume = AUDIO_setmusicvolume,
+    .CROWD_initchants = CROWD_initchants,
+    .CROWD_freechants = CROWD_freechants,
+    .CROWD_free = CROWD_free,
+    .CROWD_load = CROWD_load,
+    .CROWD_setchantvolume = CROWD_setchantvolume,
+    .CROWD_setvolume = CROWD_setvolume,
+    .CROWD_updatechants = CROWD_updatechants,
+    .CROWD_rotatechants = CROWD_rotatechants,
+    .CROWD_setlevel = CROWD_setlevel,
+    .SPEECH_open = SPEECH_open,
+    .SPEECH_close = SPEECH_close,
+    .SPEECH_setvolume = SPEECH_setvolume,
+    .SPEECH_trimbanks = SPEECH_trimbanks,
+    .SPEECH_updatecache = SPEECH_updatecache,
+    .SPEECH_initcache = SPEECH_initcache,
+    .SPEECH_freecache = SPEECH_freecache,
+    .MATCHLOOP_isactive = audiozero,
+    .PAUSE_isopen = audiozero,
+    .PAUSE_isstartmenu = audiozero,
+    .MATCHSTATE_excitement = audioexcitement,
+    .MATCHSTATE_playstate = audioplaystate,
+    .INTRO_getcontext = audiozero,
+    .INPUT_anyinput = audiozero,
+    .SHELL_setgraphicsmode = audiographics,
+};
 
 } // namespace
 
@@ -51,6 +89,14 @@ void AUDIO_resethooks() { audiohooks = audiodefaulthooks; }
 
 void AUDIO_reset()
 {
+    // The parts first, while the audio-on flag still lets them free.
+    AUDIO_dropmusic();
+    CROWD_freechants();
+    CROWD_free();
+    SPEECH_close();
+    AUDIO_freeplaylist();
+    AUDIO_freepatches();
+    SPEECH_freecache();
     audiochannels = AUDIOCHANNELS{};
     fechannel = {};
     feaudiomusicwason = 0;
@@ -194,6 +240,8 @@ int32_t AUDIO_shutdown()
 
 void FEAUDIO_init()
 {
+    // Every wait loop and file load of the services keeps the music fed.
+    servicehooks.AUDIO_servicestream = AUDIO_servicestream;
     AUDIO_init();
     audiohooks.SPEECH_initcache();
     AUDIO_setvolume(0, 100);

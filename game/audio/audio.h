@@ -28,8 +28,9 @@ struct FECHANNEL {
     int32_t muted;
 };
 
-// The calls into the crowd, speech, music and patch parts of the layer and
-// into the layers above. Each slot does nothing (returns 0) until filled.
+// The calls into the crowd, speech, music and patch parts of the layer (by
+// default the parts themselves; tests may listen in) and into the layers
+// above (each a stated default until the program fills it).
 struct AUDIOHOOKS {
     // Layer parts, called at start-up, per frame and at shutdown.
     void (*AUDIO_initpatches)();
@@ -60,7 +61,11 @@ struct AUDIOHOOKS {
     int32_t (*MATCHLOOP_isactive)(); // default 0
     int32_t (*PAUSE_isopen)(); // default 0
     int32_t (*PAUSE_isstartmenu)(); // default 0
-    int32_t (*MATCHSTATE_excitement)(); // 0-100, default 0
+    int32_t (*MATCHSTATE_excitement)(); // 0-100, default: the engine's crowd level
+    int32_t (*MATCHSTATE_playstate)(); // default: the engine's play phase
+    int32_t (*INTRO_getcontext)(); // match context 0-3, default 0
+    int32_t (*INPUT_anyinput)(); // any key, mouse or joystick button, default 0
+    void (*SHELL_setgraphicsmode)(int32_t bits); // default nothing
 };
 
 extern AUDIOCHANNELS audiochannels;

@@ -8,7 +8,14 @@
 
 #include "alib/cmn/sndtest.h"
 #include "game/audio/audio.h"
+#include "alib/cmn/sndseq.h"
+#include "game/audio/cache.h"
+#include "game/audio/crowd.h"
 #include "game/audio/sfx.h"
+#include "game/audio/speech.h"
+#include "lib/sys/bytes.h"
+#include "match/engine/match.h"
+#include "services/teamdb.h"
 #include "lib/sys/file.h"
 #include "platform/dosfile.h"
 #include "services/matchsetup.h"
@@ -306,6 +313,84 @@ TEST_F(AudioLayer, AMissingBankLeavesEffectsUnloaded)
     AUDIO_freesfx();
     AUDIO_freesfx();
     EXPECT_GE(AUDIO_shutdown(), 0);
+}
+
+} // namespace
+} // namespace kova
+
+namespace kova {
+namespace {
+
+// A headless match's sound: the disc's crowd and chants, an effect and a
+// score said with the teams' names, mixed on the card and measured.
+TEST_F(AudioLayer, AHeadlessMatchMixesCrowdEffectsAndCommentary)
+{
+    AUDIO_resethooks();
+    audiohooks.MATCHLOOP_isactive = [] { return 1; };
+    SPEECH_setcachesize(2 * CACHE_BLOCKBYTES);
+    if (!startup(5))
+        GTEST_SKIP() << "KOVA_DISC not set";
+    AUDIO_setbankbudget(8 << 20);
+    options(0, 1, 1, 100, 0, 100);
+    FEAUDIO_setmatchmode();
+    ASSERT_GT(audiochannels.volume[2], 0);
+    ASSERT_GT(audiochannels.volume[3], 0);
+    uint8_t team0[DBTEAM_SIZE]{}, team1[DBTEAM_SIZE]{}, player[SQUADPLAYER_SIZE]{};
+    putle32(team0, 14);
+    putle32(team1, 15);
+    putle32(player, 12);
+    MATCHPLAYER p{};
+    p.dbplayer = player;
+    matchsetup.side[0].team = team0;
+    matchsetup.side[1].team = team1;
+    matchteams[0].players[0] = &p;
+    const char* teams[] = {"T00014", "T00015"};
+    const char* players[] = {"P00012"};
+    SPEECH_loadgamt(teams, 2);
+    SPEECH_loadplrs(players, 1);
+    SPEECH_preloadsituation();
+    ASSERT_NE(SPEECH_findnumber(2, 1), nullptr) << "the numbers come with the pre-match phrases";
+    ASSERT_NE(SPEECH_findteamname(PTCH_TEAM, 1, 0), nullptr);
+    CROWD_start();
+    ASSERT_EQ(CROWD_running(), 1);
+    ASSERT_EQ(CROWD_loadrandomchants(), 1);
+    record();
+    CROWD_chantnow();
+    AUDIO_playsfx(0);
+    EXPECT_EQ(SPEECH_sayscore(114, 2, 1), 1) << "the score line";
+    for (int i = 0; i < 500; i++) {
+        play(1);
+        AUDIO_frame();
+        if (i == 200) {
+            CROWD_event(3);
+            AUDIO_playsfx(1);
+            SPEECH_sayplayername(0, 0, 0);
+        }
+    }
+    auto out = stoprecording();
+    int rate = soundcard_rate();
+    EXPECT_GT(out.size(), size_t(rate) * 49 / 10);
+    // Something is heard in every half second: crowd under everything.
+    for (size_t at = 0; at + size_t(rate) / 2 <= out.size(); at += size_t(rate) / 2)
+        EXPECT_GT(sndtestrms(out, at, size_t(rate) / 2), 100) << double(at) / rate;
+    EXPECT_EQ(SNDseqcount(), 0) << "the commentary was said";
+    if (const char* keep = std::getenv("KOVA_KEEPWAV"))
+        std::filesystem::copy_file(wav, keep, std::filesystem::copy_options::overwrite_existing);
+    if (sndtesthavesox()) {
+        std::string stat = sox("stat");
+        std::printf("%s", stat.c_str());
+        EXPECT_NEAR(sndteststat(stat, "Length (seconds)"), 5.0, 0.2) << stat;
+        EXPECT_GT(sndteststat(stat, "RMS     amplitude"), 0.01) << stat;
+    }
+    {
+        size_t clipped = 0;
+        for (int16_t v : out)
+            clipped += std::abs(int(v)) >= 32000;
+        EXPECT_LT(clipped, out.size() / 1000) << "the mix stays mostly below full scale";
+    }
+    matchsetup.side[0].team = matchsetup.side[1].team = nullptr;
+    matchteams[0].players[0] = nullptr;
+    SPEECH_setcachesize(1);
 }
 
 } // namespace
