@@ -520,7 +520,8 @@ void BALL_crossgoalline()
             b.vel16.z = SIMMATH_wrapneg(b.vel16.z) / 2;
             refreshspeed();
         } else {
-            int32_t stand = p.z >= 0 ? SIMMATH_wrapadd(board, SIMMATH_wrapsub(absval(p.z), pitch.halfstandlength) / 2) : 32;
+            int32_t stand = p.z >= 0 ? SIMMATH_wrapadd(board, SIMMATH_wrapsub(absval(p.z), pitch.halfstandlength) / 2)
+                                     : 32;
             if (p.y <= stand)
                 axis = 2;
         }
@@ -530,7 +531,8 @@ void BALL_crossgoalline()
             b.vel16.x = SIMMATH_wrapneg(b.vel16.x) / 2;
             refreshspeed();
         } else {
-            int32_t stand = p.x < 0 ? SIMMATH_wrapadd(board, SIMMATH_wrapsub(absval(p.x), pitch.halfstandwidth) / 2) : 32;
+            int32_t stand = p.x < 0 ? SIMMATH_wrapadd(board, SIMMATH_wrapsub(absval(p.x), pitch.halfstandwidth) / 2)
+                                    : 32;
             if (p.y <= stand)
                 axis = 0;
         }
