@@ -615,12 +615,23 @@ int32_t kpack(DECODE& x)
         size_t k = b & 0x3F;
         if (k > x.size - o)
             return UNPACK_CORRUPT;
+        // A run is at most 63 bytes: a whole 64 is stored at once where the
+        // output has the room and cannot reach input not yet read (the bytes
+        // past the run are written again by the runs after it).
+        bool wide = false;
+        if constexpr (WRITE)
+            wide = o + 64 <= x.size &&
+                (uintptr_t(x.d + o + 64) <= uintptr_t(s + pos) || uintptr_t(x.d + o) >= uintptr_t(s + n));
         switch (b >> 6) {
         case 0:
             if (pos + k > n)
                 return UNPACK_CORRUPT;
-            if constexpr (WRITE)
-                std::memmove(x.d + o, s + pos, k);
+            if constexpr (WRITE) {
+                if (wide && pos + 64 <= n)
+                    std::memcpy(x.d + o, s + pos, 64);
+                else
+                    std::memmove(x.d + o, s + pos, k);
+            }
             pos += k;
             break;
         case 1:
@@ -630,7 +641,7 @@ int32_t kpack(DECODE& x)
             [[fallthrough]];
         case 2:
             if constexpr (WRITE)
-                std::memset(x.d + o, fill, k);
+                std::memset(x.d + o, fill, wide ? 64 : k);
             break;
         default: {
             // A byte, then k - 1 low nibbles under its high nibble.
