@@ -549,6 +549,25 @@ int32_t btree(DECODE& x)
             }
         }
     }
+    // The expansions of up to SHORT bytes, written out once.
+    constexpr size_t SHORT = 16;
+    std::array<std::array<uint8_t, SHORT>, 256> expansion;
+    if constexpr (WRITE)
+        for (int v = 0; v < 256; ++v) {
+            if (kind[size_t(v)] != PAIR || length[size_t(v)] > SHORT)
+                continue;
+            std::array<uint8_t, SHORT> stack;
+            size_t top = 0, at = 0;
+            stack[top++] = uint8_t(v);
+            while (top) {
+                uint8_t c = stack[--top];
+                while (kind[c] == PAIR) {
+                    stack[top++] = right[c];
+                    c = left[c];
+                }
+                expansion[size_t(v)][at++] = c;
+            }
+        }
     size_t o = 0;
     for (;;) {
         if (pos >= n)
@@ -575,6 +594,16 @@ int32_t btree(DECODE& x)
             if (length[b] > x.size - o)
                 return UNPACK_CORRUPT;
             if constexpr (WRITE) {
+                if (size_t len = size_t(length[b]); len <= SHORT) {
+                    // All SHORT bytes where the output has the room and cannot
+                    // reach input not yet read (the rest is written again).
+                    bool wide = o + SHORT <= x.size &&
+                        (uintptr_t(x.d + o + SHORT) <= uintptr_t(s + pos) || uintptr_t(x.d + o) >= uintptr_t(s + n));
+                    std::memcpy(x.d + o, expansion[b].data(), wide ? SHORT : len);
+                    o += len;
+                    note<WRITE>(x, o, pos);
+                    continue;
+                }
                 // Depth-first; the stack holds the right halves still to do.
                 std::array<uint8_t, 512> stack;
                 size_t top = 0;
