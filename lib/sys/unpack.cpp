@@ -408,6 +408,7 @@ int32_t huff(DECODE& x)
     if (b.bad || !readtable(b, t))
         return UNPACK_CORRUPT;
     pairtable(t, escape);
+    const bool apart = WRITE && (uintptr_t(x.d + x.size) <= uintptr_t(s) || uintptr_t(x.d) >= uintptr_t(s + x.n));
     size_t o = 0;
     for (;;) {
         // Plain bytes of short codes in registers, straight from the table,
@@ -435,9 +436,16 @@ int32_t huff(DECODE& x)
                 buffer <<= f >> 18;
                 count -= int(f >> 18);
                 if constexpr (WRITE) {
-                    x.d[o] = uint8_t(f);
-                    if (k == 2)
-                        x.d[o + 1] = uint8_t(f >> 8);
+                    // Both bytes at once away from the end when the output
+                    // lies clear of the input (the second is written again
+                    // after a single byte).
+                    if (apart && o + 2 <= x.size) {
+                        putle16(x.d + o, f);
+                    } else {
+                        x.d[o] = uint8_t(f);
+                        if (k == 2)
+                            x.d[o + 1] = uint8_t(f >> 8);
+                    }
                 }
                 o += k;
                 if constexpr (!WRITE)
