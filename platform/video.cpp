@@ -752,6 +752,13 @@ int video_windowcapture(std::vector<uint32_t>& xrgb, int& width, int& height, in
     return videosdl_capture(xrgb, width, height, timeoutms);
 }
 
+int video_windowcapture(std::vector<uint32_t>& xrgb, int& width, int& height, int timeoutms, VIDEOPLACEMENT& place)
+{
+    if (!videosdl_isopen())
+        return 0;
+    return videosdl_capture(xrgb, width, height, timeoutms, &place);
+}
+
 int video_quitrequested() { return videosdl_quitrequested(); }
 
 } // namespace kova

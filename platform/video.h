@@ -98,6 +98,12 @@ int video_writepng(const char* path, const uint32_t* xrgb, int width, int height
 // waiting up to timeoutms for the next presentation. Returns 0 when no window
 // is open or nothing was presented in time.
 int video_windowcapture(std::vector<uint32_t>& xrgb, int& width, int& height, int timeoutms);
+// Where the window stood on its display at that presentation.
+struct VIDEOPLACEMENT {
+    int x, y, width, height;
+    int displayx, displayy, displaywidth, displayheight;
+};
+int video_windowcapture(std::vector<uint32_t>& xrgb, int& width, int& height, int timeoutms, VIDEOPLACEMENT& place);
 // 1 once the user closed the window.
 int video_quitrequested();
 

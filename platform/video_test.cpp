@@ -254,6 +254,33 @@ TEST_F(Video, WindowShowsAFrame)
     EXPECT_EQ(video_windowcapture(px, w, h, 5000), 1);
 }
 
+// A mode of another size resizes the window, which then stands centred on its
+// display again (not grown from its old corner).
+TEST_F(Video, WindowIsCentredAgainAfterTheModeChangesItsSize)
+{
+    WINDOWTEST_INCHILD("Video.WindowIsCentredAgainAfterTheModeChangesItsSize");
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+        GTEST_SKIP() << "no window could be opened here";
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    VIDEOPLACEMENT first{}, at{};
+    const uint16_t modes[] = {0x0013, 0x0012};
+    for (uint16_t mode : modes) {
+        SCOPED_TRACE(mode);
+        call(mode);
+        video_attach();
+        video_refresh();
+        ASSERT_EQ(video_windowcapture(px, w, h, 5000, at), 1);
+        if (mode == modes[0])
+            first = at;
+        EXPECT_EQ(at.x, at.displayx + (at.displaywidth - at.width) / 2);
+        EXPECT_EQ(at.y, at.displayy + (at.displayheight - at.height) / 2);
+    }
+    EXPECT_NE(at.width, first.width) << "the second mode must change the window's size";
+}
+
 // The conversion as first written, one pixel at a time: the table-driven one
 // must give the same picture for every depth, palette and pixel mask.
 std::vector<uint32_t> plainxrgb(const VIDEOFRAME& f)

@@ -40,7 +40,9 @@ bool videosdl_open(); // 1 when the window could be opened
 void videosdl_close();
 bool videosdl_isopen();
 void videosdl_show(VIDEOFRAMEREF f);
-int videosdl_capture(std::vector<uint32_t>& xrgb, int& width, int& height, int timeoutms);
+struct VIDEOPLACEMENT;
+int videosdl_capture(std::vector<uint32_t>& xrgb, int& width, int& height, int timeoutms,
+                     VIDEOPLACEMENT* place = nullptr);
 int videosdl_quitrequested();
 
 // Other platform devices (keyboard, mouse, game controllers) receive the

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/video.h"
 #include "platform/videoframe.h"
 
 namespace kova {
@@ -37,6 +38,7 @@ struct WINDOWSTATE {
     bool captured = false;
     std::vector<uint32_t> capture;
     int capturew = 0, captureh = 0;
+    VIDEOPLACEMENT captureplace{};
     std::vector<VIDEOEVENTHOOK> hooks;
     std::atomic<int> quit{0};
 
@@ -243,6 +245,15 @@ void run(WINDOWSTATE& st)
                 st.capture = std::move(px);
                 st.capturew = ow;
                 st.captureh = oh;
+                VIDEOPLACEMENT& at = st.captureplace;
+                SDL_GetWindowPosition(w.window, &at.x, &at.y);
+                SDL_GetWindowSize(w.window, &at.width, &at.height);
+                SDL_Rect d{};
+                SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w.window)), &d);
+                at.displayx = d.x;
+                at.displayy = d.y;
+                at.displaywidth = d.w;
+                at.displayheight = d.h;
                 st.captured = true;
                 st.capturewanted = false;
             }
@@ -306,7 +317,7 @@ void videosdl_show(VIDEOFRAMEREF f)
     // f, the frame replaced unseen, is let go here on the card's thread.
 }
 
-int videosdl_capture(std::vector<uint32_t>& xrgb, int& width, int& height, int timeoutms)
+int videosdl_capture(std::vector<uint32_t>& xrgb, int& width, int& height, int timeoutms, VIDEOPLACEMENT* place)
 {
     WINDOWSTATE& st = state();
     std::unique_lock<std::mutex> lk(st.lock);
@@ -320,6 +331,8 @@ int videosdl_capture(std::vector<uint32_t>& xrgb, int& width, int& height, int t
     xrgb = std::move(st.capture);
     width = st.capturew;
     height = st.captureh;
+    if (place)
+        *place = st.captureplace;
     return 1;
 }
 

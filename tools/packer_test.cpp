@@ -156,6 +156,30 @@ TEST(PackRoundTrip, DamagedStreamsFailCleanly)
     }
 }
 
+// Unpacked in place with no more than the room measured for it: the packed
+// bytes at the end of the buffer, the output from its start catching up with
+// them. The decoders' wide stores must never reach input not yet read.
+TEST(PackRoundTrip, EveryCodeUnpacksInTheRoomItMeasures)
+{
+    libtestinit();
+    for (const INPUT& in : inputs()) {
+        if (in.data.empty())
+            continue;
+        for (int code : CODES) {
+            SCOPED_TRACE(std::string(in.what) + ", code " + std::to_string(code));
+            BYTES packed = PACK_pack(code, in.data);
+            int32_t room = unpackinplaceroom(packed.data(), int32_t(packed.size()));
+            ASSERT_GE(room, int32_t(packed.size()));
+            BYTES buffer(static_cast<size_t>(room));
+            uint8_t* at = buffer.data() + buffer.size() - packed.size();
+            std::copy(packed.begin(), packed.end(), at);
+            int32_t n = int32_t(in.data.size());
+            ASSERT_EQ(unpack(at, int32_t(packed.size()), buffer.data(), room), n);
+            ASSERT_TRUE(std::equal(in.data.begin(), in.data.end(), buffer.begin()));
+        }
+    }
+}
+
 TEST(PackRoundTrip, PackedFilesLoadUnpackedInPlace)
 {
     memtestinit();

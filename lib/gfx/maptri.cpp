@@ -17,12 +17,38 @@ constexpr int64_t HUGE16 = int64_t(1) << 62;
 
 int64_t saturate(__int128 v) { return int64_t(std::clamp<__int128>(v, -HUGE16, HUGE16)); }
 
+// saturate(a + b c / d), d != 0. The 128-bit form only where 64 bits overflow:
+// the drawable values never come near.
+[[gnu::noinline]] int64_t muldivaddwide(int64_t a, int64_t b, int64_t c, int64_t d)
+{
+    return saturate(a + __int128(b) * c / d);
+}
+
+inline int64_t muldivadd(int64_t a, int64_t b, int64_t c, int64_t d)
+{
+    int64_t p, r;
+    if (!__builtin_mul_overflow(b, c, &p) && !(p == INT64_MIN && d == -1) && !__builtin_add_overflow(a, p / d, &r))
+        return std::clamp(r, -HUGE16, HUGE16);
+    return muldivaddwide(a, b, c, d);
+}
+
+// saturate(a + k s).
+[[gnu::noinline]] int64_t stepbywide(int64_t a, int64_t k, int64_t s) { return saturate(a + __int128(k) * s); }
+
+inline int64_t stepby(int64_t a, int64_t k, int64_t s)
+{
+    int64_t p, r;
+    if (!__builtin_mul_overflow(k, s, &p) && !__builtin_add_overflow(a, p, &r))
+        return std::clamp(r, -HUGE16, HUGE16);
+    return stepbywide(a, k, s);
+}
+
 // 16.16 quotient on 64-bit operands; a zero divisor returns the dividend.
 int64_t fixdiv64(int64_t a, int64_t b)
 {
     if (b == 0)
         return a;
-    return saturate(__int128(a) * ONE / b);
+    return muldivadd(0, a, ONE, b);
 }
 
 int pixelbytes(int depth)
@@ -48,10 +74,10 @@ struct TRIEDGES {
 
     void advance(int64_t k)
     {
-        lx = saturate(lx + __int128(k) * ls);
-        rx = saturate(rx + __int128(k) * rs);
-        u = saturate(u + __int128(k) * du);
-        v = saturate(v + __int128(k) * dv);
+        lx = stepby(lx, k, ls);
+        rx = stepby(rx, k, rs);
+        u = stepby(u, k, du);
+        v = stepby(v, k, dv);
     }
 };
 
@@ -147,12 +173,12 @@ void maptrirows(ROWWRITER writer, SHAPE* shape, const int64_t* P, const int64_t*
     int64_t height = qb[1] - qt[1];
     if (height < ONE)
         return;
-    int64_t xm = saturate(qt[0] + __int128(qm[1] - qt[1]) * (qb[0] - qt[0]) / height);
+    int64_t xm = muldivadd(qt[0], qm[1] - qt[1], qb[0] - qt[0], height);
     int64_t w = qm[0] - xm;
     if (w <= -ONE * MAPTRIMAXWIDTH || w >= ONE * MAPTRIMAXWIDTH || (w > -ONE && w < ONE))
         return;
-    int64_t su = saturate(pb[0] + __int128(pt[0] - pb[0]) * (qb[1] - qm[1]) / height);
-    int64_t sv = saturate(pb[1] + __int128(pt[1] - pb[1]) * (qb[1] - qm[1]) / height);
+    int64_t su = muldivadd(pb[0], pt[0] - pb[0], qb[1] - qm[1], height);
+    int64_t sv = muldivadd(pb[1], pt[1] - pb[1], qb[1] - qm[1], height);
     t.dudx = fixdiv64(pm[0] - su, w);
     t.dvdx = fixdiv64(pm[1] - sv, w);
     // Steps of more than 32,767 texels a pixel leave any shape at once.

@@ -227,6 +227,67 @@ TEST_F(MapTri, FarVerticesKeepTheirSlopes)
         }
 }
 
+// Many triangles of every kind through each row writer, some clipped, at
+// both depths, and 64-bit corners far out and in fractions: the frames are
+// the plain path's to the bit.
+TEST_F(MapTri, FramesOfManyTrianglesAreDrawnAsBefore)
+{
+    const ROWWRITER writers[] = {scalerowmovf,    scalerowtmaskf, scalerowmovxf,
+                                 scalerowtmaskxf, scalerowsmaskf, scalerowlut};
+    const uint64_t want[2][6] = {
+        {0x5BA6CBA044ECED4Aull, 0x734D21FC6677EA1Full, 0x7FD3E4B9C6350B31ull, 0x7B2F3DD76FD8E84Aull,
+         0xC4849DE5283898B9ull, 0x754857379ABA4D0Aull},
+        {0x193ADDD3B8EB8977ull, 0xAD347B56D004B0EFull, 0x928DA242CD4EBC48ull, 0xA7086BB90793A9BCull,
+         0xB5CE3E0543AFCEF1ull, 0x45EF532D6A631393ull},
+    };
+    static uint8_t lut[256][256];
+    static uint8_t* lutrows[256];
+    for (int i = 0; i < 256; i++) {
+        colourx[i] = uint8_t(i * 7 + 1), shadowx[i] = uint8_t(i / 2), lutrows[i] = lut[i];
+        for (int j = 0; j < 256; j++)
+            lut[i][j] = uint8_t(i ^ (j >> 1));
+    }
+    setscaletranslation(lutrows);
+    for (int d = 0; d < 2; d++) {
+        int bpp = d ? 16 : 8;
+        WINDOW* w = createwindowadr(160, 120, bpp, mb_default);
+        SHAPE* s = newshape(shapetype(bpp), 37, 23);
+        FIGURES texels{7};
+        for (int y = 0; y < 23; y++)
+            for (int x = 0; x < 37; x++)
+                refset(shaperow(s, y), bpp, x, uint32_t(texels.next(0, 0xFFFF)) % (d ? 0x10000 : 0x100));
+        for (int m = 0; m < 6; m++) {
+            SCOPED_TRACE(std::to_string(bpp) + " bits, writer " + std::to_string(m));
+            window(w);
+            fillwindow(w, 9);
+            FIGURES f{uint32_t(200 + m)};
+            for (int k = 0; k < 800; k++) {
+                if (k % 5 == 0)
+                    setclip(f.next(0, 60), f.next(0, 40), f.next(90, 160), f.next(70, 120));
+                else if (k % 5 == 1)
+                    resetclip();
+                std::vector<int32_t> q = f.quad(160, 120);
+                int64_t P[6], Q[6];
+                // Whole texels and pixels at their centres, as the entries
+                // pass them; every fourth one in fractions, some far out.
+                int64_t far = k % 8 == 3 ? int64_t(1) << f.next(20, 52) : 0;
+                for (int i = 0; i < 6; i++) {
+                    P[i] = int64_t(f.next(0, i % 2 ? 22 : 36)) * 65536 + 32768;
+                    Q[i] = int64_t(q[size_t(i)]) * 65536 + 32768;
+                    if (k % 4 == 3)
+                        P[i] += f.next(-32768, 32767), Q[i] += f.next(-32768, 32767) + (i % 2 ? far : -far);
+                }
+                maptrirows(writers[m], s, P, Q);
+            }
+            resetclip();
+            EXPECT_EQ(windowdigest(w), want[d][m]) << std::hex << windowdigest(w);
+        }
+        purgememadr(s);
+        removewindow(w);
+    }
+    setscaletranslation(nullptr);
+}
+
 TEST_F(MapTri, OtherShapeTypesAreConvertedForQuadrilateralsOnly)
 {
     WINDOW* w = createwindowadr(64, 48, 16, mb_default);

@@ -25,23 +25,25 @@ DEPTH spandepth()
 }
 
 // The stepping of every renderer. The texel read for pixel i is exactly
-// (floor(u + i du), floor(v + i dv)): the carries of the fractions add the
-// one texel or row that the whole-part step leaves out.
+// (floor(u + i du), floor(v + i dv)): i whole-part steps, plus the carries
+// of i fraction steps, each a texel or a row. The fraction sums run unmasked
+// in 64 bits, so their top parts count the carries and no pixel's address
+// waits on the one before.
 template <int BYTES, typename RULE>
 inline void spanwalk(const uint8_t* source, uint8_t* destination, int32_t u, int32_t du, int32_t v, int32_t dv,
                      int32_t steprow, int32_t step, int32_t width, RULE rule)
 {
-    uint32_t fu = uint16_t(u), fv = uint16_t(v);
-    const uint32_t su = uint16_t(du), sv = uint16_t(dv);
-    ptrdiff_t at = 0;
+    uint64_t fu = uint16_t(u), fv = uint16_t(v);
+    const uint64_t su = uint16_t(du), sv = uint16_t(dv);
+    const ptrdiff_t row = ptrdiff_t(steprow) - step;
+    ptrdiff_t whole = 0;
     for (int32_t i = 0; i < width; i++) {
-        fv += sv;
+        ptrdiff_t at = whole + ptrdiff_t(fu >> 16) + row * ptrdiff_t(fv >> 16);
         uint32_t t = BYTES == 1 ? source[at] : ld16(source + 2 * at);
-        fu += su;
-        at += ((fv & 0x10000) ? steprow : step) + ptrdiff_t(fu >> 16);
-        fv &= 0xFFFF;
-        fu &= 0xFFFF;
         rule(destination + BYTES * i, t);
+        whole += step;
+        fu += su;
+        fv += sv;
     }
 }
 
@@ -80,9 +82,36 @@ inline void keyed16(uint8_t* d, uint32_t t)
 
 } // namespace
 
-// The opaque renderer runs on its own: four pixels a store once the
-// destination is aligned, and when dv is a whole number of rows give or take
-// less than 64/65,536, the rows are stepped by the whole part alone.
+namespace {
+
+// Opaque 8-bit spans with the rows stepped by the whole part alone, four
+// pixels a store once the destination is aligned.
+void movewalk8(const uint8_t* source, uint8_t* destination, int32_t u, int32_t du, int32_t step, int32_t width)
+{
+    uint64_t fu = uint16_t(u);
+    const uint64_t su = uint16_t(du);
+    ptrdiff_t whole = 0;
+    int32_t i = 0;
+    auto next = [&]() {
+        uint8_t t = source[whole + ptrdiff_t(fu >> 16)];
+        fu += su;
+        whole += step;
+        return t;
+    };
+    while (i < width && (reinterpret_cast<uintptr_t>(destination + i) & 3) != 0)
+        destination[i++] = next();
+    for (; i + 4 <= width; i += 4) {
+        uint32_t a = next(), b = next(), c = next(), d = next();
+        st32(destination + i, a | b << 8 | c << 16 | d << 24);
+    }
+    while (i < width)
+        destination[i++] = next();
+}
+
+} // namespace
+
+// The opaque renderer runs on its own: when dv is a whole number of rows give
+// or take less than 64/65,536, the rows are stepped by the whole part alone.
 void spanmovf(const uint8_t* source, uint8_t* destination, int32_t u, int32_t du, int32_t v, int32_t dv,
               int32_t steprow, int32_t step, int32_t width)
 {
@@ -97,30 +126,11 @@ void spanmovf(const uint8_t* source, uint8_t* destination, int32_t u, int32_t du
     // The whole-row stepping only ever lags the true row, so it stays between
     // the span's end rows when dv is not negative; a negative dv would lag
     // above the span's first row.
-    if (width < 8 || (dv & 0xFFC0) != 0 || dv < 0) {
+    if (width < 8 || (dv & 0xFFC0) != 0 || dv < 0)
         spanwalk<1>(source, destination, u, du, v, dv, steprow, step, width,
                     [](uint8_t* d, uint32_t t) { *d = uint8_t(t); });
-        return;
-    }
-    uint32_t fu = uint16_t(u);
-    const uint32_t su = uint16_t(du);
-    ptrdiff_t at = 0;
-    int32_t i = 0;
-    auto next = [&]() {
-        uint8_t t = source[at];
-        fu += su;
-        at += step + ptrdiff_t(fu >> 16);
-        fu &= 0xFFFF;
-        return t;
-    };
-    while (i < width && (reinterpret_cast<uintptr_t>(destination + i) & 3) != 0)
-        destination[i++] = next();
-    for (; i + 4 <= width; i += 4) {
-        uint32_t a = next(), b = next(), c = next(), d = next();
-        st32(destination + i, a | b << 8 | c << 16 | d << 24);
-    }
-    while (i < width)
-        destination[i++] = next();
+    else
+        movewalk8(source, destination, u, du, step, width);
 }
 
 void spantmaskf(const uint8_t* source, uint8_t* destination, int32_t u, int32_t du, int32_t v, int32_t dv,

@@ -8,6 +8,7 @@
 #include "lib/gfx/blittest.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/gfxtest.h"
+#include "lib/gfx/texmaptest.h"
 
 namespace kova {
 
@@ -82,6 +83,25 @@ void callspan(SPANRENDERER fn, SHAPE* s, WINDOW* w, const SPANCASE& c)
     fn(source, windowrow(w, 1) + c.x * bytes, c.u, c.du, c.v, c.dv, step + pitch, step, c.width);
 }
 
+// Draws the span into row 1 and checks it against the exact texel positions
+// (the opaque 8-bit renderer's whole-row stepping for tiny dv fractions).
+void expectspan(const RENDERER& r, int bpp, SHAPE* s, WINDOW* w, const SPANCASE& c)
+{
+    fillwindow(w, 5);
+    std::vector<uint8_t> want = windowbytes(w);
+    bool lagging = r.rule == RULE::mov && bpp == 8 && c.width >= 8 && c.dv >= 0 && (c.dv & 0xFFC0) == 0;
+    for (int i = 0; i < c.width; i++) {
+        int64_t tu = (int64_t(c.u) + int64_t(i) * c.du) >> 16;
+        int64_t tv = lagging ? (c.v >> 16) + i * (c.dv >> 16) : (int64_t(c.v) + int64_t(i) * c.dv) >> 16;
+        uint8_t* row = want.data() + w->wbytes;
+        auto v = rule(r.rule, bpp, refget(shaperow(s, int(tv)), bpp, int(tu)), refget(row, bpp, c.x + i));
+        if (v)
+            refset(row, bpp, c.x + i, *v);
+    }
+    callspan(r.fn, s, w, c);
+    EXPECT_EQ(windowbytes(w), want);
+}
+
 TEST_F(Span, EveryRendererSteppingMatchesTheExactSourcePositions)
 {
     const SPANCASE cases[] = {
@@ -104,20 +124,46 @@ TEST_F(Span, EveryRendererSteppingMatchesTheExactSourcePositions)
             for (const SPANCASE& c : cases) {
                 SCOPED_TRACE(std::string(r.name) + " at " + std::to_string(bpp) + " bits, width " +
                              std::to_string(c.width) + " x " + std::to_string(c.x));
-                fillwindow(w, 5);
-                std::vector<uint8_t> want = windowbytes(w);
-                bool lagging = r.rule == RULE::mov && bpp == 8 && c.width >= 8 && c.dv >= 0 && (c.dv & 0xFFC0) == 0;
-                for (int i = 0; i < c.width; i++) {
-                    int64_t tu = (int64_t(c.u) + int64_t(i) * c.du) >> 16;
-                    int64_t tv = lagging ? (c.v >> 16) + i * (c.dv >> 16) : (int64_t(c.v) + int64_t(i) * c.dv) >> 16;
-                    uint8_t* row = want.data() + w->wbytes;
-                    auto v = rule(r.rule, bpp, refget(shaperow(s, int(tv)), bpp, int(tu)), refget(row, bpp, c.x + i));
-                    if (v)
-                        refset(row, bpp, c.x + i, *v);
-                }
-                callspan(r.fn, s, w, c);
-                EXPECT_EQ(windowbytes(w), want);
+                expectspan(r, bpp, s, w, c);
             }
+        purgememadr(s);
+        removewindow(w);
+    }
+}
+
+// Spans of every width and step that stay inside a 64 x 64 texture, at every
+// alignment of the destination.
+TEST_F(Span, RandomSpansMatchTheExactSourcePositions)
+{
+    for (int bpp : {8, 16}) {
+        WINDOW* w = createwindowadr(80, 3, bpp, mb_default);
+        SHAPE* s = newshape(shapetype(bpp), 64, 64);
+        fillshape(s, 31);
+        window(w);
+        FIGURES f{uint32_t(bpp)};
+        for (int k = 0; k < 400; k++) {
+            SPANCASE c{};
+            c.width = f.next(0, 70);
+            c.x = f.next(0, 80 - c.width);
+            int32_t n = c.width > 1 ? c.width - 1 : 1;
+            // Whole steps small enough to stay inside; fractions of every
+            // kind, tiny ones and near-whole rows among them.
+            auto pick = [&](int32_t& a, int32_t& da) {
+                int32_t lo = f.next(0, 63), hi = f.next(0, 63);
+                a = lo << 16 | f.next(0, 0xFFFF);
+                int32_t span = ((hi - lo) << 16) / n;
+                int kind = f.next(0, 3);
+                da = kind == 0 ? (span & ~0xFFFF) | f.next(0, 63) : kind == 1 ? span & ~0xFFFF : span;
+                if (int64_t(a) + int64_t(da) * n < 0 || int64_t(a) + int64_t(da) * n >= (64 << 16))
+                    da = 0;
+            };
+            pick(c.u, c.du);
+            pick(c.v, c.dv);
+            for (const RENDERER& r : renderers) {
+                SCOPED_TRACE(std::string(r.name) + " case " + std::to_string(k));
+                expectspan(r, bpp, s, w, c);
+            }
+        }
         purgememadr(s);
         removewindow(w);
     }

@@ -70,4 +70,41 @@ inline std::vector<std::vector<int32_t>> parallelograms(int count, uint32_t seed
     return out;
 }
 
+// The fill paths are kept bit for bit as they are made faster: a frame of
+// many figures is checked against the digest (FNV-1a of the window's bytes)
+// that the plain path drew before.
+inline uint64_t windowdigest(const WINDOW* w)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (uint8_t b : windowbytes(w))
+        h = (h ^ b) * 0x100000001B3ull;
+    return h;
+}
+
+// A generator of figures that is the same on every machine and library.
+struct FIGURES {
+    uint32_t state;
+    int32_t next(int32_t lo, int32_t hi)
+    {
+        state = state * 1103515245u + 12345u;
+        return lo + int32_t((state >> 8) % uint32_t(hi - lo + 1));
+    }
+    // Four corners: small turned ones, large ones, any four points and far ones.
+    std::vector<int32_t> quad(int width, int height)
+    {
+        int kind = next(0, 9);
+        int32_t cx = next(-20, width + 20), cy = next(-20, height + 20);
+        if (kind < 5) {
+            int32_t ax = next(-25, 25), ay = next(-25, 25), bx = next(-25, 25), by = next(-25, 25);
+            return {cx - ax - bx, cy - ay - by, cx + ax - bx, cy + ay - by,
+                    cx + ax + bx, cy + ay + by, cx - ax + bx, cy - ay + by};
+        }
+        int32_t r = kind < 7 ? 4 * width : kind < 9 ? width : 60000;
+        std::vector<int32_t> q(8);
+        for (int i = 0; i < 8; i += 2)
+            q[size_t(i)] = cx + next(-r, r), q[size_t(i + 1)] = cy + next(-r, r);
+        return q;
+    }
+};
+
 } // namespace kova

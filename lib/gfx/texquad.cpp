@@ -136,6 +136,7 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
     if (w <= 0 || h <= 0 || srcbits != dstbits || (srcbits != 8 && srcbits != 16))
         return;
     int64_t rowbytes = shaperowbytes(shape);
+    const int64_t texel = srcbits / 8;
 
     int top = 0, bottom = 2;
     int32_t lo = S[1], hi = S[5];
@@ -183,9 +184,11 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
             if (width <= 0) // an empty clip rectangle
                 continue;
             clampspan(u, du, v, dv, width, w, h);
-            int64_t bytes = (du >> 16) * srcbits / 8 + (dv >> 16) * rowbytes;
-            int64_t step = bytes * 8 / srcbits, steprow = (bytes + rowbytes) * 8 / srcbits;
-            const uint8_t* source = shapepixels(shape) + (v >> 16) * rowbytes + (u >> 16) * srcbits / 8;
+            // Texels of one or two bytes: the byte counts halve for the steps.
+            int64_t bytes = (du >> 16) * texel + (dv >> 16) * rowbytes;
+            int64_t step = texel == 1 ? bytes : bytes / 2,
+                    steprow = texel == 1 ? bytes + rowbytes : (bytes + rowbytes) / 2;
+            const uint8_t* source = shapepixels(shape) + (v >> 16) * rowbytes + (u >> 16) * texel;
             uint8_t* destination = cw.wshape + cw.wrowtbl[y] + cw.wbpptbl[l];
             renderer(source, destination, int32_t(u), int32_t(du), int32_t(v), int32_t(dv), int32_t(steprow),
                      int32_t(step), int32_t(width));

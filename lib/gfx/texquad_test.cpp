@@ -226,6 +226,61 @@ TEST_F(TextureQuad, RenderersByMapperAndMismatchedFormats)
     EXPECT_EQ(windowrow(w, 10)[10], 7);
 }
 
+// Many quadrilaterals of every kind through each mapper, some clipped, at
+// both depths: the frames are the plain path's to the bit.
+TEST_F(TextureQuad, FramesOfManyQuadrilateralsAreDrawnAsBefore)
+{
+    using MAPPER = void (*)(SHAPE*, const int32_t*, const int32_t*);
+    const MAPPER mappers[] = {texturequad, texturequad2, texturequad3, texturequad4};
+    void (*const shapes[])(SHAPE*, const int32_t*) = {textureshape, textureshape2, textureshape3, textureshape4};
+    const uint64_t want[2][4][2] = {
+        {{0xDAEA0DEFDDB47482ull, 0x55FD580649EC804Full},
+         {0x440573D522890BFAull, 0x746ECA62906DF9A1ull},
+         {0x7A63DD5957055569ull, 0xDC76ECEE040881Dull},
+         {0xF48B0AEC6608C34Aull, 0x632725323F624A95ull}},
+        {{0xAA40709F24B2AE12ull, 0x3568A4B8FB6ECBA0ull},
+         {0x65D65863BB0A1BEFull, 0xA6CA2245E5EAE2FBull},
+         {0xAC1F5989B0910757ull, 0xF79DCD6D62EA4C35ull},
+         {0xC6CA91C577448845ull, 0xF9742456F96697DAull}},
+    };
+    for (int i = 0; i < 256; i++)
+        colourx[i] = uint8_t(i * 7 + 1), shadowx[i] = uint8_t(i / 2);
+    for (int d = 0; d < 2; d++) {
+        int bpp = d ? 16 : 8;
+        WINDOW* w = createwindowadr(160, 120, bpp, mb_default);
+        SHAPE* s = newshape(shapetype(bpp), 37, 23);
+        FIGURES texels{7};
+        for (int y = 0; y < 23; y++)
+            for (int x = 0; x < 37; x++)
+                refset(shaperow(s, y), bpp, x, uint32_t(texels.next(0, 0xFFFF)) % (d ? 0x10000 : 0x100));
+        for (int m = 0; m < 4; m++)
+            for (int whole = 0; whole < 2; whole++) {
+                SCOPED_TRACE(std::to_string(bpp) + " bits, mapper " + std::to_string(m) + (whole ? " whole" : ""));
+                window(w);
+                fillwindow(w, 9);
+                FIGURES f{uint32_t(100 + m)};
+                for (int k = 0; k < 600; k++) {
+                    if (k % 5 == 0)
+                        setclip(f.next(0, 60), f.next(0, 40), f.next(90, 160), f.next(70, 120));
+                    else if (k % 5 == 1)
+                        resetclip();
+                    std::vector<int32_t> q = f.quad(160, 120);
+                    int32_t t[8];
+                    for (int i = 0; i < 8; i++)
+                        t[i] = f.next(-3 << 16, (i % 2 ? 26 : 40) << 16);
+                    if (whole)
+                        shapes[m](s, q.data());
+                    else
+                        mappers[m](s, t, q.data());
+                }
+                resetclip();
+                EXPECT_EQ(windowdigest(w), want[d][m][whole]) << std::hex << windowdigest(w);
+            }
+        purgememadr(s);
+        removewindow(w);
+    }
+}
+
 TEST_F(TextureQuad, TableBuildersTakeTheSliceEnds)
 {
     WINDOW* w = createwindowadr(16, 16, 8, mb_default);

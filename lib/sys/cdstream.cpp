@@ -649,6 +649,14 @@ void streamreader()
                 m->state = STREAM_IDLE;
                 continue;
             }
+            if (int32_t(tag) == STREAM_WRAP) {
+                // The ring's own wrap marker cannot head a chunk: the consumer
+                // would turn back to the base at it, and at the base for ever.
+                if (m->abortflag)
+                    LIBFAIL(MODULE, "streamreader - ILLEGAL CHUNK TAG %d\n", int32_t(tag));
+                m->state = STREAM_ERROR;
+                return;
+            }
             m->chunksize = sizeat(m->boundary);
             // Worked out with wrap-around: a hostile size is refused below.
             m->remaining = int32_t(uint32_t(m->chunksize) - uint32_t(m->held));

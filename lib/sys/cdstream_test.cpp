@@ -342,6 +342,36 @@ TEST_F(Stream, IllegalChunkSizes)
     }
 }
 
+// A chunk headed by the ring's wrap marker (FFFFFFFFh) would send the consumer
+// back to the base for ever: the reader refuses it, after the good chunks
+// before it, wherever it lands in the ring.
+TEST_F(Stream, ChunkTaggedAsTheWrapMarkerIsRefused)
+{
+    for (int before : {0, 1, 7}) {
+        std::vector<CHUNK> good = makechunks(before, {300, 1000});
+        BYTES f = filebytes(good);
+        BYTES bad(48, 0x33);
+        putle32(bad.data(), 0xFFFFFFFFu);
+        putle32(&bad[4], 48);
+        f.insert(f.end(), bad.begin(), bad.end());
+        std::string name = put("C:", "W.DAT", f);
+        for (int abortflag : {1, 0}) {
+            SCOPED_TRACE(std::to_string(before) + " chunks before, abort flag " + std::to_string(abortflag));
+            STREAM* s = initstreama(4096, 512, 0, abortflag);
+            startstream(s, name.c_str());
+            CONSUMER k{s, 0};
+            if (abortflag) {
+                EXPECT_LIBABORT(run({&k}), "streamreader - ILLEGAL CHUNK TAG -1\n");
+            } else {
+                run({&k}, 5000);
+                EXPECT_TRUE(k.failed);
+                expectsame(k.got, good, "before the bad chunk");
+            }
+            delstream(s);
+        }
+    }
+}
+
 TEST_F(Stream, TruncatedFilesDeliverNoStaleBytes)
 {
     std::vector<CHUNK> chunks = makechunks(12, {700, 50, 3000});

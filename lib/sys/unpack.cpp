@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lib/sys/bytes.h"
 #include "lib/sys/file.h"
 #include "lib/sys/init.h"
@@ -12,9 +16,10 @@ namespace kova {
 
 namespace {
 
-// Every decoder runs in two modes: writing, and measuring only. Both track the
-// in-place margin: the greatest (bytes written - bytes of input fetched) after
-// any output, which tells how far behind the input the output may start.
+// Every decoder runs in two modes: writing, and measuring only. Measuring
+// tracks the in-place margin: the greatest (bytes written - bytes of input
+// fetched) after any output, which tells how far behind the input the output
+// may start.
 struct DECODE {
     const uint8_t* s;
     size_t n; // bytes of source
@@ -23,9 +28,11 @@ struct DECODE {
     int64_t margin; // see above
 };
 
+template <bool WRITE>
 inline void note(DECODE& x, size_t written, size_t fetched)
 {
-    x.margin = std::max(x.margin, int64_t(written) - int64_t(fetched));
+    if constexpr (!WRITE)
+        x.margin = std::max(x.margin, int64_t(written) - int64_t(fetched));
 }
 
 // ---- headers -----------------------------------------------------------
@@ -173,7 +180,7 @@ int32_t refpack(DECODE& x)
                 }
             }
             o += len;
-            note(x, o, pos);
+            note<WRITE>(x, o, pos);
         }
     }
     if (o != x.size)
@@ -359,6 +366,35 @@ int decodesymbol(BITS& b, const HUFFTABLE& t)
     return -1;
 }
 
+// Each byte becomes the sum (mod 256) of itself and all before it. Sixteen
+// bytes at a time where the processor has the vector adds: the sums within a
+// block in four shifted adds, then the block before's last sum on every byte.
+void runningsum(uint8_t* d, size_t n)
+{
+    size_t i = 0;
+    uint8_t sum = 0;
+#if defined(__SSE2__)
+    __m128i carry = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+        v = _mm_add_epi8(v, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+        __m128i last = _mm_srli_si128(v, 15);
+        last = _mm_unpacklo_epi8(last, last);
+        last = _mm_unpacklo_epi16(last, last);
+        carry = _mm_shuffle_epi32(last, 0);
+    }
+    if (i > 0)
+        sum = d[i - 1];
+#endif
+    for (; i < n; ++i)
+        d[i] = sum = uint8_t(sum + d[i]);
+}
+
 template <bool WRITE>
 int32_t huff(DECODE& x)
 {
@@ -372,6 +408,7 @@ int32_t huff(DECODE& x)
     if (b.bad || !readtable(b, t))
         return UNPACK_CORRUPT;
     pairtable(t, escape);
+    const bool apart = WRITE && (uintptr_t(x.d + x.size) <= uintptr_t(s) || uintptr_t(x.d) >= uintptr_t(s + x.n));
     size_t o = 0;
     for (;;) {
         // Plain bytes of short codes in registers, straight from the table,
@@ -399,12 +436,20 @@ int32_t huff(DECODE& x)
                 buffer <<= f >> 18;
                 count -= int(f >> 18);
                 if constexpr (WRITE) {
-                    x.d[o] = uint8_t(f);
-                    if (k == 2)
-                        x.d[o + 1] = uint8_t(f >> 8);
+                    // Both bytes at once away from the end when the output
+                    // lies clear of the input (the second is written again
+                    // after a single byte).
+                    if (apart && o + 2 <= x.size) {
+                        putle16(x.d + o, f);
+                    } else {
+                        x.d[o] = uint8_t(f);
+                        if (k == 2)
+                            x.d[o + 1] = uint8_t(f >> 8);
+                    }
                 }
                 o += k;
-                margin = std::max(margin, int64_t(o) - int64_t(pos));
+                if constexpr (!WRITE)
+                    margin = std::max(margin, int64_t(o) - int64_t(pos));
             }
             b.buffer = buffer;
             b.count = count;
@@ -441,22 +486,13 @@ int32_t huff(DECODE& x)
                 ++o;
             }
         }
-        note(x, o, b.pos);
+        note<WRITE>(x, o, b.pos);
     }
     if (b.bad || o != x.size)
         return UNPACK_CORRUPT;
-    if constexpr (WRITE) {
-        // Both running sums in one pass when there are two.
-        uint8_t sum = 0, sum2 = 0;
-        if (passes == 1)
-            for (size_t i = 0; i < o; ++i)
-                x.d[i] = sum = uint8_t(sum + x.d[i]);
-        else if (passes == 2)
-            for (size_t i = 0; i < o; ++i) {
-                sum = uint8_t(sum + x.d[i]);
-                x.d[i] = sum2 = uint8_t(sum2 + sum);
-            }
-    }
+    if constexpr (WRITE)
+        for (int i = 0; i < passes; ++i)
+            runningsum(x.d, o);
     return int32_t(o);
 }
 
@@ -521,6 +557,25 @@ int32_t btree(DECODE& x)
             }
         }
     }
+    // The expansions of up to SHORT bytes, written out once.
+    constexpr size_t SHORT = 16;
+    std::array<std::array<uint8_t, SHORT>, 256> expansion;
+    if constexpr (WRITE)
+        for (int v = 0; v < 256; ++v) {
+            if (kind[size_t(v)] != PAIR || length[size_t(v)] > SHORT)
+                continue;
+            std::array<uint8_t, SHORT> stack;
+            size_t top = 0, at = 0;
+            stack[top++] = uint8_t(v);
+            while (top) {
+                uint8_t c = stack[--top];
+                while (kind[c] == PAIR) {
+                    stack[top++] = right[c];
+                    c = left[c];
+                }
+                expansion[size_t(v)][at++] = c;
+            }
+        }
     size_t o = 0;
     for (;;) {
         if (pos >= n)
@@ -547,6 +602,16 @@ int32_t btree(DECODE& x)
             if (length[b] > x.size - o)
                 return UNPACK_CORRUPT;
             if constexpr (WRITE) {
+                if (size_t len = size_t(length[b]); len <= SHORT) {
+                    // All SHORT bytes where the output has the room and cannot
+                    // reach input not yet read (the rest is written again).
+                    bool wide = o + SHORT <= x.size &&
+                        (uintptr_t(x.d + o + SHORT) <= uintptr_t(s + pos) || uintptr_t(x.d + o) >= uintptr_t(s + n));
+                    std::memcpy(x.d + o, expansion[b].data(), wide ? SHORT : len);
+                    o += len;
+                    note<WRITE>(x, o, pos);
+                    continue;
+                }
                 // Depth-first; the stack holds the right halves still to do.
                 std::array<uint8_t, 512> stack;
                 size_t top = 0;
@@ -563,7 +628,7 @@ int32_t btree(DECODE& x)
                 o += size_t(length[b]);
             }
         }
-        note(x, o, pos);
+        note<WRITE>(x, o, pos);
     }
     if (o != x.size)
         return UNPACK_CORRUPT;
@@ -587,12 +652,23 @@ int32_t kpack(DECODE& x)
         size_t k = b & 0x3F;
         if (k > x.size - o)
             return UNPACK_CORRUPT;
+        // A run is at most 63 bytes: a whole 64 is stored at once where the
+        // output has the room and cannot reach input not yet read (the bytes
+        // past the run are written again by the runs after it).
+        bool wide = false;
+        if constexpr (WRITE)
+            wide = o + 64 <= x.size &&
+                (uintptr_t(x.d + o + 64) <= uintptr_t(s + pos) || uintptr_t(x.d + o) >= uintptr_t(s + n));
         switch (b >> 6) {
         case 0:
             if (pos + k > n)
                 return UNPACK_CORRUPT;
-            if constexpr (WRITE)
-                std::memmove(x.d + o, s + pos, k);
+            if constexpr (WRITE) {
+                if (wide && pos + 64 <= n)
+                    std::memcpy(x.d + o, s + pos, 64);
+                else
+                    std::memmove(x.d + o, s + pos, k);
+            }
             pos += k;
             break;
         case 1:
@@ -602,7 +678,7 @@ int32_t kpack(DECODE& x)
             [[fallthrough]];
         case 2:
             if constexpr (WRITE)
-                std::memset(x.d + o, fill, k);
+                std::memset(x.d + o, fill, wide ? 64 : k);
             break;
         default: {
             // A byte, then k - 1 low nibbles under its high nibble.
@@ -623,7 +699,7 @@ int32_t kpack(DECODE& x)
         }
         }
         o += k;
-        note(x, o, pos);
+        note<WRITE>(x, o, pos);
     }
     return int32_t(o);
 }

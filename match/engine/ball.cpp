@@ -164,8 +164,9 @@ int32_t BALL_classify(const SIMPOINT* p, int32_t* flags)
         f |= REGION_LEFT;
     if (p->x > pitch.halfgoalwidth)
         f |= REGION_RIGHT;
-    int32_t depth = a - length;
-    int32_t roof = pitch.barheight;
+    // In 64 bits: a ball far behind the goal is under no roof, never wrapped over one.
+    int64_t depth = int64_t(a) - length;
+    int64_t roof = pitch.barheight;
     if (depth > pitch.netroof && pitch.netroof != pitch.netdepth)
         roof = pitch.barheight - (depth - pitch.netroof) * pitch.barheight / (pitch.netdepth - pitch.netroof);
     if (p->y > roof)
@@ -241,8 +242,8 @@ void BALL_step()
     }
     b.pos = towhole(b.pos16);
     refreshspeed();
-    b.movedx = b.prevpos.x - b.pos.x;
-    b.movedz = b.prevpos.z - b.pos.z;
+    b.movedx = SIMMATH_wrapsub(b.prevpos.x, b.pos.x);
+    b.movedz = SIMMATH_wrapsub(b.prevpos.z, b.pos.z);
     b.moved = SIMMATH_octdistance(b.movedx, b.movedz);
 }
 
@@ -360,10 +361,11 @@ int32_t BALL_hitgoalframe()
     if ((fa ^ fb) & REGION_FRONT) {
         int32_t plane = (ainside ? length - 1 : length + 1) * signof(bp.z);
         SIMPOINT p = {a.x, a.y, plane};
-        int32_t dz = bp.z - a.z;
+        int32_t dz = SIMMATH_wrapsub(bp.z, a.z);
         if (a.z != plane && dz != 0) {
-            p.x = a.x + int32_t(int64_t(bp.x - a.x) * (plane - a.z) / dz);
-            p.y = a.y + int32_t(int64_t(bp.y - a.y) * (plane - a.z) / dz);
+            const int64_t part = SIMMATH_wrapsub(plane, a.z);
+            p.x = SIMMATH_wrapadd(a.x, int32_t(SIMMATH_wrapsub(bp.x, a.x) * part / dz));
+            p.y = SIMMATH_wrapadd(a.y, int32_t(SIMMATH_wrapsub(bp.y, a.y) * part / dz));
         }
         int32_t fp;
         BALL_classify(&p, &fp);
@@ -377,7 +379,7 @@ int32_t BALL_hitgoalframe()
                 int32_t vz = absval(b.vz) / 2;
                 if (vz < 4)
                     vz = 4;
-                b.vel16.z = -signof(bp.z) * vz * 65536;
+                b.vel16.z = SIMMATH_wrapmul(-signof(bp.z) * vz, 65536);
                 if (matchstate.phase == PHASE_INPLAY)
                     COMM_onshotwide(b.lasttoucher, 1);
                 struck = true;
@@ -390,8 +392,8 @@ int32_t BALL_hitgoalframe()
                 if (speed < 4)
                     speed = 4;
                 int32_t heading = (SIMMATH_random() & 255) + (bp.z > 0 ? 384 : -128);
-                b.vel16.x = speed * intsin(heading);
-                b.vel16.z = speed * intcos(heading);
+                b.vel16.x = SIMMATH_wrapmul(speed, intsin(heading));
+                b.vel16.z = SIMMATH_wrapmul(speed, intcos(heading));
                 struck = true;
             } else {
                 // Under the bar between the posts: the ball goes on from the
@@ -418,7 +420,7 @@ int32_t BALL_hitgoalframe()
         return 1;
     }
     // The last point of the old region on the way to B.
-    SIMPOINT d = {bp.x - a.x, bp.y - a.y, bp.z - a.z};
+    SIMPOINT d = {SIMMATH_wrapsub(bp.x, a.x), SIMMATH_wrapsub(bp.y, a.y), SIMMATH_wrapsub(bp.z, a.z)};
     SIMPOINT at = a;
     for (;;) {
         d.x /= 2;
@@ -426,7 +428,7 @@ int32_t BALL_hitgoalframe()
         d.z /= 2;
         if (d.x == 0 && d.y == 0 && d.z == 0)
             break;
-        SIMPOINT next = {at.x + d.x, at.y + d.y, at.z + d.z};
+        SIMPOINT next = {SIMMATH_wrapadd(at.x, d.x), SIMMATH_wrapadd(at.y, d.y), SIMMATH_wrapadd(at.z, d.z)};
         int32_t fn;
         BALL_classify(&next, &fn);
         if (fn == fa)
@@ -448,9 +450,9 @@ int32_t BALL_hitgoalframe()
         framestruck();
     }
     if (changed & (REGION_LEFT | REGION_RIGHT))
-        b.vel16.x = -b.vel16.x / 4;
+        b.vel16.x = SIMMATH_wrapneg(b.vel16.x) / 4;
     if ((changed & REGION_ABOVE) && fa != 0)
-        bp.z += 2 * n * signof(bp.z); // rolls off the back of the roof
+        bp.z = SIMMATH_wrapadd(bp.z, 2 * n * signof(bp.z)); // rolls off the back of the roof
     if ((changed & REGION_BEHIND) && fa == 0)
         b.vel16.z = 0;
     refreshspeed();
@@ -489,14 +491,14 @@ void BALL_crossgoalline()
         SIMPOINT p = b.pos;
         bool moved = false;
         if (absval(p.x) > hw - r) {
-            b.vel16.x = -b.vel16.x;
+            b.vel16.x = SIMMATH_wrapneg(b.vel16.x);
             p.x = signof(p.x) * (hw - r);
             moved = true;
             if (indoor)
                 MATCH_playeffect(41, &p);
         }
         if (absval(p.z) > hl - r && !(absval(p.x) <= pitch.halfgoalwidth && p.y < pitch.barheight)) {
-            b.vel16.z = -b.vel16.z;
+            b.vel16.z = SIMMATH_wrapneg(b.vel16.z);
             p.z = signof(p.z) * (hl - r);
             moved = true;
             if (indoor)
@@ -515,20 +517,22 @@ void BALL_crossgoalline()
     int32_t axis = -1; // 0 across (x), 2 along (z)
     if (absval(p.z) >= pitch.halfstandlength) {
         if (p.y < board && absval(b.prevpos.z) < pitch.halfstandlength) {
-            b.vel16.z = -b.vel16.z / 2;
+            b.vel16.z = SIMMATH_wrapneg(b.vel16.z) / 2;
             refreshspeed();
         } else {
-            int32_t stand = p.z >= 0 ? board + (absval(p.z) - pitch.halfstandlength) / 2 : 32;
+            int32_t stand = p.z >= 0 ? SIMMATH_wrapadd(board, SIMMATH_wrapsub(absval(p.z), pitch.halfstandlength) / 2)
+                                     : 32;
             if (p.y <= stand)
                 axis = 2;
         }
     }
     if (axis < 0 && absval(p.x) >= pitch.halfstandwidth) {
         if (p.y <= board && absval(b.prevpos.x) < pitch.halfstandwidth) {
-            b.vel16.x = -b.vel16.x / 2;
+            b.vel16.x = SIMMATH_wrapneg(b.vel16.x) / 2;
             refreshspeed();
         } else {
-            int32_t stand = p.x < 0 ? board + (absval(p.x) - pitch.halfstandwidth) / 2 : 32;
+            int32_t stand = p.x < 0 ? SIMMATH_wrapadd(board, SIMMATH_wrapsub(absval(p.x), pitch.halfstandwidth) / 2)
+                                    : 32;
             if (p.y <= stand)
                 axis = 0;
         }
@@ -550,8 +554,8 @@ void BALL_crossgoalline()
 void BALL_rebound(MATCHPLAYER* player)
 {
     BALLSTATE& b = ballstate;
-    int32_t dx = (b.launchpos.x + b.kick.dx - b.pos.x) / 4;
-    int32_t dz = (b.launchpos.z + b.kick.dz - b.pos.z) / 4;
+    int32_t dx = SIMMATH_wrapsub(SIMMATH_wrapadd(b.launchpos.x, b.kick.dx), b.pos.x) / 4;
+    int32_t dz = SIMMATH_wrapsub(SIMMATH_wrapadd(b.launchpos.z, b.kick.dz), b.pos.z) / 4;
     if (dx == 0 && dz == 0) {
         dx = 48 + (SIMMATH_random() & 63);
         if (SIMMATH_random() & 1)
@@ -562,7 +566,7 @@ void BALL_rebound(MATCHPLAYER* player)
     }
     const SIMPOINT& at = player->mover.pos;
     int32_t h;
-    if (b.pos.y < at.y + 104) {
+    if (b.pos.y < SIMMATH_wrapadd(at.y, 104)) {
         if (absval(b.vx) > absval(b.vz))
             dx = -dx;
         else
@@ -576,10 +580,10 @@ void BALL_rebound(MATCHPLAYER* player)
         else if (attackthird && SIMMATH_octdistance(dx, dz) > 160)
             COMM_saycueifquiet(247, player);
     } else {
-        int32_t top = at.y + 112;
-        h = top + (b.apex - top) / 2;
+        int32_t top = SIMMATH_wrapadd(at.y, 112);
+        h = SIMMATH_wrapadd(top, SIMMATH_wrapsub(b.apex, top) / 2);
         if (h > top)
-            h += (h - top) / 2;
+            h = SIMMATH_wrapadd(h, SIMMATH_wrapsub(h, top) / 2);
     }
     KICKVECTOR v = {SIMMATH_octdistance(dx, dz), dx, dz, 0};
     BALL_kick(player, &v, h, 1, 0);

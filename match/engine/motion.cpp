@@ -603,21 +603,21 @@ int32_t MOTION_predict(const MOSTATE* state, const MOTIONREC* m, int32_t f, int3
     if (!MOTION_framecontact(m, m->frameptr[f], &c))
         return -1;
     MATRIX2D r;
-    rotmatrix2d(&r, -heading);
+    rotmatrix2d(&r, SIMMATH_wrapneg(heading));
     VECTOR2D v = {c.x, c.z}, turned;
     rotatevector2d(&v, &r, &turned);
-    int32_t x = from->x + turned.x, z = from->z + turned.y;
+    int32_t x = SIMMATH_wrapadd(from->x, turned.x), z = SIMMATH_wrapadd(from->z, turned.y);
     // The root's travel from the start frame up to f.
     for (int32_t k = start; k < f; ++k) {
         const uint8_t* g = m->frameptr[k];
         int32_t sn, cs;
-        sincos(MOTION_framedirection(g) + heading, &sn, &cs);
+        sincos(SIMMATH_wrapadd(MOTION_framedirection(g), heading), &sn, &cs);
         int32_t d = MOTION_framedistance(g) >> 8;
-        x += fixmul(d, sn);
-        z += fixmul(d, cs);
+        x = SIMMATH_wrapadd(x, fixmul(d, sn));
+        z = SIMMATH_wrapadd(z, fixmul(d, cs));
     }
     result->x = x;
-    result->y = from->y + c.y;
+    result->y = SIMMATH_wrapadd(from->y, c.y);
     result->z = z;
     if (time)
         *time = t;

@@ -258,6 +258,12 @@ TEST_F(Motion, PredictTurnsTheContactPointAndAddsTheTravel)
     EXPECT_EQ(MOTION_predict(nullptr, m, -2, 0, &from, &at, &time), -1) << "no point on that frame";
     EXPECT_EQ(MOTION_predict(nullptr, m, -4, 0, &from, &at, &time), -1);
     EXPECT_EQ(MOTION_predict(nullptr, m, 9, 0, &from, &at, &time), -1);
+    // At the top of the range the point comes round at the bottom.
+    from = {INT32_MAX - 30, INT32_MAX, 0};
+    EXPECT_EQ(MOTION_predict(nullptr, m, -3, 256, &from, &at, &time), 4);
+    EXPECT_EQ(at.x, INT32_MIN + 36 - 31);
+    EXPECT_EQ(at.y, INT32_MIN + 4);
+    from = {100, 0, 200};
     // From a playing state at the contact frame: no travel, no time.
     MOSTATE* list = nullptr;
     MOTIONREQ r = request("kick");

@@ -15,7 +15,7 @@ namespace kova {
 
 namespace {
 
-int32_t absval(int32_t v) { return v < 0 ? -v : v; }
+int32_t absval(int32_t v) { return v < 0 ? SIMMATH_wrapneg(v) : v; }
 int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 512; }
 int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -78,17 +78,17 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
             aim = m->wantheading;
         } else {
             const SIMPOINT& f = matchstate.focus ? *matchstate.focus : ballstate.pos;
-            int32_t dx = f.x - m->pos.x, dz = f.z - m->pos.z;
+            int32_t dx = SIMMATH_wrapsub(f.x, m->pos.x), dz = SIMMATH_wrapsub(f.z, m->pos.z);
             if ((dx == 0 && dz == 0) || (p && MOVE_keepsheading(p)))
                 aim = m->heading;
             else
                 aim = intatan(dx, dz);
         }
-        int32_t turn = clampi(wrapangle(aim - m->heading), -32 * n, 32 * n);
-        m->heading = wrapangle(m->heading + turn);
+        int32_t turn = clampi(wrapangle(SIMMATH_wrapsub(aim, m->heading)), -32 * n, 32 * n);
+        m->heading = wrapangle(SIMMATH_wrapadd(m->heading, turn));
     }
     // 4.
-    m->facing = ((m->heading + 64) & 1023) >> 7;
+    m->facing = (SIMMATH_wrapadd(m->heading, 64) & 1023) >> 7;
     // 5. Close enough: stand.
     int32_t stop = 8;
     if (!p || iskeeper(p) || matchstate.owner == p)
@@ -108,8 +108,8 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
         if (m->sprintrequest && m->sprintticks < (reserveticks > 30 ? reserveticks : 30)) {
             if (m->sprintreserve > 60)
                 m->sprintreserve -= n;
-            speed += (oddone ? 4 : 2) * m->accel * n;
-            limit = m->basespeed + m->sprintbonus;
+            speed = SIMMATH_wrapadd(speed, SIMMATH_wrapmul((oddone ? 4 : 2) * n, m->accel));
+            limit = SIMMATH_wrapadd(m->basespeed, m->sprintbonus);
             m->sprintticks += n;
         } else if (!m->sprintrequest && m->sprintticks > n) {
             m->sprintticks -= n;
@@ -117,7 +117,7 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
             if (m->sprintticks > cap)
                 m->sprintticks = cap;
         }
-        speed += (oddone ? 2 : 1) * m->accel * n;
+        speed = SIMMATH_wrapadd(speed, SIMMATH_wrapmul((oddone ? 2 : 1) * n, m->accel));
         // An eighth of the remaining distance a tick, at most.
         int64_t cap = int64_t(m->totarget.length) * 8192;
         if (cap > limit)
@@ -137,8 +137,8 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     if (!c || (c->ctrlflags & AC_VELOCITY)) {
         bool blending = c && c->motions && (c->motions->blendflags & BLEND_HASPARTNER);
         if (speed == 0 && !blending) {
-            ax = int32_t(uint32_t(ax) + uint32_t(m->push[0]));
-            az = int32_t(uint32_t(az) + uint32_t(m->push[1]));
+            ax = SIMMATH_wrapadd(ax, m->push[0]);
+            az = SIMMATH_wrapadd(az, m->push[1]);
         } else {
             m->lasttarget = m->target;
             auto step = [n](int32_t at, int32_t target, int32_t v) {
@@ -146,7 +146,7 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
                 int64_t left = int64_t(target) * 65536 - at;
                 if ((move < 0 ? -move : move) >= (left < 0 ? -left : left))
                     return int32_t(uint32_t(target) << 16);
-                return int32_t(uint32_t(at) + uint32_t(move));
+                return SIMMATH_wrapadd(at, int32_t(move));
             };
             px = step(px, m->target.x, m->velocity.dx);
             pz = step(pz, m->target.z, m->velocity.dz);
@@ -155,8 +155,8 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
             py = 0;
         }
     } else {
-        ax = int32_t(uint32_t(ax) + uint32_t(m->push[0]));
-        az = int32_t(uint32_t(az) + uint32_t(m->push[1]));
+        ax = SIMMATH_wrapadd(ax, m->push[0]);
+        az = SIMMATH_wrapadd(az, m->push[1]);
         const SIMPOINT& t = m->target;
         const SIMPOINT& l = m->lasttarget;
         if (t.x == l.x && t.y == l.y && t.z == l.z)
@@ -215,8 +215,9 @@ MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
     int32_t widest = 0;
     const MATCHTEAM* own = p->team;
     const MATCHTEAM* teams[2] = {own, own->other};
-    int32_t targetdistance = SIMMATH_octdistance(t.x - m->pos.x, t.z - m->pos.z);
-    int32_t targetangle = intatan(t.x - m->pos.x, t.z - m->pos.z);
+    const int32_t tx = SIMMATH_wrapsub(t.x, m->pos.x), tz = SIMMATH_wrapsub(t.z, m->pos.z);
+    int32_t targetdistance = SIMMATH_octdistance(tx, tz);
+    int32_t targetangle = intatan(tx, tz);
     for (int k = 0; k < 2; ++k) {
         const MATCHTEAM* team = teams[k];
         if (!team)
@@ -229,13 +230,13 @@ MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
             if (table > 160)
                 continue;
             const SIMPOINT& o = q->mover.pos;
-            int32_t dx = o.x - m->pos.x, dz = o.z - m->pos.z;
+            int32_t dx = SIMMATH_wrapsub(o.x, m->pos.x), dz = SIMMATH_wrapsub(o.z, m->pos.z);
             int32_t d = SIMMATH_octdistance(dx, dz);
             int32_t a = intatan(dx, dz);
-            int32_t dt = SIMMATH_octdistance(o.x - t.x, o.z - t.z);
+            int32_t dt = SIMMATH_octdistance(SIMMATH_wrapsub(o.x, t.x), SIMMATH_wrapsub(o.z, t.z));
             if (dt <= 40) {
                 // He stands on the target: stop short of him.
-                SIMMATH_offsetpoint(&m->pos, d - 40, a, result);
+                SIMMATH_offsetpoint(&m->pos, SIMMATH_wrapsub(d, 40), a, result);
                 result->y = t.y;
                 return q;
             }
@@ -277,7 +278,7 @@ int32_t MOVE_setspeedlimit(MATCHPLAYER* p)
         int32_t dir = team ? team->end : 0;
         int32_t sixth = pitch.length / 6;
         // Deep in his own half he chases at 6.0.
-        bool deep = dir == 0 ? m.pos.z + sixth < 0 : m.pos.z - sixth >= 0;
+        bool deep = dir == 0 ? SIMMATH_wrapadd(m.pos.z, sixth) < 0 : SIMMATH_wrapsub(m.pos.z, sixth) >= 0;
         s = deep ? 0x60000 : PLAYER_basespeed(p);
     } else {
         s = 0x38000;
@@ -349,7 +350,7 @@ void MOVE_joysticksteer(MOVER* m, const PADSLOT* slot)
     }
     m->steerx = clampi(m->steerx, -512, 512);
     m->steerz = clampi(m->steerz, -512, 512);
-    m->target = {m->pos.x + m->steerx, 0, m->pos.z + m->steerz};
+    m->target = {SIMMATH_wrapadd(m->pos.x, m->steerx), 0, SIMMATH_wrapadd(m->pos.z, m->steerz)};
     PLAYER_clamptopitch(&m->target);
 }
 
@@ -370,14 +371,14 @@ void MOVE_placeat(MOVER* m, const SIMPOINT* position, const SIMPOINT* lookat)
 {
     m->pos = {position->x, 0, position->z};
     MOVE_resettarget(m);
-    MOVE_setfacing(m, lookat->x - m->pos.x, lookat->z - m->pos.z);
+    MOVE_setfacing(m, SIMMATH_wrapsub(lookat->x, m->pos.x), SIMMATH_wrapsub(lookat->z, m->pos.z));
 }
 
 int32_t MOVE_setfacing(MOVER* m, int32_t dx, int32_t dz)
 {
     if (dx != 0 || dz != 0) {
         m->heading = intatan(dx, dz);
-        m->facing = ((m->heading + 64) & 1023) >> 7;
+        m->facing = (SIMMATH_wrapadd(m->heading, 64) & 1023) >> 7;
     }
     return m->facing;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "lib/gfx/trig.h"
 #include "lib/sys/testabort.h"
 #include "match/engine/anim.h"
@@ -278,6 +280,73 @@ TEST_F(Move, FacingHelpers)
     EXPECT_TRUE(MOVE_isfacingtarget(&m));
     m.toball.spare = 300;
     EXPECT_FALSE(MOVE_isfacingtarget(&m));
+}
+
+// Positions, velocities and pushes at the ends of their range wrap as the
+// registers do: the same figures on every machine and, in the sanitizer
+// build, no signed overflow anywhere in the step.
+TEST_F(Move, ExtremePositionsAndSpeedsWrap)
+{
+    constexpr int32_t hi = INT32_MAX, lo = INT32_MIN;
+    struct CASE {
+        SIMPOINT pos, target, ball;
+        int32_t speed, accel, push, heading;
+        uint8_t ctrl;
+    };
+    const CASE cases[] = {
+        {{hi, 0, lo}, {lo, 0, hi}, {lo, lo, hi}, hi, hi, hi, 0, AC_VELOCITY | AC_MAYTURN},
+        {{lo, 0, hi}, {hi, 0, lo}, {hi, hi, lo}, lo, hi, lo, hi, AC_VELOCITY | AC_MAYTURN},
+        {{32767, 0, -32768}, {-32768, 0, 32767}, {0, 0, 0}, hi, hi, 0, lo, AC_VELOCITY},
+        {{hi, 0, hi}, {hi, 0, hi}, {lo, 0, lo}, 0, 0, hi, 0, 0},
+        {{lo, 0, lo}, {0, 0, 0}, {hi, 0, hi}, lo, lo, lo, hi, 0},
+    };
+    matchstate.phase = PHASE_INPLAY;
+    for (const CASE& k : cases) {
+        for (int i : {2, 3, 15, 16}) {
+            MATCHPLAYER* q = &matchplayers[i];
+            q->mover.pos = {SIMMATH_wrapsub(k.pos.x, (i & 1) * 7), 0, SIMMATH_wrapadd(k.pos.z, i)};
+        }
+        MATCHPLAYER* p = standing(3, {0, 0, 0});
+        MOVER& m = p->mover;
+        m.pos = k.pos;
+        m.animpos = k.pos;
+        m.posfrac = m.animposfrac = {0xFFFF, 0, 0xFFFF};
+        m.target = k.target;
+        m.velocity = {k.speed, k.speed, k.speed, 0};
+        m.accel = k.accel;
+        m.basespeed = m.maxspeed = m.sprintbonus = hi;
+        m.sprintrequest = 8;
+        m.sprintreserve = hi;
+        m.heading = k.heading;
+        m.push[0] = m.push[1] = k.push;
+        m.rootheight = hi;
+        p->anim.ctrlflags = k.ctrl;
+        p->state = 41;
+        ballstate.pos = k.ball;
+        for (int s = 0; s < 4; ++s) {
+            matchclock.ticks = 100 + s;
+            matchclock.steps = 1 + (s & 1);
+            step(p, 1, 1);
+            MOVE_setspeedlimit(p);
+            PADSLOT pad{};
+            pad.stepx = pad.stepz = 1;
+            MOVE_joysticksteer(&m, &pad);
+            m.target = k.target;
+        }
+    }
+    // From one end of the range to the other is one step the short way round.
+    MATCHPLAYER* p = standing(4, {0, 0, 0});
+    MOVER& m = p->mover;
+    MOVE_placeat(&m, pt(hi, 0, lo), pt(lo, 0, hi));
+    EXPECT_EQ(m.heading, intatan(1, -1));
+    // Carried by the animation past the top of the 16.16 range: the position
+    // comes round at the bottom, as the machines that ran it did.
+    p = standing(4, {32767, 0, 0});
+    p->anim.ctrlflags = 0;
+    m.push[0] = 1 << 16;
+    step(p, 0);
+    EXPECT_EQ(m.animpos.x, -32768);
+    EXPECT_EQ(m.pos.x, -32768);
 }
 
 } // namespace

@@ -10,15 +10,13 @@ int32_t* SIMMATH_lastrandom = nullptr;
 namespace {
 
 uint32_t magnitude(int32_t v) { return v < 0 ? 0u - uint32_t(v) : uint32_t(v); }
-int32_t wrapadd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-int32_t wrapsub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
 } // namespace
 
 int32_t SIMMATH_distance(const SIMPOINT* from, const SIMPOINT* to, SIMVECTOR* out)
 {
-    out->dx = wrapsub(to->x, from->x);
-    out->dz = wrapsub(to->z, from->z);
+    out->dx = SIMMATH_wrapsub(to->x, from->x);
+    out->dz = SIMMATH_wrapsub(to->z, from->z);
     out->length = veclength2d(out->dx, out->dz);
     return out->length;
 }
@@ -32,8 +30,8 @@ int32_t SIMMATH_octdistance(int32_t a, int32_t b)
 
 int32_t SIMMATH_delta(const SIMPOINT* from, const SIMPOINT* to, SIMVECTOR* out)
 {
-    out->dx = wrapsub(to->x, from->x);
-    out->dz = wrapsub(to->z, from->z);
+    out->dx = SIMMATH_wrapsub(to->x, from->x);
+    out->dz = SIMMATH_wrapsub(to->z, from->z);
     out->length = SIMMATH_octdistance(out->dx, out->dz);
     return out->length;
 }
@@ -42,16 +40,16 @@ void SIMMATH_offsetpoint(const SIMPOINT* from, int32_t d, int32_t a, SIMPOINT* o
 {
     int32_t s, c;
     sincos(a, &s, &c);
-    out->x = wrapadd(from->x, fixmul(d, s));
-    out->z = wrapadd(from->z, fixmul(d, c));
+    out->x = SIMMATH_wrapadd(from->x, fixmul(d, s));
+    out->z = SIMMATH_wrapadd(from->z, fixmul(d, c));
 }
 
 void SIMMATH_backpoint(const SIMPOINT* from, int32_t d, int32_t a, SIMPOINT* out)
 {
     int32_t s, c;
     sincos(a, &s, &c);
-    out->x = wrapsub(from->x, fixmul(d, s));
-    out->z = wrapsub(from->z, fixmul(d, c));
+    out->x = SIMMATH_wrapsub(from->x, fixmul(d, s));
+    out->z = SIMMATH_wrapsub(from->z, fixmul(d, c));
 }
 
 void SIMMATH_polar(int32_t d, int32_t a, SIMPOINT* out)
