@@ -13,6 +13,7 @@
 #include "frontend/overlay.h"
 #include "game/audio/audio.h"
 #include "lib/gfx/colour.h"
+#include "lib/gfx/draw.h"
 #include "lib/gfx/font/fonttest.h"
 #include "lib/gfx/font/text.h"
 #include "lib/gfx/zone.h"
