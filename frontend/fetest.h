@@ -3,6 +3,7 @@
 // and the hooks at their defaults.
 #pragma once
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "frontend/feart.h"
@@ -104,6 +105,41 @@ inline void fetestpattern()
     for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++)
             p[y * 640 + x] = uint8_t((x / 8 + y / 8) % 7 + 1);
+}
+
+// Scripted input: each read of the mouse takes the next frame (the last one
+// stays); each key read takes the next key (0 when none are left).
+struct FETESTFRAME {
+    int32_t x, y, buttons;
+};
+inline std::deque<FETESTFRAME> fetestframes;
+inline std::deque<int32_t> fetestkeys;
+inline int fetestreadmouse()
+{
+    if (!fetestframes.empty()) {
+        FETESTFRAME f = fetestframes.front();
+        fetestframes.pop_front();
+        mx = f.x;
+        my = f.y;
+        mbuttons = f.buttons;
+    }
+    return mbuttons;
+}
+inline int32_t fetestkey()
+{
+    if (fetestkeys.empty())
+        return 0;
+    int32_t k = fetestkeys.front();
+    fetestkeys.pop_front();
+    return k;
+}
+// Scripted input in place of the mouse driver and the keyboard.
+inline void fetestscript()
+{
+    fetestframes.clear();
+    fetestkeys.clear();
+    mousehooks.readmouse = fetestreadmouse;
+    keysub(fetestkey);
 }
 
 } // namespace kova

@@ -69,6 +69,13 @@ void overlayfont(const char* name)
 
 void overlaystream() { servicehooks.AUDIO_servicestream(); }
 
+// A language text, empty when the texts are not loaded.
+const char* overlaytext(int32_t id)
+{
+    const char* t = LANG_text(id);
+    return t ? t : "";
+}
+
 // The colour of the current text ramp, for bars drawn beside text.
 uint32_t overlaytextcolour()
 {
@@ -156,13 +163,13 @@ void overlaydrawrow(int32_t i)
     FEFONT_set_colour(colour);
     FEUI_printfxy(105, 136 + 20 * i, "%d.", i + 1);
     if (s.kind == 0) {
-        FEUI_printxy(LANG_text(348), 130, 136 + 20 * i);
+        FEUI_printxy(overlaytext(348), 130, 136 + 20 * i);
         return;
     }
     FEUI_printxy(s.name, 130, 136 + 20 * i);
     int32_t text = s.kind == 1 ? 554 : s.kind == 2 ? 1086 : s.kind == 3 ? 772 : -1;
     if (text >= 0) {
-        const char* t = LANG_text(text);
+        const char* t = overlaytext(text);
         FEUI_printxy(t, 528 - textpixels(t), 136 + 20 * i);
     }
 }
@@ -400,7 +407,7 @@ int32_t OVERLAY_savedgamepicker(char* name, int32_t mode, int32_t filter)
     static constexpr int32_t titles[3] = {883, 579, 881};
     for (;;) {
         OVERLAY_enableslots(mode, filter);
-        overlayframeopen(LANG_text(titles[mode >= 0 && mode <= 2 ? mode : 0]), 99);
+        overlayframeopen(overlaytext(titles[mode >= 0 && mode <= 2 ? mode : 0]), 99);
         for (int32_t i = 0; i < OVERLAY_SLOTS; i++)
             FE_addhotspot(100, 138 + 20 * i, 435, 17, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, i, i, -1,
                           nullptr, nullptr, 0, 0, -1, 0);
@@ -435,10 +442,8 @@ int32_t OVERLAY_savedgamepicker(char* name, int32_t mode, int32_t filter)
                     if (overlaychoosable(r))
                         chosen = r;
                 } else {
-                    if (overlaynameentry(r)) {
-                        std::snprintf(name, 20, "%s", OVERLAY_slots[r].name);
+                    if (overlaynameentry(r))
                         chosen = r;
-                    }
                     overlaydrawlist();
                     FE_readinput();
                 }
@@ -449,12 +454,14 @@ int32_t OVERLAY_savedgamepicker(char* name, int32_t mode, int32_t filter)
         overlayframeclose();
         if (chosen == 10)
             return -1;
-        if (mode != 1 && OVERLAY_slotcopy[chosen].kind != 0 && OVERLAY_ask(LANG_text(114), 1, 1) != 1) {
+        if (mode != 1 && OVERLAY_slotcopy[chosen].kind != 0 && OVERLAY_ask(overlaytext(114), 1, 1) != 1) {
             std::memcpy(OVERLAY_slots, OVERLAY_slotcopy, sizeof OVERLAY_slots);
             continue;
         }
         if (mode == 1)
             fehooks.SHELL_setresumetype(OVERLAY_slots[chosen].kind);
+        else if (name)
+            std::snprintf(name, 20, "%s", OVERLAY_slots[chosen].name);
         return chosen;
     }
 }
@@ -499,7 +506,7 @@ void OVERLAY_netchat()
     FEDRAW_drawbevelbox(90, 132, 460, 190);
     FEDRAW_drawbevelbox(90, 331, 460, 47);
     overlayfont("begoth16");
-    FEDRAW_printshadowed(LANG_text(202), 83, 93, -100);
+    FEDRAW_printshadowed(overlaytext(202), 83, 93, -100);
     FE_resethotspots(6, 1, 6);
     FE_addarea(105, 91, 133, 459, 189);
     FE_addarea(105, 91, 332, 459, 46);
