@@ -15,9 +15,11 @@ namespace {
 constexpr int32_t felinklengths[12] = {5, 5, 5, 5, 5, 0, 13, 47, 47, 237, 5, 57};
 constexpr int32_t felinkoptions[13] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 23, 24, 25, 26};
 
-bool felinkalone() { return LINK_getmachinecount() <= 1; }
+// A single machine: nothing travels. (A joining machine may count 0 until the
+// master's first message tells it the machines; it still sends and takes.)
+bool felinkalone() { return LINK_getmachinecount() == 1; }
 
-bool felinklost() { return felinkalone() || (LINK_getstatus() & LINK_LOST) != 0; }
+bool felinklost() { return !LINK_isconnected() || (LINK_getstatus() & LINK_LOST) != 0; }
 
 void felinksend(const uint8_t* block, int32_t length)
 {
@@ -134,8 +136,12 @@ int32_t FELINK_receive(uint8_t* buffer)
         return -1;
     if (!LINK_receiveblock(1, buffer))
         return -1;
-    int32_t length = LINK_lastblocklength();
-    if (length < 1)
+    return FELINK_checkblock(buffer, LINK_lastblocklength());
+}
+
+int32_t FELINK_checkblock(uint8_t* buffer, int32_t length)
+{
+    if (length < 1 || length > LINK_BLOCKSIZE)
         return -1;
     int32_t kind = int8_t(buffer[0]);
     int32_t expected = FELINK_length(kind);

@@ -59,6 +59,9 @@ int32_t FELINK_checkmatchoptions(const FEMATCHOPTIONS& options);
 // -1 when none is there, with a single machine, or for a block whose length
 // does not match its kind (dropped).
 int32_t FELINK_receive(uint8_t* buffer);
+// The kind of a block taken of that length, or -1 when its length does not
+// match its kind; a chat message's text is terminated within the block.
+int32_t FELINK_checkblock(uint8_t* buffer, int32_t length);
 void FELINK_sendsignal(int32_t kind);
 void FELINK_sendselection(int32_t side, int32_t league, int32_t team);
 void FELINK_sendteamchoice(int32_t league, const char* name, const int32_t* colours, int32_t right);

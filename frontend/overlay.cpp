@@ -496,7 +496,7 @@ void OVERLAY_applymodes() { }
 
 void OVERLAY_netchat()
 {
-    if (OVERLAY_open_flag || LINK_getmachinecount() <= 1)
+    if (OVERLAY_open_flag || LINK_getmachinecount() == 1)
         return;
     OVERLAY_open();
     LINK_sync();
@@ -517,7 +517,7 @@ void OVERLAY_netchat()
         overlaystream();
         FE_movesprites();
         fehooks.PAUSE_receivechat();
-        if (LINK_getmachinecount() > 1) {
+        if (LINK_isconnected() && !(LINK_getstatus() & LINK_LOST)) {
             uint8_t block[LINK_BLOCKSIZE];
             int32_t kind = FELINK_receive(block);
             if (master && kind == 2) {
