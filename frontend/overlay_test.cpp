@@ -7,6 +7,8 @@
 
 #include "frontend/fetest.h"
 #include "lib/sys/memman.h"
+#include "link/link.h"
+#include "services/matchsetup.h"
 
 namespace kova {
 namespace {
@@ -212,6 +214,33 @@ TEST_F(Overlay, TheTextCursorSitsUnderTheCharacterAtItsPosition)
     EXPECT_NE(fetestpixel(106, y), 0);
     EXPECT_NE(fetestpixel(111, y + 1), 0);
     EXPECT_EQ(fetestpixel(112, y), 0);
+}
+
+TEST_F(Overlay, TheKitFillsTheHooksOfTheLayersBelow)
+{
+    FE_installhooks();
+    std::vector<uint8_t> before = fetestpage();
+    linkhooks.OVERLAY_popup("Calling...");
+    EXPECT_EQ(OVERLAY_popupshown, 1);
+    linkhooks.OVERLAY_animate();
+    linkhooks.OVERLAY_closeifopen();
+    EXPECT_EQ(OVERLAY_open_flag, 0);
+    servicehooks.FE_movesprites();
+    servicehooks.FE_drawsprites();
+    EXPECT_EQ(fetestpage(), before);
+    INOUT_indoor = 1;
+    EXPECT_EQ(matchsetuphooks.TEAMSEL_indoor(), 1);
+    INOUT_indoor = 0;
+    EXPECT_EQ(optionshooks.FE_lastinputkind(), FE_lastinputkind());
+    FEART_shapes[0] = nullptr;
+    EXPECT_EQ(servicehooks.FEART_background(), nullptr);
+    // With a single machine the chat does nothing.
+    OVERLAY_netchat();
+    EXPECT_EQ(OVERLAY_open_flag, 0);
+    SVC_resethooks();
+    LINK_resethooks();
+    MATCHSETUP_resethooks();
+    OPTIONS_resethooks();
 }
 
 } // namespace
