@@ -19,7 +19,8 @@ constexpr int32_t felinkoptions[13] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 23, 24,
 // master's first message tells it the machines; it still sends and takes.)
 bool felinkalone() { return LINK_getmachinecount() == 1; }
 
-bool felinklost() { return !LINK_isconnected() || (LINK_getstatus() & LINK_LOST) != 0; }
+// The other machines have gone: the link is lost, or the master is alone.
+bool felinklost() { return felinkalone() || !LINK_isconnected() || (LINK_getstatus() & LINK_LOST) != 0; }
 
 void felinksend(const uint8_t* block, int32_t length)
 {

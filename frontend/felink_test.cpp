@@ -302,6 +302,61 @@ TEST_F(FeLinkNet, TwoMachinesSwapEveryKind)
     LINK_disconnect();
 }
 
+int32_t linklosses = 0;
+void countloss() { linklosses++; }
+
+// The host waits for match options that never come: the other machine leaves,
+// and the wait ends through the link-lost path.
+TEST_F(FeLinkNet, AWaitEndsWhenThePeerLeaves)
+{
+    if (!felinknetallowed())
+        GTEST_SKIP() << "two processes on the network: run with KOVA_LINKNET=1 (the CI runs them alone)";
+    int port = 20000 + (getpid() * 13 + 5) % 20000;
+    machine(port);
+    LOBBY_setplayername("Host", "H");
+    LOBBY_setgamename("Front ends");
+    ASSERT_EQ(LINK_open(), 1);
+    ASSERT_EQ(LOBBY_host(), 1);
+    pid_t other = linkpeerspawn("FeLinkNet.Leaver", std::to_string(port));
+    uint8_t players[8 * 72] = {};
+    for (uint32_t start = ticks; ticks - start < 20000;) {
+        if (LOBBY_listplayers(players) == 2 && std::popcount(LINK_getconnectedmask()) == 1)
+            break;
+        timedwait(10);
+    }
+    ASSERT_EQ(LOBBY_startsession(), 1);
+    uint8_t table[LOBBY_TABLESIZE] = {};
+    ASSERT_NE(LOBBY_sendplayertable(table), nullptr);
+    ASSERT_EQ(LINK_sync(), 1);
+    linklosses = 0;
+    fehooks.FE_linklost = countloss;
+    CUSTOMTEAM t{};
+    EXPECT_EQ(FELINK_receivecustomteam(t), 0);
+    EXPECT_EQ(linklosses, 1);
+    EXPECT_EQ(linkpeerwait(other, 60), 0);
+    LINK_disconnect();
+}
+
+TEST_F(FeLinkNet, Leaver)
+{
+    const char* setting = std::getenv("KOVA_LINKPEER");
+    if (!setting)
+        GTEST_SKIP() << "the other machine of AWaitEndsWhenThePeerLeaves";
+    machine(std::atoi(setting));
+    LOBBY_setplayername("Leaver", "L");
+    ASSERT_EQ(LINK_open(), 1);
+    char games[32][32];
+    int32_t n = 0;
+    for (uint32_t start = ticks; n == 0 && ticks - start < 20000;)
+        n = LOBBY_refreshgamelist(games);
+    ASSERT_EQ(n, 1);
+    ASSERT_EQ(LOBBY_join(0), 1);
+    uint8_t table[LOBBY_TABLESIZE] = {};
+    ASSERT_NE(LOBBY_sendplayertable(table), nullptr);
+    ASSERT_EQ(LINK_sync(), 1);
+    LINK_disconnect();
+}
+
 TEST_F(FeLinkNet, Joiner)
 {
     const char* setting = std::getenv("KOVA_LINKPEER");

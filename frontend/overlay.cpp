@@ -517,7 +517,7 @@ void OVERLAY_netchat()
         overlaystream();
         FE_movesprites();
         fehooks.PAUSE_receivechat();
-        if (LINK_isconnected() && !(LINK_getstatus() & LINK_LOST)) {
+        if (LINK_getmachinecount() != 1 && LINK_isconnected() && !(LINK_getstatus() & LINK_LOST)) {
             uint8_t block[LINK_BLOCKSIZE];
             int32_t kind = FELINK_receive(block);
             if (master && kind == 2) {
