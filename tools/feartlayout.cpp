@@ -11,6 +11,7 @@ namespace kova {
 //   bracket <path> <teams>                a play-off bracket picture (one archive, no language)
 //   panel <n> <x> <y> <w> <h>             a flat shaded panel
 //   button <n> <x> <y> <w> <h>            normal, focused and pressed looks at n, n+1, n+2
+//   pair <n> <x> <y> <w> <h>              focused and pressed looks at n, n+1 (no normal look)
 //   rowbuttons <n> <count> <x> <y> <w> <h> <step>
 //                                         'count' buttons down the screen: all normals,
 //                                         then all focused, then all pressed looks
@@ -51,16 +52,19 @@ dialog 80
 second options\mod17LX.fsh 1 | OPTIONS | OPTIONEN | OPTIONS | OPCIONES | INSTÄLLNINGAR | OPZIONI
 
 archive mainscr\mod1.fsh 100 blue
-button 1 240 120 160 34
-button 4 240 165 160 34
-button 7 240 210 160 34
-button 10 240 255 160 34
-button 13 240 300 160 34
-button 16 240 345 160 34
-button 19 60 120 150 34
-button 22 60 165 150 34
-button 25 430 120 150 34
-button 28 430 165 150 34
+# The twelve buttons have no normal look: highlight and pressed pairs.
+pair 11 330 100 250 40
+pair 13 330 148 250 40
+pair 15 330 196 250 40
+pair 17 330 244 250 40
+pair 19 330 292 250 40
+pair 21 330 340 250 40
+pair 1 60 100 220 36
+pair 3 60 148 220 36
+pair 5 60 196 220 36
+pair 7 60 244 220 36
+pair 9 60 292 220 36
+pair 23 60 340 220 36
 dialog 80
 second mainscr\mod1LX.fsh 1 | MAIN MENU | HAUPTMENÜ | MENU PRINCIPAL | MENÚ PRINCIPAL | HUVUDMENY | MENU PRINCIPALE
 

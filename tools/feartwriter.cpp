@@ -666,6 +666,17 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
             shapes[n] = feartshape(n, feartpanel(feartint(l, 4), feartint(l, 5), ramp, 24), feartint(l, 2), feartint(l, 3));
         } else if (op == "button") {
             feartbutton(shapes, feartint(l, 1), feartint(l, 2), feartint(l, 3), feartint(l, 4), feartint(l, 5), ramp);
+        } else if (op == "pair") {
+            std::map<int, SHAPEDESC> three;
+            int n = feartint(l, 1);
+            feartbutton(three, 0, feartint(l, 2), feartint(l, 3), feartint(l, 4), feartint(l, 5), ramp);
+            for (int look = 0; look < 2; look++) {
+                SHAPEDESC d = three[look + 1];
+                char name[8];
+                std::snprintf(name, sizeof name, "%.4d", n + look);
+                d.name = name;
+                shapes[n + look] = d;
+            }
         } else if (op == "rowbuttons" || op == "rows") {
             int n = feartint(l, 1), k = feartint(l, 2), x = feartint(l, 3), y = feartint(l, 4), w = feartint(l, 5),
                 h = feartint(l, 6), step = feartint(l, 7);
