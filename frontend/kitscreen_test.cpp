@@ -250,8 +250,8 @@ TEST_F(KitScreen, KeysMouseAndCapturesDriveTheScreenHeadless)
     for (int i = 0; i < 4; i++)
         EXPECT_NE(shot[i], shot[i + 1]) << kitcaptures[i] << " and " << kitcaptures[i + 1];
     // A stock PNG reader sees a 640 x 480 picture.
-    std::string check = "/usr/bin/python3 -c \"import png,sys; r=png.Reader(filename=sys.argv[1]).read(); "
-                        "sys.exit(0 if (r[0], r[1]) == (640, 480) else 1)\" " +
+    std::string check = "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]); "
+                        "im.load(); sys.exit(0 if im.size == (640, 480) else 1)\" " +
         dir + "/quit.png";
     EXPECT_EQ(std::system(check.c_str()), 0);
     if (!std::getenv("KOVA_KITKEEP"))
