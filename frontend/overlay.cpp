@@ -224,7 +224,7 @@ int32_t overlaynameentry(int32_t i)
 {
     char text[20] = {};
     if (OVERLAY_slots[i].kind != 0)
-        std::snprintf(text, sizeof text, "%s", OVERLAY_slots[i].name);
+        std::memcpy(text, OVERLAY_slots[i].name, strnlen(OVERLAY_slots[i].name, 19));
     int32_t cursor = int32_t(std::strlen(text));
     if (cursor > 18)
         cursor = 18;
@@ -460,8 +460,12 @@ int32_t OVERLAY_savedgamepicker(char* name, int32_t mode, int32_t filter)
         }
         if (mode == 1)
             fehooks.SHELL_setresumetype(OVERLAY_slots[chosen].kind);
-        else if (name)
-            std::snprintf(name, 20, "%s", OVERLAY_slots[chosen].name);
+        else if (name) {
+            // A slot name has at most 19 characters: the buffer takes 20 bytes.
+            size_t n = strnlen(OVERLAY_slots[chosen].name, 19);
+            std::memcpy(name, OVERLAY_slots[chosen].name, n);
+            name[n] = 0;
+        }
         return chosen;
     }
 }
