@@ -21,7 +21,7 @@ void nofade(int32_t) {}
 int32_t nosfx(int32_t) { return 0; }
 void nopopup(const char*) {}
 void noanimate() {}
-int32_t noclose(int32_t code) { return code; }
+void noclose() { }
 
 } // namespace
 
@@ -408,7 +408,7 @@ void showfor(int32_t text, uint32_t n)
         linkhooks.OVERLAY_animate();
         timedwait(1);
     }
-    linkhooks.OVERLAY_closeifopen(0);
+    linkhooks.OVERLAY_closeifopen();
 }
 
 } // namespace
@@ -473,6 +473,13 @@ int32_t LINK_sendblock(int32_t toall, const void* data, int32_t length)
     return 1;
 }
 
+namespace {
+// Bytes of the last block taken, so readers can check it against its kind.
+int32_t linklastblocklength = 0;
+} // namespace
+
+int32_t LINK_lastblocklength() { return linklastblocklength; }
+
 void* LINK_receiveblock(int32_t toall, void* buffer)
 {
     systemtask(0);
@@ -493,6 +500,7 @@ void* LINK_receiveblock(int32_t toall, void* buffer)
     }
     std::memcpy(buffer, b->data, size_t(b->length));
     int32_t sender = b->sender, length = b->length;
+    linklastblocklength = length;
     bool relay = !toall && ismaster() && (kind == LINK_NETWORK || sender == own->id);
     if (relay) {
         // Every machine sees the blocks to the master; the copy goes from the buffer it was read into.
@@ -777,7 +785,7 @@ int32_t LINK_connect()
             up = 0;
     }
     connected = up;
-    linkhooks.OVERLAY_closeifopen(0);
+    linkhooks.OVERLAY_closeifopen();
     if (!up)
         linkhooks.AUDIO_playsfx(44);
     showfor(up ? 226 : 370, 200);

@@ -21,7 +21,7 @@ struct LINKHOOKS {
     int32_t (*AUDIO_playsfx)(int32_t effect);
     void (*OVERLAY_popup)(const char* text);
     void (*OVERLAY_animate)();
-    int32_t (*OVERLAY_closeifopen)(int32_t code);
+    void (*OVERLAY_closeifopen)();
 };
 extern LINKHOOKS linkhooks;
 void LINK_resethooks();
@@ -98,6 +98,8 @@ int32_t LINK_receive(uint8_t* buffer);
 int32_t LINK_sendblock(int32_t toall, const void* data, int32_t length);
 // The buffer holds LINK_BLOCKSIZE bytes.
 void* LINK_receiveblock(int32_t toall, void* buffer);
+// The length of the block LINK_receiveblock took last.
+int32_t LINK_lastblocklength();
 int32_t LINK_sync();
 int32_t LINK_isbacklogged();
 int32_t LINK_sendcontrol(int32_t subkind, uint32_t value);

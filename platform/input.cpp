@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/padlib.h"
+#include "platform/video.h"
 #include "platform/videoframe.h"
 
 namespace kova {
@@ -43,13 +44,17 @@ constexpr KEYNAME keynames[] = {
     {"ralt", E0 | 0x38}, {"kpenter", E0 | 0x1C},
 };
 
-enum class EVKIND { key, mouse, button, stick, axis, joybutton, pad, padbuttons, padx, pady };
+enum class EVKIND { key, mouse, button, stick, axis, joybutton, pad, padbuttons, padx, pady, capture, point };
 
 struct EVENT {
     uint32_t at;
     EVKIND kind;
     int a = 0, b = 0; // key: scan (bit 8 E0h), 0 up / 1 down / 2 tap (b); others as named
+    std::string path{}; // capture
 };
+
+// The program's answer to "where is the button with this code" (tests).
+int (*inputpointquery)(int code, int* dx, int* dy) = nullptr;
 
 struct PLAYER {
     std::mutex lock;
@@ -117,6 +122,18 @@ void play(const EVENT& e)
     case EVKIND::pady:
         padlib_scriptaxis(e.a, e.kind == EVKIND::padx ? 0 : 1, e.b);
         return;
+    case EVKIND::capture:
+        if (!video_savepng(e.path.c_str()))
+            std::fprintf(stderr, "input script: cannot capture %s\n", e.path.c_str());
+        return;
+    case EVKIND::point: {
+        int dx = 0, dy = 0;
+        if (inputpointquery && inputpointquery(e.a, &dx, &dy))
+            mouse_move(dx, dy);
+        else
+            std::fprintf(stderr, "input script: no button with code %d\n", e.a);
+        return;
+    }
     }
 }
 
@@ -170,6 +187,18 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
         return false;
     }
     std::string a, b;
+    if (cmd == "capture") {
+        std::string path;
+        std::getline(in, path);
+        size_t start = path.find_first_not_of(' ');
+        size_t end = path.find_last_not_of(' ');
+        if (start == std::string::npos) {
+            *why = "capture needs a file";
+            return false;
+        }
+        out.push_back({at, EVKIND::capture, 0, 0, path.substr(start, end - start + 1)});
+        return true;
+    }
     if (cmd == "type") {
         std::string text;
         std::getline(in, text);
@@ -242,6 +271,10 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
     }
     if (cmd == "padbuttons" && parseint(a, 1, 4, &x) && parseint(b, 0, 0xFFFF, &y)) {
         out.push_back({at, EVKIND::padbuttons, x, y});
+        return true;
+    }
+    if (cmd == "point" && parseint(a, -128, 127, &x) && b.empty()) {
+        out.push_back({at, EVKIND::point, x, 0});
         return true;
     }
     if ((cmd == "padx" || cmd == "pady") && parseint(a, 1, 4, &x) && parseint(b, 0, PADLIB_AXISMAX, &y)) {
@@ -389,6 +422,19 @@ void inputscript_advance(uint32_t ms)
     }
     playdue(p, until);
 }
+
+void inputscript_advanceto(uint32_t ms)
+{
+    PLAYER& p = player();
+    {
+        std::lock_guard<std::mutex> lk(p.lock);
+        if (ms < p.now)
+            return;
+    }
+    playdue(p, ms);
+}
+
+void input_setpointquery(int (*query)(int code, int* dx, int* dy)) { inputpointquery = query; }
 
 uint32_t inputscript_time()
 {

@@ -13,6 +13,9 @@
 //                                   the pad library's slot (0 buttons: out)
 //   <time> padbuttons <1-4> <word>  its buttons held (bit n: button n)
 //   <time> padx|pady <1-4> <value>  its axis 0 or 1, 0-1000 (high: right, up)
+//   <time> capture <file>           the shown frame as a PNG
+//   <time> point <code>             the mouse onto the button that returns the
+//                                   code (the program answers where: tests)
 // <time> is milliseconds from the start of the script, or +n after the
 // previous event. Key names: a-z, 0-9, f1-f12, esc, enter, space, tab,
 // backspace, minus, equals, lbracket, rbracket, semicolon, quote, grave,
@@ -40,6 +43,12 @@ int inputscript_loadfile(const char* path, std::string* error);
 // Play every event due within the next ms milliseconds of script time (tests
 // and virtual clocks: nothing runs by itself).
 void inputscript_advance(uint32_t ms);
+// Play every event due up to the script time ms (a clock of the program's
+// own, such as its timer ticks, so that runs repeat); earlier times do nothing.
+void inputscript_advanceto(uint32_t ms);
+// The mouse motion in mickeys that puts the pointer on the button with the
+// return code, or 0 when there is none (tests: scripts click by code).
+void input_setpointquery(int (*query)(int code, int* dx, int* dy));
 uint32_t inputscript_time();
 // Events not yet played.
 int inputscript_pending();

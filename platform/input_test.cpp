@@ -86,6 +86,35 @@ TEST_F(Input, ScriptPlaysOnItsOwnClock)
     EXPECT_EQ(seen.back(), 0x30 | 0x80);
 }
 
+int pointed = 0;
+int pointat(int code, int* dx, int* dy)
+{
+    if (code != 7)
+        return 0;
+    pointed++;
+    *dx = 30;
+    *dy = -4;
+    return 1;
+}
+
+TEST_F(Input, CapturesAndPointingByCodeFollowTheProgramsClock)
+{
+    std::string error;
+    EXPECT_EQ(inputscript_load("0 capture", &error), 0);
+    EXPECT_EQ(inputscript_load("0 point x", &error), 0);
+    std::string png = testing::TempDir() + "kova_input_capture.png";
+    ASSERT_EQ(inputscript_load("10 point 7\n20 capture " + png + "\n30 point 8", &error), 1) << error;
+    input_setpointquery(pointat);
+    inputscript_advanceto(15);
+    EXPECT_EQ(pointed, 1);
+    inputscript_advanceto(5); // the clock never goes back
+    EXPECT_EQ(inputscript_time(), 15u);
+    std::remove(png.c_str());
+    inputscript_advanceto(30);
+    EXPECT_EQ(inputscript_pending(), 0);
+    input_setpointquery(nullptr);
+}
+
 TEST_F(Input, KeyboardControllerPortsAndItsBuffer)
 {
     EXPECT_EQ(inp(0x64), 0xFF); // not plugged in

@@ -28,16 +28,13 @@ uint32_t svcnearest(const uint8_t* rgb, int32_t kind)
 
 void svcnothing() { }
 
-int32_t svcflushkeys()
+void svcflushkeys()
 {
-    int32_t key = 0;
     for (int n = 0; n < 100; n++) {
-        key = testkey();
-        if (!key)
+        if (!testkey())
             break;
         servicehooks.AUDIO_servicestream();
     }
-    return key;
 }
 
 void svcshowwindow(SHAPE* picture)

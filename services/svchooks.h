@@ -26,8 +26,8 @@ struct SERVICEHOOKS {
     // The front end's display items: advance, draw the changed ones.
     void (*FE_movesprites)();
     void (*FE_drawsprites)();
-    // Discard waiting keys; the last value read.
-    int32_t (*FE_flushkeys)();
+    // Discard waiting keys.
+    void (*FE_flushkeys)();
     // Hidden page, the full-screen picture drawn opaquely, zones reset.
     void (*FE_showwindow)(SHAPE* picture);
     // Picture 0 of the current screen's art (its background), or null.

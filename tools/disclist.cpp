@@ -28,6 +28,7 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"language texts", writelanguages},
         {"front-end fonts", writefrontendfonts},
         {"front-end art", writefrontendart},
+        {"front-end screen art", writescreenart},
         {"motion file", writemotions},
         {"settings", writeoptions},
         {"pad library", writegrip},

@@ -28,7 +28,23 @@ const std::vector<std::string>& FEART_animationpaths();
 // The fonts the front end loads from the art directory.
 const std::vector<std::string>& FEART_fontnames();
 
+// The screen art of the layout source: every archive (path relative to the
+// art directory, ".fsh"; a language archive once a language, "xxxL<digit>")
+// with its shapes.
+struct FEARTARCHIVE {
+    std::string path;
+    int language; // -1: not language-dependent
+    std::vector<SHAPEDESC> shapes;
+};
+std::vector<FEARTARCHIVE> FEART_screenarchives();
+// The cursor art: "0001" is the cursor.
+std::vector<SHAPEDESC> FEART_cursor();
+// A contact sheet of an archive's shapes in the front-end palette: width,
+// height and 0x00RRGGBB pixels.
+std::vector<uint32_t> FEART_contactsheet(const FEARTARCHIVE& archive, int* width, int* height);
+
 void writefrontendart(const DISCWRITE& write);
+void writescreenart(const DISCWRITE& write);
 void writefrontendfonts(const DISCWRITE& write);
 
 } // namespace kova

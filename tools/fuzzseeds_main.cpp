@@ -134,6 +134,16 @@ std::map<std::string, std::vector<BYTES>> seeds()
     // Packets: the first byte picks the wire and the receiver's answer.
     s["packet_fuzz"] = {prefixed({0x00}, gradient(120, 21)), prefixed({0x01}, gradient(300, 23)),
                         prefixed({0x02}, gradient(40, 29))};
+    // Front-end blocks: a signal, a selection, a team choice, a custom team,
+    // match options and a chat message.
+    auto block = [](std::initializer_list<uint8_t> head, size_t size) {
+        BYTES b(head);
+        for (size_t i = b.size(); i < size; ++i)
+            b.push_back(uint8_t(i * 7));
+        return b;
+    };
+    s["felink_fuzz"] = {block({3}, 5),          block({6, 1, 0, 0, 0}, 13), block({7, 2, 0, 0, 0, 'A', 'b'}, 47),
+                        block({9, 0, 0, 0}, 237), block({11, 1, 0, 0, 0}, 57), block({5, 1, 'h', 'i', 0}, 5)};
     return s;
 }
 

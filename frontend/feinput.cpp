@@ -1,0 +1,168 @@
+#include "frontend/feinput.h"
+
+#include <array>
+
+#include "frontend/fehooks.h"
+#include "frontend/hotspot.h"
+#include "lib/gfx/blit.h"
+#include "lib/gfx/display.h"
+#include "lib/sys/key.h"
+#include "lib/sys/mouse.h"
+#include "lib/sys/timer.h"
+#include "services/fedraw.h"
+#include "services/svchooks.h"
+#include "services/syskeys.h"
+
+namespace kova {
+
+FEINPUT feinput;
+WINDOW* FE_savedscreen = nullptr;
+
+namespace {
+
+struct FEBINDING {
+    int32_t key;
+    int32_t bits;
+};
+
+constexpr std::array<FEBINDING, 12> febindings = {{
+    {0x4800, FE_UP},
+    {0x5000, FE_DOWN},
+    {0x4B00, FE_LEFT},
+    {0x4D00, FE_RIGHT},
+    {0x4700, FE_UP | FE_LEFT},
+    {0x4900, FE_UP | FE_RIGHT},
+    {0x4F00, FE_DOWN | FE_LEFT},
+    {0x5100, FE_DOWN | FE_RIGHT},
+    {13, 0x20},
+    {32, 0x20},
+    {13, 0x20},
+    {13, 0x20},
+}};
+
+int32_t fereadkeyboard()
+{
+    int32_t key = testkey();
+    feinput.lastkey = key;
+    int32_t bits = 0;
+    if (key) {
+        feinput.anyinput = feinput.selectinput = 1;
+        for (const FEBINDING& b : febindings)
+            if (b.key == key)
+                bits |= b.bits;
+    }
+    return bits;
+}
+
+} // namespace
+
+void FE_resetrepeat()
+{
+    feinput.repeatvalue = 0;
+    feinput.repeattick = int32_t(ticks.load());
+    feinput.lastbuttons = 0;
+}
+
+void FE_initinput()
+{
+    fehooks.CONTROLS_setup();
+    FE_resetrepeat();
+    FE_resetpress();
+    feinput.backstate = 0;
+    FE_readinput();
+}
+
+int32_t FE_readinput()
+{
+    feinput.selectbits = 0;
+    readmouse();
+    if (mx != feinput.lastmousex || my != feinput.lastmousey)
+        feinput.anyinput = 1;
+    feinput.lastmousex = mx;
+    feinput.lastmousey = my;
+    feinput.mousebuttons = uint8_t(mbuttons);
+    int32_t result = fereadkeyboard() | fehooks.CONTROLS_readmenu();
+    if (result & FE_BACK)
+        feinput.backstate = feinput.backstate ? 2 : 1;
+    else
+        feinput.backstate = 0;
+    if (feinput.mousebuttons) {
+        feinput.anyinput = feinput.selectinput = 1;
+        feinput.lastbuttons = feinput.mousebuttons & 3;
+    }
+    if (result)
+        feinput.anyinput = feinput.selectinput = 1;
+    int32_t now = int32_t(ticks.load());
+    if (result != feinput.repeatvalue) {
+        feinput.repeatvalue = result;
+        feinput.repeattick = now;
+    } else if (result != 0) {
+        if (now - feinput.repeattick > FE_REPEATTICKS)
+            feinput.repeattick = now;
+        else
+            result = -1;
+    }
+    if (result != -1)
+        feinput.selectbits = result & FE_SELECT;
+    return result;
+}
+
+void FE_flushkeys()
+{
+    for (int n = 0; n < 100; n++) {
+        if (!testkey())
+            break;
+        servicehooks.AUDIO_servicestream();
+    }
+}
+
+int32_t FE_takeinputflag()
+{
+    int32_t any = feinput.anyinput;
+    feinput.anyinput = feinput.selectinput = 0;
+    return any;
+}
+
+void FE_removekeyboard()
+{
+    restorekey();
+    SYSKEYS_disable();
+}
+
+void FE_installkeyboard()
+{
+    SYSKEYS_enable();
+    initkey();
+    for (auto& k : kstate)
+        k = 0;
+}
+
+void FE_savescreen()
+{
+    if (FE_savedscreen)
+        return;
+    FE_savedscreen = windowdefadr(640, 480, 0x20);
+    window(FE_savedscreen);
+    movcfxya(windowshape(FEDRAW_backwindow()), 0, 0);
+    hiddenwindow();
+}
+
+void FE_restorescreen()
+{
+    if (!FE_savedscreen)
+        return;
+    hiddenwindow();
+    movcfxya(windowshape(FE_savedscreen), 0, 0);
+    removewindow(FE_savedscreen);
+    FE_savedscreen = nullptr;
+    pageflip();
+    hiddenwindow();
+}
+
+void FE_resetinput()
+{
+    feinput = FEINPUT{};
+    FE_savedscreen = nullptr;
+}
+
+} // namespace kova

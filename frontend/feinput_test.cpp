@@ -1,0 +1,124 @@
+#include "frontend/feinput.h"
+
+#include <gtest/gtest.h>
+
+#include "frontend/fetest.h"
+#include "lib/sys/timer.h"
+
+namespace kova {
+namespace {
+
+int32_t padbits = 0;
+int32_t padmenu() { return padbits; }
+
+class FeInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fetestinit();
+        padbits = 0;
+        fehooks.CONTROLS_readmenu = padmenu;
+        ticks = 1000;
+        FE_initinput();
+    }
+    void TearDown() override
+    {
+        if (FE_savedscreen)
+            removewindow(FE_savedscreen);
+        FE_savedscreen = nullptr;
+        fetestdone();
+    }
+};
+
+TEST_F(FeInput, AHeldDirectionRepeatsAfterMoreThanTwentyTicks)
+{
+    padbits = FE_UP;
+    struct STEP {
+        uint32_t at;
+        int32_t result;
+    };
+    for (STEP s : {STEP{1000, 1}, STEP{1001, -1}, STEP{1020, -1}, STEP{1021, 1}, STEP{1030, -1}, STEP{1042, 1}}) {
+        ticks = s.at;
+        EXPECT_EQ(FE_readinput(), s.result) << "at " << s.at;
+    }
+    padbits = 0;
+    EXPECT_EQ(FE_readinput(), 0);
+    padbits = FE_UP;
+    EXPECT_EQ(FE_readinput(), 1) << "a new press is delivered at once";
+    padbits = FE_UP | 0x20;
+    EXPECT_EQ(FE_readinput(), 0x21);
+    EXPECT_EQ(feinput.selectbits, 0x20);
+}
+
+TEST_F(FeInput, KeysMapToTheirBindings)
+{
+    struct CASE {
+        int scan, extended;
+        int32_t result;
+    };
+    for (CASE c : {CASE{0x48, 1, 1}, CASE{0x50, 1, 2}, CASE{0x4B, 1, 8}, CASE{0x4D, 1, 4}, CASE{0x47, 1, 9},
+                   CASE{0x49, 1, 5}, CASE{0x4F, 1, 0xA}, CASE{0x51, 1, 6}, CASE{0x1C, 0, 0x20}, CASE{0x39, 0, 0x20},
+                   CASE{0x1E, 0, 0}}) {
+        FE_readinput(); // a release between keys
+        keyboard_tap(c.scan, c.extended);
+        EXPECT_EQ(FE_readinput(), c.result) << std::hex << c.scan;
+        EXPECT_NE(feinput.lastkey, 0);
+        EXPECT_EQ(FE_takeinputflag(), 1);
+    }
+}
+
+TEST_F(FeInput, MovingTheMouseCountsAsInputButGivesNothing)
+{
+    FE_readinput();
+    FE_takeinputflag();
+    mx = 50;
+    my = 60;
+    EXPECT_EQ(FE_readinput(), 0);
+    EXPECT_EQ(FE_takeinputflag(), 1);
+    EXPECT_EQ(FE_takeinputflag(), 0);
+    mbuttons = 2;
+    FE_readinput();
+    EXPECT_EQ(feinput.lastbuttons, 2);
+    EXPECT_EQ(feinput.selectinput, 1);
+}
+
+TEST_F(FeInput, ThePadsBackCombinationIsJustPressedThenHeld)
+{
+    padbits = FE_BACK;
+    FE_readinput();
+    EXPECT_EQ(feinput.backstate, 1);
+    FE_readinput();
+    EXPECT_EQ(feinput.backstate, 2);
+    padbits = 0;
+    FE_readinput();
+    EXPECT_EQ(feinput.backstate, 0);
+}
+
+TEST_F(FeInput, TheScreenIsSavedOnceAndRestoredOnce)
+{
+    fetestpattern();
+    std::vector<uint8_t> first = fetestpage();
+    FE_savescreen();
+    ASSERT_NE(FE_savedscreen, nullptr);
+    WINDOW* saved = FE_savedscreen;
+    drawrect(0, 0, 640, 480, 200);
+    FE_savescreen();
+    EXPECT_EQ(FE_savedscreen, saved) << "a second save keeps the first";
+    FE_restorescreen();
+    EXPECT_EQ(FE_savedscreen, nullptr);
+    EXPECT_EQ(fetestpage(), first);
+    drawrect(0, 0, 10, 10, 200);
+    FE_restorescreen();
+    EXPECT_EQ(fetestpixel(1, 1), 200) << "nothing saved, nothing restored";
+}
+
+TEST_F(FeInput, FlushDiscardsWaitingKeys)
+{
+    for (int i = 0; i < 5; i++)
+        keyboard_tap(0x1E);
+    FE_flushkeys();
+    EXPECT_EQ(testkey(), 0);
+}
+
+} // namespace
+} // namespace kova

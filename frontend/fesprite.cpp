@@ -1,0 +1,450 @@
+#include "frontend/fesprite.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cstring>
+
+#include "lib/gfx/blit.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/font/text.h"
+#include "lib/gfx/font/font.h"
+#include "lib/gfx/zone.h"
+#include "lib/sys/systask.h"
+#include "lib/sys/timer.h"
+#include "services/fefont.h"
+#include "services/feui.h"
+
+namespace kova {
+
+FESPRITE FE_sprites[FE_SPRITES];
+FESPRITE FE_parkedsprites[FE_SPRITES];
+
+namespace {
+
+FESPRITE fespritefree()
+{
+    FESPRITE s{};
+    s.free = 1;
+    s.xtarget = s.ytarget = -1;
+    s.frame = -1;
+    return s;
+}
+
+FESPRITE fespritenew(int32_t id, int32_t x, int32_t y)
+{
+    FESPRITE s = fespritefree();
+    s.free = 0;
+    s.id = id;
+    s.x = x;
+    s.y = y;
+    s.changed = 1;
+    return s;
+}
+
+void fespriteputback(const FESPRITE& s)
+{
+    if (s.background)
+        FEUI_drawshape(windowshape(s.background), s.x, s.y);
+}
+
+void fespritegrab(FESPRITE& s)
+{
+    if (s.background)
+        readcfxya(windowshape(s.background), s.x, s.y);
+}
+
+void fespritedropbackground(FESPRITE& s)
+{
+    if (s.background)
+        removewindow(s.background);
+    s.background = nullptr;
+}
+
+int32_t fespriteused()
+{
+    int32_t n = 0;
+    while (n < FE_SPRITES && !FE_sprites[n].free)
+        n++;
+    return n;
+}
+
+void fespritedrawone(FESPRITE& s)
+{
+    if (s.shape) {
+        if (s.masked)
+            FEUI_drawmasked(s.shape, s.x, s.y);
+        else
+            FEUI_drawshape(s.shape, s.x, s.y);
+    }
+    if (s.frame >= 0 && s.frames && s.frame < s.framecount && s.frames[s.frame]) {
+        if (s.masked)
+            FEUI_drawmasked(s.frames[s.frame], s.x, s.y);
+        else
+            FEUI_drawshape(s.frames[s.frame], s.x, s.y);
+    }
+    if (s.text) {
+        if (s.font)
+            FEFONT_set_font(s.font);
+        int32_t tx = s.x + s.textx, ty = s.y + s.texty;
+        if (s.colour & 0x80) {
+            FEFONT_set_colour(6);
+            FEUI_printfxy(tx + 1, ty + 1, "%s", s.text);
+        }
+        if (s.colour & 0x40) {
+            FEFONT_set_colour(6);
+            FEUI_printfxy(tx + 2, ty + 2, "%s", s.text);
+        }
+        FEFONT_set_colour(s.colour & 0x3F);
+        FEUI_printfxy(tx, ty, "%s", s.text);
+    }
+}
+
+// Every slot starts free.
+const bool fespriteinit = (FE_resetsprites(), true);
+
+} // namespace
+
+int32_t FE_addsprite(const FESPRITE& record)
+{
+    int32_t used = fespriteused();
+    // A full list refuses before any background is taken, so nothing leaks.
+    if (used >= FE_SPRITES)
+        return -1;
+    FESPRITE s = record;
+    s.free = 0;
+    s.background = nullptr;
+    if (s.width > 0 && s.height > 0) {
+        s.background = windowdefadr(s.width, s.height, 0x20);
+        readcfxya(windowshape(s.background), s.x, s.y);
+    }
+    int32_t slot = 0;
+    while (slot < used && FE_sprites[slot].id < s.id)
+        slot++;
+    for (int32_t i = used; i > slot; i--)
+        FE_sprites[i] = FE_sprites[i - 1];
+    FE_sprites[slot] = s;
+    return slot;
+}
+
+int32_t FE_addshape(int32_t id, int32_t x, int32_t y, SHAPE* shape, int32_t masked)
+{
+    if (!shape)
+        return 0;
+    FESPRITE s = fespritenew(id, x, y);
+    s.shape = shape;
+    s.masked = uint8_t(masked != 0);
+    s.width = shapewidth(shape);
+    s.height = shapeheight(shape);
+    return FE_addsprite(s);
+}
+
+int32_t FE_addshapeonce(int32_t id, int32_t x, int32_t y, SHAPE* shape, int32_t masked)
+{
+    int32_t slot = FE_addshape(id, x, y, shape, masked);
+    if (shape && slot >= 0)
+        fespritedropbackground(FE_sprites[slot]);
+    return slot;
+}
+
+int32_t FE_addarea(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    FESPRITE s = fespritenew(id, x, y);
+    s.width = width;
+    s.height = height;
+    return FE_addsprite(s);
+}
+
+int32_t FE_addanimation(int32_t id, int32_t x, int32_t y, int32_t masked, int32_t fps, SHAPE** frames, int32_t count)
+{
+    // An animation without frames has no size to take and nothing to cycle.
+    if (!frames || count <= 0 || count > 255 || !frames[0])
+        return -1;
+    FESPRITE s = fespritenew(id, x, y);
+    s.masked = uint8_t(masked != 0);
+    // At most one frame a tick: an interval of 0 would never catch up.
+    s.frameinterval = fps > 0 ? std::max<int32_t>(1, 100 / fps) : 0x7FFFFFFF;
+    s.frametick = int32_t(ticks.load());
+    s.frame = 0;
+    s.frames = frames;
+    s.framecount = uint8_t(count);
+    s.width = shapewidth(frames[0]);
+    s.height = shapeheight(frames[0]);
+    return FE_addsprite(s);
+}
+
+int32_t FE_addlabelledshape(int32_t id, int32_t x, int32_t y, SHAPE* shape, int32_t masked, int32_t textx,
+                            int32_t texty, const void* font, int32_t colour, const char* text)
+{
+    FESPRITE s = fespritenew(id, x, y);
+    s.shape = shape;
+    s.masked = uint8_t(masked != 0);
+    if (shape) {
+        s.width = shapewidth(shape);
+        s.height = shapeheight(shape);
+    }
+    s.textx = textx;
+    s.texty = texty;
+    s.font = font;
+    s.colour = uint8_t(colour);
+    s.text = text;
+    return FE_addsprite(s);
+}
+
+int32_t FE_addtext(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, const void* font, int32_t colour,
+                   const char* text, int32_t centre)
+{
+    if (font)
+        FEFONT_set_font(font);
+    int32_t pixels = text ? textpixels(text) : 0;
+    if (centre)
+        x -= pixels / 2;
+    FESPRITE s = fespritenew(id, x - 1, y - 1);
+    s.textx = s.texty = 1;
+    s.font = font;
+    s.colour = uint8_t(colour);
+    s.text = text;
+    s.width = width < 0 ? pixels + 6 : width + 2;
+    s.height = height < 0 ? fontheight() : height + 4;
+    if (colour & 0x80) {
+        s.width += 2;
+        s.height += 2;
+    }
+    if (colour & 0x40) {
+        s.width += 3;
+        s.height += 3;
+    }
+    return FE_addsprite(s);
+}
+
+int32_t FE_findsprite(int32_t id)
+{
+    for (int32_t i = 0; i < FE_SPRITES && !FE_sprites[i].free; i++)
+        if (FE_sprites[i].id == id)
+            return i;
+    return -1;
+}
+
+void FE_movesprite(int32_t id, int32_t x, int32_t y)
+{
+    int32_t slot = FE_findsprite(id);
+    if (slot < 0)
+        return;
+    FESPRITE& s = FE_sprites[slot];
+    if (!s.changed) {
+        fespriteputback(s);
+        s.changed = 1;
+        s.putback = 1;
+    }
+    s.x = x;
+    s.y = y;
+}
+
+void FE_setspritecolour(int32_t slot, int32_t colour)
+{
+    if (slot < 0 || slot >= FE_SPRITES || FE_sprites[slot].free)
+        return;
+    FE_sprites[slot].colour = uint8_t(colour);
+    FE_sprites[slot].changed = 1;
+}
+
+void FE_setspritetext(int32_t slot, const char* text)
+{
+    if (slot < 0 || slot >= FE_SPRITES || FE_sprites[slot].free)
+        return;
+    FE_sprites[slot].text = text;
+    FE_sprites[slot].changed = 1;
+}
+
+void FE_markchanged(int32_t id, int32_t flag)
+{
+    for (int32_t i = 0; i < FE_SPRITES && !FE_sprites[i].free; i++)
+        if (FE_sprites[i].id == id)
+            FE_sprites[i].changed = uint8_t(flag);
+}
+
+void FE_drawsprite(int32_t id)
+{
+    for (int32_t i = 0; i < FE_SPRITES && !FE_sprites[i].free; i++)
+        if (FE_sprites[i].id == id) {
+            fespritedrawone(FE_sprites[i]);
+            FE_sprites[i].changed = 0;
+        }
+}
+
+int32_t FE_restoresprite(int32_t id)
+{
+    int32_t slot = FE_findsprite(id);
+    int32_t any = 0;
+    for (int32_t i = slot; slot >= 0 && i < FE_SPRITES && !FE_sprites[i].free && FE_sprites[i].id == id; i++)
+        if (FE_sprites[i].background) {
+            fespriteputback(FE_sprites[i]);
+            any = 1;
+        }
+    return any;
+}
+
+void FE_regrabsprite(int32_t id)
+{
+    int32_t slot = FE_findsprite(id);
+    if (slot >= 0)
+        fespritegrab(FE_sprites[slot]);
+}
+
+void FE_removesprite(int32_t id)
+{
+    int32_t first = FE_findsprite(id);
+    if (first < 0)
+        return;
+    int32_t end = first;
+    while (end < FE_SPRITES && !FE_sprites[end].free && FE_sprites[end].id == id) {
+        fespriteputback(FE_sprites[end]);
+        fespritedropbackground(FE_sprites[end]);
+        end++;
+    }
+    int32_t used = fespriteused();
+    int32_t n = end - first;
+    for (int32_t i = first; i + n < used; i++)
+        FE_sprites[i] = FE_sprites[i + n];
+    for (int32_t i = used - n; i < used; i++)
+        FE_sprites[i] = fespritefree();
+}
+
+void FE_freespritewindow(int32_t id)
+{
+    for (int32_t i = 0; i < FE_SPRITES && !FE_sprites[i].free; i++)
+        if (FE_sprites[i].id == id)
+            fespritedropbackground(FE_sprites[i]);
+}
+
+void FE_clearsprites()
+{
+    for (FESPRITE& s : FE_sprites)
+        s = fespritefree();
+}
+
+void FE_freesprites()
+{
+    for (FESPRITE& s : FE_sprites) {
+        fespritedropbackground(s);
+        s = fespritefree();
+    }
+}
+
+void FE_movesprites()
+{
+    uint32_t now = ticks.load();
+    for (int32_t i = 0; i < FE_SPRITES && !FE_sprites[i].free; i++) {
+        FESPRITE& s = FE_sprites[i];
+        if (s.frame != -1 && s.framecount > 0) {
+            while (int32_t(now - uint32_t(s.frametick)) > s.frameinterval) {
+                s.frametick += s.frameinterval;
+                s.frame = (s.frame + 1) % s.framecount;
+                s.changed = 1;
+            }
+        }
+        if (s.background && s.changed && !s.putback)
+            FEUI_drawshapeborder(windowshape(s.background), s.x, s.y);
+    }
+}
+
+void FE_drawsprites()
+{
+    bool cursor = !FE_sprites[0].free && FE_sprites[0].id == 0;
+    for (int32_t i = cursor ? 1 : 0; i < FE_SPRITES && !FE_sprites[i].free; i++) {
+        systemtask(0);
+        FESPRITE& s = FE_sprites[i];
+        if (!s.changed)
+            continue;
+        fespritegrab(s);
+        fespritedrawone(s);
+        s.changed = 0;
+        s.putback = 0;
+    }
+    if (cursor) {
+        FESPRITE& c = FE_sprites[0];
+        fespritegrab(c);
+        c.putback = 0;
+        if (c.shape)
+            FEUI_drawmaskedat(c.shape, c.x, c.y);
+    }
+}
+
+void FE_showwindow(SHAPE* shape)
+{
+    hiddenwindow();
+    if (shape)
+        movcfxya(shape, shapeposx(shape), shapeposy(shape));
+    zonereset();
+}
+
+void FE_setshapeorigin(SHAPE* shape, int32_t x, int32_t y)
+{
+    if (shape)
+        setshapepos(shape, x, y);
+}
+
+SHAPE* FE_cursorsprite()
+{
+    int32_t slot = FE_findsprite(0);
+    return slot >= 0 ? FE_sprites[slot].shape : nullptr;
+}
+
+void FE_parksprites()
+{
+    std::copy(std::begin(FE_sprites), std::end(FE_sprites), std::begin(FE_parkedsprites));
+    for (FESPRITE& s : FE_sprites)
+        s = fespritefree();
+}
+
+void FE_takeparkedsprite(int32_t id)
+{
+    for (int32_t i = 0; i < FE_SPRITES && !FE_parkedsprites[i].free; i++) {
+        FESPRITE& p = FE_parkedsprites[i];
+        if (p.id != id)
+            continue;
+        int32_t slot = FE_addsprite(p);
+        if (!p.changed)
+            fespriteputback(p);
+        if (slot >= 0) {
+            FE_sprites[slot].changed = 1;
+            fespritegrab(FE_sprites[slot]);
+        }
+        return;
+    }
+}
+
+int32_t FE_giveparkedsprite(int32_t id)
+{
+    int32_t slot = FE_findsprite(id);
+    int32_t parked = -1;
+    for (int32_t i = 0; i < FE_SPRITES && !FE_parkedsprites[i].free; i++)
+        if (FE_parkedsprites[i].id == id) {
+            parked = i;
+            break;
+        }
+    if (slot < 0 || parked < 0)
+        return -1;
+    fespritedropbackground(FE_parkedsprites[parked]);
+    FE_parkedsprites[parked] = FE_sprites[slot];
+    FE_sprites[slot].background = nullptr;
+    return slot;
+}
+
+void FE_unparksprites()
+{
+    FE_freesprites();
+    std::copy(std::begin(FE_parkedsprites), std::end(FE_parkedsprites), std::begin(FE_sprites));
+    // The backgrounds now belong to the current list alone.
+    for (FESPRITE& s : FE_parkedsprites)
+        s = fespritefree();
+}
+
+void FE_resetsprites()
+{
+    for (FESPRITE& s : FE_sprites)
+        s = fespritefree();
+    for (FESPRITE& s : FE_parkedsprites)
+        s = fespritefree();
+}
+
+} // namespace kova

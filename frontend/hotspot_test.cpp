@@ -1,0 +1,279 @@
+#include "frontend/hotspot.h"
+
+#include <gtest/gtest.h>
+
+#include "frontend/fetest.h"
+#include "lib/sys/timer.h"
+
+namespace kova {
+namespace {
+
+int32_t padbits = 0;
+int32_t padmenu() { return padbits; }
+int32_t clockvalue = 0;
+int32_t stepclock() { return clockvalue += 1000; }
+std::vector<int32_t> edges;
+int32_t recordedge(int32_t link)
+{
+    edges.push_back(link);
+    return link;
+}
+
+class HotSpot : public ::testing::Test {
+protected:
+    SHAPE* normal = nullptr;
+    SHAPE* light = nullptr;
+    SHAPE* pressed = nullptr;
+    void SetUp() override
+    {
+        fetestinit();
+        padbits = 0;
+        edges.clear();
+        fehooks.CONTROLS_readmenu = padmenu;
+        OPTIONS_clear(stepclock);
+        FE_initinput();
+        FE_resethotspots(0, 1, 2);
+        normal = fetestshape(50, 20, 20, 21);
+        light = fetestshape(50, 20, 30, 31);
+        pressed = fetestshape(50, 20, 40, 41);
+        mx = my = 600;
+    }
+    void TearDown() override
+    {
+        FE_freesprites();
+        fetestdone();
+    }
+    int32_t button(int32_t x, int32_t y, int32_t code, int32_t up = -2, int32_t down = -2, int32_t hotkey = -1,
+                   bool highlight = true)
+    {
+        return FE_addhotspot(-2, 0, -2, 0, x, y, -2, 0, normal, highlight ? light : nullptr, pressed, up, down, -2, -2,
+                             code, code, hotkey, nullptr, nullptr, 0, 0, -1, 0);
+    }
+    // One frame with the mouse at (x, y) and the buttons given.
+    int32_t frame(int32_t x, int32_t y, int32_t buttons)
+    {
+        mx = x;
+        my = y;
+        mbuttons = buttons;
+        FE_movesprites();
+        int32_t r = FE_runhotspots();
+        FE_drawsprites();
+        return r;
+    }
+    int32_t pad(int32_t bits)
+    {
+        padbits = 0;
+        frame(mx, my, 0);
+        padbits = bits;
+        int32_t r = frame(mx, my, 0);
+        padbits = 0;
+        return r;
+    }
+};
+
+TEST_F(HotSpot, AClickIsAPressAndAReleaseOnOneButton)
+{
+    button(100, 100, 7);
+    button(100, 200, 8);
+    FE_sethotspotfocus(0, 0);
+    EXPECT_EQ(frame(110, 110, 1), -1);
+    EXPECT_EQ(FE_findsprite(350) >= 0, true);
+    EXPECT_EQ(frame(110, 110, 0), 7);
+    EXPECT_EQ(FE_lastinputkind(), 0);
+    // Pressed on one, released on the other.
+    EXPECT_EQ(frame(110, 110, 1), -1);
+    EXPECT_EQ(frame(110, 210, 1), -1);
+    EXPECT_EQ(frame(110, 210, 0), -1);
+    // Pressed off every button, released on the focused one.
+    FE_sethotspotfocus(0, 0);
+    EXPECT_EQ(frame(400, 400, 1), -1);
+    EXPECT_EQ(frame(110, 110, 1), -1);
+    EXPECT_EQ(frame(110, 110, 0), -1);
+    EXPECT_EQ(FE_lastinputdirection(), 1);
+}
+
+TEST_F(HotSpot, DirectionsFindTheNearestAndStepOverDisabledButtons)
+{
+    int a = button(100, 100, 1);
+    button(100, 300, 2);
+    int c = button(100, 200, 3);
+    FE_sethotspotfocus(a, 0);
+    pad(FE_DOWN);
+    EXPECT_EQ(FE_currenthotspot(), c) << "the nearest below";
+    pad(FE_UP);
+    EXPECT_EQ(FE_currenthotspot(), a);
+    // Explicit links: 4 leads to 5 (disabled), whose own link leads to 6.
+    FE_resethotspots(0, 1, 2);
+    int d = button(100, 100, 4, -1, 1);
+    int e = button(300, 100, 5, -1, 2);
+    int f = button(500, 100, 6, -1, -1);
+    FE_disablehotspot(e, 0);
+    FE_sethotspotfocus(d, 0);
+    pad(FE_DOWN);
+    EXPECT_EQ(FE_currenthotspot(), f);
+    // A disabled button that leads back to itself ends the search.
+    hotspots.spots[e].links[1] = e;
+    FE_sethotspotfocus(d, 0);
+    pad(FE_DOWN);
+    EXPECT_EQ(FE_currenthotspot(), d);
+    // Nothing straight below: the first enabled button wholly below.
+    FE_resethotspots(0, 1, 2);
+    int g = button(100, 100, 7);
+    int h = button(400, 300, 8);
+    FE_sethotspotfocus(g, 0);
+    pad(FE_DOWN);
+    EXPECT_EQ(FE_currenthotspot(), h);
+    pad(FE_DOWN);
+    EXPECT_EQ(FE_currenthotspot(), h) << "nothing below: stays";
+}
+
+TEST_F(HotSpot, LinksBelowMinusTwoGoToTheEdgeCallback)
+{
+    int a = button(100, 100, 1, -3, -4);
+    FE_sethovercallback(recordedge);
+    FE_sethotspotfocus(a, 0);
+    pad(FE_UP);
+    pad(FE_DOWN);
+    EXPECT_EQ(edges, (std::vector<int32_t>{-3, -4}));
+}
+
+TEST_F(HotSpot, AButtonWithoutHighlightNeverTakesTheFocus)
+{
+    int a = button(100, 100, 1);
+    button(100, 200, 2, -2, -2, -1, false);
+    FE_sethotspotfocus(a, 0);
+    frame(120, 210, 0);
+    frame(125, 212, 0);
+    EXPECT_EQ(FE_currenthotspot(), a);
+    pad(FE_DOWN);
+    EXPECT_EQ(FE_currenthotspot(), a);
+    EXPECT_EQ(pad(0x20), 1) << "select chooses the focused button";
+    EXPECT_EQ(FE_lastinputkind(), 1);
+}
+
+TEST_F(HotSpot, HotKeysAndThePadsBackCombination)
+{
+    button(100, 100, 1, -2, -2, 'y');
+    button(100, 200, 2, -2, -2, 27);
+    FE_sethotspotfocus(0, 0);
+    keyboard_tap(0x15); // y
+    EXPECT_EQ(frame(600, 600, 0), 1);
+    EXPECT_EQ(FE_lastinputkind(), 3);
+    padbits = FE_BACK;
+    EXPECT_EQ(frame(600, 600, 0), 2);
+    EXPECT_EQ(frame(600, 600, 0), -1) << "only when the combination is first pressed";
+    padbits = 0;
+    FE_disablehotspot(0, 1);
+    keyboard_tap(0x15);
+    EXPECT_EQ(frame(600, 600, 0), -1) << "a disabled button is no hot key";
+    keyboard_tap(0x57); // F11
+    EXPECT_EQ(frame(600, 600, 0), FE_QUITKEY);
+    keyboard_tap(0x3B); // F1, locked
+    EXPECT_EQ(frame(600, 600, 0), -1);
+    OVERLAY_modesunlocked = 1;
+    keyboard_tap(0x3B);
+    EXPECT_EQ(frame(600, 600, 0), FE_MODESKEY);
+}
+
+TEST_F(HotSpot, F8TurnsEverythingOffWhileMusicOrSoundIsOnElseOn)
+{
+    struct CASE {
+        int32_t music, sound, all;
+    };
+    for (CASE c : {CASE{1, 1, 0}, CASE{1, 0, 0}, CASE{0, 1, 0}, CASE{0, 0, 1}}) {
+        OPTIONS_setraw(OPT_MUSIC, c.music);
+        OPTIONS_setraw(OPT_EFFECTS, c.sound);
+        OPTIONS_setraw(OPT_COMMENTARY, 1 - c.all);
+        keyboard_tap(0x42);
+        EXPECT_EQ(FE_runhotspots(), FE_SOUNDKEY);
+        for (int n : {OPT_MUSIC, OPT_EFFECTS, OPT_COMMENTARY})
+            EXPECT_EQ(OPTIONS_get(n), c.all) << c.music << c.sound << " option " << n;
+    }
+}
+
+TEST_F(HotSpot, AHeldScrollArrowStepsEveryFrameAndTheRowsPickAValue)
+{
+    SHAPE* arrow = fetestshape(10, 10, 50, 51, 500, 100);
+    SHAPE* thumb = fetestshape(10, 10, 60, 61);
+    FESLIDER s{};
+    s.id = 40;
+    s.uppressed = &arrow;
+    s.thumb = &thumb;
+    s.thumbx = 500;
+    s.minimum = 120;
+    s.maximum = 300;
+    s.count = 20;
+    s.page = 5;
+    s.value = 5;
+    s.listx = 100;
+    s.listy = 120;
+    s.listwidth = 300;
+    s.listheight = 100;
+    s.companion = -1;
+    FE_addslider(&s, 0);
+    EXPECT_EQ(FE_sprites[FE_findsprite(240)].y, 120 + 180 * 5 / 19);
+    frame(505, 105, 1);
+    EXPECT_EQ(hotspotloop.pressstate, 2);
+    for (int32_t want : {4, 3, 2}) {
+        frame(505, 105, 1);
+        EXPECT_EQ(s.value, want);
+    }
+    EXPECT_GE(FE_findsprite(111), 0);
+    frame(200, 200, 1); // off the arrow: no step
+    EXPECT_EQ(s.value, 2);
+    frame(200, 200, 0);
+    EXPECT_EQ(hotspotloop.pressstate, 0);
+    EXPECT_LT(FE_findsprite(111), 0);
+    // Rows: 20 pixels a row, the third row below the top entry 2.
+    s.top = 2;
+    frame(150, 165, 1);
+    frame(150, 165, 1);
+    EXPECT_EQ(s.value, 4);
+    frame(150, 165, 0);
+    // A list box smaller than its page keeps the value rather than divide by 0.
+    s.listheight = 3;
+    frame(150, 121, 1);
+    frame(150, 121, 1);
+    EXPECT_EQ(s.value, 4);
+    frame(150, 121, 0);
+}
+
+TEST_F(HotSpot, SlidersOfOneEntryOrNoLengthDoNotDivide)
+{
+    FESLIDER s{};
+    s.id = 1;
+    s.companion = -1;
+    s.count = 1;
+    s.minimum = s.maximum = 50;
+    FE_addslider(&s, 1);
+    FE_setslider(&s, -1, 70);
+    EXPECT_EQ(s.value, 0);
+    FE_stepslider(&s, 1);
+    EXPECT_EQ(s.value, 0);
+    s.count = 0;
+    FE_setslider(&s, -1, -1);
+    EXPECT_EQ(s.value, 0);
+}
+
+TEST_F(HotSpot, TheTableHoldsSixtyButtonsAndRestoresASavedCopy)
+{
+    for (int i = 0; i < FE_HOTSPOTS; i++)
+        ASSERT_EQ(FE_addhotspot(i * 5, 0, 4, 4, -3, 0, -3, 0, nullptr, nullptr, nullptr, -1, -1, -1, -1, i, i, -1,
+                                nullptr, nullptr, 0, 0, -1, 0),
+                  i);
+    EXPECT_EQ(button(0, 400, 99), -1);
+    EXPECT_EQ(hotspots.spots[FE_NOHOTSPOT].code, -1);
+    FE_savehotspots();
+    FE_resethotspots(0, 0, 0);
+    EXPECT_EQ(hotspots.count, 0);
+    FE_restorehotspots();
+    EXPECT_EQ(hotspots.count, FE_HOTSPOTS);
+    FE_restorehotspots();
+    EXPECT_EQ(hotspots.count, FE_HOTSPOTS);
+    EXPECT_EQ(FE_ishotspotdisabled(-1), 0);
+    FE_disablehotspot(-4, 1);
+    FE_enablehotspot(-4);
+}
+
+} // namespace
+} // namespace kova
