@@ -7,12 +7,14 @@
 // and nothing broke.
 //
 //   matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] [--vary] [--quiet]
+//              [--digestsonly]
 //
 // --long N plays the first N seeds with 45-minute halves (default 8);
 // --digests writes "seed digest" lines for comparison with another run;
 // --playonly hashes only what play reads (not the ball's frame, the event log
 // or the commentary); --vary also changes the library generator, the camera
-// heading and the speech answers: its digests must equal --playonly's.
+// heading and the speech answers: its digests must equal --playonly's;
+// --digestsonly reports as usual but fails only when it cannot run.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +58,7 @@ constexpr const char* EVENTNAMES[EV_COUNT] = {
 struct OPTIONS {
     int32_t seeds = 128, first = 0, longseeds = 8;
     const char* digests = nullptr;
-    bool playonly = false, vary = false, quiet = false;
+    bool playonly = false, vary = false, quiet = false, digestsonly = false;
 };
 
 struct OUTCOME {
@@ -334,6 +336,8 @@ int run(const OPTIONS& opt)
     list("hung seeds", hung);
     list("seeds with broken invariants", broken);
     list("seeds that did not replay alike", unsteady);
+    if (opt.digestsonly)
+        return 0;
     return missing.empty() && hung.empty() && broken.empty() && unsteady.empty() ? 0 : 1;
 }
 
@@ -360,9 +364,11 @@ int main(int argc, char** argv)
             opt.vary = opt.playonly = true;
         else if (a == "--quiet")
             opt.quiet = true;
+        else if (a == "--digestsonly")
+            opt.digestsonly = true;
         else {
             std::fprintf(stderr, "usage: matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] "
-                                 "[--vary] [--quiet]\n");
+                                 "[--vary] [--quiet] [--digestsonly]\n");
             return 2;
         }
     }
