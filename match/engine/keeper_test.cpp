@@ -402,6 +402,65 @@ TEST_F(Keeper, RushOutForASlowBallInTheBox)
     EXPECT_FALSE(KEEPER_rushout(k));
 }
 
+TEST_F(Keeper, ClaimsALooseBallAndPlaysIt)
+{
+    placekeeper(0, -(pitch.halflength - 200));
+    ballat(0, 0, -(pitch.halflength - 220));
+    ballstate.speed = 0;
+    for (MATCHPLAYER& p : matchplayers)
+        p.mover.toball.length = 2000;
+    k->mover.toball.length = 20;
+    // An opponent close by: he clears it upfield.
+    matchteams[1].players[9]->mover.toball.length = 100;
+    PLAYER_setstate(k, 53, 0, 0);
+    k->statewords[1] = 0;
+    k->handler(k);
+    EXPECT_EQ(k->state, 6);
+    EXPECT_EQ(kickrequest.kicker, k);
+    EXPECT_GT(kickrequest.vector[2], 0);
+    // A ball that stays out of his box and does not come into it: back to his place.
+    PLAYER_setstate(k, 24, 0, 0);
+    ballat(0, 0, 0);
+    ballstate.landing = ballstate.pos;
+    PLAYER_setstate(k, 53, 0, 0);
+    k->handler(k);
+    EXPECT_EQ(k->state, 0);
+    EXPECT_EQ(keeper.alert, 0);
+}
+
+TEST_F(Keeper, GoalKick)
+{
+    matchstate.phase = 3;
+    ballstate.restartspot = {pitch.halfareawidth - 16, 0, -pitch.arealine};
+    placekeeper(0, -2000);
+    PLAYER_setstate(k, 28, 0, 0);
+    k->handler(k);
+    // He walks to 160 behind the spot, toward his own goal line.
+    EXPECT_EQ(k->mover.target.x, ballstate.restartspot.x);
+    EXPECT_EQ(k->mover.target.z, -pitch.arealine - 160);
+    EXPECT_TRUE(k->flags & PF::restartsetup);
+    EXPECT_EQ(matchstate.owner, k);
+    k->handler(k);
+    EXPECT_EQ(k->statearg, 1); // not there yet
+    placekeeper(ballstate.restartspot.x, -pitch.arealine - 160);
+    PLAYER_setstate(k, 28, 1, 0);
+    k->handler(k);
+    EXPECT_EQ(k->statearg, 3);
+    EXPECT_EQ(matchstate.sptaker, k);
+    EXPECT_EQ(ballstate.pos.z, -pitch.arealine);
+    k->handler(k);
+    k->stateticks = 180;
+    k->handler(k);
+    EXPECT_EQ(k->state, 6);
+    EXPECT_EQ(kickrequest.kicker, k);
+    EXPECT_GT(kickrequest.vector[2], 0);
+    // Outside play and the goal kick's phase, he gives it up.
+    matchstate.phase = 1;
+    PLAYER_setstate(k, 28, 0, 0);
+    k->handler(k);
+    EXPECT_EQ(k->state, 0);
+}
+
 TEST_F(Keeper, HelpersAndTheRandomTarget)
 {
     // His distribution goes toward the other end, at least a third of the

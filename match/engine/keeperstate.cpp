@@ -692,7 +692,9 @@ void KEEPER_state53(MATCHPLAYER* p)
     m.target = {t.x, 0, t.z};
     if (p->statearg != 0 || matchstate.phase != PHASE_INPLAY)
         return;
-    if (!inrange(p)) {
+    // In range while the ball is in his box or comes down in it.
+    const bool landsinbox = b.landing.z * s > pitch.boxline && absval(b.landing.x) < pitch.halfboxwidth;
+    if (!inrange(p) && !landsinbox) {
         keeper.alert = 0;
         PLAYER_resetstate(p);
         return;
