@@ -199,6 +199,23 @@ TEST_F(Keeper, CatchReachesOneHundredAndSixtyFromTheContact)
     EXPECT_EQ(matchstats.teamstats[1].header[TS::shots], 1);
     EXPECT_EQ(matchstats.teamstats[0].header[TS::saves], 1);
     EXPECT_EQ(keeper.alert, 0);
+    // In a shoot-out he keeps the ball once the save is over; the referee
+    // hears of it once.
+    static int told;
+    told = 0;
+    restarttable.decide = [](int32_t event, int32_t) { told += event == 4; };
+    matchclock.periodkind = PERIOD_SHOOTOUT;
+    matchstate.owner = nullptr;
+    ballat(0, 60, -2890);
+    judge(25, 8, 0);
+    for (int i = 0; i < 200; ++i) {
+        ANIM_advanceclock(200);
+        KEEPER_update(k);
+    }
+    restarttable.decide = nullptr;
+    EXPECT_EQ(k->state, 25);
+    EXPECT_EQ(matchstate.owner, k);
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(Keeper, NoSaveAfterTheAlertIsGoneOrAgainstTheGuess)

@@ -268,8 +268,14 @@ void savestate(MATCHPLAYER* p)
         step(p, 3);
         return;
     }
-    default:
+    case 3:
         break;
+    default:
+        // A shoot-out save: he holds the ball until the next kick is set up.
+        m.target = m.pos;
+        if (matchstate.owner == p)
+            holdball(p);
+        return;
     }
     // Step 3: the save animation plays out.
     m.target = m.pos;
@@ -288,7 +294,9 @@ void savestate(MATCHPLAYER* p)
     }
     if (has) {
         decide(4, p);
-        if (!shootout())
+        if (shootout())
+            step(p, 4);
+        else
             PLAYER_setstate(p, 29, 0, 0);
         return;
     }
