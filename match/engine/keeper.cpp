@@ -20,9 +20,8 @@ KEEPER keeper;
 
 const SAVETYPE KEEPER_savetypes[16] = {
     {-1, -1, 0}, // no save
-    {156, 0, 27}, {165, 0, 27}, {155, 2, 27}, {166, 0, 27}, {157, 0, 27},
-    {151, 3, 26}, {163, 4, 27}, {147, 5, 25}, {164, 4, 27}, {152, 3, 26},
-    {149, 3, 26}, {158, 7, 54}, {146, 6, 25}, {159, 7, 54}, {150, 3, 26},
+    {156, 0, 27}, {165, 0, 27}, {155, 2, 27}, {166, 0, 27}, {157, 0, 27}, {151, 3, 26}, {163, 4, 27}, {147, 5, 25},
+    {164, 4, 27}, {152, 3, 26}, {149, 3, 26}, {158, 7, 54}, {146, 6, 25}, {159, 7, 54}, {150, 3, 26},
 };
 
 namespace {
@@ -42,8 +41,8 @@ int32_t attr(const MATCHPLAYER* p, int byte) { return p->attrs ? p->attrs[byte] 
 
 } // namespace
 
-int32_t KEEPER_meetpoint(const SIMPOINT& from, int32_t budget, const SIMPOINT& at, int32_t length, int32_t vx, int32_t vz,
-                  SIMPOINT* out)
+int32_t KEEPER_meetpoint(const SIMPOINT& from, int32_t budget, const SIMPOINT& at, int32_t length, int32_t vx,
+                         int32_t vz, SIMPOINT* out)
 {
     if (budget <= 0)
         return 0;
@@ -407,10 +406,10 @@ constexpr CONTROLROW KEEPERLASTTOUCH[] = {
 constexpr CONTROLROW KEEPERHIGH[] = {
     {PAD_EXTRABUTTONS, PAD_EXTRABUTTONS, KEEPER_noaction}, {0x70, 0, nullptr}, {0, 0, ksave}, {0, 0, nullptr}};
 constexpr CONTROLROW KEEPERLOW[] = {{PAD_EXTRABUTTONS, PAD_EXTRABUTTONS, KEEPER_noaction},
-                                   {0x20, 0x20, ksave},
-                                   {0x40, 0x40, ksave},
-                                   {0x10, 0x10, kcomeout},
-                                   {0, 0, nullptr}};
+                                    {0x20, 0x20, ksave},
+                                    {0x40, 0x40, ksave},
+                                    {0x10, 0x10, kcomeout},
+                                    {0, 0, nullptr}};
 // Held buttons: he sprints.
 constexpr CONTROLROW KEEPERHELD[] = {{0x70, 0, nullptr}, {0, 0, ksprint}, {0, 0, nullptr}};
 
@@ -446,8 +445,8 @@ void KEEPER_handback(MATCHPLAYER* p)
 {
     if (!p->pad)
         return;
-    MATCHPLAYER* mate =
-        TEAM_findplayer(&matchstate.aim, p->team, NOSLOT, FIND_KEEPER | FIND_HASPAD, METRIC_DISTANCE, nullptr);
+    MATCHPLAYER* mate = TEAM_findplayer(&matchstate.aim, p->team, NOSLOT, FIND_KEEPER | FIND_HASPAD, METRIC_DISTANCE,
+                                        nullptr);
     if (mate)
         PLAYER_handoverpad(p, mate);
 }
@@ -470,7 +469,8 @@ void KEEPER_randomtarget(MATCHPLAYER* p, SIMVECTOR* out)
     int32_t x = spread > 0 ? int32_t(uint32_t(SIMMATH_random()) % uint32_t(spread)) : 0;
     if (SIMMATH_random() & 1)
         x = -x;
-    int32_t z = pitch.halflength + int32_t(uint32_t(SIMMATH_random()) % uint32_t(pitch.halflength > 0 ? pitch.halflength : 1));
+    int32_t z = pitch.halflength +
+        int32_t(uint32_t(SIMMATH_random()) % uint32_t(pitch.halflength > 0 ? pitch.halflength : 1));
     if (z < pitch.thirdlength)
         z = pitch.thirdlength;
     // Toward the other end: away from his own goal.

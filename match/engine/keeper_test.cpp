@@ -79,8 +79,7 @@ TEST_F(Keeper, SaveTypeFromTheCrossing)
         {100, 20, 12}, // low near side
         {-100, 20, 14}, // and the other side
         {0, 120, 3}, // high centre
-        {0, 159, 3},
-        {0, 161, 0}, // above 160: never saved
+        {0, 159, 3},    {0, 161, 0}, // above 160: never saved
         {-200, 60, 10},
     };
     for (const Case& c : cases)
@@ -226,10 +225,8 @@ TEST_F(Keeper, NoSaveAfterTheAlertIsGoneOrAgainstTheGuess)
         bool saved;
     } cases[] = {
         {26, 6, 0, -1, false}, // a dive after the alert dropped
-        {26, 6, 1, -1, true},
-        {26, 6, 1, 10, false}, // a penalty guess the other way
-        {26, 6, 1, 6, true},
-        {25, 8, 0, -1, true}, // a catch needs no alert
+        {26, 6, 1, -1, true},  {26, 6, 1, 10, false}, // a penalty guess the other way
+        {26, 6, 1, 6, true},   {25, 8, 0, -1, true}, // a catch needs no alert
     };
     for (const Case& c : cases) {
         matchstate.owner = nullptr;

@@ -612,8 +612,7 @@ void KEEPER_state49(MATCHPLAYER* p)
     const BALLSTATE& b = ballstate;
     const int32_t s = endsign(p);
     MOVE_startsprint(p);
-    const bool landinghere =
-        b.landing.z * s > pitch.boxline && absval(b.landing.x) < pitch.halfboxwidth;
+    const bool landinghere = b.landing.z * s > pitch.boxline && absval(b.landing.x) < pitch.halfboxwidth;
     const bool ballhere = inrange(p);
     SIMPOINT t = m.target;
     if ((b.windows[CROSS_KEEPERZ].pos.z && landinghere) || !b.windows[CROSS_AREAFRONT].pos.z || ballhere)

@@ -51,9 +51,10 @@ enum EVENT : int {
     EV_SHOOTOUT,
     EV_COUNT
 };
-constexpr const char* EVENTNAMES[EV_COUNT] = {
-    "goals", "own goals", "shots", "saves", "corners", "throw-ins", "goal kicks", "free kicks", "penalties",
-    "offsides", "fouls", "yellow cards", "red cards", "injuries", "substitutions", "extra time", "shoot-outs"};
+constexpr const char* EVENTNAMES[EV_COUNT] = {"goals",      "own goals",    "shots",      "saves",     "corners",
+                                              "throw-ins",  "goal kicks",   "free kicks", "penalties", "offsides",
+                                              "fouls",      "yellow cards", "red cards",  "injuries",  "substitutions",
+                                              "extra time", "shoot-outs"};
 
 struct OPTIONS {
     int32_t seeds = 128, first = 0, longseeds = 8;
@@ -302,9 +303,9 @@ int run(const OPTIONS& opt)
             std::fprintf(digests, "%d %016llx\n", seed, static_cast<unsigned long long>(o.digest));
         if (!opt.quiet) {
             std::printf("seed %d: %s\n", seed, describe(configof(seed, longhalves)).c_str());
-            std::printf("  %s after %d periods, %lld ticks, score %d-%d, digest %016llx\n",
-                        o.ended ? "ended" : "HUNG", o.periods, static_cast<long long>(o.ticks), matchstats.score[0],
-                        matchstats.score[1], static_cast<unsigned long long>(o.digest));
+            std::printf("  %s after %d periods, %lld ticks, score %d-%d, digest %016llx\n", o.ended ? "ended" : "HUNG",
+                        o.periods, static_cast<long long>(o.ticks), matchstats.score[0], matchstats.score[1],
+                        static_cast<unsigned long long>(o.digest));
             if (o.hungperiod >= 0)
                 std::printf("  hung in period %d (bound: length + added time + 300 s)\n", o.hungperiod);
             std::printf("  ");
@@ -367,8 +368,9 @@ int main(int argc, char** argv)
         else if (a == "--digestsonly")
             opt.digestsonly = true;
         else {
-            std::fprintf(stderr, "usage: matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] "
-                                 "[--vary] [--quiet] [--digestsonly]\n");
+            std::fprintf(stderr,
+                         "usage: matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] "
+                         "[--vary] [--quiet] [--digestsonly]\n");
             return 2;
         }
     }

@@ -285,14 +285,14 @@ struct TESTHOST {
     static int32_t scriptedpad(int32_t slot, int32_t)
     {
         static constexpr int32_t DIRECTIONS[9] = {0,
-                                                   PAD_PLUSZ,
-                                                   PAD_PLUSZ | PAD_PLUSX,
-                                                   PAD_PLUSX,
-                                                   PAD_MINUSZ | PAD_PLUSX,
-                                                   PAD_MINUSZ,
-                                                   PAD_MINUSZ | PAD_MINUSX,
-                                                   PAD_MINUSX,
-                                                   PAD_PLUSZ | PAD_MINUSX};
+                                                  PAD_PLUSZ,
+                                                  PAD_PLUSZ | PAD_PLUSX,
+                                                  PAD_PLUSX,
+                                                  PAD_MINUSZ | PAD_PLUSX,
+                                                  PAD_MINUSZ,
+                                                  PAD_MINUSZ | PAD_MINUSX,
+                                                  PAD_MINUSX,
+                                                  PAD_PLUSZ | PAD_MINUSX};
         const uint32_t t = matchclock.ticks + uint32_t(slot) * 97u;
         int32_t word = DIRECTIONS[(t / 40u) % 9u];
         if (t % 90u < 4u)
