@@ -375,6 +375,7 @@ TEST_F(Keeper, HumanButtons)
     pad.buttons = 0x20;
     k->mover.sprintrequest = 0;
     KEEPER_readinput(k);
+    EXPECT_EQ(k->mover.sprintrequest, 8);
     // With the ball in hand a press distributes it.
     PLAYER_setstate(k, 24, 0, 0);
     PLAYER_takepossession(k);
