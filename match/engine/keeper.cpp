@@ -9,6 +9,7 @@
 #include "match/engine/kick.h"
 #include "match/engine/match.h"
 #include "match/engine/move.h"
+#include "match/engine/onball.h"
 #include "match/engine/pad.h"
 #include "match/engine/player.h"
 #include "match/engine/search.h"
@@ -40,29 +41,6 @@ int32_t endsign(const MATCHPLAYER* p) { return p->team && p->team->end ? 1 : -1;
 int32_t attr(const MATCHPLAYER* p, int byte) { return p->attrs ? p->attrs[byte] : 8; }
 
 } // namespace
-
-int32_t KEEPER_meetpoint(const SIMPOINT& from, int32_t budget, const SIMPOINT& at, int32_t length, int32_t vx,
-                         int32_t vz, SIMPOINT* out)
-{
-    if (budget <= 0)
-        return 0;
-    if (length > 4096) {
-        vx >>= 16;
-        vz >>= 16;
-    }
-    *out = {at.x, 0, at.z};
-    int32_t previous = 10000;
-    for (int32_t i = 1; i <= 119; ++i) {
-        out->x += vx;
-        out->z += vz;
-        int32_t inverse = 65536 / i;
-        int32_t r = SIMMATH_octdistance(vx + fixmul(at.x - from.x, inverse), vz + fixmul(at.z - from.z, inverse));
-        if (r <= budget && r >= previous)
-            return 1;
-        previous = r;
-    }
-    return 0;
-}
 
 void KEEPER_reset()
 {
@@ -141,7 +119,8 @@ int32_t KEEPER_closedown(MATCHPLAYER* p)
     MOVER& m = p->mover;
     const MOVEVECTOR& v = o->mover.velocity;
     SIMPOINT meet;
-    if (!KEEPER_meetpoint(m.pos, m.maxspeed >> 16, o->mover.pos, v.length, v.dx, v.dz, &meet))
+    const SIMVECTOR run = {v.length, v.dx, v.dz};
+    if (!PLAYER_interceptpoint(&m.pos, m.maxspeed >> 16, &o->mover.pos, &run, &meet))
         meet = o->mover.pos;
     m.target = {meet.x, 0, meet.z};
     MOVE_startsprint(p);

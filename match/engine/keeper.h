@@ -50,11 +50,6 @@ int32_t KEEPER_randomsavetype();
 // The save type of a crossing at (dx from the keeper, height), both 16.16,
 // for a keeper at x, z; the mirror of the side follows the end he guards.
 int32_t KEEPER_classify(int32_t keeperx, int32_t keeperz, int32_t crossx, int32_t crossy);
-// Where a runner from 'from' at 'budget' units a tick meets a mover at 'at'
-// going (vx, vz) (16.16 when length is above 4,096): the interception rule of
-// open play, for the keeper's runs; 0 when nowhere.
-int32_t KEEPER_meetpoint(const SIMPOINT& from, int32_t budget, const SIMPOINT& at, int32_t length, int32_t vx,
-                         int32_t vz, SIMPOINT* out);
 // The save animation of a type for a keeper at this depth.
 int32_t KEEPER_saveset(int32_t type, int32_t keeperz);
 

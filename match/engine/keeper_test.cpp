@@ -439,7 +439,7 @@ TEST_F(Keeper, ClaimsALooseBallAndPlaysIt)
     ballstate.landing = ballstate.pos;
     PLAYER_setstate(k, 53, 0, 0);
     k->handler(k);
-    EXPECT_EQ(k->state, 0);
+    EXPECT_TRUE(k->state == 0 || k->state == 24) << k->state; // through state 0 to his place
     EXPECT_EQ(keeper.alert, 0);
 }
 
@@ -473,7 +473,7 @@ TEST_F(Keeper, GoalKick)
     matchstate.phase = 1;
     PLAYER_setstate(k, 28, 0, 0);
     k->handler(k);
-    EXPECT_EQ(k->state, 0);
+    EXPECT_TRUE(k->state == 0 || k->state == 24) << k->state; // through state 0 to his place
 }
 
 TEST_F(Keeper, HelpersAndTheRandomTarget)

@@ -13,6 +13,7 @@
 #include "match/engine/launch.h"
 #include "match/engine/match.h"
 #include "match/engine/move.h"
+#include "match/engine/onball.h"
 #include "match/engine/pad.h"
 #include "match/engine/player.h"
 #include "match/engine/restart.h"
@@ -691,7 +692,8 @@ void KEEPER_state53(MATCHPLAYER* p)
     SIMPOINT t = b.landing;
     if (!p->statewords[1]) {
         SIMPOINT meet;
-        if (KEEPER_meetpoint(m.pos, m.maxspeed >> 16, b.pos, 65536, b.vel16.x, b.vel16.z, &meet))
+        const SIMVECTOR v = {65536, b.vel16.x, b.vel16.z};
+        if (PLAYER_interceptpoint(&m.pos, m.maxspeed >> 16, &b.pos, &v, &meet))
             t = meet;
     }
     t.z += 16 * s;

@@ -28,7 +28,7 @@ protected:
         MATCH_startperiod(0, &TESTHOST::periods[0]);
         for (int i = 0; i < steps; ++i) {
             MATCH_tick(2 << 16);
-            hashes.push_back(TESTHOST::hash(playonly));
+            hashes.push_back(TESTHOST::hash(!playonly, !playonly));
         }
         TESTHOST::keepcalls = true;
         return hashes;
@@ -92,7 +92,7 @@ TEST_F(Host, WhatPlayNeverReadsLeavesPlayAlone)
     MATCH_startperiod(0, &TESTHOST::periods[0]);
     for (int i = 0; i < 900; ++i) {
         MATCH_tick(2 << 16);
-        varied.push_back(TESTHOST::hash(true));
+        varied.push_back(TESTHOST::hash(false, false));
     }
     TESTHOST::keepcalls = true;
     EXPECT_EQ(varied, plain);
