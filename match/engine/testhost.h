@@ -343,6 +343,10 @@ struct TESTHOST {
         MATCH_setskill(c.skill);
         bindrules();
         MATCH_init(c.seed);
+        // What the commentary draws from the library generator repeats too;
+        // seeded from the bits of the match seed that count, so seeds s and
+        // s + 128 play and speak alike.
+        seedrandom(uint32_t(c.seed) & 127u);
         MATCH_sethostword6(7);
         COMM_reset();
         FORM_clearuseroffsets(0);
