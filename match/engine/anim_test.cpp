@@ -296,6 +296,8 @@ TEST_F(Anim, AStrikeReportsContactsAndEndsIntoRunning)
 TEST_F(Anim, ASlideCarriesTheFigure)
 {
     MATCHPLAYER* p = &matchplayers[2];
+    // A state that does nothing: the figure is carried by its motion alone.
+    PLAYER_setstate(p, 14, 0, 0);
     MOVER& m = p->mover;
     m.heading = 0;
     m.target = m.pos;

@@ -406,6 +406,11 @@ std::vector<uint64_t> scenario(int32_t seed)
 {
     TESTHOST::start(seed);
     MATCH_setphase(PHASE_INPLAY, 0);
+    // The keeper stands aside (state 14 does nothing), so the shot meets the post.
+    MATCHPLAYER* k = TEAM_getkeeper(&matchteams[1]);
+    const SIMPOINT aside{1500, 0, 2800};
+    PLAYER_place(k, &aside, 0);
+    PLAYER_setstate(k, 14, 0, 0);
     MATCH_bindpad(0, 0, 1, 0, 0);
     SIMPOINT from{-150, 0, 2600};
     BALL_setpos(&from, 0);

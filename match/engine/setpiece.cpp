@@ -17,4 +17,21 @@ void SETPIECE_clear()
     matchstate.flags &= ~MS::setpiece;
 }
 
+// Stand-in until the set-piece aiming is built.
+void SETPIECE_start(MATCHPLAYER* taker)
+{
+    matchstate.sptaker = taker;
+    matchstate.spstage = 0;
+    matchstate.spresult = 0;
+}
+
+// Stand-in until the set-piece aiming is built.
+int32_t SETPIECE_update(MATCHPLAYER* taker, int32_t limit)
+{
+    if (!taker || taker->stateticks < limit)
+        return 0;
+    matchstate.spresult = 0;
+    return 1;
+}
+
 } // namespace kova

@@ -25,5 +25,10 @@ extern SETPIECEAIM setpieceaim;
 // Once a step, right after the pads are read.
 void SETPIECE_moveaim();
 void SETPIECE_clear();
+struct MATCHPLAYER;
+// Stand-in until the set-piece aiming is built: the taker waits out the limit,
+// then plays with result code 0.
+void SETPIECE_start(MATCHPLAYER* taker);
+int32_t SETPIECE_update(MATCHPLAYER* taker, int32_t limit);
 
 } // namespace kova

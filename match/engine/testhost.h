@@ -54,6 +54,20 @@ struct SPEECHCALL {
     int32_t a, b;
 };
 
+// A whole match as the match loop plays it. The set-up of one match of
+// a sweep: everything the host chooses before MATCH_init.
+struct TESTMATCHCONFIG {
+    int32_t seed = 1;
+    int32_t gametype = GAME_FRIENDLY, levelrule = 3;
+    int32_t skill = 1, weather = 0, venue = 0, clockstops = 0, bookings = 2;
+    int32_t ruleflags = RULE_ALWAYS | RULE_OFFSIDE | RULE_INJURIES;
+    int32_t halfminutes = 2;
+    int32_t formation[2] = {0, 1};
+    int32_t onpitch[2] = {11, 11};
+    int32_t rating[2] = {12, 12}; // attribute level of each squad, 1-20
+    int32_t humans = 0; // 0 none, 1 a scripted human for team 0, 2 for both
+};
+
 struct TESTHOST {
     static inline std::vector<HOSTCALL> calls;
     static inline std::vector<SPEECHCALL> speech;
@@ -65,9 +79,16 @@ struct TESTHOST {
     static inline const uint8_t* tables[5];
     static inline std::vector<uint8_t> archive;
 
+    // Calls per hook slot (slots 0-127), kept also when 'keepcalls' is off
+    // (a whole match makes too many calls to keep).
+    static inline int64_t slotcount[128];
+    static inline bool keepcalls = true;
+
     static void record(int32_t slot, int32_t a = 0, int32_t b = 0)
     {
-        calls.push_back({slot, a, b, matchstate.effectpos});
+        slotcount[slot & 127] += 1;
+        if (keepcalls)
+            calls.push_back({slot, a, b, matchstate.effectpos});
     }
     static int32_t count(int32_t slot)
     {
@@ -100,7 +121,9 @@ struct TESTHOST {
     static int32_t answer(int32_t slot, int32_t cue) { return speechanswer ? speechanswer(slot, cue) : 1; }
     static void say(int32_t slot, int32_t cue, int32_t team, int32_t player, int32_t a, int32_t b)
     {
-        speech.push_back({slot, matchclock.ticks, cue, team, player, a, b});
+        slotcount[slot & 127] += 1;
+        if (keepcalls)
+            speech.push_back({slot, matchclock.ticks, cue, team, player, a, b});
     }
     // Speech slots that record every call and answer as scripted.
     static void bindspeech()
@@ -226,6 +249,139 @@ struct TESTHOST {
         MATCH_startperiod(0, &first);
     }
 
+    // The squads and the match set-up of a configuration (after setup's plain squads).
+    static void configure(const TESTMATCHCONFIG& c)
+    {
+        setup(c.venue, c.weather);
+        MATCHSETUP& m = matchsetup;
+        m.gametype = c.gametype;
+        m.levelrule = c.levelrule;
+        m.skill = c.skill;
+        m.clockstops = c.clockstops;
+        m.bookings = c.bookings;
+        m.ruleflags = c.ruleflags;
+        m.halflength = c.halfminutes;
+        m.sublimit = c.skill == 2 ? 3 : 20000;
+        m.changelimit = c.skill == 2 ? 1 : 20000;
+        for (int t = 0; t < 2; ++t) {
+            MATCHSIDE& side = m.side[t];
+            side.formation = c.venue == VENUE_INDOOR ? 6 : c.formation[t];
+            side.onpitch = c.onpitch[t];
+            for (int i = 0; i < 16; ++i)
+                for (int a = 0; a < 16; ++a) {
+                    int32_t v = c.rating[t] - 2 + (i + a + t) % 5;
+                    side.squad[i][DBPLAYER_ATTRIBUTES + a] = uint8_t(v < 1 ? 1 : v > 20 ? 20 : v);
+                }
+        }
+    }
+
+    // The host's period table: two halves, two halves of extra time, the
+    // shoot-out; the sides from two draws of the match generator.
+    static inline MATCHPERIOD periods[5];
+    static inline TESTMATCHCONFIG config;
+
+    // The scripted human: a direction that turns every 40 ticks, a pass now
+    // and then and a shot more rarely, from the clock alone.
+    static int32_t scriptedpad(int32_t slot, int32_t)
+    {
+        static constexpr int32_t DIRECTIONS[9] = {0,
+                                                  PAD_PLUSZ,
+                                                  PAD_PLUSZ | PAD_PLUSX,
+                                                  PAD_PLUSX,
+                                                  PAD_MINUSZ | PAD_PLUSX,
+                                                  PAD_MINUSZ,
+                                                  PAD_MINUSZ | PAD_MINUSX,
+                                                  PAD_MINUSX,
+                                                  PAD_PLUSZ | PAD_MINUSX};
+        const uint32_t t = matchclock.ticks + uint32_t(slot) * 97u;
+        int32_t word = DIRECTIONS[(t / 40u) % 9u];
+        if (t % 90u < 4u)
+            word |= 0x20;
+        if (t % 250u < 6u)
+            word |= 0x40;
+        if (t % 400u < 3u)
+            word |= 0x10;
+        return word;
+    }
+
+    // The discipline and substitution rules the match loop binds; the
+    // engine's silent defaults until those rules exist.
+    static void bindrules() { }
+
+    // Every hook of the trace records its call; the rule hooks still answer
+    // as the rules bound before them do.
+    static inline HOOKBOOK rulebook = nullptr;
+    static inline HOOKSUBOFF rulesuboff = nullptr;
+    static void tracerules()
+    {
+        rulebook = matchhooks.book;
+        rulesuboff = matchhooks.substitutedoff;
+        matchhooks.book = [](int32_t team, int32_t player, int32_t card) {
+            record(10, team, card);
+            rulebook(team, player, card);
+        };
+        matchhooks.substitutedoff = [](int32_t team, int32_t player) {
+            record(13, team, player);
+            rulesuboff(team, player);
+        };
+    }
+
+    // MATCH_init and what the loop does around it, then the period table.
+    static void startmatch(const TESTMATCHCONFIG& c)
+    {
+        config = c;
+        calls.clear();
+        speech.clear();
+        std::memset(slotcount, 0, sizeof slotcount);
+        std::memset(buttons, 0, sizeof buttons);
+        bind();
+        if (c.humans)
+            MATCH_setpadbuttonshook(scriptedpad);
+        MATCH_setobjects(tables[0], tables[1], tables[2], tables[3], tables[4], motiondata());
+        MATCH_setpitch(c.venue);
+        MATCH_sethalflength(c.halfminutes * 60);
+        MATCH_setskill(c.skill);
+        bindrules();
+        MATCH_init(c.seed);
+        // What the commentary draws from the library generator repeats too;
+        // seeded from the bits of the match seed that count, so seeds s and
+        // s + 128 play and speak alike.
+        seedrandom(uint32_t(c.seed) & 127u);
+        MATCH_sethostword6(7);
+        COMM_reset();
+        FORM_clearuseroffsets(0);
+        FORM_clearuseroffsets(1);
+        TEAM_selecttuning();
+        tracerules();
+        const int32_t a = SIMMATH_random() & 1;
+        const int32_t b = 1 - (SIMMATH_random() & 1);
+        const int32_t m = c.halfminutes;
+        periods[0] = {PERIOD_FIRSTHALF, m * 60, a, b};
+        periods[1] = {PERIOD_SECONDHALF, m * 60, 1 - a, 1 - b};
+        periods[2] = {PERIOD_EXTRATIME, m * 20, a, b};
+        periods[3] = {PERIOD_EXTRATIME, m * 20, 1 - a, 1 - b};
+        periods[4] = {PERIOD_SHOOTOUT, 0, 0, 1};
+        for (int32_t slot = 0; slot < c.humans && slot < 2; ++slot)
+            MATCH_bindpad(slot, slot, 1, 0, 0);
+    }
+
+    // One period from its start until the engine says it is over, or until
+    // the bound (length + added time + 300 clock seconds) has passed: 1 when
+    // it ended. 'each' runs after every step.
+    template <typename EACH>
+    static bool playperiod(int32_t index, EACH each)
+    {
+        MATCH_startperiod(index, &periods[index]);
+        while (!(matchclock.clockflags & CLOCK_PERIODOVER)) {
+            const int64_t bound = (int64_t(matchclock.periodlength) + matchclock.addedseconds + 300) * 60;
+            if (matchclock.periodticks > bound)
+                return false;
+            MATCH_tick(2 << 16);
+            each();
+        }
+        return true;
+    }
+
     static void tick(int n = 1)
     {
         for (int i = 0; i < n; ++i)
@@ -249,12 +405,11 @@ struct TESTHOST {
     // out (play never reads it).
     struct HASHER {
         uint64_t h = 1469598103934665603ull;
+        // A word at a time: a whole match hashes every step.
         void add(int64_t v)
         {
-            for (int i = 0; i < 8; ++i) {
-                h ^= uint8_t(v >> (8 * i));
-                h *= 1099511628211ull;
-            }
+            h = (h ^ uint64_t(v)) * 1099511628211ull;
+            h ^= h >> 29;
         }
         void add(const SIMPOINT& p) { add(p.x), add(p.y), add(p.z); }
         void add(const FIXPOINT& p) { add(p.x), add(p.y), add(p.z); }
@@ -291,7 +446,10 @@ struct TESTHOST {
         }
     };
 
-    static uint64_t hash(bool witheventlog = true)
+    // The camera heading, the speech answers and the library generator may
+    // change what play never reads: the ball's frame and the commentary's
+    // event log; a comparison of play alone leaves both out.
+    static uint64_t hash(bool witheventlog = true, bool withballframe = true)
     {
         HASHER h;
         const MATCHSTATE& s = matchstate;
@@ -314,7 +472,10 @@ struct TESTHOST {
             h.add(*p);
         h.words(&b.kick.length, 4), h.words(&b.speed, 11);
         h.player(b.lasttoucher), h.player(b.teamtoucher[0]), h.player(b.teamtoucher[1]);
-        h.words(b.zone, 2), h.words(b.restartzone, 2), h.words(&b.radius, 19);
+        h.words(b.zone, 2), h.words(b.restartzone, 2), h.words(&b.radius, 8);
+        if (withballframe)
+            h.add(b.ballframe);
+        h.words(&b.bounces, 10);
         h.add(b.spinaxis), h.add(b.pos16), h.add(b.vel16);
         h.words(&b.curve, 5), h.add(b.contactset), h.add(b.followcontacts), h.add(b.saved);
         for (const CROSSING& w : b.windows)
@@ -359,7 +520,7 @@ struct TESTHOST {
             h.add(w);
         h.player(dribble.dribbler), h.words(&dribble.push, 10);
         h.player(kickrequest.kicker), h.player(kickrequest.receiver), h.words(kickrequest.vector, 12);
-        h.words(&keeper.alert, 9);
+        h.words(&keeper.alert, 13), h.add(keeper.walkfrom[0]), h.add(keeper.walkfrom[1]);
         h.words(&referee.state, 5), h.mover(referee.mover), h.anim(referee.anim);
         h.add(motionpool.clock);
         h.words(&setpieceaim.arcvariant, 9), h.add(setpieceaim.cursor ? 1 : 0), h.add(setpieceaim.cursorpos);

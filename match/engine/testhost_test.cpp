@@ -1,0 +1,120 @@
+// The headless match host: a match started as the match loop starts it,
+// stepped and hashed; what the sweep relies on, in a few seconds of play.
+#include <gtest/gtest.h>
+
+#include "lib/sys/random.h"
+#include "lib/sys/testabort.h"
+#include "match/engine/testhost.h"
+#include "tools/formwriter.h"
+
+namespace kova {
+namespace {
+
+class Host : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        libtestinit();
+        TESTHOST::loadformations(FORMWRITER_archive());
+    }
+
+    // 'steps' steps of the first period of a set-up; the hash after each.
+    static std::vector<uint64_t> run(const TESTMATCHCONFIG& c, int steps, bool playonly = false)
+    {
+        TESTHOST::configure(c);
+        TESTHOST::keepcalls = false;
+        TESTHOST::startmatch(c);
+        std::vector<uint64_t> hashes;
+        MATCH_startperiod(0, &TESTHOST::periods[0]);
+        for (int i = 0; i < steps; ++i) {
+            MATCH_tick(2 << 16);
+            hashes.push_back(TESTHOST::hash(!playonly, !playonly));
+        }
+        TESTHOST::keepcalls = true;
+        return hashes;
+    }
+};
+
+TEST_F(Host, PeriodTableAsTheMatchLoopBuildsIt)
+{
+    TESTMATCHCONFIG c;
+    c.halfminutes = 4;
+    TESTHOST::configure(c);
+    TESTHOST::startmatch(c);
+    const MATCHPERIOD* p = TESTHOST::periods;
+    EXPECT_EQ(p[0].kind, PERIOD_FIRSTHALF);
+    EXPECT_EQ(p[0].length, 240);
+    EXPECT_EQ(p[1].side, 1 - p[0].side);
+    EXPECT_EQ(p[1].argument, 1 - p[0].argument);
+    EXPECT_EQ(p[2].kind, PERIOD_EXTRATIME);
+    EXPECT_EQ(p[2].length, 80);
+    EXPECT_EQ(p[3].side, p[1].side);
+    EXPECT_EQ(p[4].kind, PERIOD_SHOOTOUT);
+    EXPECT_EQ(p[4].argument, 1);
+    // The set-up reaches the engine.
+    EXPECT_EQ(matchsetup.levelrule, 3);
+    EXPECT_EQ(matchteams[0].count, 11);
+}
+
+TEST_F(Host, MatchesReplayAliveAndAlike)
+{
+    TESTMATCHCONFIG c;
+    c.seed = 11;
+    c.humans = 2;
+    c.venue = 1;
+    const std::vector<uint64_t> a = run(c, 900);
+    // Two matches in one process start alike, and only the seed's low 7 bits count.
+    EXPECT_EQ(run(c, 900), a);
+    c.seed = 11 + 128;
+    EXPECT_EQ(run(c, 900), a);
+    c.seed = 12;
+    EXPECT_NE(run(c, 900), a);
+    // Each side had its scripted human.
+    EXPECT_EQ(matchteams[0].humans, 1);
+    EXPECT_EQ(matchteams[1].humans, 1);
+}
+
+TEST_F(Host, WhatPlayNeverReadsLeavesPlayAlone)
+{
+    TESTMATCHCONFIG c;
+    c.seed = 4;
+    c.humans = 1;
+    const std::vector<uint64_t> plain = run(c, 900, true);
+    // The library generator, the camera heading and the speech answers change.
+    TESTHOST::configure(c);
+    TESTHOST::keepcalls = false;
+    TESTHOST::startmatch(c);
+    seedrandom(99);
+    MATCH_setballhook([](int32_t) { return int32_t(matchclock.ticks * 37u) & 1023; });
+    MATCH_setspeechhooks([](int32_t, int32_t, int32_t cue, int32_t) { return cue & 1; }, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr);
+    std::vector<uint64_t> varied;
+    MATCH_startperiod(0, &TESTHOST::periods[0]);
+    for (int i = 0; i < 900; ++i) {
+        MATCH_tick(2 << 16);
+        varied.push_back(TESTHOST::hash(false, false));
+    }
+    TESTHOST::keepcalls = true;
+    EXPECT_EQ(varied, plain);
+}
+
+TEST_F(Host, APeriodThatNeverEndsIsCaughtAtItsBound)
+{
+    TESTMATCHCONFIG c;
+    c.halfminutes = 2;
+    TESTHOST::configure(c);
+    TESTHOST::keepcalls = false;
+    TESTHOST::startmatch(c);
+    // A period of no length: it ends at once or hangs at 300 clock seconds.
+    TESTHOST::periods[0].length = 0;
+    int steps = 0;
+    const bool ended = TESTHOST::playperiod(0, [&] { ++steps; });
+    TESTHOST::keepcalls = true;
+    if (!ended) {
+        EXPECT_EQ(matchclock.periodticks, 300 * 60 + 2);
+    }
+    EXPECT_LE(steps, (300 * 60) / 2 + 1);
+}
+
+} // namespace
+} // namespace kova
