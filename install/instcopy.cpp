@@ -96,6 +96,22 @@ int32_t INSTCOPY_barlength()
     return int32_t(l < 0 ? 0 : l > 500 ? 500 : l);
 }
 
+void INSTCOPY_nameline(char* out, size_t room, const char* prefix, const char* path)
+{
+    if (room == 0)
+        return;
+    size_t p = std::strlen(prefix), n = std::strlen(path);
+    if (p + n < room) {
+        std::snprintf(out, room, "%s%s", prefix, path);
+        return;
+    }
+    // Prefix, the drive and first directory, "...", and as much of the end
+    // (the file name) as fits.
+    size_t space = room - 1 > p + 3 ? room - 1 - p - 3 : 0;
+    size_t head = space / 4, tail = space - head;
+    std::snprintf(out, room, "%s%.*s...%s", prefix, int(head), path, path + n - tail);
+}
+
 int progressbar()
 {
     if (INSTCOPY_drawhook)

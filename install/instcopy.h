@@ -1,6 +1,7 @@
 // Copying the chosen groups from the disc to the destination, file by file
 // in pieces, with the progress figures.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "install/instdest.h"
@@ -37,6 +38,9 @@ int INSTCOPY_groups();
 // The bar's figures, clamped to 0-100 % and 0-500 pixels.
 int32_t INSTCOPY_percent();
 int32_t INSTCOPY_barlength();
+// The progress line "<< path" (or ">> path") for a 256-byte print buffer:
+// a path too long for it keeps its start and its end with "..." between.
+void INSTCOPY_nameline(char* out, size_t room, const char* prefix, const char* path);
 // Draws the bar; 1 when Esc is held down.
 int progressbar();
 

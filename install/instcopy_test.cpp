@@ -189,6 +189,20 @@ TEST_F(InstallCopy, CountedInKilobytesAndClamped)
     }
 }
 
+TEST(InstallCopyNames, LongPathsAreShortenedToTheBuffer)
+{
+    char out[256];
+    INSTCOPY_nameline(out, sizeof out, "<< ", "D:\\FEDATA\\LANG000.POG");
+    EXPECT_STREQ(out, "<< D:\\FEDATA\\LANG000.POG");
+    std::string longpath = "C:\\" + std::string(1000, 'A') + "\\END.DAT";
+    INSTCOPY_nameline(out, sizeof out, ">> ", longpath.c_str());
+    std::string line(out);
+    EXPECT_EQ(line.size(), 255u);
+    EXPECT_EQ(line.rfind(">> C:\\AA", 0), 0u);
+    EXPECT_NE(line.find("..."), std::string::npos);
+    EXPECT_EQ(line.substr(line.size() - 8), "\\END.DAT");
+}
+
 TEST_F(InstallCopy, EscHeldStopsBeforeTheNextFile)
 {
     fInstInterface = fInstArt = fInstSpeech = fInstSndEfx = 1;
