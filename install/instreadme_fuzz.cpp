@@ -7,12 +7,17 @@
 
 #include "install/instreadme.h"
 #include "lib/gfx/font/font.h"
+#include "lib/sys/memman.h"
+#include "platform/linmem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace kova;
     static bool ready = false;
     if (!ready) {
+        memmanreset();
+        platform_setmemory(size_t(16) << 20, size_t(600) << 10);
+        initmemman(200);
         inittextman(); // the built-in font: 8 pixels a character
         ready = true;
     }
