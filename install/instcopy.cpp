@@ -1,10 +1,12 @@
 #include "install/instcopy.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "install/install.h"
+#include "install/instdata.h"
 #include "lib/sys/key.h"
 #include "platform/dosfile.h"
 
@@ -247,6 +249,39 @@ int INSTCOPY_groups()
             *chants = saved;
     }
     return r;
+}
+
+} // namespace kova
+
+namespace kova {
+
+int INSTCOPY_install(int* failure)
+{
+    *failure = INSTCOPY_DONE;
+    DOSDISKFREE free{};
+    spaceleft = dos_diskfree(todrive + 1, &free) == 0
+        ? uint32_t(uint64_t(free.freeclusters) * free.sectorspercluster * free.bytespersector / 1024)
+        : 0;
+    TotalKB = INSTCOPY_total();
+    dos_mkdir(destpath); // an existing one is no error
+    pbarSrcFile[0] = pbarDstFile[0] = 0;
+    progressbar();
+    // Without the options file the game would not start from the copy: that
+    // ends the installation here, reported.
+    if (!makedata(destpath)) {
+        *failure = INSTCOPY_NODATA;
+        return 13;
+    }
+    if (int r = INSTCOPY_groups()) {
+        *failure = r;
+        return 13;
+    }
+    pbarSrcFile[0] = pbarDstFile[0] = 0;
+    copied = TotalKB;
+    progressbar();
+    dos_setdrive(std::toupper(static_cast<unsigned char>(destpath[0])) - 'A');
+    dos_chdir(destpath);
+    return 12;
 }
 
 } // namespace kova

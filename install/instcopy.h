@@ -21,6 +21,7 @@ enum : int {
     INSTCOPY_ABORTED = 3, // Esc held between two files
     INSTCOPY_DISKFULL = 4, // text 46
     INSTCOPY_FAILED = 5, // texts 47 and 48: a file could not be read or written
+    INSTCOPY_NODATA = 6, // text 24: "install.dat" could not be written
 };
 
 int CopyGroup(GROUPITEM* list);
@@ -35,6 +36,11 @@ int32_t INSTCOPY_total();
 // Copy the required list and every chosen group (the chants once):
 // INSTCOPY_DONE or the first failure.
 int INSTCOPY_groups();
+// The copy screen's work after the yes-key: free space, the destination
+// directory, "install.dat", the groups; on success the destination becomes
+// the current drive and directory. 12 when done, else 13 with the reason in
+// *failure (INSTCOPY_ABORTED, _DISKFULL, _FAILED or _NODATA).
+int INSTCOPY_install(int* failure);
 // The bar's figures, clamped to 0-100 % and 0-500 pixels.
 int32_t INSTCOPY_percent();
 int32_t INSTCOPY_barlength();

@@ -220,6 +220,26 @@ TEST_F(InstallCopy, EscHeldStopsBeforeTheNextFile)
     EXPECT_EQ(count, 7u); // install.dat and six copied files
 }
 
+TEST_F(InstallCopy, CompletedInstallLeavesTheDestinationCurrent)
+{
+    todrive = 2;
+    fInstArt = 1;
+    int failure = -1;
+    EXPECT_EQ(INSTCOPY_install(&failure), 12);
+    EXPECT_EQ(failure, INSTCOPY_DONE);
+    EXPECT_EQ(copied, TotalKB);
+    EXPECT_EQ(INSTCOPY_percent(), 100);
+    EXPECT_GT(spaceleft, 0u);
+    char cwd[64];
+    EXPECT_EQ(dos_getdrive(), 2);
+    ASSERT_EQ(dos_getcwd(0, cwd), 0);
+    EXPECT_STREQ(cwd, "KOVA97");
+    // A destination where "install.dat" cannot be written is reported.
+    std::snprintf(destpath, sizeof destpath, "C:\\NO\\WHERE");
+    EXPECT_EQ(INSTCOPY_install(&failure), 13);
+    EXPECT_EQ(failure, INSTCOPY_NODATA);
+}
+
 TEST_F(InstallCopy, ReadFaultEndsTheCopy)
 {
     fInstInterface = 1;
