@@ -8,6 +8,7 @@
 #include "tools/formwriter.h"
 #include "tools/gameartwriter.h"
 #include "tools/gripwriter.h"
+#include "tools/iartwriter.h"
 #include "tools/langwriter.h"
 #include "tools/modemwriter.h"
 #include "tools/motionwriter.h"
@@ -41,6 +42,7 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"commentary speech", writespeech},
         {"modem list", writemodems},
         {"match art", writegameart},
+        {"installer art, fonts and README files", writeinstallart},
     };
     return list;
 }

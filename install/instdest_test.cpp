@@ -1,0 +1,134 @@
+#include "install/instdest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "install/install.h"
+#include "install/instlib.h"
+#include "lib/sys/testfiles.h"
+#include "platform/dosfile.h"
+
+namespace kova {
+namespace {
+
+class InstallDest : public ::testing::Test {
+protected:
+    SCRATCHDRIVE drive;
+    void SetUp() override { INSTALL_reset(); }
+};
+
+int askedkey;
+int askyes() { return INSTDEST_isyes(askedkey); }
+
+TEST_F(InstallDest, PathChecks)
+{
+    drive.put("OLD/a.txt", std::string("a"));
+    drive.put("FILE", std::string("f"));
+    struct CASE {
+        const char* path;
+        int code;
+        const char* after;
+        int failpos;
+    };
+    const CASE cases[] = {
+        {"C:\\", INSTDEST_INVALID, "C:\\", -1},
+        {"C:", INSTDEST_INVALID, "C:", -1},
+        {"CX\\GAME", INSTDEST_INVALID, "CX\\GAME", -1},
+        {"C:\\KOVA97\\", INSTDEST_OK, "C:\\KOVA97", -1},
+        {"c:\\kova97", INSTDEST_OK, "c:\\kova97", -1},
+        {"C:\\GAMES\\KOVA97", INSTDEST_INVALID, "C:\\GAMES\\KOVA97", -1},
+        {"C:\\ABCDEFGHI", INSTDEST_TOOLONG, "C:\\ABCDEFGHI", 12},
+        {"C:\\ABCDEFGHI.TXT", INSTDEST_TOOLONG, "C:\\ABCDEFGHI.TXT", 12},
+        {"C:\\ABC.DEFG", INSTDEST_EXTENSION, "C:\\ABC.DEFG", 11},
+        {"C:\\ABC.DEF", INSTDEST_OK, "C:\\ABC.DEF", -1},
+        {"C:\\.ABC", INSTDEST_INVALID, "C:\\.ABC", 3},
+        {"A:\\GAME", INSTDEST_FLOPPY, "A:\\GAME", -1},
+        {"B:\\GAME", INSTDEST_FLOPPY, "B:\\GAME", -1},
+        {"Q:\\GAME", INSTDEST_BADDRIVE, "Q:\\GAME", -1},
+        {"C:\\FILE", INSTDEST_INVALID, "C:\\FILE", -1},
+        {"C:\\OLD\\", INSTDEST_DECLINED, "C:\\OLD", -1},
+    };
+    askedkey = 'n';
+    for (const CASE& c : cases) {
+        char path[256];
+        std::snprintf(path, sizeof path, "%s", c.path);
+        int failpos = -1;
+        EXPECT_EQ(INSTDEST_check(path, &failpos, askyes), c.code) << c.path;
+        EXPECT_STREQ(path, c.after);
+        EXPECT_EQ(failpos, c.failpos) << c.path;
+    }
+    // The checks leave nothing behind.
+    EXPECT_FALSE(drive.exists("KOVA97"));
+    EXPECT_FALSE(drive.exists("ABC.DEF"));
+
+    // The overwrite question takes the language's yes-key.
+    char path[256] = "C:\\OLD";
+    int failpos = -1;
+    ls = 1;
+    askedkey = 'j';
+    EXPECT_EQ(INSTDEST_check(path, &failpos, askyes), INSTDEST_OK);
+    askedkey = 'J';
+    EXPECT_EQ(INSTDEST_check(path, &failpos, askyes), INSTDEST_OK);
+    askedkey = 'y';
+    EXPECT_EQ(INSTDEST_check(path, &failpos, askyes), INSTDEST_DECLINED);
+}
+
+TEST_F(InstallDest, TypingThePath)
+{
+    char path[256] = "C:\\KOVA";
+    int cursor = 3;
+    EXPECT_EQ(INSTDEST_type(path, &cursor, 'x'), 1);
+    EXPECT_STREQ(path, "C:\\XKOVA");
+    EXPECT_EQ(cursor, 4);
+    EXPECT_EQ(INSTDEST_type(path, &cursor, '*'), 0);
+    EXPECT_EQ(INSTDEST_type(path, &cursor, ' '), 0);
+    EXPECT_EQ(INSTDEST_type(path, &cursor, 0xF6), 1); // ö becomes Ö
+    EXPECT_STREQ(path, "C:\\X\xD6KOVA");
+    std::string full(48, 'A');
+    std::snprintf(path, sizeof path, "%s", full.c_str());
+    cursor = 48;
+    EXPECT_EQ(INSTDEST_type(path, &cursor, 'B'), 0); // the 49th character
+    EXPECT_STREQ(path, full.c_str());
+}
+
+TEST_F(InstallDest, UpperCase)
+{
+    struct CASE {
+        const char* in;
+        const char* out;
+    };
+    const CASE cases[] = {
+        {"abc\xE0\xF6\xF9\xFC", "ABC\xC0\xD6\xD9\xDC"},
+        {"\xF7\xF8\xFD\xFF", "\xF7\xF8\xFD\xFF"},
+        {"\x98\x94", "\x8A\x99"},
+        {"Stra\xDF" "e", "STRASSE"},
+        {"\xDF\xDF\xDF", "SSSSSS"},
+    };
+    for (const CASE& c : cases) {
+        // Room for every character doubled, plus the NUL.
+        char out[2 * 16 + 1];
+        std::memset(out, 0x55, sizeof out);
+        ToUpper(c.in, out);
+        EXPECT_STREQ(out, c.out);
+    }
+    ToUpper("abc", nullptr);
+    EXPECT_EQ(Tupper(0xDF), 'S');
+    EXPECT_EQ(Tupper('q'), 'Q');
+}
+
+TEST_F(InstallDest, GroupSizes)
+{
+    EXPECT_EQ(CalcGroupSize(grpNeeded), 1538);
+    const int mb[5] = {2, 11, 3, 33, 2};
+    const GROUPITEM* lists[5] = {grpNeeded, grpInterface, grpArt, grpSpeech, grpSndEfx};
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(INSTDEST_groupmb(lists[i]), mb[i]) << i;
+    EXPECT_EQ(validdrive(2), 1);
+    EXPECT_EQ(validdrive(16), 0);
+    EXPECT_EQ(dos_getdrive(), 2);
+}
+
+} // namespace
+} // namespace kova

@@ -1,0 +1,78 @@
+#include "install/instinput.h"
+
+namespace kova {
+
+int32_t activekey;
+int16_t doubleclick;
+int16_t clicktime = 500;
+int16_t transitions;
+int16_t lastbut;
+int16_t lastx;
+int16_t lasty;
+
+namespace {
+
+int32_t keydelay;
+int32_t keycounter;
+
+} // namespace
+
+int32_t INSTINPUT_key(int32_t make, int down, int32_t elapsed)
+{
+    // The modifiers alone are no key.
+    if (make == 29 || make == 42 || make == 54 || make == 56)
+        make = 0;
+    if (make > 0 && make < 0x80 && make != activekey) {
+        activekey = make;
+        keydelay = 40;
+        keycounter = 0;
+        return make;
+    }
+    if (!activekey)
+        return 0;
+    if (!down) {
+        activekey = 0;
+        return 0;
+    }
+    keycounter += elapsed;
+    if (keycounter > keydelay) {
+        keydelay = 7;
+        keycounter = 0;
+        return activekey;
+    }
+    return 0;
+}
+
+int16_t INSTINPUT_click(int32_t buttons, int32_t x, int32_t y, int32_t elapsed)
+{
+    doubleclick = 0;
+    if ((buttons & 1) != (lastbut & 1)) {
+        int32_t sum = clicktime + elapsed;
+        int32_t dx = x - lastx, dy = y - lasty;
+        if (sum < 75 && dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2) {
+            clicktime = int16_t(sum);
+        } else {
+            transitions = 0;
+            clicktime = 0;
+        }
+        if (++transitions == 4) {
+            doubleclick = 1;
+            transitions = 0;
+        }
+        lastx = int16_t(x);
+        lasty = int16_t(y);
+    }
+    lastbut = int16_t(buttons);
+    if ((transitions & 1) && !(buttons & 1))
+        transitions = 0;
+    return doubleclick;
+}
+
+void cleardoubleclick()
+{
+    transitions = 0;
+    clicktime = 500;
+    doubleclick = 0;
+}
+
+} // namespace kova
