@@ -17,6 +17,10 @@ int32_t outputframebytes = 4;
 
 uint8_t clampvol(int32_t v) { return uint8_t(std::clamp(v, 0, 127)); }
 
+// Sums in the accumulator wrap as the hardware's adds did: a volume table
+// installed by a driver may hold any values, and overflow must stay defined.
+inline void accadd(int32_t& a, int32_t v) { a = int32_t(uint32_t(a) + uint32_t(v)); }
+
 // The stages' routines, by source format.
 template <int C, bool EIGHT>
 int32_t sampleat(const uint8_t* src, int32_t k, int c)
@@ -38,14 +42,14 @@ void mixroutine(MIXSTAGE* m, int32_t n, const uint8_t* src, int32_t* acc)
         int32_t b = C == 2 ? sampleat<C, EIGHT>(src, k, 1) : a;
         if constexpr (EIGHT) {
             if (L)
-                acc[2 * k] += voltable[m->left][a];
+                accadd(acc[2 * k], voltable[m->left][a]);
             if (R)
-                acc[2 * k + 1] += voltable[m->right][b];
+                accadd(acc[2 * k + 1], voltable[m->right][b]);
         } else {
             if (L)
-                acc[2 * k] += m->left * a;
+                accadd(acc[2 * k], m->left * a);
             if (R)
-                acc[2 * k + 1] += m->right * b;
+                accadd(acc[2 * k + 1], m->right * b);
         }
     }
 }
@@ -56,8 +60,8 @@ void mixcentre(MIXSTAGE* m, int32_t n, const uint8_t* src, int32_t* acc)
 {
     for (int32_t k = 0; k < n; k++) {
         int32_t v = EIGHT ? voltable[m->left][src[k]] : m->left * sampleat<1, false>(src, k, 0);
-        acc[2 * k] += v;
-        acc[2 * k + 1] += v;
+        accadd(acc[2 * k], v);
+        accadd(acc[2 * k + 1], v);
     }
 }
 
@@ -166,7 +170,7 @@ void copys8u(const int32_t* acc, int32_t n, uint8_t* out)
 void copym16s(const int32_t* acc, int32_t n, uint8_t* out)
 {
     for (int32_t k = 0; k < n; k++) {
-        int32_t t = acc[2 * k] + acc[2 * k + 1];
+        int32_t t = int32_t(uint32_t(acc[2 * k]) + uint32_t(acc[2 * k + 1]));
         int32_t v = t > 0x7FFF01 ? 32767 : t < -8388608 ? -32768 : (t >> 8);
         out[2 * k] = uint8_t(v);
         out[2 * k + 1] = uint8_t(uint32_t(v) >> 8);
@@ -176,7 +180,7 @@ void copym16s(const int32_t* acc, int32_t n, uint8_t* out)
 void copym8u(const int32_t* acc, int32_t n, uint8_t* out)
 {
     for (int32_t k = 0; k < n; k++) {
-        int32_t t = acc[2 * k] + acc[2 * k + 1];
+        int32_t t = int32_t(uint32_t(acc[2 * k]) + uint32_t(acc[2 * k + 1]));
         out[k] = t > 0x7FFF01 ? 255 : t < -8388608 ? 0 : uint8_t((t >> 16) ^ 0x80);
     }
 }
