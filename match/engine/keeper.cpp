@@ -47,4 +47,9 @@ void KEEPER_choosedefaultstate(MATCHPLAYER* p)
 // The human goalkeeper's button tables are not built yet: his buttons do nothing.
 void KEEPER_readinput(MATCHPLAYER*) { }
 
+// Stand-in until the goalkeeper states are built: the keeper keeps his
+// controller and has no get-up to finish.
+void KEEPER_handback(MATCHPLAYER*) { }
+int32_t KEEPER_getupanim(MATCHPLAYER*) { return 0; }
+
 } // namespace kova

@@ -26,5 +26,9 @@ struct MATCHPLAYER;
 void KEEPER_update(MATCHPLAYER* keeper);
 void KEEPER_choosedefaultstate(MATCHPLAYER* keeper);
 void KEEPER_readinput(MATCHPLAYER* keeper);
+// The keeper's controller goes to the team-mate nearest the set-piece aim.
+void KEEPER_handback(MATCHPLAYER* keeper);
+// Continues a save's get-up: 1 while still busy.
+int32_t KEEPER_getupanim(MATCHPLAYER* keeper);
 
 } // namespace kova

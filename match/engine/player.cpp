@@ -396,14 +396,6 @@ void PLAYER_stateidle(MATCHPLAYER*) { }
 
 // The behaviour of these states is not built yet: a player in them holds his
 // target and plays what his controller plays.
-void PLAYER_statekickoff(MATCHPLAYER*) { }
-void PLAYER_statekickoffpartner(MATCHPLAYER*) { }
-void PLAYER_statethrowin(MATCHPLAYER*) { }
-void PLAYER_statesetpiece(MATCHPLAYER*) { }
-void PLAYER_statepenalty(MATCHPLAYER*) { }
-void PLAYER_stateceremony19(MATCHPLAYER*) { }
-void PLAYER_stateceremony20(MATCHPLAYER*) { }
-void PLAYER_statesubbedoff(MATCHPLAYER*) { }
 void KEEPER_statedefault(MATCHPLAYER*) { }
 void KEEPER_state25(MATCHPLAYER*) { }
 void KEEPER_state26(MATCHPLAYER*) { }
@@ -411,21 +403,12 @@ void KEEPER_state27(MATCHPLAYER*) { }
 void KEEPER_state28(MATCHPLAYER*) { }
 void KEEPER_state29(MATCHPLAYER*) { }
 void KEEPER_state30(MATCHPLAYER*) { }
-void PLAYER_statewalkout(MATCHPLAYER*) { }
-void PLAYER_stateceremony36(MATCHPLAYER*) { }
-void PLAYER_stateceremony37(MATCHPLAYER*) { }
-void PLAYER_stateceremony38(MATCHPLAYER*) { }
-void PLAYER_stateceremony39(MATCHPLAYER*) { }
 void KEEPER_state46(MATCHPLAYER*) { }
-void PLAYER_stateceremony48(MATCHPLAYER*) { }
 void KEEPER_state49(MATCHPLAYER*) { }
 void KEEPER_state50(MATCHPLAYER*) { }
 void KEEPER_state51(MATCHPLAYER*) { }
 void KEEPER_state53(MATCHPLAYER*) { }
 void KEEPER_state54(MATCHPLAYER*) { }
 void KEEPER_state56(MATCHPLAYER*) { }
-void PLAYER_statesubstitute(MATCHPLAYER*) { }
-void PLAYER_statewall(MATCHPLAYER*) { }
-void PLAYER_statecelebrate(MATCHPLAYER*) { }
 
 } // namespace kova

@@ -280,6 +280,7 @@ TEST_F(Shape, FreeKickOrganisation)
 {
     ballat(0, 1500);
     ballstate.restartspot = {0, 0, 1500};
+    matchstate.restart = 5;
     MATCH_setphase(5, 0);
     int takers = 0;
     for (int i = 0; i < 11; ++i) {

@@ -14,6 +14,7 @@
 #include "match/engine/ball.h"
 #include "match/engine/comm.h"
 #include "match/engine/condition.h"
+#include "match/engine/discipline.h"
 #include "match/engine/drill.h"
 #include "match/engine/eventlog.h"
 #include "match/engine/form.h"
@@ -32,6 +33,7 @@
 #include "match/engine/setpiece.h"
 #include "match/engine/stats.h"
 #include "match/engine/tackle.h"
+#include "match/engine/team.h"
 #include "platform/linmem.h"
 #include "services/matchsetup.h"
 #include "tools/motionwriter.h"
@@ -64,6 +66,10 @@ struct TESTHOST {
     static inline uint8_t teamrecords[2][DBTEAM_SIZE];
     static inline const uint8_t* tables[5];
     static inline std::vector<uint8_t> archive;
+    // The stub director: each presentation event runs this many ticks (0:
+    // hook slot 6 always answers "finished").
+    static inline int32_t eventticks = 0;
+    static inline uint32_t eventstart[32];
 
     static void record(int32_t slot, int32_t a = 0, int32_t b = 0)
     {
@@ -81,11 +87,18 @@ struct TESTHOST {
     static void bind()
     {
         MATCH_resethooks();
-        MATCH_seteventhooks([](int32_t e) { record(5, e); },
-                            [](int32_t e) {
-                                record(6, e);
-                                return 0;
-                            });
+        MATCH_seteventhooks(
+            [](int32_t e) {
+                record(5, e);
+                if (e >= 0 && e < 32)
+                    eventstart[e] = matchclock.ticks;
+            },
+            [](int32_t e) {
+                record(6, e);
+                if (eventticks == 0 || e < 0 || e >= 32)
+                    return 0;
+                return int32_t(matchclock.ticks - eventstart[e] < uint32_t(eventticks));
+            });
         MATCH_setsoundhooks([](int32_t e) { record(7, e); }, [](int32_t e, int32_t v) { record(8, e, v); },
                             [](int32_t c) { record(9, c); });
         MATCH_setballhook([](int32_t h) {
@@ -203,11 +216,41 @@ struct TESTHOST {
         FORM_locatetables(archive.data(), int32_t(archive.size()), tables);
     }
 
-    // The host's order for one match.
-    static void start(int32_t seed, int32_t venue = 0, int32_t periodlength = 240)
+    // The game's rules in hook slots 10-15, in the match session's order.
+    static void bindrules()
+    {
+        MATCH_setdisciplinehooks(RULES_bookplayer, RULES_isselectable, RULES_nohook);
+        MATCH_setsubstitutionhooks(RULES_substitutedoff, RULES_iseligible, RULES_pickbench);
+    }
+
+    // The restart machine at rest with both teams on their kick-off spots and
+    // no decision routine: the world of tests that set up a moment of play
+    // themselves. Takers wait for a referee who never lets play go on.
+    static void atrest()
+    {
+        restarttable.decide = nullptr;
+        restartqueue = {};
+        restartqueue.tail = 1;
+        referee.state = referee.step = referee.ticks = 0;
+        referee.handler = nullptr;
+        matchclock.clockflags &= ~CLOCK_DEAD;
+        MATCH_resetplay();
+        matchstate.flags &= ~(MS::keepaway | MS::restartsetup);
+        matchstate.flags |= MS::walkin;
+        TEAM_reset(0, matchteams[0].end, 0);
+        TEAM_reset(1, matchteams[1].end, 0);
+        for (MATCHPLAYER& p : matchplayers)
+            p.handler = STATETABLE[0].handler;
+        BALL_reset();
+    }
+
+    // The host's order for one match. Without restarts the first period's
+    // kick-off is set aside (atrest).
+    static void start(int32_t seed, int32_t venue = 0, int32_t periodlength = 240, bool restarts = false)
     {
         calls.clear();
         speech.clear();
+        std::memset(eventstart, 0, sizeof eventstart);
         std::memset(buttons, 0, sizeof buttons);
         bind();
         MATCH_setobjects(tables[0], tables[1], tables[2], tables[3], tables[4], motiondata());
@@ -224,6 +267,8 @@ struct TESTHOST {
         FORM_clearuseroffsets(1);
         MATCHPERIOD first = {PERIOD_FIRSTHALF, periodlength, 0, 0};
         MATCH_startperiod(0, &first);
+        if (!restarts)
+            atrest();
     }
 
     static void tick(int n = 1)
