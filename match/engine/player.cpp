@@ -122,6 +122,8 @@ void PLAYER_place(MATCHPLAYER* p, const SIMPOINT* point, int32_t spotkind)
     m.sprintticks = 0;
     m.sprintrequest = 0;
     p->state = 0;
+    // The handler goes with the state: a placed player runs state 0.
+    p->handler = STATETABLE[0].handler;
     p->flags &= ~0xEF;
     ANIM_play(&p->anim, 0, 0);
     p->statewords[0] = p->statewords[1] = 0;

@@ -115,6 +115,14 @@ void goal(int32_t team)
     }
 }
 
+// The ball on its restart spot is on the pitch again: the kick state tells
+// the restart in play from a ball kicked straight out by this flag.
+void placeball()
+{
+    BALL_setpos(&ballstate.restartspot, 0);
+    ballstate.outofplay = 0;
+}
+
 void inplay(int32_t team)
 {
     matchclock.clockflags &= ~(CLOCK_DEAD | CLOCK_HELD);
@@ -447,7 +455,7 @@ void REF_dorestart()
         BALL_restartspot(kind);
         MATCH_setphase(kind, team);
         if (kind == 4 || kind == 5) {
-            BALL_setpos(&ballstate.restartspot, 0);
+            placeball();
             ms.focus = &ballstate.pos;
         }
         REF_settarget(kind);
@@ -465,7 +473,7 @@ void REF_dorestart()
             break;
         if (!late && (TEAM_hasdeferred(0) || TEAM_hasdeferred(1)))
             break;
-        BALL_setpos(&ballstate.restartspot, 0);
+        placeball();
         ms.focus = &ballstate.pos;
         referee.substep = 0;
         nextstep();
@@ -708,10 +716,10 @@ void REF_doperiodend()
 
 void REF_doshootoutkick()
 {
-    const int32_t t = matchstats.shootout.flags & 1;
-    const int32_t e = matchteams[t].end;
+    // Both teams share one end in a shoot-out while the spot follows the
+    // kicking team: the kicker's side is the half away from his spot.
     const BALLSTATE& b = ballstate;
-    const bool back = e == 0 ? b.pos.z < 0 : b.pos.z > 0;
+    const bool back = b.restartspot.z > 0 ? b.pos.z < 0 : b.pos.z > 0;
     const bool still = b.speed == 0 && !matchstate.owner;
     if (back || still)
         REF_decideshootout(EV_THROWIN, 0);

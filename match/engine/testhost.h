@@ -239,14 +239,12 @@ struct TESTHOST {
         matchstate.flags |= MS::walkin;
         TEAM_reset(0, matchteams[0].end, 0);
         TEAM_reset(1, matchteams[1].end, 0);
-        for (MATCHPLAYER& p : matchplayers)
-            p.handler = STATETABLE[0].handler;
         BALL_reset();
     }
 
-    // The host's order for one match. Without restarts the first period's
-    // kick-off is set aside (atrest).
-    static void start(int32_t seed, int32_t venue = 0, int32_t periodlength = 240, bool restarts = false)
+    // The host's order for one match up to its first period, with the
+    // game's rules bound as the match session binds them.
+    static void begin(int32_t seed, int32_t venue = 0, int32_t periodlength = 240)
     {
         calls.clear();
         speech.clear();
@@ -256,7 +254,10 @@ struct TESTHOST {
         MATCH_setobjects(tables[0], tables[1], tables[2], tables[3], tables[4], motiondata());
         MATCH_setpitch(venue);
         MATCH_sethalflength(periodlength);
+        TEAMSEL_indoor = venue == VENUE_INDOOR;
+        bindrules();
         MATCH_init(seed);
+        MATCH_setdisciplinehooks(nullptr, RULES_isavailable, nullptr);
         TEAM_selecttuning();
         MATCH_sethostword6(7);
         // The commentary draws the library generator: seeded, so what is
@@ -265,10 +266,47 @@ struct TESTHOST {
         COMM_reset();
         FORM_clearuseroffsets(0);
         FORM_clearuseroffsets(1);
+    }
+
+    // The host's order for one match. Without restarts the first period's
+    // kick-off is set aside (atrest).
+    static void start(int32_t seed, int32_t venue = 0, int32_t periodlength = 240, bool restarts = false)
+    {
+        begin(seed, venue, periodlength);
         MATCHPERIOD first = {PERIOD_FIRSTHALF, periodlength, 0, 0};
         MATCH_startperiod(0, &first);
         if (!restarts)
             atrest();
+    }
+
+    // The match session's periods: the table from two draws of the match
+    // generator right after MATCH_init (m the half length in clock seconds
+    // here), each period stepped at 2.0 until it is over, extra time and the
+    // shoot-out only while the match is undecided. Returns the periods
+    // played; 'limit' steps a period at most.
+    static int32_t playperiods(int32_t m, int32_t limit, uint64_t* hashes = nullptr)
+    {
+        const int32_t a = SIMMATH_random() & 1;
+        const int32_t b = 1 - (SIMMATH_random() & 1);
+        const MATCHPERIOD table[5] = {
+            {PERIOD_FIRSTHALF, m, a, b},
+            {PERIOD_SECONDHALF, m, 1 - a, 1 - b},
+            {PERIOD_EXTRATIME, m / 3, a, b},
+            {PERIOD_EXTRATIME, m / 3, 1 - a, 1 - b},
+            {PERIOD_SHOOTOUT, 0, 0, 1},
+        };
+        int32_t period = 0;
+        while (period < 5) {
+            MATCH_startperiod(period, &table[period]);
+            ++period;
+            for (int32_t i = 0; i < limit && !(matchclock.clockflags & CLOCK_PERIODOVER); ++i)
+                tick();
+            if (hashes)
+                hashes[period - 1] = hash();
+            if (!(matchclock.clockflags & CLOCK_PERIODOVER) || (matchclock.clockflags & CLOCK_DECIDED))
+                break;
+        }
+        return period;
     }
 
     static void tick(int n = 1)
