@@ -70,6 +70,49 @@ TEST_F(Taker, ThrowLengthsBySkill)
         EXPECT_EQ(TAKER_clampthrow(c.length, c.skill), c.thrown) << c.length << " at skill " << c.skill;
 }
 
+TEST_F(Taker, ALongThrowIsNotClamped)
+{
+    // A human's quick throw (result 9) from his own half at skill 2.
+    struct CASE {
+        bool human;
+        int32_t longest;
+    } cases[] = {{true, 5000}, {false, 800}};
+    for (const CASE& c : cases) {
+        TESTHOST::start(5);
+        matchsetup.skill = 2;
+        matchstate.phase = matchstate.restart = 1;
+        matchstate.restartteam = 0;
+        matchstate.flags &= ~MS::walkin;
+        MATCHPLAYER* p = matchteams[0].players[6];
+        const int32_t back = matchteams[0].end == 0 ? -1 : 1;
+        SIMPOINT at{pitch.halfwidth, 0, back * 600};
+        PLAYER_place(p, &at, 0);
+        BALL_setpos(&at, 0);
+        ballstate.outpos = at;
+        if (c.human)
+            bindpad(p);
+        PLAYER_setstate(p, 15, 0, 0);
+        SETPIECE_start(p);
+        p->statearg = 5;
+        if (c.human) {
+            p->pad->released = 0x40;
+            p->pad->hold = 40;
+        } else {
+            p->stateticks = 400;
+        }
+        kickrequest = {};
+        PLAYER_statethrowin(p);
+        ASSERT_EQ(matchstate.spresult, c.human ? 9 : 8);
+        EXPECT_EQ(kickrequest.kind, 10);
+        const int32_t length = kickrequest.vector[0];
+        EXPECT_LE(length, c.longest);
+        if (c.human)
+            EXPECT_GT(length, 800) << "no clamp for the long throw";
+        else
+            EXPECT_GE(length, 80);
+    }
+}
+
 TEST_F(Taker, PenaltyPowerNeverDividesByZero)
 {
     // Attribute 1 has a spread of 0 and values above 15 have no entry.
