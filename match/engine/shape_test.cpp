@@ -146,6 +146,12 @@ TEST_F(Shape, KickOffThenFollowTheBall)
     plot("kickoff");
 
     MATCH_setphase(PHASE_INPLAY, 0);
+    // The kick-off taker held the ball and his partner would play it on;
+    // here the ball moves by hand with nobody on it.
+    for (MATCHPLAYER& p : matchplayers)
+        if (p.state == 1 || p.state == 2)
+            PLAYER_resetstate(&p);
+    matchstate.owner = nullptr;
     struct Spot {
         int32_t x, z;
     } path[] = {{0, 1800}, {-1400, 1800}, {1400, -1800}, {0, -2400}};
