@@ -297,6 +297,8 @@ TEST_F(Anim, ASlideCarriesTheFigure)
 {
     MATCHPLAYER* p = &matchplayers[2];
     MOVER& m = p->mover;
+    // State 14 leaves the figure to its motion.
+    PLAYER_setstate(p, 14, 0, 0);
     m.heading = 0;
     m.target = m.pos;
     m.lasttarget = m.pos;

@@ -50,7 +50,7 @@ protected:
         if (q.head == q.tail)
             return v;
         for (int32_t i = q.head == 4 ? 0 : q.head + 1; i != q.tail; i = i == 4 ? 0 : i + 1)
-            v.push_back(q.words[i]);
+            v.push_back(q.states[i]);
         return v;
     }
 

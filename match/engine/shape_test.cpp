@@ -116,6 +116,8 @@ TEST_F(Shape, KickOffThenFollowTheBall)
     ASSERT_EQ(matchteams[0].count, 11);
     ASSERT_EQ(matchteams[1].count, 11);
     ballat(0, 0);
+    // The takers wait for the referee's signal.
+    matchstate.flags |= MS::walkin;
     MATCH_setphase(0, 0);
     // Only the restart team's two nearest outfield players take the ball.
     int kickers = 0;
@@ -145,6 +147,7 @@ TEST_F(Shape, KickOffThenFollowTheBall)
         }
     plot("kickoff");
 
+    matchstate.flags &= ~MS::walkin;
     MATCH_setphase(PHASE_INPLAY, 0);
     // The kick-off taker held the ball and his partner would play it on;
     // here the ball moves by hand with nobody on it.

@@ -104,8 +104,9 @@ TEST_F(Taker, ALongThrowIsNotClamped)
         PLAYER_statethrowin(p);
         ASSERT_EQ(matchstate.spresult, c.human ? 9 : 8);
         EXPECT_EQ(kickrequest.kind, 10);
+        // The request measures the vector again (octagonally).
         const int32_t length = kickrequest.vector[0];
-        EXPECT_LE(length, c.longest);
+        EXPECT_LE(length, c.longest + 8);
         if (c.human)
             EXPECT_GT(length, 800) << "no clamp for the long throw";
         else

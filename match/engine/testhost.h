@@ -4,6 +4,7 @@
 // tick. Pointers are hashed as record numbers, so the hash of one run is
 // comparable across processes and machines.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -225,21 +226,22 @@ struct TESTHOST {
 
     // The restart machine at rest with both teams on their kick-off spots and
     // no decision routine: the world of tests that set up a moment of play
-    // themselves. Takers wait for a referee who never lets play go on.
-    static void atrest()
+    // themselves. The kick-off the period start began is undone, the match
+    // generator's draws included.
+    static void atrest(const std::array<uint32_t, 6>& random, int32_t lastrandom)
     {
+        REF_initperiod(matchclock.periodkind);
         restarttable.decide = nullptr;
-        restartqueue = {};
-        restartqueue.tail = 1;
-        referee.state = referee.step = referee.ticks = 0;
-        referee.handler = nullptr;
-        matchclock.clockflags &= ~CLOCK_DEAD;
+        SIMRANDOM = random;
+        matchstate.lastrandom = lastrandom;
         MATCH_resetplay();
-        matchstate.flags &= ~(MS::keepaway | MS::restartsetup);
-        matchstate.flags |= MS::walkin;
+        matchstate.prevphase = 0;
+        matchstate.flags &= ~(MS::keepaway | MS::restartsetup | MS::walkin);
         TEAM_reset(0, matchteams[0].end, 0);
         TEAM_reset(1, matchteams[1].end, 0);
         BALL_reset();
+        calls.clear();
+        speech.clear();
     }
 
     // The host's order for one match up to its first period, with the
@@ -249,6 +251,9 @@ struct TESTHOST {
         calls.clear();
         speech.clear();
         std::memset(eventstart, 0, sizeof eventstart);
+        // The library generator (some remarks and contests draw it) starts
+        // each match from one state too, so two runs compare tick by tick.
+        seedrandom(0);
         std::memset(buttons, 0, sizeof buttons);
         bind();
         MATCH_setobjects(tables[0], tables[1], tables[2], tables[3], tables[4], motiondata());
@@ -274,9 +279,11 @@ struct TESTHOST {
     {
         begin(seed, venue, periodlength);
         MATCHPERIOD first = {PERIOD_FIRSTHALF, periodlength, 0, 0};
+        const std::array<uint32_t, 6> random = SIMRANDOM;
+        const int32_t lastrandom = matchstate.lastrandom;
         MATCH_startperiod(0, &first);
         if (!restarts)
-            atrest();
+            atrest(random, lastrandom);
     }
 
     // The match session's periods: the table from two draws of the match
