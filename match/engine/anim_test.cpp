@@ -299,6 +299,8 @@ TEST_F(Anim, ASlideCarriesTheFigure)
     // A state that does nothing: the figure is carried by its motion alone.
     PLAYER_setstate(p, 14, 0, 0);
     MOVER& m = p->mover;
+    // State 14 leaves the figure to its motion.
+    PLAYER_setstate(p, 14, 0, 0);
     m.heading = 0;
     m.target = m.pos;
     m.lasttarget = m.pos;

@@ -300,7 +300,7 @@ TEST_F(Keeper, WalksOutWithTheBallOnlyWhileDeep)
         EXPECT_EQ(matchstate.owner, k);
     }
     // When the aiming answers he kicks it out toward the other end.
-    k->stateticks = 120;
+    k->stateticks = 121; // past the aiming's limit
     k->handler(k);
     EXPECT_EQ(k->state, 6);
     EXPECT_EQ(kickrequest.kicker, k);
@@ -446,6 +446,7 @@ TEST_F(Keeper, ClaimsALooseBallAndPlaysIt)
 TEST_F(Keeper, GoalKick)
 {
     matchstate.phase = 3;
+    matchstate.restart = 3; // the goal kick is the restart being taken
     ballstate.restartspot = {pitch.halfareawidth - 16, 0, -pitch.arealine};
     placekeeper(0, -2000);
     PLAYER_setstate(k, 28, 0, 0);
@@ -464,7 +465,7 @@ TEST_F(Keeper, GoalKick)
     EXPECT_EQ(matchstate.sptaker, k);
     EXPECT_EQ(ballstate.pos.z, -pitch.arealine);
     k->handler(k);
-    k->stateticks = 180;
+    k->stateticks = 181;
     k->handler(k);
     EXPECT_EQ(k->state, 6);
     EXPECT_EQ(kickrequest.kicker, k);

@@ -122,6 +122,8 @@ void PLAYER_place(MATCHPLAYER* p, const SIMPOINT* point, int32_t spotkind)
     m.sprintticks = 0;
     m.sprintrequest = 0;
     p->state = 0;
+    // The handler goes with the state: a placed player runs state 0.
+    p->handler = STATETABLE[0].handler;
     p->flags &= ~0xEF;
     ANIM_play(&p->anim, 0, 0);
     p->statewords[0] = p->statewords[1] = 0;
@@ -393,25 +395,5 @@ void PLAYER_keepdistance(MATCHPLAYER* p)
 
 // State 14 is never entered by the game and does nothing.
 void PLAYER_stateidle(MATCHPLAYER*) { }
-
-// The behaviour of these states is not built yet: a player in them holds his
-// target and plays what his controller plays.
-void PLAYER_statekickoff(MATCHPLAYER*) { }
-void PLAYER_statekickoffpartner(MATCHPLAYER*) { }
-void PLAYER_statethrowin(MATCHPLAYER*) { }
-void PLAYER_statesetpiece(MATCHPLAYER*) { }
-void PLAYER_statepenalty(MATCHPLAYER*) { }
-void PLAYER_stateceremony19(MATCHPLAYER*) { }
-void PLAYER_stateceremony20(MATCHPLAYER*) { }
-void PLAYER_statesubbedoff(MATCHPLAYER*) { }
-void PLAYER_statewalkout(MATCHPLAYER*) { }
-void PLAYER_stateceremony36(MATCHPLAYER*) { }
-void PLAYER_stateceremony37(MATCHPLAYER*) { }
-void PLAYER_stateceremony38(MATCHPLAYER*) { }
-void PLAYER_stateceremony39(MATCHPLAYER*) { }
-void PLAYER_stateceremony48(MATCHPLAYER*) { }
-void PLAYER_statesubstitute(MATCHPLAYER*) { }
-void PLAYER_statewall(MATCHPLAYER*) { }
-void PLAYER_statecelebrate(MATCHPLAYER*) { }
 
 } // namespace kova

@@ -1,12 +1,15 @@
-// Referee and match clock: the referee's mover, the clock, the ends of periods
-// and the restart machine's state.
+// Referee and match clock: the referee's mover, the clock with its added time,
+// the ends of periods, the ball-out decision and the shoot-out tally.
 #pragma once
 #include <cstdint>
 
 #include "match/engine/anim.h"
 #include "match/engine/move.h"
+#include "match/engine/simmath.h"
 
 namespace kova {
+
+struct MATCHPLAYER;
 
 using RESTARTHANDLER = void (*)();
 
@@ -26,5 +29,19 @@ extern REFEREE referee;
 void REF_init();
 void REF_initperiod(int32_t kind);
 void REF_update();
+void REF_updateclock();
+// 1 while the period must go on although its time is up.
+int32_t REF_holdperiodend();
+void REF_checkballout();
+// The referee's target for a restart kind or a phase code.
+void REF_settarget(int32_t kind);
+void REF_diagonal(const SIMPOINT* point, SIMPOINT* out);
+// Books one shoot-out kick: the winning side 0 or 1, or 2 while it goes on.
+int32_t REF_scoreshootoutkick(int32_t scored);
+// The next shoot-out taker's line-up slot after the given one.
+int32_t REF_nextkicker(int32_t team, int32_t slot);
+void REF_keeperdrop(MATCHPLAYER* player);
+int32_t REF_teamshooting(int32_t team);
+void REF_updatepractice();
 
 } // namespace kova

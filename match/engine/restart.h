@@ -1,4 +1,5 @@
-// Restarts: the restart table with its decision routine, and the foul record.
+// Restarts: the decision routines that turn events into a queue of restart
+// states, the restart handlers the referee runs, bookings and the foul record.
 #pragma once
 #include <cstdint>
 
@@ -17,6 +18,12 @@ struct RESTARTTABLE {
     RESTARTDECIDE decide; // the decision routine
 };
 
+struct RESTARTQUEUE {
+    int32_t head; // the running state
+    int32_t tail; // the next free word
+    int32_t states[5];
+};
+
 struct FOULRECORD {
     int32_t kind; // 1-6, 0 none
     int32_t card; // 0 none, 1 yellow, 2 red
@@ -28,22 +35,49 @@ struct FOULRECORD {
     MATCHPLAYER* other;
 };
 
+// Decision events.
+enum : int32_t {
+    EV_KICKOFF = 0,
+    EV_THROWIN = 1,
+    EV_CORNER = 2,
+    EV_GOALKICK = 3,
+    EV_REORGANISE = 4,
+    EV_KEEPERBALL = 5,
+    EV_GOAL = 6,
+    EV_FOUL = 7,
+    EV_OFFSIDE = 8,
+    EV_PERIODEND = 9,
+    EV_INPLAY = 10,
+    EV_INDOOROUT = 11,
+};
+
 extern RESTARTTABLE restarttable;
+extern RESTARTQUEUE restartqueue;
 extern FOULRECORD foulrecord;
 
-// Stand-in until the restart machine is built: the queue of restart states.
-struct RESTARTQUEUE {
-    int32_t head, tail;
-    int32_t states[5];
-};
-extern RESTARTQUEUE restartqueue;
-// Stand-in until the restart machine is built.
-void REF_pushrestart(int32_t state);
-// Stand-in until the restart machine is built.
-void REF_nextrestart();
-
+void REF_decide(int32_t event, int32_t team);
+void REF_decideshootout(int32_t event, int32_t team);
+// Whether a foul stands and its card; 0 when no foul is given.
+int32_t REF_decidebooking();
 // Fills the foul record; the spot is the given point, else the victim's
 // position, else the culprit's, on the ground and on the pitch.
 void REF_recordfoul(int32_t kind, MATCHPLAYER* culprit, MATCHPLAYER* victim, const SIMPOINT* spot);
+void REF_setresult(int32_t kind, int32_t code, int32_t side);
+void REF_pushrestart(int32_t state);
+void REF_nextrestart();
+// 1 while the substitutions run, 0 when done.
+int32_t REF_substitutions();
+
+void REF_dohalftime();
+void REF_dofulltime();
+void REF_dokickoff();
+void REF_dorestart();
+void REF_doafterfoul();
+void REF_doafteroffside();
+void REF_doaftergoal();
+void REF_doperiodend();
+void REF_dosetpiece();
+void REF_dopracticeattempt();
+void REF_doshootoutkick();
 
 } // namespace kova

@@ -1,10 +1,13 @@
-// Set pieces: the aiming of dead-ball kicks.
+// Set pieces: the aiming of dead-ball kicks, by a human in four stages or by
+// the computer by timers and chance.
 #pragma once
 #include <cstdint>
 
 #include "match/engine/simmath.h"
 
 namespace kova {
+
+struct MATCHPLAYER;
 
 struct SETPIECEAIM {
     int32_t arcvariant;
@@ -22,13 +25,16 @@ struct SETPIECEAIM {
 
 extern SETPIECEAIM setpieceaim;
 
+void SETPIECE_start(MATCHPLAYER* taker);
+// One step of the aiming: 1 when a result code is set in spresult.
+int32_t SETPIECE_update(MATCHPLAYER* taker, int32_t limit);
+void SETPIECE_handover(MATCHPLAYER* taker);
+void SETPIECE_clear();
+void SETPIECE_clearaim();
 // Once a step, right after the pads are read.
 void SETPIECE_moveaim();
-void SETPIECE_clear();
-struct MATCHPLAYER;
-// Stand-in until the set-piece aiming is built: the taker waits out the limit,
-// then plays with result code 0.
-void SETPIECE_start(MATCHPLAYER* taker);
-int32_t SETPIECE_update(MATCHPLAYER* taker, int32_t limit);
+void SETPIECE_defaultaim(MATCHPLAYER* taker);
+void SETPIECE_aimarc(int32_t end, struct PADSLOT* slot);
+void SETPIECE_turntaker(MATCHPLAYER* taker);
 
 } // namespace kova

@@ -116,6 +116,8 @@ TEST_F(Shape, KickOffThenFollowTheBall)
     ASSERT_EQ(matchteams[0].count, 11);
     ASSERT_EQ(matchteams[1].count, 11);
     ballat(0, 0);
+    // The takers wait for the referee's signal.
+    matchstate.flags |= MS::walkin;
     MATCH_setphase(0, 0);
     // Only the restart team's two nearest outfield players take the ball.
     int kickers = 0;
@@ -145,7 +147,14 @@ TEST_F(Shape, KickOffThenFollowTheBall)
         }
     plot("kickoff");
 
+    matchstate.flags &= ~MS::walkin;
     MATCH_setphase(PHASE_INPLAY, 0);
+    // The kick-off taker held the ball and his partner would play it on;
+    // here the ball moves by hand with nobody on it.
+    for (MATCHPLAYER& p : matchplayers)
+        if (p.state == 1 || p.state == 2)
+            PLAYER_resetstate(&p);
+    matchstate.owner = nullptr;
     struct Spot {
         int32_t x, z;
     } path[] = {{0, 1800}, {-1400, 1800}, {1400, -1800}, {0, -2400}};
@@ -280,6 +289,7 @@ TEST_F(Shape, FreeKickOrganisation)
 {
     ballat(0, 1500);
     ballstate.restartspot = {0, 0, 1500};
+    matchstate.restart = 5;
     MATCH_setphase(5, 0);
     int takers = 0;
     for (int i = 0; i < 11; ++i) {

@@ -4,6 +4,7 @@
 // tick. Pointers are hashed as record numbers, so the hash of one run is
 // comparable across processes and machines.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "match/engine/ball.h"
 #include "match/engine/comm.h"
 #include "match/engine/condition.h"
+#include "match/engine/discipline.h"
 #include "match/engine/drill.h"
 #include "match/engine/eventlog.h"
 #include "match/engine/form.h"
@@ -32,6 +34,7 @@
 #include "match/engine/setpiece.h"
 #include "match/engine/stats.h"
 #include "match/engine/tackle.h"
+#include "match/engine/team.h"
 #include "platform/linmem.h"
 #include "services/matchsetup.h"
 #include "tools/motionwriter.h"
@@ -78,6 +81,10 @@ struct TESTHOST {
     static inline uint8_t teamrecords[2][DBTEAM_SIZE];
     static inline const uint8_t* tables[5];
     static inline std::vector<uint8_t> archive;
+    // The stub director: each presentation event runs this many ticks (0:
+    // hook slot 6 always answers "finished").
+    static inline int32_t eventticks = 0;
+    static inline uint32_t eventstart[32];
 
     // Calls per hook slot (slots 0-127), kept also when 'keepcalls' is off
     // (a whole match makes too many calls to keep).
@@ -102,11 +109,18 @@ struct TESTHOST {
     static void bind()
     {
         MATCH_resethooks();
-        MATCH_seteventhooks([](int32_t e) { record(5, e); },
-                            [](int32_t e) {
-                                record(6, e);
-                                return 0;
-                            });
+        MATCH_seteventhooks(
+            [](int32_t e) {
+                record(5, e);
+                if (e >= 0 && e < 32)
+                    eventstart[e] = matchclock.ticks;
+            },
+            [](int32_t e) {
+                record(6, e);
+                if (eventticks == 0 || e < 0 || e >= 32)
+                    return 0;
+                return int32_t(matchclock.ticks - eventstart[e] < uint32_t(eventticks));
+            });
         MATCH_setsoundhooks([](int32_t e) { record(7, e); }, [](int32_t e, int32_t v) { record(8, e, v); },
                             [](int32_t c) { record(9, c); });
         MATCH_setballhook([](int32_t h) {
@@ -226,17 +240,52 @@ struct TESTHOST {
         FORM_locatetables(archive.data(), int32_t(archive.size()), tables);
     }
 
-    // The host's order for one match.
-    static void start(int32_t seed, int32_t venue = 0, int32_t periodlength = 240)
+    // The game's rules in hook slots 10-15, in the match session's order.
+    static void bindrules()
+    {
+        MATCH_setdisciplinehooks(RULES_bookplayer, RULES_isselectable, RULES_nohook);
+        MATCH_setsubstitutionhooks(RULES_substitutedoff, RULES_iseligible, RULES_pickbench);
+    }
+
+    // The restart machine at rest with both teams on their kick-off spots and
+    // no decision routine: the world of tests that set up a moment of play
+    // themselves. The kick-off the period start began is undone, the match
+    // generator's draws included.
+    static void atrest(const std::array<uint32_t, 6>& random, int32_t lastrandom)
+    {
+        REF_initperiod(matchclock.periodkind);
+        restarttable.decide = nullptr;
+        SIMRANDOM = random;
+        matchstate.lastrandom = lastrandom;
+        MATCH_resetplay();
+        matchstate.prevphase = 0;
+        matchstate.flags &= ~(MS::keepaway | MS::restartsetup | MS::walkin);
+        TEAM_reset(0, matchteams[0].end, 0);
+        TEAM_reset(1, matchteams[1].end, 0);
+        BALL_reset();
+        calls.clear();
+        speech.clear();
+    }
+
+    // The host's order for one match up to its first period, with the
+    // game's rules bound as the match session binds them.
+    static void begin(int32_t seed, int32_t venue = 0, int32_t periodlength = 240)
     {
         calls.clear();
         speech.clear();
+        std::memset(eventstart, 0, sizeof eventstart);
+        // The library generator (some remarks and contests draw it) starts
+        // each match from one state too, so two runs compare tick by tick.
+        seedrandom(0);
         std::memset(buttons, 0, sizeof buttons);
         bind();
         MATCH_setobjects(tables[0], tables[1], tables[2], tables[3], tables[4], motiondata());
         MATCH_setpitch(venue);
         MATCH_sethalflength(periodlength);
+        TEAMSEL_indoor = venue == VENUE_INDOOR;
+        bindrules();
         MATCH_init(seed);
+        MATCH_setdisciplinehooks(nullptr, RULES_isavailable, nullptr);
         TEAM_selecttuning();
         MATCH_sethostword6(7);
         // The commentary draws the library generator: seeded, so what is
@@ -245,8 +294,49 @@ struct TESTHOST {
         COMM_reset();
         FORM_clearuseroffsets(0);
         FORM_clearuseroffsets(1);
+    }
+
+    // The host's order for one match. Without restarts the first period's
+    // kick-off is set aside (atrest).
+    static void start(int32_t seed, int32_t venue = 0, int32_t periodlength = 240, bool restarts = false)
+    {
+        begin(seed, venue, periodlength);
         MATCHPERIOD first = {PERIOD_FIRSTHALF, periodlength, 0, 0};
+        const std::array<uint32_t, 6> random = SIMRANDOM;
+        const int32_t lastrandom = matchstate.lastrandom;
         MATCH_startperiod(0, &first);
+        if (!restarts)
+            atrest(random, lastrandom);
+    }
+
+    // The match session's periods: the table from two draws of the match
+    // generator right after MATCH_init (m the half length in clock seconds
+    // here), each period stepped at 2.0 until it is over, extra time and the
+    // shoot-out only while the match is undecided. Returns the periods
+    // played; 'limit' steps a period at most.
+    static int32_t playperiods(int32_t m, int32_t limit, uint64_t* hashes = nullptr)
+    {
+        const int32_t a = SIMMATH_random() & 1;
+        const int32_t b = 1 - (SIMMATH_random() & 1);
+        const MATCHPERIOD table[5] = {
+            {PERIOD_FIRSTHALF, m, a, b},
+            {PERIOD_SECONDHALF, m, 1 - a, 1 - b},
+            {PERIOD_EXTRATIME, m / 3, a, b},
+            {PERIOD_EXTRATIME, m / 3, 1 - a, 1 - b},
+            {PERIOD_SHOOTOUT, 0, 0, 1},
+        };
+        int32_t period = 0;
+        while (period < 5) {
+            MATCH_startperiod(period, &table[period]);
+            ++period;
+            for (int32_t i = 0; i < limit && !(matchclock.clockflags & CLOCK_PERIODOVER); ++i)
+                tick();
+            if (hashes)
+                hashes[period - 1] = hash();
+            if (!(matchclock.clockflags & CLOCK_PERIODOVER) || (matchclock.clockflags & CLOCK_DECIDED))
+                break;
+        }
+        return period;
     }
 
     // The squads and the match set-up of a configuration (after setup's plain squads).
@@ -304,9 +394,6 @@ struct TESTHOST {
         return word;
     }
 
-    // The discipline and substitution rules the match loop binds; the
-    // engine's silent defaults until those rules exist.
-    static void bindrules() { }
 
     // Every hook of the trace records its call; the rule hooks still answer
     // as the rules bound before them do.

@@ -1,0 +1,216 @@
+// Restart takers: the walk-out order, throw lengths by skill, the computer's
+// penalty and its power, a human penalty taker who hands the kick over, and
+// the kick-off partner who gives up.
+#include "match/engine/taker.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/sys/testabort.h"
+#include "match/engine/testhost.h"
+#include "tools/formwriter.h"
+
+namespace kova {
+namespace {
+
+class Taker : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        libtestinit();
+        TESTHOST::setup();
+        TESTHOST::loadformations(FORMWRITER_archive());
+        TESTHOST::start(5, 0, 240, true);
+    }
+    void TearDown() override { TESTHOST::eventticks = 0; }
+
+    static void bindpad(MATCHPLAYER* p, int32_t slot = 0)
+    {
+        PADSLOT& s = padslots[slot];
+        s.player = p;
+        s.extrabuttons = 1;
+        p->pad = &s;
+        p->team->humans += 1;
+    }
+};
+
+TEST_F(Taker, WalkOutOneAfterAnother)
+{
+    // The first kick-off of an outdoor match starts with the walk-out. (The
+    // goalkeeper, index 0, waits 60 ticks as well, when his own states let
+    // him walk.)
+    ASSERT_EQ(matchstate.phase, 12);
+    // The director's walk-out event runs long enough to watch it.
+    TESTHOST::eventticks = 400;
+    const MATCHTEAM& t = matchteams[0];
+    struct CASE {
+        int32_t index, leaves;
+    } cases[] = {{1, 30}, {2, 60}, {3, 90}};
+    int32_t left[3] = {-1, -1, -1};
+    for (int32_t tick = 1; tick <= 120; ++tick) {
+        MATCH_tick(1 << 16);
+        for (int32_t k = 0; k < 3; ++k) {
+            const MATCHPLAYER* p = t.players[cases[k].index];
+            ASSERT_EQ(p->state, 35);
+            if (left[k] < 0 && p->statearg == 1)
+                left[k] = tick;
+        }
+    }
+    for (int32_t k = 0; k < 3; ++k)
+        EXPECT_EQ(left[k], cases[k].leaves) << "index " << cases[k].index;
+}
+
+TEST_F(Taker, ThrowLengthsBySkill)
+{
+    struct CASE {
+        int32_t length, skill, thrown;
+    } cases[] = {
+        {2000, 2, 800}, {50, 2, 80}, {2000, 0, 1280}, {2000, 1, 1120}, {600, 1, 600}, {2000, 7, 800},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(TAKER_clampthrow(c.length, c.skill), c.thrown) << c.length << " at skill " << c.skill;
+}
+
+TEST_F(Taker, ALongThrowIsNotClamped)
+{
+    // A human's quick throw (result 9) from his own half at skill 2.
+    struct CASE {
+        bool human;
+        int32_t longest;
+    } cases[] = {{true, 5000}, {false, 800}};
+    for (const CASE& c : cases) {
+        TESTHOST::start(5);
+        matchsetup.skill = 2;
+        matchstate.phase = matchstate.restart = 1;
+        matchstate.restartteam = 0;
+        matchstate.flags &= ~MS::walkin;
+        MATCHPLAYER* p = matchteams[0].players[6];
+        const int32_t back = matchteams[0].end == 0 ? -1 : 1;
+        SIMPOINT at{pitch.halfwidth, 0, back * 600};
+        PLAYER_place(p, &at, 0);
+        BALL_setpos(&at, 0);
+        ballstate.outpos = at;
+        if (c.human)
+            bindpad(p);
+        PLAYER_setstate(p, 15, 0, 0);
+        SETPIECE_start(p);
+        p->statearg = 5;
+        if (c.human) {
+            p->pad->released = 0x40;
+            p->pad->hold = 40;
+        } else {
+            p->stateticks = 400;
+        }
+        kickrequest = {};
+        PLAYER_statethrowin(p);
+        ASSERT_EQ(matchstate.spresult, c.human ? 9 : 8);
+        EXPECT_EQ(kickrequest.kind, 10);
+        // The request measures the vector again (octagonally).
+        const int32_t length = kickrequest.vector[0];
+        EXPECT_LE(length, c.longest + 8);
+        if (c.human)
+            EXPECT_GT(length, 800) << "no clamp for the long throw";
+        else
+            EXPECT_GE(length, 80);
+    }
+}
+
+TEST_F(Taker, PenaltyPowerNeverDividesByZero)
+{
+    // Attribute 1 has a spread of 0 and values above 15 have no entry.
+    MATCHPLAYER* p = matchteams[0].players[9];
+    p->attrs[11] = 1;
+    EXPECT_EQ(TAKER_penaltypower(p), 20);
+    for (int32_t a : {15, 16, 255}) {
+        p->attrs[11] = uint8_t(a);
+        for (int32_t i = 0; i < 50; ++i) {
+            const int32_t power = TAKER_penaltypower(p);
+            EXPECT_GE(power, 20);
+            EXPECT_LT(power, 20 + 24) << a;
+        }
+    }
+    p->attrs[11] = 0;
+    EXPECT_LT(TAKER_penaltypower(p), 5020);
+}
+
+TEST_F(Taker, ComputerPenaltyAfter180Ticks)
+{
+    // A taker who has reached the ball waits until his state has run more
+    // than 180 ticks: one tick at a time, he shoots at tick 181.
+    TESTHOST::start(5);
+    matchstate.phase = matchstate.restart = 4;
+    matchstate.flags &= ~MS::walkin;
+    MATCHPLAYER* p = matchteams[0].players[9];
+    PLAYER_setstate(p, 18, 0, 0);
+    p->statearg = 3;
+    p->stateticks = 170;
+    int32_t shot = -1;
+    for (int32_t i = 0; i < 40 && shot < 0; ++i) {
+        MATCH_tick(1 << 16);
+        if (p->statearg == 4)
+            shot = p->stateticks;
+    }
+    EXPECT_EQ(shot, 181);
+}
+
+TEST_F(Taker, HumanPenaltyTakerPassesOrShoots)
+{
+    struct CASE {
+        int32_t phase, restart;
+        bool handsover;
+    } cases[] = {{4, 4, true}, {PHASE_SHOOTOUT, PHASE_SHOOTOUT, false}};
+    for (const CASE& c : cases) {
+        TESTHOST::start(5, 0, 240, true);
+        matchstate.phase = c.phase;
+        matchstate.restart = c.restart;
+        matchstate.flags &= ~MS::walkin;
+        MATCHPLAYER* p = matchteams[1].players[9];
+        bindpad(p);
+        PLAYER_setstate(p, 18, 0, 0);
+        p->statearg = 3;
+        p->pad->released = 0x20;
+        p->pad->hold = 12;
+        PLAYER_statepenalty(p);
+        MATCHPLAYER* next = PLAYER_nextoutfield(p);
+        if (c.handsover) {
+            EXPECT_EQ(p->state, 0);
+            EXPECT_EQ(next->state, 18);
+        } else {
+            EXPECT_EQ(p->state, 18);
+            EXPECT_EQ(p->statearg, 4);
+            EXPECT_EQ(kickrequest.power, 12);
+        }
+    }
+}
+
+TEST_F(Taker, NextOutfieldWrapsAndSkipsTheKeeper)
+{
+    MATCHTEAM& t = matchteams[0];
+    const int32_t n = t.count;
+    MATCHPLAYER* last = t.players[n - 1];
+    MATCHPLAYER* next = PLAYER_nextoutfield(last);
+    EXPECT_NE(next->slot, 0);
+    EXPECT_EQ(next, t.players[0]->slot == 0 ? t.players[1] : t.players[0]);
+    // A team of its goalkeeper alone gives its first player.
+    t.count = 1;
+    EXPECT_EQ(PLAYER_nextoutfield(t.players[0]), t.players[0]);
+}
+
+TEST_F(Taker, KickOffPartnerWithoutATakerGivesUp)
+{
+    TESTHOST::start(5);
+    matchstate.phase = PHASE_RESET;
+    MATCHPLAYER* p = matchteams[0].players[6];
+    matchteams[0].active = nullptr;
+    PLAYER_setstate(p, 2, 0, 0);
+    matchclock.steps = 2;
+    for (int32_t t = 0; t < 400 && p->state == 2; ++t) {
+        PLAYER_statekickoffpartner(p);
+        if (p->state == 2)
+            p->stateticks += 2;
+    }
+    EXPECT_NE(p->state, 2);
+    EXPECT_EQ(p->stateticks, 0);
+}
+
+} // namespace
+} // namespace kova
