@@ -459,9 +459,12 @@ struct TESTHOST {
     static bool playperiod(int32_t index, EACH each)
     {
         MATCH_startperiod(index, &periods[index]);
+        // The engine never clears periodticks (nothing in it reads the word):
+        // count from where this period began.
+        const int32_t start = matchclock.periodticks;
         while (!(matchclock.clockflags & CLOCK_PERIODOVER)) {
             const int64_t bound = (int64_t(matchclock.periodlength) + matchclock.addedseconds + 300) * 60;
-            if (matchclock.periodticks > bound)
+            if (int64_t(matchclock.periodticks) - start > bound)
                 return false;
             MATCH_tick(2 << 16);
             each();

@@ -116,5 +116,26 @@ TEST_F(Host, APeriodThatNeverEndsIsCaughtAtItsBound)
     EXPECT_LE(steps, (300 * 60) / 2 + 1);
 }
 
+// The engine's period tick count runs on across periods; a later period is
+// bounded by its own ticks, not the match's.
+TEST_F(Host, ALaterPeriodIsBoundedByItsOwnTicks)
+{
+    TESTMATCHCONFIG c;
+    c.halfminutes = 2;
+    TESTHOST::configure(c);
+    TESTHOST::keepcalls = false;
+    TESTHOST::startmatch(c);
+    // As if a long first half had gone before.
+    matchclock.periodticks = 40 * 60 * 60;
+    TESTHOST::periods[0].length = 0;
+    int steps = 0;
+    const bool ended = TESTHOST::playperiod(0, [&] { ++steps; });
+    TESTHOST::keepcalls = true;
+    EXPECT_GT(steps, 0);
+    if (!ended) {
+        EXPECT_EQ(matchclock.periodticks, 40 * 60 * 60 + 300 * 60 + 2);
+    }
+}
+
 } // namespace
 } // namespace kova
