@@ -269,6 +269,11 @@ void KEEPER_statedefault(MATCHPLAYER* p)
             t.z += t.z > 0 ? -160 : t.z < 0 ? 160 : 0;
         }
         m.target = t;
+        // Like every other player he leaves restart set-up mode once at his
+        // place; else each restart waits out its 40-second limit for him.
+        if ((matchstate.flags & MS::walkin) && (p->flags & PF::restartsetup) &&
+            SIMMATH_octdistance(t.x - m.pos.x, t.z - m.pos.z) < 32)
+            p->flags &= ~PF::restartsetup;
         return;
     }
     if (keeper.alert == 1 && absval(b.pos.z - goalz) > absval(m.pos.z - goalz)) {

@@ -117,6 +117,26 @@ TEST_F(Keeper, AlertFromTheCrossingRecords)
     }
 }
 
+// At a restart he leaves set-up mode once at his place, so the restart need
+// not wait for him; on his way there he stays in it.
+TEST_F(Keeper, LeavesRestartSetupAtHisPlace)
+{
+    matchstate.phase = 1;
+    matchstate.flags |= MS::walkin;
+    for (const int32_t away : {0, 200}) {
+        placekeeper(0, -pitch.halflength + 100);
+        KEEPER_statedefault(k);
+        const SIMPOINT t = k->mover.target;
+        SIMPOINT at{t.x + away, 0, t.z};
+        PLAYER_place(k, &at, 0);
+        k->mover.target = t;
+        k->flags |= PF::restartsetup;
+        KEEPER_statedefault(k);
+        EXPECT_EQ((k->flags & PF::restartsetup) != 0, away != 0) << away;
+    }
+    matchstate.flags &= ~MS::walkin;
+}
+
 TEST_F(Keeper, PlaceWhilePlayGoesOn)
 {
     // Ball in the other half: 384 off his line on the goal's centre line.
