@@ -134,6 +134,13 @@ TEST_F(Keeper, LeavesRestartSetupAtHisPlace)
         KEEPER_statedefault(k);
         EXPECT_EQ((k->flags & PF::restartsetup) != 0, away != 0) << away;
     }
+    // Facing a penalty: in set-up mode on his way to the line, out of it there.
+    PLAYER_setstate(k, 30, 0, 0);
+    KEEPER_state30(k);
+    EXPECT_NE(k->flags & PF::restartsetup, 0u);
+    k->mover.pos = k->mover.target;
+    KEEPER_state30(k);
+    EXPECT_EQ(k->flags & PF::restartsetup, 0u);
     matchstate.flags &= ~MS::walkin;
 }
 

@@ -542,6 +542,8 @@ void KEEPER_state30(MATCHPLAYER* p)
     case 1:
         if (distance(m.pos, m.target) > 32)
             return;
+        // On his line: the kick need not wait for him any longer.
+        p->flags &= ~PF::restartsetup;
         facepoint(p, spot);
         ANIM_play(&p->anim, 17, 0);
         step(p, 2);
