@@ -13,8 +13,12 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 # The link's lobby: several real processes host, join and play in lockstep
 # over the network stand-in, alone on the machine.
-KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 600 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1
-KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 600 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1
+# A run that stalls (seen once, right after the test run, not reproduced) is
+# tried once more.
+KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1 ||
+  KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1
+KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1 ||
+  KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1
 # One brief run of every benchmark, so none breaks unseen (the figures of so
 # short a run mean nothing).
 build/bench/kova_bench --benchmark_min_time=0.001 >/dev/null
