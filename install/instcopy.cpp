@@ -24,12 +24,12 @@ int instcopyesc() { return keystate(1) ? 1 : 0; }
 // Files go across in pieces of this size, so any file size fits in memory.
 constexpr uint32_t INSTCOPY_PIECE = 64 * 1024;
 
-// The directory part of a specification, up to and including its last '\'.
-void instcopydir(char* out, const char* spec)
+// The directory part of a file pattern, up to and including its last '\'.
+void instcopydir(char* out, const char* pattern)
 {
-    const char* slash = std::strrchr(spec, '\\');
-    size_t n = slash ? size_t(slash - spec + 1) : 0;
-    std::memcpy(out, spec, n);
+    const char* slash = std::strrchr(pattern, '\\');
+    size_t n = slash ? size_t(slash - pattern + 1) : 0;
+    std::memcpy(out, pattern, n);
     out[n] = 0;
 }
 
