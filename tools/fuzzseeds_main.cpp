@@ -13,6 +13,7 @@
 #include "tools/bankwriter.h"
 #include "tools/fontwriter.h"
 #include "tools/formwriter.h"
+#include "tools/iartwriter.h"
 #include "tools/packer.h"
 #include "tools/patchwriter.h"
 #include "tools/shapewriter.h"
@@ -144,6 +145,11 @@ std::map<std::string, std::vector<BYTES>> seeds()
     };
     s["felink_fuzz"] = {block({3}, 5),          block({6, 1, 0, 0, 0}, 13), block({7, 2, 0, 0, 0, 'A', 'b'}, 47),
                         block({9, 0, 0, 0}, 237), block({11, 1, 0, 0, 0}, 57), block({5, 1, 'h', 'i', 0}, 5)};
+    // The installer's settings file: language, card, pad, parts, drive; a short
+    // one and one out of every range.
+    s["instdata_fuzz"] = {BYTES{2, 3, 1, 0x0B, 4}, BYTES{5, 6, 0, 0x0F, 26}, BYTES{1, 2},
+                          BYTES{0xFF, 9, 7, 0xF3, 0}};
+    s["instreadme_fuzz"] = {IART_readme(0), IART_readme(3), text("\x50" "A line\r\n\r\nAnother, longer line\tof text.\n")};
     return s;
 }
 
