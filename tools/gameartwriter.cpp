@@ -1007,7 +1007,14 @@ std::vector<SHAPEDESC> GAMEART_bank(const std::string& name, bool small)
         c.rect(14, 6, 3, 7, GA_WHITE);
         c.rect(8, 11, 8, 3, GA_WHITE);
         c.line(11, 13, 17, 18, 3, GA_WHITE);
-        return {gashape("rset", c, pal)};
+        // The playback overlay's two icons: a replay mark and a pause bar.
+        GACANVAS r1(16, 16, GA_CLEAR), r2(16, 16, GA_CLEAR);
+        r1.disc(8, 8, 7, GA_RED + 12);
+        r1.rect(6, 4, 2, 8, GA_WHITE);
+        r1.rect(9, 4, 2, 8, GA_WHITE);
+        r2.disc(8, 8, 7, GA_GREY + 8);
+        r2.rect(5, 5, 6, 6, GA_WHITE);
+        return {gashape("rset", c, pal), gashape("rep1", r1, pal), gashape("rep2", r2, pal)};
     }
     if (name == "pause.fsh")
         return gabuttons({"up  ", "down", "upp ", "dnp ", "pntr"}, 20, 20, GA_BLUE, pal);
