@@ -145,7 +145,7 @@ int32_t REPLAY_encode(const REPFRAME* oldframe, const REPFRAME* newframe, uint8_
 void REPLAY_record()
 {
     REPLAYSTATE& r = replaystate;
-    if (r.playing || !r.ring)
+    if (REPLAY_isplaying() || !r.ring)
         return;
     r.toggle ^= 1;
     r.currentframe = r.workframe = r.framebuffers[size_t(r.toggle)];

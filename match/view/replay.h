@@ -37,9 +37,7 @@ struct REPLAYSTATE {
     REPFRAME* currentframe;
     REPFRAME* previousframe;
     REPFRAME* workframe; // what playback and the view read
-    // Playback.
-    int32_t playing; // non-zero while a playback runs
-    int32_t playcount;
+    int32_t playcount; // records in the running playback
     // Art for the playback's overlay.
     std::array<SHAPE*, 2> icons;
     SHAPE* caption;

@@ -1,6 +1,7 @@
 // The recorder over the synthetic disc's art: records, the ring's end and
 // wrap, dropping the oldest, and saved copies.
 #include "match/view/replay.h"
+#include "match/view/playback.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,81 @@ TEST_F(Replay, SavedCopiesKeepTheNewestFramesThatFit)
     ASSERT_NE(REPLAY_savecopy(1, block.data(), int32_t(block.size())), nullptr);
     std::memcpy(&n, block.data(), 4);
     EXPECT_EQ(n, 0);
+}
+
+TEST_F(Replay, SteppingBackAndForthWalksTheFramesExactly)
+{
+    EXPECT_EQ(REPLAY_stepback(1), -1); // nothing plays
+    EXPECT_EQ(REPLAY_startplay(nullptr, -1), 0); // nothing recorded
+    auto frames = recordframes(200, 700);
+    SIMPOINT live = {1, 2, 3};
+    matchstate.focus = &live;
+    int32_t n = REPLAY_startplay(nullptr, -1);
+    ASSERT_EQ(n, replaystate.recordcount + 1);
+    EXPECT_EQ(REPLAY_startplay(nullptr, -1), 0); // one at a time
+    EXPECT_EQ(REPLAY_stepback(0), -1);
+    // Recording stands still while it plays.
+    uint8_t* write = replaystate.writepos;
+    REPLAY_record();
+    EXPECT_EQ(replaystate.writepos, write);
+    for (int32_t k : {1, 7, 40}) {
+        EXPECT_EQ(REPLAY_stepback(k), 0);
+        EXPECT_EQ(std::memcmp(replaystate.workframe, &frames[frames.size() - 1 - size_t(k)], sizeof(REPFRAME)), 0);
+        EXPECT_EQ(REPLAY_stepforward(k), 1);
+        EXPECT_EQ(std::memcmp(replaystate.workframe, &frames.back(), sizeof(REPFRAME)), 0);
+    }
+    EXPECT_EQ(REPLAY_stepback(65536), 1); // to the oldest
+    EXPECT_EQ(playbackstate.playposition, 0);
+    EXPECT_EQ(std::memcmp(replaystate.workframe, &frames[frames.size() - size_t(n)], sizeof(REPFRAME)), 0);
+    REPLAY_updatefocus();
+    EXPECT_EQ(matchstate.focus, &playbackstate.focuspoint);
+    EXPECT_EQ(playbackstate.focuspoint.x, replaystate.workframe->v[207]);
+    EXPECT_EQ(REPLAY_stepforward(100000), 1);
+    EXPECT_EQ(REPLAY_stopplay(-1), 1);
+    EXPECT_EQ(matchstate.focus, &live);
+    EXPECT_EQ(replaystate.workframe, replaystate.currentframe);
+    matchstate.focus = nullptr;
+}
+
+TEST_F(Replay, OnlyItsOwnerOrTheSessionStopsAPlayback)
+{
+    recordframes(5, 10);
+    struct Case {
+        int32_t owner, request, stops;
+    };
+    for (Case c : {Case{-1, 3, 1}, Case{2, -1, 1}, Case{2, 2, 1}, Case{2, 3, 0}}) {
+        ASSERT_GT(REPLAY_startplay(nullptr, c.owner), 0);
+        EXPECT_EQ(REPLAY_stopplay(c.request), c.stops) << c.owner << " " << c.request;
+        REPLAY_stopplay(-1);
+        EXPECT_FALSE(REPLAY_isplaying());
+    }
+}
+
+TEST_F(Replay, HighlightsReplaceTheLeastImportantAndPlayFromTheirFirstFrame)
+{
+    auto frames = recordframes(300, 5);
+    struct Step {
+        int32_t importance;
+        int32_t slot; // -1: dropped
+    };
+    for (Step s : {Step{3, 0}, Step{2, 1}, Step{5, 2}, Step{1, -1}, Step{2, 1}, Step{6, 1}, Step{4, 0}}) {
+        HILITESLOT* slot = REPLAY_storehighlight(s.importance, 250, 0);
+        EXPECT_EQ(slot ? int32_t(slot - playbackstate.slots.data()) : -1, s.slot) << s.importance;
+    }
+    for (int i = 0; i < 3; ++i)
+        REPLAY_storehighlight(6, 250, 0);
+    EXPECT_EQ(REPLAY_storehighlight(5, 250, 0), nullptr);
+    EXPECT_EQ(REPLAY_storehighlight(6, 250, 0), &playbackstate.slots[0]);
+    // The definition names the line-ups of the moment.
+    EXPECT_EQ(playbackstate.slots[0].definition->counts[0], 11);
+    EXPECT_EQ(playbackstate.slots[0].definition->keeper[0][0], matchplayers[0].slot == 0 ? 1 : 0);
+    // A saved copy plays back to its first frame, 249 steps ago.
+    ASSERT_EQ(REPLAY_startplay(playbackstate.slots[0].block, -1), 250);
+    EXPECT_EQ(REPLAY_stepback(65536), 1);
+    EXPECT_EQ(std::memcmp(replaystate.workframe, &frames[frames.size() - 250], sizeof(REPFRAME)), 0);
+    REPLAY_stopplay(-1);
+    REPLAY_clearhighlights();
+    EXPECT_EQ(playbackstate.slots[2].importance, 0);
 }
 
 } // namespace
