@@ -169,12 +169,17 @@ int32_t jovreadmouse()
     getmousepos(&pobut, &pomx, &pomy);
     pomx -= origin;
     pomy -= origin_y;
-    if (!cursorready() || drawdamouse != 1)
+    if (!cursorready() || drawdamouse != 1) {
+        platform_idle();
         return pobut;
+    }
     int32_t elapsed = (pobut & 1) != (lastbut & 1) ? elapsedclickticks() : 0;
     INSTINPUT_click(pobut, pomx, pomy, elapsed);
     if (pomx != oldx || pomy != oldy)
         movecursor(oldx, oldy);
+    // Every screen loop polls here once a pass: the monitor keeps showing
+    // what was drawn straight to the screen, and the host is not hogged.
+    platform_idle();
     return pobut;
 }
 

@@ -54,10 +54,10 @@ struct INSTUI : ::testing::Test {
         my = 100;
         mbuttons = 0;
         smallfnt = loadfileadr("iart\\slick14.ffn", mb_default);
-        initbuttons();
-        initsliders();
         jovinitmouse();
+        initsliders();
         initinstallart();
+        initbuttons();
         activekey = 0;
     }
     void TearDown() override
