@@ -192,5 +192,21 @@ TEST_F(CURSORMANAGER, TheCursorMovesAndLeavesTheScreenAsItWas)
     EXPECT_EQ(readpixel(638, 478), pattern(638, 478));
 }
 
+TEST_F(CURSORMANAGER, TheUtilityDirectoryHoldsTheCursorWhenTheCurrentOneDoesNot)
+{
+    scratch->put("util/mouse.fsh", smallshapefile({"ptr0", "ptr2"}, 9, 5));
+    initmouse();
+    ASSERT_NE(iconfile, nullptr);
+    EXPECT_NE(mouseptr[2], mouseptr[1]); // its own right-button look
+    EXPECT_EQ(mouseptr[1], mouseptr[0]); // the missing one takes the one before
+    EXPECT_EQ(mwidth, 24);
+    initmouse(); // installed once
+    EXPECT_NE(undermouse, nullptr);
+    restoremouse();
+    EXPECT_EQ(libmouseflag, 0);
+    EXPECT_EQ(iconfile, nullptr);
+    EXPECT_EQ(undermouse, nullptr);
+}
+
 } // namespace
 } // namespace kova
