@@ -319,5 +319,25 @@ TEST_F(KitDisc, MarkerTablesTakeTheColourGroups)
     EXPECT_EQ(MODEL_state.markertables[2][255], 255);
 }
 
+TEST_F(KitDisc, ViewHostBuildsThePlayersInTheMatchStartOrder)
+{
+    VIEWSETUP s;
+    s.players = 1;
+    VIEWHOST_start(s);
+    EXPECT_EQ(MODEL_state.teamcount[0], 11);
+    EXPECT_NE(MODEL_render[22].kittable, nullptr);
+    EXPECT_NE(MODEL_render[8].numbers[1], nullptr);
+    // Kit shades made it into the match palette: the first outfield
+    // player's shirt class maps to a colour near its ramp's brightest shade.
+    const uint8_t* shade = KIT_ramp(KIT_state.teams[0].kit[2], 36) + 45;
+    uint8_t entry = MODEL_render[1].kittable[16 * 2 + 15];
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(PAL_matchpalette[3 * entry + k], shade[k], 24) << k;
+    VIEWFRAME f = VIEWHOST_frame(1);
+    EXPECT_EQ(f.pixels.size(), 640u * 480u);
+    VIEWHOST_stop();
+    EXPECT_EQ(MODEL_state.lods[1].header, nullptr);
+}
+
 } // namespace
 } // namespace kova
