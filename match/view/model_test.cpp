@@ -186,6 +186,9 @@ TEST_F(Model, SideWithoutKeeperExchangesNothing)
 
 TEST_F(Model, TrophyHolderAndHiddenTeam)
 {
+    // Until a frame places them, every record is off the pitch.
+    for (const OTPOINT& w : MODEL_state.world)
+        EXPECT_TRUE(w.x == MODEL_OFFPITCH && w.y == MODEL_OFFPITCH && w.z == MODEL_OFFPITCH);
     MODEL_syncteams(0);
     MODEL_hideotherteam(1);
     EXPECT_EQ(MODEL_state.teamcount[0], 0);
