@@ -95,10 +95,17 @@ std::string gahex2(int v)
     return b;
 }
 
-// Kit pictures are drawn in ramp slots: pixel = 16 x slot + shade, the slot
-// being a position in the team's colour list (0 shirt, 1 second colour,
-// 2 trim, 3 shorts, 4 socks, 5 skin, 6 hair).
-int gakit(int slot, int shade) { return 16 * slot + (shade < 0 ? 0 : (shade > 15 ? 15 : shade)); }
+// Kit pictures are drawn in colour classes: pixel = 16 x class + shade. The
+// match recolours each class with a ramp of the team's kit list (0 skin,
+// 1 hair, 2 shirt, 3 second colour, 4 trim, 6 shorts, 7 socks). Slots here
+// name them: 0 shirt, 1 second colour, 2 trim, 3 shorts, 4 socks, 5 skin,
+// 6 hair.
+const int gaclass[7] = {2, 3, 4, 6, 7, 0, 1};
+int gashade(int shade) { return shade < 0 ? 0 : (shade > 15 ? 15 : shade); }
+int gakit(int slot, int shade) { return 16 * gaclass[slot] + gashade(shade); }
+// Limb sprites are painted in the classes of the limb list: 0 skin,
+// 1 sleeve, 3 shorts, 4 thigh trim, 5 socks.
+int galimbpixel(int cls, int shade) { return 16 * cls + gashade(shade); }
 
 // The 32 kit ramps of "paljer.fsh" (6-bit): 0-22 kit colours, 23-26 skin,
 // 27-30 hair, 31 black.
@@ -112,12 +119,12 @@ const int garamps[32][3] = {
 std::vector<uint8_t> gakitpalette(const std::vector<int>& ramps)
 {
     std::vector<uint8_t> p = GAMEART_palette();
-    for (size_t slot = 0; slot < ramps.size() && slot < 15; slot++) {
+    for (size_t slot = 0; slot < ramps.size() && slot < 7; slot++) {
         const int* c = garamps[ramps[slot]];
         for (int s = 0; s < 16; s++) {
             double t = 0.25 + 0.75 * s / 15.0; // dark to full
             for (int k = 0; k < 3; k++)
-                p[size_t(3 * (16 * slot + s) + k)] = uint8_t(std::lround(c[k] * t > 63 ? 63 : c[k] * t));
+                p[size_t(3 * (16 * gaclass[slot] + s) + k)] = uint8_t(std::lround(c[k] * t > 63 ? 63 : c[k] * t));
         }
     }
     p[3 * GA_CLEAR] = 63, p[3 * GA_CLEAR + 1] = 0, p[3 * GA_CLEAR + 2] = 63;
@@ -209,17 +216,19 @@ std::vector<SHAPEDESC> gakitbank(int style, bool keeper, bool referee)
 
 std::vector<SHAPEDESC> galimbs(const std::string& bank, bool small)
 {
-    int slot = 0, length = 28, width = 9;
+    int cls = 1, length = 28, width = 9;
     if (bank == "ulegh" || bank == "ulegv" || bank == "lleg")
         length = 34, width = 11;
-    if (bank == "ulegh" || bank == "ulegv")
-        slot = 3; // shorts
+    if (bank == "ulegh")
+        cls = 3; // shorts
+    if (bank == "ulegv")
+        cls = 4; // shorts with the thigh colour
     if (bank == "lleg")
-        slot = 4; // socks
+        cls = 5; // socks
     if (bank == "uarmh" || bank == "pllarmc")
-        slot = 5; // bare arm (short sleeves)
+        cls = 0; // bare arm (short sleeves)
     if (bank == "uarmv" || bank == "gkuarm" || bank == "gklarmo")
-        slot = 0; // sleeve
+        cls = 1; // sleeve
     if (small)
         length /= 2, width = width / 2 + 1;
     std::vector<uint8_t> pal = gakitpalette({1, 0, 5, 0, 1, 23, 27});
@@ -233,8 +242,8 @@ std::vector<SHAPEDESC> galimbs(const std::string& bank, bool small)
             GACANVAS c(size, size, GA_CLEAR);
             double cx = size / 2.0, cy = size / 2.0;
             double x0 = cx - dx / 2, y0 = cy - dy / 2, x1 = cx + dx / 2, y1 = cy + dy / 2;
-            c.line(x0, y0, x1, y1, width, gakit(slot, 9));
-            c.line(x0 - 1, y0, x1 - 1, y1, width * 0.5, gakit(slot, 13));
+            c.line(x0, y0, x1, y1, width, galimbpixel(cls, 9));
+            c.line(x0 - 1, y0, x1 - 1, y1, width * 0.5, galimbpixel(cls, 13));
             SHAPEDESC s = gashape(gahex2(roll / 2) + gahex2(tilt), c, pal);
             s.hashotspots = true;
             s.hotspots[0] = int32_t(std::lround(x0));
@@ -870,17 +879,49 @@ PCMODELDESC GAMEART_player(int level)
     limb("torso", 1, -11, -14, -6, 11, 17, 6, front, skin, false);
     limb("hips", 0, -10, -8, -6, 10, 2, 6, shorts, shorts, false);
     limb("head", 3, -6, -2, -6, 6, 12, 7, face, hair, false);
-    limb("neck", 2, -3, -2, -3, 3, 8, 3, skin, skin, false);
+    limb("neck", 2, -3, -2, -3, 3, 8, 3, skin, skin, true);
+    // The medium and high models draw arms and legs as limb sprites: each
+    // limb is a mesh of three points on its joint, the two ends (the
+    // smallest and the largest x) and a direction point.
+    auto sprite = [&](const std::string& name, int joint, double length) {
+        PCNODEDESC mesh;
+        mesh.type = 1;
+        mesh.name = name;
+        int32_t meshindex = int32_t(m.nodes.size());
+        const double points[3][3] = {{-1, 0, 0}, {1, -length, 0}, {0, -length / 2, 1}};
+        for (int k = 0; k < 3; k++) {
+            std::array<int32_t, 3> at = {int32_t(points[k][0] * 65536), int32_t(points[k][1] * 65536),
+                                         int32_t(points[k][2] * 65536)};
+            mesh.vertices.push_back(at);
+            PCJOINTVERTEX v;
+            v.position = at;
+            v.mesh = meshindex;
+            v.vertex = k;
+            m.nodes[size_t(joint)].jointvertices.push_back(v);
+        }
+        PCPOLYDESC p;
+        p.material = skin;
+        p.index = {0, 1, 2};
+        mesh.polys.push_back(p);
+        m.nodes.push_back(mesh);
+    };
     for (int s = 0; s < 2; s++) {
         int c = s ? 7 : 4;
-        limb(s ? "ruarm" : "luarm", c + 1, -3, -18, -3, 3, 0, 3, front, skin, false);
-        limb(s ? "rlarm" : "llarm", c + 2, -2, -18, -2, 2, 0, 2, skin, skin, true);
         int l = s ? 14 : 10;
-        limb(s ? "rthigh" : "lthigh", l + 1, -5, -27, -5, 5, 0, 5, shorts, shorts, false);
-        limb(s ? "rshin" : "lshin", l + 2, -4, -26, -4, 4, 0, 4, sock, sock, true);
+        if (level == 0) {
+            limb(s ? "ruarm" : "luarm", c + 1, -3, -18, -3, 3, 0, 3, front, skin, false);
+            limb(s ? "rlarm" : "llarm", c + 2, -2, -18, -2, 2, 0, 2, skin, skin, true);
+            limb(s ? "rthigh" : "lthigh", l + 1, -5, -27, -5, 5, 0, 5, shorts, shorts, false);
+            limb(s ? "rshin" : "lshin", l + 2, -4, -26, -4, 4, 0, 4, sock, sock, true);
+        } else {
+            std::string side = s ? "right_" : "left_";
+            sprite(side + "shoulder", c + 1, 18);
+            sprite(side + "arm", c + 2, 18);
+            sprite(side + "thigh", l + 1, 27);
+            sprite(side + "shin", l + 2, 26);
+        }
         limb(s ? "rfoot" : "lfoot", l + 3, -3, -4, -3, 3, 0, 10, boot, boot, false);
     }
-    (void)level;
     return m;
 }
 
@@ -1037,16 +1078,19 @@ std::vector<SHAPEDESC> GAMEART_bank(const std::string& name, bool small)
         int size = name == "3dtexhi.fsh" ? 32 : (name == "3dtexmed.fsh" ? 16 : 8);
         std::vector<SHAPEDESC> out;
         static const char* faces[4] = {"face", "fac1", "fac2", "fac3"};
+        // Faces are drawn through the player's kit colour table: skin in
+        // class 0, hair (and the eyes) in class 1.
+        std::vector<uint8_t> fpal = gakitpalette({1, 0, 5, 0, 1, 23, 27});
         for (int f = 0; f < 4; f++) {
-            int tone = GA_SKIN + 12 - 3 * f;
+            int tone = gakit(5, 12 - f);
             GACANVAS c(size, size, tone);
-            c.rect(0, 0, size, size / 4, GA_WOOD + 2 + f); // hair
+            c.rect(0, 0, size, size / 4 + f % 2, gakit(6, 8 + f)); // hair
             double u = size / 16.0;
-            c.disc(5 * u, 7 * u, u, GA_GREY + 1); // eyes
-            c.disc(11 * u, 7 * u, u, GA_GREY + 1);
+            c.disc(5 * u, 7 * u, u, gakit(6, 1)); // eyes
+            c.disc(11 * u, 7 * u, u, gakit(6, 1));
             c.rect(int(7 * u), int(8 * u), int(2 * u) + 1, int(3 * u), tone - 2); // nose
-            c.rect(int(5 * u), int(12 * u), int(6 * u), int(u) + 1, GA_RED + 6); // mouth
-            out.push_back(gashape(faces[f], c, pal));
+            c.rect(int(5 * u), int(12 * u), int(6 * u), int(u) + 1, gakit(5, 4)); // mouth
+            out.push_back(gashape(faces[f], c, fpal));
         }
         return out;
     }

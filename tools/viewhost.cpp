@@ -12,7 +12,10 @@
 #include "lib/sys/memman.h"
 #include "match/engine/match.h"
 #include "match/view/art.h"
+#include "match/view/kit.h"
+#include "match/view/kitlut.h"
 #include "match/view/lines.h"
+#include "match/view/model.h"
 #include "match/view/pal.h"
 #include "match/view/pcob.h"
 #include "match/view/stadium.h"
@@ -87,6 +90,27 @@ void hosttrophy(R3DMATRIX* m)
     R3D_drawlist();
 }
 
+// The line-ups the models follow: the engine's when a match has set them
+// up, else each side's first eleven standing in squad order.
+void hostplayers()
+{
+    for (int t = 0; t < 2; t++) {
+        if (matchteams[t].count > 0 && matchteams[t].players[0])
+            continue;
+        matchteams[t].count = 11;
+        for (int i = 0; i < 11; i++) {
+            MATCHPLAYER& p = matchplayers[11 * t + i];
+            p = {};
+            p.index = i;
+            p.slot = i;
+            p.team = &matchteams[t];
+            p.dbplayer = matchsetup.side[t].squad[i];
+            matchteams[t].players[i] = &p;
+        }
+    }
+    MODEL_init(matchteams[0].count, matchteams[1].count);
+}
+
 } // namespace
 
 int32_t VIEWHOST_venuerow(const VIEWSETUP& s)
@@ -132,9 +156,11 @@ void VIEWHOST_start(const VIEWSETUP& s)
     STADIUM_open(VIEWHOST_venuerow(s));
     if (s.trophy)
         STADIUM_opentrophy();
-    ART_loadall();
     MATCHSETUP_allocstrings();
     MATCHSETUP_setupteams(s.league[0], s.team[0], s.league[1], s.team[1], indoor);
+    if (s.players)
+        KIT_setteams();
+    ART_loadall();
     STADIUM_scorehook = hostscore;
     // Entries the reduction does not fill keep what an earlier match left;
     // each set-up starts as the program's first match does.
@@ -143,7 +169,11 @@ void VIEWHOST_start(const VIEWSETUP& s)
     LINES_init();
     TURF_setcorners();
     LINES_addcolours();
+    if (s.players)
+        MODEL_loadjerseypalettes();
     STADIUM_load(s.weather, s.floodlit);
+    if (s.players)
+        hostplayers();
     STADIUM_loadtrophy();
     PAL_build();
     PAL_installhooks();
@@ -152,6 +182,11 @@ void VIEWHOST_start(const VIEWSETUP& s)
     LINES_buildblend();
     STADIUM_loadnets();
     STADIUM_remaptrophy();
+    if (s.players) {
+        MODEL_buildnumbers();
+        MODEL_syncteams(0);
+        VIEW_hooks.MODEL_setlodranges = MODEL_setlodranges;
+    }
     R3D_alloc(700, 200, 100);
     VIEW_hooks.camera = hostcamerarecord;
     VIEW_hooks.flip = hostflip;
@@ -164,6 +199,8 @@ void VIEWHOST_stop()
 {
     if (!hoststarted)
         return;
+    if (hostsetup.players)
+        MODEL_free();
     STADIUM_free();
     STADIUM_freetrophy();
     LINES_free();

@@ -21,6 +21,9 @@ struct VIEWSETUP {
     int32_t turf = -1; // a turf row, or -1 for the weather's
     int32_t league[2] = {1, 1}, team[2] = {0, 1};
     int32_t score[2] = {0, 0};
+    // 1: the player models, kits and numbers are built as the match start
+    // builds them (the engine's line-ups, or each squad's first eleven).
+    int32_t players = 0;
 };
 
 // One frame as drawn: the play window's indexed pixels (640 x 480 page) and
