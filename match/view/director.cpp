@@ -10,6 +10,7 @@
 #include "match/engine/restart.h"
 #include "match/engine/stats.h"
 #include "match/view/camera.h"
+#include "match/view/model.h"
 #include "match/view/pal.h"
 #include "match/view/playback.h"
 #include "match/view/stadium.h"
@@ -25,10 +26,6 @@ DIRECTORSTATE directorstate = {{},     {},     0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 
 namespace {
 
 int32_t director_words[3] = {0, 0, 0}; // replayrequest, replayend, hotkeyslocked until bound
-
-// Until the player models are in this layer.
-void MODEL_syncteams(int32_t) {}
-void MODEL_hideotherteam(int32_t) {}
 
 void nothing() {}
 void nothingkind(int32_t) {}
