@@ -911,8 +911,9 @@ void throwin(BUILD& b, int variant)
         p.spine = -25 * back + 30 * bump(t, u);
         p.leg[0][0] = variant ? 25 : 0;
         b.add(p, variant ? 0.8 : 0);
+        // Over the head but no higher than a kick may leave from (144).
         if (k <= c)
-            b.contact(0, 120 + 40 * back, -8 + 20 * smooth(t / u));
+            b.contact(0, 104 + 36 * back, -8 + 20 * smooth(t / u));
     }
 }
 
@@ -1016,7 +1017,7 @@ void keeperthrow(BUILD& b, int variant)
         p.height = STAND - (variant == 1 ? 200 : 40) * bump(t, u);
         b.add(p, 1.0 * bump(t, u) * 2);
         if (k <= c)
-            b.contact(-20, variant == 1 ? 20 : variant == 2 ? 90 : mix(80, 150, w), mix(-14, 16, w));
+            b.contact(-20, variant == 1 ? 20 : variant == 2 ? 90 : mix(80, 140, w), mix(-14, 16, w));
     }
 }
 

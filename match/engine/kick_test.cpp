@@ -6,6 +6,8 @@
 
 #include "lib/gfx/trig.h"
 #include "lib/sys/testabort.h"
+#include "match/engine/referee.h"
+#include "match/engine/restart.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -296,6 +298,39 @@ TEST_F(Kick, AnimationNumbersStopAtTheLastSet)
         PLAYER_setstate(p, 6, 0, 1);
         EXPECT_EQ(ballstate.speed, anim == 206 ? 0 : 5) << anim;
     }
+}
+
+TEST(KickRestart, ThrowFromBehindTheLineComesIntoPlay)
+{
+    // The taker stands 48 behind the touch line: the throw is judged once the
+    // ball is over the line, so play goes on instead of a second throw-in.
+    libtestinit();
+    TESTHOST::setup();
+    TESTHOST::loadformations(FORMWRITER_archive());
+    TESTHOST::start(5, 0, 240, true);
+    matchclock.steps = 2;
+    REF_decide(EV_INPLAY, 0);
+    matchstate.owner = matchstate.lastowner = nullptr;
+    ballstate.outpos = {pitch.halfwidth + 50, 0, 400};
+    REF_decide(EV_THROWIN, 1);
+    int32_t live = -1, outs = 0;
+    bool wasout = false;
+    for (int32_t i = 0; i < 3000 && live < 0; ++i) {
+        TESTHOST::tick();
+        outs += ballstate.outofplay && !wasout;
+        wasout = ballstate.outofplay != 0;
+        if (matchstate.phase == PHASE_INPLAY && referee.state == 0)
+            live = i;
+    }
+    ASSERT_GE(live, 0);
+    for (int32_t i = 0; i < 4; ++i)
+        TESTHOST::tick();
+    EXPECT_EQ(outs, 0);
+    EXPECT_EQ(matchstate.phase, PHASE_INPLAY);
+    EXPECT_EQ(ballstate.outofplay, 0);
+    EXPECT_LE(ballstate.pos.x, pitch.halfwidth + ballstate.radius);
+    ASSERT_NE(ballstate.lasttoucher, nullptr);
+    EXPECT_EQ(ballstate.lasttoucher->team->index, 1);
 }
 
 } // namespace
