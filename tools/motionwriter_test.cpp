@@ -101,6 +101,14 @@ TEST(MotionWriter, TheDiscFileLoadsAndBindsEverySet)
     ANIM_init(nullptr);
     for (int n = 0; n < ANIM_SETS; ++n)
         EXPECT_TRUE(ANIM_isbound(n)) << n;
+    // A set that hands over to another set (and does not re-choose its
+    // running motion every frame) must play out: bound to a looping motion it
+    // would hold its figure for ever (a keeper pausing before a goal kick
+    // stood still and the match never went on).
+    for (const ANIMSET& s : animsets) {
+        if (s.then != s.id && !(s.flags & 1) && s.bound)
+            EXPECT_FALSE(s.bound->flags & MOTION_LOOPS) << s.id << " " << s.motion;
+    }
     ANIM_free();
     EXPECT_EQ(MOTION_current(), nullptr);
 }

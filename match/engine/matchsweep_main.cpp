@@ -7,14 +7,17 @@
 // and nothing broke.
 //
 //   matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] [--vary] [--quiet]
-//              [--digestsonly]
+//              [--digestsonly] [--trace FROM:TO]
 //
 // --long N plays the first N seeds with 45-minute halves (default 8);
 // --digests writes "seed digest" lines for comparison with another run;
 // --playonly hashes only what play reads (not the ball's frame, the event log
 // or the commentary); --vary also changes the library generator, the camera
 // heading and the speech answers: its digests must equal --playonly's;
-// --digestsonly reports as usual but fails only when it cannot run.
+// --digestsonly reports as usual but fails only when it cannot run;
+// --trace prints a line a step (phase, referee, ball, owner, every player's
+// state and place) while the clock is within ticks FROM-TO.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +63,10 @@ struct OPTIONS {
     int32_t seeds = 128, first = 0, longseeds = 8;
     const char* digests = nullptr;
     bool playonly = false, vary = false, quiet = false, digestsonly = false;
+    int64_t tracefrom = -1, traceto = -1;
 };
+
+OPTIONS options;
 
 struct OUTCOME {
     int64_t events[EV_COUNT] = {};
@@ -130,10 +136,41 @@ bool inarena(const SIMPOINT& p)
     return p.x >= -w && p.x <= w && p.z >= -l && p.z <= l;
 }
 
+// The ball may fly on over the stands until the crowd catches it and throws
+// it back, but only once it is out of play, and the stands end somewhere.
+bool ballinarena()
+{
+    const SIMPOINT& p = ballstate.pos;
+    if (inarena(p))
+        return true;
+    const int32_t beyond = std::max(std::abs(p.x) - pitch.halfstandwidth, std::abs(p.z) - pitch.halfstandlength);
+    return ballstate.outofplay && beyond <= 2048;
+}
+
 void broke(OUTCOME& o, const std::string& what)
 {
     if (o.broken.size() < 8)
         o.broken.push_back(what + " at tick " + std::to_string(matchclock.ticks));
+}
+
+// One line a step for following a fault down to the tick.
+void traceline()
+{
+    const int64_t t = matchclock.ticks;
+    if (t < options.tracefrom || t > options.traceto)
+        return;
+    const BALLSTATE& b = ballstate;
+    std::printf("t %lld ph %d rs %d ref %d/%d/%d cd %d ball %d,%d,%d v %d,%d out %d own %d",
+                static_cast<long long>(t), matchstate.phase, matchstate.restart, referee.state, referee.step,
+                referee.substep, matchclock.countdown, b.pos.x, b.pos.y, b.pos.z, b.vx, b.vz, b.outofplay,
+                matchstate.owner ? int32_t(matchstate.owner - matchplayers) : -1);
+    std::printf(" rt %d spot %d,%d", referee.ticks, b.restartspot.x, b.restartspot.z);
+    if (const MATCHPLAYER* o = matchstate.owner)
+        std::printf(" ownerstep %d target %d,%d", o->statearg, o->mover.target.x, o->mover.target.z);
+    for (const MATCHPLAYER& p : matchplayers)
+        if (p.team)
+            std::printf(" | %d:%d %d,%d", int32_t(&p - matchplayers), p.state, p.mover.pos.x, p.mover.pos.z);
+    std::printf("\n");
 }
 
 // Checks that hold after every step.
@@ -145,7 +182,7 @@ void stepchecks(OUTCOME& o)
                 broke(o, "a player left the arena");
                 break;
             }
-    if (!inarena(ballstate.pos))
+    if (!ballinarena())
         broke(o, "the ball left the arena");
     if (motionpool.count > 0 && motionpool.freecount <= 0)
         broke(o, "the motion pool is full");
@@ -214,6 +251,8 @@ OUTCOME play(int32_t setup, int32_t seed, bool longhalves, bool playonly, bool v
             lastphase = phase;
         }
         stepchecks(o);
+        if (options.tracefrom >= 0)
+            traceline();
     };
     for (int32_t index = 0; index < 5; ++index) {
         if (TESTHOST::periods[index].kind == PERIOD_EXTRATIME && index == 2)
@@ -285,6 +324,7 @@ int run(const OPTIONS& opt)
         const int32_t seed = opt.first + i;
         const bool longhalves = i < opt.longseeds;
         const OUTCOME o = play(seed, seed, longhalves, opt.playonly, opt.vary);
+        options.tracefrom = -1; // the replays below would trace again
         ticks += o.ticks;
         for (int e = 0; e < EV_COUNT; ++e)
             total[e] += o.events[e];
@@ -347,7 +387,8 @@ int run(const OPTIONS& opt)
 
 int main(int argc, char** argv)
 {
-    kova::OPTIONS opt;
+    kova::OPTIONS& opt = kova::options;
+    long long from = 0, to = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -367,10 +408,12 @@ int main(int argc, char** argv)
             opt.quiet = true;
         else if (a == "--digestsonly")
             opt.digestsonly = true;
+        else if (a == "--trace" && more && std::sscanf(argv[++i], "%lld:%lld", &from, &to) == 2)
+            opt.tracefrom = from, opt.traceto = to;
         else {
             std::fprintf(stderr,
                          "usage: matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] "
-                         "[--vary] [--quiet] [--digestsonly]\n");
+                         "[--vary] [--quiet] [--digestsonly] [--trace FROM:TO]\n");
             return 2;
         }
     }
