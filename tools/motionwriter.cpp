@@ -913,7 +913,7 @@ void throwin(BUILD& b, int variant)
         p.leg[0][0] = variant ? 25 : 0;
         b.add(p, variant ? 0.8 : 0);
         if (k <= c)
-            b.contact(0, 120 + 40 * back, -8 + 20 * smooth(t / u));
+            b.contact(0, 96 + 40 * back, -8 + 20 * smooth(t / u)); // let go at 136: a kick launches up to 144
     }
 }
 

@@ -106,8 +106,9 @@ TEST(MotionWriter, TheDiscFileLoadsAndBindsEverySet)
     // would hold its figure for ever (a keeper pausing before a goal kick
     // stood still and the match never went on).
     for (const ANIMSET& s : animsets) {
-        if (s.then != s.id && !(s.flags & 1) && s.bound)
+        if (s.then != s.id && !(s.flags & 1) && s.bound) {
             EXPECT_FALSE(s.bound->flags & MOTION_LOOPS) << s.id << " " << s.motion;
+        }
     }
     ANIM_free();
     EXPECT_EQ(MOTION_current(), nullptr);
@@ -167,6 +168,15 @@ TEST(MotionWriter, MotionsMoveAsTheirNamesSay)
         EXPECT_LT(c.y, 16) << name;
     }
     SIMPOINT c;
+    // A throw-in lets go of the ball overhead, but low enough for the kick to
+    // launch it (at most 144 high): above that the throw was refused and the
+    // ball dropped out of the taker's hands beyond the touchline.
+    for (const char* name : {"rvti01", "bmti1a"}) {
+        const MOTIONREC& m = named(f, name);
+        ASSERT_TRUE(MOTION_framecontact(&m, m.frameptr[m.kickframe], &c)) << name;
+        EXPECT_GT(c.y, 112) << name;
+        EXPECT_LE(c.y, 136) << name;
+    }
     const MOTIONREC& head = named(f, "bmhe05");
     ASSERT_TRUE(MOTION_framecontact(&head, head.frameptr[head.kickframe], &c));
     EXPECT_GT(c.y, 112);

@@ -179,11 +179,15 @@ void stepchecks(OUTCOME& o)
     for (const MATCHTEAM& t : matchteams)
         for (int i = 0; i < t.count && i < 11; ++i)
             if (!(t.players[i]->flags & PF::offpitch) && !inarena(t.players[i]->mover.pos)) {
-                broke(o, "a player left the arena");
+                const MATCHPLAYER& p = *t.players[i];
+                broke(o, "a player left the arena (player " + std::to_string(&p - matchplayers) + ", state " +
+                             std::to_string(p.state) + ", at " + std::to_string(p.mover.pos.x) + "," +
+                             std::to_string(p.mover.pos.z) + ")");
                 break;
             }
     if (!ballinarena())
-        broke(o, "the ball left the arena");
+        broke(o, "the ball left the arena (at " + std::to_string(ballstate.pos.x) + "," +
+                     std::to_string(ballstate.pos.y) + "," + std::to_string(ballstate.pos.z) + ")");
     if (motionpool.count > 0 && motionpool.freecount <= 0)
         broke(o, "the motion pool is full");
     const int32_t* a = matchstats.teamstats[0].header;
