@@ -771,10 +771,18 @@ void PLAYER_statekick(MATCHPLAYER* p)
         [[fallthrough]];
     case 3:
         if (matchstate.phase != PHASE_INPLAY) {
-            // A restart: the decision routine hears where the ball went.
+            // A restart: the decision routine hears where the ball went, once
+            // it is on the pitch or has come down off it. A throw-in leaves
+            // the hands beyond the touchline: play goes on when it comes in
+            // (taken as in play at once, the out test called it out again).
+            const BALLSTATE& b = ballstate;
+            const bool onpitch = absval(b.pos.z) <= pitch.halflength + b.radius &&
+                absval(b.pos.x) <= pitch.halfwidth + b.radius;
+            if (!onpitch && b.bounces == 0 && b.speed != 0)
+                break;
             if (restarttable.decide && p->team) {
                 const int32_t other = p->team->other ? p->team->other->index : 1 - p->team->index;
-                if (!ballstate.outofplay)
+                if (onpitch)
                     restarttable.decide(10, p->team->index);
                 else if (ballstate.bounces > 0 && pitch.venue == VENUE_INDOOR)
                     restarttable.decide(11, p->team->index);

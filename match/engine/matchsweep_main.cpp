@@ -7,7 +7,7 @@
 // and nothing broke.
 //
 //   matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] [--vary] [--quiet]
-//              [--digestsonly] [--trace FROM:TO]
+//              [--digestsonly] [--gate] [--trace FROM:TO]
 //
 // --long N plays the first N seeds with 45-minute halves (default 8);
 // --digests writes "seed digest" lines for comparison with another run;
@@ -15,6 +15,8 @@
 // or the commentary); --vary also changes the library generator, the camera
 // heading and the speech answers: its digests must equal --playonly's;
 // --digestsonly reports as usual but fails only when it cannot run;
+// --gate fails only for a match that hung, broke an invariant or did not
+// replay alike (what never happened is reported, not failed);
 // --trace prints a line a step (phase, referee, ball, owner, every player's
 // state and place) while the clock is within ticks FROM-TO.
 #include <algorithm>
@@ -62,7 +64,7 @@ constexpr const char* EVENTNAMES[EV_COUNT] = {"goals",      "own goals",    "sho
 struct OPTIONS {
     int32_t seeds = 128, first = 0, longseeds = 8;
     const char* digests = nullptr;
-    bool playonly = false, vary = false, quiet = false, digestsonly = false;
+    bool playonly = false, vary = false, quiet = false, digestsonly = false, gate = false;
     int64_t tracefrom = -1, traceto = -1;
 };
 
@@ -358,7 +360,13 @@ int run(const OPTIONS& opt)
                             e + 1 < EV_COUNT ? ", " : "\n");
             for (const std::string& b : o.broken)
                 std::printf("  BROKEN: %s\n", b.c_str());
+        } else {
+            for (const std::string& b : o.broken)
+                std::printf("seed %d BROKEN: %s\n", seed, b.c_str());
+            if (!o.ended)
+                std::printf("seed %d HUNG in period %d\n", seed, o.hungperiod);
         }
+        std::fflush(stdout);
     }
     if (digests)
         std::fclose(digests);
@@ -383,7 +391,9 @@ int run(const OPTIONS& opt)
     list("seeds that did not replay alike", unsteady);
     if (opt.digestsonly)
         return 0;
-    return missing.empty() && hung.empty() && broken.empty() && unsteady.empty() ? 0 : 1;
+    if (!hung.empty() || !broken.empty() || !unsteady.empty())
+        return 1;
+    return missing.empty() || opt.gate ? 0 : 1;
 }
 
 } // namespace
@@ -412,12 +422,14 @@ int main(int argc, char** argv)
             opt.quiet = true;
         else if (a == "--digestsonly")
             opt.digestsonly = true;
+        else if (a == "--gate")
+            opt.gate = true;
         else if (a == "--trace" && more && std::sscanf(argv[++i], "%lld:%lld", &from, &to) == 2)
             opt.tracefrom = from, opt.traceto = to;
         else {
             std::fprintf(stderr,
                          "usage: matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] "
-                         "[--vary] [--quiet] [--digestsonly] [--trace FROM:TO]\n");
+                         "[--vary] [--quiet] [--digestsonly] [--gate] [--trace FROM:TO]\n");
             return 2;
         }
     }
