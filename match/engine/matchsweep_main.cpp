@@ -139,14 +139,15 @@ bool inarena(const SIMPOINT& p)
 }
 
 // The ball may fly on over the stands until the crowd catches it and throws
-// it back, but only once it is out of play, and the stands end somewhere.
+// it back, but only once it is out of play or play has stopped (a kick after
+// the whistle), and the stands end somewhere.
 bool ballinarena()
 {
     const SIMPOINT& p = ballstate.pos;
     if (inarena(p))
         return true;
     const int32_t beyond = std::max(std::abs(p.x) - pitch.halfstandwidth, std::abs(p.z) - pitch.halfstandlength);
-    return ballstate.outofplay && beyond <= 2048;
+    return (ballstate.outofplay || matchstate.phase != PHASE_INPLAY) && beyond <= 2048;
 }
 
 void broke(OUTCOME& o, const std::string& what)
