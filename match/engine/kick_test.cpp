@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "lib/gfx/trig.h"
 #include "lib/sys/testabort.h"
 #include "match/engine/referee.h"
@@ -279,6 +282,47 @@ TEST_F(Kick, PreparedPassIsStruckInTheKickState)
         TESTHOST::tick();
     EXPECT_NE(p->state, 6);
     EXPECT_EQ(kickrequest.done, 1);
+}
+
+// A throw-in leaves the hands beyond the touchline: the referee hears of it
+// once the ball has come onto the pitch (play on), or has come down off it
+// (taken again), never while it is still on its way in.
+TEST_F(Kick, RestartKickWaitsForTheBallToComeOn)
+{
+    static std::vector<std::pair<int32_t, int32_t>> told;
+    told.clear();
+    restarttable.decide = [](int32_t event, int32_t team) { told.push_back({event, team}); };
+    struct CASE {
+        int32_t x, y, bounces, speed;
+        int32_t event; // -1: still waits
+    };
+    const int32_t out = pitch.halfwidth + ballstate.radius + 30;
+    for (const CASE& c : {CASE{out, 120, 0, 7, -1}, CASE{pitch.halfwidth - 20, 90, 0, 7, 10},
+                          CASE{out, 0, 1, 3, 1}, CASE{out, 0, 0, 0, 1}}) {
+        told.clear();
+        matchstate.phase = 1;
+        matchstate.restart = 1;
+        place(p, out + 48, 0, 768);
+        setball(c.x, c.y, 0);
+        ballstate.bounces = c.bounces;
+        ballstate.speed = c.speed;
+        PLAYER_setstate(p, 6, 3, 0);
+        p->statearg = 3; // the ball has left his hands
+        PLAYER_takepossession(p);
+        kickrequest.kicker = p;
+        kickrequest.done = 1;
+        PLAYER_statekick(p);
+        if (c.event < 0) {
+            EXPECT_TRUE(told.empty()) << c.x;
+            EXPECT_EQ(p->statearg, 3);
+        } else {
+            ASSERT_EQ(told.size(), 1u) << c.x << " " << c.bounces;
+            EXPECT_EQ(told[0].first, c.event);
+            EXPECT_EQ(told[0].second, p->team->index);
+            EXPECT_EQ(p->statearg, 4);
+        }
+    }
+    restarttable.decide = nullptr;
 }
 
 TEST_F(Kick, AnimationNumbersStopAtTheLastSet)
