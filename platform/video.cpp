@@ -521,16 +521,87 @@ void video_idle()
     video_refresh();
 }
 
-void video_refresh()
+namespace {
+
+// A refresh begins: a free buffer with the DAC of this moment, no picture yet.
+std::shared_ptr<VIDEOFRAME> beginframe(CARD& c)
 {
-    CARD& c = card();
     c.lastshown = std::chrono::steady_clock::now();
     c.dacchanged = false;
     std::shared_ptr<VIDEOFRAME> f = freeframe(c);
-    const VIDEOMODE& m = c.mode;
     f->dac = c.dac;
     f->pixelmask = c.pixelmask;
     f->width = f->height = f->bpp = 0;
+    return f;
+}
+
+// The captured frame becomes the shown one and goes to the window.
+void publishframe(CARD& c, const std::shared_ptr<VIDEOFRAME>& f)
+{
+    VIDEOFRAMEREF shown = f;
+    {
+        std::lock_guard<std::mutex> lk(c.shownlock);
+        f->serial = ++c.frames;
+        c.shown = shown;
+    }
+    if (!c.mode.text && video_backend() == VIDEOBACKEND::window) {
+        if (!videosdl_isopen() && !videosdl_open())
+            c.backend = VIDEOBACKEND::headless;
+        else
+            videosdl_show(std::move(shown));
+    }
+}
+
+} // namespace
+
+// Pieces small enough to stay in the cache between the two copies.
+constexpr size_t FLIPPIECE = 65536;
+
+int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screenpitch, size_t rowbytes, int rows)
+{
+    if (!cardmade)
+        return 0;
+    CARD& c = card();
+    const VIDEOMODE& m = c.mode;
+    if (m.text || !isvesa(m) || !m.linear || m.bpp == 4 || m.height <= 0)
+        return 0;
+    size_t row = size_t(m.width) * size_t(bytesperpixel(m.bpp == 15 ? 16 : m.bpp));
+    size_t last = size_t(c.displaystart) + size_t(m.height - 1) * size_t(m.pitch) + row;
+    if (rowbytes != row || rows != m.height || screenpitch != size_t(m.pitch) || pitch < row ||
+        size_t(m.pitch) < row || screen != c.vram.data() + c.displaystart || last > c.vram.size())
+        return 0;
+    std::shared_ptr<VIDEOFRAME> f = beginframe(c);
+    f->width = m.width;
+    f->height = m.height;
+    f->bpp = m.bpp;
+    f->pixels.resize(row * size_t(m.height));
+    uint8_t* out = f->pixels.data();
+    // Each piece goes to video memory and, while it is still in the cache, to
+    // the frame: packed rows as one run in pieces of FLIPPIECE bytes.
+    size_t rowsize = row, runs = size_t(m.height);
+    if (pitch == row && size_t(m.pitch) == row) {
+        rowsize = row * rows;
+        runs = 1;
+    }
+    for (size_t y = 0; y < runs; y++) {
+        const uint8_t* from = page + y * pitch;
+        uint8_t* to = screen + y * size_t(m.pitch);
+        uint8_t* cap = out + y * row;
+        for (size_t at = 0; at < rowsize; at += FLIPPIECE) {
+            size_t n = std::min(FLIPPIECE, rowsize - at);
+            std::memcpy(to + at, from + at, n);
+            std::memcpy(cap + at, from + at, n);
+        }
+    }
+    publishframe(c, f);
+    return 1;
+}
+
+void video_refresh()
+{
+    CARD& c = card();
+    std::shared_ptr<VIDEOFRAME> f = beginframe(c);
+    const VIDEOMODE& m = c.mode;
     if (!m.text) {
         f->width = m.width;
         f->height = m.height;
@@ -558,18 +629,7 @@ void video_refresh()
             std::memset(out, 0, f->pixels.size());
         }
     }
-    VIDEOFRAMEREF shown = f;
-    {
-        std::lock_guard<std::mutex> lk(c.shownlock);
-        f->serial = ++c.frames;
-        c.shown = shown;
-    }
-    if (!m.text && video_backend() == VIDEOBACKEND::window) {
-        if (!videosdl_isopen() && !videosdl_open())
-            c.backend = VIDEOBACKEND::headless;
-        else
-            videosdl_show(std::move(shown));
-    }
+    publishframe(c, f);
 }
 
 void videoframe_release(VIDEOFRAMEREF& f)

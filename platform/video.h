@@ -16,6 +16,7 @@
 // load, display start), and the platform itself at the display's rate while
 // the program waits (video_idle).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,12 @@ VIDEOMODE video_mode();
 // The frame is complete: capture the visible picture and the palette for the
 // monitor.
 void video_refresh();
+// A whole page flipped in one pass: `rows` rows of `rowbytes` at `page`,
+// `pitch` bytes apart, copied into video memory at `screen` (`screenpitch`
+// apart) and captured as the refresh would capture them. Only a linear VESA
+// mode whose visible picture is exactly that (starts at `screen`, same row
+// size, pitch and height) takes it; otherwise it does nothing and returns 0.
+int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screenpitch, size_t rowbytes, int rows);
 // Number of refreshes since the reset.
 uint32_t video_framecount();
 // The monitor's own scan: the platform's waiting points (platform_idle) call

@@ -85,7 +85,19 @@ void tmaskmove4(uint8_t* s, uint8_t* d, int32_t n)
 
 void tmaskmove8(uint8_t* s, uint8_t* d, int32_t n)
 {
-    for (int32_t i = 0; i < n; i++)
+    // Sixteen pixels at a time: a transparent source byte keeps the target's
+    // own byte, which is written back unchanged.
+    using V16 = uint8_t __attribute__((vector_size(16)));
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        V16 v, t;
+        std::memcpy(&v, s + i, 16);
+        std::memcpy(&t, d + i, 16);
+        V16 keep = reinterpret_cast<V16>(v == 0xFF);
+        t = (t & keep) | (v & ~keep);
+        std::memcpy(d + i, &t, 16);
+    }
+    for (; i < n; i++)
         if (s[i] != 0xFF)
             d[i] = s[i];
 }

@@ -502,6 +502,26 @@ TEST_F(Blit, ColourTranslationTables)
     EXPECT_EQ(colourx[253], 2);
 }
 
+// The 8-bit transparent row mover works sixteen pixels at a time: every
+// length and misalignment gives the pixel-by-pixel result.
+TEST(BlitRows, TransparentEightBitRowsMatchPixelByPixel)
+{
+    std::vector<uint8_t> src(100), dst(100);
+    for (size_t i = 0; i < src.size(); i++) {
+        src[i] = i % 3 == 0 ? 0xFF : uint8_t(i * 37 + 1);
+        dst[i] = uint8_t(i * 11 + 5);
+    }
+    for (int32_t off = 0; off < 4; off++)
+        for (int32_t n = 0; n <= 70; n++) {
+            std::vector<uint8_t> want = dst, got = dst;
+            for (int32_t i = 0; i < n; i++)
+                if (src[size_t(off + i)] != 0xFF)
+                    want[size_t(off + 3 + i)] = src[size_t(off + i)];
+            tmaskmove8(src.data() + off, got.data() + off + 3, n);
+            ASSERT_EQ(got, want) << "offset " << off << " length " << n;
+        }
+}
+
 } // namespace
 
 } // namespace kova

@@ -357,10 +357,25 @@ void hiddenwindow()
     window(hiddenpage);
 }
 
+int flipwhole(const WINDOW* page)
+{
+    const WINDOW& w = currentwindow;
+    const SHAPE* s = windowshape(page);
+    if (w.wram || !w.wshape || w.wshape != screenwindow.wshape || shapetypebyte(s) != w.type ||
+        page->wbpp != w.wbpp || shapewidth(s) != w.wwidth || shapeheight(s) != w.wheight || shapeposx(s) != 0 ||
+        shapeposy(s) != 0 || w.minx > 0 || w.miny > 0 || w.maxx < w.wwidth || w.maxy < w.wheight ||
+        w.wwidth <= 0 || w.wheight <= 0 || w.wrowtbl[0] != 0 || w.wbpptbl[0] != 0)
+        return 0;
+    size_t row = size_t(w.wwidth) * size_t(effectivebpp(w.wbpp) / 8);
+    return video_flip(shapepixels(s), size_t(shaperowbytes(s)), w.wshape, size_t(w.wbytes), row, w.wheight);
+}
+
 void pageflip()
 {
     makehiddenpage();
     displaywindow();
+    if (flipwhole(hiddenpage))
+        return;
     movcf(windowshape(hiddenpage));
     video_refresh();
 }

@@ -37,6 +37,11 @@ extern int32_t oldvideomode;
 
 int initgraphics(int width, int height, int bpp);
 void pageflip();
+// The whole of `page` (a window of the screen's size and type, placed at 0,0)
+// copied onto the screen and shown in one pass, with the screen selected.
+// Returns 0, having done nothing, where the screen cannot take it so (banked,
+// clipped, another depth): the caller then copies and refreshes itself.
+int flipwhole(const WINDOW* page);
 void hiddenwindow();
 int whichpage();
 int whichwindow();

@@ -169,6 +169,48 @@ TEST_F(Display, PageFlipShowsTheHiddenPage)
     EXPECT_EQ(hiddenpage->wwidth, 800);
 }
 
+// The flip copies and captures in one pass: video memory and the shown frame
+// are those of the plain copy followed by a refresh, at every depth, in every
+// mode size and with the display start moved (where the one pass stands back).
+TEST_F(Display, OnePassFlipMatchesCopyThenRefresh)
+{
+    const struct {
+        int width, height, bpp, startrow;
+    } cases[] = {{640, 480, 8, 0}, {640, 480, 15, 0}, {640, 480, 16, 0}, {640, 480, 32, 0},
+                 {320, 200, 8, 0}, {800, 600, 16, 0}, {640, 480, 8, 480}};
+    uint8_t pal[768];
+    for (int i = 0; i < 768; i++)
+        pal[i] = uint8_t(i * 7 + 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.bpp) +
+                     " start row " + std::to_string(c.startrow));
+        initgraphics(c.width, c.height, c.bpp);
+        setpalette(0, 256, pal);
+        if (c.startrow)
+            vesasetdisplaystart(0, c.startrow);
+        hiddenwindow();
+        fillwindow(hiddenpage, uint32_t(c.bpp + c.width));
+        size_t bytes = size_t(screenwindow.wbytes) * size_t(c.height);
+        auto screen = [&] { return std::vector<uint8_t>(screenwindow.wshape, screenwindow.wshape + bytes); };
+        std::vector<uint32_t> flipped, plain;
+        int w = 0, h = 0;
+        uint32_t frames = video_framecount();
+        pageflip();
+        EXPECT_EQ(video_framecount(), frames + 1);
+        std::vector<uint8_t> flipscreen = screen();
+        ASSERT_EQ(video_shown(flipped, w, h), 1);
+        std::memset(screenwindow.wshape, 0, bytes);
+        displaywindow();
+        movcf(windowshape(hiddenpage));
+        video_refresh();
+        EXPECT_EQ(flipscreen, screen());
+        ASSERT_EQ(video_shown(plain, w, h), 1);
+        EXPECT_EQ(flipped, plain);
+        if (c.startrow)
+            vesasetdisplaystart(0, 0);
+    }
+}
+
 TEST_F(Display, DisplayStartFlipsBetweenPagesInVideoMemory)
 {
     initgraphics(640, 480, 8);

@@ -192,7 +192,15 @@ void zoneflip()
         zonemerge();
     }
     displaywindow();
-    for (int32_t i = 0; i < mergedcount && !onscreen; i++) {
+    // The whole page goes to the screen and the monitor in one pass where the
+    // screen allows it.
+    bool flipped = false;
+    if (!onscreen && mergedcount == 1 && merged[0].minx == WHOLE.minx && merged[0].miny == WHOLE.miny &&
+        merged[0].maxx == WHOLE.maxx && merged[0].maxy == WHOLE.maxy) {
+        clipto(WHOLE);
+        flipped = flipwhole(&saved[0]) != 0;
+    }
+    for (int32_t i = 0; i < mergedcount && !onscreen && !flipped; i++) {
         clipto(merged[i]);
         if (ismmx)
             mmxmovfxya(picture, 0, 0);
@@ -201,7 +209,8 @@ void zoneflip()
         else
             movf(picture);
     }
-    video_refresh();
+    if (!flipped)
+        video_refresh();
     restorewindow(saved);
     savewindow(saved);
     if (fullredraw) {
