@@ -85,6 +85,36 @@ void BM_CompactUpDown(benchmark::State& state)
 }
 BENCHMARK(BM_CompactUpDown)->Arg(16)->Arg(150);
 
+// A small fixed reservation (what buffered files, sounds and streams take
+// during play) with 32 MB of movable blocks above a hole that holds it: it
+// goes into the hole, where compacting first would move all 32 MB. The
+// layout is made again, untimed, before each reservation.
+void BM_FixedReserveOverMovable(benchmark::State& state)
+{
+    gamememory();
+    reservememadr("base", 4096, 0);
+    void* hole = reservememadr("hole", 4096, 0);
+    std::vector<MEMBLOCK*> movable;
+    for (int i = 0; i < 256; i++) {
+        movable.push_back(reservememblock("movable", 131072 - 64, 0));
+        unlockmemblock(movable.back());
+    }
+    purgememadr(hole);
+    for (auto _ : state) {
+        void* small = reservememadr("small", 64, 0);
+        benchmark::DoNotOptimize(small);
+        state.PauseTiming();
+        purgememadr(small);
+        autocompact = 0;
+        hole = reservememadr("hole", 4096, 0);
+        compactdown();
+        purgememadr(hole);
+        autocompact = 1;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FixedReserveOverMovable)->Unit(benchmark::kMicrosecond);
+
 // Small tagged allocations freed in the order they were made.
 void BM_GallocGfree(benchmark::State& state)
 {

@@ -510,6 +510,52 @@ uint32_t getfreememclass()
 // ---------------------------------------------------------------------------
 // Reservation.
 
+namespace {
+
+// Whether the lowest free space of a class lies above fixed blocks only and
+// holds `needed`. Compaction moves movable blocks upwards and only widens
+// that space, so the first fit after it is this same place: a fixed
+// reservation that fits there skips the compaction and its copying.
+bool lowgapfits(const MEMCLASS* mc, ptrdiff_t needed, bool align, uintptr_t amask)
+{
+    uint8_t* cand = mc->first->address;
+    if (align)
+        cand = roundup(cand, amask);
+    for (MEMBLOCK* r = mc->first->next; r; r = r->next) {
+        if (ua(cand) < ua(r->address))
+            return distance(cand, r->address) >= needed;
+        if (r == mc->last || movable(r))
+            return false;
+        cand = endof(r);
+        if (align)
+            cand = roundup(cand, amask);
+    }
+    return false;
+}
+
+// The same from the top down, for top-down reservations.
+bool highgapfits(const MEMCLASS* mc, ptrdiff_t needed, bool align, uintptr_t amask)
+{
+    uint8_t* top = mc->last->address;
+    if (align)
+        top = rounddown(top, amask);
+    for (MEMBLOCK* r = mc->last->prev; r; r = r->prev) {
+        uint8_t* bottom = endof(r);
+        if (align)
+            bottom = roundup(bottom, amask);
+        if (ua(bottom) < ua(top))
+            return distance(bottom, top) >= needed;
+        if (r == mc->first || movable(r))
+            return false;
+        top = r->address;
+        if (align)
+            top = rounddown(top, amask);
+    }
+    return false;
+}
+
+} // namespace
+
 MEMBLOCK* reservememblockai(const char* name, int32_t size, uint32_t flags, int abortflag)
 {
     if (!lowmemadr) {
@@ -548,7 +594,7 @@ MEMBLOCK* reservememblockai(const char* name, int32_t size, uint32_t flags, int 
     MEMBLOCK* at = nullptr;
     uint8_t* place = nullptr;
     if (!(flags & MB_HIGH)) {
-        if (autocompact && !(flags & MB_RELOCATABLE))
+        if (autocompact && !(flags & MB_RELOCATABLE) && !lowgapfits(mc, needed, align, amask))
             compactupi(mc->last, mc->first);
         for (;;) {
             uint8_t* cand = mc->first->address;
@@ -578,7 +624,7 @@ MEMBLOCK* reservememblockai(const char* name, int32_t size, uint32_t flags, int 
             compactupi(mc->last, mc->first);
         }
     } else {
-        if (autocompact && !(flags & MB_RELOCATABLE))
+        if (autocompact && !(flags & MB_RELOCATABLE) && !highgapfits(mc, needed, align, amask))
             compactdowni(mc->first, mc->last);
         for (;;) {
             uint8_t* top = mc->last->address;

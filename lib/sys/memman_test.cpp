@@ -240,6 +240,42 @@ TEST_F(SmallMem, FixedTopDownReservationMovesRelocatableBlocksDownFirst)
     EXPECT_TRUE(holds(r->address, 500, 3));
 }
 
+// A fixed reservation that fits the lowest free space, with only fixed
+// blocks below it, lands where compacting first would put it, and the
+// movable blocks above stay where they are. One that does not fit there
+// still compacts first. Top-down the same, mirrored.
+TEST_F(SmallMem, FixedReservationFittingTheLowestHoleMovesNothing)
+{
+    for (bool top : {false, true}) {
+        SCOPED_TRACE(top ? "top-down" : "bottom-up");
+        uint32_t dir = top ? MB_HIGH : 0;
+        MEMBLOCK* a = reservememblock("a", 1000, dir);
+        MEMBLOCK* hole = reservememblock("hole", 200, dir);
+        MEMBLOCK* r = reservememblock("r", 3000, dir | MB_RELOCATABLE);
+        fill(r->address, 3000, 4);
+        uint8_t* holeat = hole->address;
+        uint8_t* rat = r->address;
+        purgememblock(hole);
+        MEMBLOCK* f = reservememblock("f", 100, dir);
+        if (top)
+            EXPECT_EQ(endof(f), holeat + 208); // 200 and the sentinel, rounded
+        else
+            EXPECT_EQ(f->address, holeat);
+        EXPECT_EQ(r->address, rat);
+        // Larger than the hole's rest: compaction first, as always.
+        MEMBLOCK* g = reservememblock("g", 400, dir);
+        EXPECT_NE(r->address, rat);
+        EXPECT_TRUE(holds(r->address, 3000, 4));
+        if (top)
+            EXPECT_EQ(endof(g), f->address);
+        else
+            EXPECT_EQ(g->address, endof(f));
+        EXPECT_EQ(validatemem(), 1);
+        for (MEMBLOCK* b : {a, r, f, g})
+            purgememblock(b);
+    }
+}
+
 TEST_F(SmallMem, CompactionMovesBlocksPastFixedOnesAndBack)
 {
     MEMBLOCK* a = reservememblock("a", 100, 0);
