@@ -421,6 +421,38 @@ void drawbanked(ROWMOVER mover, bool onecall, uint8_t* sp, int64_t fullrow, int6
     }
 }
 
+// One row of a plain copy between rows that do not overlap: short rows (the
+// front end's sprites and their backgrounds) inline, long ones by memcpy.
+inline void copyrow(uint8_t* d, const uint8_t* s, size_t n)
+{
+    if (n > 256) {
+        std::memcpy(d, s, n);
+    } else if (n >= 16) {
+        for (size_t i = 0; i + 16 <= n; i += 16)
+            std::memcpy(d + i, s + i, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else {
+        for (size_t i = 0; i < n; i++)
+            d[i] = s[i];
+    }
+}
+
+// The movers that are plain copies of the row's bytes (1) or plain copies
+// back from the window (-1).
+int plaincopy(ROWMOVER m)
+{
+    if (m == blockmove8 || m == blockmove16 || m == blockmove24 || m == blockmove32 || m == mmxmove8 ||
+        m == mmxmove16 || m == mmxmove24 || m == mmxmove32 || m == fpumove8 || m == fpumove16 || m == fpumove24 ||
+        m == fpumove32)
+        return 1;
+    if (m == readmove8 || m == readmove16 || m == readmove24 || m == readmove32)
+        return -1;
+    return 0;
+}
+
 } // namespace
 
 void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
@@ -509,6 +541,24 @@ void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
     if (onecall) {
         mover(sp, dp, W * H);
         return;
+    }
+    // Rows of plain copies without the call a row, when the shape and the
+    // window's rows lie apart.
+    if (int copy = plaincopy(mover)) {
+        int64_t pitch = currentwindow.wbytes;
+        uint8_t* slast = sp + (H - 1) * fullrow + drow;
+        uint8_t* dlast = dp + (H - 1) * pitch + drow;
+        if (fullrow >= drow && pitch >= drow && (slast <= dp || dlast <= sp)) {
+            for (int32_t i = 0; i < H; i++) {
+                if (copy > 0)
+                    copyrow(dp, sp, size_t(drow));
+                else
+                    copyrow(sp, dp, size_t(drow));
+                sp += fullrow;
+                dp += pitch;
+            }
+            return;
+        }
     }
     for (int32_t i = 0; i < H; i++) {
         mover(sp, dp, W);
