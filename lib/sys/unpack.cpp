@@ -268,11 +268,11 @@ struct HUFFTABLE {
     uint32_t total = 0;
     // Codes of up to FASTBITS bits by the next FASTBITS bits: the symbol,
     // and the length above it (0: a longer code).
-    static constexpr int FASTBITS = 12;
+    static constexpr int FASTBITS = 13;
     std::array<uint16_t, 1 << FASTBITS> fast{};
-    // The same bits as up to two plain bytes: first byte, second byte, count
-    // of bytes (bits 16-17, 0: none) and bits used (from bit 18). The escape
-    // symbol never appears here.
+    // The same bits as up to three plain bytes: the bytes (bits 0-23, first
+    // lowest), their count (bits 24-25, 0: none) and the bits used (from bit
+    // 26). The escape symbol never appears here.
     std::array<uint32_t, 1 << FASTBITS> pair{};
 };
 
@@ -338,12 +338,17 @@ void pairtable(HUFFTABLE& t, uint32_t escape)
             t.pair[i] = 0;
             continue;
         }
-        // The second code counts only when all its bits are among these.
-        uint32_t b = t.fast[(i << la) & MASK], lb = b >> 8;
-        if (lb && la + lb <= F && (b & 0xFF) != escape)
-            t.pair[i] = (la + lb) << 18 | 2u << 16 | (b & 0xFF) << 8 | (a & 0xFF);
-        else
-            t.pair[i] = la << 18 | 1u << 16 | (a & 0xFF);
+        // A further code counts only when all its bits are among these.
+        uint32_t used = la, bytes = a & 0xFF, k = 1;
+        while (k < 3) {
+            uint32_t b = t.fast[(i << used) & MASK], lb = b >> 8;
+            if (!lb || used + lb > F || (b & 0xFF) == escape)
+                break;
+            bytes |= (b & 0xFF) << (8 * k);
+            used += lb;
+            ++k;
+        }
+        t.pair[i] = used << 26 | k << 24 | bytes;
     }
 }
 
@@ -430,21 +435,20 @@ int32_t huff(DECODE& x)
                     count = valid;
                 }
                 uint32_t f = t.pair[size_t(buffer >> (64 - HUFFTABLE::FASTBITS))];
-                size_t k = (f >> 16) & 3;
+                size_t k = (f >> 24) & 3;
                 if (!k || k > x.size - o)
                     break;
-                buffer <<= f >> 18;
-                count -= int(f >> 18);
+                buffer <<= f >> 26;
+                count -= int(f >> 26);
                 if constexpr (WRITE) {
-                    // Both bytes at once away from the end when the output
-                    // lies clear of the input (the second is written again
-                    // after a single byte).
-                    if (apart && o + 2 <= x.size) {
-                        putle16(x.d + o, f);
+                    // Four bytes at once away from the end when the output
+                    // lies clear of the input (those past the k decoded are
+                    // written again by what follows).
+                    if (apart && o + 4 <= x.size) {
+                        putle32(x.d + o, f);
                     } else {
-                        x.d[o] = uint8_t(f);
-                        if (k == 2)
-                            x.d[o + 1] = uint8_t(f >> 8);
+                        for (size_t j = 0; j < k; j++)
+                            x.d[o + j] = uint8_t(f >> (8 * j));
                     }
                 }
                 o += k;
