@@ -7,6 +7,7 @@
 
 #include "tools/fontwriter.h"
 #include "tools/formwriter.h"
+#include "tools/limbwriter.h"
 #include "tools/motionwriter.h"
 #include "tools/packer.h"
 
@@ -86,13 +87,6 @@ void garamp(std::vector<uint8_t>& p, int first, int count, int r0, int g0, int b
 SHAPEDESC gashape(const std::string& name, const GACANVAS& c, const std::vector<uint8_t>& palette)
 {
     return shape_indexed(name, c.w, c.h, c.px, palette);
-}
-
-std::string gahex2(int v)
-{
-    char b[3];
-    std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-    return b;
 }
 
 // Kit pictures are drawn in ramp slots: pixel = 16 x slot + shade, the slot
@@ -204,47 +198,11 @@ std::vector<SHAPEDESC> gakitbank(int style, bool keeper, bool referee)
 }
 
 // ---------------------------------------------------------------------------
-// Limb sprites: a limb seen at a tilt (0 along the view, 90 across it) and a
-// roll in the picture plane; hot spots are its two ends.
+// Limb sprites: the limb upright, its ends as anchors (tools/limbwriter).
 
 std::vector<SHAPEDESC> galimbs(const std::string& bank, bool small)
 {
-    int slot = 0, length = 28, width = 9;
-    if (bank == "ulegh" || bank == "ulegv" || bank == "lleg")
-        length = 34, width = 11;
-    if (bank == "ulegh" || bank == "ulegv")
-        slot = 3; // shorts
-    if (bank == "lleg")
-        slot = 4; // socks
-    if (bank == "uarmh" || bank == "pllarmc")
-        slot = 5; // bare arm (short sleeves)
-    if (bank == "uarmv" || bank == "gkuarm" || bank == "gklarmo")
-        slot = 0; // sleeve
-    if (small)
-        length /= 2, width = width / 2 + 1;
-    std::vector<uint8_t> pal = gakitpalette({1, 0, 5, 0, 1, 23, 27});
-    std::vector<SHAPEDESC> out;
-    for (int tilt : {180, 135, 90, 45, 0}) {
-        for (int roll = 0; roll < 360; roll += 45) {
-            double seen = length * std::sin(tilt * GAPI / 180) + 1;
-            double a = roll * GAPI / 180;
-            double dx = std::sin(a) * seen, dy = std::cos(a) * seen;
-            int size = int(std::ceil(length + width + 2));
-            GACANVAS c(size, size, GA_CLEAR);
-            double cx = size / 2.0, cy = size / 2.0;
-            double x0 = cx - dx / 2, y0 = cy - dy / 2, x1 = cx + dx / 2, y1 = cy + dy / 2;
-            c.line(x0, y0, x1, y1, width, gakit(slot, 9));
-            c.line(x0 - 1, y0, x1 - 1, y1, width * 0.5, gakit(slot, 13));
-            SHAPEDESC s = gashape(gahex2(roll / 2) + gahex2(tilt), c, pal);
-            s.hashotspots = true;
-            s.hotspots[0] = int32_t(std::lround(x0));
-            s.hotspots[1] = int32_t(std::lround(y0));
-            s.hotspots[2] = int32_t(std::lround(x1));
-            s.hotspots[3] = int32_t(std::lround(y1));
-            out.push_back(s);
-        }
-    }
-    return out;
+    return LIMBWRITER_bank(bank, small, gakitpalette({1, 0, 5, 0, 1, 23, 27}));
 }
 
 // ---------------------------------------------------------------------------
