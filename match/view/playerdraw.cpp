@@ -14,7 +14,9 @@
 #include "lib/sys/systask.h"
 #include "match/engine/match.h"
 #include "match/engine/pad.h"
+#include "match/view/kit.h"
 #include "match/view/preview.h"
+#include "match/view/stadium.h"
 #include "match/view/tube.h"
 #include "match/view/view.h"
 #include "services/fefont.h"
@@ -22,10 +24,7 @@
 
 namespace kova {
 
-MODELDRAWRECORDS MODEL_drawrecords;
-MODELDRAWART MODEL_drawart;
 MODELFRAME MODEL_frame;
-MODELDRAWHOOKS MODEL_drawhooks;
 const int32_t ARROWINDEX[9] = {0, 4, 3, 6, 5, 7, 1, 0, 2};
 
 namespace {
@@ -40,11 +39,6 @@ const char* drawmachinename(int32_t) { return ""; }
 int32_t drawno() { return 0; }
 int32_t drawoption(int32_t n) { return OPTIONS_get(n); }
 const int32_t* drawnoaim() { return nullptr; }
-PCOBHEADER* drawnomodel(int32_t) { return nullptr; }
-void drawnopose(int32_t, int32_t) { }
-R3DMATRIX* drawnobone(int32_t, int32_t) { return nullptr; }
-void drawnotrophy(R3DMATRIX*) { }
-void drawnoindicator(R3DMATRIX*, int32_t) { }
 void drawsystemtask() { systemtask(0); }
 
 void drawtext(const char* text, int32_t x, int32_t y, int32_t ramp)
@@ -55,8 +49,7 @@ void drawtext(const char* text, int32_t x, int32_t y, int32_t ramp)
 
 const MODELDRAWHOOKS drawdefaults = {
     drawnounpack, drawpadplayer, drawcontrolslot, drawownid, drawmachinename, drawno, drawno, drawoption,
-    drawnoaim, drawnomodel, drawnopose, drawnopose, drawnobone, drawnotrophy, drawno, drawnoindicator,
-    drawsystemtask, MODEL_drawslots,
+    drawnoaim, drawno, drawsystemtask, MODEL_drawslots,
 };
 
 // The per-frame list of items: the depth in the low 16 bits.
@@ -71,7 +64,17 @@ void drawaddkey(int32_t item, int32_t depth)
 
 uint8_t* drawmarkertable(int32_t flags)
 {
-    return MODEL_drawart.markertables[flags & MODELF_REMOTE ? 4 : (flags & 3)];
+    return MODEL_state.markertables[flags & MODELF_REMOTE ? 4 : (flags & 3)];
+}
+
+// A bone's matrix as the last model added left it (null without the bone).
+R3DMATRIX* drawbone(int32_t level, int32_t bone, R3DMATRIX* out)
+{
+    PCNODE* j = MODEL_state.bones[level][bone];
+    if (!j)
+        return nullptr;
+    std::memcpy(out, j->matrix, sizeof *out);
+    return out;
 }
 
 // A ground square (quarter size h) around (x, z), projected; 0 when a
@@ -94,6 +97,7 @@ int32_t drawground(int32_t x, int32_t z, int32_t h, int32_t* screen, OTPOINT* vi
 
 } // namespace
 
+MODELDRAWHOOKS MODEL_drawhooks = drawdefaults;
 MODELBLITS MODEL_blits = {textureshape, textureshape2, mapquadsmaskf, scaletmaskf2, scaletmaskxffactor, drawtext,
                           setcolourtranslation};
 
@@ -103,22 +107,14 @@ void MODEL_resetdraw()
     MODEL_blits = {textureshape, textureshape2, mapquadsmaskf, scaletmaskf2, scaletmaskxffactor, drawtext,
                    setcolourtranslation};
     MODEL_frame = {};
-    MODEL_drawart = {};
-    MODELDRAWRECORDS& r = MODEL_drawrecords;
-    r = {};
-    r.hiddenteam = -1;
-    r.mediumdistance = 4400;
-    r.lowdistance = 22400;
-    for (int32_t i = 0; i < MODEL_RECORDS; i++)
-        r.world[i] = {DRAW_OFFPITCH, DRAW_OFFPITCH, DRAW_OFFPITCH};
 }
 
 int32_t MODEL_detaillevel(int32_t depth)
 {
-    const MODELDRAWRECORDS& r = MODEL_drawrecords;
+    const MODELSTATE& r = MODEL_state;
     if (depth > r.lowdistance)
         return 0;
-    if (depth > r.mediumdistance || r.smallart)
+    if (depth > r.meddistance || r.smallart)
         return 1;
     return 2;
 }
@@ -152,25 +148,24 @@ void MODEL_drawball(R3DMATRIX*)
     if (s[0].x == R3D_BEHIND)
         return;
     int32_t frame = MODEL_frame.ballframe;
-    SHAPE* shape = frame & 0x80 ? MODEL_drawart.mirrored[frame & 15] : MODEL_drawart.ball[(frame & 15) % 12];
+    SHAPE* shape = frame & 0x80 ? MODEL_state.mirroredballs[(frame & 15) % 12] : MODEL_state.balls[(frame & 15) % 12];
     if (shape && s[1].x > s[0].x && s[1].y > s[0].y)
         MODEL_blits.scaletmaskf2(s[1].x - s[0].x, s[1].y - s[0].y, shape, s[0].x, s[0].y);
 }
 
 void MODEL_drawballshadow(R3DMATRIX* matrix)
 {
-    if (MODEL_drawart.shadowtable)
-        setshadowtable(MODEL_drawart.shadowtable);
+    setshadowtable(MODEL_state.shadowtable);
     R3D_setmatrix(matrix);
     int32_t screen[8];
-    if (MODEL_drawart.ballshadow && drawground(MODEL_frame.ball[0], MODEL_frame.ball[2], 32, screen))
-        MODEL_blits.mapquadsmaskf(MODEL_drawart.ballshadow, screen);
+    if (MODEL_state.ballshadow && drawground(MODEL_frame.ball[0], MODEL_frame.ball[2], 32, screen))
+        MODEL_blits.mapquadsmaskf(MODEL_state.ballshadow, screen);
 }
 
 void MODEL_drawtarget(R3DMATRIX* matrix)
 {
     const int32_t* t = MODEL_frame.target;
-    if (!t || !MODEL_drawart.target)
+    if (!t || !MODEL_state.target)
         return;
     R3D_setmatrix(matrix);
     int32_t screen[8];
@@ -180,29 +175,28 @@ void MODEL_drawtarget(R3DMATRIX* matrix)
     for (const OTPOINT& v : view)
         if (v.z < 100)
             return;
-    MODEL_blits.textureshape2(MODEL_drawart.target, screen);
+    MODEL_blits.textureshape2(MODEL_state.target, screen);
 }
 
 void MODEL_drawmarker(R3DMATRIX* matrix, int32_t i)
 {
-    const MODELDRAWRECORDS& r = MODEL_drawrecords;
-    int32_t flags = r.flags[i];
+    const MODELSTATE& r = MODEL_state;
+    int32_t flags = MODEL_render[i].flags;
     R3D_setmatrix(matrix);
     int32_t screen[8];
     const OTPOINT& w = r.world[i];
     if (!MODEL_drawhooks.menuopen() && !MODEL_drawhooks.replayplaying() && !(flags & MODELF_FREE)) {
-        SHAPE* star = MODEL_drawart.stars[flags & MODELF_BALL ? 0 : 1];
+        SHAPE* star = r.markers[flags & MODELF_BALL ? 0 : 1];
         if (star && drawground(w.x, w.z, 120, screen)) {
-            if (uint8_t* t = drawmarkertable(flags))
-                MODEL_blits.colourtable(t);
+            MODEL_blits.colourtable(drawmarkertable(flags));
             MODEL_blits.textureshape(star, screen);
         }
     }
-    if (!MODEL_drawart.shadow)
+    if (!r.shadow)
         return;
     OTPOINT p[4];
     for (int k = 0; k < 4; k++)
-        p[k] = {w.x + r.shadowquad[k][0], 0, w.z + r.shadowquad[k][2]};
+        p[k] = {w.x + r.shadowquad[k].x, 0, w.z + r.shadowquad[k].z};
     OTPOINT v[4];
     OCOORD s[4];
     R3D_project(4, p, s, v);
@@ -211,49 +205,50 @@ void MODEL_drawmarker(R3DMATRIX* matrix, int32_t i)
             return;
         screen[2 * k] = s[k].x, screen[2 * k + 1] = s[k].y;
     }
-    MODEL_blits.mapquadsmaskf(MODEL_drawart.shadow, screen);
+    MODEL_blits.mapquadsmaskf(r.shadow, screen);
 }
 
 void MODEL_draw(R3DMATRIX* matrix, int32_t i)
 {
-    MODELDRAWRECORDS& r = MODEL_drawrecords;
+    MODELSTATE& r = MODEL_state;
+    PLAYERRENDER& p = MODEL_render[i];
     MODELDRAWHOOKS& h = MODEL_drawhooks;
-    r.drawn[i] = 1;
+    p.drawn = 1;
     R3D_beginlist();
     R3DMATRIX m;
     MATRIX turn;
-    rotmatrixy(&turn, r.heading[i]);
+    rotmatrixy(&turn, p.heading);
     matrixmultiply(&turn, &matrix->rotation, &m.rotation);
-    m.translation[0] = r.camera[i].x;
-    m.translation[1] = r.camera[i].y;
-    m.translation[2] = r.camera[i].z;
-    int32_t level = MODEL_detaillevel(r.camera[i].z);
+    m.translation[0] = r.view[i].x;
+    m.translation[1] = r.view[i].y;
+    m.translation[2] = r.view[i].z;
+    int32_t level = MODEL_detaillevel(r.view[i].z);
     if (level > 0)
         tubehighdetail = level == 2 ? 1 : 0;
-    if (PCOBHEADER* object = h.model(level)) {
-        h.setpose(i, level);
-        h.bindparts(i, level);
+    if (!r.lods[level].header && level == 2)
+        level = 1; // no high model built
+    if (PCOBHEADER* object = r.lods[level].header) {
+        MODEL_setpose(i, level);
+        MODEL_bindparts(i, level);
         R3D_addobject(object, &m, 1);
-        if (r.trophy[i])
-            if (R3DMATRIX* bone = h.bone(level, 6))
-                h.drawtrophy(bone);
+        R3DMATRIX bone;
+        if (p.trophy && drawbone(level, 6, &bone))
+            STADIUM_drawtrophy(&bone);
         if (i == MODEL_REFEREE)
-            if (int32_t card = h.refereecard(); card == 1 || card == 2)
-                if (R3DMATRIX* bone = h.bone(level, 9))
-                    h.KIT_drawindicator(bone, card == 2 ? 1 : 0);
+            if (int32_t card = h.refereecard(); (card == 1 || card == 2) && drawbone(level, 9, &bone))
+                KIT_drawindicator(card == 2 ? 1 : 0, &bone);
     }
     R3D_drawlist();
     if (!h.option(7) || h.replayplaying())
         return;
     char text[64];
     const void* font;
-    if (r.flags[i] & MODELF_REMOTE) {
-        std::snprintf(text, sizeof text, "%s (%d)", h.machinename(r.flags[i] & 0x3F & ~MODELF_FREE),
-                      int(r.shirt[i]));
-        font = MODEL_drawart.labelfont;
-    } else if (r.player[i] && r.player[i] == matchstate.owner) {
-        std::snprintf(text, sizeof text, "%d", int(r.shirt[i]));
-        font = MODEL_drawart.numberfont;
+    if (p.flags & MODELF_REMOTE) {
+        std::snprintf(text, sizeof text, "%s (%d)", h.machinename(p.flags & 0x1F), int(p.shirt));
+        font = r.labelfont;
+    } else if (p.player && p.player == matchstate.owner) {
+        std::snprintf(text, sizeof text, "%d", int(p.shirt));
+        font = r.numberfont;
     } else
         return;
     OTPOINT anchor = {r.world[i].x, r.world[i].y - 65, r.world[i].z}, view;
@@ -262,11 +257,11 @@ void MODEL_draw(R3DMATRIX* matrix, int32_t i)
     R3D_project(1, &anchor, &at, &view);
     if (at.x == R3D_BEHIND)
         return;
-    if (font)
-        setfont(font);
     int32_t x = 0, y = 0, width = 0, height = 0;
-    if (font)
+    if (font) {
+        setfont(font);
         textrect(text, &x, &y, &width, &height);
+    }
     MODEL_blits.text(text, at.x - width / 2 + 1, at.y + 1, 6);
     MODEL_blits.text(text, at.x - width / 2, at.y, 0);
 }
@@ -277,12 +272,12 @@ void MODEL_drawall(R3DMATRIX* matrix)
         MODEL_drawhooks.MODEL_drawslots();
         return;
     }
-    MODELDRAWRECORDS& r = MODEL_drawrecords;
+    MODELSTATE& r = MODEL_state;
     MODELDRAWHOOKS& h = MODEL_drawhooks;
     MODELFRAME& f = MODEL_frame;
     h.REPLAY_unpackframe();
     for (int32_t i = 0; i < 22; i++)
-        r.flags[i] = MODELF_FREE, r.drawn[i] = 0;
+        MODEL_render[i].flags = MODELF_FREE, MODEL_render[i].drawn = 0;
     f.keycount = 0;
     f.ringcolour = 0;
     int32_t own = h.LINK_getownid();
@@ -291,22 +286,22 @@ void MODEL_drawall(R3DMATRIX* matrix)
         if (!p)
             continue;
         int32_t i = 0;
-        while (i < 22 && r.player[i] != p)
+        while (i < 22 && MODEL_render[i].player != p)
             i++;
         if (i == 22)
             continue;
         int32_t machine = 0, colour = 0;
         h.controlslot(slot, &machine, &colour);
-        r.flags[i] = machine != own ? (machine & 0x1F) | MODELF_REMOTE : (colour & MODELF_COLOUR);
+        int32_t& flags = MODEL_render[i].flags;
+        flags = machine != own ? (machine & 0x1F) | MODELF_REMOTE : (colour & MODELF_COLOUR);
         if (p == matchstate.owner) {
-            r.flags[i] |= MODELF_BALL;
+            flags |= MODELF_BALL;
             if (f.target)
-                f.ringcolour = machine != own ? 4 : (r.flags[i] & 3);
+                f.ringcolour = machine != own ? 4 : (flags & 3);
         }
     }
     if (f.target) {
-        if (uint8_t* t = MODEL_drawart.markertables[f.ringcolour])
-            MODEL_blits.colourtable(t);
+        MODEL_blits.colourtable(r.markertables[f.ringcolour]);
         MODEL_drawtarget(matrix);
     }
     MODEL_transformball(matrix);
@@ -315,27 +310,26 @@ void MODEL_drawall(R3DMATRIX* matrix)
         MODEL_drawballshadow(matrix);
     }
     R3D_setmatrix(matrix);
-    R3D_project(22, r.world, r.screen, r.camera);
-    if (MODEL_drawart.shadowtable)
-        setshadowtable(MODEL_drawart.shadowtable);
+    R3D_project(22, r.world, r.screen, r.view);
+    setshadowtable(r.shadowtable);
     auto visible = [&](int32_t i) {
-        return r.camera[i].z >= 440 && !MODEL_offwindow(&r.screen[i], r.camera[i].z, 400, 400) &&
-               r.world[i].x < DRAW_OFFPITCH;
+        return r.view[i].z >= 440 && !MODEL_offwindow(&r.screen[i], r.view[i].z, 400, 400) &&
+               r.world[i].x < MODEL_OFFPITCH;
     };
     for (int32_t team = 0; team < 2; team++)
         for (int32_t k = 0; k < r.teamcount[team] && k < 11; k++) {
             int32_t i = 11 * team + k;
             if (visible(i)) {
-                drawaddkey(i, r.camera[i].z);
+                drawaddkey(i, r.view[i].z);
                 MODEL_drawmarker(matrix, i);
             }
         }
     if (h.option(20)) {
         R3D_setmatrix(matrix);
-        R3D_project(1, &r.world[MODEL_REFEREE], &r.screen[MODEL_REFEREE], &r.camera[MODEL_REFEREE]);
-        r.flags[MODEL_REFEREE] = MODELF_FREE;
+        R3D_project(1, &r.world[MODEL_REFEREE], &r.screen[MODEL_REFEREE], &r.view[MODEL_REFEREE]);
+        MODEL_render[MODEL_REFEREE].flags = MODELF_FREE;
         if (visible(MODEL_REFEREE)) {
-            drawaddkey(MODEL_REFEREE, r.camera[MODEL_REFEREE].z);
+            drawaddkey(MODEL_REFEREE, r.view[MODEL_REFEREE].z);
             MODEL_drawmarker(matrix, MODEL_REFEREE);
         }
     }
@@ -354,14 +348,14 @@ void MODEL_drawall(R3DMATRIX* matrix)
 
 void MODEL_drawoffscreen()
 {
-    const MODELDRAWRECORDS& r = MODEL_drawrecords;
+    const MODELSTATE& r = MODEL_state;
     const MODELDRAWHOOKS& h = MODEL_drawhooks;
     if (h.menuopen() || h.replayplaying() || r.hiddenteam != -1)
         return;
     const VIEWPORT& v = VIEW_viewport;
     for (int32_t i = 0; i < 22; i++) {
-        int32_t flags = r.flags[i];
-        if (flags & (MODELF_FREE | MODELF_REMOTE) || r.drawn[i])
+        int32_t flags = MODEL_render[i].flags;
+        if (flags & (MODELF_FREE | MODELF_REMOTE) || MODEL_render[i].drawn)
             continue;
         int32_t sx = r.screen[i].x, sy = r.screen[i].y, column, row, hc, vc;
         if (sx == R3D_BEHIND) {
@@ -382,9 +376,8 @@ void MODEL_drawoffscreen()
         }
         if (hc == 0 && vc == 0)
             continue;
-        if (uint8_t* t = MODEL_drawart.arrowtables[flags & 3])
-            MODEL_blits.colourtable(t);
-        if (SHAPE* arrow = MODEL_drawart.arrows[ARROWINDEX[hc * 3 + vc]])
+        MODEL_blits.colourtable(r.arrowtables[flags & 3]);
+        if (SHAPE* arrow = r.arrows[ARROWINDEX[hc * 3 + vc]])
             MODEL_blits.scaletmaskxffactor(65536, arrow, column, row);
     }
 }

@@ -9,7 +9,10 @@
 #include "lib/gfx/draw.h"
 #include "lib/gfx/project.h"
 #include "lib/gfx/trig.h"
+#include "lib/sys/init.h"
 #include "lib/sys/memman.h"
+#include "match/view/art.h"
+#include "match/view/kit.h"
 
 namespace kova {
 
@@ -234,10 +237,13 @@ int32_t TUBE_draw(TUBELIMB* limb)
 {
     if (limb->groups <= 0)
         return 0;
-    const OTPOINT &A = limb->a, &B = limb->b;
+    if (!limb->screena || !limb->screenb || !limb->viewa || !limb->viewb || !limb->direction)
+        return 0;
+    const OTPOINT &A = *limb->viewa, &B = *limb->viewb;
+    const OCOORD &SA = *limb->screena, &SB = *limb->screenb;
     if (A.z <= zclipvalue || B.z <= zclipvalue)
         return 0;
-    int32_t dx = limb->sb.x - limb->sa.x, dy = limb->sb.y - limb->sa.y;
+    int32_t dx = SB.x - SA.x, dy = SB.y - SA.y;
     int32_t len = TUBE_length16(dx, dy);
     int32_t sn, cs;
     finesincos(fineatan2(dx, dy), &sn, &cs);
@@ -253,8 +259,8 @@ int32_t TUBE_draw(TUBELIMB* limb)
     int32_t g = TUBE_findgroup(f, limb, &lo, &hi);
     // Roll: the turn of the eye's foot point about the limb against D.
     VECTOR p = TUBE_vecsub(va, TUBE_vecscale(v, TUBE_dot(va, v) / vv));
-    int32_t rho = vectorangle(&p, &limb->d) * 64;
-    if (TUBE_dot(p, TUBE_cross(limb->d, v)) < 0)
+    int32_t rho = vectorangle(&p, limb->direction) * 64;
+    if (TUBE_dot(p, TUBE_cross(*limb->direction, v)) < 0)
         rho = 65536 - rho;
     int32_t J = (rho + limb->rolloffset) & 0xFFFF;
     if (limb->mirror)
@@ -267,11 +273,11 @@ int32_t TUBE_draw(TUBELIMB* limb)
     if (len > 8 * 65536 && e.anchor > 8 * 65536) {
         int32_t Q = int32_t((int64_t(len) << 16) / e.anchor);
         int32_t S = tubemul(e.y0, Q), T = tubemul(e.belowy1, Q);
-        top = {limb->sa.x - tubemul(S, sn), limb->sa.y - tubemul(S, cs)};
-        bottom = {limb->sb.x + tubemul(T, sn), limb->sb.y + tubemul(T, cs)};
+        top = {SA.x - tubemul(S, sn), SA.y - tubemul(S, cs)};
+        bottom = {SB.x + tubemul(T, sn), SB.y + tubemul(T, cs)};
     } else {
-        top = {limb->sa.x - s.x, limb->sa.y - s.y};
-        bottom = {limb->sb.x + s.x, limb->sb.y + s.y};
+        top = {SA.x - s.x, SA.y - s.y};
+        bottom = {SB.x + s.x, SB.y + s.y};
     }
     OCOORD c[4] = {top, top, bottom, bottom};
     s = {2 * s.x, 2 * s.y};
@@ -296,12 +302,59 @@ int32_t TUBE_draw(TUBELIMB* limb)
 void TUBE_drawhook(R3DLIMB* r)
 {
     auto* limb = static_cast<TUBELIMB*>(r->mesh->limbtable);
-    limb->sa = r->screen[0];
-    limb->sb = r->screen[1];
-    limb->a = r->view[0];
-    limb->b = r->view[1];
-    limb->d = r->direction;
+    limb->screena = &r->screen[0];
+    limb->screenb = &r->screen[1];
+    limb->viewa = &r->view[0];
+    limb->viewb = &r->view[1];
+    limb->direction = &r->direction;
     TUBE_draw(limb);
+    // The points live only for this draw.
+    limb->screena = limb->screenb = nullptr;
+    limb->viewa = limb->viewb = nullptr;
+    limb->direction = nullptr;
+}
+
+void TUBE_initplayer(TUBELIMB* limbs, int32_t kind, int32_t sleeves, int32_t thighs, uint8_t* colourtable)
+{
+    bool keeper = kind == 1, ref = kind == 2;
+    int32_t upper = keeper ? 2 : (!ref && sleeves ? 1 : 0);
+    int32_t lower = keeper ? 6 : 4;
+    int32_t thigh = keeper || (!ref && thighs) ? 8 : 7;
+    int32_t forearm = keeper ? 36 : 28;
+    struct LIMB {
+        int32_t roll, mirror, thickness, set;
+    } table[8] = {
+        {9830, 0, 36, upper},    {-9830, 0, forearm, lower}, {-9830, 1, 36, upper}, {9830, 1, forearm, lower},
+        {32768, 0, 52, thigh},   {32768, 1, 52, thigh},      {-30801, 0, 36, 9},    {30801, 1, 36, 9},
+    };
+    for (int k = 0; k < 8; k++)
+        TUBE_initlimb(&limbs[k], &TUBE_sets[table[k].set], table[k].roll, table[k].thickness, table[k].mirror,
+                      colourtable);
+}
+
+void MODEL_buildlimbtables(int32_t* counts)
+{
+    for (int32_t k = 0; k < TUBE_SETS; k++) {
+        // The sets of an earlier match went with its colour tables.
+        TUBE_sets[k] = {};
+        std::string why;
+        if (!TUBE_buildset(reinterpret_cast<SHAPEFILE*>(ART_get(TUBE_setrows[k])), &TUBE_sets[k], &why))
+            abortmessage("Limb sprites (art row %d): %s", int(TUBE_setrows[k]), why.c_str());
+        MODEL_state.tubesets[k] = TUBE_sets[k].sprites;
+    }
+    for (int32_t t = 0; t < 2; t++)
+        for (int32_t i = 0; i < counts[t] && i < 11; i++) {
+            PLAYERRENDER& r = MODEL_render[11 * t + i];
+            TUBE_initplayer(r.limbs, i == MODEL_teams[t].keeper ? 1 : 0, KIT_state.teams[t].sleeves,
+                            KIT_state.teams[t].thighs, r.limbtable);
+        }
+    TUBE_initplayer(MODEL_render[MODEL_REFEREE].limbs, 2, 0, 0, MODEL_render[MODEL_REFEREE].limbtable);
+}
+
+void TUBE_install()
+{
+    MODEL_limbbuilder = MODEL_buildlimbtables;
+    R3D_tubehook = TUBE_drawhook;
 }
 
 VECTOR TUBE_vecsub(const VECTOR& a, const VECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }

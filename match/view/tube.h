@@ -8,6 +8,7 @@
 
 #include "lib/gfx/shape.h"
 #include "lib/gfx/vecmat.h"
+#include "match/view/model.h"
 #include "match/view/r3d.h"
 
 namespace kova {
@@ -32,22 +33,6 @@ struct TUBESET {
     int32_t keys[TUBE_MAXGROUPS];
 };
 
-// One limb of one player. The points of the current draw are copied in by
-// the 3-D pipeline's hand-over just before drawing.
-struct TUBELIMB {
-    OCOORD sa, sb; // screen points of the ends A and B
-    OTPOINT a, b; // view points of A and B
-    VECTOR d; // view-space direction: the limb's third point minus A
-    int32_t thickness; // half thickness in world units (x 0.6)
-    int32_t mirror; // 1 for the left-side limbs
-    int32_t rolloffset; // 65,536 steps to the turn
-    int32_t groups;
-    int32_t keys[TUBE_MAXGROUPS];
-    int32_t sizes[TUBE_MAXGROUPS];
-    TUBESPRITE* first[TUBE_MAXGROUPS];
-    PCMATERIAL material; // kind 4, mapping = detail flag, texture = the chosen sprite
-};
-
 // The sets of this match (built by MODEL_buildlimbtables), their art rows
 // and the limb drawing's detail flag (1 for the high model).
 extern TUBESET TUBE_sets[TUBE_SETS];
@@ -70,8 +55,18 @@ int32_t TUBE_findgroup(int32_t f, const TUBELIMB* limb, int32_t* lo, int32_t* hi
 void TUBE_offsetcorner(OCOORD* corner, const OCOORD* s, int32_t f, int32_t side);
 // 1 when a sprite went to the frame's list, 0 when the limb was not drawn.
 int32_t TUBE_draw(TUBELIMB* limb);
-// The 3-D pipeline's hand-over (R3D_tubehook): copies the points, draws.
+// The 3-D pipeline's hand-over (R3D_tubehook): points the limb table at
+// this draw's points and draws.
 void TUBE_drawhook(R3DLIMB* limb);
+// Builds the ten sets (art rows of TUBE_setrows) and fills the eight limb
+// tables of every player of both teams and the referee. A bank that cannot
+// serve ends the program with its reason.
+void MODEL_buildlimbtables(int32_t* counts);
+// The limb tables of one record by his kind (0 outfield, 1 goalkeeper, 2 the
+// referee) and his team's sleeve and thigh flags.
+void TUBE_initplayer(TUBELIMB* limbs, int32_t kind, int32_t sleeves, int32_t thighs, uint8_t* colourtable);
+// Binds the limb builder and the pipeline's limb hand-over (view start-up).
+void TUBE_install();
 
 // The vector kit (64-bit where products grow).
 VECTOR TUBE_vecsub(const VECTOR& a, const VECTOR& b);

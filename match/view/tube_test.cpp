@@ -70,21 +70,25 @@ protected:
         ASSERT_EQ(TUBE_buildset(reinterpret_cast<SHAPEFILE*>(block), &set, &why), 1) << why;
     }
     // A limb with view points a, b (and its screen points), D straight down.
-    int32_t draw(TUBELIMB& limb, OTPOINT a, OTPOINT b)
+    int32_t draw(TUBELIMB& limb, OTPOINT pa, OTPOINT pb)
     {
-        limb.a = a, limb.b = b;
+        a = pa, b = pb;
         VECTOR va = {a.x, a.y, a.z}, vb = {b.x, b.y, b.z};
         VECTOR2D s;
         projectp(&va, &s);
-        limb.sa = {s.x, s.y};
+        sa = {s.x, s.y};
         projectp(&vb, &s);
-        limb.sb = {s.x, s.y};
-        limb.d = {0, -100, 0};
+        sb = {s.x, s.y};
+        d = {0, -100, 0};
+        limb.screena = &sa, limb.screenb = &sb, limb.viewa = &a, limb.viewb = &b, limb.direction = &d;
         R3D_beginlist();
         int32_t r = TUBE_draw(&limb);
         R3D_drawlist();
         return r;
     }
+    OCOORD sa = {}, sb = {};
+    OTPOINT a = {}, b = {};
+    VECTOR d = {};
     // The tilt group a drawn texture belongs to, or -1.
     int32_t groupof(const TUBELIMB& limb, SHAPE* texture)
     {
@@ -217,11 +221,11 @@ TEST_F(Tube, AnUprightLimbAcrossTheViewSpansItsJoints)
     EXPECT_EQ(limb.material.mapping, 1);
     EXPECT_EQ(p[1], p[3]);
     EXPECT_EQ(p[5], p[7]);
-    EXPECT_LT(p[1], limb.sa.y);
-    EXPECT_GT(p[5], limb.sb.y);
+    EXPECT_LT(p[1], sa.y);
+    EXPECT_GT(p[5], sb.y);
     EXPECT_NE(p[0], p[2]);
-    EXPECT_LT(std::min(p[0], p[2]), limb.sa.x);
-    EXPECT_GT(std::max(p[0], p[2]), limb.sa.x);
+    EXPECT_LT(std::min(p[0], p[2]), sa.x);
+    EXPECT_GT(std::max(p[0], p[2]), sa.x);
     // The mirrored limb gets the same quadrilateral, sides swapped.
     std::vector<int32_t> plain = p;
     limb.mirror = 1;
@@ -245,8 +249,8 @@ TEST_F(Tube, EndOnShortCoincidentAndNearLimbs)
     ASSERT_EQ(draw(limb, {0, 0, 2400}, {0, 0, 2000}), 1);
     EXPECT_EQ(groupof(limb, sprites.back().texture), 2);
     const std::vector<int32_t>& p = sprites.back().points;
-    EXPECT_LT(p[1], limb.sa.y);
-    EXPECT_GT(p[5], limb.sb.y);
+    EXPECT_LT(p[1], sa.y);
+    EXPECT_GT(p[5], sb.y);
     // Both ends on one point, or one end at the near clip: nothing drawn.
     EXPECT_EQ(draw(limb, {10, 10, 2000}, {10, 10, 2000}), 0);
     EXPECT_EQ(draw(limb, {0, 0, zclipvalue}, {0, 100, 2000}), 0);
