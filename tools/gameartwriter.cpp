@@ -926,8 +926,9 @@ std::vector<SHAPEDESC> GAMEART_bank(const std::string& name, bool small)
                 for (int x = 0; x < w; x++) {
                     double ex = (x + 0.5 - w / 2.0) / (w / 2.0), ey = (y + 0.5 - h / 2.0) / (h / 2.0);
                     double r = ex * ex + ey * ey;
+                    // 254 darkens the ground through the shadow table.
                     if (r <= 1)
-                        c.put(x, y, v ? GA_GREY + 1 : GA_GREY + 3 + (r > 0.6 ? 2 : 0));
+                        c.put(x, y, 254);
                 }
             out.push_back(gashape("shd" + std::to_string(v), c, pal));
         }

@@ -109,6 +109,14 @@ void MODEL_resetdraw()
     MODEL_frame = {};
 }
 
+void MODEL_installdraw()
+{
+    VIEW_hooks.MODEL_drawall = MODEL_drawall;
+    VIEW_hooks.MODEL_drawoffscreen = MODEL_drawoffscreen;
+    VIEW_hooks.MODEL_setlodranges = MODEL_setlodranges;
+    TUBE_install();
+}
+
 int32_t MODEL_detaillevel(int32_t depth)
 {
     const MODELSTATE& r = MODEL_state;

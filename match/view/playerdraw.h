@@ -86,6 +86,9 @@ void MODEL_drawball(R3DMATRIX* matrix);
 void MODEL_drawballshadow(R3DMATRIX* matrix);
 void MODEL_drawtarget(R3DMATRIX* matrix);
 int32_t MODEL_offwindow(const OCOORD* point, int32_t depth, int32_t halfwidth, int32_t halfheight);
+// Binds the view's player stages (players, off-screen arrows, detail
+// distances) and the limb sprites (view start-up).
+void MODEL_installdraw();
 // The level a camera depth draws with (0 low, 1 medium, 2 high).
 int32_t MODEL_detaillevel(int32_t depth);
 
