@@ -751,8 +751,12 @@ PCMODELDESC GAMEART_trophy()
 
 PCMODELDESC GAMEART_player(int level)
 {
-    // Joints carry the vertices, in pitch units; the 18 joints in the bone
-    // order of the motion file, then one mesh per body part.
+    // Joints carry the vertices, in world units (a quarter of the motion
+    // skeleton's units, as the pose's root is taken); the 18 joints in the
+    // bone order of the motion file, then one mesh per body part. At the
+    // medium and high levels the upper and lower arms, thighs and shins are
+    // limb meshes the limb sprites draw.
+    constexpr double S = 4; // world units to the pitch unit the sizes below are given in
     PCMODELDESC m;
     m.structure = 1;
     const auto& sk = MOTIONWRITER_skeleton;
@@ -761,8 +765,8 @@ PCMODELDESC GAMEART_player(int level)
         n.type = 2;
         n.name = sk[size_t(j)].name;
         n.parent = sk[size_t(j)].parent;
-        n.offset = {int32_t(sk[size_t(j)].x * 65536 / 16), int32_t(sk[size_t(j)].y * 65536 / 16),
-                    int32_t(sk[size_t(j)].z * 65536 / 16)};
+        n.offset = {int32_t(sk[size_t(j)].x * 65536 / 4), int32_t(sk[size_t(j)].y * 65536 / 4),
+                    int32_t(sk[size_t(j)].z * 65536 / 4)};
         m.nodes.push_back(n);
     }
     auto material = [&](int kind, int r, int g, int b, const std::string& name) {
@@ -781,6 +785,7 @@ PCMODELDESC GAMEART_player(int level)
     // shared half and half with the parent joint.
     auto limb = [&](const std::string& name, int joint, double x0, double y0, double z0, double x1, double y1,
                     double z1, int side, int ends, bool shareparent) {
+        x0 *= S, y0 *= S, z0 *= S, x1 *= S, y1 *= S, z1 *= S;
         PCNODEDESC mesh;
         mesh.type = 1;
         mesh.name = name;
@@ -798,9 +803,9 @@ PCMODELDESC GAMEART_player(int level)
                 v.weight = 50 << 16;
                 m.nodes[size_t(joint)].jointvertices.push_back(v);
                 PCJOINTVERTEX pv = v;
-                pv.position = {int32_t((x + sk[size_t(joint)].x / 16.0) * 65536),
-                               int32_t((y + sk[size_t(joint)].y / 16.0) * 65536),
-                               int32_t((z + sk[size_t(joint)].z / 16.0) * 65536)};
+                pv.position = {int32_t((x + sk[size_t(joint)].x / 4.0) * 65536),
+                               int32_t((y + sk[size_t(joint)].y / 4.0) * 65536),
+                               int32_t((z + sk[size_t(joint)].z / 4.0) * 65536)};
                 m.nodes[size_t(parent)].jointvertices.push_back(pv);
             } else {
                 m.nodes[size_t(joint)].jointvertices.push_back(v);
@@ -825,20 +830,51 @@ PCMODELDESC GAMEART_player(int level)
         quad(ends, 0, 1, 5, 4, false);
         m.nodes.push_back(mesh);
     };
+    // A limb the sprites draw: three vertices in its joint, end A at the
+    // joint (the smallest x), end B down the limb (the largest x), a third
+    // that the binding turns into the roll direction.
+    auto sprite = [&](const std::string& name, int joint, double length) {
+        PCNODEDESC mesh;
+        mesh.type = 1;
+        mesh.name = name;
+        int32_t meshindex = int32_t(m.nodes.size());
+        const double at[3][3] = {{-0.5, 0, 0}, {0.5, -length * S, 0}, {0, -length * S / 2, 1}};
+        for (int k = 0; k < 3; k++) {
+            std::array<int32_t, 3> p = {int32_t(at[k][0] * 65536), int32_t(at[k][1] * 65536),
+                                        int32_t(at[k][2] * 65536)};
+            mesh.vertices.push_back(p);
+            PCJOINTVERTEX v;
+            v.position = p;
+            v.mesh = meshindex;
+            v.vertex = k;
+            m.nodes[size_t(joint)].jointvertices.push_back(v);
+        }
+        PCPOLYDESC poly;
+        poly.material = skin;
+        poly.index = {0, 1, 2};
+        mesh.polys.push_back(poly);
+        m.nodes.push_back(mesh);
+    };
     limb("torso", 1, -11, -14, -6, 11, 17, 6, front, skin, false);
     limb("hips", 0, -10, -8, -6, 10, 2, 6, shorts, shorts, false);
     limb("head", 3, -6, -2, -6, 6, 12, 7, face, hair, false);
-    limb("neck", 2, -3, -2, -3, 3, 8, 3, skin, skin, false);
+    limb("neck", 2, -3, -2, -3, 3, 8, 3, skin, skin, true);
     for (int s = 0; s < 2; s++) {
         int c = s ? 7 : 4;
-        limb(s ? "ruarm" : "luarm", c + 1, -3, -18, -3, 3, 0, 3, front, skin, false);
-        limb(s ? "rlarm" : "llarm", c + 2, -2, -18, -2, 2, 0, 2, skin, skin, true);
         int l = s ? 14 : 10;
-        limb(s ? "rthigh" : "lthigh", l + 1, -5, -27, -5, 5, 0, 5, shorts, shorts, false);
-        limb(s ? "rshin" : "lshin", l + 2, -4, -26, -4, 4, 0, 4, sock, sock, true);
+        if (level == 0) {
+            limb(s ? "ruarm" : "luarm", c + 1, -3, -18, -3, 3, 0, 3, front, skin, false);
+            limb(s ? "rlarm" : "llarm", c + 2, -2, -18, -2, 2, 0, 2, skin, skin, true);
+            limb(s ? "rthigh" : "lthigh", l + 1, -5, -27, -5, 5, 0, 5, shorts, shorts, false);
+            limb(s ? "rshin" : "lshin", l + 2, -4, -26, -4, 4, 0, 4, sock, sock, true);
+        } else {
+            sprite(s ? "right_shoulder" : "left_shoulder", c + 1, 18);
+            sprite(s ? "right_arm" : "left_arm", c + 2, 18);
+            sprite(s ? "right_thigh" : "left_thigh", l + 1, 27.5);
+            sprite(s ? "right_shin" : "left_shin", l + 2, 26.5);
+        }
         limb(s ? "rfoot" : "lfoot", l + 3, -3, -4, -3, 3, 0, 10, boot, boot, false);
     }
-    (void)level;
     return m;
 }
 

@@ -7,6 +7,7 @@
 
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/font.h"
+#include "lib/gfx/linpoly.h"
 #include "lib/sys/file.h"
 #include "lib/sys/init.h"
 #include "lib/sys/memman.h"
@@ -138,6 +139,7 @@ int VIEWHOST_machine(const std::string& disc)
     initmemman(400);
     initgraphics(640, 480, 8);
     inittextman();
+    initdivtable(); // the linear mappers of the high-detail limbs
     return VIEWHOST_disc(disc);
 }
 
@@ -200,8 +202,10 @@ void VIEWHOST_start(const VIEWSETUP& s)
     TURF_setcorners();
     LINES_addcolours();
     STADIUM_load(s.weather, s.floodlit);
-    if (s.players)
+    if (s.players) {
+        MODEL_installdraw();
         MODEL_init(matchteams[0].count, matchteams[1].count);
+    }
     STADIUM_loadtrophy();
     PAL_build();
     PAL_installhooks();
