@@ -4,10 +4,21 @@
 // z is its depth.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
 #include "lib/gfx/gfxtest.h"
+#include "lib/gfx/font/text.h"
+#include "services/matchsetup.h"
+#include "services/svctest.h"
+#include "services/teamdb.h"
+#include "tools/viewhost.h"
 #include "lib/gfx/project.h"
 #include "match/engine/match.h"
 #include "match/engine/pad.h"
@@ -252,6 +263,98 @@ TEST_F(PlayerDraw, ThePreviewStandsInForThePlayers)
     previewon = 0;
     MODEL_drawall(&camera);
     EXPECT_EQ(MODEL_render[1].drawn, 1);
+}
+
+// A seeded match on the synthetic disc at kick-off, read back by a stock PNG
+// reader: around each team's players who stand clear of others the frame
+// holds colours that are neither turf nor sky, different for the two
+// teams, and the ball's pixels lie at its projected point.
+TEST(PlayerFrames, KickOffShowsBothTeamsAndTheBall)
+{
+    svctestinit();
+    inittextman();
+    TEAMDB_reset();
+    MATCHSETUP_reset();
+    std::string disc = svcdiscdir();
+    if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
+        GTEST_SKIP() << "no synthetic disc";
+    if (std::system("/usr/bin/python3 -c 'import png' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-png is missing";
+    ASSERT_EQ(VIEWHOST_disc(disc), 1);
+    VIEWSETUP s;
+    s.players = 1, s.seed = 5;
+    VIEWHOST_start(s);
+    CAMERAREC cam = VIEWHOST_followball();
+    cam.eyex += 500, cam.eyey = 300, cam.pitch = 64300;
+    VIEWFRAME f = VIEWHOST_frame(0, &cam);
+    std::filesystem::path dir = std::filesystem::current_path() / "viewframes";
+    std::filesystem::create_directories(dir);
+    std::string png = (dir / "players_kickoff.png").string();
+    ASSERT_EQ(VIEWHOST_writepng(f, png), 1);
+    // Boxes to read: per drawn player a column above his ground point, and
+    // the ball's point.
+    struct BOX {
+        int32_t team, x0, y0, x1, y1;
+    };
+    std::vector<BOX> boxes;
+    for (int32_t i = 0; i < 22; i++) {
+        if (!MODEL_render[i].drawn || MODEL_state.view[i].z > 8000)
+            continue;
+        const OCOORD& at = MODEL_state.screen[i];
+        int32_t h = int32_t(int64_t(300) * xscale / MODEL_state.view[i].z);
+        BOX b = {i / 11, at.x - h / 6, at.y - h, at.x + h / 6, at.y - h / 3};
+        // Only players whose box no nearer player's box overlaps.
+        bool clear = true;
+        for (int32_t k = 0; k < 22; k++)
+            if (k != i && MODEL_render[k].drawn && MODEL_state.view[k].z < MODEL_state.view[i].z &&
+                std::abs(MODEL_state.screen[k].x - at.x) < h / 3 + 4)
+                clear = false;
+        if (clear && b.x0 >= 0 && b.x1 < 640 && b.y0 >= 0 && b.y1 < 480)
+            boxes.push_back(b);
+    }
+    OTPOINT ball = MODEL_frame.ballcamera;
+    OCOORD bs;
+    R3D_projectlist(1, &ball, &bs);
+    VIEWHOST_stop();
+    ASSERT_GE(boxes.size(), 2u);
+    std::string script = "/usr/bin/python3 -c \"import png,sys\nr=png.Reader(filename=sys.argv[1]).asRGB8()\n"
+                         "rows=[list(x) for x in r[2]]\nfor a in sys.argv[2:]:\n x0,y0,x1,y1=map(int,a.split(','))\n"
+                         " s=set()\n for y in range(y0,y1+1):\n  for x in range(x0,x1+1):\n"
+                         "   s.add(tuple(rows[y][3*x:3*x+3]))\n print(' '.join('%d.%d.%d'%c for c in sorted(s)))\" " +
+                         png;
+    for (const BOX& b : boxes)
+        script += " " + std::to_string(b.x0) + "," + std::to_string(b.y0) + "," + std::to_string(b.x1) + "," +
+                  std::to_string(b.y1);
+    script += " 0,470,639,479 " + std::to_string(bs.x) + "," + std::to_string(bs.y) + "," + std::to_string(bs.x) + "," +
+              std::to_string(bs.y);
+    FILE* p = popen(script.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<std::set<std::string>> sets;
+    char line[65536];
+    while (std::fgets(line, sizeof line, p)) {
+        std::set<std::string> one;
+        std::istringstream in(line);
+        std::string c;
+        while (in >> c)
+            one.insert(c);
+        sets.push_back(one);
+    }
+    ASSERT_EQ(pclose(p), 0);
+    ASSERT_EQ(sets.size(), boxes.size() + 2);
+    const std::set<std::string>& turf = sets[boxes.size()];
+    std::set<std::string> team[2];
+    for (size_t k = 0; k < boxes.size(); k++) {
+        std::set<std::string> own;
+        for (const std::string& c : sets[k])
+            if (!turf.count(c))
+                own.insert(c);
+        EXPECT_FALSE(own.empty()) << "player box " << k << " shows only turf";
+        team[boxes[k].team].insert(own.begin(), own.end());
+    }
+    ASSERT_FALSE(team[0].empty());
+    ASSERT_FALSE(team[1].empty());
+    EXPECT_NE(team[0], team[1]);
+    EXPECT_EQ(turf.count(*sets.back().begin()), 0u) << "no ball at its projected point";
 }
 
 } // namespace
