@@ -89,10 +89,16 @@ SHAPEDESC gashape(const std::string& name, const GACANVAS& c, const std::vector<
     return shape_indexed(name, c.w, c.h, c.px, palette);
 }
 
-// Kit pictures are drawn in ramp slots: pixel = 16 x slot + shade, the slot
-// being a position in the team's colour list (0 shirt, 1 second colour,
-// 2 trim, 3 shorts, 4 socks, 5 skin, 6 hair).
-int gakit(int slot, int shade) { return 16 * slot + (shade < 0 ? 0 : (shade > 15 ? 15 : shade)); }
+// Kit pictures are drawn in colour classes: pixel = 16 x class + shade. The
+// match recolours each class with a ramp of the team's kit list (0 skin,
+// 1 hair, 2 shirt, 3 second colour, 4 trim, 6 shorts, 7 socks). Slots here
+// name them: 0 shirt, 1 second colour, 2 trim, 3 shorts, 4 socks, 5 skin,
+// 6 hair.
+const int gaclass[7] = {2, 3, 4, 6, 7, 0, 1};
+int gashade(int shade) { return shade < 0 ? 0 : (shade > 15 ? 15 : shade); }
+int gakit(int slot, int shade) { return 16 * gaclass[slot] + gashade(shade); }
+// Limb sprites are painted in the classes of the limb list: 0 skin,
+// 1 sleeve, 3 shorts, 4 thigh trim, 5 socks (tools/limbwriter).
 
 // The 32 kit ramps of "paljer.fsh" (6-bit): 0-22 kit colours, 23-26 skin,
 // 27-30 hair, 31 black.
@@ -106,12 +112,12 @@ const int garamps[32][3] = {
 std::vector<uint8_t> gakitpalette(const std::vector<int>& ramps)
 {
     std::vector<uint8_t> p = GAMEART_palette();
-    for (size_t slot = 0; slot < ramps.size() && slot < 15; slot++) {
+    for (size_t slot = 0; slot < ramps.size() && slot < 7; slot++) {
         const int* c = garamps[ramps[slot]];
         for (int s = 0; s < 16; s++) {
             double t = 0.25 + 0.75 * s / 15.0; // dark to full
             for (int k = 0; k < 3; k++)
-                p[size_t(3 * (16 * slot + s) + k)] = uint8_t(std::lround(c[k] * t > 63 ? 63 : c[k] * t));
+                p[size_t(3 * (16 * gaclass[slot] + s) + k)] = uint8_t(std::lround(c[k] * t > 63 ? 63 : c[k] * t));
         }
     }
     p[3 * GA_CLEAR] = 63, p[3 * GA_CLEAR + 1] = 0, p[3 * GA_CLEAR + 2] = 63;
@@ -1002,7 +1008,14 @@ std::vector<SHAPEDESC> GAMEART_bank(const std::string& name, bool small)
         c.rect(14, 6, 3, 7, GA_WHITE);
         c.rect(8, 11, 8, 3, GA_WHITE);
         c.line(11, 13, 17, 18, 3, GA_WHITE);
-        return {gashape("rset", c, pal)};
+        // The playback overlay's two icons: a replay mark and a pause bar.
+        GACANVAS r1(16, 16, GA_CLEAR), r2(16, 16, GA_CLEAR);
+        r1.disc(8, 8, 7, GA_RED + 12);
+        r1.rect(6, 4, 2, 8, GA_WHITE);
+        r1.rect(9, 4, 2, 8, GA_WHITE);
+        r2.disc(8, 8, 7, GA_GREY + 8);
+        r2.rect(5, 5, 6, 6, GA_WHITE);
+        return {gashape("rset", c, pal), gashape("rep1", r1, pal), gashape("rep2", r2, pal)};
     }
     if (name == "pause.fsh")
         return gabuttons({"up  ", "down", "upp ", "dnp ", "pntr"}, 20, 20, GA_BLUE, pal);
@@ -1025,16 +1038,19 @@ std::vector<SHAPEDESC> GAMEART_bank(const std::string& name, bool small)
         int size = name == "3dtexhi.fsh" ? 32 : (name == "3dtexmed.fsh" ? 16 : 8);
         std::vector<SHAPEDESC> out;
         static const char* faces[4] = {"face", "fac1", "fac2", "fac3"};
+        // Faces are drawn through the player's kit colour table: skin in
+        // class 0, hair (and the eyes) in class 1.
+        std::vector<uint8_t> fpal = gakitpalette({1, 0, 5, 0, 1, 23, 27});
         for (int f = 0; f < 4; f++) {
-            int tone = GA_SKIN + 12 - 3 * f;
+            int tone = gakit(5, 12 - f);
             GACANVAS c(size, size, tone);
-            c.rect(0, 0, size, size / 4, GA_WOOD + 2 + f); // hair
+            c.rect(0, 0, size, size / 4 + f % 2, gakit(6, 8 + f)); // hair
             double u = size / 16.0;
-            c.disc(5 * u, 7 * u, u, GA_GREY + 1); // eyes
-            c.disc(11 * u, 7 * u, u, GA_GREY + 1);
+            c.disc(5 * u, 7 * u, u, gakit(6, 1)); // eyes
+            c.disc(11 * u, 7 * u, u, gakit(6, 1));
             c.rect(int(7 * u), int(8 * u), int(2 * u) + 1, int(3 * u), tone - 2); // nose
-            c.rect(int(5 * u), int(12 * u), int(6 * u), int(u) + 1, GA_RED + 6); // mouth
-            out.push_back(gashape(faces[f], c, pal));
+            c.rect(int(5 * u), int(12 * u), int(6 * u), int(u) + 1, gakit(5, 4)); // mouth
+            out.push_back(gashape(faces[f], c, fpal));
         }
         return out;
     }

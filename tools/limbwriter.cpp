@@ -9,27 +9,28 @@ namespace {
 
 constexpr double LIMBPI = 3.14159265358979;
 
-int limbkit(int slot, int shade) { return 16 * slot + (shade < 0 ? 0 : (shade > 15 ? 15 : shade)); }
+int limbpixel(int cls, int shade) { return 16 * cls + (shade < 0 ? 0 : (shade > 15 ? 15 : shade)); }
 
-// The limb's ramp slot (0 shirt, 2 trim, 3 shorts, 4 socks, 5 skin) and
-// trim slot, its length and diameter in sprite pixels.
-void limbkind(const std::string& bank, bool small, int* slot, int* trim, int* length, int* width)
+// Colour classes of the limb list the limb colour table recolours.
+constexpr int SKIN = 0, SLEEVE = 1, SHORTS = 3, THIGH = 4, SOCKS = 5;
+
+// The limb's colour class and the class of its lower part (a short sleeve
+// over a bare arm), its length and diameter in sprite pixels.
+void limbkind(const std::string& bank, bool small, int* cls, int* lower, int* length, int* width)
 {
-    *slot = 0, *trim = 2, *length = 28, *width = 10;
+    *cls = SLEEVE, *lower = SLEEVE, *length = 28, *width = 10;
     if (bank == "ulegh" || bank == "ulegv" || bank == "lleg")
         *length = 34, *width = 13;
     if (bank == "ulegh")
-        *slot = 3, *trim = 3; // shorts over the thigh
+        *cls = *lower = SHORTS;
     if (bank == "ulegv")
-        *slot = 3, *trim = 2; // long shorts with a trim band
+        *cls = *lower = THIGH; // shorts in the thigh colour
     if (bank == "lleg")
-        *slot = 4, *trim = 2, *width = 11; // socks
+        *cls = *lower = SOCKS, *width = 11;
     if (bank == "uarmh")
-        *slot = 0, *trim = 5; // short sleeve, bare below
+        *cls = SLEEVE, *lower = SKIN; // short sleeve, bare below
     if (bank == "pllarmc")
-        *slot = 5, *trim = 5; // bare forearm
-    if (bank == "uarmv" || bank == "gkuarm" || bank == "gklarmo")
-        *slot = 0, *trim = 2; // long sleeve
+        *cls = *lower = SKIN; // bare forearm
     if (small)
         *length /= 2, *width = *width / 2 + 1;
 }
@@ -38,8 +39,8 @@ void limbkind(const std::string& bank, bool small, int* slot, int* trim, int* le
 
 std::vector<SHAPEDESC> LIMBWRITER_bank(const std::string& bank, bool small, const std::vector<uint8_t>& palette)
 {
-    int slot, trim, length, width;
-    limbkind(bank, small, &slot, &trim, &length, &width);
+    int cls, lower, length, width;
+    limbkind(bank, small, &cls, &lower, &length, &width);
     const uint8_t clear = 0xFF;
     std::vector<SHAPEDESC> out;
     for (int tilt : {180, 135, 90, 45, 0}) {
@@ -59,16 +60,14 @@ std::vector<SHAPEDESC> LIMBWRITER_bank(const std::string& bank, bool small, cons
                     if (yy < ya - half || yy > yb + half)
                         continue;
                     // The surface angle seen at u, turned by the roll: light
-                    // from the upper left, a trim seam that travels round.
+                    // from the upper left, a darker seam that travels round.
                     double a = std::asin(u) + roll * LIMBPI / 180;
                     double light = std::cos(std::asin(u) + 0.6);
-                    int shade = int(std::lround(4 + 10 * light));
-                    bool seam = std::cos(a) > 0.93;
-                    bool band = trim != slot && (bank == "uarmh" ? yy > ya + seen * 0.55 : yy > yb - seen * 0.2);
-                    int s = band ? trim : (seam ? trim : slot);
+                    int shade = int(std::lround(4 + 10 * light)) - (std::cos(a) > 0.93 ? 4 : 0);
+                    int c = lower != cls && yy > ya + seen * 0.55 ? lower : cls;
                     if (yy < ya + half && ct > 0.2)
                         shade += 1; // the near end cap
-                    px[size_t(y * w + x)] = uint8_t(limbkit(s, shade));
+                    px[size_t(y * w + x)] = uint8_t(limbpixel(c, shade));
                 }
             char name[5];
             std::snprintf(name, sizeof name, "%02X%02X", roll / 2, tilt);

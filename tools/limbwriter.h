@@ -11,8 +11,8 @@
 
 namespace kova {
 
-// bank: the file name without ".fsh"; pixels are kit ramp slots
-// (16 x slot + shade) of the given palette.
+// bank: the file name without ".fsh"; pixels are colour classes of the
+// limb list (16 x class + shade) of the given palette.
 std::vector<SHAPEDESC> LIMBWRITER_bank(const std::string& bank, bool small, const std::vector<uint8_t>& palette);
 
 } // namespace kova

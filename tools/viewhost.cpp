@@ -21,6 +21,7 @@
 #include "match/view/preview.h"
 #include "match/view/tube.h"
 #include "match/view/lines.h"
+#include "match/view/model.h"
 #include "match/view/pal.h"
 #include "match/view/pcob.h"
 #include "match/view/stadium.h"
@@ -124,6 +125,27 @@ void hostunpack()
 int32_t hostoption(int32_t n) { return n == 20 ? 1 : OPTIONS_get(n); }
 MATCHPLAYER* hostnopad(int32_t) { return nullptr; }
 
+// The line-ups the models follow: the engine's when a match has set them
+// up, else each side's first eleven standing in squad order.
+void hostplayers()
+{
+    for (int t = 0; t < 2; t++) {
+        if (matchteams[t].count > 0 && matchteams[t].players[0])
+            continue;
+        matchteams[t].count = 11;
+        for (int i = 0; i < 11; i++) {
+            MATCHPLAYER& p = matchplayers[11 * t + i];
+            p = {};
+            p.index = i;
+            p.slot = i;
+            p.team = &matchteams[t];
+            p.dbplayer = matchsetup.side[t].squad[i];
+            matchteams[t].players[i] = &p;
+        }
+    }
+    MODEL_init(matchteams[0].count, matchteams[1].count);
+}
+
 } // namespace
 
 int32_t VIEWHOST_venuerow(const VIEWSETUP& s)
@@ -204,7 +226,7 @@ void VIEWHOST_start(const VIEWSETUP& s)
     STADIUM_load(s.weather, s.floodlit);
     if (s.players) {
         MODEL_installdraw();
-        MODEL_init(matchteams[0].count, matchteams[1].count);
+        hostplayers();
     }
     STADIUM_loadtrophy();
     PAL_build();

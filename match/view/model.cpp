@@ -21,9 +21,23 @@
 
 namespace kova {
 
+namespace {
+
+// Nobody is on the pitch until the first frame says where he stands.
+MODELSTATE modelfreshstate()
+{
+    MODELSTATE s = {};
+    s.hiddenteam = -1;
+    for (OTPOINT& w : s.world)
+        w = {MODEL_OFFPITCH, MODEL_OFFPITCH, MODEL_OFFPITCH};
+    return s;
+}
+
+} // namespace
+
 PLAYERRENDER MODEL_render[MODEL_RECORDS];
 MODELTEAM MODEL_teams[2];
-MODELSTATE MODEL_state;
+MODELSTATE MODEL_state = modelfreshstate();
 
 const char* const MODEL_bonenames[MODEL_BONES] = {
     "LowerTorso11", "UpperTorso11", "Neck11",    "Head11",   "LCollarBone11", "LUpperArm11",
@@ -76,11 +90,8 @@ void MODEL_reset()
     std::memset(MODEL_render, 0, sizeof MODEL_render);
     std::memset(MODEL_teams, 0, sizeof MODEL_teams);
     int32_t small = MODEL_state.smallart;
-    MODEL_state = {};
+    MODEL_state = modelfreshstate();
     MODEL_state.smallart = small;
-    MODEL_state.hiddenteam = -1;
-    for (auto& w : MODEL_state.world)
-        w = {MODEL_OFFPITCH, MODEL_OFFPITCH, MODEL_OFFPITCH};
     modeloldkeeper[0] = modeloldkeeper[1] = -1;
     MODEL_limbbuilder = modelnolimbs;
     MODEL_posehook = modellivepose;

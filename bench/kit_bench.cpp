@@ -1,0 +1,75 @@
+// The kits' share of the match start on the synthetic disc: the colour
+// tables, the softened shirt fronts and backs and the 44 painted back
+// numbers (MODEL_buildnumbers), and the softening of one high-detail back.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench/benchmachine.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/font/font.h"
+#include "match/view/kitlut.h"
+#include "match/view/model.h"
+#include "services/fefont.h"
+#include "services/matchsetup.h"
+#include "services/paths.h"
+#include "services/teamdb.h"
+#include "tools/viewhost.h"
+
+namespace kova {
+namespace {
+
+bool kitbenchstart(benchmark::State& state)
+{
+    const char* env = std::getenv("KOVA_DISC");
+    std::string disc = env ? env : "disc";
+    if (!std::filesystem::exists(std::filesystem::path(disc) / "gameart")) {
+        state.SkipWithError("no synthetic disc (KOVA_DISC)");
+        return false;
+    }
+    benchmachine();
+    FEFONT_reset();
+    TEAMDB_reset();
+    MATCHSETUP_reset();
+    PATHS_reset();
+    initgraphics(640, 480, 8);
+    inittextman();
+    if (!VIEWHOST_disc(disc)) {
+        state.SkipWithError("the disc does not start");
+        return false;
+    }
+    VIEWSETUP s;
+    s.players = 1;
+    VIEWHOST_start(s);
+    return true;
+}
+
+void BM_kitstartup(benchmark::State& state)
+{
+    if (!kitbenchstart(state))
+        return;
+    for (auto _ : state) {
+        MODEL_buildnumbers();
+        benchmark::ClobberMemory();
+    }
+    VIEWHOST_stop();
+}
+BENCHMARK(BM_kitstartup)->Unit(benchmark::kMicrosecond);
+
+void BM_kitsmoothback(benchmark::State& state)
+{
+    if (!kitbenchstart(state))
+        return;
+    SHAPE* back = MODEL_teams[0].outfieldback[2];
+    for (auto _ : state) {
+        KIT_smoothtexture(back);
+        benchmark::ClobberMemory();
+    }
+    VIEWHOST_stop();
+}
+BENCHMARK(BM_kitsmoothback)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace kova
