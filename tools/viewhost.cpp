@@ -206,6 +206,14 @@ void VIEWHOST_start(const VIEWSETUP& s)
         c.venue = s.venuetype;
         c.weather = s.weather;
         c.onpitch[0] = c.onpitch[1] = indoor ? 6 : 11;
+        // Eleven-a-side shapes outdoors (the engine cuts a side to six for
+        // a six-a-side formation).
+        for (int t = 0; t < 2; t++) {
+            MATCHSIDE& side = matchsetup.side[t];
+            side.onpitch = c.onpitch[t], side.nostanding = -1;
+            side.formation = indoor ? 6 : c.formation[t];
+        }
+        TEAMSEL_indoor = indoor;
         TESTHOST::startmatch(c);
         MATCH_startperiod(0, &TESTHOST::periods[0]);
         MODEL_setart(0);
