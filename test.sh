@@ -58,14 +58,19 @@ for f in $(find build-fuzz -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort)
   rm -rf "$corpus"
 done
 # Whole matches from kick-off to the final whistle, headless, over varied
-# set-ups: the sweep's report names what never happened and which seeds hung
-# or broke an invariant (reported, not yet a gate: the engine does not yet
-# play every match through). The per-step digests must agree between
-# processes, between the plain and the sanitizer build, and with the camera
-# heading, the speech answers and the library generator changed (nothing
-# random outside the match generator feeds play).
-timeout 300 build/matchsweep --quiet --seeds 14 --long 0 || echo "matchsweep: not every match played through (see above)"
+# set-ups: 128 seeds, the first 8 with 45-minute halves (two processes at
+# once, the same matches as one run of --seeds 128 --long 8). A match that
+# hangs or breaks an invariant fails; what never happened is reported only.
+# The per-step digests must agree between processes, between the plain and
+# the sanitizer build, and with the camera heading, the speech answers and
+# the library generator changed (nothing random outside the match generator
+# feeds play).
 sweep=0
+timeout 300 build/matchsweep --quiet --gate --first 0 --seeds 8 --long 8 > build/matchsweep-long.log 2>&1 &
+longsweep=$!
+timeout 300 build/matchsweep --quiet --gate --first 8 --seeds 120 --long 0 || sweep=1
+wait "$longsweep" || sweep=1
+cat build/matchsweep-long.log
 timeout 300 build/matchsweep --quiet --seeds 14 --long 0 --digestsonly --digests build/matchsweep.txt || sweep=1
 timeout 900 build-asan/matchsweep --quiet --seeds 14 --long 0 --digestsonly --digests build-asan/matchsweep.txt || sweep=1
 cmp build/matchsweep.txt build-asan/matchsweep.txt || sweep=1

@@ -181,7 +181,9 @@ std::vector<SHAPEDESC> iartshapes()
     for (int y = 0; y < 18; y++)
         for (int x = 0; x <= y && x < 12; x++)
             arrow[size_t(y * 12 + x)] = uint8_t(x == 0 || x == y || y == 17 ? 0 : 63);
-    shapes.push_back(shape_indexed("mous", 12, 18, arrow));
+    SHAPEDESC cursor = shape_indexed("mous", 12, 18, arrow);
+    cursor.type |= 0x80; // drawn with its 255s left out
+    shapes.push_back(cursor);
     for (const IARTBUTTON& k : iartbuttons) {
         shapes.push_back(iartbutton(k.up, k.x, k.y, k.w, k.h, 192, 50, false));
         shapes.push_back(iartbutton(k.down, k.x, k.y, k.w, k.h, 192, 30, false));
@@ -190,7 +192,7 @@ std::vector<SHAPEDESC> iartshapes()
         for (int i = 0; i < 4; i++)
             shapes.push_back(iartbutton(t.names[i], t.x, t.y, t.w, t.h, 128, i & 1 ? 30 : 50, i >= 2));
     // Slider parts and the README's scroll-bar track.
-    shapes.push_back(iartbutton("thum", 0, 0, 16, 30, 0, 50, false));
+    shapes.push_back(iartbutton("thum", 572, 85, 16, 30, 0, 50, false));
     shapes.push_back(iartbutton("dup ", 572, 69, 16, 16, 0, 45, false));
     shapes.push_back(iartbutton("ddow", 572, 425, 16, 16, 0, 45, false));
     shapes.push_back(iartbutton("up  ", 572, 85, 16, 340, 0, 20, false));

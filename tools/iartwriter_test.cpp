@@ -50,6 +50,10 @@ TEST(InstallArt, EveryShapeOfTheScreensWithThePalette)
     EXPECT_EQ(shapewidth(back), 640);
     EXPECT_EQ(shapeheight(back), 480);
     EXPECT_GT(shapeattach(back), 0);
+    // The cursor is drawn with its 255s left out (its type's flag); the
+    // slider thumb runs in the scroll bar's column.
+    EXPECT_EQ(shapetypebyte(locateshape(file, "mous")) & 0x80, 0x80);
+    EXPECT_EQ(shapecentrex(locateshape(file, "thum")), shapecentrex(locateshape(file, "up  ")));
 }
 
 TEST(InstallArt, FontsHoldEveryLatin1Glyph)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "lib/sys/bytes.h"
@@ -911,8 +912,9 @@ void throwin(BUILD& b, int variant)
         p.spine = -25 * back + 30 * bump(t, u);
         p.leg[0][0] = variant ? 25 : 0;
         b.add(p, variant ? 0.8 : 0);
+        // Over the head but no higher than a kick may leave from (144).
         if (k <= c)
-            b.contact(0, 120 + 40 * back, -8 + 20 * smooth(t / u));
+            b.contact(0, 96 + 40 * back, -8 + 20 * smooth(t / u));
     }
 }
 
@@ -1016,7 +1018,7 @@ void keeperthrow(BUILD& b, int variant)
         p.height = STAND - (variant == 1 ? 200 : 40) * bump(t, u);
         b.add(p, 1.0 * bump(t, u) * 2);
         if (k <= c)
-            b.contact(-20, variant == 1 ? 20 : variant == 2 ? 90 : mix(80, 150, w), mix(-14, 16, w));
+            b.contact(-20, variant == 1 ? 20 : variant == 2 ? 90 : mix(80, 140, w), mix(-14, 16, w));
     }
 }
 
@@ -1274,9 +1276,21 @@ const std::map<std::string, int>& landings()
     return table;
 }
 
+// Motions whose animation set hands over to another set when they end: they
+// play once (looping, they would never end and their figure never move on).
+bool playsonce(const std::string& name)
+{
+    static const std::set<std::string> once = {"rmsd2a", "rmsd3a", "rmgr1b", "nwma01", "nwma1a", "gmre01", "gmre02",
+                                               "imcr01", "imcr02", "cmvr01", "gmly01", "imlu01", "gmba01", "gmpp01",
+                                               "rmgr02", "rmgr03", "rmgr04", "gmmo1a", "nmwa10"};
+    return once.count(name) != 0;
+}
+
 MOSPEC motionnamed(const std::string& name, const DEF& def)
 {
     MOSPEC m = makemotion(name, def);
+    if (playsonce(name))
+        m.flags &= uint8_t(~0x10);
     auto l = landings().find(name);
     if (l != landings().end()) {
         // Held still at the end: the follow-up may begin eight frames early.

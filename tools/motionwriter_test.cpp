@@ -101,6 +101,15 @@ TEST(MotionWriter, TheDiscFileLoadsAndBindsEverySet)
     ANIM_init(nullptr);
     for (int n = 0; n < ANIM_SETS; ++n)
         EXPECT_TRUE(ANIM_isbound(n)) << n;
+    // A set that hands over to another set (and does not re-choose its
+    // running motion every frame) must play out: bound to a looping motion it
+    // would hold its figure for ever (a keeper pausing before a goal kick
+    // stood still and the match never went on).
+    for (const ANIMSET& s : animsets) {
+        if (s.then != s.id && !(s.flags & 1) && s.bound) {
+            EXPECT_FALSE(s.bound->flags & MOTION_LOOPS) << s.id << " " << s.motion;
+        }
+    }
     ANIM_free();
     EXPECT_EQ(MOTION_current(), nullptr);
 }
@@ -159,6 +168,15 @@ TEST(MotionWriter, MotionsMoveAsTheirNamesSay)
         EXPECT_LT(c.y, 16) << name;
     }
     SIMPOINT c;
+    // A throw-in lets go of the ball overhead, but low enough for the kick to
+    // launch it (at most 144 high): above that the throw was refused and the
+    // ball dropped out of the taker's hands beyond the touchline.
+    for (const char* name : {"rvti01", "bmti1a"}) {
+        const MOTIONREC& m = named(f, name);
+        ASSERT_TRUE(MOTION_framecontact(&m, m.frameptr[m.kickframe], &c)) << name;
+        EXPECT_GT(c.y, 112) << name;
+        EXPECT_LE(c.y, 136) << name;
+    }
     const MOTIONREC& head = named(f, "bmhe05");
     ASSERT_TRUE(MOTION_framecontact(&head, head.frameptr[head.kickframe], &c));
     EXPECT_GT(c.y, 112);

@@ -7,6 +7,7 @@
 #include "match/engine/onball.h"
 #include "match/engine/anim.h"
 #include "match/engine/pad.h"
+#include "match/engine/referee.h"
 #include "match/engine/player.h"
 #include "match/engine/search.h"
 #include "match/engine/tackle.h"
@@ -49,7 +50,7 @@ int32_t hsprint(MATCHPLAYER* p)
 
 int32_t hchargeshot(MATCHPLAYER* p)
 {
-    if (!active(p) || dribble.drill == 4)
+    if (!active(p) || REF_practicekind4())
         return 0;
     return tostate(p, 52);
 }

@@ -1000,6 +1000,12 @@ void AI_distribute(MATCHPLAYER* p, int32_t animset)
             height = 336;
         }
     }
+    if (throwin) {
+        // A throw that never comes onto the pitch (the long ball forward from
+        // the corner flag) is retaken for ever: it is aimed inside the lines.
+        aim.x = clampi(aim.x, -pitch.halfwidth + 64, pitch.halfwidth - 64);
+        aim.z = clampi(aim.z, -pitch.halflength + 64, pitch.halflength - 64);
+    }
     vectorto(p->mover.pos, aim, &v);
     int32_t kind;
     if (throwin) {

@@ -363,14 +363,14 @@ PLAYCOUNTS sweep(int32_t first, int32_t count)
     return t;
 }
 
-// Disabled: since the referee's restarts came into play this sweep sees no
-// slides and no fouls; to be found and enabled again.
-TEST(OpenPlay, DISABLED_EveryKindOfPlayOccurs)
+TEST(OpenPlay, EveryKindOfPlayOccurs)
 {
-    // Eight matches of 5,000 steps see every kind of play but offside, which
+    // Sixteen matches of 5,000 steps see every kind of play but offside, which
     // the attackers' runs avoid (the through-pass scene above judges it).
+    // Fouls are rare: a slide fouls only when it meets the owner from behind
+    // or the side (32 seeds: about 180 slides and 9 fouls, 3 of them in these 16).
     libtestinit();
-    const PLAYCOUNTS t = sweep(0, 8);
+    const PLAYCOUNTS t = sweep(0, 16);
     EXPECT_GT(t.passes, 0);
     EXPECT_GT(t.crosses, 0);
     EXPECT_GT(t.shots, 0);

@@ -4,6 +4,11 @@
 
 #include "lib/sys/testabort.h"
 #include "match/engine/drill.h"
+#include "match/engine/ball.h"
+#include "match/engine/restart.h"
+#include "match/engine/pad.h"
+#include "match/engine/tackle.h"
+#include "match/engine/referee.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -310,6 +315,80 @@ TEST_F(Drill, PlainAttemptsAreReproducible)
     };
     std::vector<uint64_t> a = run();
     EXPECT_EQ(run(), a);
+}
+
+// Only the kick-off drill of a practice match counts as drill kind 4 (the
+// charge shot is barred there).
+TEST_F(Drill, PracticeKindFourIsTheKickOffDrill)
+{
+    for (int32_t type = 0; type < 6; ++type) {
+        drillstate.drilltype = type;
+        EXPECT_EQ(REF_practicekind4(), type == DRILL_KICKOFF ? 1 : 0) << type;
+    }
+    matchsetup.gametype = GAME_FRIENDLY;
+    EXPECT_EQ(REF_practicekind4(), 0);
+}
+
+// The practice set piece with a computer taker: the drill keeps the receiver,
+// who holds his place, and the drill's own spot stands.
+TEST_F(Drill, SetPieceWithAComputerTaker)
+{
+    start(DRILL_FREEKICK, 0, 0, false);
+    DRILL_startattempt();
+    ASSERT_EQ(referee.state, 9);
+    const SIMPOINT out = ballstate.outpos;
+    MATCHPLAYER* r = matchstate.spreceiver;
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(dribble.drill, int32_t(r - matchplayers) + 1);
+    int32_t n = 0;
+    for (; n < 100 && referee.state == 9; ++n) {
+        TESTHOST::tick();
+        if (referee.state == 9 && referee.step == 2) {
+            EXPECT_EQ(r->mover.target.x, r->mover.pos.x);
+            EXPECT_EQ(r->mover.target.z, r->mover.pos.z);
+        }
+    }
+    EXPECT_EQ(referee.state, 4);
+    EXPECT_GE(n, 15) << "the receiver holds his place for 30 ticks";
+    EXPECT_EQ(ballstate.outpos.x, out.x);
+    EXPECT_EQ(ballstate.outpos.z, out.z);
+}
+
+// With a human taker there is no receiver: after 120 ticks the referee takes
+// a practice target in the attacked half, and the spot the user moved is
+// kept in the drill's area and becomes the attempt's spot.
+TEST_F(Drill, SetPieceWithAHumanTaker)
+{
+    start(DRILL_FREEKICK, 0, 0, false);
+    ASSERT_EQ(matchteams[1].end, 0);
+    MATCHPLAYER* taker = matchteams[1].players[0];
+    PADSLOT& s = padslots[0];
+    s.player = taker;
+    s.extrabuttons = 1;
+    taker->pad = &s;
+    DRILL_startattempt();
+    ASSERT_EQ(referee.state, 9);
+    EXPECT_EQ(matchstate.spreceiver, nullptr);
+    EXPECT_EQ(matchstate.aimpad, &s);
+    EXPECT_EQ(dribble.drill, 0);
+    // The user has moved the spot wide of the box, deep in the attacked end.
+    matchstate.aim = {pitch.halfwidth + 500, 0, pitch.boxline + 100};
+    int32_t n = 0;
+    for (; n < 100 && referee.state == 9; ++n)
+        TESTHOST::tick();
+    EXPECT_EQ(referee.state, 4);
+    EXPECT_GE(n, 59) << "120 ticks for the user";
+    const SIMPOINT& t = referee.mover.target;
+    EXPECT_GT(t.x, -pitch.halfwidth);
+    EXPECT_LE(t.x, pitch.halfwidth);
+    EXPECT_GE(t.z, 0);
+    EXPECT_LT(t.z, pitch.halflength);
+    EXPECT_EQ(drillstate.startspot.x, pitch.halfwidth - 16);
+    EXPECT_EQ(drillstate.startspot.z, pitch.boxline + 100);
+    EXPECT_EQ(foulrecord.spot.x, pitch.halfwidth - 16);
+    EXPECT_EQ(ballstate.outpos.z, pitch.boxline + 101);
+    taker->pad = nullptr;
+    s = {};
 }
 
 } // namespace

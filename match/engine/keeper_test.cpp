@@ -487,6 +487,14 @@ TEST_F(Keeper, GoalKick)
     EXPECT_EQ(k->statearg, 1); // not there yet
     placekeeper(ballstate.restartspot.x, -pitch.arealine - 160);
     PLAYER_setstate(k, 28, 1, 0);
+    k->flags |= PF::restartsetup;
+    matchstate.flags |= MS::walkin;
+    k->handler(k);
+    // At his place he leaves restart set-up mode, so the referee can end the
+    // walk-in; the ball waits for that.
+    EXPECT_FALSE(k->flags & PF::restartsetup);
+    EXPECT_EQ(k->statearg, 2);
+    matchstate.flags &= ~MS::walkin;
     k->handler(k);
     EXPECT_EQ(k->statearg, 3);
     EXPECT_EQ(matchstate.sptaker, k);

@@ -368,6 +368,9 @@ void KEEPER_state28(MATCHPLAYER* p)
     case 1:
         if (distance(m.pos, m.target) > 32)
             return;
+        // At his place: the restart need not wait for him any longer (else
+        // every goal kick waited out the referee's 40-second limit).
+        p->flags &= ~PF::restartsetup;
         facepoint(p, spot);
         step(p, 2);
         [[fallthrough]];

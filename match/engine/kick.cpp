@@ -771,10 +771,18 @@ void PLAYER_statekick(MATCHPLAYER* p)
         [[fallthrough]];
     case 3:
         if (matchstate.phase != PHASE_INPLAY) {
-            // A restart: the decision routine hears where the ball went.
+            // A restart: the decision routine hears where the ball went. A
+            // ball released beyond a line (a throw from behind the touch
+            // line) is judged once it is on the pitch or has come down.
+            const BALLSTATE& b = ballstate;
+            const bool onpitch = absval(b.pos.x) <= pitch.halfwidth + b.radius &&
+                                 absval(b.pos.z) <= pitch.halflength + b.radius;
+            const bool moving = b.speed != 0 || b.vel16.y != 0;
+            if (!onpitch && moving && b.bounces == 0)
+                break;
             if (restarttable.decide && p->team) {
                 const int32_t other = p->team->other ? p->team->other->index : 1 - p->team->index;
-                if (!ballstate.outofplay)
+                if (onpitch)
                     restarttable.decide(10, p->team->index);
                 else if (ballstate.bounces > 0 && pitch.venue == VENUE_INDOOR)
                     restarttable.decide(11, p->team->index);

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "lib/gfx/trig.h"
 #include "lib/sys/testabort.h"
+#include "match/engine/referee.h"
+#include "match/engine/restart.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -279,6 +284,47 @@ TEST_F(Kick, PreparedPassIsStruckInTheKickState)
     EXPECT_EQ(kickrequest.done, 1);
 }
 
+// A throw-in leaves the hands beyond the touchline: the referee hears of it
+// once the ball has come onto the pitch (play on), or has come down off it
+// (taken again), never while it is still on its way in.
+TEST_F(Kick, RestartKickWaitsForTheBallToComeOn)
+{
+    static std::vector<std::pair<int32_t, int32_t>> told;
+    told.clear();
+    restarttable.decide = [](int32_t event, int32_t team) { told.push_back({event, team}); };
+    struct CASE {
+        int32_t x, y, bounces, speed;
+        int32_t event; // -1: still waits
+    };
+    const int32_t out = pitch.halfwidth + ballstate.radius + 30;
+    for (const CASE& c : {CASE{out, 120, 0, 7, -1}, CASE{pitch.halfwidth - 20, 90, 0, 7, 10},
+                          CASE{out, 0, 1, 3, 1}, CASE{out, 0, 0, 0, 1}}) {
+        told.clear();
+        matchstate.phase = 1;
+        matchstate.restart = 1;
+        place(p, out + 48, 0, 768);
+        setball(c.x, c.y, 0);
+        ballstate.bounces = c.bounces;
+        ballstate.speed = c.speed;
+        PLAYER_setstate(p, 6, 3, 0);
+        p->statearg = 3; // the ball has left his hands
+        PLAYER_takepossession(p);
+        kickrequest.kicker = p;
+        kickrequest.done = 1;
+        PLAYER_statekick(p);
+        if (c.event < 0) {
+            EXPECT_TRUE(told.empty()) << c.x;
+            EXPECT_EQ(p->statearg, 3);
+        } else {
+            ASSERT_EQ(told.size(), 1u) << c.x << " " << c.bounces;
+            EXPECT_EQ(told[0].first, c.event);
+            EXPECT_EQ(told[0].second, p->team->index);
+            EXPECT_EQ(p->statearg, 4);
+        }
+    }
+    restarttable.decide = nullptr;
+}
+
 TEST_F(Kick, AnimationNumbersStopAtTheLastSet)
 {
     // Sets run from 0 to 206: a request naming 207 is not prepared as a valid
@@ -296,6 +342,39 @@ TEST_F(Kick, AnimationNumbersStopAtTheLastSet)
         PLAYER_setstate(p, 6, 0, 1);
         EXPECT_EQ(ballstate.speed, anim == 206 ? 0 : 5) << anim;
     }
+}
+
+TEST(KickRestart, ThrowFromBehindTheLineComesIntoPlay)
+{
+    // The taker stands 48 behind the touch line: the throw is judged once the
+    // ball is over the line, so play goes on instead of a second throw-in.
+    libtestinit();
+    TESTHOST::setup();
+    TESTHOST::loadformations(FORMWRITER_archive());
+    TESTHOST::start(5, 0, 240, true);
+    matchclock.steps = 2;
+    REF_decide(EV_INPLAY, 0);
+    matchstate.owner = matchstate.lastowner = nullptr;
+    ballstate.outpos = {pitch.halfwidth + 50, 0, 400};
+    REF_decide(EV_THROWIN, 1);
+    int32_t live = -1, outs = 0;
+    bool wasout = false;
+    for (int32_t i = 0; i < 3000 && live < 0; ++i) {
+        TESTHOST::tick();
+        outs += ballstate.outofplay && !wasout;
+        wasout = ballstate.outofplay != 0;
+        if (matchstate.phase == PHASE_INPLAY && referee.state == 0)
+            live = i;
+    }
+    ASSERT_GE(live, 0);
+    for (int32_t i = 0; i < 4; ++i)
+        TESTHOST::tick();
+    EXPECT_EQ(outs, 0);
+    EXPECT_EQ(matchstate.phase, PHASE_INPLAY);
+    EXPECT_EQ(ballstate.outofplay, 0);
+    EXPECT_LE(ballstate.pos.x, pitch.halfwidth + ballstate.radius);
+    ASSERT_NE(ballstate.lasttoucher, nullptr);
+    EXPECT_EQ(ballstate.lasttoucher->team->index, 1);
 }
 
 } // namespace

@@ -7,14 +7,19 @@
 // and nothing broke.
 //
 //   matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] [--vary] [--quiet]
-//              [--digestsonly]
+//              [--digestsonly] [--gate] [--trace FROM:TO]
 //
 // --long N plays the first N seeds with 45-minute halves (default 8);
 // --digests writes "seed digest" lines for comparison with another run;
 // --playonly hashes only what play reads (not the ball's frame, the event log
 // or the commentary); --vary also changes the library generator, the camera
 // heading and the speech answers: its digests must equal --playonly's;
-// --digestsonly reports as usual but fails only when it cannot run.
+// --digestsonly reports as usual but fails only when it cannot run;
+// --gate fails only for a match that hung, broke an invariant or did not
+// replay alike (what never happened is reported, not failed);
+// --trace prints a line a step (phase, referee, ball, owner, every player's
+// state and place) while the clock is within ticks FROM-TO.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,8 +64,11 @@ constexpr const char* EVENTNAMES[EV_COUNT] = {"goals",      "own goals",    "sho
 struct OPTIONS {
     int32_t seeds = 128, first = 0, longseeds = 8;
     const char* digests = nullptr;
-    bool playonly = false, vary = false, quiet = false, digestsonly = false;
+    bool playonly = false, vary = false, quiet = false, digestsonly = false, gate = false;
+    int64_t tracefrom = -1, traceto = -1;
 };
+
+OPTIONS options;
 
 struct OUTCOME {
     int64_t events[EV_COUNT] = {};
@@ -130,10 +138,42 @@ bool inarena(const SIMPOINT& p)
     return p.x >= -w && p.x <= w && p.z >= -l && p.z <= l;
 }
 
+// The ball may fly on over the stands until the crowd catches it and throws
+// it back, but only once it is out of play or play has stopped (a kick after
+// the whistle), and the stands end somewhere.
+bool ballinarena()
+{
+    const SIMPOINT& p = ballstate.pos;
+    if (inarena(p))
+        return true;
+    const int32_t beyond = std::max(std::abs(p.x) - pitch.halfstandwidth, std::abs(p.z) - pitch.halfstandlength);
+    return (ballstate.outofplay || matchstate.phase != PHASE_INPLAY) && beyond <= 2048;
+}
+
 void broke(OUTCOME& o, const std::string& what)
 {
     if (o.broken.size() < 8)
         o.broken.push_back(what + " at tick " + std::to_string(matchclock.ticks));
+}
+
+// One line a step for following a fault down to the tick.
+void traceline()
+{
+    const int64_t t = matchclock.ticks;
+    if (t < options.tracefrom || t > options.traceto)
+        return;
+    const BALLSTATE& b = ballstate;
+    std::printf("t %lld ph %d rs %d ref %d/%d/%d cd %d ball %d,%d,%d v %d,%d out %d own %d",
+                static_cast<long long>(t), matchstate.phase, matchstate.restart, referee.state, referee.step,
+                referee.substep, matchclock.countdown, b.pos.x, b.pos.y, b.pos.z, b.vx, b.vz, b.outofplay,
+                matchstate.owner ? int32_t(matchstate.owner - matchplayers) : -1);
+    std::printf(" rt %d spot %d,%d", referee.ticks, b.restartspot.x, b.restartspot.z);
+    if (const MATCHPLAYER* o = matchstate.owner)
+        std::printf(" ownerstep %d target %d,%d", o->statearg, o->mover.target.x, o->mover.target.z);
+    for (const MATCHPLAYER& p : matchplayers)
+        if (p.team)
+            std::printf(" | %d:%d %d,%d", int32_t(&p - matchplayers), p.state, p.mover.pos.x, p.mover.pos.z);
+    std::printf("\n");
 }
 
 // Checks that hold after every step.
@@ -142,11 +182,15 @@ void stepchecks(OUTCOME& o)
     for (const MATCHTEAM& t : matchteams)
         for (int i = 0; i < t.count && i < 11; ++i)
             if (!(t.players[i]->flags & PF::offpitch) && !inarena(t.players[i]->mover.pos)) {
-                broke(o, "a player left the arena");
+                const MATCHPLAYER& p = *t.players[i];
+                broke(o, "a player left the arena (player " + std::to_string(&p - matchplayers) + ", state " +
+                             std::to_string(p.state) + ", at " + std::to_string(p.mover.pos.x) + "," +
+                             std::to_string(p.mover.pos.z) + ")");
                 break;
             }
-    if (!inarena(ballstate.pos))
-        broke(o, "the ball left the arena");
+    if (!ballinarena())
+        broke(o, "the ball left the arena (at " + std::to_string(ballstate.pos.x) + "," +
+                     std::to_string(ballstate.pos.y) + "," + std::to_string(ballstate.pos.z) + ")");
     if (motionpool.count > 0 && motionpool.freecount <= 0)
         broke(o, "the motion pool is full");
     const int32_t* a = matchstats.teamstats[0].header;
@@ -214,6 +258,8 @@ OUTCOME play(int32_t setup, int32_t seed, bool longhalves, bool playonly, bool v
             lastphase = phase;
         }
         stepchecks(o);
+        if (options.tracefrom >= 0)
+            traceline();
     };
     for (int32_t index = 0; index < 5; ++index) {
         if (TESTHOST::periods[index].kind == PERIOD_EXTRATIME && index == 2)
@@ -285,6 +331,7 @@ int run(const OPTIONS& opt)
         const int32_t seed = opt.first + i;
         const bool longhalves = i < opt.longseeds;
         const OUTCOME o = play(seed, seed, longhalves, opt.playonly, opt.vary);
+        options.tracefrom = -1; // the replays below would trace again
         ticks += o.ticks;
         for (int e = 0; e < EV_COUNT; ++e)
             total[e] += o.events[e];
@@ -314,7 +361,13 @@ int run(const OPTIONS& opt)
                             e + 1 < EV_COUNT ? ", " : "\n");
             for (const std::string& b : o.broken)
                 std::printf("  BROKEN: %s\n", b.c_str());
+        } else {
+            for (const std::string& b : o.broken)
+                std::printf("seed %d BROKEN: %s\n", seed, b.c_str());
+            if (!o.ended)
+                std::printf("seed %d HUNG in period %d\n", seed, o.hungperiod);
         }
+        std::fflush(stdout);
     }
     if (digests)
         std::fclose(digests);
@@ -339,7 +392,9 @@ int run(const OPTIONS& opt)
     list("seeds that did not replay alike", unsteady);
     if (opt.digestsonly)
         return 0;
-    return missing.empty() && hung.empty() && broken.empty() && unsteady.empty() ? 0 : 1;
+    if (!hung.empty() || !broken.empty() || !unsteady.empty())
+        return 1;
+    return missing.empty() || opt.gate ? 0 : 1;
 }
 
 } // namespace
@@ -347,7 +402,8 @@ int run(const OPTIONS& opt)
 
 int main(int argc, char** argv)
 {
-    kova::OPTIONS opt;
+    kova::OPTIONS& opt = kova::options;
+    long long from = 0, to = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -367,10 +423,14 @@ int main(int argc, char** argv)
             opt.quiet = true;
         else if (a == "--digestsonly")
             opt.digestsonly = true;
+        else if (a == "--gate")
+            opt.gate = true;
+        else if (a == "--trace" && more && std::sscanf(argv[++i], "%lld:%lld", &from, &to) == 2)
+            opt.tracefrom = from, opt.traceto = to;
         else {
             std::fprintf(stderr,
                          "usage: matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] "
-                         "[--vary] [--quiet] [--digestsonly]\n");
+                         "[--vary] [--quiet] [--digestsonly] [--gate] [--trace FROM:TO]\n");
             return 2;
         }
     }

@@ -619,8 +619,11 @@ void PLAYER_stateclosedown(MATCHPLAYER* p)
             MOVE_startsprint(p);
     }
     if (ball.pos.y <= 56) {
-        const SIMPOINT Q = {SIMMATH_wrapadd(ball.pos.x, SIMMATH_wrapmul(10, owner->mover.velocity.dx)), 0,
-                            SIMMATH_wrapadd(ball.pos.z, SIMMATH_wrapmul(10, owner->mover.velocity.dz))};
+        // Ten ticks of the owner's run ahead of the ball: his 16.16 velocity
+        // words scaled to whole units (added raw they would put the point
+        // thousands away and no tackle could follow a running owner).
+        const SIMPOINT Q = {ball.pos.x + int32_t((10 * int64_t(owner->mover.velocity.dx)) >> 16), 0,
+                            ball.pos.z + int32_t((10 * int64_t(owner->mover.velocity.dz)) >> 16)};
         const int32_t g = distance(m.pos, Q);
         const int32_t h = folded(intatan(Q.x - m.pos.x, Q.z - m.pos.z), owner->mover.heading);
         bool slide = false;

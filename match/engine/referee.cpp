@@ -460,4 +460,6 @@ void REF_updatepractice()
         REF_checkballout();
 }
 
+int32_t REF_practicekind4() { return practice() && drillstate.drilltype == DRILL_KICKOFF ? 1 : 0; }
+
 } // namespace kova

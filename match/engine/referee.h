@@ -43,5 +43,7 @@ int32_t REF_nextkicker(int32_t team, int32_t slot);
 void REF_keeperdrop(MATCHPLAYER* player);
 int32_t REF_teamshooting(int32_t team);
 void REF_updatepractice();
+// 1 in a practice match whose drill is the kick-off drill.
+int32_t REF_practicekind4();
 
 } // namespace kova

@@ -12,12 +12,14 @@
 #include "match/engine/launch.h"
 #include "match/engine/lineup.h"
 #include "match/engine/match.h"
+#include "match/engine/pad.h"
 #include "match/engine/player.h"
 #include "match/engine/referee.h"
 #include "match/engine/search.h"
 #include "match/engine/setpiece.h"
 #include "match/engine/shape.h"
 #include "match/engine/stats.h"
+#include "match/engine/tackle.h"
 #include "match/engine/team.h"
 #include "services/matchsetup.h"
 
@@ -735,17 +737,36 @@ void REF_dosetpiece()
         ms.phase = ms.restart;
         SETPIECE_start(taker);
         SETPIECE_handover(taker);
+        // The drill's word of the dribble record keeps the receiver.
+        dribble.drill = ms.spreceiver ? int32_t(ms.spreceiver - matchplayers) + 1 : 0;
         nextstep();
         break;
     case 1:
-        if (ms.spreceiver || referee.ticks >= 120)
+        if (ms.spreceiver || referee.ticks >= 120) {
+            if (!ms.spreceiver) {
+                // The referee's practice target: somewhere in the attacked half.
+                const uint32_t w = uint32_t(pitch.width > 0 ? pitch.width : 1);
+                const uint32_t l = uint32_t(pitch.halflength > 0 ? pitch.halflength : 1);
+                const int32_t x = pitch.halfwidth - int32_t(uint32_t(SIMMATH_random()) % w);
+                const int32_t z = int32_t(uint32_t(SIMMATH_random()) % l);
+                const SIMPOINT t = {x, referee.mover.target.y, z};
+                MOVE_settarget(&referee.mover, &t);
+            }
             nextstep();
+        }
         break;
     default:
-        if (ms.spreceiver)
+        if (ms.spreceiver) {
             MOVE_settarget(&ms.spreceiver->mover, &ms.spreceiver->mover.pos);
-        if (referee.ticks < 30)
-            break;
+            if (referee.ticks < 30)
+                break;
+        }
+        // The drill judges the set-up: a spot the user has moved with the aim
+        // pad is kept inside the drill's area and becomes the attempt's spot.
+        if (ms.aimpad) {
+            DRILL_clampspot(ms.aimpad->word & 3);
+            DRILL_setspot();
+        }
         SETPIECE_clear();
         matchhooks.event(21);
         REF_nextrestart();

@@ -16,7 +16,7 @@ struct DRIBBLE {
     int32_t countdown; // 20 when the dribbler kicks; the match step counts it down
     int32_t spare;
     int32_t pressure;
-    int32_t drill;
+    int32_t drill; // the practice set piece's receiver: player number + 1, 0 none
 };
 
 extern DRIBBLE dribble;

@@ -303,13 +303,24 @@ void PLAYER_statethrowin(MATCHPLAYER* p)
         SIMVECTOR v = {};
         bool clamp = true;
         MATCHTEAM& team = *p->team;
-        if (team.routinestep != 0) {
-            // Routine points are the open play's: the throw falls back to the
-            // computer's choice.
+        bool routine = false;
+        if (team.routinestep == 1 || team.routinestep == 2) {
+            // A routine point short of the attacked goal line takes the throw
+            // and the routine moves on; one beyond it ends the routine.
+            const SIMPOINT& r = setpieceaim.arcpoints[team.routinestep];
+            if (team.end == 0 ? r.z < pitch.halflength : r.z > -pitch.halflength) {
+                team.routinestep = team.routinestep == 1 ? 2 : 0;
+                a = r;
+                routine = true;
+            } else {
+                team.routinestep = 0;
+                ms.spresult = 8;
+            }
+        } else if (team.routinestep != 0) {
             team.routinestep = 0;
             ms.spresult = 8;
         }
-        switch (ms.spresult) {
+        switch (routine ? 0 : ms.spresult) {
         case 1:
         case 4:
             PAD_restorestate(p->pad);
@@ -376,7 +387,7 @@ void PLAYER_statethrowin(MATCHPLAYER* p)
         COMM_delaycue(456, 30, p);
         COMM_logplayerevent(p, 13, nullptr);
         p->statearg = 6;
-        if (ms.spresult == 8)
+        if (!routine && ms.spresult == 8)
             AI_distribute(p, anim);
         else
             kicknow(p);

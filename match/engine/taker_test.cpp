@@ -114,6 +114,52 @@ TEST_F(Taker, ALongThrowIsNotClamped)
     }
 }
 
+// A throw-in with the team's routine under way goes to the routine point and
+// moves the routine on; a point beyond the attacked goal line ends the routine
+// and the computer chooses.
+TEST_F(Taker, ThrowInFollowsTheRoutinePoints)
+{
+    struct CASE {
+        int32_t step, pointz, nextstep, result;
+    } cases[] = {{1, 900, 2, 0}, {2, 900, 0, 0}, {1, 99999, 0, 8}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " point z " << c.pointz);
+        TESTHOST::start(5);
+        matchsetup.skill = 0;
+        matchstate.phase = matchstate.restart = 1;
+        matchstate.restartteam = 0;
+        matchstate.flags &= ~MS::walkin;
+        MATCHTEAM& t = matchteams[0];
+        MATCHPLAYER* p = t.players[6];
+        const int32_t f = t.end == 0 ? 1 : -1;
+        SIMPOINT at{pitch.halfwidth, 0, f * 400};
+        PLAYER_place(p, &at, 0);
+        BALL_setpos(&at, 0);
+        ballstate.outpos = at;
+        PLAYER_setstate(p, 15, 0, 0);
+        SETPIECE_start(p);
+        p->statearg = 5;
+        p->stateticks = 400;
+        const SIMPOINT point{pitch.halfwidth - 600, 0, f * c.pointz};
+        setpieceaim.arcpoints[c.step] = point;
+        t.routinestep = c.step;
+        kickrequest = {};
+        PLAYER_statethrowin(p);
+        EXPECT_EQ(t.routinestep, c.nextstep);
+        EXPECT_EQ(kickrequest.kind, 10);
+        EXPECT_EQ(p->state, 6);
+        if (c.result == 8) {
+            EXPECT_EQ(matchstate.spresult, 8);
+            continue;
+        }
+        // The throw goes at the point: across the pitch and 500 on.
+        const int32_t dx = kickrequest.vector[1], dz = kickrequest.vector[2];
+        EXPECT_LT(dx, 0);
+        EXPECT_GT(dz * f, 0);
+        EXPECT_NEAR(double(dz * f) / double(-dx), 500.0 / 600.0, 0.05);
+    }
+}
+
 TEST_F(Taker, PenaltyPowerNeverDividesByZero)
 {
     // Attribute 1 has a spread of 0 and values above 15 have no entry.

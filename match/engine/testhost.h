@@ -425,7 +425,12 @@ struct TESTHOST {
         if (c.humans)
             MATCH_setpadbuttonshook(scriptedpad);
         MATCH_setobjects(tables[0], tables[1], tables[2], tables[3], tables[4], motiondata());
+        // Venue 4 keeps a pitch the host laid out; this host lays out none,
+        // so the last match's pitch must not carry over: it plays as venue 1.
+        if (c.venue == VENUE_CUSTOM)
+            pitch.width = pitch.length = 0;
         MATCH_setpitch(c.venue);
+        TEAMSEL_indoor = c.venue == VENUE_INDOOR;
         MATCH_sethalflength(c.halfminutes * 60);
         MATCH_setskill(c.skill);
         bindrules();
@@ -453,8 +458,10 @@ struct TESTHOST {
     }
 
     // One period from its start until the engine says it is over, or until
-    // the bound (length + added time + 300 clock seconds) has passed: 1 when
-    // it ended. 'each' runs after every step.
+    // the bound (length + added time + 300 clock seconds) has passed, or the
+    // ball has been dead for 300 clock seconds at a stretch (a restart that
+    // never comes: the added time grows with it, so the first bound would
+    // not): 1 when it ended. 'each' runs after every step.
     template <typename EACH>
     static bool playperiod(int32_t index, EACH each)
     {
@@ -462,11 +469,13 @@ struct TESTHOST {
         // The engine never clears periodticks (nothing in it reads the word):
         // count from where this period began.
         const int32_t start = matchclock.periodticks;
+        int64_t dead = 0;
         while (!(matchclock.clockflags & CLOCK_PERIODOVER)) {
             const int64_t bound = (int64_t(matchclock.periodlength) + matchclock.addedseconds + 300) * 60;
-            if (int64_t(matchclock.periodticks) - start > bound)
+            if (int64_t(matchclock.periodticks) - start > bound || dead > 300 * 60)
                 return false;
             MATCH_tick(2 << 16);
+            dead = (matchclock.clockflags & CLOCK_DEAD) ? dead + matchclock.steps : 0;
             each();
         }
         return true;

@@ -47,4 +47,47 @@ struct DIRECTORSTATE {
 
 extern DIRECTORSTATE directorstate;
 
+// The panel and the session loop, above this layer: bound by the session at
+// start-up. Defaults: the panel posts nothing and is never busy; a scripted
+// sequence reports ended (1) at once; the rest does nothing. The three words
+// are the session loop's.
+struct DIRECTORHOOKS {
+    void (*HUD_post)(int32_t kind);
+    void (*HUD_hide)();
+    void (*HUD_restore)();
+    void (*HUD_showscore)();
+    void (*HUD_hidescore)();
+    int32_t (*HUD_isbusy)();
+    void (*MATCHLOOP_startsequence)();
+    void (*MATCHLOOP_endsequence)();
+    int32_t (*MATCHLOOP_sequenceended)(); // 0 running, 1 ended, 2 skipped
+    void (*MATCHLOOP_requestfastmove)();
+    void (*MATCHLOOP_applyfastmove)();
+    void (*MATCHLOOP_skiphighlights)();
+    void (*MATCHLOOP_openmenu)();
+    void (*MATCHLOOP_quit)();
+    void (*MATCHLOOP_releaseplayercontrol)(MATCHPLAYER* player);
+    int32_t* replayrequest;
+    int32_t* replayend; // 0 playing, 1 ended, 2 skipped
+    int32_t* hotkeyslocked;
+};
+
+extern DIRECTORHOOKS DIRECTOR_hooks;
+
+// The start and tick handlers of the 27 presentation events (none where an
+// event has no handler).
+using PRESEVENTFN = void (*)();
+using PRESTICKFN = int32_t (*)();
+extern const std::array<PRESEVENTFN, 27> PRESEVENTSTART;
+extern const std::array<PRESTICKFN, 27> PRESEVENTTICK;
+
+void DIRECTOR_resethooks();
+// Hook slots 5 and 6 of the engine.
+void DIRECTOR_raise(int32_t event);
+int32_t DIRECTOR_tick(int32_t event);
+int32_t DIRECTOR_runreplay();
+void DIRECTOR_resethighlight();
+void DIRECTOR_tickhighlight();
+void DIRECTOR_queuehighlight(int32_t countdown, int32_t importance, int32_t frames);
+
 } // namespace kova

@@ -10,11 +10,11 @@
 #include "lib/sys/random.h"
 #include "match/engine/match.h"
 #include "match/engine/motion.h"
-#include "match/engine/referee.h"
 #include "match/view/art.h"
 #include "match/view/kit.h"
 #include "match/view/kitlut.h"
 #include "match/view/pal.h"
+#include "match/view/playback.h"
 #include "match/view/stadium.h"
 #include "services/matchsetup.h"
 #include "services/teamdb.h"
@@ -56,15 +56,9 @@ void modelnolimbs(int32_t*) { }
 
 int32_t modellivepose(int32_t record, BONEPOSE* bones)
 {
-    const MOSTATE* head = nullptr;
-    if (record == MODEL_REFEREE)
-        head = referee.anim.motions;
-    else if (record >= 0 && record < MODEL_REFEREE && MODEL_render[record].player)
-        head = MODEL_render[record].player->anim.motions;
-    if (!head)
-        return 0;
-    MOTION_samplepose(head, bones);
-    return 1;
+    // The replay's work frame while a playback runs, else the live motions.
+    const MATCHPLAYER* player = record >= 0 && record < MODEL_REFEREE ? MODEL_render[record].player : nullptr;
+    return REPLAY_getpose(record, player, bones);
 }
 
 // The keeper index each side had before the last re-read.

@@ -2,9 +2,18 @@
 
 #include <cstring>
 
+#include "lib/gfx/font/text.h"
+#include "lib/gfx/scale.h"
 #include "lib/sys/bytes.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/timer.h"
 #include "match/engine/match.h"
+#include "match/engine/motion.h"
+#include "match/engine/referee.h"
+#include "match/view/model.h"
+#include "match/view/view.h"
+#include "services/fefont.h"
+#include "services/lang.h"
 #include "match/view/replay.h"
 #include "services/teamdb.h"
 
@@ -229,5 +238,107 @@ HILITESLOT* REPLAY_storehighlight(int32_t importance, int32_t frames, int32_t)
 }
 
 void REPLAY_setoverlay(int32_t mode) { playbackstate.overlay = mode; }
+
+void REPLAY_playhighlight(int32_t n)
+{
+    PLAYBACKSTATE& p = playbackstate;
+    if (n < 0) {
+        p.overlay = 0;
+        REPLAY_stopplay(-1);
+        if (p.instant == 0)
+            MODEL_restoreteams(nullptr);
+        p.instant = 0;
+        return;
+    }
+    p.overlay = 2;
+    REPLAY_stopplay(-1);
+    HILITESLOT* slot = n < 3 && p.highlightsready ? &p.slots[size_t(n)] : nullptr;
+    if (!slot || slot->importance == 0) {
+        REPLAY_startplay(nullptr, -1);
+        REPLAY_stepback(150);
+        p.instant = 1;
+    } else {
+        MODEL_restoreteams(reinterpret_cast<const uint8_t*>(slot->definition));
+        REPLAY_startplay(slot->block, -1);
+        REPLAY_stepback(65536);
+        p.instant = 0;
+    }
+}
+
+void REPLAY_unpackframe()
+{
+    const REPFRAME* f = replaystate.workframe;
+    if (!f)
+        return;
+    const auto* counts = reinterpret_cast<const uint8_t*>(&f->v[211]);
+    auto place = [f](int32_t record, int32_t base) {
+        MODEL_state.world[record] = {f->v[size_t(base)] * 4, f->v[size_t(base + 1)] * 4 + 24, f->v[size_t(base + 2)] * 4};
+        MODEL_render[record].heading = f->v[size_t(base + 3)];
+    };
+    for (int32_t i = 0; i < counts[0] && i < 11; ++i)
+        place(i, 115 + 4 * i);
+    for (int32_t i = 0; i < counts[1] && i < 11; ++i)
+        place(11 + i, 159 + 4 * i);
+    place(MODEL_REFEREE, 203);
+}
+
+int32_t REPLAY_getpose(int32_t i, const MATCHPLAYER* player, BONEPOSE* pose)
+{
+    if (i < 0 || i > 22)
+        return 0;
+    if (REPLAY_isplaying()) {
+        const MOTIONFILE* motions = MOTION_current();
+        if (!motions)
+            return 0;
+        MOTION_unpack(motions, &replaystate.workframe->v[size_t(5 * i)], pose);
+        return 1;
+    }
+    const MOSTATE* head = i == 22 ? referee.anim.motions : player ? player->anim.motions : nullptr;
+    if (!head)
+        return 0;
+    MOTION_samplepose(head, pose);
+    return 1;
+}
+
+void REPLAY_drawoverlay()
+{
+    PLAYBACKSTATE& p = playbackstate;
+    const REPLAYSTATE& r = replaystate;
+    const VIEWPORT& vp = VIEW_viewport;
+    struct {
+        int32_t x, y, height;
+    } w = {vp.windowx, vp.windowy, vp.windowheight};
+    // Placed for the full 640 x 480 view; a window that does not start at
+    // the screen's left edge scales everything by its height.
+    bool scaled = w.x != 0;
+    int32_t f = scaled ? int32_t((int64_t(w.height) << 16) / 480) : 0x10000;
+    auto at = [&](int32_t v, int32_t edge) { return scaled ? int32_t((int64_t(v) * f + 0x8000) >> 16) + edge : v; };
+    switch (p.overlay) {
+    case 1:
+        if (int32_t(ticks - p.blinkdeadline) > 0) {
+            p.blinkon ^= 1;
+            p.blinkdeadline = ticks + (p.blinkon ? 100 : 50);
+        }
+        if (r.icons[0])
+            scaletmaskffactor2(f, r.icons[0], at(20, w.x), at(30, w.y));
+        if (p.blinkon && r.icons[1])
+            scaletmaskffactor2(f, r.icons[1], at(31, w.x), at(45, w.y));
+        break;
+    case 2: {
+        if (r.caption)
+            scaletmaskffactor2(f, r.caption, at(0, w.x), at(0, w.y));
+        char text[256];
+        LANG_textupper(490, text);
+        FEFONT_set_font(r.font);
+        FEFONT_set_colour(0);
+        int32_t x = at(94, w.x);
+        int32_t y = scaled ? w.y + (int32_t((int64_t(64) * f + 0x8000) >> 16) - 16) / 2 : 18;
+        forftextxy(x, y, "%s", text);
+        break;
+    }
+    default:
+        break;
+    }
+}
 
 } // namespace kova

@@ -11,6 +11,8 @@
 namespace kova {
 
 struct REPFRAME;
+struct MATCHPLAYER;
+struct BONEPOSE;
 
 // The line-ups of a highlight's moment (112 bytes).
 struct HIDEF {
@@ -55,5 +57,15 @@ void REPLAY_clearhighlights();
 void REPLAY_freehighlights();
 HILITESLOT* REPLAY_storehighlight(int32_t importance, int32_t frames, int32_t unused);
 void REPLAY_setoverlay(int32_t mode);
+void REPLAY_drawoverlay();
+// n >= 0 plays highlight slot n (an empty one: the ring's last 150 steps);
+// n < 0 stops it.
+void REPLAY_playhighlight(int32_t n);
+// The work frame into the render positions and headings.
+void REPLAY_unpackframe();
+// Record i's pose (0-10 team 0, 11-21 team 1, 22 the referee): from the
+// work frame while a playback runs, else from the live motions; 0 when the
+// live figure has none.
+int32_t REPLAY_getpose(int32_t i, const MATCHPLAYER* player, BONEPOSE* pose);
 
 } // namespace kova

@@ -2,6 +2,7 @@
 // wrap, dropping the oldest, and saved copies.
 #include "match/view/replay.h"
 #include "match/view/playback.h"
+#include "match/view/model.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "match/engine/ball.h"
 #include "match/engine/match.h"
+#include "match/engine/motion.h"
 #include "match/engine/referee.h"
 #include "services/matchsetup.h"
 #include "services/svctest.h"
@@ -314,6 +316,40 @@ TEST_F(Replay, HighlightsReplaceTheLeastImportantAndPlayFromTheirFirstFrame)
     REPLAY_stopplay(-1);
     REPLAY_clearhighlights();
     EXPECT_EQ(playbackstate.slots[2].importance, 0);
+}
+
+TEST_F(Replay, AnEmptyHighlightPlaysTheRingsLastStepsAndLeavesTheLineUps)
+{
+    recordframes(300, 5);
+    REPLAY_playhighlight(1);
+    EXPECT_TRUE(REPLAY_isplaying());
+    EXPECT_EQ(playbackstate.instant, 1);
+    EXPECT_EQ(playbackstate.overlay, 2);
+    EXPECT_EQ(replaystate.playcount - playbackstate.playposition, 150);
+    REPLAY_playhighlight(-1);
+    EXPECT_FALSE(REPLAY_isplaying());
+    EXPECT_EQ(playbackstate.overlay, 0);
+    EXPECT_EQ(playbackstate.instant, 0);
+}
+
+TEST_F(Replay, TheViewDrawsFromTheWorkFrameLiveOrReplayed)
+{
+    auto frames = recordframes(20, 40);
+    REPLAY_unpackframe(); // live: the newest frame
+    EXPECT_EQ(MODEL_state.world[3].x, 4 * int16_t(matchplayers[3].mover.pos.x));
+    EXPECT_EQ(MODEL_state.world[3].y, 4 * int16_t(matchplayers[3].mover.pos.y) + 24);
+    EXPECT_EQ(MODEL_state.world[14].z, 4 * int16_t(matchplayers[14].mover.pos.z));
+    EXPECT_EQ(MODEL_render[14].heading, int16_t(matchplayers[14].mover.heading));
+    EXPECT_EQ(MODEL_state.world[MODEL_REFEREE].x, 4 * int16_t(referee.mover.pos.x));
+    ASSERT_GT(REPLAY_startplay(nullptr, -1), 10);
+    REPLAY_stepback(10);
+    REPLAY_unpackframe();
+    EXPECT_EQ(MODEL_state.world[3].x, 4 * frames[frames.size() - 11].v[115 + 12]);
+    // No live motion and none recorded: no pose either way but the replay's.
+    BONEPOSE bones[18];
+    EXPECT_EQ(REPLAY_getpose(23, nullptr, bones), 0);
+    REPLAY_stopplay(-1);
+    EXPECT_EQ(REPLAY_getpose(3, &matchplayers[3], bones), 0);
 }
 
 } // namespace

@@ -1,0 +1,266 @@
+// The director against recording hooks: camera requests and panel posts per
+// event and restart kind, how long each event holds the engine, the goal's
+// hold, highlight and replay, and the replay camera.
+#include "match/view/director.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "lib/sys/random.h"
+#include "lib/sys/testabort.h"
+#include "lib/sys/timer.h"
+#include "platform/cpu.h"
+#include "match/engine/match.h"
+#include "match/view/camera.h"
+#include "match/view/view.h"
+#include "services/matchsetup.h"
+#include "services/options.h"
+
+namespace kova {
+namespace {
+
+std::vector<int32_t> posts;
+int32_t sequence = 1; // 0 running, 1 ended, 2 skipped
+int32_t words[3];
+int32_t fastmoves = 0, quits = 0;
+
+struct Director : ::testing::Test {
+    void SetUp() override
+    {
+        MATCH_setpitch(0);
+        matchstate = {};
+        matchclock = {};
+        matchsetup.gametype = 0;
+        matchteams[0].humans = 1;
+        matchteams[1].humans = 0;
+        OPTIONS_setraw(8, 1);
+        posts.clear();
+        sequence = 1;
+        words[0] = words[1] = words[2] = 0;
+        fastmoves = quits = 0;
+        DIRECTOR_resethooks();
+        DIRECTOR_hooks.HUD_post = [](int32_t kind) { posts.push_back(kind); };
+        DIRECTOR_hooks.MATCHLOOP_startsequence = [] { sequence = 0; };
+        DIRECTOR_hooks.MATCHLOOP_endsequence = [] { sequence = 1; };
+        DIRECTOR_hooks.MATCHLOOP_sequenceended = [] { return sequence; };
+        DIRECTOR_hooks.MATCHLOOP_requestfastmove = [] { ++fastmoves; };
+        DIRECTOR_hooks.MATCHLOOP_quit = [] { ++quits; };
+        DIRECTOR_hooks.replayrequest = &words[0];
+        DIRECTOR_hooks.replayend = &words[1];
+        DIRECTOR_hooks.hotkeyslocked = &words[2];
+        VIEW_hooks.PAL_fadeout = [] {};
+        VIEW_hooks.PAL_fadein = [] {};
+        directorstate.running = {};
+        CAMERA_init(0, 0);
+    }
+    void TearDown() override { VIEW_reset(); }
+    // The camera requests waiting, as (mode, value, delay).
+    std::vector<std::array<int32_t, 3>> requests()
+    {
+        std::vector<std::array<int32_t, 3>> out;
+        for (int32_t i = 0; i < camerastate.requests.count; ++i) {
+            const auto& e = camerastate.requests.entry[i];
+            out.push_back({e.mode, e.value, e.delay});
+        }
+        camerastate.requests.count = 0;
+        return out;
+    }
+    // Ticks the engine waits on the event.
+    int32_t held(int32_t event, int32_t limit = 5000)
+    {
+        int32_t n = 0;
+        while (DIRECTOR_tick(event) && n < limit) {
+            ++matchclock.ticks;
+            ++n;
+        }
+        return n;
+    }
+};
+
+using REQ = std::vector<std::array<int32_t, 3>>;
+
+TEST_F(Director, RestartsFrameTheirKindForHumansAndComputers)
+{
+    struct Case {
+        int32_t kind, team;
+        REQ want;
+        std::vector<int32_t> posted;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, {{0, 1, 0}}, {1}},
+        {1, 0, {{12, 0, 100}}, {}},
+        {1, 1, {{20, 0, 100}}, {}},
+        {2, 0, {{11, 0, 100}}, {}},
+        {2, 1, {{21, 0, 100}}, {}},
+        {3, 0, {{9, 0, 100}}, {}},
+        {3, 1, {}, {}},
+        {4, 0, {{13, 0, 100}}, {}},
+        {5, 1, {{29, 1, 50}}, {}},
+        {6, 0, {{13, 1, 0}}, {}},
+        {7, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        matchstate.restart = c.kind;
+        matchstate.restartteam = c.team;
+        DIRECTOR_raise(17);
+        EXPECT_EQ(requests(), c.want) << "kind " << c.kind << " team " << c.team;
+        EXPECT_EQ(posts, c.posted) << "kind " << c.kind;
+        EXPECT_EQ(directorstate.refreshpending, 1);
+    }
+}
+
+TEST_F(Director, EventsPostAndHoldTheEngineAsLongAsTheySay)
+{
+    struct Case {
+        int32_t event;
+        std::vector<int32_t> posted;
+        int32_t ticks;
+    };
+    for (Case c : {Case{4, {3}, 12}, Case{5, {}, 120}, Case{6, {7}, 180}, Case{8, {14}, 12}, Case{11, {5}, 12},
+                   Case{13, {6}, 12}, Case{23, {28}, 0}, Case{1, {}, 420}, Case{10, {}, 0}}) {
+        SetUp();
+        DIRECTOR_raise(c.event);
+        EXPECT_EQ(posts, c.posted) << "event " << c.event;
+        EXPECT_EQ(held(c.event), c.ticks) << "event " << c.event;
+    }
+    // A kick-off while the opening sequence runs holds up to 600 ticks.
+    SetUp();
+    camerastate.mode = 15;
+    matchstate.restart = 0;
+    DIRECTOR_raise(17);
+    EXPECT_EQ(held(17), 600);
+    // A penalty taker: the shoot-out's panel, else 29, nothing in practice.
+    matchclock.periodkind = PERIOD_SHOOTOUT;
+    posts.clear();
+    DIRECTOR_raise(25);
+    matchclock.periodkind = PERIOD_FIRSTHALF;
+    DIRECTOR_raise(25);
+    matchsetup.gametype = 4;
+    DIRECTOR_raise(25);
+    EXPECT_EQ(posts, (std::vector<int32_t>{10, 29}));
+}
+
+TEST_F(Director, AComputerSetPieceGetsNoCameraButThePanelPosts)
+{
+    matchstate.phase = 5;
+    matchstate.restartteam = 1;
+    DIRECTOR_raise(18);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(posts, (std::vector<int32_t>{29}));
+    matchstate.restartteam = 0;
+    DIRECTOR_raise(18);
+    EXPECT_EQ(requests(), (REQ{{10, 1, 0}}));
+    EXPECT_EQ(directorstate.setpiecekind, 5);
+    DIRECTOR_raise(19);
+    EXPECT_EQ(directorstate.setpiecepoint, 1);
+    EXPECT_EQ(requests(), (REQ{{28, 0, 0}}));
+}
+
+TEST_F(Director, WithoutReplaysAGoalHoldsTenSecondsOfCelebration)
+{
+    OPTIONS_setraw(8, 0);
+    DIRECTOR_raise(2);
+    EXPECT_EQ(posts, (std::vector<int32_t>{12}));
+    EXPECT_EQ(requests(), (REQ{{5, 0, 100}}));
+    int32_t n = held(2);
+    EXPECT_EQ(n, 600);
+    EXPECT_EQ(directorstate.goalstored, 1);
+    EXPECT_GE(fastmoves, 1);
+}
+
+TEST_F(Director, AGoalInAShootOutPostsItsPanelAndNeverReplays)
+{
+    matchclock.periodkind = PERIOD_SHOOTOUT;
+    DIRECTOR_raise(2);
+    EXPECT_EQ(posts, (std::vector<int32_t>{20}));
+    EXPECT_EQ(held(2), 600);
+    EXPECT_EQ(words[0], 0); // no replay asked for
+}
+
+TEST_F(Director, ASkippedCelebrationGetsNoReplay)
+{
+    directorstate.replaysource = 1; // as if a highlight was stored
+    DIRECTOR_raise(2);
+    EXPECT_EQ(held(2, 200), 200); // held, the sequence running
+    sequence = 2; // the player skips
+    int32_t n = held(2);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(words[0], 0);
+    EXPECT_GE(fastmoves, 1);
+}
+
+TEST_F(Director, TheReplayCameraIsNeverTheChosenOne)
+{
+    for (int32_t venue : {0, 3}) {
+        MATCH_setpitch(venue);
+        std::set<int32_t> used;
+        seedrandom(7);
+        for (int32_t chosenmode = 0; chosenmode < 8; ++chosenmode) {
+            for (uint32_t draw = 0; draw < 40; ++draw) {
+                CAMERA_init(chosenmode, venue);
+                directorstate.replaystep = 1;
+                ASSERT_EQ(DIRECTOR_runreplay(), 1);
+                int32_t cam = CAMERA_getmode();
+                EXPECT_NE(cam, chosenmode);
+                EXPECT_EQ(words[0], 1);
+                used.insert(cam);
+                camerastate.requests.count = 0;
+            }
+        }
+        std::string seen;
+        for (int32_t m : used)
+            seen += std::to_string(m) + " ";
+        if (venue == 3)
+            EXPECT_EQ(used, (std::set<int32_t>{0, 2, 6})) << seen;
+        else
+            EXPECT_EQ(used.size(), 8u) << seen;
+    }
+}
+
+TEST_F(Director, TheReplayRunsItsStepsAndADemoEndsWhenItIsSkipped)
+{
+    // The replay's syncs wait on the clock even without a link.
+    memtestinit();
+    platform_resetcpu();
+    inittimer(1000);
+    timerhz = 100;
+    platform_startinterrupts();
+    matchsetup.gametype = 5;
+    CAMERA_init(3, 0);
+    directorstate.replaystep = 0;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(DIRECTOR_runreplay(), 1);
+    EXPECT_EQ(directorstate.replaystep, 5);
+    EXPECT_EQ(DIRECTOR_runreplay(), 1); // plays while replayend is 0
+    EXPECT_EQ(directorstate.replaystep, 5);
+    words[1] = 2; // skipped
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(DIRECTOR_runreplay(), 1);
+    EXPECT_EQ(CAMERA_getmode(), 3); // the chosen mode is back
+    EXPECT_EQ(DIRECTOR_runreplay(), 0);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(DIRECTOR_runreplay(), 0); // finished
+    platform_stopinterrupts();
+    restoretimer();
+}
+
+TEST_F(Director, AQueuedHighlightComesDueOrIsReplaced)
+{
+    DIRECTOR_queuehighlight(30, 1, 250);
+    for (int i = 0; i < 10; ++i)
+        DIRECTOR_tickhighlight();
+    DIRECTOR_queuehighlight(25, 5, 250);
+    EXPECT_EQ(directorstate.pending.countdown, 25);
+    for (int i = 0; i < 25; ++i)
+        DIRECTOR_tickhighlight();
+    EXPECT_EQ(directorstate.pending.countdown, 0);
+    EXPECT_EQ(directorstate.pending.importance, 5);
+    DIRECTOR_resethighlight();
+    EXPECT_EQ(directorstate.pending.frames, 250);
+}
+
+} // namespace
+} // namespace kova
