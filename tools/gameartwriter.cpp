@@ -7,6 +7,7 @@
 
 #include "tools/fontwriter.h"
 #include "tools/formwriter.h"
+#include "tools/limbwriter.h"
 #include "tools/motionwriter.h"
 #include "tools/packer.h"
 
@@ -88,13 +89,6 @@ SHAPEDESC gashape(const std::string& name, const GACANVAS& c, const std::vector<
     return shape_indexed(name, c.w, c.h, c.px, palette);
 }
 
-std::string gahex2(int v)
-{
-    char b[3];
-    std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-    return b;
-}
-
 // Kit pictures are drawn in colour classes: pixel = 16 x class + shade. The
 // match recolours each class with a ramp of the team's kit list (0 skin,
 // 1 hair, 2 shirt, 3 second colour, 4 trim, 6 shorts, 7 socks). Slots here
@@ -104,8 +98,7 @@ const int gaclass[7] = {2, 3, 4, 6, 7, 0, 1};
 int gashade(int shade) { return shade < 0 ? 0 : (shade > 15 ? 15 : shade); }
 int gakit(int slot, int shade) { return 16 * gaclass[slot] + gashade(shade); }
 // Limb sprites are painted in the classes of the limb list: 0 skin,
-// 1 sleeve, 3 shorts, 4 thigh trim, 5 socks.
-int galimbpixel(int cls, int shade) { return 16 * cls + gashade(shade); }
+// 1 sleeve, 3 shorts, 4 thigh trim, 5 socks (tools/limbwriter).
 
 // The 32 kit ramps of "paljer.fsh" (6-bit): 0-22 kit colours, 23-26 skin,
 // 27-30 hair, 31 black.
@@ -211,49 +204,11 @@ std::vector<SHAPEDESC> gakitbank(int style, bool keeper, bool referee)
 }
 
 // ---------------------------------------------------------------------------
-// Limb sprites: a limb seen at a tilt (0 along the view, 90 across it) and a
-// roll in the picture plane; hot spots are its two ends.
+// Limb sprites: the limb upright, its ends as anchors (tools/limbwriter).
 
 std::vector<SHAPEDESC> galimbs(const std::string& bank, bool small)
 {
-    int cls = 1, length = 28, width = 9;
-    if (bank == "ulegh" || bank == "ulegv" || bank == "lleg")
-        length = 34, width = 11;
-    if (bank == "ulegh")
-        cls = 3; // shorts
-    if (bank == "ulegv")
-        cls = 4; // shorts with the thigh colour
-    if (bank == "lleg")
-        cls = 5; // socks
-    if (bank == "uarmh" || bank == "pllarmc")
-        cls = 0; // bare arm (short sleeves)
-    if (bank == "uarmv" || bank == "gkuarm" || bank == "gklarmo")
-        cls = 1; // sleeve
-    if (small)
-        length /= 2, width = width / 2 + 1;
-    std::vector<uint8_t> pal = gakitpalette({1, 0, 5, 0, 1, 23, 27});
-    std::vector<SHAPEDESC> out;
-    for (int tilt : {180, 135, 90, 45, 0}) {
-        for (int roll = 0; roll < 360; roll += 45) {
-            double seen = length * std::sin(tilt * GAPI / 180) + 1;
-            double a = roll * GAPI / 180;
-            double dx = std::sin(a) * seen, dy = std::cos(a) * seen;
-            int size = int(std::ceil(length + width + 2));
-            GACANVAS c(size, size, GA_CLEAR);
-            double cx = size / 2.0, cy = size / 2.0;
-            double x0 = cx - dx / 2, y0 = cy - dy / 2, x1 = cx + dx / 2, y1 = cy + dy / 2;
-            c.line(x0, y0, x1, y1, width, galimbpixel(cls, 9));
-            c.line(x0 - 1, y0, x1 - 1, y1, width * 0.5, galimbpixel(cls, 13));
-            SHAPEDESC s = gashape(gahex2(roll / 2) + gahex2(tilt), c, pal);
-            s.hashotspots = true;
-            s.hotspots[0] = int32_t(std::lround(x0));
-            s.hotspots[1] = int32_t(std::lround(y0));
-            s.hotspots[2] = int32_t(std::lround(x1));
-            s.hotspots[3] = int32_t(std::lround(y1));
-            out.push_back(s);
-        }
-    }
-    return out;
+    return LIMBWRITER_bank(bank, small, gakitpalette({1, 0, 5, 0, 1, 23, 27}));
 }
 
 // ---------------------------------------------------------------------------
@@ -802,8 +757,12 @@ PCMODELDESC GAMEART_trophy()
 
 PCMODELDESC GAMEART_player(int level)
 {
-    // Joints carry the vertices, in pitch units; the 18 joints in the bone
-    // order of the motion file, then one mesh per body part.
+    // Joints carry the vertices, in world units (a quarter of the motion
+    // skeleton's units, as the pose's root is taken); the 18 joints in the
+    // bone order of the motion file, then one mesh per body part. At the
+    // medium and high levels the upper and lower arms, thighs and shins are
+    // limb meshes the limb sprites draw.
+    constexpr double S = 4; // world units to the pitch unit the sizes below are given in
     PCMODELDESC m;
     m.structure = 1;
     const auto& sk = MOTIONWRITER_skeleton;
@@ -812,8 +771,8 @@ PCMODELDESC GAMEART_player(int level)
         n.type = 2;
         n.name = sk[size_t(j)].name;
         n.parent = sk[size_t(j)].parent;
-        n.offset = {int32_t(sk[size_t(j)].x * 65536 / 16), int32_t(sk[size_t(j)].y * 65536 / 16),
-                    int32_t(sk[size_t(j)].z * 65536 / 16)};
+        n.offset = {int32_t(sk[size_t(j)].x * 65536 / 4), int32_t(sk[size_t(j)].y * 65536 / 4),
+                    int32_t(sk[size_t(j)].z * 65536 / 4)};
         m.nodes.push_back(n);
     }
     auto material = [&](int kind, int r, int g, int b, const std::string& name) {
@@ -832,6 +791,7 @@ PCMODELDESC GAMEART_player(int level)
     // shared half and half with the parent joint.
     auto limb = [&](const std::string& name, int joint, double x0, double y0, double z0, double x1, double y1,
                     double z1, int side, int ends, bool shareparent) {
+        x0 *= S, y0 *= S, z0 *= S, x1 *= S, y1 *= S, z1 *= S;
         PCNODEDESC mesh;
         mesh.type = 1;
         mesh.name = name;
@@ -849,9 +809,9 @@ PCMODELDESC GAMEART_player(int level)
                 v.weight = 50 << 16;
                 m.nodes[size_t(joint)].jointvertices.push_back(v);
                 PCJOINTVERTEX pv = v;
-                pv.position = {int32_t((x + sk[size_t(joint)].x / 16.0) * 65536),
-                               int32_t((y + sk[size_t(joint)].y / 16.0) * 65536),
-                               int32_t((z + sk[size_t(joint)].z / 16.0) * 65536)};
+                pv.position = {int32_t((x + sk[size_t(joint)].x / 4.0) * 65536),
+                               int32_t((y + sk[size_t(joint)].y / 4.0) * 65536),
+                               int32_t((z + sk[size_t(joint)].z / 4.0) * 65536)};
                 m.nodes[size_t(parent)].jointvertices.push_back(pv);
             } else {
                 m.nodes[size_t(joint)].jointvertices.push_back(v);
@@ -876,35 +836,35 @@ PCMODELDESC GAMEART_player(int level)
         quad(ends, 0, 1, 5, 4, false);
         m.nodes.push_back(mesh);
     };
-    limb("torso", 1, -11, -14, -6, 11, 17, 6, front, skin, false);
-    limb("hips", 0, -10, -8, -6, 10, 2, 6, shorts, shorts, false);
-    limb("head", 3, -6, -2, -6, 6, 12, 7, face, hair, false);
-    limb("neck", 2, -3, -2, -3, 3, 8, 3, skin, skin, true);
-    // The medium and high models draw arms and legs as limb sprites: each
-    // limb is a mesh of three points on its joint, the two ends (the
-    // smallest and the largest x) and a direction point.
+    // A limb the sprites draw: three vertices in its joint, end A at the
+    // joint (the smallest x), end B down the limb (the largest x), a third
+    // that the binding turns into the roll direction.
     auto sprite = [&](const std::string& name, int joint, double length) {
         PCNODEDESC mesh;
         mesh.type = 1;
         mesh.name = name;
         int32_t meshindex = int32_t(m.nodes.size());
-        const double points[3][3] = {{-1, 0, 0}, {1, -length, 0}, {0, -length / 2, 1}};
+        const double at[3][3] = {{-0.5, 0, 0}, {0.5, -length * S, 0}, {0, -length * S / 2, 1}};
         for (int k = 0; k < 3; k++) {
-            std::array<int32_t, 3> at = {int32_t(points[k][0] * 65536), int32_t(points[k][1] * 65536),
-                                         int32_t(points[k][2] * 65536)};
-            mesh.vertices.push_back(at);
+            std::array<int32_t, 3> p = {int32_t(at[k][0] * 65536), int32_t(at[k][1] * 65536),
+                                        int32_t(at[k][2] * 65536)};
+            mesh.vertices.push_back(p);
             PCJOINTVERTEX v;
-            v.position = at;
+            v.position = p;
             v.mesh = meshindex;
             v.vertex = k;
             m.nodes[size_t(joint)].jointvertices.push_back(v);
         }
-        PCPOLYDESC p;
-        p.material = skin;
-        p.index = {0, 1, 2};
-        mesh.polys.push_back(p);
+        PCPOLYDESC poly;
+        poly.material = skin;
+        poly.index = {0, 1, 2};
+        mesh.polys.push_back(poly);
         m.nodes.push_back(mesh);
     };
+    limb("torso", 1, -11, -14, -6, 11, 17, 6, front, skin, false);
+    limb("hips", 0, -10, -8, -6, 10, 2, 6, shorts, shorts, false);
+    limb("head", 3, -6, -2, -6, 6, 12, 7, face, hair, false);
+    limb("neck", 2, -3, -2, -3, 3, 8, 3, skin, skin, true);
     for (int s = 0; s < 2; s++) {
         int c = s ? 7 : 4;
         int l = s ? 14 : 10;
@@ -914,11 +874,10 @@ PCMODELDESC GAMEART_player(int level)
             limb(s ? "rthigh" : "lthigh", l + 1, -5, -27, -5, 5, 0, 5, shorts, shorts, false);
             limb(s ? "rshin" : "lshin", l + 2, -4, -26, -4, 4, 0, 4, sock, sock, true);
         } else {
-            std::string side = s ? "right_" : "left_";
-            sprite(side + "shoulder", c + 1, 18);
-            sprite(side + "arm", c + 2, 18);
-            sprite(side + "thigh", l + 1, 27);
-            sprite(side + "shin", l + 2, 26);
+            sprite(s ? "right_shoulder" : "left_shoulder", c + 1, 18);
+            sprite(s ? "right_arm" : "left_arm", c + 2, 18);
+            sprite(s ? "right_thigh" : "left_thigh", l + 1, 27.5);
+            sprite(s ? "right_shin" : "left_shin", l + 2, 26.5);
         }
         limb(s ? "rfoot" : "lfoot", l + 3, -3, -4, -3, 3, 0, 10, boot, boot, false);
     }
@@ -1009,8 +968,9 @@ std::vector<SHAPEDESC> GAMEART_bank(const std::string& name, bool small)
                 for (int x = 0; x < w; x++) {
                     double ex = (x + 0.5 - w / 2.0) / (w / 2.0), ey = (y + 0.5 - h / 2.0) / (h / 2.0);
                     double r = ex * ex + ey * ey;
+                    // 254 darkens the ground through the shadow table.
                     if (r <= 1)
-                        c.put(x, y, v ? GA_GREY + 1 : GA_GREY + 3 + (r > 0.6 ? 2 : 0));
+                        c.put(x, y, 254);
                 }
             out.push_back(gashape("shd" + std::to_string(v), c, pal));
         }

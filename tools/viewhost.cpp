@@ -7,13 +7,19 @@
 
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/font.h"
+#include "lib/gfx/linpoly.h"
 #include "lib/sys/file.h"
 #include "lib/sys/init.h"
 #include "lib/sys/memman.h"
 #include "match/engine/match.h"
+#include "match/engine/testhost.h"
 #include "match/view/art.h"
 #include "match/view/kit.h"
 #include "match/view/kitlut.h"
+#include "match/view/model.h"
+#include "match/view/playerdraw.h"
+#include "match/view/preview.h"
+#include "match/view/tube.h"
 #include "match/view/lines.h"
 #include "match/view/model.h"
 #include "match/view/pal.h"
@@ -25,9 +31,11 @@
 #include "platform/video.h"
 #include "services/fefont.h"
 #include "services/matchsetup.h"
+#include "services/options.h"
 #include "services/paths.h"
 #include "services/teamdb.h"
 #include "tools/disc.h"
+#include "tools/formwriter.h"
 
 namespace kova {
 
@@ -90,6 +98,33 @@ void hosttrophy(R3DMATRIX* m)
     R3D_drawlist();
 }
 
+// The replay's frame stands in: the engine's live positions, headings and
+// ball as the replay would unpack them (world = 4 engine units, players
+// raised by 24).
+void hostunpack()
+{
+    MODELSTATE& m = MODEL_state;
+    for (int32_t t = 0; t < 2; t++)
+        for (int32_t i = 0; i < m.teamcount[t] && i < 11; i++) {
+            const MATCHPLAYER* p = matchteams[t].players[i];
+            if (!p)
+                continue;
+            const SIMPOINT& at = p->mover.pos;
+            m.world[11 * t + i] = {at.x * 4, at.y * 4 + 24, at.z * 4};
+            MODEL_render[11 * t + i].heading = p->mover.heading;
+        }
+    const SIMPOINT& r = referee.mover.pos;
+    m.world[MODEL_REFEREE] = {r.x * 4, r.y * 4 + 24, r.z * 4};
+    MODEL_render[MODEL_REFEREE].heading = referee.mover.heading;
+    MODEL_frame.ball[0] = ballstate.pos.x * 4;
+    MODEL_frame.ball[1] = ballstate.pos.y * 4;
+    MODEL_frame.ball[2] = ballstate.pos.z * 4;
+    MODEL_frame.ballframe = ballstate.ballframe;
+}
+
+int32_t hostoption(int32_t n) { return n == 20 ? 1 : OPTIONS_get(n); }
+MATCHPLAYER* hostnopad(int32_t) { return nullptr; }
+
 // The line-ups the models follow: the engine's when a match has set them
 // up, else each side's first eleven standing in squad order.
 void hostplayers()
@@ -126,6 +161,7 @@ int VIEWHOST_machine(const std::string& disc)
     initmemman(400);
     initgraphics(640, 480, 8);
     inittextman();
+    initdivtable(); // the linear mappers of the high-detail limbs
     return VIEWHOST_disc(disc);
 }
 
@@ -150,6 +186,10 @@ void VIEWHOST_start(const VIEWSETUP& s)
     STADIUM_reset();
     VIEW_reset();
     R3D_free();
+    MODEL_reset();
+    KIT_reset();
+    MODEL_resetdraw();
+    MODEL_resetpreview();
     MATCH_setpitch(s.venuetype);
     int32_t turf = s.turf >= 0 ? s.turf : (indoor ? 12 + (s.context & 1) : 3 * (s.weather & 3) + s.context % 3);
     TURF_select(turf);
@@ -158,41 +198,102 @@ void VIEWHOST_start(const VIEWSETUP& s)
         STADIUM_opentrophy();
     MATCHSETUP_allocstrings();
     MATCHSETUP_setupteams(s.league[0], s.team[0], s.league[1], s.team[1], indoor);
-    if (s.players)
+    if (s.players) {
+        // The engine plays the match headless, as the match loop would.
+        TESTHOST::loadformations(FORMWRITER_archive());
+        TESTMATCHCONFIG c;
+        c.seed = s.seed;
+        c.venue = s.venuetype;
+        c.weather = s.weather;
+        c.onpitch[0] = c.onpitch[1] = indoor ? 6 : 11;
+        // Eleven-a-side shapes outdoors (the engine cuts a side to six for
+        // a six-a-side formation).
+        for (int t = 0; t < 2; t++) {
+            MATCHSIDE& side = matchsetup.side[t];
+            side.onpitch = c.onpitch[t], side.nostanding = -1;
+            side.formation = indoor ? 6 : c.formation[t];
+        }
+        TEAMSEL_indoor = indoor;
+        TESTHOST::startmatch(c);
+        MATCH_startperiod(0, &TESTHOST::periods[0]);
+        MODEL_setart(0);
         KIT_setteams();
+    }
     ART_loadall();
     STADIUM_scorehook = hostscore;
     // Entries the reduction does not fill keep what an earlier match left;
     // each set-up starts as the program's first match does.
     std::memset(PAL_matchpalette, 0, sizeof PAL_matchpalette);
+    R3D_alloc(700, 200, 100);
     HIST_init();
+    if (s.players)
+        MODEL_loadjerseypalettes();
     LINES_init();
     TURF_setcorners();
     LINES_addcolours();
-    if (s.players)
-        MODEL_loadjerseypalettes();
     STADIUM_load(s.weather, s.floodlit);
-    if (s.players)
+    if (s.players) {
+        MODEL_installdraw();
         hostplayers();
+    }
     STADIUM_loadtrophy();
     PAL_build();
     PAL_installhooks();
     FEFONT_init_ctables();
-    TURF_remap();
     LINES_buildblend();
-    STADIUM_loadnets();
-    STADIUM_remaptrophy();
     if (s.players) {
         MODEL_buildnumbers();
-        MODEL_syncteams(0);
-        VIEW_hooks.MODEL_setlodranges = MODEL_setlodranges;
+        MODEL_syncteams(1);
     }
-    R3D_alloc(700, 200, 100);
+    TURF_remap();
+    STADIUM_loadnets();
+    STADIUM_remaptrophy();
     VIEW_hooks.camera = hostcamerarecord;
     VIEW_hooks.flip = hostflip;
     VIEW_hooks.MODEL_drawall = hosttrophy;
+    if (s.players) {
+        MODEL_installdraw();
+        MODEL_drawhooks.REPLAY_unpackframe = hostunpack;
+        MODEL_drawhooks.option = hostoption;
+        MODEL_drawhooks.padplayer = hostnopad;
+    }
     VIEW_setwindow(640, 480);
     hoststarted = true;
+}
+
+void VIEWHOST_step(int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        MATCH_tick(2 << 16);
+}
+
+int32_t VIEWHOST_stepuntil(int32_t phase, int32_t restart, int32_t limit)
+{
+    for (int32_t i = 0; i < limit; i++) {
+        if ((phase < 0 || matchstate.phase == phase) && (restart < 0 || matchstate.restart == restart))
+            return 1;
+        MATCH_tick(2 << 16);
+    }
+    return 0;
+}
+
+CAMERAREC VIEWHOST_followball()
+{
+    const SIMPOINT& b = ballstate.pos;
+    return CAMERAREC{49152, 63300, b.x - 1500, 560, b.z, 0, 0, 0, 0, 0};
+}
+
+CAMERAREC VIEWHOST_behind(int32_t record, int32_t distance)
+{
+    const MATCHPLAYER* p = MODEL_render[record].player;
+    SIMPOINT at = p ? p->mover.pos : SIMPOINT{0, 0, 0};
+    int32_t h = p ? p->mover.heading : 0;
+    // Heading 0 faces +z, 256 +x (1,024 steps): stand behind him, look along it.
+    double a = h * 3.14159265358979 / 512;
+    int32_t x = at.x - int32_t(std::lround(std::sin(a) * distance));
+    int32_t z = at.z - int32_t(std::lround(std::cos(a) * distance));
+    int32_t yaw = int32_t(std::lround(-h * 64.0)) & 0xFFFF;
+    return CAMERAREC{yaw, 64600, x, 60, z, 0, 0, 0, 0, 0};
 }
 
 void VIEWHOST_stop()

@@ -2,7 +2,8 @@
 // (venue, context, weather, lighting, two teams, a score, the trophy) on the
 // disc's art, draws frames from the camera presets or from given eyes, and
 // keeps each frame's indexed pixels and palette to write as a PNG. The
-// later stages (players, panel, menu) draw nothing here.
+// later stages (panel, menu) draw nothing here; the players are drawn for
+// a set-up that asks for a match.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,9 +22,10 @@ struct VIEWSETUP {
     int32_t turf = -1; // a turf row, or -1 for the weather's
     int32_t league[2] = {1, 1}, team[2] = {0, 1};
     int32_t score[2] = {0, 0};
-    // 1: the player models, kits and numbers are built as the match start
-    // builds them (the engine's line-ups, or each squad's first eleven).
+    // A seeded headless match on the pitch: the players, the referee and
+    // the ball drawn from the engine's live records.
     int32_t players = 0;
+    int32_t seed = 1;
 };
 
 // One frame as drawn: the play window's indexed pixels (640 x 480 page) and
@@ -47,6 +49,15 @@ void VIEWHOST_stop();
 VIEWFRAME VIEWHOST_frame(int32_t preset, const CAMERAREC* camera = nullptr);
 // Writes it as an 8-bit RGB PNG; 1 on success.
 int VIEWHOST_writepng(const VIEWFRAME& f, const std::string& path);
+// Steps the match of a players set-up n engine steps (2 ticks each).
+void VIEWHOST_step(int32_t n);
+// Steps until the phase or restart matches (phase >= 0, restart >= 0), at
+// most 'limit' steps; 1 when found.
+int32_t VIEWHOST_stepuntil(int32_t phase, int32_t restart, int32_t limit);
+// A broadcast eye on the ball, and an eye behind a record's player looking
+// at his back from 'distance' engine units.
+CAMERAREC VIEWHOST_followball();
+CAMERAREC VIEWHOST_behind(int32_t record, int32_t distance);
 // FNV-1a of the pixels and the palette.
 uint64_t VIEWHOST_hash(const VIEWFRAME& f);
 // The eyes the host looks from besides the presets, by venue kind.

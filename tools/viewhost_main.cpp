@@ -1,11 +1,14 @@
 // viewhost: writes the match view's ground and stadium as PNG frames.
 //   viewhost OUTDIR [all] [venue=0-3] [context=0-3] [weather=0-3] [lit=0|1]
 //            [trophy=0|1] [score=A,B] [eye=YAW,PITCH,X,Y,Z] [disc=PATH] [hold=MS]
+//            [match=SEED]
 // Without "all" it draws one set-up; "all" draws every venue kind, context,
 // weather and lighting. Each set-up is drawn from presets 1-3 and its list
 // of eyes (plus any given eye). The disc is KOVA_DISC unless given; the
 // window shows the frames when KOVA_VIDEO asks for it, each for MS
-// milliseconds with hold=MS.
+// milliseconds with hold=MS. With match=SEED a seeded headless match is
+// played and drawn with its players at kick-off, in play, at the first
+// corner and the first goal.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +27,7 @@ namespace {
 int viewhostusage()
 {
     std::fprintf(stderr, "usage: viewhost OUTDIR [all] [venue=N] [context=N] [weather=N] [lit=0|1] [trophy=0|1]\n"
-                         "                [score=A,B] [eye=YAW,PITCH,X,Y,Z] [disc=PATH] [hold=MS]\n");
+                         "                [score=A,B] [eye=YAW,PITCH,X,Y,Z] [disc=PATH] [hold=MS] [match=SEED]\n");
     return 2;
 }
 
@@ -64,6 +67,8 @@ int viewhostrun(int argc, char** argv)
             one.trophy = std::atoi(value("trophy=").c_str()) != 0;
         else if (!value("score=").empty())
             std::sscanf(value("score=").c_str(), "%d,%d", &one.score[0], &one.score[1]);
+        else if (!value("match=").empty())
+            one.players = 1, one.seed = std::atoi(value("match=").c_str());
         else if (!value("hold=").empty())
             hold = std::atoi(value("hold=").c_str());
         else if (!value("disc=").empty())
@@ -98,6 +103,33 @@ int viewhostrun(int argc, char** argv)
                     }
     }
     int written = 0;
+    if (one.players && !all) {
+        // A seeded match: kick-off, play followed on the ball, the first
+        // corner and the first goal, and a close look at a back's shirt.
+        VIEWHOST_start(one);
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "m%d_", int(one.seed));
+        auto shot = [&](const std::string& name, const CAMERAREC& cam) {
+            written += VIEWHOST_writepng(VIEWHOST_frame(0, &cam), (out / (stem + name + ".png")).string());
+        };
+        shot("kickoff", VIEWHOST_followball());
+        written += VIEWHOST_writepng(VIEWHOST_frame(1), (out / (std::string(stem) + "kickoff_p1.png")).string());
+        shot("back", VIEWHOST_behind(3, 260));
+        CAMERAREC near = VIEWHOST_followball();
+        near.eyex += 1000, near.eyey = 160, near.pitch = 64800;
+        shot("near", near);
+        for (int k = 1; k <= 3; k++) {
+            VIEWHOST_step(150);
+            shot("play" + std::to_string(k), VIEWHOST_followball());
+        }
+        if (VIEWHOST_stepuntil(-1, 2, 20000))
+            shot("corner", VIEWHOST_followball());
+        if (VIEWHOST_stepuntil(-1, 6, 40000))
+            shot("goal", VIEWHOST_followball());
+        VIEWHOST_stop();
+        std::printf("viewhost: %d frames in %s\n", written, out.string().c_str());
+        return 0;
+    }
     for (const VIEWSETUP& s : setups) {
         VIEWHOST_start(s);
         std::string stem = viewhostname(s);
