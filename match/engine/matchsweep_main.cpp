@@ -107,8 +107,15 @@ TESTMATCHCONFIG configof(int32_t s, bool longhalves)
         (((s >> 3) & 1) ? 0 : RULE_INJURIES);
     c.clockstops = (s >> 4) & 1;
     c.halfminutes = longhalves ? 45 : 2;
-    c.formation[0] = s % 9;
-    c.formation[1] = (s * 5 + 3) % 9;
+    // Formations 0-3 are the eleven-a-side shapes, 4-8 the six-a-side ones:
+    // an outdoor side in a six-a-side shape would be cut to six players.
+    if (c.venue == VENUE_INDOOR) {
+        c.formation[0] = 4 + s % 5;
+        c.formation[1] = 4 + (s * 5 + 3) % 5;
+    } else {
+        c.formation[0] = s % 4;
+        c.formation[1] = (s * 5 + 3) % 4;
+    }
     const int32_t r = (s / 4) % 3;
     c.rating[0] = RATINGS[r][0];
     c.rating[1] = RATINGS[r][1];
@@ -228,6 +235,9 @@ OUTCOME play(int32_t setup, int32_t seed, bool longhalves, bool playonly, bool v
         MATCH_setspeechhooks(varysaycue, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
     int32_t lastphase = matchstate.phase;
+    // Slides and pushes alike leave a foul record; a record that differs
+    // from the step before is a new foul.
+    FOULRECORD lastfoul = foulrecord;
     auto each = [&] {
         uint64_t h = TESTHOST::hash(!playonly, !playonly);
         for (int i = 0; i < 8; ++i) {
@@ -256,6 +266,13 @@ OUTCOME play(int32_t setup, int32_t seed, bool longhalves, bool playonly, bool v
                 break;
             }
             lastphase = phase;
+        }
+        const FOULRECORD& f = foulrecord;
+        if (f.kind != lastfoul.kind || f.culprit != lastfoul.culprit || f.victim != lastfoul.victim ||
+            f.spot.x != lastfoul.spot.x || f.spot.z != lastfoul.spot.z) {
+            if (f.kind >= 4 && f.kind <= 6)
+                o.events[EV_FOUL] += 1;
+            lastfoul = f;
         }
         stepchecks(o);
         if (options.tracefrom >= 0)
@@ -291,7 +308,6 @@ OUTCOME play(int32_t setup, int32_t seed, bool longhalves, bool playonly, bool v
         o.events[EV_SHOT] += t.header[TS::shots];
         o.events[EV_SAVE] += t.header[TS::saves];
         o.events[EV_CORNER] += t.header[TS::corners];
-        o.events[EV_FOUL] += t.header[TS::fouls];
         for (const auto& p : t.players)
             o.events[EV_INJURY] += (p[PS_DISCIPLINE] & 1) != 0;
     }
