@@ -1,0 +1,13 @@
+// The copy screen: the space needed against the space free, the yes-key,
+// the progress bar with the file names, and the end of the installation.
+#pragma once
+#include <cstdint>
+
+namespace kova {
+
+// 12 after a completed copy, 13 when declined, aborted or stopped.
+int16_t copyfiles();
+// "Installing %s" with the text, shown alone.
+void installmsg(const char* text);
+
+} // namespace kova
