@@ -149,6 +149,7 @@ int init_system()
     FEFONT_init_font_tables();
     instkit.initart();
     initkey();
+    INSTSCREEN_pointquery();
     DDrvType = ORGDDrvType = SNDdetectcard();
     return 1;
 }

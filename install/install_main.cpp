@@ -11,6 +11,8 @@
 #include "platform/cpu.h"
 #include "platform/dosfile.h"
 #include "platform/input.h"
+#include "platform/soundcard.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ namespace {
 void installstop()
 {
     kova::inputscript_stop();
+    kova::soundcard_stop();
     kova::platform_stopinterrupts();
 }
 
@@ -35,8 +38,11 @@ int main(int argc, char** argv)
         std::snprintf(program, sizeof program, "%c:\\INSTALL.EXE", 'A' + disc);
     kova::dos_setdrive(disc);
     kova::dos_chdir("\\");
+    kova::video_framecount(); // the video card exists before any thread looks at it
     kova::input_attach();
+    kova::soundcard_attach();
     kova::platform_startinterrupts();
+    kova::soundcard_start();
     std::atexit(installstop);
     char* dosargv[] = {program, nullptr};
     return kova::INSTALL_main(1, dosargv);

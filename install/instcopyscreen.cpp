@@ -15,6 +15,7 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/key.h"
 #include "lib/sys/mouse.h"
+#include "lib/sys/timer.h"
 #include "platform/cpu.h"
 #include "platform/dosfile.h"
 
@@ -22,12 +23,31 @@ namespace kova {
 
 namespace {
 
+bool copymsgshown; // the installing line stands until the first file
+
+// The bar and the names are drawn at most once a timer tick unless the
+// percentage moved: a screen per file would cost more than the copy.
+int32_t copylastpercent = -1;
+uint32_t copylastticks;
+
 void copybar(int32_t percent, int32_t length)
 {
+    uint32_t now = ticks.load();
+    if (percent == copylastpercent && now == copylastticks && !copymsgshown)
+        return;
+    copylastpercent = percent;
+    copylastticks = now;
     INSTSCREEN_font(smallfnt, 0);
     INSTSCREEN_restore(70, 400, 640, 425);
     VyxPr(70, 400, 0, locs[size_t(ls)][43]);
     if (pbarSrcFile[0] && pbarDstFile[0]) {
+        if (copymsgshown) {
+            INSTSCREEN_restore(60, 160, 320, 180);
+            INSTSCREEN_restore(0, 395, 640, 420);
+            INSTSCREEN_font(smallfnt, 0);
+            VyxPr(70, 400, 0, locs[size_t(ls)][43]);
+            copymsgshown = false;
+        }
         // Long paths are shortened to fit the print buffer.
         char line[TEXTBUFFERSIZE];
         INSTSCREEN_restore(65, 139, 576, 185);
@@ -60,7 +80,9 @@ int32_t copywaitkey()
 void installmsg(const char* text)
 {
     INSTSCREEN_restore(60, 160, 320, 180);
+    INSTSCREEN_font(smallfnt, 0);
     VyxPrint(60, 162, locs[size_t(ls)][30], text);
+    copymsgshown = true;
     instkit.show(60, 160, 320, 180);
 }
 
@@ -113,12 +135,15 @@ int16_t copyfiles()
     DrawInstall();
     instkit.show(0, 0, 640, 480);
     installmsg(t[44]);
+    copylastpercent = -1;
     INSTCOPY_drawhook = copybar;
     int failure = 0;
     int16_t result = int16_t(INSTCOPY_install(&failure));
     INSTCOPY_drawhook = nullptr;
-    INSTSCREEN_restore(60, 160, 320, 180);
-    INSTSCREEN_restore(0, 395, 640, 420);
+    if (copymsgshown) {
+        INSTSCREEN_restore(60, 160, 320, 180);
+        copymsgshown = false;
+    }
     INSTSCREEN_restore(70, 400, 640, 480);
     INSTSCREEN_font(smallfnt, 0);
     if (result == 12) {

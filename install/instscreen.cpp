@@ -18,6 +18,8 @@
 #include "lib/sys/mouse.h"
 #include "lib/sys/timer.h"
 #include "platform/cpu.h"
+#include "platform/input.h"
+#include "platform/video.h"
 #include "services/fefont.h"
 #include "services/fepal.h"
 
@@ -262,6 +264,18 @@ void kitremovesliders() { kitslider = {}; }
 
 void kitnothing() {}
 
+// Where a scripted "point" puts the mouse: the middle of the button of that
+// value, in mickeys (two a pixel across, one down).
+int kitpoint(int code, int* dx, int* dy)
+{
+    KITBUTTON* b = kitfind(code);
+    if (!b || !b->up)
+        return 0;
+    *dx = 2 * (shapecentrex(b->up) + shapewidth(b->up) / 2 - mx);
+    *dy = shapecentrey(b->up) + shapeheight(b->up) / 2 - my;
+    return 1;
+}
+
 int32_t kitreadmouse()
 {
     uint32_t now = ticks.load();
@@ -310,9 +324,14 @@ int kitlisthit(int rows, int top, int height, int left, int right)
     return (my - first) / height;
 }
 
-void kitshow(int, int, int, int)
+// Only the rectangle goes to the screen.
+void kitshow(int x1, int y1, int x2, int y2)
 {
-    pageflip();
+    displaywindow();
+    setclip(x1, y1, x2, y2);
+    movcfxya(windowshape(hiddenpage), 0, 0);
+    resetclip();
+    video_refresh();
     hiddenwindow();
 }
 
@@ -353,6 +372,8 @@ constexpr INSTKIT kitdefaults = {
 } // namespace
 
 INSTKIT instkit = kitdefaults;
+
+void INSTSCREEN_pointquery() { input_setpointquery(kitpoint); }
 
 void INSTSCREEN_resetkit()
 {

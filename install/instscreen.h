@@ -79,6 +79,8 @@ struct INSTKIT {
 };
 extern INSTKIT instkit;
 void INSTSCREEN_resetkit();
+// A scripted "point" at a button value finds the stand-in kit's button.
+void INSTSCREEN_pointquery();
 
 // The background over the whole hidden page or a rectangle of it.
 void INSTSCREEN_background();
