@@ -30,7 +30,9 @@ bool copymsgshown; // the installing line stands until the first file
 int32_t copylastpercent = -1;
 uint32_t copylastticks;
 
-void copybar(int32_t percent, int32_t length)
+} // namespace
+
+void INSTCOPYSCREEN_bar(int32_t percent, int32_t length)
 {
     uint32_t now = ticks.load();
     if (percent == copylastpercent && now == copylastticks && !copymsgshown)
@@ -64,6 +66,8 @@ void copybar(int32_t percent, int32_t length)
     VyxPrintj(320, 230, 1, "%d%%", int(percent));
     instkit.show(65, 139, 640, 425);
 }
+
+namespace {
 
 int32_t copywaitkey()
 {
@@ -136,7 +140,7 @@ int16_t copyfiles()
     instkit.show(0, 0, 640, 480);
     installmsg(t[44]);
     copylastpercent = -1;
-    INSTCOPY_drawhook = copybar;
+    INSTCOPY_drawhook = INSTCOPYSCREEN_bar;
     int failure = 0;
     int16_t result = int16_t(INSTCOPY_install(&failure));
     INSTCOPY_drawhook = nullptr;
