@@ -8,6 +8,7 @@
 #include "install/instdestscreen.h"
 #include "install/instdraw.h"
 #include "install/instinput.h"
+#include "install/instlib.h"
 #include "install/instscreen.h"
 #include "install/instsound.h"
 #include "install/insttext.h"
@@ -142,8 +143,7 @@ int init_system()
     clearscreen(getcolour(0xFF000000u));
     displaywindow();
     inittimer(100);
-    mouseavail = initsysmouse();
-    libreadmouse();
+    mouseavail = initmouse();
     cleardoubleclick();
     setmousepos(320, 100);
     FEFONT_init_font_tables();

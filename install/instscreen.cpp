@@ -5,6 +5,7 @@
 #include "install/install.h"
 #include "install/instdraw.h"
 #include "install/instinput.h"
+#include "install/instlib.h"
 #include "install/insttext.h"
 #include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
@@ -68,7 +69,7 @@ SHAPE* kitshape(const char* name)
 
 void kitinitart()
 {
-    kitart = static_cast<SHAPEFILE*>(loadfileadr("iart\\dosinst.fsh", 0x20));
+    kitart = loadshapeadr("iart\\dosinst", 0x20);
     if (SHAPE* back = kitshape("back"))
         FEDRAW_setshapepalette(back);
     initinversetable();
@@ -351,15 +352,7 @@ void kitdebounce(int scan)
         platform_idle();
 }
 
-int kitscancode(int32_t key)
-{
-    for (int s = 1; s < KEYTABLESIZE; s++) {
-        uint8_t code = normcode[s];
-        if ((code < 0x80 ? int32_t(code) : int32_t(code - 0x80) * 256) == key)
-            return s;
-    }
-    return 0;
-}
+int kitscancode(int32_t key) { return scancode(int16_t(key)); }
 
 constexpr INSTKIT kitdefaults = {
     kitresetbuttons, kitbutton,     kitbuttonshapes,  kitremovebutton, kitgreybutton,  kitenablebutton,
