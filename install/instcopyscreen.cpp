@@ -93,9 +93,8 @@ void installmsg(const char* text)
 int16_t copyfiles()
 {
     instkit.cleardoubleclick();
-    DOSDISKFREE free{};
-    spaceleft = dos_diskfree(todrive + 1, &free) == 0
-        ? uint32_t(uint64_t(free.freeclusters) * free.sectorspercluster * free.bytespersector / 1024)
+    spaceleft = dos_diskfree(todrive + 1, &diskdat) == 0
+        ? uint32_t(uint64_t(diskdat.freeclusters) * diskdat.sectorspercluster * diskdat.bytespersector / 1024)
         : 0;
     instkit.hidemouse();
     INSTSCREEN_background();

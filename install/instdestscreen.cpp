@@ -25,6 +25,8 @@
 
 namespace kova {
 
+DOSDISKFREE diskdat;
+
 namespace {
 
 char InterfaceAmt[16], ArtAmt[16], SpeechAmt[16], SndEfxAmt[16], NeededAmt[16];
@@ -197,9 +199,9 @@ void drawinstinfo()
         instkit.enablebutton(d.value);
     instkit.drawbuttons(1);
     if (std::isalpha(static_cast<unsigned char>(destpath[0])) && todrive >= 2 && validdrive(todrive)) {
-        DOSDISKFREE free{};
-        if (dos_diskfree(todrive + 1, &free) == 0) {
-            spaceleft = uint32_t(uint64_t(free.freeclusters) * free.sectorspercluster * free.bytespersector / 1024);
+        if (dos_diskfree(todrive + 1, &diskdat) == 0) {
+            spaceleft =
+                uint32_t(uint64_t(diskdat.freeclusters) * diskdat.sectorspercluster * diskdat.bytespersector / 1024);
             INSTSCREEN_font(smallfnt, 3);
             VyxPrint(398, 290, "%d MB", int(spaceleft / 1024));
         }

@@ -3,7 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dosfile.h"
+
 namespace kova {
+
+// The destination drive's free space as DOS gives it.
+extern DOSDISKFREE diskdat;
 
 // 1 when the user cancelled the destination screen, 0 after an installation.
 int InstallGame();
