@@ -179,6 +179,7 @@ int16_t langscreen()
     int row = ls, drawn = -1;
     drawlangs(row);
     drawn = row;
+    instkit.show(0, 0, 639, 479);
     instkit.showmouse();
     int16_t result = 0;
     int32_t key = 0;
@@ -193,11 +194,11 @@ int16_t langscreen()
         row = INSTSCREEN_listkey(key, row, 6);
         if (key == INSTKEY_ENTER)
             result = 12;
-        if (instkit.doubleclick() && instkit.listhit(6, 125, 45, 211, 429) >= 0)
-            result = 12;
         int hit = instkit.listhit(6, 125, 45, 211, 429);
-        if (hit >= 0)
+        if ((mbuttons & 1) && hit >= 0)
             row = hit;
+        if (instkit.doubleclick() && hit >= 0)
+            result = 12;
         if (row != drawn) {
             drawlangs(row);
             drawn = row;
@@ -226,6 +227,7 @@ int16_t firstscreen()
         DrawInstall();
         instkit.drawbuttons(1);
         drawchoices(row);
+        instkit.show(0, 0, 639, 479);
         instkit.showmouse();
         int drawn = row;
         int chosen = -1;
@@ -247,7 +249,7 @@ int16_t firstscreen()
             if (key == INSTKEY_ENTER)
                 chosen = row;
             int hit = instkit.listhit(3, 134, 48, 91, 549);
-            if (hit >= 0)
+            if ((mbuttons & 1) && hit >= 0)
                 row = hit;
             if (instkit.doubleclick() && hit >= 0)
                 chosen = row;

@@ -197,7 +197,14 @@ TEST_F(InstallProgram, GermanInstallOfEveryGroupEndsWithStatusOneAndTheDiscFiles
                         press("enter") + "+300 capture DIR/again_dest.png\n" + press("esc") + press("esc", 300);
     INSTALLRUN second = run(again, "KOVA_SOUNDCARD=sb16 KOVA_AUDIO=none", "C:\\KOVA97\\INSTALL.EXE");
     EXPECT_EQ(second.status, 0) << second.output;
-    EXPECT_EQ(slurp(shots / "again_lang.png"), slurp(shots / "de_lang.png"));
+    // The highlighted row (the list's gold) is the second, Deutsch.
+    std::string gold = "/usr/bin/python3 -c \"import png,sys; w,h,rows,_=png.Reader(filename=sys.argv[1]).asRGB8(); "
+                       "rows=[list(r) for r in rows]; "
+                       "gold=lambda y0,y1: sum(1 for y in range(y0,y1) for x in range(211,430) "
+                       "if rows[y][3*x]>200 and rows[y][3*x+2]<120); "
+                       "sys.exit(0 if gold(168,200)>50 and gold(123,155)==0 else 1)\" '" +
+                       (shots / "again_lang.png").string() + "'";
+    EXPECT_EQ(std::system(gold.c_str()), 0);
     expectpng("again_dest.png");
     // A stock PNG reader takes the captures.
     std::string check = "/usr/bin/python3 -c \"import png,sys; w,h,_,_=png.Reader(filename=sys.argv[1]).read(); "

@@ -13,6 +13,9 @@
 #include "install/instcopy.h"
 #include "install/instcopyscreen.h"
 #include "install/instdest.h"
+#include "install/instlib.h"
+#include "lib/gfx/font/font.h"
+#include "lib/gfx/font/text.h"
 #include "install/instscreen.h"
 #include "lib/sys/file.h"
 #include "lib/sys/key.h"
@@ -57,6 +60,13 @@ protected:
         dos_chdir("\\");
         INSTALL_reset();
         INSTSCREEN_resetkit();
+        INSTLIB_reset();
+        FEFONT_reset();
+        currentfont = FONT{};
+        inittextman();
+        initbuttons();
+        initsliders();
+        jovinitmouse();
         std::snprintf(cdpath, sizeof cdpath, "D:");
         std::snprintf(destpath, sizeof destpath, "C:\\KOVA97");
         todrive = 2;
@@ -75,6 +85,8 @@ protected:
     void TearDown() override
     {
         INSTSCREEN_resetkit();
+        VyxPurgeCTable();
+        FEFONT_reset();
         INSTCOPY_eschook = nullptr;
         dos_reset();
         if (!drive.empty())

@@ -4,6 +4,9 @@
 
 #include "install/install.h"
 #include "install/instdraw.h"
+#include "install/instart.h"
+#include "install/instbutton.h"
+#include "install/instcursor.h"
 #include "install/instinput.h"
 #include "install/instlib.h"
 #include "install/insttext.h"
@@ -26,353 +29,201 @@
 
 namespace kova {
 
+BUTTON InterfaceBtn, ArtBtn, SpeechBtn, SndEfxBtn, instbut, autobut;
+
 void* bigfnt;
 void* titlefnt;
 void* listfnt;
 void* notefnt;
 void* readmefnt;
-void* smallfnt;
 void* brd22;
-int32_t mouseavail;
 
 namespace {
 
-// The stand-in kit: buttons read by their key or a click (activated on
-// release, as the kit does), drawn from their shapes with the label centred;
-// one keyboard scroll bar; no software cursor.
-struct KITBUTTON {
-    int value, x, y, key, shift;
-    SHAPE *up, *down;
-    const char* label;
-    bool enabled, held, drawn;
-};
-constexpr int KIT_BUTTONS = 22;
-KITBUTTON kitbuttons[KIT_BUTTONS];
-int kitcount;
-SHAPEFILE* kitart;
-bool kitclick;
-uint32_t kitlastticks;
+// The screens' buttons, by value: the two standard ones, the Install
+// button and the screens' own.
+BUTTON testbut; // the sound-card screen's Test
+BUTTON padtoggle; // the main screen's 4-button pad toggle
+SLIDER readmebar; // the README viewer's scroll bar
+bool readmebarmade;
 
-struct KITSLIDER {
-    int16_t* tie;
-    int pagelen, minval, maxval, heldscan, drawn;
-    uint32_t wait, since;
-};
-KITSLIDER kitslider;
-
-SHAPE* kitshape(const char* name)
+BUTTON* kitrecord(int value, const char* up)
 {
-    if (!kitart)
-        return nullptr;
-    return locateshapez(kitart, name);
+    switch (value) {
+    case 12: return up && std::strcmp(up, "ins ") == 0 ? &instbut : &donebutton;
+    case 13: return &backbutton;
+    case 20: return &InterfaceBtn;
+    case 21: return &ArtBtn;
+    case 22: return &SpeechBtn;
+    case 23: return &SndEfxBtn;
+    case 107: return &testbut;
+    case 140: return &autobut;
+    case 150: return &padtoggle;
+    default: return nullptr;
+    }
 }
 
-void kitinitart()
+// The button of a value as it stands in the table now.
+BUTTON* kitlive(int value)
 {
-    kitart = loadshapeadr("iart\\dosinst", 0x20);
-    if (SHAPE* back = kitshape("back"))
-        FEDRAW_setshapepalette(back);
-    initinversetable();
-    FEFONT_setup_ctables();
-    FEFONT_init_ctables();
-    hiddenwindow();
+    if (value == 12 && instbut.enable && instbut.value == 12)
+        return &instbut;
+    return kitrecord(value, nullptr);
 }
 
-void kitreleaseart() { FEFONT_purge_ctables(); }
-
-KITBUTTON* kitfind(int value)
-{
-    for (int i = 0; i < kitcount; i++)
-        if (kitbuttons[i].value == value)
-            return &kitbuttons[i];
-    return nullptr;
-}
-
-void kitresetbuttons()
-{
-    kitcount = 0;
-    kitbuttons[kitcount++] = {12, 580, 430, 59, 0, kitshape("ok  "), kitshape("dok "), nullptr, false, false, false};
-    kitbuttons[kitcount++] = {13, 65, 430, 1, 0, kitshape("dos "), kitshape("ddos"), nullptr, false, false, false};
-}
+SHAPE* kitshape(const char* name) { return vyxgfx ? locateshapez(vyxgfx, name) : nullptr; }
 
 void kitbutton(int value, int x, int y, int key, const char* up, const char* down, const char* label, int shift)
 {
-    KITBUTTON* b = kitfind(value);
-    if (!b) {
-        if (kitcount == KIT_BUTTONS)
-            return;
-        b = &kitbuttons[kitcount++];
+    BUTTON* b = kitrecord(value, up);
+    if (!b)
+        return;
+    if (b == &donebutton || b == &backbutton) {
+        b->key = int16_t(key);
+        b->butup = kitshape(up);
+        b->butdn = kitshape(down);
+        b->txt = label;
+        b->txtos = int16_t(shift);
+        addbutton(b);
+        return;
     }
-    *b = {value, x, y, key, shift, kitshape(up), kitshape(down), label, true, false, false};
+    SHAPE* normal = kitshape(up);
+    createbutton(b, int16_t(x), int16_t(y), int16_t(value), int16_t(key), int16_t(value == 150 ? 12 : 10), 0, normal,
+                 kitshape(down), nullptr, value == 107 ? normal : nullptr, &bgshape, label, int16_t(shift));
 }
 
 void kitbuttonshapes(int value, const char* up, const char* down)
 {
-    if (KITBUTTON* b = kitfind(value)) {
-        b->up = kitshape(up);
-        b->down = kitshape(down);
-        b->drawn = false;
+    if (BUTTON* b = kitlive(value)) {
+        b->butup = kitshape(up);
+        b->butdn = kitshape(down);
+        b->redraw = 1;
     }
 }
 
 void kitremovebutton(int value)
 {
-    KITBUTTON* b = kitfind(value);
-    if (!b)
-        return;
-    if (value == 12 || value == 13) {
-        b->enabled = false;
-        return;
-    }
-    *b = kitbuttons[--kitcount];
+    if (BUTTON* b = kitlive(value))
+        removebutton(b);
 }
 
 void kitgreybutton(int value)
 {
-    if (KITBUTTON* b = kitfind(value)) {
-        b->enabled = false;
-        b->held = false;
-    }
+    if (BUTTON* b = kitlive(value))
+        erasebutton(b, 1);
 }
 
 void kitenablebutton(int value)
 {
-    if (KITBUTTON* b = kitfind(value)) {
-        b->enabled = true;
-        b->drawn = false;
+    if (BUTTON* b = kitlive(value)) {
+        b->enable = 1;
+        b->redraw = 1;
     }
-}
-
-bool kiton(const KITBUTTON& b)
-{
-    if (!b.up)
-        return false;
-    int x = shapecentrex(b.up), y = shapecentrey(b.up);
-    return mx >= x && my >= y && mx <= x + shapewidth(b.up) && my <= y + shapeheight(b.up);
-}
-
-int kitreadbuttons()
-{
-    int result = -1;
-    for (int i = 0; i < kitcount; i++) {
-        KITBUTTON& b = kitbuttons[i];
-        if (!b.enabled)
-            continue;
-        bool down = (b.key && keystate(b.key)) || ((mbuttons & 1) && kiton(b));
-        if (down && !b.held) {
-            b.held = true;
-            b.drawn = false;
-        } else if (!down && b.held) {
-            b.held = false;
-            b.drawn = false;
-            if (!(mbuttons & 1))
-                result = b.value;
-        }
-    }
-    return result;
-}
-
-void kitdrawbutton(KITBUTTON& b)
-{
-    SHAPE* s = b.held && b.down ? b.down : b.up;
-    if (!s)
-        return;
-    movcfxya(s, shapecentrex(s), shapecentrey(s));
-    if (b.label) {
-        INSTSCREEN_font(smallfnt, b.held ? 1 : 0);
-        if (b.shift)
-            VyxPr(shapecentrex(s) + 28, shapecentrey(s) + shapeheight(s) / 2 - 11, 0, b.label);
-        else
-            VyxPr(shapecentrex(s) + shapewidth(s) / 2, shapecentrey(s) + (shapeheight(s) - fontheight()) / 2, 1,
-                  b.label);
-    }
-    b.drawn = true;
 }
 
 void kitdrawbuttons(int all)
 {
-    bool any = false;
-    hiddenwindow();
-    for (int i = 0; i < kitcount; i++)
-        if (kitbuttons[i].enabled && (all || !kitbuttons[i].drawn)) {
-            kitdrawbutton(kitbuttons[i]);
-            any = true;
-        }
-    if (any && !all)
-        instkit.show(0, 0, 640, 480);
-}
-
-void kitslidercreate(int16_t* tie, int pagelen, int minval, int maxval)
-{
-    kitslider = {tie, pagelen, minval, maxval, 0, -1, 40, ticks.load()};
-}
-
-int kitreadsliders()
-{
-    KITSLIDER& s = kitslider;
-    if (!s.tie)
-        return 0;
-    static const int scans[6] = {0x148, 0x150, 0x149, 0x151, 0x147, 0x14F};
-    int scan = 0;
-    for (int k : scans)
-        if (keystate(k & 0xFF) || keystate(k))
-            scan = k;
-    if (!scan) {
-        s.heldscan = 0;
-        return 0;
-    }
-    uint32_t now = ticks.load();
-    if (scan == s.heldscan) {
-        if (now - s.since <= s.wait)
-            return 0;
-        s.wait = 7;
+    if (all) {
+        hiddenwindow();
+        drawallbuttons(1);
     } else
-        s.wait = 40;
-    s.heldscan = scan;
-    s.since = now;
-    int v = *s.tie;
-    switch (scan) {
-    case 0x148: v--; break;
-    case 0x150: v++; break;
-    case 0x149: v -= s.pagelen; break;
-    case 0x151: v += s.pagelen; break;
-    case 0x147: v = s.minval; break;
-    default: v = s.maxval; break;
-    }
-    v = v < s.minval ? s.minval : v > s.maxval ? s.maxval : v;
-    bool changed = v != *s.tie;
-    *s.tie = int16_t(v);
-    return changed ? 1 : 0;
+        specialdrawbuttons();
+}
+
+// The README bar runs along the track shape "up  " at its x.
+void kitslider(int16_t* tie, int pagelen, int minval, int maxval)
+{
+    if (!ScrollBar)
+        return;
+    int top = shapecentrey(ScrollBar);
+    createslider(&readmebar, tie, int16_t(pagelen), int16_t(minval), int16_t(maxval), int16_t(top),
+                 int16_t(top + shapeheight(ScrollBar)), int16_t(shapecentrex(ScrollBar)), 0);
+    readmebar.kactive = 1;
+    readmebarmade = true;
 }
 
 void kitdrawsliders()
 {
-    KITSLIDER& s = kitslider;
-    SHAPE* track = kitshape("up  ");
-    SHAPE* thumb = kitshape("thum");
-    if (!s.tie || !track || !thumb)
-        return;
-    hiddenwindow();
-    movcfxya(track, shapecentrex(track), shapecentrey(track));
-    int range = shapeheight(track) - shapeheight(thumb);
-    int span = s.maxval - s.minval;
-    int y = shapecentrey(track) + (span > 0 ? (*s.tie - s.minval) * range / span : 0);
-    movcfxya(thumb, shapecentrex(track) + (shapewidth(track) - shapewidth(thumb)) / 2, y);
-    s.drawn = *s.tie;
+    if (readmebarmade) {
+        hiddenwindow();
+        drawslider(&readmebar);
+    }
 }
 
-void kitremovesliders() { kitslider = {}; }
-
-void kitnothing() {}
-
-// Where a scripted "point" puts the mouse: the middle of the button of that
-// value, in mickeys (two a pixel across, one down).
-int kitpoint(int code, int* dx, int* dy)
+void kitremovesliders()
 {
-    KITBUTTON* b = kitfind(code);
-    if (!b || !b->up)
-        return 0;
-    *dx = 2 * (shapecentrex(b->up) + shapewidth(b->up) / 2 - mx);
-    *dy = shapecentrey(b->up) + shapeheight(b->up) / 2 - my;
-    return 1;
+    if (readmebarmade)
+        removeslider(&readmebar);
+    readmebarmade = false;
+    initsliders();
 }
 
-int32_t kitreadmouse()
-{
-    uint32_t now = ticks.load();
-    int32_t elapsed = int32_t(now - kitlastticks);
-    int32_t b = readmouse();
-    kitclick = INSTINPUT_click(b, mx, my, elapsed) != 0;
-    if (kitclick || (b & 1) != (lastbut & 1))
-        kitlastticks = now;
-    return b;
-}
+int kitdoubleclick() { return doubleclick ? 1 : 0; }
 
-int32_t kitgetkey()
-{
-    static uint32_t last = ticks.load();
-    uint32_t now = ticks.load();
-    int32_t elapsed = int32_t(now - last);
-    last = now;
-    _disable();
-    int32_t make = rawkeycode.load();
-    rawkeycode = 0;
-    _enable();
-    if (make == 29 || make == 42 || make == 54 || make == 56)
-        make = 0;
-    int32_t scan = INSTINPUT_key(make < 0x80 ? make : 0, activekey ? keystate(activekey) : 0, elapsed);
-    if (scan <= 0 || scan >= KEYTABLESIZE)
-        return 0;
-    uint8_t code = normcode[scan];
-    return code < 0x80 ? code : int32_t(code - 0x80) * 256;
-}
-
-void kitcleardoubleclick()
-{
-    cleardoubleclick();
-    kitclick = false;
-}
-
-int kitdoubleclick() { return kitclick ? 1 : 0; }
-
+// The row under the pointer; while the left button is down the kit's list
+// handling decides it.
 int kitlisthit(int rows, int top, int height, int left, int right)
 {
-    if (!(mbuttons & 1) || mx < left || mx > right)
+    static int16_t index, first, lockfirst, region, pressed;
+    if (mbuttons & 1) {
+        index = first = 0;
+        mousehandlelist(&index, &first, &lockfirst, rows, rows, top, height, left, right, &region, &pressed, 1);
+        return region > 0 ? region - 1 : -1;
+    }
+    pressed = 0;
+    int from = top - (height - fontheight()) / 2;
+    if (mx < left || mx > right || my < from || my >= from + rows * height)
         return -1;
-    int first = top - (height - fontheight()) / 2;
-    if (my < first || my >= first + rows * height)
-        return -1;
-    return (my - first) / height;
+    return (my - from) / height;
 }
 
-// Only the rectangle goes to the screen.
-void kitshow(int x1, int y1, int x2, int y2)
+void kitshow(int x1, int y1, int x2, int y2) { dodaflip(x1, x2 > 639 ? 639 : x2, y1, y2 > 479 ? 479 : y2); }
+void kitshadebox(int x1, int y1, int x2, int y2) { shadebox(x1, y1, x2, y2, 0); }
+int kitscancode(int32_t key) { return scancode(int16_t(key)); }
+void kitcleardoubleclick() { cleardoubleclick(); }
+
+void kitinitart()
 {
-    displaywindow();
-    setclip(x1, y1, x2, y2);
-    movcfxya(windowshape(hiddenpage), 0, 0);
-    resetclip();
-    video_refresh();
+    initinstallart();
     hiddenwindow();
 }
 
-// Darkens each pixel along its own 64-colour ramp of the art's palette.
-void kitshadebox(int x1, int y1, int x2, int y2)
-{
-    for (int y = y1; y <= y2; y++)
-        for (int x = x1; x <= x2; x++) {
-            uint32_t c = readpixelc(x, y);
-            writepixelc(x, y, (c & ~63u) | ((c & 63u) * 5 / 8));
-        }
-}
-
-void kitdebounce(int scan)
-{
-    for (int i = 0; i < 2000 && keystate(scan); i++)
-        platform_idle();
-}
-
-int kitscancode(int32_t key) { return scancode(int16_t(key)); }
-
 constexpr INSTKIT kitdefaults = {
-    kitresetbuttons, kitbutton,     kitbuttonshapes,  kitremovebutton, kitgreybutton,  kitenablebutton,
-    kitreadbuttons,  kitdrawbuttons, kitslidercreate, kitreadsliders,  kitdrawsliders, kitremovesliders,
-    kitnothing,      kitnothing,    kitreadmouse,     kitgetkey,       kitcleardoubleclick,
-    kitdoubleclick,  kitlisthit,    kitshow,          kitshadebox,     kitdebounce,    kitscancode,
-    kitshape,        kitinitart,    kitreleaseart,
+    initbuttons,     kitbutton,       kitbuttonshapes,   kitremovebutton,     kitgreybutton,  kitenablebutton,
+    readallbuttons,  kitdrawbuttons,  kitslider,         readallsliders,      kitdrawsliders, kitremovesliders,
+    jovshowmouse,    jovhidemouse,    jovreadmouse,      getkeypress,         kitcleardoubleclick,
+    kitdoubleclick,  kitlisthit,      kitshow,           kitshadebox,         debounce,       kitscancode,
+    kitshape,        kitinitart,      VyxPurgeCTable,
 };
 
 } // namespace
 
 INSTKIT instkit = kitdefaults;
 
+namespace {
+
+// Where a scripted "point" puts the mouse: the middle of the enabled button
+// of that value, in mickeys (two a pixel across, one down).
+int kitpoint(int code, int* dx, int* dy)
+{
+    for (BUTTON* b : allbuttons) {
+        if (!b || !b->enable || b->value != code || !b->butup)
+            continue;
+        *dx = 2 * (shapecentrex(b->butup) + shapewidth(b->butup) / 2 - mx);
+        *dy = shapecentrey(b->butup) + shapeheight(b->butup) / 2 - my;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 void INSTSCREEN_pointquery() { input_setpointquery(kitpoint); }
 
 void INSTSCREEN_resetkit()
 {
     instkit = kitdefaults;
-    kitcount = 0;
-    kitslider = {};
+    readmebarmade = false;
 }
 
 void INSTSCREEN_background()

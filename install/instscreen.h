@@ -1,11 +1,13 @@
 // What the installer's screens share: the fonts, the art, the title and the
 // help hint, the background and the list keys, and the control kit the
-// screens call through one table (buttons, sliders, cursor, keys), filled at
-// start-up from the kit modules; its defaults are plain stand-ins that read
-// keys and clicks and draw the shapes, enough for a screen to run alone.
+// screens call through one table (buttons, sliders, cursor, keys): the kit
+// modules by default, scripted by tests.
 #pragma once
 #include <cstdint>
 
+#include "install/instart.h"
+#include "install/instbutton.h"
+#include "install/instcursor.h"
 #include "lib/gfx/shape.h"
 
 namespace kova {
@@ -16,10 +18,11 @@ extern void* titlefnt;
 extern void* listfnt;
 extern void* notefnt;
 extern void* readmefnt;
-extern void* smallfnt;
 extern void* brd22;
-// Nonzero when a mouse driver is present.
-extern int32_t mouseavail;
+
+// The destination screen's group toggles and Install button, the sound-card
+// screen's Autodetect button.
+extern BUTTON InterfaceBtn, ArtBtn, SpeechBtn, SndEfxBtn, instbut, autobut;
 
 // Key codes of the installer's key reader.
 enum : int32_t {
@@ -64,8 +67,8 @@ struct INSTKIT {
     int32_t (*getkey)(); // a key code (see above), 0 none
     void (*cleardoubleclick)();
     int (*doubleclick)();
-    // The row of a list under the pointer while the left button is down:
-    // -1 when none. rows, top, row height, x range.
+    // The row of a list under the pointer, -1 when none (while the left
+    // button is down the kit's list handling). rows, top, row height, x range.
     int (*listhit)(int rows, int top, int height, int left, int right);
     // Shows a rectangle of the hidden page (with the cursor).
     void (*show)(int x1, int y1, int x2, int y2);

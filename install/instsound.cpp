@@ -61,6 +61,7 @@ void soundbuild()
     INSTSCREEN_font(listfnt, 0);
     VyxPr(320, 80, 1, locs[size_t(ls)][51]);
     drawcards();
+    instkit.show(0, 0, 639, 479);
     if (soundcard == 0)
         instkit.greybutton(107);
     instkit.showmouse();
@@ -186,7 +187,7 @@ void getsndcard()
         } else if (b == 12 || b == 13)
             result = b;
         int hit = instkit.listhit(7, 133, 35, 91, 549);
-        if (hit >= 0)
+        if ((mbuttons & 1) && hit >= 0)
             soundcard = int16_t(hit);
         if (instkit.doubleclick() && hit >= 0)
             result = 12;

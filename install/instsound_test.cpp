@@ -8,6 +8,9 @@
 #include <string>
 
 #include "install/install.h"
+#include "install/instlib.h"
+#include "lib/gfx/font/font.h"
+#include "lib/gfx/font/text.h"
 #include "install/instscreen.h"
 #include "install/instsound.h"
 #include "lib/sys/file.h"
@@ -57,6 +60,13 @@ protected:
         dos_chdir("\\");
         INSTALL_reset();
         INSTSCREEN_resetkit();
+        INSTLIB_reset();
+        FEFONT_reset();
+        currentfont = FONT{};
+        inittextman();
+        initbuttons();
+        initsliders();
+        jovinitmouse();
         std::snprintf(cdpath, sizeof cdpath, "D:");
         listfnt = smallfnt = brd22 = loadfileadr("iart\\slick14.ffn", 0x20);
         FEFONT_init_font_tables();
@@ -69,7 +79,12 @@ protected:
         soundbuttons.clear();
         soundgreyed = 0;
     }
-    void TearDown() override { INSTSCREEN_resetkit(); }
+    void TearDown() override
+    {
+        INSTSCREEN_resetkit();
+        VyxPurgeCTable();
+        FEFONT_reset();
+    }
 };
 
 TEST_F(SoundScreen, TheDetectedCardIsPreselectedAndCancelReturnsToIt)

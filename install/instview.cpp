@@ -86,6 +86,8 @@ void viewreadme()
             break;
         if (startline != drawn) {
             viewdraw(text);
+            if (drawn < 0)
+                instkit.show(0, 0, 639, 479);
             drawn = startline;
         } else if (moved) {
             instkit.drawsliders();
