@@ -144,8 +144,9 @@ int init_system()
     displaywindow();
     inittimer(100);
     mouseavail = initmouse();
-    cleardoubleclick();
+    jovinitmouse();
     setmousepos(320, 100);
+    initsliders();
     FEFONT_init_font_tables();
     instkit.initart();
     initkey();
@@ -156,14 +157,14 @@ int init_system()
 
 void release_system()
 {
-    instkit.releaseart();
+    VyxPurgeCTable();
     qzkexit();
     std::exit(0); // a replaced exit hook that returns
 }
 
 void release_system_play()
 {
-    instkit.releaseart();
+    VyxPurgeCTable();
     std::exit(1);
 }
 
@@ -281,7 +282,9 @@ int INSTALL_main(int argc, char** argv)
     critical = 0;
     criterr(installcriterr);
     init_system();
-    cleardoubleclick();
+    origin = origin_y = 0;
+    scrwid = 640;
+    elapsedclickticks();
     clicktime = 500;
     insttype = 0;
     getdefdest();

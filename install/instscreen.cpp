@@ -193,7 +193,7 @@ constexpr INSTKIT kitdefaults = {
     readallbuttons,  kitdrawbuttons,  kitslider,         readallsliders,      kitdrawsliders, kitremovesliders,
     jovshowmouse,    jovhidemouse,    jovreadmouse,      getkeypress,         kitcleardoubleclick,
     kitdoubleclick,  kitlisthit,      kitshow,           kitshadebox,         debounce,       kitscancode,
-    kitshape,        kitinitart,      VyxPurgeCTable,
+    kitshape,        kitinitart,
 };
 
 } // namespace

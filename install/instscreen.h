@@ -78,7 +78,6 @@ struct INSTKIT {
     // The shape of that name in the installer's art (null when absent).
     SHAPE* (*shape)(const char* name);
     void (*initart)(); // loads the art, the palette and the colour tables
-    void (*releaseart)(); // frees the colour tables
 };
 extern INSTKIT instkit;
 void INSTSCREEN_resetkit();
