@@ -41,3 +41,21 @@ int criterrhandler(unsigned deverror, unsigned errcode, void* devhdr);
 void INSTALL_reset();
 
 } // namespace kova
+
+namespace kova {
+
+// The program: the entry checks, start-up, the language and main screens
+// and the exit (255 under Windows, 1 after an installation, 0 when left;
+// a return without start-up when argv[0] is not a full DOS path).
+int INSTALL_main(int argc, char** argv);
+void ExitIfInWinShell();
+int init_system();
+// Do not return: status 0 through the library exit hook, and status 1.
+[[noreturn]] void release_system();
+[[noreturn]] void release_system_play();
+// 12 when a language was chosen, 13 when the user leaves.
+int16_t langscreen();
+// 13 when the user leaves, 141 when an installation was completed.
+int16_t firstscreen();
+
+} // namespace kova

@@ -1,0 +1,110 @@
+// The installer's copy of the synthetic disc, every group, with the screen's
+// progress bar and a flush of each file, into tmpfs, against "cp -r" of the
+// same directories into tmpfs in the same run (goal: at least 0.8 of its
+// speed, the counter speed_vs_cp).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "bench/benchmachine.h"
+#include "install/install.h"
+#include "install/instcopy.h"
+#include "install/instcopyscreen.h"
+#include "install/instdest.h"
+#include "install/instscreen.h"
+#include "lib/gfx/display.h"
+#include "lib/sys/file.h"
+#include "platform/cdrom.h"
+#include "platform/dosfile.h"
+#include "services/fefont.h"
+
+namespace kova {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path benchdosentry(const fs::path& dir, const std::string& name)
+{
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        std::string a = e.path().filename().string();
+        if (std::equal(a.begin(), a.end(), name.begin(), name.end(),
+                       [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); }))
+            return e.path();
+    }
+    return {};
+}
+
+int benchnoesc() { return 0; }
+
+void BM_installcopy(benchmark::State& state)
+{
+    benchmachine();
+    fs::path disc = cdrom_directory();
+    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path tmp = base / ("kova_installbench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    if (disc.empty() || !fs::exists(disc / "iart")) {
+        state.SkipWithError("no synthetic disc");
+        return;
+    }
+    fs::create_directories(tmp / "c");
+    dos_reset();
+    dos_mapdrive(2, (tmp / "c").c_str());
+    dos_setdrive(cdrom_drive());
+    dos_chdir("\\");
+    initgraphics(640, 480, 8);
+    smallfnt = loadfileadr("iart\\slick14.ffn", 0x20);
+    FEFONT_init_font_tables();
+    instkit.initart();
+    std::snprintf(cdpath, sizeof cdpath, "%c:", 'A' + cdrom_drive());
+    std::snprintf(destpath, sizeof destpath, "C:\\KOVA97");
+    todrive = 2;
+    fInstInterface = fInstArt = fInstSpeech = fInstSndEfx = 1;
+    TotalKB = INSTCOPY_total();
+    INSTCOPY_drawhook = INSTCOPYSCREEN_bar;
+    INSTCOPY_eschook = benchnoesc;
+    // The same directories by the host's own copy.
+    std::string cp = "cp -r";
+    for (const char* d : {"feart", "fedata", "gameart", "modem"})
+        cp += " '" + benchdosentry(disc, d).string() + "'";
+    fs::path audio = benchdosentry(disc, "audio");
+    for (const char* d : {"phrs", "ptch", "chnt", "sfxs", "crwd"})
+        cp += " '" + benchdosentry(audio, d).string() + "'";
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        fs::remove_all(tmp / "c" / "KOVA97");
+        fs::remove_all(tmp / "cp");
+        fs::create_directories(tmp / "cp");
+        auto t0 = std::chrono::steady_clock::now();
+        dos_mkdir(destpath);
+        int r = INSTCOPY_groups();
+        auto t1 = std::chrono::steady_clock::now();
+        int c = std::system((cp + " '" + (tmp / "cp").string() + "'").c_str());
+        auto t2 = std::chrono::steady_clock::now();
+        if (r || c) {
+            state.SkipWithError("copy failed");
+            break;
+        }
+        std::chrono::duration<double> a = t1 - t0, b = t2 - t1;
+        ours += a.count();
+        theirs += b.count();
+        state.SetIterationTime(a.count());
+    }
+    INSTCOPY_drawhook = nullptr;
+    if (ours > 0)
+        state.counters["speed_vs_cp"] = theirs / ours;
+    fs::remove_all(tmp);
+    dos_reset();
+}
+BENCHMARK(BM_installcopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+} // namespace kova
