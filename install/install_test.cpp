@@ -99,6 +99,10 @@ protected:
 
     void SetUp() override
     {
+        // Scripted in real time (about ten seconds a run): an acceptance
+        // step of its own, alone on the machine (KOVA_INSTALLE2E=1).
+        if (!std::getenv("KOVA_INSTALLE2E"))
+            GTEST_SKIP() << "the installer's end-to-end runs need KOVA_INSTALLE2E=1";
         if (!disc || !fs::exists("install"))
             GTEST_SKIP() << "needs the built program and the synthetic disc";
         // tmpfs where there is one: every copied file is flushed.

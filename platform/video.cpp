@@ -75,8 +75,10 @@ std::atomic<bool> cardmade{false};
 CARD& card()
 {
     static CARD c;
-    if (c.vram.empty())
-        c.vram.assign(VIDEO_MEMSIZE, 0);
+    // The first caller may be any thread (the program, the monitor, a sound
+    // or window thread): the memory is made exactly once, before anyone maps it.
+    static std::once_flag made;
+    std::call_once(made, [] { c.vram.assign(VIDEO_MEMSIZE, 0); });
     cardmade = true;
     return c;
 }

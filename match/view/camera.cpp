@@ -11,13 +11,13 @@
 #include "match/engine/match.h"
 #include "match/view/campath.h"
 #include "match/view/director.h"
+#include "match/view/playerdraw.h"
 #include "match/view/stadium.h"
 
 namespace kova {
 
 CAMERASTATE camerastate = {};
 CAMERAREC camerarecord = {};
-const SIMPOINT* CAMERA_markertarget = nullptr;
 
 namespace {
 
@@ -673,7 +673,7 @@ void CAMERA_update(int32_t elapsed)
             c.smooth = q.entry[0].value;
             c.setpieceside = 0;
             bool ring = c.mode == 28 || ((c.mode == 31 || c.mode == 32) && directorstate.setpiecepoint);
-            CAMERA_markertarget = ring ? &matchstate.aim : nullptr;
+            MODEL_frame.target = ring ? &matchstate.aim.x : nullptr;
             c.lookahead = camera_focus();
             c.fov = CAMERA_modefov(c.mode);
             for (int32_t i = 1; i < q.count; ++i)

@@ -54,8 +54,6 @@ struct CAMERASTATE {
 
 extern CAMERASTATE camerastate;
 extern CAMERAREC camerarecord; // the camera's own record, keyed into the path
-// The world point the player drawing rings (quarter world units), or none.
-extern const SIMPOINT* CAMERA_markertarget;
 
 void CAMERA_init(int32_t mode, int32_t venuetype);
 void CAMERA_update(int32_t elapsed);

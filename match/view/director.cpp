@@ -11,6 +11,7 @@
 #include "match/engine/stats.h"
 #include "match/view/camera.h"
 #include "match/view/model.h"
+#include "match/view/playerdraw.h"
 #include "match/view/pal.h"
 #include "match/view/playback.h"
 #include "match/view/stadium.h"
@@ -333,7 +334,7 @@ void start19()
         CAMERA_request(28, 0, 0);
 }
 
-void start21() { CAMERA_markertarget = nullptr; }
+void start21() { MODEL_frame.target = nullptr; }
 
 void start22() { ds().routinestep = 0; }
 

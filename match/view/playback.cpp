@@ -11,6 +11,7 @@
 #include "match/engine/motion.h"
 #include "match/engine/referee.h"
 #include "match/view/model.h"
+#include "match/view/playerdraw.h"
 #include "match/view/view.h"
 #include "services/fefont.h"
 #include "services/lang.h"
@@ -270,6 +271,10 @@ void REPLAY_unpackframe()
     const REPFRAME* f = replaystate.workframe;
     if (!f)
         return;
+    MODEL_frame.ball[0] = f->v[207] * 4;
+    MODEL_frame.ball[1] = f->v[208] * 4;
+    MODEL_frame.ball[2] = f->v[209] * 4;
+    MODEL_frame.ballframe = f->v[210];
     const auto* counts = reinterpret_cast<const uint8_t*>(&f->v[211]);
     auto place = [f](int32_t record, int32_t base) {
         MODEL_state.world[record] = {f->v[size_t(base)] * 4, f->v[size_t(base + 1)] * 4 + 24, f->v[size_t(base + 2)] * 4};

@@ -15,6 +15,7 @@
 #include "match/engine/match.h"
 #include "match/engine/pad.h"
 #include "match/view/kit.h"
+#include "match/view/playback.h"
 #include "match/view/preview.h"
 #include "match/view/stadium.h"
 #include "match/view/tube.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr int32_t DRAW_OFFPITCH = 65536;
 
-void drawnounpack() { }
 MATCHPLAYER* drawpadplayer(int32_t slot) { return padslots[slot].player; }
 void drawcontrolslot(int32_t, int32_t* machine, int32_t* colour) { *machine = 0, *colour = 0; }
 int32_t drawownid() { return 0; }
@@ -48,7 +48,7 @@ void drawtext(const char* text, int32_t x, int32_t y, int32_t ramp)
 }
 
 const MODELDRAWHOOKS drawdefaults = {
-    drawnounpack, drawpadplayer, drawcontrolslot, drawownid, drawmachinename, drawno, drawno, drawoption,
+    REPLAY_unpackframe, drawpadplayer, drawcontrolslot, drawownid, drawmachinename, drawno, REPLAY_isplaying, drawoption,
     drawnoaim, drawno, drawsystemtask, MODEL_drawslots,
 };
 

@@ -37,9 +37,9 @@ struct MODELFRAME {
 extern MODELFRAME MODEL_frame;
 
 // What the drawing asks of the layers above and of the records' owner.
-// Defaults: no replay frame to unpack (the positions stay as written), no
-// controllers, this machine 0, no menu or replay, options 7 and 20 as the
-// options table says, no card.
+// Defaults: the replay's work frame unpacked (the view host may place the
+// figures itself), no controllers, this machine 0, no menu, the replay's own
+// playing state, options 7 and 20 as the options table says, no card.
 struct MODELDRAWHOOKS {
     void (*REPLAY_unpackframe)();
     // The pad slot's player (null when the slot controls none).
