@@ -391,6 +391,29 @@ TEST_F(Drill, SetPieceWithAHumanTaker)
     s = {};
 }
 
+
+// Drills in challenge mode, computer sides on both teams, run through the real
+// engine as the match session runs practice: each reaches its end. The goal
+// kicks need the keeper to walk to the ball again on every attempt.
+TEST_F(Drill, ChallengesFinishThroughTheEngine)
+{
+    struct CASE {
+        int32_t type, variant;
+    };
+    const CASE cases[] = {
+        {DRILL_CORNER, 0},   {DRILL_CORNER, 2},   {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0},
+        {DRILL_GOALKICK, 1}, {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 1},  {DRILL_THROWIN, 2},
+        {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant);
+        TESTHOST::start(3);
+        drillstate = {};
+        EXPECT_TRUE(TESTHOST::practice(c.type, c.variant, 1, 60000));
+        EXPECT_GE(drillstate.attempts, 10);
+    }
+}
+
 } // namespace
 
 } // namespace kova
