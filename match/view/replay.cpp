@@ -117,6 +117,7 @@ void REPLAY_captureframe(REPFRAME* frame)
 
 int32_t REPLAY_encode(const REPFRAME* oldframe, const REPFRAME* newframe, uint8_t* out)
 {
+    auto* head = reinterpret_cast<REPRECORD*>(out);
     int32_t length = REPLAY_HEADER;
     for (int32_t k = 0; k < REPLAY_CODEBYTES; ++k) {
         uint8_t code = 0;
@@ -135,10 +136,9 @@ int32_t REPLAY_encode(const REPFRAME* oldframe, const REPFRAME* newframe, uint8_
                 out[length++] = uint8_t(d);
             }
         }
-        out[2 + k] = code;
+        head->codes[size_t(k)] = code;
     }
-    out[0] = uint8_t(length >> 8);
-    out[1] = uint8_t(length);
+    head->length = {uint8_t(length >> 8), uint8_t(length)};
     return length;
 }
 

@@ -26,6 +26,16 @@ struct REPFRAME {
     std::array<int16_t, REPLAY_VALUES> v;
 };
 
+// The head of a delta record, the unit of the ring and of a saved replay:
+// its length big-endian (55-479), then a code byte for each four values
+// (bits 7-6 the first: 00 unchanged, 01 a signed byte, 10 two bytes high
+// first); the deltas follow in value order.
+struct REPRECORD {
+    std::array<uint8_t, 2> length;
+    std::array<uint8_t, REPLAY_CODEBYTES> codes;
+};
+static_assert(sizeof(REPRECORD) == REPLAY_HEADER);
+
 struct REPLAYSTATE {
     uint8_t* ring; // 0 while not reserved
     int32_t recordcount; // -1: empty, no frame captured yet
