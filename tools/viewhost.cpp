@@ -14,6 +14,11 @@
 #include "match/engine/match.h"
 #include "match/engine/testhost.h"
 #include "match/view/art.h"
+#include "match/view/camera.h"
+#include "match/view/campath.h"
+#include "match/view/director.h"
+#include "match/view/playback.h"
+#include "match/view/replay.h"
 #include "match/view/kit.h"
 #include "match/view/kitlut.h"
 #include "match/view/model.h"
@@ -45,6 +50,11 @@ VIEWSETUP hostsetup;
 CAMERAREC hostcamera;
 VIEWFRAME hostframe;
 bool hoststarted = false;
+
+// The session loop's words: a replay asked for, and how it ended.
+int32_t hostreplayrequest = 0, hostreplayend = 0, hostreplayhotkeys = 0;
+bool hostreplaying = false;
+const CAMERAREC* hostpathrecord() { return &campath.current; }
 
 int32_t hostscore(int32_t side) { return hostsetup.score[side & 1]; }
 const CAMERAREC* hostcamerarecord() { return &hostcamera; }
@@ -257,6 +267,26 @@ void VIEWHOST_start(const VIEWSETUP& s)
         MODEL_drawhooks.option = hostoption;
         MODEL_drawhooks.padplayer = hostnopad;
     }
+    if (s.players && s.bound) {
+        OPTIONS_setraw(8, 1); // replays on
+        MATCH_seteventhooks(DIRECTOR_raise, DIRECTOR_tick);
+        MATCH_setballhook([](int32_t) { return CAMERA_getheading(); });
+        DIRECTOR_resethooks();
+        hostreplayrequest = hostreplayend = hostreplayhotkeys = 0;
+        hostreplaying = false;
+        DIRECTOR_hooks.replayrequest = &hostreplayrequest;
+        DIRECTOR_hooks.replayend = &hostreplayend;
+        DIRECTOR_hooks.hotkeyslocked = &hostreplayhotkeys;
+        REPLAY_init();
+        REPLAY_reset();
+        DIRECTOR_resethighlight();
+        CAMERA_init(0, s.venuetype);
+        CAMERA_request(15, 0, 0);
+        CAMERA_releaseintro();
+        VIEW_hooks.camera = hostpathrecord;
+        MODEL_drawhooks.REPLAY_unpackframe = REPLAY_unpackframe;
+        REPLAY_record(); // the first frame, for the drawing to unpack
+    }
     VIEW_setwindow(640, 480);
     hoststarted = true;
 }
@@ -276,6 +306,39 @@ int32_t VIEWHOST_stepuntil(int32_t phase, int32_t restart, int32_t limit)
     }
     return 0;
 }
+
+void VIEWHOST_boundstep()
+{
+    if (hostreplayrequest && !hostreplaying) {
+        REPLAY_startplay(nullptr, -1);
+        REPLAY_stepback(250);
+        hostreplaying = true;
+        hostreplayend = 0;
+    }
+    if (hostreplaying) {
+        hostreplayend = REPLAY_stepforward(1);
+        DIRECTOR_runreplay();
+        if (!hostreplayrequest) {
+            REPLAY_stopplay(-1);
+            hostreplaying = false;
+        }
+        return;
+    }
+    MATCH_tick(2 << 16);
+    REPLAY_record();
+    DIRECTOR_tickhighlight();
+}
+
+VIEWFRAME VIEWHOST_boundframe(int32_t elapsed)
+{
+    REPLAY_updatefocus();
+    CAMERA_update(elapsed);
+    VIEW_setcamerapreset(0);
+    VIEW_drawframe();
+    return hostframe;
+}
+
+int32_t VIEWHOST_replaying() { return hostreplaying ? 1 : 0; }
 
 CAMERAREC VIEWHOST_followball()
 {
@@ -300,6 +363,12 @@ void VIEWHOST_stop()
 {
     if (!hoststarted)
         return;
+    if (hostsetup.players && hostsetup.bound) {
+        REPLAY_stopplay(-1);
+        REPLAY_free();
+        MATCH_resethooks();
+        DIRECTOR_resethooks();
+    }
     if (hostsetup.players)
         MODEL_free();
     STADIUM_free();

@@ -26,6 +26,9 @@ struct VIEWSETUP {
     // the ball drawn from the engine's live records.
     int32_t players = 0;
     int32_t seed = 1;
+    // With players: the camera, the director and the replays bound to the
+    // engine as the match session binds them (replays on).
+    int32_t bound = 0;
 };
 
 // One frame as drawn: the play window's indexed pixels (640 x 480 page) and
@@ -54,6 +57,15 @@ void VIEWHOST_step(int32_t n);
 // Steps until the phase or restart matches (phase >= 0, restart >= 0), at
 // most 'limit' steps; 1 when found.
 int32_t VIEWHOST_stepuntil(int32_t phase, int32_t restart, int32_t limit);
+// One simulation step of a bound match. While a replay runs the engine
+// stands still and the replay steps once (the session loop's replay mode);
+// else the engine steps, the ring records and the highlights count down.
+void VIEWHOST_boundstep();
+// One frame of a bound match from the camera path's current record (focus
+// and camera updated for 'elapsed' 1/60 s first).
+VIEWFRAME VIEWHOST_boundframe(int32_t elapsed = 2);
+// 1 while a goal replay plays in a bound match.
+int32_t VIEWHOST_replaying();
 // A broadcast eye on the ball, and an eye behind a record's player looking
 // at his back from 'distance' engine units.
 CAMERAREC VIEWHOST_followball();

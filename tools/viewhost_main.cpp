@@ -20,6 +20,7 @@
 
 #include "lib/sys/init.h"
 #include "tools/viewhost.h"
+#include "match/view/playback.h"
 
 namespace kova {
 namespace {
@@ -27,7 +28,7 @@ namespace {
 int viewhostusage()
 {
     std::fprintf(stderr, "usage: viewhost OUTDIR [all] [venue=N] [context=N] [weather=N] [lit=0|1] [trophy=0|1]\n"
-                         "                [score=A,B] [eye=YAW,PITCH,X,Y,Z] [disc=PATH] [hold=MS] [match=SEED]\n");
+                         "                [score=A,B] [eye=YAW,PITCH,X,Y,Z] [disc=PATH] [hold=MS] [match=SEED] [broadcast=SEED]\n");
     return 2;
 }
 
@@ -69,6 +70,8 @@ int viewhostrun(int argc, char** argv)
             std::sscanf(value("score=").c_str(), "%d,%d", &one.score[0], &one.score[1]);
         else if (!value("match=").empty())
             one.players = 1, one.seed = std::atoi(value("match=").c_str());
+        else if (!value("broadcast=").empty())
+            one.players = 1, one.bound = 1, one.seed = std::atoi(value("broadcast=").c_str());
         else if (!value("hold=").empty())
             hold = std::atoi(value("hold=").c_str());
         else if (!value("disc=").empty())
@@ -103,6 +106,47 @@ int viewhostrun(int argc, char** argv)
                     }
     }
     int written = 0;
+    if (one.bound && !all) {
+        // A seeded match as broadcast: the camera, the director and the
+        // replays bound; chosen steps, the first goal's replay and a highlight.
+        VIEWHOST_start(one);
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "b%d_", int(one.seed));
+        auto shot = [&](const std::string& name) {
+            written += VIEWHOST_writepng(VIEWHOST_boundframe(), (out / (stem + name + ".png")).string());
+        };
+        int32_t step = 0, replayframes = 0, replayed = 0;
+        const int32_t chosen[] = {1, 60, 300, 900, 1500};
+        for (; step < 40000 && replayed < 1; ++step) {
+            VIEWHOST_boundstep();
+            for (int32_t c : chosen)
+                if (step == c)
+                    shot("step" + std::to_string(c));
+            if (VIEWHOST_replaying()) {
+                if (replayframes % 60 == 0)
+                    shot("replay" + std::to_string(replayframes / 60));
+                ++replayframes;
+            } else if (replayframes > 0) {
+                replayed = 1;
+            } else if (step % 2 == 0) {
+                VIEWHOST_boundframe(); // the camera follows at the frame rate
+            }
+        }
+        shot("afterreplay");
+        for (int k = 0; k < 600; ++k)
+            VIEWHOST_boundstep(), VIEWHOST_boundframe();
+        REPLAY_playhighlight(0);
+        for (int k = 0; k < 150; ++k) {
+            if (k % 50 == 0)
+                shot("highlight" + std::to_string(k / 50));
+            REPLAY_stepforward(1);
+        }
+        REPLAY_playhighlight(-1);
+        VIEWHOST_stop();
+        std::printf("viewhost: %d frames in %s (goal replay after %d steps, %d replay steps)\n", written,
+                    out.string().c_str(), int(step), int(replayframes));
+        return 0;
+    }
     if (one.players && !all) {
         // A seeded match: kick-off, play followed on the ball, the first
         // corner and the first goal, and a close look at a back's shirt.
