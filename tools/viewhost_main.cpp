@@ -20,6 +20,7 @@
 
 #include "lib/sys/init.h"
 #include "tools/viewhost.h"
+#include "match/view/camera.h"
 #include "match/view/playback.h"
 
 namespace kova {
@@ -117,7 +118,7 @@ int viewhostrun(int argc, char** argv)
         };
         int32_t step = 0, replayframes = 0, replayed = 0;
         const int32_t chosen[] = {1, 60, 300, 900, 1500};
-        for (; step < 40000 && replayed < 1; ++step) {
+        for (; step < 4000 && replayed < 1; ++step) {
             VIEWHOST_boundstep();
             for (int32_t c : chosen)
                 if (step == c)
@@ -129,12 +130,12 @@ int viewhostrun(int argc, char** argv)
             } else if (replayframes > 0) {
                 replayed = 1;
             } else if (step % 2 == 0) {
-                VIEWHOST_boundframe(); // the camera follows at the frame rate
+                REPLAY_updatefocus(), CAMERA_update(2); // the camera follows at the frame rate
             }
         }
         shot("afterreplay");
         for (int k = 0; k < 600; ++k)
-            VIEWHOST_boundstep(), VIEWHOST_boundframe();
+            VIEWHOST_boundstep(), REPLAY_updatefocus(), CAMERA_update(2);
         REPLAY_playhighlight(0);
         for (int k = 0; k < 150; ++k) {
             if (k % 50 == 0)
