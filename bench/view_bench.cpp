@@ -14,7 +14,9 @@
 
 #include "bench/benchmachine.h"
 #include "lib/gfx/display.h"
+#include "lib/gfx/linpoly.h"
 #include "lib/gfx/font/font.h"
+#include "match/engine/testhost.h"
 #include "match/view/lines.h"
 #include "match/view/playerdraw.h"
 #include "match/view/r3d.h"
@@ -22,6 +24,7 @@
 #include "match/view/turf.h"
 #include "match/view/view.h"
 #include "services/fefont.h"
+#include "services/svctest.h"
 #include "services/matchsetup.h"
 #include "services/paths.h"
 #include "services/teamdb.h"
@@ -38,13 +41,23 @@ bool viewbenchstart(benchmark::State& state, int32_t players = 0)
         state.SkipWithError("no synthetic disc (KOVA_DISC)");
         return false;
     }
-    benchmachine();
-    FEFONT_reset();
-    TEAMDB_reset();
-    MATCHSETUP_reset();
-    PATHS_reset();
-    initgraphics(640, 480, 8);
-    inittextman();
+    if (players) {
+        // The match starts on the services' machine the player frame tests use.
+        svctestinit();
+        TESTHOST::motion = nullptr; // its block went with the last machine
+        initdivtable();
+        inittextman();
+        TEAMDB_reset();
+        MATCHSETUP_reset();
+    } else {
+        benchmachine();
+        FEFONT_reset();
+        TEAMDB_reset();
+        MATCHSETUP_reset();
+        PATHS_reset();
+        initgraphics(640, 480, 8);
+        inittextman();
+    }
     if (!VIEWHOST_disc(disc)) {
         state.SkipWithError("the disc does not start");
         return false;
