@@ -24,6 +24,7 @@
 #include "lib/gfx/project.h"
 #include "match/engine/match.h"
 #include "match/engine/pad.h"
+#include "match/engine/testhost.h"
 #include "match/view/model.h"
 #include "match/view/playerdraw.h"
 #include "match/view/preview.h"
@@ -350,6 +351,7 @@ protected:
             GTEST_SKIP() << "python3-png is missing";
         ASSERT_EQ(VIEWHOST_disc(disc), 1);
         initdivtable(); // the close limbs' linear mappers
+        TESTHOST::motion = nullptr; // its block went with the last machine
         VIEWSETUP s;
         s.players = 1, s.seed = 5;
         VIEWHOST_start(s);
