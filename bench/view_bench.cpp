@@ -14,12 +14,17 @@
 
 #include "bench/benchmachine.h"
 #include "lib/gfx/display.h"
+#include "lib/gfx/linpoly.h"
 #include "lib/gfx/font/font.h"
+#include "match/engine/testhost.h"
 #include "match/view/lines.h"
+#include "match/view/playerdraw.h"
+#include "match/view/r3d.h"
 #include "match/view/stadium.h"
 #include "match/view/turf.h"
 #include "match/view/view.h"
 #include "services/fefont.h"
+#include "services/svctest.h"
 #include "services/matchsetup.h"
 #include "services/paths.h"
 #include "services/teamdb.h"
@@ -28,7 +33,7 @@
 namespace kova {
 namespace {
 
-bool viewbenchstart(benchmark::State& state)
+bool viewbenchstart(benchmark::State& state, int32_t players = 0)
 {
     const char* env = std::getenv("KOVA_DISC");
     std::string disc = env ? env : "disc";
@@ -36,20 +41,31 @@ bool viewbenchstart(benchmark::State& state)
         state.SkipWithError("no synthetic disc (KOVA_DISC)");
         return false;
     }
-    benchmachine();
-    FEFONT_reset();
-    TEAMDB_reset();
-    MATCHSETUP_reset();
-    PATHS_reset();
-    initgraphics(640, 480, 8);
-    inittextman();
+    if (players) {
+        // The match starts on the services' machine the player frame tests use.
+        svctestinit();
+        TESTHOST::motion = nullptr; // its block went with the last machine
+        initdivtable();
+        inittextman();
+        TEAMDB_reset();
+        MATCHSETUP_reset();
+    } else {
+        benchmachine();
+        FEFONT_reset();
+        TEAMDB_reset();
+        MATCHSETUP_reset();
+        PATHS_reset();
+        initgraphics(640, 480, 8);
+        inittextman();
+    }
     if (!VIEWHOST_disc(disc)) {
         state.SkipWithError("the disc does not start");
         return false;
     }
     VIEWSETUP s;
+    s.players = players, s.seed = 5;
     VIEWHOST_start(s);
-    VIEW_hooks.flip = [] {}; // the ground and stadium only
+    VIEW_hooks.flip = [] {}; // the drawing only, no page shown
     return true;
 }
 
@@ -84,6 +100,67 @@ void BM_viewground_lowbroadcast(benchmark::State& state)
     viewground(state, 0, {49152, 64700, -2200, 180, 600, 0, 0, 0, 0, 0});
 }
 BENCHMARK(BM_viewground_lowbroadcast)->Unit(benchmark::kMicrosecond);
+
+// The whole match frame at kick-off of a seeded match followed on the ball:
+// ground, stadium, 22 players, referee, ball, shadows and markers (goal
+// 1 ms on one core).
+R3DMATRIX viewbenchmatrix;
+void (*viewbenchmodel)(R3DMATRIX*) = nullptr;
+
+void BM_viewmatch_kickoff(benchmark::State& state)
+{
+    if (!viewbenchstart(state, 1))
+        return;
+    CAMERAREC cam = VIEWHOST_followball();
+    VIEWHOST_frame(0, &cam);
+    for (auto _ : state) {
+        VIEW_drawframe();
+        benchmark::ClobberMemory();
+    }
+    std::vector<uint8_t> copy(640 * 480);
+    uint8_t* page = currentwindow.wshape + currentwindow.wrowtbl[0];
+    double frame = benchminns([] { VIEW_drawframe(); }, 30);
+    double memcpyns = benchminns(
+        [&] {
+            std::memcpy(copy.data(), page, copy.size());
+            benchmark::ClobberMemory();
+        },
+        100);
+    state.counters["frame_ms"] = frame / 1e6;
+    state.counters["frame/memcpy"] = frame / memcpyns;
+    VIEWHOST_stop();
+}
+BENCHMARK(BM_viewmatch_kickoff)->Unit(benchmark::kMicrosecond);
+
+// The players' pass alone (sort, 22 players, referee, ball, shadows), on
+// the matrix the kick-off frame hands it.
+void BM_modeldrawall(benchmark::State& state)
+{
+    if (!viewbenchstart(state, 1))
+        return;
+    viewbenchmodel = VIEW_hooks.MODEL_drawall;
+    VIEW_hooks.MODEL_drawall = [](R3DMATRIX* m) {
+        viewbenchmatrix = *m;
+        viewbenchmodel(m);
+    };
+    CAMERAREC cam = VIEWHOST_followball();
+    VIEWHOST_frame(0, &cam);
+    for (auto _ : state) {
+        R3D_setmatrix(&viewbenchmatrix);
+        viewbenchmodel(&viewbenchmatrix);
+        benchmark::ClobberMemory();
+    }
+    state.counters["drawall_ms"] = benchminns(
+                                       [] {
+                                           R3D_setmatrix(&viewbenchmatrix);
+                                           viewbenchmodel(&viewbenchmatrix);
+                                       },
+                                       30) /
+                                   1e6;
+    VIEW_hooks.MODEL_drawall = viewbenchmodel;
+    VIEWHOST_stop();
+}
+BENCHMARK(BM_modeldrawall)->Unit(benchmark::kMicrosecond);
 
 void BM_turfspans(benchmark::State& state)
 {

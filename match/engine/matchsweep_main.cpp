@@ -308,9 +308,8 @@ OUTCOME play(int32_t setup, int32_t seed, bool longhalves, bool playonly, bool v
         o.events[EV_SHOT] += t.header[TS::shots];
         o.events[EV_SAVE] += t.header[TS::saves];
         o.events[EV_CORNER] += t.header[TS::corners];
-        for (const auto& p : t.players)
-            o.events[EV_INJURY] += (p[PS_DISCIPLINE] & 1) != 0;
     }
+    o.events[EV_INJURY] += TESTHOST::eventcount[23];
     o.events[EV_SUBSTITUTION] += TESTHOST::slotcount[13];
     return o;
 }

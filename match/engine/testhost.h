@@ -85,6 +85,9 @@ struct TESTHOST {
     // hook slot 6 always answers "finished").
     static inline int32_t eventticks = 0;
     static inline uint32_t eventstart[32];
+    // Presentation events started per number (an injury is event 23; the
+    // player's injured flag is cleared again by his next fall).
+    static inline int64_t eventcount[32];
 
     // Calls per hook slot (slots 0-127), kept also when 'keepcalls' is off
     // (a whole match makes too many calls to keep).
@@ -112,8 +115,10 @@ struct TESTHOST {
         MATCH_seteventhooks(
             [](int32_t e) {
                 record(5, e);
-                if (e >= 0 && e < 32)
+                if (e >= 0 && e < 32) {
                     eventstart[e] = matchclock.ticks;
+                    eventcount[e] += 1;
+                }
             },
             [](int32_t e) {
                 record(6, e);
@@ -420,6 +425,7 @@ struct TESTHOST {
         calls.clear();
         speech.clear();
         std::memset(slotcount, 0, sizeof slotcount);
+        std::memset(eventcount, 0, sizeof eventcount);
         std::memset(buttons, 0, sizeof buttons);
         bind();
         if (c.humans)

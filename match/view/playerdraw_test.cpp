@@ -3,6 +3,8 @@
 // and the off-screen arrows; the camera is the identity, so a world point's
 // z is its depth.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <array>
 
 #include <sstream>
 #include <string>
@@ -22,9 +24,14 @@
 #include "lib/gfx/project.h"
 #include "match/engine/match.h"
 #include "match/engine/pad.h"
+#include "match/engine/testhost.h"
 #include "match/view/model.h"
 #include "match/view/playerdraw.h"
 #include "match/view/preview.h"
+#include "lib/gfx/linpoly.h"
+#include "match/view/kit.h"
+#include "match/view/kitlut.h"
+#include "match/view/pal.h"
 #include "match/view/view.h"
 
 namespace kova {
@@ -265,73 +272,54 @@ TEST_F(PlayerDraw, ThePreviewStandsInForThePlayers)
     EXPECT_EQ(MODEL_render[1].drawn, 1);
 }
 
-// A seeded match on the synthetic disc at kick-off, read back by a stock PNG
-// reader: around each team's players who stand clear of others the frame
-// holds colours that are neither turf nor sky, different for the two
-// teams, and the ball's pixels lie at its projected point.
-TEST(PlayerFrames, KickOffShowsBothTeamsAndTheBall)
+// Seeded match frames on the synthetic disc read back by a stock PNG reader.
+// Positions come from the drawing's records; a python reference projects
+// them through the matrix the frame handed the players.
+R3DMATRIX framematrix;
+void (*framemodel)(R3DMATRIX*) = nullptr;
+
+std::vector<std::string> framepython(const std::string& code, const std::vector<std::string>& args)
 {
-    svctestinit();
-    inittextman();
-    TEAMDB_reset();
-    MATCHSETUP_reset();
-    std::string disc = svcdiscdir();
-    if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
-        GTEST_SKIP() << "no synthetic disc";
-    if (std::system("/usr/bin/python3 -c 'import png' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3-png is missing";
-    ASSERT_EQ(VIEWHOST_disc(disc), 1);
-    VIEWSETUP s;
-    s.players = 1, s.seed = 5;
-    VIEWHOST_start(s);
-    CAMERAREC cam = VIEWHOST_followball();
-    cam.eyex += 500, cam.eyey = 300, cam.pitch = 64300;
-    VIEWFRAME f = VIEWHOST_frame(0, &cam);
-    std::filesystem::path dir = std::filesystem::current_path() / "viewframes";
-    std::filesystem::create_directories(dir);
-    std::string png = (dir / "players_kickoff.png").string();
-    ASSERT_EQ(VIEWHOST_writepng(f, png), 1);
-    // Boxes to read: per drawn player a column above his ground point, and
-    // the ball's point.
-    struct BOX {
-        int32_t team, x0, y0, x1, y1;
-    };
-    std::vector<BOX> boxes;
-    for (int32_t i = 0; i < 22; i++) {
-        if (!MODEL_render[i].drawn || MODEL_state.view[i].z > 8000)
-            continue;
-        const OCOORD& at = MODEL_state.screen[i];
-        int32_t h = int32_t(int64_t(300) * xscale / MODEL_state.view[i].z);
-        BOX b = {i / 11, at.x - h / 6, at.y - h, at.x + h / 6, at.y - h / 3};
-        // Only players whose box no nearer player's box overlaps.
-        bool clear = true;
-        for (int32_t k = 0; k < 22; k++)
-            if (k != i && MODEL_render[k].drawn && MODEL_state.view[k].z < MODEL_state.view[i].z &&
-                std::abs(MODEL_state.screen[k].x - at.x) < h / 3 + 4)
-                clear = false;
-        if (clear && b.x0 >= 0 && b.x1 < 640 && b.y0 >= 0 && b.y1 < 480)
-            boxes.push_back(b);
-    }
-    OTPOINT ball = MODEL_frame.ballcamera;
-    OCOORD bs;
-    R3D_projectlist(1, &ball, &bs);
-    VIEWHOST_stop();
-    ASSERT_GE(boxes.size(), 2u);
-    std::string script = "/usr/bin/python3 -c \"import png,sys\nr=png.Reader(filename=sys.argv[1]).asRGB8()\n"
-                         "rows=[list(x) for x in r[2]]\nfor a in sys.argv[2:]:\n x0,y0,x1,y1=map(int,a.split(','))\n"
-                         " s=set()\n for y in range(y0,y1+1):\n  for x in range(x0,x1+1):\n"
-                         "   s.add(tuple(rows[y][3*x:3*x+3]))\n print(' '.join('%d.%d.%d'%c for c in sorted(s)))\" " +
-                         png;
-    for (const BOX& b : boxes)
-        script += " " + std::to_string(b.x0) + "," + std::to_string(b.y0) + "," + std::to_string(b.x1) + "," +
-                  std::to_string(b.y1);
-    script += " 0,470,639,479 " + std::to_string(bs.x) + "," + std::to_string(bs.y) + "," + std::to_string(bs.x) + "," +
-              std::to_string(bs.y);
-    FILE* p = popen(script.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::vector<std::set<std::string>> sets;
+    std::string cmd = "/usr/bin/python3 -c \"" + code + "\"";
+    for (const std::string& a : args)
+        cmd += " " + a;
+    std::vector<std::string> out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
     char line[65536];
-    while (std::fgets(line, sizeof line, p)) {
+    while (std::fgets(line, sizeof line, p))
+        out.push_back(line);
+    if (pclose(p) != 0)
+        out.clear();
+    return out;
+}
+
+// World points through the matrix words, then x * scale / z + centre with
+// C's truncating division: "x y z" a point.
+const char* frameprojectpy =
+    "import sys\nw=[int(v) for v in sys.argv[1:13]]\nxs,ys,cx,cy=map(int,sys.argv[13:17])\n"
+    "def s32(v):\n v&=0xFFFFFFFF\n return v-(1<<32) if v>>31 else v\n"
+    "def div(a,b):\n q=abs(a)//abs(b)\n return q if (a<0)==(b<0) else -q\n"
+    "for a in sys.argv[17:]:\n x,y,z=map(int,a.split(','))\n"
+    " v=[s32((s32(w[r]*x+w[r+3]*y+w[r+6]*z)>>16)+w[9+r]) for r in range(3)]\n"
+    " print(div(v[0]*xs,v[2])+cx if v[2]>0 else -99999, div(v[1]*ys,v[2])+cy if v[2]>0 else -99999, v[2])";
+
+// The colours ("r.g.b") in each box "x0,y0,x1,y1", a line a box.
+const char* frameboxespy =
+    "import png,sys\nr=png.Reader(filename=sys.argv[1]).asRGB8()\n"
+    "rows=[list(x) for x in r[2]]\nfor a in sys.argv[2:]:\n x0,y0,x1,y1=map(int,a.split(','))\n"
+    " s=set()\n for y in range(y0,y1+1):\n  for x in range(x0,x1+1):\n"
+    "   s.add(tuple(rows[y][3*x:3*x+3]))\n print(' '.join('%d.%d.%d'%c for c in sorted(s)))";
+
+std::vector<std::set<std::string>> framecolours(const std::string& png, const std::vector<std::array<int32_t, 4>>& boxes)
+{
+    std::vector<std::string> args = {png};
+    for (const auto& b : boxes)
+        args.push_back(std::to_string(b[0]) + "," + std::to_string(b[1]) + "," + std::to_string(b[2]) + "," +
+                       std::to_string(b[3]));
+    std::vector<std::set<std::string>> sets;
+    for (const std::string& line : framepython(frameboxespy, args)) {
         std::set<std::string> one;
         std::istringstream in(line);
         std::string c;
@@ -339,22 +327,172 @@ TEST(PlayerFrames, KickOffShowsBothTeamsAndTheBall)
             one.insert(c);
         sets.push_back(one);
     }
-    ASSERT_EQ(pclose(p), 0);
-    ASSERT_EQ(sets.size(), boxes.size() + 2);
-    const std::set<std::string>& turf = sets[boxes.size()];
-    std::set<std::string> team[2];
-    for (size_t k = 0; k < boxes.size(); k++) {
-        std::set<std::string> own;
-        for (const std::string& c : sets[k])
-            if (!turf.count(c))
-                own.insert(c);
-        EXPECT_FALSE(own.empty()) << "player box " << k << " shows only turf";
-        team[boxes[k].team].insert(own.begin(), own.end());
+    return sets;
+}
+
+std::string framergb(const VIEWFRAME& f, uint8_t index)
+{
+    return std::to_string(f.palette[3 * index]) + "." + std::to_string(f.palette[3 * index + 1]) + "." +
+           std::to_string(f.palette[3 * index + 2]);
+}
+
+class PlayerFrames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        svctestinit();
+        inittextman();
+        TEAMDB_reset();
+        MATCHSETUP_reset();
+        std::string disc = svcdiscdir();
+        if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
+            GTEST_SKIP() << "no synthetic disc";
+        if (std::system("/usr/bin/python3 -c 'import png' 2>/dev/null") != 0)
+            GTEST_SKIP() << "python3-png is missing";
+        ASSERT_EQ(VIEWHOST_disc(disc), 1);
+        initdivtable(); // the close limbs' linear mappers
+        TESTHOST::motion = nullptr; // its block went with the last machine
+        VIEWSETUP s;
+        s.players = 1, s.seed = 5;
+        VIEWHOST_start(s);
+        started = true;
+        framemodel = VIEW_hooks.MODEL_drawall;
+        VIEW_hooks.MODEL_drawall = [](R3DMATRIX* m) {
+            framematrix = *m;
+            framemodel(m);
+        };
+        dir = std::filesystem::current_path() / "viewframes";
+        std::filesystem::create_directories(dir);
     }
+    void TearDown() override
+    {
+        if (started)
+            VIEWHOST_stop();
+    }
+    // Draws the frame, writes it, and checks every player whose box no
+    // nearer player overlaps, and the ball; adds each box's own colours to
+    // its team's.
+    void check(const std::string& name, const CAMERAREC& cam)
+    {
+        SCOPED_TRACE(name);
+        VIEWFRAME f = VIEWHOST_frame(0, &cam);
+        std::string png = (dir / ("players_" + name + ".png")).string();
+        ASSERT_EQ(VIEWHOST_writepng(f, png), 1);
+        std::vector<std::string> args;
+        const int32_t* w = reinterpret_cast<const int32_t*>(&framematrix);
+        for (int k = 0; k < 12; k++)
+            args.push_back(std::to_string(w[k]));
+        for (int32_t v : {xscale, yscale, centerx, centery})
+            args.push_back(std::to_string(v));
+        for (int32_t i = 0; i < 22; i++) {
+            const OTPOINT& p = MODEL_state.world[i];
+            args.push_back(std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z));
+        }
+        args.push_back(std::to_string(MODEL_frame.ball[0]) + "," + std::to_string(MODEL_frame.ball[1] + 28) + "," +
+                       std::to_string(MODEL_frame.ball[2]));
+        std::vector<std::string> lines = framepython(frameprojectpy, args);
+        ASSERT_EQ(lines.size(), 23u);
+        struct AT {
+            int32_t x, y, z;
+        };
+        std::vector<AT> at;
+        for (const std::string& l : lines) {
+            AT a{};
+            std::istringstream(l) >> a.x >> a.y >> a.z;
+            at.push_back(a);
+        }
+        // The reference agrees with where the drawing put them.
+        for (int32_t i = 0; i < 22; i++)
+            if (MODEL_render[i].drawn) {
+                EXPECT_NEAR(at[i].x, MODEL_state.screen[i].x, 1) << i;
+                EXPECT_NEAR(at[i].y, MODEL_state.screen[i].y, 1) << i;
+            }
+        std::vector<std::array<int32_t, 4>> boxes;
+        std::vector<int32_t> teams;
+        for (int32_t i = 0; i < 22; i++) {
+            if (!MODEL_render[i].drawn || at[i].z <= 0 || at[i].z > 8000)
+                continue;
+            int32_t h = int32_t(int64_t(300) * xscale / at[i].z);
+            std::array<int32_t, 4> b = {at[i].x - h / 6, at[i].y - h, at[i].x + h / 6, at[i].y - h / 3};
+            bool clear = true;
+            for (int32_t k = 0; k < 22; k++)
+                if (k != i && MODEL_render[k].drawn && at[k].z > 0 && at[k].z < at[i].z &&
+                    std::abs(at[k].x - at[i].x) < h / 3 + 4)
+                    clear = false;
+            if (clear && b[0] >= 0 && b[2] < 640 && b[1] >= 0 && b[3] < 480)
+                boxes.push_back(b), teams.push_back(i / 11);
+        }
+        size_t players = boxes.size();
+        boxes.push_back({0, 470, 639, 479});
+        bool ball = at[22].z > 0 && at[22].x >= 0 && at[22].x < 640 && at[22].y >= 0 && at[22].y < 480;
+        if (ball)
+            boxes.push_back({std::max(0, at[22].x - 2), std::max(0, at[22].y - 2), std::min(639, at[22].x + 2),
+                             std::min(479, at[22].y + 2)});
+        std::vector<std::set<std::string>> sets = framecolours(png, boxes);
+        ASSERT_EQ(sets.size(), boxes.size());
+        const std::set<std::string>& turf = sets[players];
+        for (size_t k = 0; k < players; k++) {
+            std::set<std::string> own;
+            for (const std::string& c : sets[k])
+                if (!turf.count(c))
+                    own.insert(c);
+            EXPECT_FALSE(own.empty()) << "player box " << k << " shows only turf";
+            team[teams[k]].insert(own.begin(), own.end());
+        }
+        checked += players;
+        if (ball) {
+            EXPECT_FALSE(std::all_of(sets.back().begin(), sets.back().end(),
+                                     [&](const std::string& c) { return turf.count(c) > 0; }))
+                << "no ball at its projected point";
+        }
+    }
+    bool started = false;
+    std::filesystem::path dir;
+    std::set<std::string> team[2];
+    size_t checked = 0;
+};
+
+TEST_F(PlayerFrames, KickOffAndPlayShowBothTeamsAndTheBall)
+{
+    CAMERAREC cam = VIEWHOST_followball();
+    cam.eyex += 500, cam.eyey = 300, cam.pitch = 64300;
+    check("kickoff", cam);
+    // The seeded headless match reaches no corner or goal in the steps a
+    // test can afford: two frames of open play stand in for them.
+    for (int k = 1; k <= 2; k++) {
+        VIEWHOST_step(150);
+        check("play" + std::to_string(k), VIEWHOST_followball());
+    }
+    EXPECT_GE(checked, 4u);
     ASSERT_FALSE(team[0].empty());
     ASSERT_FALSE(team[1].empty());
     EXPECT_NE(team[0], team[1]);
-    EXPECT_EQ(turf.count(*sets.back().begin()), 0u) << "no ball at its projected point";
+}
+
+// From close behind a back, his shirt holds both colours the number is
+// painted in (classes 4 and 6 of his kit list, at the ramp's step 12):
+// the kit table carries them to the screen unchanged.
+TEST_F(PlayerFrames, ABacksNumberHoldsBothItsColours)
+{
+    const int32_t record = 3;
+    CAMERAREC cam = VIEWHOST_behind(record, 260);
+    VIEWFRAME f = VIEWHOST_frame(0, &cam);
+    std::string png = (dir / "players_back.png").string();
+    ASSERT_EQ(VIEWHOST_writepng(f, png), 1);
+    ASSERT_TRUE(MODEL_render[record].drawn);
+    const int32_t* list = KIT_playerlist(record, 0);
+    std::string expect[2];
+    int k = 0;
+    for (int cls : {4, 6})
+        expect[k++] = framergb(f, uint8_t(PAL_nearest(KIT_ramp(list[cls], 36) + 3 * 12, 36)));
+    const OCOORD& at = MODEL_state.screen[record];
+    int32_t h = int32_t(int64_t(300) * xscale / MODEL_state.view[record].z);
+    std::array<int32_t, 4> box = {std::max(0, at.x - h / 4), std::max(0, at.y - h), std::min(639, at.x + h / 4),
+                                  std::min(479, at.y - h / 3)};
+    std::vector<std::set<std::string>> sets = framecolours(png, {box});
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].count(expect[0]), 1u) << expect[0];
+    EXPECT_EQ(sets[0].count(expect[1]), 1u) << expect[1];
 }
 
 } // namespace
