@@ -14,7 +14,9 @@
 #include "match/engine/match.h"
 #include "match/engine/testhost.h"
 #include "match/view/art.h"
+#include "lib/sys/timer.h"
 #include "match/view/camera.h"
+#include "platform/cpu.h"
 #include "match/view/campath.h"
 #include "match/view/director.h"
 #include "match/view/playback.h"
@@ -286,6 +288,10 @@ void VIEWHOST_start(const VIEWSETUP& s)
         VIEW_hooks.camera = hostpathrecord;
         MODEL_drawhooks.REPLAY_unpackframe = REPLAY_unpackframe;
         REPLAY_record(); // the first frame, for the drawing to unpack
+        // The director's syncs wait on the clock (even without a link), as
+        // in the session: the timer runs.
+        inittimer(1000);
+        platform_startinterrupts();
     }
     VIEW_setwindow(640, 480);
     hoststarted = true;
@@ -364,6 +370,8 @@ void VIEWHOST_stop()
     if (!hoststarted)
         return;
     if (hostsetup.players && hostsetup.bound) {
+        platform_stopinterrupts();
+        restoretimer();
         REPLAY_stopplay(-1);
         REPLAY_free();
         MATCH_resethooks();
