@@ -78,19 +78,18 @@ void camera_clamp(int32_t mode, SIMPOINT* target, SIMPOINT* eye)
 }
 
 // The broadcast modes stop following a ball that left the pitch.
-bool camera_frozen(int32_t mode, SIMPOINT* target, SIMPOINT* eye)
+void camera_frozen(int32_t mode, SIMPOINT* target, SIMPOINT* eye)
 {
     const SIMPOINT& f = camera_focus();
     if (std::abs(f.z) <= camera_L() + CAMERA_MARGIN && std::abs(f.x) <= camera_W() + CAMERA_MARGIN)
-        return false;
+        return;
     if (matchstate.phase == 13 || (matchclock.clockflags & CLOCK_DECIDED))
-        return false;
+        return;
     static constexpr int32_t height[8] = {0, 0, 160, 160, 0, 240, 80, 0};
     *eye = camera_point(camerarecord.eyex, camerarecord.eyey, camerarecord.eyez);
     *target = ballstate.outpos;
     if (mode != 1 && mode != 7)
         target->y = height[mode];
-    return true;
 }
 
 // A shot whose angles are given rather than aimed.

@@ -22,26 +22,6 @@
 namespace kova {
 namespace {
 
-// Undoes or applies a record (test-side reader of the format).
-const uint8_t* applyrecord(const uint8_t* rec, REPFRAME* frame, int sign)
-{
-    const uint8_t* d = rec + REPLAY_HEADER;
-    for (int k = 0; k < REPLAY_CODEBYTES; ++k)
-        for (int j = 0; j < 4; ++j) {
-            int code = (rec[2 + k] >> (6 - 2 * j)) & 3;
-            int16_t delta = 0;
-            if (code == 1)
-                delta = int16_t(int8_t(*d++));
-            else if (code == 2) {
-                delta = int16_t(uint16_t(d[0] << 8 | d[1]));
-                d += 2;
-            }
-            auto& v = frame->v[size_t(4 * k + j)];
-            v = int16_t(uint16_t(v) + uint16_t(sign * delta));
-        }
-    return d;
-}
-
 class Replay : public ::testing::Test {
 protected:
     void SetUp() override
@@ -130,7 +110,7 @@ TEST_F(Replay, DeltasTakeOneByteWithinAByteAndTwoBeyond)
         uint8_t out[REPLAY_MAXRECORD];
         EXPECT_EQ(REPLAY_encode(&a, &b, out), c.length) << c.from << " -> " << c.to;
         EXPECT_EQ(out[2], c.code);
-        applyrecord(out, &a, 1);
+        REPLAY_applydelta(&a, out, 1);
         EXPECT_EQ(a.v[0], c.to);
     }
     // Every value changed by more than a byte: the largest record.
@@ -155,7 +135,7 @@ TEST_F(Replay, RecordsUndoneFromTheNewestGiveEveryFrameBack)
     EXPECT_EQ(p, replaystate.writepos);
     REPFRAME f = frames.back();
     for (size_t k = 0; k < recs.size(); ++k) {
-        applyrecord(recs[recs.size() - 1 - k], &f, -1);
+        REPLAY_applydelta(&f, recs[recs.size() - 1 - k], 0);
         ASSERT_EQ(std::memcmp(&f, &frames[frames.size() - 2 - k], sizeof f), 0) << k;
     }
     // The captured values are the engine's low 16 bits.
@@ -234,7 +214,7 @@ TEST_F(Replay, SavedCopiesKeepTheNewestFramesThatFit)
     EXPECT_LE(p, block.data() + block.size());
     std::memcpy(&f, block.data() + 4, sizeof f);
     for (int k = n - 1; k >= 0; --k) {
-        applyrecord(recs[size_t(k)], &f, -1);
+        REPLAY_applydelta(&f, recs[size_t(k)], 0);
         ASSERT_EQ(std::memcmp(&f, &frames[frames.size() - 1 - size_t(n - k)], sizeof f), 0) << k;
     }
     // One frame: no record, only the newest frame.
