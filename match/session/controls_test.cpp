@@ -5,22 +5,33 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
 #include "lib/sys/bytes.h"
+#include "lib/sys/init.h"
+#include "lib/sys/testabort.h"
+#include "lib/sys/timer.h"
 #include "lib/sys/joy.h"
 #include "lib/sys/key.h"
 #include "lib/sys/mouse.h"
 #include "link/fakenet.h"
 #include "link/link.h"
+#include "link/linkpeer.h"
+#include "link/modemcfg.h"
 #include "match/engine/match.h"
 #include "match/session/pausectl.h"
 #include "match/view/camera.h"
 #include "platform/gameport.h"
 #include "platform/mouse.h"
+#include "platform/cpu.h"
 #include "platform/ipx.h"
+#include "platform/serial.h"
 #include "services/grip.h"
 #include "services/options.h"
 
@@ -515,6 +526,159 @@ TEST_F(Controls, ButtonCountsByDevice)
     EXPECT_EQ(CONTROLS_buttoncount(DEVICE_STICK), 2);
     optionsrecord.value[OPT_FOURBUTTON] = 1;
     EXPECT_EQ(CONTROLS_buttoncount(DEVICE_STICK + 1), 4);
+}
+
+// Two machines on a TCP "null-modem cable" (this program again is the other):
+// each step both read the same controller words, a menu key is a step of its
+// own, and commands under a false id change nothing on either machine.
+using POLLLOG = std::vector<std::array<int32_t, CONTROLS_WORDS + 1>>;
+constexpr int TWOSTEPS = 40, ESCSTEP = 20;
+
+std::initializer_list<int> twokeys(int me, int s)
+{
+    static const std::initializer_list<int> sets[] = {{}, {UP}, {KEYA}, {LEFT, KEYS}, {KEYQ, KEYD}, {HOME, KEYW}};
+    return sets[(s * (me + 1) + me) % 6];
+}
+
+int32_t twocode(int me, int s)
+{
+    hold(twokeys(me, s));
+    LOCALCONTROLLER rec{DEVICE_KEYBOARD, -2, -1, 2, CONTROLS_readkeyboard};
+    int32_t code = CONTROLS_readkeyboard(&rec);
+    release();
+    return code;
+}
+
+struct TwoMachines : testing::Test {
+    void machine()
+    {
+        runexitlist();
+        memtestinit();
+        platform_resetcpu();
+        serial_reset();
+        serial_attach();
+        ipx_configure("none", nullptr, 0);
+        netproviderreset();
+        inittimer(1000);
+        timerhz = 100;
+        ticks = 0;
+        libticks = 0;
+        LINK_resethooks();
+        ASSERT_EQ(LINK_init(), 1);
+        MODEMCFG_setselection(LINK_SERIAL);
+        linksettings.port = 0;
+        linksettings.baud = 13;
+        serial_startpump();
+        platform_startinterrupts();
+        release();
+        CONTROLS_reset();
+    }
+    void TearDown() override
+    {
+        release();
+        LINK_shutdown();
+        platform_stopinterrupts();
+        serial_stoppump();
+        uartexit();
+        runexitlist();
+        serial_reset();
+        ipx_reset();
+    }
+    POLLLOG play()
+    {
+        int me = LINK_getownid();
+        CONTROLS_initmachine();
+        EXPECT_EQ(controls.presentmask, 3);
+        controlslots[me] = CONTROLSLOT{me, DEVICE_KEYBOARD, me, 0, 0, 0, 0, 0};
+        CONTROLS_assign();
+        INPUT_claimslot(20); // directions as they come
+        LINK_setinmatch(1);
+        EXPECT_EQ(LINK_sync(), 1);
+        POLLLOG log;
+        int sent = 0;
+        for (uint32_t start = ticks; log.size() < size_t(TWOSTEPS) && ticks - start < 30000;) {
+            if (sent < TWOSTEPS && !LINK_isbacklogged()) {
+                hold(twokeys(me, sent));
+                if (me == 1 && sent == ESCSTEP)
+                    hold({ESC});
+                int saved = irqsave();
+                CONTROLS_read();
+                irqrestore(saved);
+                // Commands that claim another machine's id: 9, and 5 (not in play).
+                if (me == 0 && sent == 10)
+                    LINK_sendcommand(2u << 8 | 9);
+                if (me == 1 && sent == 15)
+                    LINK_sendcommand(2u << 8 | 5);
+                sent++;
+            }
+            while (INPUT_poll() == 1) {
+                std::array<int32_t, CONTROLS_WORDS + 1> e;
+                std::memcpy(e.data(), ctrlstate.words, sizeof ctrlstate.words);
+                e[CONTROLS_WORDS] = controls.menucommand;
+                log.push_back(e);
+            }
+            timedwait(1);
+        }
+        release();
+        EXPECT_EQ(log.size(), size_t(TWOSTEPS));
+        EXPECT_EQ(LINK_sync(), 1);
+        return log;
+    }
+};
+
+TEST_F(TwoMachines, BothReadTheSameControllersEveryStep)
+{
+    std::string file = testing::TempDir() + "kova_controls_" + std::to_string(getpid());
+    machine();
+    ASSERT_TRUE(serial_plug(0, "listen:127.0.0.1:0"));
+    int tcp = serial_listenport(0);
+    pid_t child = linkpeerspawn("TwoMachines.Answerer", "connect:127.0.0.1:" + std::to_string(tcp) + " " + file);
+    ASSERT_EQ(LINK_call(), 1);
+    POLLLOG mine = play();
+    ASSERT_EQ(linkpeerwait(child, 30), 0);
+    std::ifstream in(file, std::ios::binary);
+    POLLLOG theirs(mine.size());
+    in.read(reinterpret_cast<char*>(theirs.data()), std::streamsize(theirs.size() * sizeof theirs[0]));
+    ASSERT_TRUE(in.good());
+    std::remove(file.c_str());
+    int commands = 0, frame = 0;
+    for (size_t k = 0; k < mine.size(); k++) {
+        EXPECT_EQ(mine[k], theirs[k]) << "step " << k;
+        if (mine[k][CONTROLS_WORDS] != -1) {
+            // Machine 1's Esc, a step with no input.
+            EXPECT_EQ(mine[k][CONTROLS_WORDS], 2 << 8 | 1);
+            for (int w = 0; w < CONTROLS_WORDS; w++)
+                EXPECT_EQ(mine[k][size_t(w)], 0);
+            commands++;
+            continue;
+        }
+        // Machine 1 sent no input in its Esc step: its later frames pair with the next.
+        int other = frame < ESCSTEP ? frame : frame + 1;
+        EXPECT_EQ(mine[k][0], CONTROLS_decode(twocode(0, frame))) << k;
+        EXPECT_EQ(mine[k][4], CONTROLS_decode(twocode(1, other))) << k;
+        for (int w : {1, 2, 3, 5, 6, 7, 8, 31})
+            EXPECT_EQ(mine[k][size_t(w)], 0);
+        frame++;
+    }
+    EXPECT_EQ(commands, 1);
+    LINK_disconnect();
+}
+
+TEST_F(TwoMachines, Answerer)
+{
+    const char* setting = std::getenv("KOVA_LINKPEER");
+    if (!setting)
+        GTEST_SKIP() << "the other machine of BothReadTheSameControllersEveryStep";
+    std::string wire = setting, file = wire.substr(wire.find(' ') + 1);
+    wire.resize(wire.find(' '));
+    machine();
+    ASSERT_TRUE(serial_plug(0, wire.c_str()));
+    ASSERT_EQ(LINK_answer(), 1);
+    ASSERT_EQ(LINK_getownid(), 1);
+    POLLLOG log = play();
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(log.data()), std::streamsize(log.size() * sizeof log[0]));
+    LINK_disconnect();
 }
 
 } // namespace
