@@ -98,7 +98,7 @@ int32_t huddefaultheight(int32_t w)
 // The window a text goes to is selected by the drawing routine itself.
 void hudprint(int32_t w, int32_t x, int32_t y, int32_t ramp, const char* text)
 {
-    HUD_drawer.print(w, x, y, ramp, text);
+    HUD_drawer.print(w, x, y, ramp, text ? text : "");
 }
 
 void hudshadow(int32_t w, int32_t x, int32_t y, int32_t ramp, const char* text)
@@ -107,7 +107,7 @@ void hudshadow(int32_t w, int32_t x, int32_t y, int32_t ramp, const char* text)
     hudprint(w, x, y, ramp, text);
 }
 
-int32_t hudwidth(int32_t w, const char* text) { return HUD_drawer.width(w, text); }
+int32_t hudwidth(int32_t w, const char* text) { return HUD_drawer.width(w, text ? text : ""); }
 
 void hudright(int32_t w, int32_t right, int32_t y, int32_t ramp, const char* text)
 {
@@ -137,6 +137,16 @@ void hudcopy(char* destination, size_t size, const char* source)
     if (n)
         std::memcpy(destination, source, n);
     destination[n] = 0;
+}
+
+// A language text in upper case, cut to the buffer (upper case may grow a
+// text: a sharp s becomes two letters).
+void hudupper(int32_t id, char* out, size_t size)
+{
+    char copy[HUD_LINE], upper[HUD_LINE * 2];
+    hudcopy(copy, sizeof copy, LANG_text(id));
+    LANG_upcase(copy, upper);
+    hudcopy(out, size, upper);
 }
 
 int32_t practice() { return matchsetup.gametype == GAME_PRACTICE ? 1 : 0; }
@@ -205,13 +215,13 @@ int32_t hudflagwidth(int32_t side)
 // but the texts still go to the drawer.
 template <typename F> void hudinwindow(WINDOW* w, F draw)
 {
-    WINDOW saved;
-    savewindow(&saved);
+    WINDOW saved[2]; // the current and the screen's records
+    savewindow(saved);
     if (w)
         window(w);
     draw(w != nullptr);
     if (w)
-        restorewindow(&saved);
+        restorewindow(saved);
 }
 
 void hudpanelflag(int32_t side, int32_t x, int32_t y, bool pixels)
@@ -259,15 +269,17 @@ void hudplaced(int32_t side, const char* line, int32_t y, bool pixels)
     (void)pixels;
 }
 
+// A language text with a name put in at its "XXX" (after the text when it
+// has none), cut to the buffer: the names come from files and peers.
 void hudtextwith(int32_t id, const char* name, char* out, size_t size)
 {
-    // The language text takes the name where it has a place for one;
-    // otherwise the name follows it.
     const char* t = LANG_text(id);
     if (!t)
         t = "";
-    if (std::strstr(t, "%s"))
-        std::snprintf(out, size, "%.*s%s%s", int(std::strstr(t, "%s") - t), t, name, std::strstr(t, "%s") + 2);
+    if (!name)
+        name = "";
+    if (const char* m = std::strstr(t, "XXX"))
+        std::snprintf(out, size, "%.*s%s%s", int(m - t), t, name, m + 3);
     else
         std::snprintf(out, size, "%s %s", t, name);
 }
@@ -367,9 +379,7 @@ int32_t hudcontent(int32_t kind, bool pixels)
         break;
     case 15: {
         HUDBIGTEXT& b = h.big;
-        char upper[HUD_LINE];
-        LANG_textupper(194, upper);
-        hudcopy(b.text, sizeof b.text, upper);
+        hudupper(194, b.text, sizeof b.text);
         int32_t fh = HUD_drawer.height(HUDWIN_SCREEN);
         b.x = (HUD_PANELW - hudwidth(HUDWIN_SCREEN, b.text)) / 2;
         b.starty = b.y = -fh;
@@ -381,7 +391,8 @@ int32_t hudcontent(int32_t kind, bool pixels)
             hudcentre(HUDWIN_PANEL, 0, HUD_PANELW, h.linetwo[0], 0, LANG_text(355));
         } else {
             int32_t p = matchclock.periodindex;
-            hudtextwith(356, LANG_text(hudperiodtexts[size_t(p >= 0 && p < 6 ? p : 0)]), line, sizeof line);
+            const char* period = LANG_text(hudperiodtexts[size_t(p >= 0 && p < 6 ? p : 0)]);
+            hudtextwith(356, period, line, sizeof line);
             hudcentre(HUDWIN_PANEL, 0, HUD_PANELW, h.linetwo[0], 0, line);
         }
         blocks = clock = true;
@@ -848,7 +859,7 @@ void HUD_drawclock()
             for (int32_t side = 0; side < 2; side++) {
                 char name[HUD_LINE], score[16];
                 if (practice())
-                    LANG_textupper(side == 0 ? 276 : 696, name);
+                    hudupper(side == 0 ? 276 : 696, name, sizeof name);
                 else
                     hudteamname(HUDWIN_BOX, side, 79 / 3, name, sizeof name);
                 hudcut(HUDWIN_BOX, name, 79 / 3);
