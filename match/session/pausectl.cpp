@@ -137,8 +137,13 @@ int32_t PAUSE_moveslot(int32_t machine, int32_t slot, int32_t row, int32_t side,
     s.device = device;
     recount();
     s.flash1 = MOVETIME;
-    if (machine == controls.ownmachine)
+    // Only this machine's rows have icons: slide this one to its side.
+    if (machine == controls.ownmachine && row >= 0 && row < PAUSECTL_ROWS && pausectl.iconrecord[row] >= 0) {
+        int32_t x, y;
+        PAUSE_rowplace(machine, row, &x, &y);
+        MENU_setmotion(pausectl.iconrecord[row], &pausectl.motions[row], 450, 0, x, -1);
         PAUSE_refreshicon(row);
+    }
     return 1;
 }
 
@@ -204,15 +209,6 @@ namespace {
 constexpr int32_t SFX_MOVE = 45;
 constexpr int32_t FIRES = 16 | 32, EXTRA = 0x80;
 
-void slide(int32_t row)
-{
-    if (row < 0 || row >= PAUSECTL_ROWS || pausectl.iconrecord[row] < 0)
-        return;
-    int32_t x, y;
-    PAUSE_rowplace(controls.ownmachine, row, &x, &y);
-    MENU_setmotion(pausectl.iconrecord[row], &pausectl.motions[row], 450, 0, x, -1);
-}
-
 void sfx(int32_t effect) { menuhooks.AUDIO_playsfx(effect); }
 
 // Only this machine's rows have icons.
@@ -257,11 +253,8 @@ void event(const CTRLEVENT& e, bool& finish)
     if (slot >= 0) {
         CONTROLSLOT& s = controlslots[slot];
         int32_t side = PAUSE_sidefor(s.side, direction);
-        if (side != s.side && PAUSE_moveslot(m, slot, s.position, side, device)) {
+        if (side != s.side && PAUSE_moveslot(m, slot, s.position, side, device))
             sfx(SFX_MOVE);
-            if (m == controls.ownmachine)
-                slide(s.position);
-        }
         return;
     }
     int32_t freeslot, row;
@@ -271,8 +264,7 @@ void event(const CTRLEVENT& e, bool& finish)
     if (side == 2)
         return;
     sfx(SFX_MOVE);
-    if (PAUSE_moveslot(m, freeslot, row, side, device) && m == controls.ownmachine)
-        slide(row);
+    PAUSE_moveslot(m, freeslot, row, side, device);
 }
 
 void finishscreen()
