@@ -73,7 +73,8 @@ void chatclearinput()
 
 } // namespace
 
-CHATHOOKS chathooks = {testkey, textpixels, chatstandinkeyboard, chatstandinkeyboard};
+CHATHOOKS chathooks = {testkey,           textpixels,     chatstandinkeyboard, chatstandinkeyboard,
+                       LINK_receiveblock, LINK_sendblock, LINK_getownid,       LINK_getactivemask};
 
 void PAUSE_chatname(int32_t machine, char* out, int32_t size)
 {
@@ -85,7 +86,11 @@ void PAUSE_chatname(int32_t machine, char* out, int32_t size)
         std::snprintf(out, size_t(size), "%d", int(machine + 1));
 }
 
-void PAUSE_resetchathooks() { chathooks = {testkey, textpixels, chatstandinkeyboard, chatstandinkeyboard}; }
+void PAUSE_resetchathooks()
+{
+    chathooks = {testkey,           textpixels,     chatstandinkeyboard, chatstandinkeyboard,
+                 LINK_receiveblock, LINK_sendblock, LINK_getownid,       LINK_getactivemask};
+}
 
 void PAUSE_resetchat(int32_t width)
 {
@@ -144,7 +149,7 @@ int32_t PAUSE_receivechat()
     // The buffer is cleared before each receive, so a block shorter than
     // the buffer always ends in zeros.
     uint8_t block[LINK_BLOCKSIZE] = {};
-    if (!LINK_receiveblock(0, block))
+    if (!chathooks.LINK_receiveblock(0, block))
         return -1;
     int32_t kind = block[0];
     if (kind != CHAT_BLOCKKIND)
@@ -152,7 +157,7 @@ int32_t PAUSE_receivechat()
     // The sender's id comes from the peer: only a machine in play, and a
     // text that ends inside the block.
     int32_t sender = block[1];
-    if (sender >= LINK_MACHINES || !(LINK_getactivemask() & (1 << sender)))
+    if (sender >= LINK_MACHINES || !(chathooks.LINK_getactivemask() & (1 << sender)))
         return kind;
     const uint8_t* end = static_cast<const uint8_t*>(std::memchr(block + 2, 0, sizeof block - 2));
     if (!end)
@@ -195,11 +200,11 @@ void PAUSE_typechat()
     if (ch == 13) {
         uint8_t block[LINK_BLOCKSIZE] = {};
         block[0] = CHAT_BLOCKKIND;
-        block[1] = uint8_t(LINK_getownid());
+        block[1] = uint8_t(chathooks.LINK_getownid());
         char* text = reinterpret_cast<char*>(block + 2);
         std::snprintf(text, sizeof block - 2, "%s %s", c.input[0], c.input[1]);
         if (!chatblank(text))
-            LINK_sendblock(0, block, int32_t(2 + std::strlen(text) + 1));
+            chathooks.LINK_sendblock(0, block, int32_t(2 + std::strlen(text) + 1));
         chatclearinput();
         return;
     }

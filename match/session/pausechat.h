@@ -31,15 +31,20 @@ struct CHATSTATE {
 };
 extern CHATSTATE chatstate;
 
-// The keyboard and the text width the chat uses. The front end replaces the
-// keyboard switches when it starts (its handler goes while the chat reads
-// the BIOS way); the stand-ins only empty the key ring. The width defaults
-// to the current font's.
+// What the chat uses of the keyboard, the font and the link. The front end
+// replaces the keyboard switches when it starts (its handler goes while the
+// chat reads the BIOS way); the stand-ins only empty the key ring. The
+// others default to the library's key reading, the current font's width
+// and the link's blocks and masks.
 struct CHATHOOKS {
     int32_t (*testkey)();
     int32_t (*width)(const char* text);
     void (*FE_removekeyboard)();
     void (*FE_installkeyboard)();
+    void* (*LINK_receiveblock)(int32_t toall, void* buffer);
+    int32_t (*LINK_sendblock)(int32_t toall, const void* data, int32_t length);
+    int32_t (*LINK_getownid)();
+    int32_t (*LINK_getactivemask)();
 };
 extern CHATHOOKS chathooks;
 void PAUSE_resetchathooks();
