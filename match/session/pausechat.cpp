@@ -3,10 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/gfx/draw.h"
 #include "lib/gfx/font/text.h"
+#include "lib/gfx/zone.h"
 #include "lib/sys/key.h"
 #include "link/link.h"
 #include "match/session/controls.h"
+#include "match/session/menu.h"
+#include "match/session/pause.h"
+#include "match/view/pal.h"
+#include "services/fefont.h"
 #include "services/lang.h"
 
 namespace kova {
@@ -254,8 +260,58 @@ const char* PAUSE_chatline(int32_t n)
 
 int32_t PAUSE_chatinputline() { return chatstate.line; }
 
-void PAUSE_chatinit() {}
-void PAUSE_chattick() {}
-void PAUSE_chatdraw() {}
+void PAUSE_chatinit()
+{
+    CHATSTATE& c = chatstate;
+    MENU_reset(nullptr, 0, 0, 4);
+    PAUSE_addtitle(LANG_text(202));
+    chathooks.FE_removekeyboard();
+    c.boxx = 50, c.boxy = 80, c.boxw = 540, c.boxh = 315;
+    c.logx = 60, c.logy = 90, c.logw = 520, c.logh = 230;
+    c.inputx = 60, c.inputy = 330, c.inputw = 520, c.inputh = 55;
+    c.textx = 66;
+    c.lineheight = 20;
+    PAUSE_resetchat(500);
+    c.startcount = 25;
+    static const uint8_t white[3] = {255, 255, 255};
+    c.cursorcolour = int32_t(PAL_nearest(white, 36));
+    pausehooks.INPUT_setmenukeys(1);
+}
+
+void PAUSE_chattick()
+{
+    if (pauseart.listfont)
+        FEFONT_set_font(pauseart.listfont); // the wrap measures in the screen's font
+    PAUSE_receivechat();
+    PAUSE_typechat();
+    if (pausestate.menuticks < PAUSE_SETTLETICKS)
+        return;
+    int32_t machine = -1;
+    if (pausehooks.INPUT_testmenukey(2, &machine) && machine == pausestate.owner) {
+        menuhooks.AUDIO_playsfx(MENU_SFXPRESS);
+        PAUSE_setscreen(1);
+        pausehooks.INPUT_setmenukeys(3);
+        chathooks.FE_installkeyboard();
+    }
+}
+
+void PAUSE_chatdraw()
+{
+    const CHATSTATE& c = chatstate;
+    zonerect(c.boxx, c.boxy, c.boxw, c.boxh);
+    MENU_framebox(c.boxx, c.boxy, c.boxw, c.boxh, 1);
+    MENU_fillbox(c.logx, c.logy, c.logw, c.logh);
+    MENU_fillbox(c.inputx, c.inputy, c.inputw, c.inputh);
+    if (pauseart.listfont)
+        FEFONT_set_font(pauseart.listfont);
+    FEFONT_set_colour(0);
+    for (int32_t n = 0; n < CHAT_LOGLINES; n++)
+        fortextxy(c.log[n], c.textx, c.logy + c.lineheight * n);
+    for (int32_t n = 0; n < CHAT_INPUTLINES; n++)
+        fortextxy(c.input[n], c.textx, c.inputy + c.lineheight * n);
+    const int32_t liney = c.inputy + c.lineheight * c.line;
+    drawrect(c.textx + textpixels(c.input[c.line]), liney + 20, 6, 3, uint32_t(c.cursorcolour));
+    MENU_draw();
+}
 
 } // namespace kova

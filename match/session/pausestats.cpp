@@ -3,14 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/gfx/blit.h"
 #include "lib/gfx/font/text.h"
+#include "lib/gfx/zone.h"
 #include "lib/sys/bytes.h"
 #include "link/link.h"
 #include "match/engine/drill.h"
 #include "match/engine/stats.h"
 #include "match/session/controls.h"
 #include "match/session/hud.h"
+#include "match/session/menu.h"
+#include "match/session/pause.h"
 #include "match/session/pausechat.h"
+#include "services/fefont.h"
 #include "services/lang.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
@@ -22,7 +27,13 @@ STATSPAGE statspage;
 
 namespace {
 
-int32_t statsdefaultwidth(int32_t, const char* text) { return textpixels(text); }
+int32_t statsdefaultwidth(int32_t font, const char* text)
+{
+    const void* f = font ? pauseart.secondfont : pauseart.listfont;
+    if (f)
+        FEFONT_set_font(f);
+    return textpixels(text);
+}
 
 constexpr int32_t STATS_LEFT = 0, STATS_RIGHT = 1, STATS_CENTRE = 2;
 
@@ -268,12 +279,75 @@ void PAUSE_buildstats(int32_t screen, STATSPAGE* page)
     }
 }
 
-void PAUSE_chartinit() { PAUSE_buildstats(12, &statspage); }
-void PAUSE_goalsinit() { PAUSE_buildstats(13, &statspage); }
-void PAUSE_practiceloginit() { PAUSE_buildstats(14, &statspage); }
-void PAUSE_bookingsinit() { PAUSE_buildstats(15, &statspage); }
-void PAUSE_machinesinit() { PAUSE_buildstats(16, &statspage); }
-void PAUSE_statstick() {}
-void PAUSE_statsdraw() {}
+namespace {
+
+// The shared frame of the five pages: a kit with no visible rows, free
+// mode, the title.
+void statsinit(int32_t screen)
+{
+    PAUSE_buildstats(screen, &statspage);
+    MENU_reset(&pausepointer, 0, 0, 4);
+    MENULIST list{};
+    list.rows = 1;
+    list.width = 640;
+    list.height = 480;
+    list.font = pauseart.listfont;
+    list.align = 1;
+    list.textx = -1;
+    MENU_buildlist(&list, nullptr, nullptr, nullptr);
+    MENU_freemode();
+    PAUSE_addtitle(LANG_text(statspage.title));
+}
+
+int32_t statsownerkey()
+{
+    int32_t machine = -1;
+    return pausehooks.INPUT_testmenukey(2, &machine) && machine == pausestate.owner ? 1 : 0;
+}
+
+} // namespace
+
+void PAUSE_chartinit() { statsinit(12); }
+void PAUSE_goalsinit() { statsinit(13); }
+void PAUSE_practiceloginit() { statsinit(14); }
+void PAUSE_bookingsinit() { statsinit(15); }
+void PAUSE_machinesinit() { statsinit(16); }
+
+void PAUSE_statstick()
+{
+    if (pausestate.menuticks < PAUSE_SETTLETICKS)
+        return;
+    int32_t action = -1, value = -1, code = 0;
+    MENU_input(&action, &value, &code);
+    if (statsownerkey() || code == MENU_CODECANCEL || code == MENU_CODESELECT) {
+        MENU_listmode();
+        PAUSE_setscreen(1);
+    }
+}
+
+void PAUSE_statsdraw()
+{
+    const STATSPAGE& p = statspage;
+    zonerect(p.boxx, p.boxy, p.boxw, p.boxh);
+    MENU_framebox(p.boxx, p.boxy, p.boxw, p.boxh, 1);
+    if (p.screen == 12)
+        for (int side = 0; side < 2; side++)
+            if (WINDOW* f = hudpanel.flags[size_t(side)])
+                tmaskcfxya(windowshape(f), p.flagx[side], p.flagy);
+    for (int32_t i = 0; i < p.count; i++) {
+        const STATSTEXT& t = p.texts[i];
+        const void* font = t.font ? pauseart.secondfont : pauseart.listfont;
+        if (font)
+            FEFONT_set_font(font);
+        FEFONT_set_colour(t.ramp);
+        if (t.align == 1)
+            MENU_printright(t.y, t.text, t.x);
+        else if (t.align == 2)
+            MENU_printcentre(t.y, t.text, 2 * t.x);
+        else
+            fortextxy(t.text, t.x, t.y);
+    }
+    MENU_draw();
+}
 
 } // namespace kova
