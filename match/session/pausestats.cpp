@@ -242,7 +242,7 @@ int32_t (*PAUSE_statswidth)(int32_t font, const char* text) = statsdefaultwidth;
 int32_t PAUSE_statsmachines(STATSMACHINE* rows)
 {
     int32_t n = 0;
-    const int32_t active = LINK_getactivemask();
+    const int32_t active = chathooks.LINK_getactivemask();
     for (int32_t s = 0; s < CONTROLS_SLOTS && n < 8; s++) {
         int32_t m = controlslots[s].machine;
         if (m < 0 || m >= LINK_MACHINES || !(active & (1 << m)))
