@@ -112,7 +112,10 @@ void statschart(STATSPAGE* p)
         // The longest of the side's names that fits, else the shortest cut.
         char name[96];
         const DBTEAM& t = matchsquad[side].team;
+        name[0] = 0;
         for (const char* n : {t.longname, t.mediumname, t.shortname}) {
+            if (!n || !*n)
+                continue;
             statsupper(n, name, sizeof name);
             if (PAUSE_statswidth(0, name) <= 135)
                 break;

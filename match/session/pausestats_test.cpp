@@ -203,8 +203,12 @@ TEST_F(Stats, TheChartShowsCountsAndTimes)
     EXPECT_EQ(right[5], "1:05");
     EXPECT_EQ(left[7], "2:05");
     EXPECT_EQ(at(p, 70, 160 + 22)->y - at(p, 70, 160)->y, 22);
-    // Names cut to 135 pixels.
-    EXPECT_STREQ(at(p, 185, 116)->text, "NORTHFIELD ROVER");
+    // The longest name that fits 135 pixels; one that never fits is cut.
+    EXPECT_STREQ(at(p, 185, 116)->text, "NORTHFIELD");
+    matchsquad[1].team.shortname = "Southport Albion Athletic";
+    matchsquad[1].team.longname = nullptr;
+    PAUSE_buildstats(12, &p);
+    EXPECT_STREQ(at(p, 455, 116)->text, "SOUTHPORT ALBION");
 }
 
 TEST_F(Stats, TheMachineTableCountsEachMachinesSides)
