@@ -21,6 +21,7 @@
 #include "match/engine/match.h"
 #include "match/engine/restart.h"
 #include "match/engine/stats.h"
+#include "match/session/pause.h"
 #include "match/view/view.h"
 #include "services/lang.h"
 #include "services/matchsetup.h"
@@ -226,12 +227,16 @@ TEST_F(Hud, HiddenAndBigPanelsKeepOnlyTheShootOutKick)
     EXPECT_EQ(hudpanel.state, HUD_SLIDEIN);
     EXPECT_EQ(hudpanel.saved, (std::array<int32_t, 2>{HUD_IDLE, HUD_IDLE}));
 
-    // Hidden while idle: the kick comes up as soon as the panel is back.
+    // Hidden while idle: the kick waits for the next message posted and
+    // follows it.
     SetUpState();
     HUD_hide();
     HUD_post(10);
     HUD_restore();
-    EXPECT_EQ(hudpanel.queue.kinds[0], 10);
+    EXPECT_EQ(hudpanel.state, HUD_IDLE);
+    EXPECT_EQ(hudpanel.queue.kinds, (std::array<int32_t, 3>{0, 10, 0}));
+    HUD_post(5);
+    EXPECT_EQ(hudpanel.queue.kinds, (std::array<int32_t, 3>{5, 10, 0}));
     EXPECT_EQ(hudpanel.state, HUD_SLIDEIN);
 
     // In the big state the kick waits and follows the big message.
@@ -343,6 +348,12 @@ TEST_F(Hud, EachKindPrintsItsTextsInTheirPlaces)
         EXPECT_EQ(p->x, c.x) << c.kind << " " << c.text;
         EXPECT_EQ(p->y, c.y) << c.kind << " " << c.text;
     }
+    // A placed line takes its own side's block only.
+    SetUpState();
+    printed.clear();
+    HUD_post(3); // side 1's culprit
+    EXPECT_NE(find("SOUTHPORT ALBION  1"), nullptr);
+    EXPECT_EQ(find("2  NORTHFIELD ROVERS"), nullptr);
     // The kinds with nothing to show print nothing and take no blocks.
     for (int32_t kind : {4, 11, 18, 19, 22}) {
         SetUpState();
@@ -351,6 +362,36 @@ TEST_F(Hud, EachKindPrintsItsTextsInTheirPlaces)
         for (const PRINTED& p : printed)
             EXPECT_NE(p.window, HUDWIN_PANEL) << kind;
     }
+}
+
+TEST_F(Hud, PracticeMessagesNameTheDrillAndItsResult)
+{
+    matchsetup.gametype = GAME_PRACTICE;
+    struct {
+        int32_t setpiece, drill, total, attempts;
+        const char* text;
+    } cases[] = {
+        {0, 2, 65, 3, "T459"},
+        {1, 2, 65, 3, "T459 1:05"},
+        {1, 0, 125, 3, "T246 2:05"},
+        {1, 5, 3, 5, "T735 50%"},
+        {1, 5, 0, -1, "T735 0%"},
+    };
+    for (const auto& c : cases) {
+        SetUpState();
+        pausestate.practicesetpiece = c.setpiece;
+        drillstate.drilltype = c.drill;
+        drillstate.total = c.total;
+        drillstate.attempts = c.attempts;
+        HUD_post(21);
+        const PRINTED* p = find(c.text);
+        ASSERT_NE(p, nullptr) << c.text;
+        EXPECT_EQ(p->y, 7);
+        // Practice names its two sides with texts of its own.
+        EXPECT_NE(find("0  T280"), nullptr);
+        EXPECT_NE(find("T698  0"), nullptr);
+    }
+    pausestate.practicesetpiece = 0;
 }
 
 TEST_F(Hud, ASkippedMessageLetsTheNextOneFollowAtOnce)
