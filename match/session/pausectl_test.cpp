@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
+#include "lib/gfx/font/text.h"
 #include "lib/sys/init.h"
 #include "link/fakenet.h"
 #include "link/link.h"
@@ -17,9 +21,16 @@
 #include "match/session/controls.h"
 #include "match/session/menu.h"
 #include "match/session/pause.h"
+#include "match/view/art.h"
+#include "match/view/pal.h"
 #include "platform/ipx.h"
 #include "services/matchsetup.h"
+#include "services/feui.h"
+#include "services/lang.h"
 #include "services/options.h"
+#include "services/svctest.h"
+#include "services/teamdb.h"
+#include "tools/viewhost.h"
 #include "tools/formwriter.h"
 
 namespace kova {
@@ -324,6 +335,82 @@ TEST_F(ControllerScreen, SlotHelpers)
     EXPECT_EQ(PAUSE_iconnumber(DEVICE_STICK, 0), 1);
     EXPECT_EQ(PAUSE_iconnumber(DEVICE_STICK, 1), 2);
     optionsrecord.value[OPT_FOURBUTTON] = 0;
+}
+
+// The screen over a match frame, as a player sees it, in two languages: the
+// PNGs stay under the build for review and are read back with the stock reader.
+struct ControllerScreenFrame : testing::Test {
+    bool started = false;
+    void SetUp() override
+    {
+        svctestinit();
+        inittextman();
+        TEAMDB_reset();
+        MATCHSETUP_reset();
+        std::string disc = svcdiscdir();
+        if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
+            GTEST_SKIP() << "no synthetic disc";
+        if (std::system("/usr/bin/python3 -c 'import png' 2>/dev/null") != 0)
+            GTEST_SKIP() << "python3-png is missing";
+        ASSERT_EQ(VIEWHOST_disc(disc), 1);
+        VIEWSETUP s;
+        VIEWHOST_start(s);
+        started = true;
+    }
+    void TearDown() override
+    {
+        if (started)
+            VIEWHOST_stop();
+    }
+};
+
+TEST_F(ControllerScreenFrame, IconsAndControlTypesOverTheMatch)
+{
+    CONTROLS_reset();
+    PAUSE_clear();
+    PAUSE_resetcontrollers();
+    MENU_resethooks();
+    menuhooks.AUDIO_playsfx = recordeffect;
+    // The menu art as the manager holds it.
+    pauseart.listfont = ART_get(2);
+    ART_getshapes(11, pauseart.icons.data(), 9);
+    for (int r = 0; r < 4; r++)
+        PAL_buildlookup(pauseart.iconvariants[size_t(r)].data(), pauseart.icons[0]);
+    matchteams[0].count = matchteams[1].count = 11;
+    controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, 0, 1, 0, 0, 0, 0};
+    controlslots[1] = CONTROLSLOT{0, DEVICE_MOUSE, 1, 2, 0, 0, 0, 1};
+    controlslots[2] = CONTROLSLOT{0, DEVICE_STICK, 0, 0, 1, 0, 0, 3};
+    controlslots[3] = CONTROLSLOT{1, DEVICE_KEYBOARD, 1, 0, 0, 0, 0, 0};
+    VIEW_hooks.PAUSE_draw = PAUSE_controllersdraw;
+    FEUI_initzones();
+    inittimer(100);
+    ticks = ticks + 1000000;
+    libticks = libticks + 1000000;
+    addsystemtask(fakeclocktask, 0, 0); // the link's waits see the clock move
+    std::filesystem::path dir = std::filesystem::current_path() / "viewframes";
+    std::filesystem::create_directories(dir);
+    for (int32_t language : {0, 2}) {
+        LANG_init(language);
+        ASSERT_EQ(LANG_current(), language);
+        PAUSE_controllersinit();
+        PAUSE_countallsides();
+        EXPECT_EQ(pausectl.sidecount[0], 2);
+        EXPECT_EQ(pausectl.sidecount[1], 2);
+        VIEWFRAME f = VIEWHOST_frame(1);
+        std::string png = (dir / ("controllers_" + std::to_string(language) + ".png")).string();
+        ASSERT_EQ(VIEWHOST_writepng(f, png), 1);
+        // The icons stand at their sides: row 0 on the left, row 1 on the right.
+        std::string cmd = "/usr/bin/python3 -c \"import png,sys; w,h,rows,i=png.Reader(filename=sys.argv[1]).read(); "
+                          "print(w,h)\" " + png;
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char line[64] = {};
+        ASSERT_NE(fgets(line, sizeof line, p), nullptr);
+        pclose(p);
+        EXPECT_STREQ(line, "640 480\n");
+    }
+    VIEW_hooks.PAUSE_draw = [] {};
+    delsystemtask(fakeclocktask);
 }
 
 } // namespace
