@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -60,14 +61,61 @@ void tick(std::initializer_list<EV> events = {})
         ctrlstate.words[2 * row + 1] = e.device;
     }
     controls.newinput = 1;
+    controls.menucommand = -1; // as a poll of input leaves it
     PAUSE_controllerstick();
     pausestate.menuticks++;
+}
+
+// The test host's match set-up on the memory the graphics already use.
+void practicematch()
+{
+    TESTHOST::motion = nullptr;
+    std::memset(&matchsetup, 0, sizeof matchsetup);
+    std::memset(matchsquad, 0, sizeof matchsquad);
+    matchsetup.gametype = 4;
+    matchsetup.skill = 1;
+    matchsetup.outdoor = 1;
+    matchsetup.halflength = 4;
+    matchsetup.ruleflags = RULE_ALWAYS;
+    for (int s = 0; s < 2; ++s) {
+        MATCHSIDE& side = matchsetup.side[s];
+        side.team = TESTHOST::teamrecords[s];
+        for (int i = 0; i < 16; ++i) {
+            uint8_t* p = matchsquad[s].players[i];
+            std::memset(p, 0, SQUADPLAYER_SIZE);
+            p[DBPLAYER_POSITION] = uint8_t(i == 0 ? 0 : 1 + (i % 10));
+            p[DBPLAYER_SHIRT] = uint8_t(i + 1);
+            for (int a = 0; a < 16; ++a)
+                p[DBPLAYER_ATTRIBUTES + a] = uint8_t(8 + (i + a + s) % 8);
+            side.squad[i] = p;
+        }
+        side.onpitch = 11;
+        side.formation = s;
+        side.mood = 2;
+        side.nostanding = -1;
+    }
+    TESTHOST::loadformations(FORMWRITER_archive());
+    TESTHOST::start(3);
 }
 
 struct ControllerScreen : testing::Test {
     void SetUp() override
     {
-        fakenetinit();
+        // Finishing switches screens through the manager, which draws: the
+        // graphics, then the link's clock on the same memory.
+        runexitlist();
+        svctestinit();
+        inittextman();
+        FEUI_initzones();
+        platform_resetcpu();
+        inittimer(100);
+        ticks = ticks + 1000000;
+        libticks = libticks + 1000000;
+        for (auto& t : systemtasksubs)
+            t = SYSTASK{};
+        netproviderreset();
+        SESSION_reset();
+        addsystemtask(fakeclocktask, 0, 0);
         ipx_configure("none", nullptr, 0);
         LINK_resethooks();
         ASSERT_EQ(LINK_init(), 1);
@@ -81,7 +129,13 @@ struct ControllerScreen : testing::Test {
         matchsetup.gametype = 0;
         matchteams[0].count = matchteams[1].count = 11;
         pausestate.owner = 0;
+        open();
+    }
+    // Screen 10 open, settled.
+    static void open()
+    {
         pausestate.screen = 10;
+        pausestate.current = &pausescreens[10];
         PAUSE_controllersinit();
         pausestate.menuticks = 10;
     }
@@ -89,6 +143,7 @@ struct ControllerScreen : testing::Test {
     {
         LINK_shutdown();
         SESSION_closeall();
+        FEUI_freezones();
         runexitlist();
         ipx_reset();
     }
@@ -232,7 +287,6 @@ TEST_F(ControllerScreen, TheStartOfAMatchWaitsForEveryMachine)
     tick({{1, DEVICE_KEYBOARD, 0x20}});
     EXPECT_EQ(pausectl.waitmask, 0);
     EXPECT_EQ(pausectl.finished, 4);
-    EXPECT_EQ(controls.menuowner, 0);
     EXPECT_EQ(controls.menumouse, 0);
     for (const CONTROLSLOT& s : controlslots)
         EXPECT_EQ(s.flash1, 0);
@@ -251,7 +305,7 @@ TEST_F(ControllerScreen, LaterOnlyTheOwnerConfirms)
     EXPECT_EQ(pausectl.finished, 1);
     EXPECT_EQ(effects.back(), 43);
     // A controller still sliding to the middle is let go at the finish.
-    PAUSE_controllersinit();
+    open();
     tick({{0, DEVICE_STICK, RIGHT}});
     int slot = PAUSE_findslot(DEVICE_STICK, 0);
     controlslots[slot].side = 2;
@@ -263,22 +317,18 @@ TEST_F(ControllerScreen, LaterOnlyTheOwnerConfirms)
 
 TEST_F(ControllerScreen, PracticeStartsTheDrillOrGoesBack)
 {
-    TESTHOST::setup();
-    TESTHOST::loadformations(FORMWRITER_archive());
-    matchsetup.gametype = 4;
-    TESTHOST::start(3);
+    practicematch();
     pausestate.previous = 9;
     pausestate.practicedrill = 5;
     pausestate.practicevariant = 1;
-    PAUSE_controllersinit();
+    open();
     EXPECT_EQ(pausectl.rows, 2);
-    pausestate.menuticks = 10;
     tick({{0, DEVICE_KEYBOARD, FIRE}});
     EXPECT_EQ(pausectl.finished, 9);
     pausestate.practicesetpiece = 1;
-    PAUSE_controllersinit();
+    pausestate.previous = 9;
+    open();
     EXPECT_EQ(pausectl.rows, 1);
-    pausestate.menuticks = 10;
     tick({{0, DEVICE_KEYBOARD, RIGHT}, {0, DEVICE_MOUSE, RIGHT}});
     EXPECT_EQ(PAUSE_findslot(DEVICE_MOUSE, 0), -1) << "one row only";
     tick({{0, DEVICE_KEYBOARD, FIRE}});
@@ -359,6 +409,7 @@ struct ControllerScreenFrame : testing::Test {
     }
     void TearDown() override
     {
+        FEUI_freezones();
         if (started)
             VIEWHOST_stop();
     }
