@@ -418,49 +418,56 @@ struct ControllerScreenFrame : testing::Test {
 TEST_F(ControllerScreenFrame, IconsAndControlTypesOverTheMatch)
 {
     CONTROLS_reset();
-    PAUSE_clear();
-    PAUSE_resetcontrollers();
     MENU_resethooks();
     menuhooks.AUDIO_playsfx = recordeffect;
-    // The menu art as the manager holds it.
-    pauseart.listfont = ART_get(2);
-    ART_getshapes(11, pauseart.icons.data(), 9);
-    for (int r = 0; r < 4; r++)
-        PAL_buildlookup(pauseart.iconvariants[size_t(r)].data(), pauseart.icons[0]);
-    matchteams[0].count = matchteams[1].count = 11;
-    controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, 0, 1, 0, 0, 0, 0};
-    controlslots[1] = CONTROLSLOT{0, DEVICE_MOUSE, 1, 2, 0, 0, 0, 1};
-    controlslots[2] = CONTROLSLOT{0, DEVICE_STICK, 0, 0, 1, 0, 0, 3};
-    controlslots[3] = CONTROLSLOT{1, DEVICE_KEYBOARD, 1, 0, 0, 0, 0, 0};
-    VIEW_hooks.PAUSE_draw = PAUSE_controllersdraw;
     FEUI_initzones();
     inittimer(100);
     ticks = ticks + 1000000;
     libticks = libticks + 1000000;
     addsystemtask(fakeclocktask, 0, 0); // the link's waits see the clock move
+    // The manager with its art, as the session starts it.
+    PAUSE_clear();
+    PAUSE_init();
+    PAUSE_remapart();
+    PAUSE_installhooks();
+    matchteams[0].count = matchteams[1].count = 11;
     std::filesystem::path dir = std::filesystem::current_path() / "viewframes";
     std::filesystem::create_directories(dir);
+    std::string closed = (dir / "controllers_closed.png").string();
+    ASSERT_EQ(VIEWHOST_writepng(VIEWHOST_frame(1), closed), 1);
     for (int32_t language : {0, 2}) {
         LANG_init(language);
         ASSERT_EQ(LANG_current(), language);
-        PAUSE_controllersinit();
-        PAUSE_countallsides();
+        PAUSE_setscreen(0);
+        controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, 0, 1, 0, 0, 0, 0};
+        controlslots[1] = CONTROLSLOT{0, DEVICE_MOUSE, 1, 2, 0, 0, 0, 1};
+        controlslots[2] = CONTROLSLOT{0, DEVICE_STICK, 0, 0, 1, 0, 0, 3};
+        controlslots[3] = CONTROLSLOT{1, DEVICE_KEYBOARD, 1, 0, 0, 0, 0, 0};
+        PAUSE_opencontrollers(0);
+        ASSERT_EQ(pausestate.screen, 10);
         EXPECT_EQ(pausectl.sidecount[0], 2);
         EXPECT_EQ(pausectl.sidecount[1], 2);
-        VIEWFRAME f = VIEWHOST_frame(1);
         std::string png = (dir / ("controllers_" + std::to_string(language) + ".png")).string();
-        ASSERT_EQ(VIEWHOST_writepng(f, png), 1);
-        // The icons stand at their sides: row 0 on the left, row 1 on the right.
-        std::string cmd = "/usr/bin/python3 -c \"import png,sys; w,h,rows,i=png.Reader(filename=sys.argv[1]).read(); "
-                          "print(w,h)\" " + png;
+        ASSERT_EQ(VIEWHOST_writepng(VIEWHOST_frame(1), png), 1);
+        // Read back (indexed pixels, one palette for both): which icon places
+        // changed against the frame with the menu closed. Row 0
+        // stands left, row 1 right, row 2 (empty) in the middle, row 3 left.
+        std::string cmd = "/usr/bin/python3 -c \"import png,sys\n"
+                          "def px(f):\n"
+                          "  w,h,rows,i=png.Reader(filename=f).read(); return w,h,[list(r) for r in rows]\n"
+                          "w,h,a=px(sys.argv[1]); _,_,b=px(sys.argv[2])\n"
+                          "def changed(x,y): return int(any(a[j][i]!=b[j][i] "
+                          "for j in range(y+4,y+16) for i in range(x+4,x+26)))\n"
+                          "print(w,h,*[changed(x,80+85*r) for r in range(4) for x in (20,249,478)])\" " +
+                          png + " " + closed;
         FILE* p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
-        char line[64] = {};
+        char line[128] = {};
         ASSERT_NE(fgets(line, sizeof line, p), nullptr);
         pclose(p);
-        EXPECT_STREQ(line, "640 480\n");
+        EXPECT_STREQ(line, "640 480 1 0 0 0 0 1 0 1 0 1 0 0\n") << png;
     }
-    VIEW_hooks.PAUSE_draw = [] {};
+    PAUSE_setscreen(0);
     delsystemtask(fakeclocktask);
 }
 
