@@ -467,6 +467,17 @@ TEST_F(ControllerScreenFrame, IconsAndControlTypesOverTheMatch)
         pclose(p);
         EXPECT_STREQ(line, "640 480 1 0 0 0 0 1 0 1 0 1 0 0\n") << png;
     }
+    // Confirmed here while machine 1 still chooses: the waiting box alone.
+    pausectl.waitmask = 2;
+    VIEWFRAME f = VIEWHOST_frame(1);
+    ASSERT_EQ(VIEWHOST_writepng(f, (dir / "controllers_waiting.png").string()), 1);
+    VIEWFRAME g = VIEWHOST_frame(1);
+    EXPECT_EQ(f.pixels, g.pixels);
+    int boxchanged = 0;
+    for (int y = 165; y < 285; y++)
+        for (int x = 205; x < 435; x++)
+            boxchanged += f.pixels[size_t(640 * y + x)] != f.pixels[size_t(640 * 165 + 205)];
+    EXPECT_GT(boxchanged, 100) << "the two texts in the box";
     PAUSE_setscreen(0);
     delsystemtask(fakeclocktask);
 }
