@@ -272,6 +272,7 @@ TEST_F(ControllerScreen, TheStartOfAMatchWaitsForEveryMachine)
 {
     pausestate.startphase = 1;
     pausestate.startmenu = 1;
+    controls.presentmask = 3;
     pausectl.waitmask = 3;
     pausestate.menuticks = 5;
     tick({{0, DEVICE_KEYBOARD, FIRE | RIGHT}}); // too soon to confirm; the move counts
@@ -287,9 +288,27 @@ TEST_F(ControllerScreen, TheStartOfAMatchWaitsForEveryMachine)
     tick({{1, DEVICE_KEYBOARD, 0x20}});
     EXPECT_EQ(pausectl.waitmask, 0);
     EXPECT_EQ(pausectl.finished, 4);
+    EXPECT_EQ(pausestate.screen, 0) << "screen 4 is still a stand-in";
     EXPECT_EQ(controls.menumouse, 0);
     for (const CONTROLSLOT& s : controlslots)
         EXPECT_EQ(s.flash1, 0);
+}
+
+TEST_F(ControllerScreen, AMachineThatDropsOutIsNotWaitedFor)
+{
+    pausestate.startphase = 1;
+    controls.presentmask = 7;
+    pausectl.waitmask = 7;
+    tick({{0, DEVICE_KEYBOARD, FIRE}, {2, DEVICE_KEYBOARD, RIGHT}});
+    EXPECT_EQ(pausectl.waitmask, 6);
+    ASSERT_GE(PAUSE_findslot(DEVICE_KEYBOARD, 2), 0);
+    // Machine 2 leaves the link: its slot goes with it at the next poll.
+    controls.presentmask = 7;
+    EXPECT_EQ(INPUT_poll(), -1);
+    EXPECT_EQ(controls.presentmask, 1);
+    EXPECT_EQ(PAUSE_findslot(DEVICE_KEYBOARD, 2), -1);
+    tick();
+    EXPECT_EQ(pausectl.finished, 1) << "no machine left to wait for";
 }
 
 TEST_F(ControllerScreen, LaterOnlyTheOwnerConfirms)
