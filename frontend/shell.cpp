@@ -688,7 +688,7 @@ void SHELL_installhooks()
     audiohooks.SHELL_setgraphicsmode = SHELL_setgraphicsmode;
     // Until the controllers fill it: a key pressed or a mouse button down.
     audiohooks.INPUT_anyinput = [] {
-        int32_t key = inkey();
+        int32_t key = testkey();
         readmouse();
         return int32_t(key != 0 || (mbuttons & 3) != 0);
     };
