@@ -39,10 +39,31 @@ int kovadospoint(int code, int* dx, int* dy)
     return 0;
 }
 
+// KOVA_MEMORY=EXTENDED,CONVENTIONAL: the machine's memory in bytes (the
+// extender's heap and the conventional memory DOS leaves free), smaller
+// than the defaults to try the start-up checks.
+void kovadosmemory()
+{
+    const char* v = std::getenv("KOVA_MEMORY");
+    if (!v || !*v)
+        return;
+    char* end = nullptr;
+    unsigned long long extended = std::strtoull(v, &end, 10);
+    unsigned long long conventional = 600ull << 10;
+    if (end && *end == ',')
+        conventional = std::strtoull(end + 1, &end, 10);
+    if (!end || *end != 0 || extended == 0 || conventional == 0 || conventional > (640ull << 10)) {
+        std::fprintf(stderr, "KOVA_MEMORY: EXTENDED,CONVENTIONAL in bytes (conventional at most 655360)\n");
+        std::exit(2);
+    }
+    kova::platform_setmemory(size_t(extended), size_t(conventional));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    kovadosmemory();
     kova::video_framecount(); // the video card exists before any thread looks at it
     kova::input_attach();
     kova::input_setpointquery(kovadospoint);

@@ -282,7 +282,7 @@ void SHELL_main(int argc, char** argv)
     shellstep("TRADESCREEN_loadsets");
     TRADESCREEN_loadsets();
     shellstep("SHELL_run");
-    SHELL_run();
+    shellhooks.SHELL_run();
     shellstep("exit");
     shellfree(SHELL_initgrf);
     clearscreen(0);
@@ -387,16 +387,20 @@ int32_t SHELL_dispatch(int32_t state)
     }
 }
 
-void SHELL_run()
+void SHELL_runstates(int32_t state)
 {
-    SHELL_loadfrontend(1, 1);
-    int32_t state = SHELL_ATTRACT;
     for (;;) {
         state = SHELL_nextstate(state);
         if (state == SHELL_LEAVE)
-            break;
+            return;
         state = SHELL_dispatch(state);
     }
+}
+
+void SHELL_run()
+{
+    SHELL_loadfrontend(1, 1);
+    SHELL_runstates(SHELL_ATTRACT);
     shellstep("TRADESCREEN_saveindex");
     TRADESCREEN_saveindex();
     shellstep("SHELL_freefrontend");
@@ -572,6 +576,19 @@ int32_t SHELL_openingscreen()
     return result;
 }
 
+void SHELL_queuedemoclips()
+{
+    if (SHELL_attractcount++ >= 3) {
+        MOVIE_queueclip(1);
+        MOVIE_queueclip(0);
+        MOVIE_queueclip(6);
+        SHELL_attractcount = 0;
+    } else {
+        MOVIE_queuerandom(1);
+        MOVIE_queuerandom(2);
+    }
+}
+
 void SHELL_attractloop()
 {
     for (;;) {
@@ -598,15 +615,7 @@ void SHELL_attractloop()
             break;
         SHELL_freefrontend();
         FEAUDIO_musicon();
-        if (SHELL_attractcount++ >= 3) {
-            MOVIE_queueclip(1);
-            MOVIE_queueclip(0);
-            MOVIE_queueclip(6);
-            SHELL_attractcount = 0;
-        } else {
-            MOVIE_queuerandom(1);
-            MOVIE_queuerandom(2);
-        }
+        SHELL_queuedemoclips();
         int32_t played = shellplayqueue();
         FEAUDIO_musicoff();
         SHELL_loadfrontend(0, 0);
@@ -637,6 +646,7 @@ SHELLHOOKS shelldefaults()
     h.SHELL_openingscreen = SHELL_openingscreen;
     h.SHELL_attractloop = SHELL_attractloop;
     h.MOVIE_playqueued = MOVIE_playqueued;
+    h.SHELL_run = SHELL_run;
     h.trace = nullptr;
     return h;
 }

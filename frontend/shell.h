@@ -94,6 +94,11 @@ int32_t SHELL_nextstate(int32_t state);
 int32_t SHELL_dispatch(int32_t state);
 // The friendly chain (state 6).
 void SHELL_friendlychain();
+// The state loop from a first state until state 5 is reached.
+void SHELL_runstates(int32_t state);
+// The clips before a demo match: 1, 0 and 6 on every fourth demo, else one
+// random clip of category 1 and one of category 2.
+void SHELL_queuedemoclips();
 
 // The screens and mode controllers the shell and the attract loop call,
 // the match, and the competitions' calls (a layer beside this one: the
@@ -117,6 +122,8 @@ struct SHELLHOOKS {
     void (*MATCHLOOP_play)();
     // The movie queue's player (2: a key stopped it).
     int32_t (*MOVIE_playqueued)();
+    // The shell as the entry point runs it.
+    void (*SHELL_run)();
     // Competitions. Defaults: the mode controllers clear the resume type and
     // return 0; no blocks; standings cleared; the clock's month (0-11); the
     // final (3); no saved game loaded (-1) unless a loader is injected.

@@ -73,6 +73,7 @@ const SHELLHOOKS SHELL_standinhooks = {
     .INTRO_loadnamebank = standinnothingint,
     .MATCHLOOP_play = standinnothing,
     .MOVIE_playqueued = standinzero,
+    .SHELL_run = standinnothing,
     .SEASON_run = standinmode,
     .TOURN_run = standinmode,
     .PLAYOFF_run = standinmode,
