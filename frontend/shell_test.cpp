@@ -13,7 +13,12 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "frontend/fetest.h"
 #include "frontend/shell.h"
+#include "lib/sys/file.h"
+#include "services/lang.h"
+#include "services/matchsetup.h"
+#include "services/paths.h"
 #include "game/audio/movie.h"
 #include "lib/sys/init.h"
 #include "platform/dosfile.h"
@@ -347,6 +352,106 @@ TEST_F(ShellStates, UnusedAndUnknownStatesGoToTheMainMenu)
     for (int32_t state : {int32_t(SHELL_UNUSED), 15, -3, int32_t(SHELL_LOADED)})
         EXPECT_EQ(SHELL_dispatch(state), SHELL_MAINMENU) << state;
     EXPECT_TRUE(shellcalls.empty());
+}
+
+} // namespace
+} // namespace kova
+
+namespace kova {
+namespace {
+
+// ---- The attract loop on the disc ----
+
+class ShellAttract : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* disc = std::getenv("KOVA_DISC");
+        if (!disc || !fs::exists(fs::path(disc) / "fedata"))
+            GTEST_SKIP() << "needs the synthetic disc";
+        fetestinit();
+        SHELL_reset();
+        SHELL_resethooks();
+        dos_reset();
+        dos_mapdrive(2, disc);
+        dos_setdrive(2);
+        loadfilecallback = PATHS_loadcallback;
+        PATHS_init();
+        LANG_init(0);
+        MOVIE_free();
+        MOVIE_init();
+    }
+    void TearDown() override
+    {
+        MOVIE_free();
+        LANG_free();
+        SHELL_resethooks();
+        SHELL_reset();
+        fetestdone();
+        dos_reset();
+    }
+};
+
+TEST_F(ShellAttract, EveryFourthDemoPlaysTheFixedClips)
+{
+    for (int demo = 1; demo <= 8; demo++) {
+        SHELL_queuedemoclips();
+        int32_t queue[MOVIE_CLIPS];
+        int32_t n = MOVIE_playqueue(queue);
+        if (demo % 4 == 0) {
+            ASSERT_EQ(n, 3) << demo;
+            EXPECT_EQ(queue[0], 1);
+            EXPECT_EQ(queue[1], 0);
+            EXPECT_EQ(queue[2], 6);
+        } else {
+            ASSERT_EQ(n, 2) << demo;
+            EXPECT_TRUE(queue[0] == 7 || queue[0] == 8) << queue[0]; // category 1
+            EXPECT_TRUE(queue[1] == 3 || queue[1] == 4) << queue[1]; // category 2
+        }
+        MOVIE_free();
+        MOVIE_init();
+    }
+}
+
+std::vector<std::string> attractcalls;
+
+TEST_F(ShellAttract, AKeyDuringTheClipsLeavesWithoutAMatch)
+{
+    SHELL_loadfrontend(0, 1);
+    attractcalls.clear();
+    shellhooks.SHELL_openingscreen = [] {
+        attractcalls.push_back("opening");
+        return 1;
+    };
+    shellhooks.MOVIE_playqueued = [] {
+        attractcalls.push_back("clips");
+        return 2;
+    };
+    shellhooks.SHELL_playmatch = [] { attractcalls.push_back("match"); };
+    SHELL_attractloop();
+    EXPECT_EQ(attractcalls, (std::vector<std::string>{"opening", "clips"}));
+    // The demo was set up: two-minute halves of the league's two teams.
+    EXPECT_EQ(matchsetup.halflength, 2);
+    EXPECT_EQ(matchsetup.gametype, 5);
+    // Played through, the demo repeats until the opening screen leaves.
+    attractcalls.clear();
+    static int openings = 0;
+    openings = 0;
+    shellhooks.SHELL_openingscreen = [] {
+        attractcalls.push_back("opening");
+        return openings++ < 2 ? 1 : 0;
+    };
+    shellhooks.MOVIE_playqueued = [] {
+        attractcalls.push_back("clips");
+        return 0;
+    };
+    SHELL_attractloop();
+    EXPECT_EQ(attractcalls, (std::vector<std::string>{"opening", "clips", "match", "opening", "clips", "match",
+                                                      "opening"}));
+    SHELL_freefrontend();
+    SHELL_freefrontend(); // twice is safe
+    EXPECT_EQ(SHELL_font_begoth16, nullptr);
+    EXPECT_EQ(SHELL_localmouse, nullptr);
 }
 
 } // namespace
