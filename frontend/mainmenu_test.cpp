@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "frontend/fetest.h"
 #include "frontend/mainmenu.h"
 #include "frontend/shell.h"
-#include "lib/sys/testfiles.h"
+#include "platform/dosfile.h"
 #include "lib/sys/timer.h"
 #include "match/view/art.h"
 #include "platform/keyboard.h"
@@ -18,8 +19,6 @@
 #include "services/fedraw.h"
 #include "services/lang.h"
 #include "services/paths.h"
-#include "tools/feartwriter.h"
-#include "tools/langwriter.h"
 
 namespace kova {
 namespace {
@@ -66,26 +65,18 @@ void keyat(int32_t frame, int32_t key)
 
 class FrontScreens : public ::testing::Test {
 protected:
-    SCRATCHDRIVE drive;
     void SetUp() override
     {
+        // The disc's art, fonts and texts, read from the disc as drive C:.
+        const char* disc = std::getenv("KOVA_DISC");
+        if (!disc || !std::filesystem::exists(std::filesystem::path(disc) / "feart"))
+            GTEST_SKIP() << "needs the synthetic disc";
         fetestinit();
         SHELL_reset();
         SHELL_resethooks();
-        static std::vector<std::pair<std::string, BYTES>> files = [] {
-            std::vector<std::pair<std::string, BYTES>> v;
-            auto keep = [&](const std::string& p, const BYTES& b) { v.emplace_back(p, b); };
-            writescreenart(keep);
-            writefrontendart(keep);
-            writefrontendfonts(keep);
-            writelanguages(keep);
-            return v;
-        }();
-        for (auto& [p, b] : files) {
-            std::string host = p;
-            std::replace(host.begin(), host.end(), '\\', '/');
-            drive.put(host, b);
-        }
+        dos_reset();
+        dos_mapdrive(2, disc);
+        dos_setdrive(2);
         PATHS_init();
         LANG_init(0);
         SHELL_font_begoth9 = FEDRAW_loaddata(FEDRAW_artpath("begoth9.ffn"), 0x20);
@@ -102,6 +93,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!SHELL_mousefile)
+            return;
         mousehooks.readmouse = fetestreadmouse;
         FEDRAW_freeblock(SHELL_localmouse);
         FEDRAW_freeblock(SHELL_mousefile);
@@ -112,6 +105,7 @@ protected:
         SHELL_resethooks();
         SHELL_reset();
         fetestdone();
+        dos_reset();
     }
 };
 
