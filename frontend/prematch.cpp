@@ -122,6 +122,10 @@ int32_t lastround() { return 3; }
 int32_t nobadge(int32_t) { return 0; }
 
 constexpr PREMATCHHOOKS prematchdefaults = {clockofplatform, monthofclock, lastround, nobadge};
+constexpr INTROAUDIO introaudiodefaults = {FEAUDIO_setmatchmode, CROWD_start,     CROWD_setlevel,
+                                           CROWD_loadchants,     CROWD_loadrandomchants, SPEECH_loadintt,
+                                           SPEECH_loadplrs,      SPEECH_loadgamt,  SPEECH_fillcache,
+                                           SPEECH_saysituation,  SPEECH_speak};
 
 bool commentaryon() { return OPTIONS_get(OPT_COMMENTARY) != 0; }
 
@@ -185,7 +189,7 @@ int32_t pickclass(int32_t category)
 void say(int32_t phrase)
 {
     if (phrase != NONE && commentaryon())
-        SPEECH_saysituation(phrase);
+        introaudio.SPEECH_saysituation(phrase);
 }
 
 void openingline(int32_t timeclass, int32_t kind0, int32_t kind1)
@@ -373,14 +377,19 @@ void contextline(int32_t timeclass, int32_t kind0, int32_t kind1)
     }
     INTRO_context = code;
     if (commentaryon())
-        SPEECH_speak();
+        introaudio.SPEECH_speak();
 }
 
 } // namespace
 
 PREMATCHHOOKS prematchhooks = prematchdefaults;
+INTROAUDIO introaudio = introaudiodefaults;
 
-void PREMATCH_resethooks() { prematchhooks = prematchdefaults; }
+void PREMATCH_resethooks()
+{
+    prematchhooks = prematchdefaults;
+    introaudio = introaudiodefaults;
+}
 
 void INTRO_reset()
 {
@@ -510,16 +519,16 @@ void INTRO_loadnamebank(int32_t which)
         INTRO_context = 3;
         return;
     }
-    FEAUDIO_setmatchmode();
-    CROWD_start();
-    CROWD_setlevel(55);
+    introaudio.FEAUDIO_setmatchmode();
+    introaudio.CROWD_start();
+    introaudio.CROWD_setlevel(55);
     const char* teams[2];
     for (int32_t s = 0; s < 2; s++) {
         INTRO_formatname(INTRO_teamnames[s], INTRO_NAMESIZE, 'T', teamid(s));
         teams[s] = INTRO_teamnames[s];
     }
     if (which == 0) {
-        SPEECH_loadintt(teams, 2);
+        introaudio.SPEECH_loadintt(teams, 2);
         return;
     }
     // Starters first, from the front; the others from the back.
@@ -542,14 +551,14 @@ void INTRO_loadnamebank(int32_t which)
         }
     for (int32_t i = 0; i < INTRO_NAMESLOTS; i++)
         players[i] = INTRO_playernames[i];
-    SPEECH_fillcache();
+    introaudio.SPEECH_fillcache();
     for (int32_t s = 0; s < 2; s++)
-        if (CROWD_loadchants(MATCHSETUP_teamchant(s)) == 0)
-            CROWD_loadrandomchants();
-    SPEECH_loadplrs(players, INTRO_NAMESLOTS);
+        if (introaudio.CROWD_loadchants(MATCHSETUP_teamchant(s)) == 0)
+            introaudio.CROWD_loadrandomchants();
+    introaudio.SPEECH_loadplrs(players, INTRO_NAMESLOTS);
     INTRO_select();
-    SPEECH_loadgamt(teams, 2);
-    for (int32_t n = 0; n < CROWD_CHANTSETS && CROWD_loadrandomchants() != 0; n++) {
+    introaudio.SPEECH_loadgamt(teams, 2);
+    for (int32_t n = 0; n < CROWD_CHANTSETS && introaudio.CROWD_loadrandomchants() != 0; n++) {
     }
 }
 
@@ -566,7 +575,9 @@ int32_t PREMATCH_barshape(int32_t side, int8_t value)
 {
     int32_t third = value / 3;
     int32_t shape = 13;
-    if (third == 0 || third == 1)
+    if (value < 0)
+        shape = 13;
+    else if (third == 0 || third == 1)
         shape = 17;
     else if (third >= 2 && third <= 4)
         shape = 18 - third;

@@ -43,7 +43,25 @@ struct PREMATCHHOOKS {
     int32_t (*TEAMSEL_leaguebadge)(int32_t league);
 };
 
+// The intro's calls into the audio layer: by default the layer itself
+// (tests listen in).
+struct INTROAUDIO {
+    void (*FEAUDIO_setmatchmode)();
+    void (*CROWD_start)();
+    void (*CROWD_setlevel)(int32_t excitement);
+    int32_t (*CROWD_loadchants)(int32_t index);
+    int32_t (*CROWD_loadrandomchants)();
+    void (*SPEECH_loadintt)(const char* const* names, int32_t count);
+    void (*SPEECH_loadplrs)(const char* const* names, int32_t count);
+    void (*SPEECH_loadgamt)(const char* const* names, int32_t count);
+    void (*SPEECH_fillcache)();
+    void (*SPEECH_saysituation)(int32_t phrase);
+    void (*SPEECH_speak)();
+};
+
 extern PREMATCHHOOKS prematchhooks;
+extern INTROAUDIO introaudio;
+// Both tables back to their defaults.
 void PREMATCH_resethooks();
 
 // The loading screen (mode: nothing changes with it).
