@@ -10,7 +10,9 @@
 #include "frontend/fesprite.h"
 #include "frontend/hotspot.h"
 #include "frontend/mainmenu.h"
+#include "frontend/optscreen.h"
 #include "frontend/overlay.h"
+#include "frontend/prematch.h"
 #include "game/audio/audio.h"
 #include "game/audio/cache.h"
 #include "game/audio/crowd.h"
@@ -34,6 +36,7 @@
 #include "link/link.h"
 #include "match/view/art.h"
 #include "match/view/model.h"
+#include "match/session/controls.h"
 #include "match/view/pal.h"
 #include "platform/dosfile.h"
 #include "services/fedraw.h"
@@ -636,6 +639,9 @@ SHELLHOOKS shelldefaults()
 {
     SHELLHOOKS h = SHELL_standinhooks;
     h.MAINMENU_run = MAINMENU_run;
+    h.OPTIONS_screen = [] { OPTIONS_screen(); };
+    h.PREMATCH_loadingscreen = PREMATCH_loadingscreen;
+    h.INTRO_loadnamebank = INTRO_loadnamebank;
     h.NET_mainscreen = NET_mainscreen;
     h.MODEM_connectmenu = MODEM_connectmenu;
     h.TEAMSEL_friendly = TEAMSEL_friendly;
@@ -696,12 +702,17 @@ void SHELL_installhooks()
     servicehooks.AUDIO_servicestream = AUDIO_servicestream;
     linkhooks.AUDIO_fadeoutmusic = AUDIO_fadeoutmusic;
     audiohooks.SHELL_setgraphicsmode = SHELL_setgraphicsmode;
-    // Until the controllers fill it: a key pressed or a mouse button down.
-    audiohooks.INPUT_anyinput = [] {
-        int32_t key = testkey();
-        readmouse();
-        return int32_t(key != 0 || (mbuttons & 3) != 0);
-    };
+    audiohooks.INPUT_anyinput = INPUT_anyinput;
+    fehooks.CONTROLS_setup = CONTROLS_setup;
+    fehooks.CONTROLS_readmenu = CONTROLS_readmenu;
+    optionshooks.CONTROLS_setfourbutton = CONTROLS_setfourbutton;
+    optscreenhooks.SHELL_quitrequest = &SHELL_quitrequest;
+    INTRO_installhooks();
+    // The intro asks the competitions through the shell's table, which the
+    // program fills.
+    prematchhooks.SEASON_currentmonth = [] { return shellhooks.SEASON_currentmonth(); };
+    prematchhooks.PLAYOFF_currentround = [] { return shellhooks.PLAYOFF_currentround(); };
+    prematchhooks.TEAMSEL_leaguebadge = TEAMSEL_leaguebadge;
 }
 
 } // namespace kova

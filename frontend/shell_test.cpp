@@ -456,3 +456,48 @@ TEST_F(ShellAttract, AKeyDuringTheClipsLeavesWithoutAMatch)
 
 } // namespace
 } // namespace kova
+
+namespace kova {
+namespace {
+
+// ---- The local clock ----
+
+TEST(ShellClock, ASettingFixesTheClockThatTheShellAndTheIntroRead)
+{
+    struct CASE {
+        const char* setting;
+        int year, month, day, weekday, hour, minute, second;
+    };
+    const CASE cases[] = {
+        {"1997-07-14 17:00", 1997, 7, 14, 1, 17, 0, 0},
+        {"2026-12-13 23:59:58", 2026, 12, 13, 0, 23, 59, 58},
+        {"2000-02-29 00:00:01", 2000, 2, 29, 2, 0, 0, 1},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.setting);
+        setenv("KOVA_CLOCK", c.setting, 1);
+        DOSDATE d;
+        DOSTIME t;
+        dos_getdate(&d);
+        dos_gettime(&t);
+        EXPECT_EQ(d.year, c.year);
+        EXPECT_EQ(d.month, c.month);
+        EXPECT_EQ(d.day, c.day);
+        EXPECT_EQ(d.weekday, c.weekday);
+        EXPECT_EQ(t.hour, c.hour);
+        EXPECT_EQ(t.minute, c.minute);
+        EXPECT_EQ(t.second, c.second);
+        EXPECT_EQ(t.hundredths, 0);
+        // The season's month stand-in reads the same clock (0-11).
+        EXPECT_EQ(SHELL_standinhooks.SEASON_currentmonth(), c.month - 1);
+    }
+    // A malformed setting leaves the host clock.
+    setenv("KOVA_CLOCK", "1997-13-01 10:00", 1);
+    DOSDATE d;
+    dos_getdate(&d);
+    EXPECT_GE(d.year, 2020);
+    unsetenv("KOVA_CLOCK");
+}
+
+} // namespace
+} // namespace kova
