@@ -194,6 +194,7 @@ void runsteps(STEP step)
 void MATCHLOOP_resetcalls()
 {
     MATCHLOOPCALLS& c = MATCHLOOP_calls;
+    c.LINK_isbacklogged = LINK_isbacklogged;
     c.CONTROLS_read = nothing;
     c.CONTROLS_initmachine = nothing;
     c.CONTROLS_assign = nothing;
@@ -290,7 +291,7 @@ void MATCHLOOP_timer()
     // The link is the main loop's too: every link call made here runs under
     // the interrupt lock, and none of them waits.
     const int saved = irqsave();
-    if (!LINK_isbacklogged()) {
+    if (!MATCHLOOP_calls.LINK_isbacklogged()) {
         m.pendingticks.fetch_add(1);
         MATCHLOOP_calls.CONTROLS_read();
     }

@@ -96,6 +96,8 @@ void MATCHLOOP_buildperiods(int32_t m, int32_t draw1, int32_t draw2);
 // waits, no menu is ever open); the front end's answer context 0, floodlights
 // off and keep no notice. Tests and hosts may replace any entry.
 struct MATCHLOOPCALLS {
+    // The link's backlog test (default: the link's own).
+    int32_t (*LINK_isbacklogged)();
     // Controllers and the input exchange.
     void (*CONTROLS_read)();
     void (*CONTROLS_initmachine)();
