@@ -99,6 +99,13 @@ int32_t nobuttons(int32_t, int32_t) { return 0; }
 void noclaim(int32_t) {}
 void nocentre(int32_t, const char*, int32_t) {}
 uint32_t timerticks() { return ticks.load(); }
+// Without the menu the start screen opens and closes at once: the camera's
+// introduction goes on as the closing would let it.
+int32_t startscreen(int32_t)
+{
+    CAMERA_releaseintro();
+    return 0;
+}
 
 bool demo() { return matchsetup.gametype == GAME_DEMO; }
 bool practice() { return matchsetup.gametype == GAME_PRACTICE; }
@@ -183,6 +190,7 @@ void runsteps(STEP step)
         }
         m.ticksleft -= 1;
         step();
+        MATCHLOOP_calls.stepdone();
         if (m.exitstate == EXIT_AGAIN || m.exitstate == EXIT_LEAVE)
             break;
     }
@@ -206,8 +214,8 @@ void MATCHLOOP_resetcalls()
     c.INPUT_padbuttons = nobuttons;
     c.INPUT_claimslot = noclaim;
     c.PAUSE_usealtkeys = nothing;
-    c.PAUSE_openpractice = zero1;
-    c.PAUSE_opencontrollers = zero1;
+    c.PAUSE_openpractice = startscreen;
+    c.PAUSE_opencontrollers = startscreen;
     c.PAUSE_tick = nothing;
     c.PAUSE_isopen = zero;
     c.PAUSE_isstartmenu = zero;
@@ -234,6 +242,7 @@ void MATCHLOOP_resetcalls()
     c.addtimer = addtimer;
     c.deltimer = deltimer;
     c.now = timerticks;
+    c.stepdone = nothing;
 }
 
 void MATCHLOOP_reset()
@@ -689,7 +698,7 @@ void MATCHLOOP_startgraphics()
     LINES_addcolours();
     MATCHLOOP_calls.PAUSE_init();
     STADIUM_load(matchsetup.weather, matchloopaux.floodlights);
-    MODEL_installdraw();
+    MODEL_init(matchteams[0].count, matchteams[1].count);
     STADIUM_loadtrophy();
     FEDRAW_fadetoblack(0, 256);
     clearwindow(0);
@@ -743,6 +752,15 @@ void MATCHLOOP_installhooks()
     audiohooks.PAUSE_isstartmenu = MATCHLOOP_calls.PAUSE_isstartmenu;
     audiohooks.INPUT_anyinput = MATCHLOOP_calls.INPUT_anyinput;
     audiohooks.INTRO_getcontext = MATCHLOOP_calls.INTRO_getcontext;
+    // The frame draws from the camera path, with its presets and the
+    // replay's marks; the scoreboard shows the match's score.
+    VIEW_hooks.camera = [] { return static_cast<const CAMERAREC*>(&campath.current); };
+    VIEW_hooks.CAMERA_usepreset = CAMERA_usepreset;
+    VIEW_hooks.REPLAY_drawoverlay = REPLAY_drawoverlay;
+    MODEL_installdraw();
+    MODEL_drawhooks.menuopen = MATCHLOOP_calls.PAUSE_isopen;
+    STADIUM_scorehook = [](int32_t side) { return matchstats.score[side & 1]; };
+    PAL_installhooks();
 }
 
 namespace {
@@ -756,9 +774,9 @@ void bindengine()
     MATCH_setballhook([](int32_t) { return CAMERA_getheading(); });
     MATCH_setsoundhooks([](int32_t e) { AUDIO_playsfx(e); }, [](int32_t e, int32_t v) { AUDIO_playsfxvolume(e, v); },
                         CROWD_event);
+    // Slot 23 has nothing behind it.
     MATCH_setspeechhooks(SPEECH_saycue, SPEECH_saysituation, SPEECH_speak, SPEECH_sayscore, SPEECH_saynumber,
-                         SPEECH_sayplayername, nullptr);
-    matchhooks.say3 = nullptr;
+                         SPEECH_sayplayername, [](int32_t, int32_t, int32_t) {});
     MATCH_setsubstitutionhooks(RULES_substitutedoff, RULES_iseligible, RULES_pickbench);
 }
 

@@ -145,6 +145,8 @@ struct MATCHLOOPCALLS {
     void (*addtimer)(void (*function)());
     void (*deltimer)(void (*function)());
     uint32_t (*now)();
+    // After every step the loop ran (a host's digest log). Default: nothing.
+    void (*stepdone)();
 };
 extern MATCHLOOPCALLS MATCHLOOP_calls;
 void MATCHLOOP_resetcalls();
