@@ -13,6 +13,8 @@
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
 #include "match/engine/testhost.h"
+#include "link/link.h"
+#include "match/session/controls.h"
 #include "match/session/matchloop.h"
 #include "match/view/model.h"
 #include "match/view/pal.h"
@@ -68,6 +70,9 @@ void clockframe()
         hostclock.accumulator -= hostclock.fps;
         hostclock.ticks += 1;
         inputscript_advanceto(hostclock.ticks * 10);
+        // The timer's slots in the order they were added: the link's, then
+        // the loop's.
+        LINK_timertick();
         if (hostclock.callback)
             hostclock.callback();
     }
@@ -244,8 +249,20 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     }
     MATCHLOOP_installhooks();
     VIEW_hooks.flip = hostflip;
+    // The front end's start-up: the link (which loops back on this machine
+    // until it connects) and the controllers.
+    if (LINK_init() != 1) {
+        std::fprintf(stderr, "matchhost: the link does not start\n");
+        return 1;
+    }
+    CONTROLS_setup();
+    // On the virtual clock the link's tick follows it too, so that a run
+    // repeats frame for frame.
+    if (setup.fps > 0)
+        deltimer(LINK_timertick);
     platform_startinterrupts();
     MATCHLOOP_play();
+    LINK_shutdown();
     platform_stopinterrupts();
     restoretimer();
     r.score[0] = matchstats.score[0];

@@ -44,6 +44,11 @@
 #include "match/view/replay.h"
 #include "match/view/stadium.h"
 #include "match/view/turf.h"
+#include "match/session/controls.h"
+#include "match/session/hud.h"
+#include "match/session/menu.h"
+#include "match/session/pause.h"
+#include "match/session/pausectl.h"
 #include "match/view/view.h"
 #include "platform/cpu.h"
 #include "services/fedraw.h"
@@ -82,31 +87,12 @@ struct HOTKEY {
 constexpr HOTKEY HOTKEYS[] = {{2, -1}, {6, 0}, {7, 2}, {9, 9}, {4, 3}, {8, 6}, {13, 4},
                               {10, 7}, {11, 8}, {1, 10}, {14, 11}, {12, 5}, {5, 1}};
 
-// Stand-ins until the session modules beside the loop are in: every step's
-// input is there at once and no menu ever opens.
-void nothing() {}
+// The front end's answers until it binds its own: context 0, no
+// floodlights, no notice kept.
 void nothing1(int32_t) {}
 int32_t zero() { return 0; }
-int32_t zero1(int32_t) { return 0; }
-int32_t zero2(int32_t, int32_t) { return 0; }
-int32_t polled() { return 1; }
-int32_t nomenukey(int32_t, int32_t* device)
-{
-    *device = -1;
-    return 0;
-}
-int32_t nobuttons(int32_t, int32_t) { return 0; }
-void noclaim(int32_t) {}
-void nocentre(int32_t, const char*, int32_t) {}
+void nothing() {}
 uint32_t timerticks() { return ticks.load(); }
-// Without the menu the start screen opens and closes at once: the camera's
-// introduction goes on as the closing would let it.
-int32_t startscreen(int32_t)
-{
-    CAMERA_releaseintro();
-    return 0;
-}
-
 bool demo() { return matchsetup.gametype == GAME_DEMO; }
 bool practice() { return matchsetup.gametype == GAME_PRACTICE; }
 
@@ -203,39 +189,39 @@ void MATCHLOOP_resetcalls()
 {
     MATCHLOOPCALLS& c = MATCHLOOP_calls;
     c.LINK_isbacklogged = LINK_isbacklogged;
-    c.CONTROLS_read = nothing;
-    c.CONTROLS_initmachine = nothing;
-    c.CONTROLS_assign = nothing;
-    c.CONTROLS_recentremouse = nothing;
-    c.INPUT_poll = polled;
-    c.INPUT_testmenukey = nomenukey;
-    c.INPUT_anyinput = zero;
-    c.INPUT_setmenukeys = nothing1;
-    c.INPUT_padbuttons = nobuttons;
-    c.INPUT_claimslot = noclaim;
-    c.PAUSE_usealtkeys = nothing;
-    c.PAUSE_openpractice = startscreen;
-    c.PAUSE_opencontrollers = startscreen;
-    c.PAUSE_tick = nothing;
-    c.PAUSE_isopen = zero;
-    c.PAUSE_isstartmenu = zero;
-    c.PAUSE_checkowner = nothing;
-    c.PAUSE_openmain = zero1;
-    c.PAUSE_hotkey = zero2;
-    c.PAUSE_openend = zero1;
-    c.PAUSE_reset = nothing;
-    c.PAUSE_freeslot = nothing1;
-    c.PAUSE_init = nothing;
-    c.PAUSE_remapart = nothing;
-    c.PAUSE_shutdown = nothing;
-    c.PAUSE_draw = nothing;
-    c.HUD_init = nothing;
-    c.HUD_free = nothing;
-    c.HUD_reset = nothing;
-    c.HUD_hide = nothing;
-    c.HUD_restore = nothing;
-    c.HUD_update = nothing;
-    c.MENU_printcentre = nocentre;
+    c.CONTROLS_read = CONTROLS_read;
+    c.CONTROLS_initmachine = CONTROLS_initmachine;
+    c.CONTROLS_assign = CONTROLS_assign;
+    c.CONTROLS_recentremouse = CONTROLS_recentremouse;
+    c.INPUT_poll = INPUT_poll;
+    c.INPUT_testmenukey = INPUT_testmenukey;
+    c.INPUT_anyinput = INPUT_anyinput;
+    c.INPUT_setmenukeys = INPUT_setmenukeys;
+    c.INPUT_padbuttons = INPUT_padbuttons;
+    c.INPUT_claimslot = INPUT_claimslot;
+    c.PAUSE_usealtkeys = PAUSE_usealtkeys;
+    c.PAUSE_openpractice = PAUSE_openpractice;
+    c.PAUSE_opencontrollers = PAUSE_opencontrollers;
+    c.PAUSE_tick = PAUSE_tick;
+    c.PAUSE_isopen = PAUSE_isopen;
+    c.PAUSE_isstartmenu = PAUSE_isstartmenu;
+    c.PAUSE_checkowner = PAUSE_checkowner;
+    c.PAUSE_openmain = PAUSE_openmain;
+    c.PAUSE_hotkey = PAUSE_hotkey;
+    c.PAUSE_openend = PAUSE_openend;
+    c.PAUSE_reset = PAUSE_reset;
+    c.PAUSE_freeslot = PAUSE_freeslot;
+    c.PAUSE_init = PAUSE_init;
+    c.PAUSE_remapart = PAUSE_remapart;
+    c.PAUSE_shutdown = PAUSE_shutdown;
+    c.PAUSE_draw = PAUSE_draw;
+    c.HUD_init = HUD_init;
+    c.HUD_free = HUD_free;
+    c.HUD_reset = HUD_reset;
+    c.HUD_hide = HUD_hide;
+    c.HUD_restore = HUD_restore;
+    c.HUD_update = HUD_update;
+    c.MENU_printcentre = MENU_printcentre;
     c.INTRO_getcontext = zero;
     c.INTRO_floodlights = zero;
     c.SHELL_setnotice = nothing1;
@@ -729,6 +715,21 @@ void MATCHLOOP_refreshgraphics()
 
 void MATCHLOOP_installhooks()
 {
+    PAUSE_installhooks();
+    HUD_installhooks();
+    pausehooks.MATCHLOOP_quit = MATCHLOOP_quit;
+    pausehooks.MATCHLOOP_restart = MATCHLOOP_restart;
+    pausehooks.MATCHLOOP_openmenu = [] { MATCHLOOP_openmenu(); };
+    pausehooks.INTRO_getcontext = MATCHLOOP_calls.INTRO_getcontext;
+    pausehooks.PAUSE_resetcontrollers = PAUSE_resetcontrollers;
+    pausehooks.INPUT_givemenucontrol = INPUT_givemenucontrol;
+    pausehooks.INPUT_releasemenucontrol = INPUT_releasemenucontrol;
+    pausehooks.INPUT_setmenukeys = INPUT_setmenukeys;
+    pausehooks.INPUT_testmenukey = MATCHLOOP_calls.INPUT_testmenukey;
+    menuhooks.INPUT_takemenuevent = INPUT_takemenuevent;
+    menuhooks.INPUT_testmenukey = MATCHLOOP_calls.INPUT_testmenukey;
+    menuhooks.AUDIO_playsfx = AUDIO_playsfx;
+    optionshooks.CONTROLS_setfourbutton = CONTROLS_setfourbutton;
     DIRECTORHOOKS& d = DIRECTOR_hooks;
     d.HUD_hide = MATCHLOOP_calls.HUD_hide;
     d.HUD_restore = MATCHLOOP_calls.HUD_restore;
@@ -865,6 +866,10 @@ void MATCHLOOP_play()
                 c.PAUSE_openpractice(LINK_getmasterid());
             else
                 c.PAUSE_opencontrollers(LINK_getmasterid());
+            // A start screen that could not open cannot close either: the
+            // camera's introduction goes on as its closing would let it.
+            if (!c.PAUSE_isopen())
+                CAMERA_releaseintro();
         }
         LINK_sync();
         if (x.firsttime)

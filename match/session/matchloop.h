@@ -91,10 +91,9 @@ int32_t MATCHLOOP_halfminutes(int32_t setting);
 void MATCHLOOP_buildperiods(int32_t m, int32_t draw1, int32_t draw2);
 
 // The calls of the session modules beside the loop (controllers, menu, panel)
-// and of the front end above it. Defaults: the session modules where they are
-// built, else stand-ins that act as if the module were absent (no input
-// waits, no menu is ever open); the front end's answer context 0, floodlights
-// off and keep no notice. Tests and hosts may replace any entry.
+// and of the front end above it. Defaults: the session modules; the front
+// end's answer context 0, floodlights off and keep no notice. Tests and
+// hosts may replace any entry.
 struct MATCHLOOPCALLS {
     // The link's backlog test (default: the link's own).
     int32_t (*LINK_isbacklogged)();
@@ -111,15 +110,15 @@ struct MATCHLOOPCALLS {
     PADCLAIM INPUT_claimslot;
     // The in-match menu.
     void (*PAUSE_usealtkeys)();
-    int32_t (*PAUSE_openpractice)(int32_t machine);
-    int32_t (*PAUSE_opencontrollers)(int32_t machine);
+    void (*PAUSE_openpractice)(int32_t machine);
+    void (*PAUSE_opencontrollers)(int32_t machine);
     void (*PAUSE_tick)();
     int32_t (*PAUSE_isopen)();
     int32_t (*PAUSE_isstartmenu)();
-    void (*PAUSE_checkowner)();
+    int32_t (*PAUSE_checkowner)();
     int32_t (*PAUSE_openmain)(int32_t machine);
     int32_t (*PAUSE_hotkey)(int32_t kind, int32_t machine);
-    int32_t (*PAUSE_openend)(int32_t machine);
+    void (*PAUSE_openend)(int32_t machine);
     void (*PAUSE_reset)();
     void (*PAUSE_freeslot)(int32_t id);
     void (*PAUSE_init)();
@@ -150,8 +149,9 @@ struct MATCHLOOPCALLS {
 };
 extern MATCHLOOPCALLS MATCHLOOP_calls;
 void MATCHLOOP_resetcalls();
-// Fill the hooks that lower layers hold for the session (director, view,
-// audio, options) with the loop's and the session modules' routines.
+// Fill the hooks that lower layers hold for the session (engine pads,
+// director, view, audio, options) and the session modules' hooks into the
+// loop with the loop's and the session modules' routines.
 void MATCHLOOP_installhooks();
 // The loop's state back to a fresh program's (tests).
 void MATCHLOOP_reset();

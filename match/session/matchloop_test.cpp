@@ -376,10 +376,7 @@ TEST_F(MatchLoop, RequestsAndSequenceWords)
     EXPECT_EQ(matchloop.exitstate, EXIT_AGAIN);
     int32_t opened = -2;
     static int32_t* openedby = &opened;
-    MATCHLOOP_calls.PAUSE_openend = [](int32_t machine) {
-        *openedby = machine;
-        return 1;
-    };
+    MATCHLOOP_calls.PAUSE_openend = [](int32_t machine) { *openedby = machine; };
     matchloop.mode = MATCHLOOP_PLAY;
     EXPECT_EQ(MATCHLOOP_openmenu(), 1);
     EXPECT_EQ(matchloop.mode, MATCHLOOP_MENU);
