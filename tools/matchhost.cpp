@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "alib/cmn/sndcard.h"
+#include "game/audio/audio.h"
 #include "game/audio/patch.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/random.h"
@@ -22,6 +24,8 @@
 #include "match/view/view.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
+#include "platform/soundcard.h"
+#include "services/svchooks.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
 #include "tools/viewhost.h"
@@ -180,6 +184,13 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
             script = path;
             unsetenv("KOVA_INPUT");
         }
+    // The sound card the installation would have found, unless there is none.
+    const char* sink = std::getenv("KOVA_AUDIO");
+    const bool audio = !(sink && std::strcmp(sink, "none") == 0);
+    if (audio) {
+        soundcard_attach();
+        servicehooks.SNDdetectcard = SNDdetectcard;
+    }
     if (!VIEWHOST_machine(disc)) {
         std::fprintf(stderr, "matchhost: no disc (set KOVA_DISC or disc=PATH)\n");
         return 1;
@@ -255,14 +266,27 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         std::fprintf(stderr, "matchhost: the link does not start\n");
         return 1;
     }
+    CONTROLS_reset();
     CONTROLS_setup();
+    if (setup.keyboard > 0) {
+        // The keyboard on a side, as the controller screen leaves it.
+        controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, setup.keyboard - 1, 0, 0, 0, 0, 0};
+    }
     // On the virtual clock the link's tick follows it too, so that a run
     // repeats frame for frame.
     if (setup.fps > 0)
         deltimer(LINK_timertick);
     platform_startinterrupts();
+    if (audio) {
+        soundcard_start();
+        FEAUDIO_init();
+    }
     MATCHLOOP_play();
     LINK_shutdown();
+    if (audio) {
+        AUDIO_shutdown();
+        soundcard_stop();
+    }
     platform_stopinterrupts();
     restoretimer();
     r.score[0] = matchstats.score[0];

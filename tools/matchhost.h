@@ -27,6 +27,7 @@ struct MATCHHOSTSETUP {
     int32_t seed = 1; // the match seed (option 25)
     int32_t context = 0, floodlights = 0; // what the front end would answer
     int32_t autoreplay = 1;
+    int32_t keyboard = 0; // the keyboard plays for side 0 (1) or side 1 (2); 0 no human
     // The library generator and the run-time generator's seeds.
     uint32_t randomseed = 0, rand15seed = 0;
     // Virtual clock: 'fps' frames a virtual second (0: the real timer).

@@ -1,7 +1,7 @@
 // matchhost: plays one match of the disc's teams through the session loop.
 //   matchhost [out=DIR] [teams=L,N,L,N] [venue=0-3] [weather=0-3] [length=0-6]
 //             [type=0-5] [level=N] [skill=0-2] [drill=TYPE,VARIANT] [seed=N]
-//             [context=0-3] [lit=0|1] [replays=0|1] [random=N] [rand15=N]
+//             [context=0-3] [lit=0|1] [keyboard=0-2] [replays=0|1] [random=N] [rand15=N]
 //             [fps=N] [capture=S,S,...] [events=0|1] [digests=FILE]
 //             [frames=N] [disc=PATH]
 // fps=0 runs on the real 100 Hz timer (the window, a person playing); any
@@ -22,7 +22,7 @@ int matchhostusage()
 {
     std::fprintf(stderr, "usage: matchhost [out=DIR] [teams=L,N,L,N] [venue=N] [weather=N] [length=N] [type=N]\n"
                          "                 [level=N] [skill=N] [drill=T,V] [seed=N] [context=N] [lit=0|1]\n"
-                         "                 [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
+                         "                 [keyboard=0-2] [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
                          "                 [events=0|1] [digests=FILE] [frames=N] [disc=PATH]\n");
     return 2;
 }
@@ -63,6 +63,8 @@ int matchhostrun(int argc, char** argv)
             s.context = n & 3;
         else if (key == "lit")
             s.floodlights = n != 0;
+        else if (key == "keyboard")
+            s.keyboard = n;
         else if (key == "replays")
             s.autoreplay = n != 0;
         else if (key == "random")
