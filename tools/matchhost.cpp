@@ -125,6 +125,8 @@ void hostflip()
         if (!h.highlights && mode == MATCHLOOP_HIGHLIGHTS && h.modeframes == 60)
             h.highlights = true, capture("highlights");
     }
+    if (h.setup->onframe)
+        h.setup->onframe(r.frames);
     if (h.setup->maxframes > 0 && r.frames >= h.setup->maxframes)
         MATCHLOOP_quit();
     clockframe();

@@ -38,6 +38,8 @@ struct MATCHHOSTSETUP {
     std::string inputlog; // every step's input frame and command ("" none)
     std::string playback; // an input log to play instead of the devices
     int32_t maxframes = 0; // leaves the match after so many frames (0 never)
+    // Called after each frame is shown (benchmarks). Default: none.
+    void (*onframe)(int32_t frame) = nullptr;
 };
 
 struct MATCHHOSTRESULT {
