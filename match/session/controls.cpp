@@ -547,7 +547,7 @@ int32_t CONTROLS_readjoystick(LOCALCONTROLLER* rec)
     }
     const STICKCAL& cal = controls.calibration[0];
     int32_t code = CONTROLS_remapdirection(stickdirection(cal, joyaxis[0], joyaxis[1]), rec->slot);
-    int32_t mode = CAMERA_getmode();
+    int32_t mode = camerastate.mode;
     if (mode == 10 || mode == 28) {
         if (b & 2)
             return code | 4 << 4;
