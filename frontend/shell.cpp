@@ -37,6 +37,8 @@
 #include "match/view/art.h"
 #include "match/view/model.h"
 #include "match/session/controls.h"
+#include "match/session/matchloop.h"
+#include "match/session/pause.h"
 #include "match/view/pal.h"
 #include "platform/dosfile.h"
 #include "services/fedraw.h"
@@ -642,6 +644,7 @@ SHELLHOOKS shelldefaults()
     h.OPTIONS_screen = [] { OPTIONS_screen(); };
     h.PREMATCH_loadingscreen = PREMATCH_loadingscreen;
     h.INTRO_loadnamebank = INTRO_loadnamebank;
+    h.MATCHLOOP_play = MATCHLOOP_play;
     h.NET_mainscreen = NET_mainscreen;
     h.MODEM_connectmenu = MODEM_connectmenu;
     h.TEAMSEL_friendly = TEAMSEL_friendly;
@@ -683,6 +686,7 @@ void SHELL_reset()
 
 void SHELL_installhooks()
 {
+    MATCHLOOP_installhooks();
     FE_installhooks();
     PAL_installhooks();
     fehooks.SHELL_cursorshape = [] { return SHELL_cursorshape; };
@@ -713,6 +717,16 @@ void SHELL_installhooks()
     prematchhooks.SEASON_currentmonth = [] { return shellhooks.SEASON_currentmonth(); };
     prematchhooks.PLAYOFF_currentround = [] { return shellhooks.PLAYOFF_currentround(); };
     prematchhooks.TEAMSEL_leaguebadge = TEAMSEL_leaguebadge;
+    MATCHLOOP_calls.INTRO_getcontext = INTRO_getcontext;
+    MATCHLOOP_calls.INTRO_floodlights = INTRO_floodlights;
+    MATCHLOOP_calls.SHELL_setnotice = [](int32_t notice) { MAINMENU_notice = notice; };
+    pausehooks.INTRO_getcontext = INTRO_getcontext;
+    pausehooks.INTRO_timeofday = [] {
+        int32_t timeclass = 0, month = 0;
+        INTRO_timeofday(&timeclass, &month);
+        return timeclass;
+    };
+    pausehooks.SHELL_quitrequest = [] { SHELL_quitrequest = 1; };
 }
 
 } // namespace kova
