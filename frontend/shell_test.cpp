@@ -90,11 +90,11 @@ protected:
         if (!root.empty())
             fs::remove_all(root);
     }
-    RUN run(const std::string& env, const std::vector<std::string>& args)
+    RUN run(const std::string& env, const std::vector<std::string>& args, int seconds = 20)
     {
         std::string command = "cd '" + root.string() + "' && env KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_SOUNDCARD=none "
                                                        "KOVA_MOUSE=none KOVA_DRIVE_C='" +
-                              root.string() + "' " + env + " timeout 20 '" + program.string() + "'";
+                              root.string() + "' " + env + " timeout " + std::to_string(seconds) + " '" + program.string() + "'";
         for (const std::string& a : args)
             command += " '" + a + "'";
         command += " 2>&1";
@@ -497,6 +497,134 @@ TEST(ShellClock, ASettingFixesTheClockThatTheShellAndTheIntroRead)
     dos_getdate(&d);
     EXPECT_GE(d.year, 2020);
     unsetenv("KOVA_CLOCK");
+}
+
+} // namespace
+} // namespace kova
+
+namespace kova {
+namespace {
+
+// ---- End to end: the program in the window, scripted in real time ----
+
+std::vector<uint8_t> shellslurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The skips of the logo movies, then the opening screen.
+const char* shellstartscript = "500 capture DIR/legal.png\n"
+                               "4500 key esc\n+1200 key esc\n+1200 key esc\n+1200 key esc\n"
+                               "9000 capture DIR/opening.png\n";
+
+class ShellEndToEnd : public ShellProgram {
+protected:
+    fs::path shots;
+    void SetUp() override
+    {
+        // About a minute and a half in real time: an acceptance step of its
+        // own (KOVA_SHELLE2E=1), run under xvfb-run.
+        if (!std::getenv("KOVA_SHELLE2E"))
+            GTEST_SKIP() << "the program's end-to-end run needs KOVA_SHELLE2E=1";
+        ShellProgram::SetUp();
+        if (IsSkipped())
+            return;
+        fs::create_directories(root / "fedata");
+        // Installed with a Sound Blaster 16.
+        std::ofstream(root / "INSTALL.DAT", std::ios::binary).write("\0\5\0\1\4", 5);
+        shots = root / "shots";
+        if (const char* keep = std::getenv("KOVA_SHELLSHOTS"))
+            shots = keep;
+        fs::create_directories(shots);
+    }
+    RUN play(const std::string& script, const std::string& wav)
+    {
+        std::string text = script;
+        for (size_t at; (at = text.find("DIR")) != std::string::npos;)
+            text.replace(at, 3, shots.string());
+        std::ofstream(root / "script.txt") << text;
+        // The window when a display is there (xvfb-run), else headless.
+        std::string video = std::getenv("DISPLAY") ? "KOVA_VIDEO=window" : "KOVA_VIDEO=headless";
+        return run(video + " KOVA_SOUNDCARD=sb16 KOVA_AUDIO=wav:'" + wav + "' KOVA_INPUT='" +
+                       (root / "script.txt").string() + "' KOVA_MOUSE=on KOVA_CLOCK='1997-07-14 17:00'",
+                   {}, 120);
+    }
+    void expectpng(const char* name)
+    {
+        fs::path p = shots / name;
+        ASSERT_TRUE(fs::exists(p)) << name;
+        std::string check = "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]); "
+                            "im.load(); sys.exit(0 if im.size == (640, 480) else 1)\" '" +
+                            p.string() + "'";
+        EXPECT_EQ(std::system(check.c_str()), 0) << name;
+    }
+    std::vector<int32_t> options()
+    {
+        std::vector<uint8_t> bytes = shellslurp(root / "fedata" / "options.dat");
+        std::vector<int32_t> v;
+        for (size_t i = 0; i + 4 <= bytes.size() && i < 128; i += 4)
+            v.push_back(int32_t(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | uint32_t(bytes[i + 3]) << 24));
+        return v;
+    }
+};
+
+TEST_F(ShellEndToEnd, OptionsSurviveARestartAndIdlingPlaysADemoMatch)
+{
+    // First run: Play, the options (Deutsch, music volume 50 by dragging the
+    // knob), OK, and quit through F11.
+    std::string first = std::string(shellstartscript) +
+                        "9200 point 30\n+100 button 0 down\n+60 button 0 up\n"
+                        "+1500 capture DIR/menu.png\n"
+                        "+200 point 1\n+100 button 0 down\n+60 button 0 up\n"
+                        "+1500 capture DIR/options.png\n"
+                        "+200 point 6\n+100 key enter\n"
+                        "+800 capture DIR/options_de.png\n"
+                        "+200 point 1\n+100 mouse 66 -5\n+100 button 0 down\n+100 mouse 102 0\n+100 button 0 up\n"
+                        "+800 capture DIR/options_volume.png\n"
+                        "+200 point 11\n+100 button 0 down\n+60 button 0 up\n"
+                        "+1500 capture DIR/menu_de.png\n"
+                        "+200 key f11\n+800 capture DIR/quit.png\n+200 key right\n+200 key enter\n";
+    fs::path wav = root / "first.wav";
+    RUN r = play(first, wav.string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* shot :
+         {"legal.png", "opening.png", "menu.png", "options.png", "options_de.png", "options_volume.png", "menu_de.png",
+          "quit.png"})
+        expectpng(shot);
+    EXPECT_NE(shellslurp(shots / "menu.png"), shellslurp(shots / "menu_de.png")); // German labels
+    std::vector<int32_t> saved = options();
+    ASSERT_EQ(saved.size(), 32u);
+    EXPECT_EQ(saved[3], 1); // Deutsch
+    EXPECT_EQ(saved[18], 50); // music volume
+    // sox measures what the card played: the menu music, not silence.
+    std::string stats = (root / "stats.txt").string();
+    std::string command = "sox '" + wav.string() + "' -n stats 2>'" + stats + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto bytes = shellslurp(stats);
+    std::string text(bytes.begin(), bytes.end());
+    size_t at = text.find("RMS lev dB");
+    ASSERT_NE(at, std::string::npos) << text;
+    double rms = std::atof(text.c_str() + text.find_first_of("-0123456789", at + 10));
+    EXPECT_GT(rms, -45.0) << text;
+
+    // Second run: the options stay; left idle at the opening screen, a demo
+    // match starts; Escape ends it, Play leads to the German menu, quit.
+    std::vector<uint8_t> before = shellslurp(root / "fedata" / "options.dat");
+    std::string second = std::string(shellstartscript) +
+                         "38000 capture DIR/demo.png\n"
+                         "42000 key esc\n"
+                         "46000 capture DIR/after_demo.png\n"
+                         "46500 point 30\n+100 button 0 down\n+60 button 0 up\n"
+                         "+1500 capture DIR/menu_again.png\n"
+                         "+200 key f11\n+800 key right\n+200 key enter\n";
+    r = play(second, (root / "second.wav").string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* shot : {"demo.png", "after_demo.png", "menu_again.png"})
+        expectpng(shot);
+    EXPECT_EQ(shellslurp(root / "fedata" / "options.dat"), before);
+    EXPECT_NE(shellslurp(shots / "demo.png"), shellslurp(shots / "after_demo.png"));
+    EXPECT_NE(shellslurp(shots / "menu.png"), shellslurp(shots / "menu_again.png"));
 }
 
 } // namespace
