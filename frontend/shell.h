@@ -45,7 +45,8 @@ void SHELL_installhooks();
 
 // ---- The shell ----
 
-enum : int32_t {
+// The shell's states (SHELLSTATE).
+enum SHELLSTATE : int32_t {
     SHELL_MAINMENU = 0,
     SHELL_OPTIONS = 1,
     SHELL_UNUSED = 2,
