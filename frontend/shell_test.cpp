@@ -454,6 +454,31 @@ TEST_F(ShellAttract, AKeyDuringTheClipsLeavesWithoutAMatch)
     EXPECT_EQ(SHELL_localmouse, nullptr);
 }
 
+TEST_F(ShellAttract, AMatchFreesTheFrontEndAndReloadsItUnlessAQuitWasAsked)
+{
+    SHELL_loadfrontend(0, 1);
+    attractcalls.clear();
+    shellhooks.PREMATCH_loadingscreen = [](int32_t mode) {
+        attractcalls.push_back("loading " + std::to_string(mode));
+        EXPECT_NE(SHELL_font_begoth16, nullptr); // the screen still has the front end
+    };
+    shellhooks.INTRO_loadnamebank = [](int32_t which) {
+        attractcalls.push_back("names " + std::to_string(which));
+        EXPECT_EQ(SHELL_font_begoth16, nullptr);
+    };
+    shellhooks.MATCHLOOP_play = [] { attractcalls.push_back("match"); };
+    SHELL_playmatch();
+    EXPECT_EQ(attractcalls, (std::vector<std::string>{"loading 0", "names 0", "names 1", "match"}));
+    EXPECT_NE(SHELL_font_begoth16, nullptr);
+    EXPECT_NE(SHELL_cursorshape, nullptr);
+    // A quit confirmed in the match: the front end stays freed.
+    shellhooks.MATCHLOOP_play = [] { SHELL_quitrequest = 1; };
+    SHELL_playmatch();
+    EXPECT_EQ(SHELL_font_begoth16, nullptr);
+    EXPECT_EQ(SHELL_mousefile, nullptr);
+    SHELL_freefrontend(); // the shutdown frees nothing twice
+}
+
 } // namespace
 } // namespace kova
 
