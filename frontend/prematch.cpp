@@ -678,7 +678,8 @@ void PREMATCH_loadingscreen(int32_t)
     if (!practice)
         PREMATCH_drawteaminfo(1, matchsetup.side[1].team);
     else if (picture)
-        tmaskcfxya(picture, shapeposx(picture), shapeposy(picture));
+        tmaskcfxya(picture, shapeposx(picture) - shapewidth(picture) / 2,
+                   shapeposy(picture) - shapeheight(picture) / 2);
     FEDRAW_fadein();
     pageflip();
     hiddenwindow();

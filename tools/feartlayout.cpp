@@ -23,6 +23,7 @@ namespace kova {
 //   dialog <n>                            the nine dialog button shapes n .. n+8
 //   flags <n>                             the flag sheet (64 cells of 27 x 21)
 //   badges <n>                            badges 0-12, normal and highlighted at n + 2b, n + 2b + 1
+//   badge <n> <b> <x> <y>                 badge b alone
 //   picture <n> <x> <y> <w> <h> <kind>    kind: joystick, pad, trophy, pitch, ball
 const char* FEART_layoutsource()
 {
@@ -277,10 +278,32 @@ picture 1 220 150 200 180 trophy
 panel 2 120 380 400 40
 
 archive misc\b4game.fsh 50 green
-panel 1 40 80 560 120
-panel 2 40 220 560 120
-badges 10
-picture 40 270 340 100 100 trophy
+# The pre-match screen: league badges 1-12 and the practice picture 19 are
+# placed by their centres; the rating bars (13 longest to 17 shortest, side 1
+# at 33-37) by their left edges, their rows by the screen.
+badge 1 0 480 350
+badge 2 1 480 350
+badge 3 2 480 350
+badge 4 3 480 350
+badge 5 4 480 350
+badge 6 5 480 350
+badge 7 6 480 350
+badge 8 7 480 350
+badge 9 8 480 350
+badge 10 9 480 350
+badge 11 10 480 350
+badge 12 11 480 350
+bar 13 80 0 180 14
+bar 14 116 0 144 14
+bar 15 152 0 108 14
+bar 16 188 0 72 14
+bar 17 224 0 36 14
+bar 33 380 0 180 14
+bar 34 380 0 144 14
+bar 35 380 0 108 14
+bar 36 380 0 72 14
+bar 37 380 0 36 14
+picture 19 480 350 120 120 ball
 )LAYOUT";
 }
 

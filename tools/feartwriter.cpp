@@ -729,6 +729,9 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
             for (int b = 0; b <= 12; b++)
                 for (int h = 0; h < 2; h++)
                     shapes[n + 2 * b + h] = feartshape(n + 2 * b + h, feartbadge(b, h != 0), 0, 0);
+        } else if (op == "badge") {
+            int n = feartint(l, 1);
+            shapes[n] = feartshape(n, feartbadge(feartint(l, 2), false), feartint(l, 3), feartint(l, 4));
         } else if (op == "picture") {
             int n = feartint(l, 1);
             shapes[n] = feartshape(n, feartpicture(l.words.at(6), feartint(l, 4), feartint(l, 5), ramp),

@@ -66,6 +66,18 @@ const std::map<int, LANGROW>& langwords()
         {986, {"Español", "Español", "Español", "Español", "Español", "Español"}},
         {1033, {"Svenska", "Svenska", "Svenska", "Svenska", "Svenska", "Svenska"}},
         {525, {"Italiano", "Italiano", "Italiano", "Italiano", "Italiano", "Italiano"}},
+        // The options screen's buttons and joystick page, and the pre-match
+        // screen's rating rows.
+        {535, {"Joysticks", "Joysticks", "Manettes", "Joysticks", "Joystickar", "Joystick"}},
+        {277, {"Defaults", "Standard", "Par défaut", "Por defecto", "Standard", "Predefiniti"}},
+        {166, {"Calibrate stick 1", "Knüppel 1 justieren", "Calibrer manette 1", "Calibrar mando 1", "Kalibrera spak 1", "Calibra joystick 1"}},
+        {167, {"Calibrate stick 2", "Knüppel 2 justieren", "Calibrer manette 2", "Calibrar mando 2", "Kalibrera spak 2", "Calibra joystick 2"}},
+        {239, {"JOYSTICKS", "JOYSTICKS", "MANETTES", "JOYSTICKS", "JOYSTICKAR", "JOYSTICK"}},
+        {949, {"Attack", "Angriff", "Attaque", "Ataque", "Anfall", "Attacco"}},
+        {871, {"Midfield", "Mittelfeld", "Milieu", "Medio campo", "Mittfält", "Centrocampo"}},
+        {729, {"Defence", "Abwehr", "Défense", "Defensa", "Försvar", "Difesa"}},
+        {280, {"Goalkeeping", "Torhüter", "Gardien", "Portería", "Målvakt", "Porta"}},
+        {723, {"Overall", "Gesamt", "Global", "General", "Totalt", "Totale"}},
     };
     return words;
 }
