@@ -293,6 +293,9 @@ int32_t mainpage()
     for (int32_t n : {35, 36, 37})
         if (art(n))
             FE_addshapeonce(ITEM_TRACK, artx(n), arty(n), art(n), n != 35);
+    // The boxes lie under the values, which come before them in the list:
+    // they are drawn now, once.
+    FE_drawsprites();
     listslider = FESLIDER{};
     listslider.orientation = 0;
     listslider.id = 0;

@@ -253,6 +253,31 @@ TEST_F(Screens, DownFromTheLastRowScrollsToTheEndThenTheJoystickButton)
     EXPECT_EQ(focusafter, 8) << "the joystick button";
 }
 
+TEST_F(Screens, TheJoystickPageWithoutSticksLeavesThePageAsItWas)
+{
+    std::vector<uint32_t> before, after;
+    int w = 0, h = 0;
+    clickat(5, 8);
+    at(40, [&] {
+        shoot("options_joystick");
+        video_shown(before, w, h);
+    });
+    clickat(42, 0); // calibrate stick 1: there is none
+    at(60, [&] { video_shown(after, w, h); });
+    at(62, [] { fetestkeys.push_back(27); });
+    at(70, [] { shoot("options_back"); });
+    clickat(72, 10);
+    OPTIONS_screen();
+    ASSERT_EQ(before.size(), 640u * 480u);
+    ASSERT_EQ(after.size(), before.size());
+    // The stick's picture and the title show as they were (the click only
+    // moved the focus).
+    for (int y = 60; y < 330; y++)
+        for (int x = 200; x < 440; x++)
+            ASSERT_EQ(after[size_t(y * 640 + x)], before[size_t(y * 640 + x)]) << x << "," << y;
+    EXPECT_GT(frames, 72) << "back on the main page, then cancelled";
+}
+
 TEST_F(Screens, LoadingScreenShowsBothTeamsAndTheirBars)
 {
     auto side = [](int32_t s, const char* name, int8_t rating) {

@@ -29,26 +29,33 @@ const char* FEART_layoutsource()
 {
     return R"LAYOUT(
 archive options\mod17.fsh 90 blue
-rowbuttons 1 8 70 120 230 30 34
-rows 25 8 304 120 200 30 34
-bar 33 308 124 140 12
+# Everything clears the animated strip's corner at (0, 420).
+rowbuttons 1 8 70 104 230 30 34
+rows 25 8 304 104 200 30 34
+bar 33 308 108 140 12
 knob 34 14 22
-track 35 540 140 16 200
-arrows 36 540 120
-button 39 60 400 140 32
-button 42 210 400 140 32
-button 45 360 400 120 32
-button 48 490 400 120 32
+track 35 540 124 16 216
+arrows 36 540 104
+button 39 60 384 140 32
+button 42 210 384 140 32
+button 45 360 384 120 32
+button 48 490 384 120 32
 picture 60 220 110 200 200 joystick
-arrow 61 up 300 90
-arrow 62 down 300 320
-arrow 63 up 190 200
-arrow 64 down 430 200
-panel 65 300 200 40 40
-panel 70 60 439 160 30
-panel 71 55 434 170 40
-panel 72 60 439 160 30
-panel 73 200 80 240 34
+# The stick's directions over its picture: up, up-left, left, down-left,
+# down, down-right, right, up-right, centre.
+panel 61 310 130 20 20
+panel 62 250 150 20 20
+panel 63 230 200 20 20
+panel 64 250 250 20 20
+panel 65 310 270 20 20
+panel 66 370 250 20 20
+panel 67 390 200 20 20
+panel 68 370 150 20 20
+panel 69 310 200 20 20
+# The calibration buttons share their looks; the second is placed by the
+# screen.
+button 70 100 439 160 30
+panel 73 200 66 240 34
 dialog 80
 second options\mod17LX.fsh 1 | OPTIONS | OPTIONEN | OPTIONS | OPCIONES | INSTÄLLNINGAR | OPZIONI
 
