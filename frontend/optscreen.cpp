@@ -64,8 +64,9 @@ bool quitrequested() { return *optscreenhooks.SHELL_quitrequest != 0; }
 
 void drawvalues()
 {
-    FE_removesprite(ITEM_VALUE);
+    // The knobs were drawn over the bars: they give back their ground first.
     FE_removesprite(ITEM_KNOB);
+    FE_removesprite(ITEM_VALUE);
     for (int32_t& y : optscreen.bary)
         y = -1;
     const void* f11 = font("begoth11");
