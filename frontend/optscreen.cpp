@@ -64,8 +64,9 @@ bool quitrequested() { return *optscreenhooks.SHELL_quitrequest != 0; }
 
 void drawvalues()
 {
-    FE_removesprite(ITEM_VALUE);
+    // The knobs were drawn over the bars: they give back their ground first.
     FE_removesprite(ITEM_KNOB);
+    FE_removesprite(ITEM_VALUE);
     for (int32_t& y : optscreen.bary)
         y = -1;
     const void* f11 = font("begoth11");
@@ -293,6 +294,9 @@ int32_t mainpage()
     for (int32_t n : {35, 36, 37})
         if (art(n))
             FE_addshapeonce(ITEM_TRACK, artx(n), arty(n), art(n), n != 35);
+    // The boxes lie under the values, which come before them in the list:
+    // they are drawn now, once.
+    FE_drawsprites();
     listslider = FESLIDER{};
     listslider.orientation = 0;
     listslider.id = 0;

@@ -192,7 +192,7 @@ void say(int32_t phrase)
         introaudio.SPEECH_saysituation(phrase);
 }
 
-void openingline(int32_t timeclass, int32_t kind0, int32_t kind1)
+void INTRO_openingline(int32_t timeclass, int32_t kind0, int32_t kind1)
 {
     int32_t l0 = MATCHSETUP_sideleague(0), l1 = MATCHSETUP_sideleague(1);
     if (l0 == -1 || l0 == 12 || l1 == -1 || l1 == 12) {
@@ -283,7 +283,7 @@ int32_t contextphrase(int32_t category, int32_t timeclass, int32_t code, bool na
     }
 }
 
-void contextline(int32_t timeclass, int32_t kind0, int32_t kind1)
+void INTRO_contextline(int32_t timeclass, int32_t kind0, int32_t kind1)
 {
     MATCHSETUP& m = matchsetup;
     m.side[0].contextflags &= ~0x10;
@@ -490,8 +490,8 @@ void INTRO_select()
     INTRO_timeofday(&timeclass, &month);
     int32_t kind0 = INTRO_teamkind(0), kind1 = INTRO_teamkind(1);
     if (matchsetup.venue != 3)
-        openingline(timeclass, kind0, kind1);
-    contextline(timeclass, kind0, kind1);
+        INTRO_openingline(timeclass, kind0, kind1);
+    INTRO_contextline(timeclass, kind0, kind1);
 }
 
 int32_t INTRO_formatname(char* buffer, size_t size, char letter, int32_t id)
@@ -678,7 +678,8 @@ void PREMATCH_loadingscreen(int32_t)
     if (!practice)
         PREMATCH_drawteaminfo(1, matchsetup.side[1].team);
     else if (picture)
-        tmaskcfxya(picture, shapeposx(picture), shapeposy(picture));
+        tmaskcfxya(picture, shapeposx(picture) - shapewidth(picture) / 2,
+                   shapeposy(picture) - shapeheight(picture) / 2);
     FEDRAW_fadein();
     pageflip();
     hiddenwindow();

@@ -23,31 +23,39 @@ namespace kova {
 //   dialog <n>                            the nine dialog button shapes n .. n+8
 //   flags <n>                             the flag sheet (64 cells of 27 x 21)
 //   badges <n>                            badges 0-12, normal and highlighted at n + 2b, n + 2b + 1
+//   badge <n> <b> <x> <y>                 badge b alone
 //   picture <n> <x> <y> <w> <h> <kind>    kind: joystick, pad, trophy, pitch, ball
 const char* FEART_layoutsource()
 {
     return R"LAYOUT(
 archive options\mod17.fsh 90 blue
-rowbuttons 1 8 70 120 230 30 34
-rows 25 8 304 120 200 30 34
-bar 33 308 124 140 12
+# Everything clears the animated strip's corner at (0, 420).
+rowbuttons 1 8 70 104 230 30 34
+rows 25 8 304 104 200 30 34
+bar 33 308 108 140 12
 knob 34 14 22
-track 35 540 140 16 200
-arrows 36 540 120
-button 39 60 400 140 32
-button 42 210 400 140 32
-button 45 360 400 120 32
-button 48 490 400 120 32
+track 35 540 124 16 216
+arrows 36 540 104
+button 39 60 384 140 32
+button 42 210 384 140 32
+button 45 360 384 120 32
+button 48 490 384 120 32
 picture 60 220 110 200 200 joystick
-arrow 61 up 300 90
-arrow 62 down 300 320
-arrow 63 up 190 200
-arrow 64 down 430 200
-panel 65 300 200 40 40
-panel 70 60 439 160 30
-panel 71 55 434 170 40
-panel 72 60 439 160 30
-panel 73 200 80 240 34
+# The stick's directions over its picture: up, up-left, left, down-left,
+# down, down-right, right, up-right, centre.
+panel 61 310 130 20 20
+panel 62 250 150 20 20
+panel 63 230 200 20 20
+panel 64 250 250 20 20
+panel 65 310 270 20 20
+panel 66 370 250 20 20
+panel 67 390 200 20 20
+panel 68 370 150 20 20
+panel 69 310 200 20 20
+# The calibration buttons share their looks; the second is placed by the
+# screen.
+button 70 100 439 160 30
+panel 73 200 66 240 34
 dialog 80
 second options\mod17LX.fsh 1 | OPTIONS | OPTIONEN | OPTIONS | OPCIONES | INSTÄLLNINGAR | OPZIONI
 
@@ -278,10 +286,32 @@ button 1 260 439 120 32
 picture 4 220 150 200 180 trophy
 
 archive misc\b4game.fsh 50 green
-panel 1 40 80 560 120
-panel 2 40 220 560 120
-badges 10
-picture 40 270 340 100 100 trophy
+# The pre-match screen: league badges 1-12 and the practice picture 19 are
+# placed by their centres; the rating bars (13 longest to 17 shortest, side 1
+# at 33-37) by their left edges, their rows by the screen.
+badge 1 0 480 350
+badge 2 1 480 350
+badge 3 2 480 350
+badge 4 3 480 350
+badge 5 4 480 350
+badge 6 5 480 350
+badge 7 6 480 350
+badge 8 7 480 350
+badge 9 8 480 350
+badge 10 9 480 350
+badge 11 10 480 350
+badge 12 11 480 350
+bar 13 80 0 180 14
+bar 14 116 0 144 14
+bar 15 152 0 108 14
+bar 16 188 0 72 14
+bar 17 224 0 36 14
+bar 33 380 0 180 14
+bar 34 380 0 144 14
+bar 35 380 0 108 14
+bar 36 380 0 72 14
+bar 37 380 0 36 14
+picture 19 480 350 120 120 ball
 )LAYOUT";
 }
 

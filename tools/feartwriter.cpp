@@ -186,14 +186,16 @@ ANIMDESC FEART_animation(const std::string& path)
     if (path.find("dazude") != std::string::npos) {
         // The bottom strip: a ball rolling along a gold-edged bar.
         int variant = path.find("dazude2") != std::string::npos ? 1 : path.find("dazude3") != std::string::npos ? 2 : 0;
-        a.width = 640;
+        // The options screen's strip keeps to its corner, clear of the buttons.
+        const int width = variant == 1 ? 87 : 640;
+        a.width = width;
         a.height = 60;
         for (int f = 0; f < frames; f++) {
-            FEARTCANVAS c(640, 60, 0);
+            FEARTCANVAS c(width, 60, 0);
             for (int y = 0; y < 60; y++)
-                c.rect(0, y, 640, 1, uint8_t(FEART_BLUE + 10 + y * 14 / 59 + 6 * variant));
-            c.rect(0, 0, 640, 3, uint8_t(FEART_GOLD + 30));
-            int x = 40 + f * 80;
+                c.rect(0, y, width, 1, uint8_t(FEART_BLUE + 10 + y * 14 / 59 + 6 * variant));
+            c.rect(0, 0, width, 3, uint8_t(FEART_GOLD + 30));
+            int x = width == 640 ? 40 + f * 80 : 15 + f * 8;
             c.disc(x, 32, 12, FEART_WHITE);
             c.disc(x - 3 + (f % 4) * 2, 29, 4, uint8_t(FEART_GREY + 10));
             a.frames.push_back(c.pixels);
@@ -729,6 +731,9 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
             for (int b = 0; b <= 12; b++)
                 for (int h = 0; h < 2; h++)
                     shapes[n + 2 * b + h] = feartshape(n + 2 * b + h, feartbadge(b, h != 0), 0, 0);
+        } else if (op == "badge") {
+            int n = feartint(l, 1);
+            shapes[n] = feartshape(n, feartbadge(feartint(l, 2), false), feartint(l, 3), feartint(l, 4));
         } else if (op == "picture") {
             int n = feartint(l, 1);
             shapes[n] = feartshape(n, feartpicture(l.words.at(6), feartint(l, 4), feartint(l, 5), ramp),
