@@ -158,8 +158,10 @@ int32_t PAUSE_tacticsotherside()
     PAUSE_tacticsload(other);
     if (PAUSE_tacticseditable())
         PAUSE_tacticspreview();
-    else
-        MODEL_previewformation(0, -1, nullptr);
+    else {
+        int32_t count = 0;
+        MODEL_previewformation(0, -1, &count);
+    }
     return 1;
 }
 
