@@ -59,7 +59,7 @@ struct PAUSEREPLAYSTATE {
     int32_t perframe; // 16.16 pixels a frame; 0 with nothing to play
     int32_t frames; // what the playback's start reported; 0: none started
     int32_t savedmode; // the camera mode before the screen opened
-    int32_t camerarow;
+    int32_t camerarow; // the chosen row; the manager keeps it between visits
     int32_t barcolour;
     std::array<int32_t, PAUSEREPLAY_BUTTONS> records; // kit record of each button
     int32_t dragarea; // kit record of the drag area
@@ -76,10 +76,6 @@ void PAUSE_replaybutton(int32_t button);
 void PAUSE_replayadvance();
 // The bar's width in whole pixels.
 int32_t PAUSE_replaybarwidth();
-// The chosen camera row, kept between visits: cleared when a match's
-// menus start.
-int32_t PAUSE_replaycamerarow();
-void PAUSE_setreplaycamerarow(int32_t row);
 
 void PAUSE_replayinit();
 void PAUSE_replaytick();

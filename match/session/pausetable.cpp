@@ -1,7 +1,10 @@
 // The in-match screens by number, one line a screen. A screen whose module
 // is not there yet is a stand-in that closes the menu as soon as it opens.
 #include "match/session/pause.h"
+#include "match/session/pauselineup.h"
 #include "match/session/pausemain.h"
+#include "match/session/pausereplay.h"
+#include "match/session/pausetactics.h"
 
 namespace kova {
 
@@ -22,15 +25,15 @@ const std::array<MENUSCREEN, PAUSE_SCREENS> pausescreens = {{
     standin, // 8 practice set-up, step 2
     standin, // 9 practice set-up, step 3
     standin, // 10 controller assignment
-    standin, // 11 replay and free camera
+    {PAUSE_replayinit, PAUSE_replaytick, PAUSE_replaydraw}, // 11 replay and free camera
     standin, // 12 statistics chart
     standin, // 13 team sheet, first
     standin, // 14 practice statistics
     standin, // 15 team sheet, second
     standin, // 16 network statistics
     standin, // 17 chat
-    standin, // 18 team tactics
-    standin, // 19 line-up and substitutions
+    {PAUSE_tacticsinit, PAUSE_tacticstick, PAUSE_tacticsdraw}, // 18 team tactics
+    {PAUSE_lineupinit, PAUSE_lineuptick, PAUSE_lineupdraw}, // 19 line-up and substitutions
     standin, // 20 camera
     {PAUSE_changedrillinit, PAUSE_practiceconfirmtick, PAUSE_practiceconfirmdraw}, // 21 change drill
     {PAUSE_restartdrillinit, PAUSE_practiceconfirmtick, PAUSE_practiceconfirmdraw}, // 22 restart drill
