@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 
+#include "link/fakenet.h"
 #include "match/engine/ball.h"
 #include "match/engine/match.h"
 #include "match/engine/referee.h"
+#include "match/session/controls.h"
+#include "match/session/pause.h"
 #include "match/view/camera.h"
+#include "match/view/director.h"
 #include "match/view/playback.h"
 #include "match/view/replay.h"
 #include "services/matchsetup.h"
@@ -230,6 +235,190 @@ TEST_F(ReplayDeck, TheCameraButtonStepsTheRowAndAppliesItsMode)
     PAUSE_replaybutton(PAUSEREPLAY_CAMERA);
     EXPECT_EQ(PAUSE_replay.camerarow, 2);
     EXPECT_EQ(camerastate.chosenmode, 2);
+}
+
+} // namespace
+} // namespace kova
+
+namespace kova {
+namespace {
+
+// The owner's menu events, one a tick: the word, the pointer and the mouse.
+struct SCRIPTEVENT {
+    int32_t word, x = 320, y = 240, buttons = 0;
+};
+std::deque<SCRIPTEVENT> script;
+int32_t keydevice = -1; // the machine whose open-menu key is down
+int32_t hudhidden = 0, hudrestored = 0;
+std::vector<int32_t> effects;
+
+int32_t scripted(int32_t* w0, int32_t* w1, int32_t* w2, int32_t* w3)
+{
+    if (script.empty()) {
+        *w0 = 0;
+        return 0;
+    }
+    const SCRIPTEVENT e = script.front();
+    script.pop_front();
+    *w0 = e.word, *w1 = e.x, *w2 = e.y, *w3 = e.buttons;
+    return 1;
+}
+int32_t menukey(int32_t command, int32_t* device)
+{
+    *device = command == 2 ? keydevice : -1;
+    return *device >= 0;
+}
+int32_t effect(int32_t n)
+{
+    effects.push_back(n);
+    return 0;
+}
+
+class ReplayScreen : public ReplayDeck {
+protected:
+    void SetUp() override
+    {
+        ReplayDeck::SetUp();
+        if (IsSkipped())
+            return;
+        // The link's waits run on a clock that ticks with the system tasks.
+        inittimer(100);
+        kova::ticks = libticks = 1000000;
+        for (auto& t : systemtasksubs)
+            t = SYSTASK{};
+        addsystemtask(fakeclocktask, 0, 0);
+        FEUI_initzones();
+        CONTROLS_reset();
+        PAUSE_clear();
+        PAUSE_resethooks();
+        MENU_resethooks();
+        menuhooks.INPUT_takemenuevent = scripted;
+        menuhooks.AUDIO_playsfx = effect;
+        pausehooks.INPUT_testmenukey = menukey;
+        DIRECTOR_resethooks();
+        DIRECTOR_hooks.HUD_hide = [] { ++hudhidden; };
+        DIRECTOR_hooks.HUD_restore = [] { ++hudrestored; };
+        script.clear();
+        effects.clear();
+        keydevice = -1;
+        hudhidden = hudrestored = 0;
+        pausestate.owner = 0;
+        CAMERA_setmode(3);
+    }
+    void TearDown() override
+    {
+        PAUSE_clear();
+        MENU_resethooks();
+        DIRECTOR_resethooks();
+        for (auto& t : systemtasksubs)
+            t = SYSTASK{};
+        FEUI_freezones();
+        ReplayDeck::TearDown();
+    }
+    static void open()
+    {
+        PAUSE_setscreen(11);
+        pausestate.menuticks = PAUSE_SETTLETICKS;
+    }
+    static void run(std::initializer_list<SCRIPTEVENT> events)
+    {
+        for (const SCRIPTEVENT& e : events) {
+            script.push_back(e);
+            PAUSE_tick();
+        }
+    }
+    static void press(int32_t word) { run({{word}, {0}}); }
+};
+
+TEST_F(ReplayScreen, WithNothingRecordedTheBarIsEmptyAndTheOwnersKeyLeaves)
+{
+    open();
+    ASSERT_EQ(pausestate.screen, 11);
+    EXPECT_EQ(hudhidden, 1);
+    EXPECT_EQ(PAUSE_replaybarwidth(), 0);
+    press(MENU_FIRE1); // play: nothing to play
+    EXPECT_EQ(PAUSE_replaybarwidth(), 0);
+    keydevice = 1; // another machine's key
+    run({{0}});
+    EXPECT_EQ(pausestate.screen, 11);
+    keydevice = 0;
+    run({{0}});
+    EXPECT_EQ(pausestate.screen, 1);
+    EXPECT_EQ(hudrestored, 1);
+    EXPECT_EQ(CAMERA_getmode(), 3);
+}
+
+TEST_F(ReplayScreen, KeysPressTheDeckButtons)
+{
+    record(60);
+    open();
+    const PAUSEREPLAYSTATE& s = PAUSE_replay;
+    EXPECT_EQ(playbackstate.owner, 0);
+    press(MENU_FIRE1); // the first fire plays
+    EXPECT_EQ(s.state, PAUSEREPLAY_PLAYING);
+    EXPECT_GT(playbackstate.playposition, 0);
+    run({{MENU_UP}}); // fast forward, with the pressed sound
+    EXPECT_EQ(s.state, PAUSEREPLAY_FAST);
+    EXPECT_EQ(effects.back(), MENU_SFXPRESS);
+    run({{0}, {MENU_DOWN}}); // rewinding
+    EXPECT_EQ(s.state, PAUSEREPLAY_REWINDING);
+    run({{0}});
+    int32_t at = playbackstate.playposition;
+    run({{MENU_LEFT}}); // a step back stops first
+    EXPECT_EQ(s.state, PAUSEREPLAY_STOPPED);
+    EXPECT_EQ(playbackstate.playposition, at - 1);
+    run({{0}, {MENU_RIGHT}});
+    EXPECT_EQ(playbackstate.playposition, at);
+    press(MENU_FIRE2); // the second fire is the camera button
+    EXPECT_EQ(s.camerarow, 1);
+    EXPECT_EQ(pausestate.screen, 11);
+}
+
+TEST_F(ReplayScreen, LeavingRestoresTheCameraAndTheNextVisitKeepsTheRow)
+{
+    record(20);
+    open();
+    press(MENU_FIRE2);
+    press(MENU_FIRE2);
+    EXPECT_EQ(CAMERA_getmode(), 2);
+    press(MENU_FIRE1);
+    press(MENU_CANCEL); // cancel leaves, stopping the playback
+    EXPECT_EQ(pausestate.screen, 1);
+    EXPECT_FALSE(REPLAY_isplaying());
+    EXPECT_EQ(CAMERA_getmode(), 3);
+    EXPECT_EQ(pausestate.replaycamerarow, 2);
+    EXPECT_EQ(menustate.freemode, 0);
+    EXPECT_EQ(menustate.fire2selects, 1);
+    EXPECT_EQ(menustate.mousecancel, 1);
+    PAUSE_setscreen(11);
+    EXPECT_EQ(PAUSE_replay.camerarow, 2);
+    EXPECT_EQ(CAMERA_getmode(), 2);
+}
+
+TEST_F(ReplayScreen, TheExitButtonLeavesAndTheMouseSteersTheFreeCamera)
+{
+    record(20);
+    pausestate.replaycamerarow = REPLAYCAMERA_FREE;
+    open();
+    EXPECT_EQ(CAMERA_getmode(), 16);
+    camerastate.freeorbit = 1000;
+    camerastate.freeradius = 1000;
+    camerastate.freeelevation = 5000;
+    camerastate.freefov = 60;
+    // Left button below and right of the centre: turn and move out.
+    run({{0, 400, 300, 1}, {0, 400, 300, 1}});
+    EXPECT_EQ(camerastate.freeorbit, 1000 + 2 * 32);
+    EXPECT_EQ(camerastate.freeradius, 1000 + 2 * 4);
+    run({{0, 400, 300, 0}, {0, 200, 100, 2}}); // right button above: up, turned back
+    EXPECT_EQ(camerastate.freeorbit, 1000 + 2 * 32 - 48);
+    EXPECT_EQ(camerastate.freeelevation, 5000 + 16 * 4);
+    run({{0, 200, 100, 0}, {0, 300, 100, 3}}); // both: zoom in
+    EXPECT_EQ(camerastate.freefov, 59);
+    run({{0, 300, 100, 0}});
+    // The exit button, clicked.
+    run({{0, 610, 460, 1}, {0, 610, 460, 0}});
+    EXPECT_EQ(pausestate.screen, 1);
+    EXPECT_EQ(pausestate.replaycamerarow, REPLAYCAMERA_FREE);
 }
 
 } // namespace
