@@ -4,18 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "lib/gfx/font/font.h"
 #include "lib/gfx/linpoly.h"
+#include "link/fakenet.h"
 #include "match/engine/form.h"
 #include "match/engine/lineup.h"
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
 #include "match/engine/testhost.h"
+#include "match/session/controls.h"
+#include "match/session/pause.h"
+#include "match/session/pausereplay.h"
+#include "match/session/pausetactics.h"
+#include "match/view/camera.h"
+#include "match/view/director.h"
+#include "match/view/playback.h"
 #include "match/view/preview.h"
+#include "match/view/replay.h"
+#include "services/feui.h"
+#include "services/lang.h"
 #include "services/matchsetup.h"
 #include "services/svctest.h"
 #include "services/teamdb.h"
@@ -262,6 +275,229 @@ TEST_F(LineupMatch, PlayBeginsAfterKickOffOrWithAGoal)
     }
     matchstats.score[0] = matchstats.score[1] = 0;
 }
+
+} // namespace
+} // namespace kova
+
+namespace kova {
+namespace {
+
+// The owner's menu events, one a tick: the word, the pointer and the mouse.
+struct SCRIPTEVENT {
+    int32_t word, x = 320, y = 240, buttons = 0;
+};
+std::deque<SCRIPTEVENT> script;
+int32_t keydevice = -1;
+
+int32_t scripted(int32_t* w0, int32_t* w1, int32_t* w2, int32_t* w3)
+{
+    if (script.empty()) {
+        *w0 = 0;
+        return 0;
+    }
+    const SCRIPTEVENT e = script.front();
+    script.pop_front();
+    *w0 = e.word, *w1 = e.x, *w2 = e.y, *w3 = e.buttons;
+    return 1;
+}
+int32_t menukey(int32_t command, int32_t* device)
+{
+    *device = command == 2 ? keydevice : -1;
+    return *device >= 0;
+}
+int32_t quiet(int32_t) { return 0; }
+
+// The menus over a headless match: the manager with its art, the kit
+// driven by a script, the link's waits on a clock that the system tasks
+// tick.
+class MenuMatch : public LineupMatch {
+protected:
+    void SetUp() override
+    {
+        LineupMatch::SetUp();
+        if (IsSkipped())
+            return;
+        inittimer(100);
+        kova::ticks = libticks = 1000000;
+        for (auto& t : systemtasksubs)
+            t = SYSTASK{};
+        addsystemtask(fakeclocktask, 0, 0);
+        FEUI_initzones();
+        LANG_init(0);
+        CONTROLS_reset();
+        PAUSE_clear();
+        PAUSE_resethooks();
+        MENU_resethooks();
+        DIRECTOR_resethooks();
+        menuhooks.INPUT_takemenuevent = scripted;
+        menuhooks.AUDIO_playsfx = quiet;
+        pausehooks.INPUT_testmenukey = menukey;
+        script.clear();
+        keydevice = -1;
+        PAUSE_init();
+        PAUSE_remapart();
+        pausestate.owner = 0;
+        matchstate.phase = 12;
+    }
+    void TearDown() override
+    {
+        if (!started)
+            return;
+        PAUSE_clear();
+        MENU_resethooks();
+        for (auto& t : systemtasksubs)
+            t = SYSTASK{};
+        FEUI_freezones();
+        LANG_free();
+        LineupMatch::TearDown();
+    }
+    static void open(int32_t screen)
+    {
+        PAUSE_setscreen(screen);
+        pausestate.menuticks = PAUSE_SETTLETICKS;
+    }
+    static void run(std::initializer_list<SCRIPTEVENT> events)
+    {
+        for (const SCRIPTEVENT& e : events) {
+            script.push_back(e);
+            PAUSE_tick();
+        }
+    }
+    static void click(int32_t x, int32_t y) { run({{0, x, y, 0}, {0, x, y, 1}, {0, x, y, 0}}); }
+    // The middle of list row i.
+    static int32_t rowy(int32_t i) { return 305 + i * 16 + 8; }
+};
+
+TEST_F(MenuMatch, LeavingWithTheCrossDiscardsTheSwapAndWithTheTickAppliesIt)
+{
+    const int32_t one = LINEUP_currentof(0, 0), two = LINEUP_currentof(0, 1);
+    for (int32_t leave : {4, 5}) {
+        open(19);
+        ASSERT_EQ(pausestate.screen, 19);
+        const PAUSELINEUPSTATE& s = PAUSE_lineup;
+        EXPECT_EQ(s.inplay, 0);
+        const int32_t a = s.order[1].slot, b = s.order[2].slot;
+        const int32_t sa = s.order[1].squad, sb = s.order[2].squad;
+        click(400, 455); // swap
+        EXPECT_EQ(s.message, 922);
+        click(300, rowy(1));
+        EXPECT_EQ(s.message, 920);
+        click(300, rowy(2));
+        EXPECT_EQ(s.message, 771);
+        EXPECT_EQ(s.working[0][a], sb);
+        click(leave == 4 ? 580 : 612, 455);
+        EXPECT_EQ(pausestate.screen, 1) << leave;
+        if (leave == 4) {
+            EXPECT_EQ(LINEUP_currentof(0, a), sa);
+            EXPECT_EQ(LINEUP_currentof(0, b), sb);
+        } else {
+            EXPECT_EQ(LINEUP_currentof(0, a), sb);
+            EXPECT_EQ(LINEUP_currentof(0, b), sa);
+        }
+        PAUSE_setscreen(0);
+    }
+    (void)one, (void)two;
+}
+
+TEST_F(MenuMatch, TheOpenMenuKeyAppliesSubstitutionsAndKeepsTheCount)
+{
+    matchstate.phase = PHASE_INPLAY;
+    matchsetup.skill = 2;
+    matchsetup.sublimit = 3;
+    matchsetup.changelimit = 1;
+    open(19);
+    PAUSELINEUPSTATE& s = PAUSE_lineup;
+    EXPECT_EQ(s.inplay, 1);
+    // A bench row through the list: down to the last row, then on.
+    const int32_t a = outfieldrow(false);
+    const int32_t slot = s.order[size_t(a)].slot;
+    const int32_t b = outfieldrow(true);
+    const int32_t incoming = s.order[size_t(b)].squad;
+    PAUSE_lineupchoose(a);
+    PAUSE_lineuparm();
+    PAUSE_lineupchoose(b);
+    ASSERT_EQ(s.message, 771);
+    keydevice = 0;
+    run({{0}});
+    EXPECT_EQ(pausestate.screen, 1);
+    EXPECT_EQ(pausestate.substitutions[0], 1);
+    EXPECT_EQ(LINEUP_pendingof(0, slot), incoming);
+}
+
+TEST_F(MenuMatch, TheTacticsDiagramTakesThePointerAndLeavingAppliesTheOffsets)
+{
+    open(18);
+    ASSERT_EQ(pausestate.screen, 18);
+    EXPECT_EQ(VIEW_state.activepreset >= 0, true);
+    EXPECT_EQ(previewon, 1);
+    const PAUSETACTICSSTATE& t = PAUSE_tactics;
+    click(520, 459); // the position selector
+    ASSERT_EQ(t.selected, 1);
+    EXPECT_EQ(MODEL_preview.highlighted, 1);
+    const int32_t code = t.codes[1];
+    run({{0, 500 + 3 * t.scale, 205 - 2 * t.scale, 0}, {0, 500 + 3 * t.scale, 205 - 2 * t.scale, 1},
+         {0, 500 + 3 * t.scale, 205 - 2 * t.scale, 1}, {0, 500 + 3 * t.scale, 205 - 2 * t.scale, 0}});
+    int8_t engine[17][2];
+    FORM_getuseroffsets(0, engine);
+    EXPECT_EQ(engine[code][0], -2);
+    EXPECT_EQ(engine[code][1], 3);
+    click(612, 459); // exit
+    EXPECT_EQ(pausestate.screen, 1);
+    EXPECT_EQ(previewon, 0);
+}
+
+// A screen over a match frame, in English and in French, written under the
+// build and read back by the stock PNG reader.
+class MenuFrames : public MenuMatch {
+protected:
+    void shoot(const char* name, int32_t screen)
+    {
+        if (std::system("/usr/bin/python3 -c 'import png' 2>/dev/null") != 0)
+            GTEST_SKIP() << "python3-png is missing";
+        const std::filesystem::path dir = std::filesystem::current_path() / "pauseframes";
+        std::filesystem::create_directories(dir);
+        REPLAY_init();
+        for (int i = 0; i < 30; ++i) {
+            VIEWHOST_step(1);
+            REPLAY_record();
+        }
+        VIEW_hooks.PAUSE_draw = PAUSE_draw;
+        VIEW_hooks.PAUSE_isopen = PAUSE_isopen;
+        for (int32_t language : {0, 2}) {
+            LANG_select(language);
+            open(screen);
+            ASSERT_EQ(pausestate.screen, screen);
+            if (screen == 11) {
+                run({{MENU_FIRE1}, {0}});
+                for (int32_t k = 0; k < 12; ++k)
+                    run({{0}});
+            }
+            if (screen == 18)
+                click(520, 459);
+            if (screen == 19)
+                click(300, rowy(2));
+            const CAMERAREC eye = VIEWHOST_followball();
+            VIEWFRAME f = screen == 11 ? VIEWHOST_frame(0, &eye) : VIEWHOST_frame(screen == 18 ? 2 : 3);
+            const std::string png = (dir / (std::string(name) + "_" + std::to_string(language) + ".png")).string();
+            ASSERT_EQ(VIEWHOST_writepng(f, png), 1);
+            const std::string check =
+                "/usr/bin/python3 -c \"import png,sys; w,h,rows,info=png.Reader(filename=sys.argv[1]).read(); "
+                "rows=list(rows); assert (w,h)==(640,480), (w,h); assert len(set(map(tuple,rows)))>40\" " + png;
+            EXPECT_EQ(std::system(check.c_str()), 0) << png;
+            keydevice = 0;
+            run({{0}});
+            keydevice = -1;
+            EXPECT_EQ(pausestate.screen, 1);
+            PAUSE_setscreen(0);
+        }
+        REPLAY_stopplay(-1);
+        REPLAY_free();
+    }
+};
+
+TEST_F(MenuFrames, Replay) { shoot("replay", 11); }
+TEST_F(MenuFrames, Tactics) { shoot("tactics", 18); }
+TEST_F(MenuFrames, Lineup) { shoot("lineup", 19); }
 
 } // namespace
 } // namespace kova
