@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "lib/gfx/font/text.h"
 #include "lib/gfx/linpoly.h"
 #include "match/engine/form.h"
+#include "match/engine/team.h"
 #include "match/engine/testhost.h"
 #include "match/engine/match.h"
 #include "match/view/preview.h"
@@ -184,6 +186,43 @@ TEST_F(TacticsMatch, TheOtherSideOnlyWhenTheOwnerPlaysForIt)
     EXPECT_EQ(s.selected, 0);
     EXPECT_EQ(previewon, 0); // this machine has no controller there
     EXPECT_EQ(PAUSE_tacticseditable(), 0);
+}
+
+// Two machines run the screen from the same input: the owner's sides choose
+// what is edited, so the engine changes alike on both; only this machine's
+// own controllers decide whether it shows the editor or the waiting box.
+TEST_F(TacticsMatch, TwoMachinesEditAlikeAndOnlyOneShowsTheEditor)
+{
+    start(1);
+    struct MACHINE {
+        std::array<int32_t, 2> local;
+        int32_t editor;
+        int8_t offsets[17][2];
+        int32_t formation, mood;
+    };
+    MACHINE machines[2] = {{{1, 0}, 1, {}, 0, 0}, {{0, 1}, 0, {}, 0, 0}};
+    for (MACHINE& m : machines) {
+        FORM_clearuseroffsets(0);
+        TEAM_setformation(0, 0);
+        TEAM_setmood(0, 2);
+        PAUSETACTICSSTATE& s = PAUSE_tactics;
+        s.ownersides = {1, 0}; // the owner plays on the left
+        s.localsides = m.local;
+        PAUSE_tacticsload(s.ownersides[0] ? 0 : 1);
+        EXPECT_EQ(PAUSE_tacticseditable(), m.editor);
+        PAUSE_tacticsselectnext();
+        PAUSE_tacticsselectnext();
+        PAUSE_tacticsmovemarker(560, 150);
+        PAUSE_tacticsstrategy(1);
+        PAUSE_tacticsformation(1);
+        EXPECT_EQ(PAUSE_tacticsotherside(), 0);
+        FORM_getuseroffsets(0, m.offsets);
+        m.formation = matchteams[0].formation;
+        m.mood = matchteams[0].mood;
+    }
+    EXPECT_EQ(std::memcmp(machines[0].offsets, machines[1].offsets, sizeof machines[0].offsets), 0);
+    EXPECT_EQ(machines[0].formation, machines[1].formation);
+    EXPECT_EQ(machines[0].mood, machines[1].mood);
 }
 
 } // namespace
