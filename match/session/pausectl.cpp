@@ -22,7 +22,6 @@ PAUSECTLSTATE pausectl = {PAUSECTL_ROWS, {-1, -1, -1, -1}, 0, {0, 0}, {}, -1};
 
 namespace {
 
-constexpr int32_t GAME_PRACTICE = 4;
 constexpr int32_t SIDE_NONE = 2;
 constexpr int32_t MOVETIME = 2048;
 
@@ -285,7 +284,7 @@ void finishscreen()
     } else {
         CONTROLS_assign();
         if (pausestate.leftcount == 0 && pausestate.rightcount == 0) {
-            next = pausestate.previous;
+            next = pausestate.previous >= 0 ? pausestate.previous : 0;
         } else {
             DRILL_start(pausestate.practicedrill, pausestate.practicevariant, matchteams[1].humans > 0 ? 1 : 0, 1);
             DRILL_startattempt();
@@ -347,8 +346,12 @@ void PAUSE_controllerstick()
     int32_t machine;
     if (INPUT_testmenukey(2, &machine) && pausestate.menuticks > 9 && machine >= 0 && machine < CONTROLS_MACHINES)
         confirm(machine, finish);
-    if (pausestate.startphase)
+    if (pausestate.startphase) {
+        // A machine that dropped out cannot confirm: waiting for it would
+        // hold every other machine here for good.
+        pausectl.waitmask &= controls.presentmask;
         finish = pausectl.waitmask == 0;
+    }
     if (finish)
         finishscreen();
 }

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
+#include "lib/gfx/font/text.h"
 #include "lib/sys/init.h"
 #include "link/fakenet.h"
 #include "link/link.h"
@@ -17,9 +22,16 @@
 #include "match/session/controls.h"
 #include "match/session/menu.h"
 #include "match/session/pause.h"
+#include "match/view/art.h"
+#include "match/view/pal.h"
 #include "platform/ipx.h"
 #include "services/matchsetup.h"
+#include "services/feui.h"
+#include "services/lang.h"
 #include "services/options.h"
+#include "services/svctest.h"
+#include "services/teamdb.h"
+#include "tools/viewhost.h"
 #include "tools/formwriter.h"
 
 namespace kova {
@@ -49,14 +61,61 @@ void tick(std::initializer_list<EV> events = {})
         ctrlstate.words[2 * row + 1] = e.device;
     }
     controls.newinput = 1;
+    controls.menucommand = -1; // as a poll of input leaves it
     PAUSE_controllerstick();
     pausestate.menuticks++;
+}
+
+// The test host's match set-up on the memory the graphics already use.
+void practicematch()
+{
+    TESTHOST::motion = nullptr;
+    std::memset(&matchsetup, 0, sizeof matchsetup);
+    std::memset(matchsquad, 0, sizeof matchsquad);
+    matchsetup.gametype = 4;
+    matchsetup.skill = 1;
+    matchsetup.outdoor = 1;
+    matchsetup.halflength = 4;
+    matchsetup.ruleflags = RULE_ALWAYS;
+    for (int s = 0; s < 2; ++s) {
+        MATCHSIDE& side = matchsetup.side[s];
+        side.team = TESTHOST::teamrecords[s];
+        for (int i = 0; i < 16; ++i) {
+            uint8_t* p = matchsquad[s].players[i];
+            std::memset(p, 0, SQUADPLAYER_SIZE);
+            p[DBPLAYER_POSITION] = uint8_t(i == 0 ? 0 : 1 + (i % 10));
+            p[DBPLAYER_SHIRT] = uint8_t(i + 1);
+            for (int a = 0; a < 16; ++a)
+                p[DBPLAYER_ATTRIBUTES + a] = uint8_t(8 + (i + a + s) % 8);
+            side.squad[i] = p;
+        }
+        side.onpitch = 11;
+        side.formation = s;
+        side.mood = 2;
+        side.nostanding = -1;
+    }
+    TESTHOST::loadformations(FORMWRITER_archive());
+    TESTHOST::start(3);
 }
 
 struct ControllerScreen : testing::Test {
     void SetUp() override
     {
-        fakenetinit();
+        // Finishing switches screens through the manager, which draws: the
+        // graphics, then the link's clock on the same memory.
+        runexitlist();
+        svctestinit();
+        inittextman();
+        FEUI_initzones();
+        platform_resetcpu();
+        inittimer(100);
+        ticks = ticks + 1000000;
+        libticks = libticks + 1000000;
+        for (auto& t : systemtasksubs)
+            t = SYSTASK{};
+        netproviderreset();
+        SESSION_reset();
+        addsystemtask(fakeclocktask, 0, 0);
         ipx_configure("none", nullptr, 0);
         LINK_resethooks();
         ASSERT_EQ(LINK_init(), 1);
@@ -70,7 +129,13 @@ struct ControllerScreen : testing::Test {
         matchsetup.gametype = 0;
         matchteams[0].count = matchteams[1].count = 11;
         pausestate.owner = 0;
+        open();
+    }
+    // Screen 10 open, settled.
+    static void open()
+    {
         pausestate.screen = 10;
+        pausestate.current = &pausescreens[10];
         PAUSE_controllersinit();
         pausestate.menuticks = 10;
     }
@@ -78,6 +143,7 @@ struct ControllerScreen : testing::Test {
     {
         LINK_shutdown();
         SESSION_closeall();
+        FEUI_freezones();
         runexitlist();
         ipx_reset();
     }
@@ -206,6 +272,7 @@ TEST_F(ControllerScreen, TheStartOfAMatchWaitsForEveryMachine)
 {
     pausestate.startphase = 1;
     pausestate.startmenu = 1;
+    controls.presentmask = 3;
     pausectl.waitmask = 3;
     pausestate.menuticks = 5;
     tick({{0, DEVICE_KEYBOARD, FIRE | RIGHT}}); // too soon to confirm; the move counts
@@ -221,10 +288,27 @@ TEST_F(ControllerScreen, TheStartOfAMatchWaitsForEveryMachine)
     tick({{1, DEVICE_KEYBOARD, 0x20}});
     EXPECT_EQ(pausectl.waitmask, 0);
     EXPECT_EQ(pausectl.finished, 4);
-    EXPECT_EQ(controls.menuowner, 0);
+    EXPECT_EQ(pausestate.screen, 0) << "screen 4 is still a stand-in";
     EXPECT_EQ(controls.menumouse, 0);
     for (const CONTROLSLOT& s : controlslots)
         EXPECT_EQ(s.flash1, 0);
+}
+
+TEST_F(ControllerScreen, AMachineThatDropsOutIsNotWaitedFor)
+{
+    pausestate.startphase = 1;
+    controls.presentmask = 7;
+    pausectl.waitmask = 7;
+    tick({{0, DEVICE_KEYBOARD, FIRE}, {2, DEVICE_KEYBOARD, RIGHT}});
+    EXPECT_EQ(pausectl.waitmask, 6);
+    ASSERT_GE(PAUSE_findslot(DEVICE_KEYBOARD, 2), 0);
+    // Machine 2 leaves the link: its slot goes with it at the next poll.
+    controls.presentmask = 7;
+    EXPECT_EQ(INPUT_poll(), -1);
+    EXPECT_EQ(controls.presentmask, 1);
+    EXPECT_EQ(PAUSE_findslot(DEVICE_KEYBOARD, 2), -1);
+    tick();
+    EXPECT_EQ(pausectl.finished, 1) << "no machine left to wait for";
 }
 
 TEST_F(ControllerScreen, LaterOnlyTheOwnerConfirms)
@@ -240,7 +324,7 @@ TEST_F(ControllerScreen, LaterOnlyTheOwnerConfirms)
     EXPECT_EQ(pausectl.finished, 1);
     EXPECT_EQ(effects.back(), 43);
     // A controller still sliding to the middle is let go at the finish.
-    PAUSE_controllersinit();
+    open();
     tick({{0, DEVICE_STICK, RIGHT}});
     int slot = PAUSE_findslot(DEVICE_STICK, 0);
     controlslots[slot].side = 2;
@@ -252,22 +336,18 @@ TEST_F(ControllerScreen, LaterOnlyTheOwnerConfirms)
 
 TEST_F(ControllerScreen, PracticeStartsTheDrillOrGoesBack)
 {
-    TESTHOST::setup();
-    TESTHOST::loadformations(FORMWRITER_archive());
-    matchsetup.gametype = 4;
-    TESTHOST::start(3);
+    practicematch();
     pausestate.previous = 9;
     pausestate.practicedrill = 5;
     pausestate.practicevariant = 1;
-    PAUSE_controllersinit();
+    open();
     EXPECT_EQ(pausectl.rows, 2);
-    pausestate.menuticks = 10;
     tick({{0, DEVICE_KEYBOARD, FIRE}});
     EXPECT_EQ(pausectl.finished, 9);
     pausestate.practicesetpiece = 1;
-    PAUSE_controllersinit();
+    pausestate.previous = 9;
+    open();
     EXPECT_EQ(pausectl.rows, 1);
-    pausestate.menuticks = 10;
     tick({{0, DEVICE_KEYBOARD, RIGHT}, {0, DEVICE_MOUSE, RIGHT}});
     EXPECT_EQ(PAUSE_findslot(DEVICE_MOUSE, 0), -1) << "one row only";
     tick({{0, DEVICE_KEYBOARD, FIRE}});
@@ -324,6 +404,101 @@ TEST_F(ControllerScreen, SlotHelpers)
     EXPECT_EQ(PAUSE_iconnumber(DEVICE_STICK, 0), 1);
     EXPECT_EQ(PAUSE_iconnumber(DEVICE_STICK, 1), 2);
     optionsrecord.value[OPT_FOURBUTTON] = 0;
+}
+
+// The screen over a match frame, as a player sees it, in two languages: the
+// PNGs stay under the build for review and are read back with the stock reader.
+struct ControllerScreenFrame : testing::Test {
+    bool started = false;
+    void SetUp() override
+    {
+        svctestinit();
+        inittextman();
+        TEAMDB_reset();
+        MATCHSETUP_reset();
+        std::string disc = svcdiscdir();
+        if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
+            GTEST_SKIP() << "no synthetic disc";
+        if (std::system("/usr/bin/python3 -c 'import png' 2>/dev/null") != 0)
+            GTEST_SKIP() << "python3-png is missing";
+        ASSERT_EQ(VIEWHOST_disc(disc), 1);
+        VIEWSETUP s;
+        VIEWHOST_start(s);
+        started = true;
+    }
+    void TearDown() override
+    {
+        FEUI_freezones();
+        if (started)
+            VIEWHOST_stop();
+    }
+};
+
+TEST_F(ControllerScreenFrame, IconsAndControlTypesOverTheMatch)
+{
+    CONTROLS_reset();
+    MENU_resethooks();
+    menuhooks.AUDIO_playsfx = recordeffect;
+    FEUI_initzones();
+    inittimer(100);
+    ticks = ticks + 1000000;
+    libticks = libticks + 1000000;
+    addsystemtask(fakeclocktask, 0, 0); // the link's waits see the clock move
+    // The manager with its art, as the session starts it.
+    PAUSE_clear();
+    PAUSE_init();
+    PAUSE_remapart();
+    PAUSE_installhooks();
+    matchteams[0].count = matchteams[1].count = 11;
+    std::filesystem::path dir = std::filesystem::current_path() / "viewframes";
+    std::filesystem::create_directories(dir);
+    std::string closed = (dir / "controllers_closed.png").string();
+    ASSERT_EQ(VIEWHOST_writepng(VIEWHOST_frame(1), closed), 1);
+    for (int32_t language : {0, 2}) {
+        LANG_init(language);
+        ASSERT_EQ(LANG_current(), language);
+        PAUSE_setscreen(0);
+        controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, 0, 1, 0, 0, 0, 0};
+        controlslots[1] = CONTROLSLOT{0, DEVICE_MOUSE, 1, 2, 0, 0, 0, 1};
+        controlslots[2] = CONTROLSLOT{0, DEVICE_STICK, 0, 0, 1, 0, 0, 3};
+        controlslots[3] = CONTROLSLOT{1, DEVICE_KEYBOARD, 1, 0, 0, 0, 0, 0};
+        PAUSE_opencontrollers(0);
+        ASSERT_EQ(pausestate.screen, 10);
+        EXPECT_EQ(pausectl.sidecount[0], 2);
+        EXPECT_EQ(pausectl.sidecount[1], 2);
+        std::string png = (dir / ("controllers_" + std::to_string(language) + ".png")).string();
+        ASSERT_EQ(VIEWHOST_writepng(VIEWHOST_frame(1), png), 1);
+        // Read back (indexed pixels, one palette for both): which icon places
+        // changed against the frame with the menu closed. Row 0
+        // stands left, row 1 right, row 2 (empty) in the middle, row 3 left.
+        std::string cmd = "/usr/bin/python3 -c \"import png,sys\n"
+                          "def px(f):\n"
+                          "  w,h,rows,i=png.Reader(filename=f).read(); return w,h,[list(r) for r in rows]\n"
+                          "w,h,a=px(sys.argv[1]); _,_,b=px(sys.argv[2])\n"
+                          "def changed(x,y): return int(any(a[j][i]!=b[j][i] "
+                          "for j in range(y+4,y+16) for i in range(x+4,x+26)))\n"
+                          "print(w,h,*[changed(x,80+85*r) for r in range(4) for x in (20,249,478)])\" " +
+                          png + " " + closed;
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char line[128] = {};
+        ASSERT_NE(fgets(line, sizeof line, p), nullptr);
+        pclose(p);
+        EXPECT_STREQ(line, "640 480 1 0 0 0 0 1 0 1 0 1 0 0\n") << png;
+    }
+    // Confirmed here while machine 1 still chooses: the waiting box alone.
+    pausectl.waitmask = 2;
+    VIEWFRAME f = VIEWHOST_frame(1);
+    ASSERT_EQ(VIEWHOST_writepng(f, (dir / "controllers_waiting.png").string()), 1);
+    VIEWFRAME g = VIEWHOST_frame(1);
+    EXPECT_EQ(f.pixels, g.pixels);
+    int boxchanged = 0;
+    for (int y = 165; y < 285; y++)
+        for (int x = 205; x < 435; x++)
+            boxchanged += f.pixels[size_t(640 * y + x)] != f.pixels[size_t(640 * 165 + 205)];
+    EXPECT_GT(boxchanged, 100) << "the two texts in the box";
+    PAUSE_setscreen(0);
+    delsystemtask(fakeclocktask);
 }
 
 } // namespace
