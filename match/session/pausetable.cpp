@@ -3,8 +3,11 @@
 #include "match/session/pause.h"
 #include "match/session/pausechat.h"
 #include "match/session/pausectl.h"
+#include "match/session/pauselineup.h"
 #include "match/session/pausemain.h"
+#include "match/session/pausereplay.h"
 #include "match/session/pausestats.h"
+#include "match/session/pausetactics.h"
 
 namespace kova {
 
@@ -25,15 +28,15 @@ const std::array<MENUSCREEN, PAUSE_SCREENS> pausescreens = {{
     standin, // 8 practice set-up, step 2
     standin, // 9 practice set-up, step 3
     {PAUSE_controllersinit, PAUSE_controllerstick, PAUSE_controllersdraw}, // 10 controller assignment
-    standin, // 11 replay and free camera
+    {PAUSE_replayinit, PAUSE_replaytick, PAUSE_replaydraw}, // 11 replay and free camera
     {PAUSE_chartinit, PAUSE_statstick, PAUSE_statsdraw}, // 12 statistics chart
     {PAUSE_goalsinit, PAUSE_statstick, PAUSE_statsdraw}, // 13 team sheet, first
     {PAUSE_practiceloginit, PAUSE_statstick, PAUSE_statsdraw}, // 14 practice statistics
     {PAUSE_bookingsinit, PAUSE_statstick, PAUSE_statsdraw}, // 15 team sheet, second
     {PAUSE_machinesinit, PAUSE_statstick, PAUSE_statsdraw}, // 16 network statistics
     {PAUSE_chatinit, PAUSE_chattick, PAUSE_chatdraw}, // 17 chat
-    standin, // 18 team tactics
-    standin, // 19 line-up and substitutions
+    {PAUSE_tacticsinit, PAUSE_tacticstick, PAUSE_tacticsdraw}, // 18 team tactics
+    {PAUSE_lineupinit, PAUSE_lineuptick, PAUSE_lineupdraw}, // 19 line-up and substitutions
     standin, // 20 camera
     {PAUSE_changedrillinit, PAUSE_practiceconfirmtick, PAUSE_practiceconfirmdraw}, // 21 change drill
     {PAUSE_restartdrillinit, PAUSE_practiceconfirmtick, PAUSE_practiceconfirmdraw}, // 22 restart drill
