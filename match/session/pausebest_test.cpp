@@ -1,0 +1,244 @@
+// The practice records file against the data builder's writer, a stock CRC,
+// damaged files and a failing disk; entering results; breaking texts.
+#include "match/session/pausebest.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lib/gfx/font/fonttest.h"
+#include "lib/gfx/font/text.h"
+#include "lib/sys/bytes.h"
+#include "lib/sys/testabort.h"
+#include "lib/sys/testfiles.h"
+#include "match/engine/drill.h"
+#include "match/engine/stats.h"
+#include "platform/dosfile.h"
+#include "services/matchsetup.h"
+#include "services/svctest.h"
+#include "tools/besttimewriter.h"
+#include "tools/langwriter.h"
+
+namespace kova {
+namespace {
+
+class BestTimes : public ::testing::Test {
+protected:
+    SCRATCHDRIVE drive;
+    void SetUp() override
+    {
+        svctestinit();
+        PATHS_init();
+        loadfilecallback = PATHS_loadcallback;
+        PAUSE_clearbestinsert();
+    }
+    BYTES saved()
+    {
+        EXPECT_EQ(PAUSE_savebesttimes(), 0);
+        return drive.get("BESTTIME.DAT");
+    }
+};
+
+TEST_F(BestTimes, WriterFilesLoadAndSaveByteForByte)
+{
+    BESTTIMEWRITER_TABLES t = BESTTIMEWRITER_defaults();
+    t[2][1][3] = {"Ólafur Þórsson-Ekström", 97, "Højby"};
+    t[5][0][0] = {std::string(28, 'x'), 100, "Ninechars"};
+    BYTES file = BESTTIMEWRITER_file(t);
+    ASSERT_EQ(file.size(), size_t(BEST_FILESIZE));
+    drive.put("BESTTIME.DAT", file);
+    ASSERT_EQ(PAUSE_loadbesttimes(), 0);
+    const BESTROW* row = PAUSE_bestrow(2, 1, 3);
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->name, LANGWRITER_latin1("Ólafur Þórsson-Ekström").c_str());
+    EXPECT_EQ(row->result, 97);
+    EXPECT_STREQ(row->team, "H\xF8jby");
+    EXPECT_EQ(std::strlen(PAUSE_bestrow(5, 0, 0)->name), 28u);
+    EXPECT_EQ(PAUSE_bestrow(6, 0, 0), nullptr);
+    EXPECT_EQ(PAUSE_bestrow(0, 2, 0), nullptr);
+    EXPECT_EQ(saved(), file);
+
+    // Without a file the game's own rows are the writer's defaults.
+    std::filesystem::remove(drive.root / "BESTTIME.DAT");
+    EXPECT_EQ(PAUSE_loadbesttimes(), -1);
+    BYTES defaults = saved();
+    EXPECT_EQ(defaults, BESTTIMEWRITER_file(BESTTIMEWRITER_defaults()));
+
+    // A stock CRC implementation agrees with the trailer.
+    if (std::system("/usr/bin/python3 -c 'import crcmod' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-crcmod missing";
+    std::string cmd = "/usr/bin/python3 -c \"import crcmod,sys; d=open(sys.argv[1],'rb').read(); "
+                      "f=crcmod.mkCrcFun(0x18005, initCrc=0xFBC7, rev=True, xorOut=0); "
+                      "sys.exit(0 if len(d)==2712 and d[:4]==b'BEST' and d[-8:-4]==b'FCRC' and "
+                      "int.from_bytes(d[-4:],'little')==f(d[:-8]) else 1)\" '" +
+        (drive.root / "BESTTIME.DAT").string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST_F(BestTimes, ForeignOrTornFilesGiveTheDefaults)
+{
+    const BESTTIMEWRITER_TABLES t = BESTTIMEWRITER_defaults();
+    BESTTIMEWRITER_TABLES other = t;
+    other[0][0][0].name = "Somebody Else";
+    const BYTES defaults = BESTTIMEWRITER_file(t);
+    for (BESTTIMEFAULT fault :
+         {BESTTIMEFAULT::shortfile, BESTTIMEFAULT::longfile, BESTTIMEFAULT::foreigntag, BESTTIMEFAULT::notrailer}) {
+        drive.put("BESTTIME.DAT", BESTTIMEWRITER_broken(other, fault));
+        EXPECT_EQ(PAUSE_loadbesttimes(), -1) << int(fault);
+        EXPECT_EQ(saved(), defaults) << int(fault);
+    }
+    drive.put("BESTTIME.DAT", BYTES{'B', 'E', 'S', 'T'});
+    EXPECT_EQ(PAUSE_loadbesttimes(), -1);
+
+    // Names filled to the brim end inside their fields.
+    drive.put("BESTTIME.DAT", BESTTIMEWRITER_broken(t, BESTTIMEFAULT::unterminated));
+    EXPECT_EQ(PAUSE_loadbesttimes(), 0);
+    for (int32_t d = 0; d < BEST_DRILLS; d++)
+        for (int32_t s = 0; s < BEST_SIDES; s++)
+            for (int32_t r = 0; r < BEST_ROWS; r++) {
+                EXPECT_EQ(std::strlen(PAUSE_bestrow(d, s, r)->name), 29u);
+                EXPECT_EQ(std::strlen(PAUSE_bestrow(d, s, r)->team), 9u);
+            }
+
+    // A damaged trailer stops the game, as for every file it wrote.
+    drive.put("BESTTIME.DAT", BESTTIMEWRITER_broken(t, BESTTIMEFAULT::badcrc));
+    EXPECT_LIBABORT(PAUSE_loadbesttimes(), "CRC");
+}
+
+TEST_F(BestTimes, AFailedSaveLeavesTheOldFileWhole)
+{
+    BESTTIMEWRITER_TABLES t = BESTTIMEWRITER_defaults();
+    t[1][0][0].name = "Kept";
+    const BYTES old = BESTTIMEWRITER_file(t);
+    drive.put("BESTTIME.DAT", old);
+    PAUSE_loadbesttimes();
+    std::strcpy(PAUSE_bestrow(1, 0, 0)->name, "Changed");
+    dos_injectfault(EIO, 1);
+    EXPECT_EQ(PAUSE_savebesttimes(), -1);
+    dos_injectfault(0, 0);
+    EXPECT_EQ(drive.get("BESTTIME.DAT"), old);
+    EXPECT_STREQ(PAUSE_bestrow(1, 0, 0)->name, "Changed"); // the table is unchanged
+    EXPECT_EQ(findnamedmemblock("temp"), nullptr);
+    EXPECT_NE(saved(), old);
+}
+
+// A finished set-piece drill of the practising side.
+void playdrill(int32_t drill, int32_t side, int32_t goals, int32_t attempts, int32_t seconds, int32_t setpiece = 1)
+{
+    drillstate = DRILLSTATE{};
+    drillstate.drilltype = drill;
+    drillstate.humanside = side;
+    drillstate.challenge = setpiece;
+    drillstate.finished = 1;
+    drillstate.attempts = attempts;
+    drillstate.total = seconds;
+    matchstats = MATCHSTATS{};
+    matchstats.score[side == 0 ? 0 : 1] = goals;
+}
+
+TEST_F(BestTimes, ResultsEnterInTheirPlace)
+{
+    static DBTEAM team{};
+    team.shortname = "Lakeside Rovers";
+    team.mediumname = "Lakeside";
+    matchsquad[1].team = team;
+    struct CASE {
+        int32_t drill, side, goals, attempts, seconds, setpiece, row;
+    };
+    // Default times of drill 0, side 1: 160, 185, 210, 235, 260. Penalty
+    // percentages of side 0: 90, 82, 74, 66, 58.
+    const CASE cases[] = {
+        {0, 1, 5, 10, 210, 1, 2}, // 50% enters; an equal time goes above
+        {0, 1, 49, 100, 100, 1, -1}, // 49% does not
+        {0, 1, 10, 10, 100, 0, -1}, // open play never enters
+        {0, 1, 10, 10, 261, 1, -1}, // slower than the fifth
+        {0, 1, 10, 10, 260, 1, 4},   {0, 2, 10, 10, 1, 1, 0}, // both sides practising: side 1's table
+        {5, 0, 7, 10, 0, 1, 3}, // 70% beats 66, not 74
+        {5, 0, 6, 10, 0, 1, 4},      {5, 0, 5, 10, 0, 1, -1}, // 50% enters only when it beats a row
+        {5, 0, 9, 10, 0, 1, 0}, // 90% equals the best and goes above it
+        {3, 1, 0, 0, 10, 1, -1}, // no attempts: a rate of 0
+    };
+    for (const CASE& c : cases) {
+        PAUSE_defaultbesttimes();
+        const int32_t side = c.side == 0 ? 0 : 1;
+        BESTROW before[BEST_ROWS];
+        for (int32_t r = 0; r < BEST_ROWS; r++)
+            before[r] = *PAUSE_bestrow(c.drill, side, r);
+        playdrill(c.drill, c.side, c.goals, c.attempts, c.seconds, c.setpiece);
+        const int32_t want = c.row;
+        ASSERT_EQ(PAUSE_insertbesttime(), want) << c.drill << " " << c.goals << "/" << c.attempts;
+        if (want < 0) {
+            for (int32_t r = 0; r < BEST_ROWS; r++)
+                EXPECT_EQ(PAUSE_bestrow(c.drill, side, r)->result, before[r].result);
+            continue;
+        }
+        const BESTROW* row = PAUSE_bestrow(c.drill, side, want);
+        EXPECT_STREQ(row->name, "_");
+        EXPECT_EQ(row->result, c.drill == 5 ? c.goals * 10 : c.seconds);
+        EXPECT_EQ(PAUSE_bestnamelength(), 0);
+        for (int32_t r = 0; r < want; r++)
+            EXPECT_EQ(PAUSE_bestrow(c.drill, side, r)->result, before[r].result);
+        for (int32_t r = want + 1; r < BEST_ROWS; r++)
+            EXPECT_STREQ(PAUSE_bestrow(c.drill, side, r)->name, before[r - 1].name);
+    }
+    playdrill(0, 1, 10, 10, 1);
+    ASSERT_EQ(PAUSE_insertbesttime(), 0);
+    EXPECT_STREQ(PAUSE_bestrow(0, 1, 0)->team, "Lakeside"); // the name shorter than 10
+    matchsquad[1].team = DBTEAM{};
+}
+
+struct WRAPCASE {
+    const char* text;
+    int32_t width, maxlines;
+    std::vector<std::string> lines;
+};
+
+TEST(BestTimesWrap, BreaksAtBlanksAndAfterHyphens)
+{
+    TEXTTESTWINDOW window(8, 640, 480); // the standard font: 8 pixels a character
+    const std::string run60(60, 'w'), run60end = run60 + " end";
+    const WRAPCASE cases[] = {
+        {"Score from the spot", 88, 12, {"Score from", "the spot"}},
+        // The text up to a blank counts with the blank.
+        {"Score from the spot", 80, 12, {"Score", "from the", "spot"}},
+        {"Short", 80, 12, {"Short"}},
+        {"", 80, 12, {""}},
+        {"quick-fire penalty-taker", 64, 12, {"quick-", "fire", "penalty-", "taker"}},
+        {"one two three four five", 80, 2, {"one two", "three"}},
+        // A run with no break point: cut at 49 characters.
+        {run60.c_str(), 2000, 12, {std::string(49, 'w'), std::string(11, 'w')}},
+        {run60end.c_str(), 2000, 1, {std::string(49, 'w')}},
+        // Wider than the width but without a break: it stays whole.
+        {"Unbreakable", 40, 12, {"Unbreakable"}},
+        // Within 49 characters, a long line breaks at its last blank.
+        {"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk",
+         4000,
+         12,
+         {"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj", "kkkk"}},
+        {"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjjj kkkk",
+         4000,
+         12,
+         {"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii", "jjjjj kkkk"}},
+    };
+    for (const WRAPCASE& c : cases) {
+        char lines[PAUSE_WRAPLINES][PAUSE_WRAPWIDTH];
+        std::memset(lines, '#', sizeof lines);
+        int32_t n = PAUSE_wraptextinto(c.text, c.width, lines, c.maxlines);
+        ASSERT_EQ(n, int32_t(c.lines.size())) << c.text;
+        for (int32_t i = 0; i < n; i++)
+            EXPECT_EQ(std::string(lines[i]), c.lines[size_t(i)]) << c.text << " line " << i;
+    }
+    // The module's own buffer is bounded by its line count.
+    std::string many;
+    for (int i = 0; i < 40; i++)
+        many += "word ";
+    EXPECT_EQ(PAUSE_wraptext(many.c_str(), 40), PAUSE_WRAPLINES);
+    EXPECT_STREQ(PAUSE_wrapline(0), "word");
+    EXPECT_STREQ(PAUSE_wrapline(PAUSE_WRAPLINES), "");
+}
+
+} // namespace
+} // namespace kova
