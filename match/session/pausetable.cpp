@@ -1,6 +1,7 @@
 // The in-match screens by number, one line a screen. A screen whose module
 // is not there yet is a stand-in that closes the menu as soon as it opens.
 #include "match/session/pause.h"
+#include "match/session/pausectl.h"
 #include "match/session/pausemain.h"
 
 namespace kova {
@@ -21,7 +22,7 @@ const std::array<MENUSCREEN, PAUSE_SCREENS> pausescreens = {{
     standin, // 7 practice set-up, step 1
     standin, // 8 practice set-up, step 2
     standin, // 9 practice set-up, step 3
-    standin, // 10 controller assignment
+    {PAUSE_controllersinit, PAUSE_controllerstick, PAUSE_controllersdraw}, // 10 controller assignment
     standin, // 11 replay and free camera
     standin, // 12 statistics chart
     standin, // 13 team sheet, first
