@@ -62,15 +62,27 @@ int32_t PAUSE_wraptextinto(const char* text, int32_t width, char (*lines)[PAUSE_
 int32_t PAUSE_wraptext(const char* text, int32_t width);
 const char* PAUSE_wrapline(int32_t n);
 
-// The row being named (-1 none) and the typed name's length.
-int32_t PAUSE_bestinsert();
+// The typed name's length (the row being named is the manager's insert
+// result).
 int32_t PAUSE_bestnamelength();
-// Forget the row being named (the manager's start and reset).
-void PAUSE_clearbestinsert();
-// Enter the practice result and open the name entry (or the main list when
-// it does not enter); open the name entry.
-void PAUSE_openrecordentry();
-void PAUSE_opennameentry();
+
+// What the name entry calls outside the menus: the key source and the front
+// end's text-entry switches. The defaults read the library's keys and, in
+// place of the front end, only empty the key ring.
+struct BESTHOOKS {
+    int32_t (*testkey)();
+    void (*FE_removekeyboard)();
+    void (*FE_installkeyboard)();
+    void (*FE_flushkeys)();
+};
+extern BESTHOOKS besthooks;
+void PAUSE_resetbesthooks();
+// Fill the manager's records hooks with this module's load, save and insert.
+void PAUSE_installbesthooks();
+
+// The drill and side the records table shows.
+int32_t PAUSE_recordsdrill();
+int32_t PAUSE_recordsside();
 
 // Screen 24: the practice briefing and result.
 void PAUSE_briefinginit();

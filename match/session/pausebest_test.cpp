@@ -33,7 +33,6 @@ protected:
         svctestinit();
         PATHS_init();
         loadfilecallback = PATHS_loadcallback;
-        PAUSE_clearbestinsert();
     }
     BYTES saved()
     {
