@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "lib/gfx/font/font.h"
 
 #include "lib/sys/bytes.h"
 #include "lib/sys/testfiles.h"
@@ -16,6 +21,7 @@
 #include "match/engine/match.h"
 #include "match/engine/restart.h"
 #include "match/engine/stats.h"
+#include "match/session/pause.h"
 #include "match/view/view.h"
 #include "services/lang.h"
 #include "services/matchsetup.h"
@@ -23,6 +29,7 @@
 #include "services/svctest.h"
 #include "services/teamdb.h"
 #include "tools/langwriter.h"
+#include "match/session/hudtest.h"
 
 namespace kova {
 namespace {
@@ -220,12 +227,16 @@ TEST_F(Hud, HiddenAndBigPanelsKeepOnlyTheShootOutKick)
     EXPECT_EQ(hudpanel.state, HUD_SLIDEIN);
     EXPECT_EQ(hudpanel.saved, (std::array<int32_t, 2>{HUD_IDLE, HUD_IDLE}));
 
-    // Hidden while idle: the kick comes up as soon as the panel is back.
+    // Hidden while idle: the kick waits for the next message posted and
+    // follows it.
     SetUpState();
     HUD_hide();
     HUD_post(10);
     HUD_restore();
-    EXPECT_EQ(hudpanel.queue.kinds[0], 10);
+    EXPECT_EQ(hudpanel.state, HUD_IDLE);
+    EXPECT_EQ(hudpanel.queue.kinds, (std::array<int32_t, 3>{0, 10, 0}));
+    HUD_post(5);
+    EXPECT_EQ(hudpanel.queue.kinds, (std::array<int32_t, 3>{5, 10, 0}));
     EXPECT_EQ(hudpanel.state, HUD_SLIDEIN);
 
     // In the big state the kick waits and follows the big message.
@@ -337,6 +348,12 @@ TEST_F(Hud, EachKindPrintsItsTextsInTheirPlaces)
         EXPECT_EQ(p->x, c.x) << c.kind << " " << c.text;
         EXPECT_EQ(p->y, c.y) << c.kind << " " << c.text;
     }
+    // A placed line takes its own side's block only.
+    SetUpState();
+    printed.clear();
+    HUD_post(3); // side 1's culprit
+    EXPECT_NE(find("SOUTHPORT ALBION  1"), nullptr);
+    EXPECT_EQ(find("2  NORTHFIELD ROVERS"), nullptr);
     // The kinds with nothing to show print nothing and take no blocks.
     for (int32_t kind : {4, 11, 18, 19, 22}) {
         SetUpState();
@@ -345,6 +362,36 @@ TEST_F(Hud, EachKindPrintsItsTextsInTheirPlaces)
         for (const PRINTED& p : printed)
             EXPECT_NE(p.window, HUDWIN_PANEL) << kind;
     }
+}
+
+TEST_F(Hud, PracticeMessagesNameTheDrillAndItsResult)
+{
+    matchsetup.gametype = GAME_PRACTICE;
+    struct {
+        int32_t setpiece, drill, total, attempts;
+        const char* text;
+    } cases[] = {
+        {0, 2, 65, 3, "T459"},
+        {1, 2, 65, 3, "T459 1:05"},
+        {1, 0, 125, 3, "T246 2:05"},
+        {1, 5, 3, 5, "T735 50%"},
+        {1, 5, 0, -1, "T735 0%"},
+    };
+    for (const auto& c : cases) {
+        SetUpState();
+        pausestate.practicesetpiece = c.setpiece;
+        drillstate.drilltype = c.drill;
+        drillstate.total = c.total;
+        drillstate.attempts = c.attempts;
+        HUD_post(21);
+        const PRINTED* p = find(c.text);
+        ASSERT_NE(p, nullptr) << c.text;
+        EXPECT_EQ(p->y, 7);
+        // Practice names its two sides with texts of its own.
+        EXPECT_NE(find("0  T280"), nullptr);
+        EXPECT_NE(find("T698  0"), nullptr);
+    }
+    pausestate.practicesetpiece = 0;
 }
 
 TEST_F(Hud, ASkippedMessageLetsTheNextOneFollowAtOnce)
@@ -403,6 +450,60 @@ TEST_F(Hud, NamesFromFilesAndPeersAreCutToTheLine)
     // The team name is cut to its 320 pixels.
     ASSERT_FALSE(printed.empty());
     EXPECT_LE(printed[0].text.size(), 40u);
+}
+
+// The panel over a seeded match frame on the synthetic disc, written as
+// PNGs under the build folder and read back by a stock PNG reader: the
+// pixels that differ from the bare frame lie where the panel, the box and
+// the tally are.
+TEST_F(HudFrame, ThePanelTheBoxAndTheTallyOverAMatchFrame)
+{
+    const std::string bare = write(VIEWHOST_frame(1), "bare");
+    hudpanel = {};
+    ticks = 0;
+    HUD_init();
+    HUD_installhooks();
+    matchstats.score[0] = 2;
+    matchstats.score[1] = 1;
+    matchclock.matchseconds = 1234;
+    HUD_drawclock();
+    // Idle: only the score box, in the lower left corner.
+    const std::string idle = write(VIEWHOST_frame(1), "panel_idle");
+    // A period message fully in (200 ticks later), the box gone up.
+    HUD_post(1);
+    ticks = 200;
+    const std::string period = write(VIEWHOST_frame(1), "panel_period");
+    EXPECT_EQ(hudpanel.state, HUD_HOLD);
+    // The shoot-out tally across the top.
+    matchstats.shootout.goals[0] = 3;
+    matchstats.shootout.goals[1] = 2;
+    matchstats.shootout.marks[0][0] = 2;
+    matchstats.shootout.marks[0][1] = 1;
+    matchstats.shootout.marks[1][0] = 2;
+    HUD_showshootout();
+    const std::string tally = write(VIEWHOST_frame(1), "panel_shootout");
+
+    struct {
+        std::string png;
+        std::string box; // x0,y0,x1,y1
+    } cases[] = {
+        {idle, "6,396,84,475"},
+        {period, "0,424,639,479"},
+        {tally, "0,0,639,79"},
+    };
+    std::vector<std::pair<std::string, std::string>> pngs;
+    for (const auto& c : cases)
+        pngs.push_back({c.png, c.box});
+    std::vector<HUDDIFF> d = huddiffs(bare, pngs);
+    ASSERT_EQ(d.size(), std::size(cases));
+    for (size_t k = 0; k < d.size(); k++) {
+        SCOPED_TRACE(cases[k].png);
+        EXPECT_EQ(d[k].w, 640);
+        EXPECT_EQ(d[k].h, 480);
+        EXPECT_GT(d[k].inside, 300);
+        // Everything that changed is inside the box.
+        EXPECT_EQ(d[k].inside, d[k].all);
+    }
 }
 
 } // namespace

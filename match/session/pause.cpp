@@ -15,6 +15,9 @@
 #include "match/engine/drill.h"
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
+#include "match/session/controls.h"
+#include "match/session/hud.h"
+#include "match/session/pausectl.h"
 #include "match/view/art.h"
 #include "match/view/camera.h"
 #include "match/view/pal.h"
@@ -22,6 +25,7 @@
 #include "services/fepal.h"
 #include "services/lang.h"
 #include "services/matchsetup.h"
+#include "services/options.h"
 
 namespace kova {
 
@@ -62,31 +66,46 @@ int32_t standincontext()
     return 0;
 }
 void standinquitrequest() { calls().quitrequest++; }
-void standinhudreset() { calls().hudreset++; }
+// The calls into the panel and the controllers go straight through; they
+// are counted too, so tests can see the order of things.
+void standinhudreset()
+{
+    calls().hudreset++;
+    HUD_reset();
+}
 void standinhudpost(int32_t kind)
 {
     calls().hudpost++;
     calls().lasthudpost = kind;
+    HUD_post(kind);
 }
-void standinresetcontrollers() { calls().resetcontrollers++; }
-void standingive(int32_t) { calls().givemenucontrol++; }
-void standinrelease() { calls().releasemenucontrol++; }
+void standinresetcontrollers()
+{
+    calls().resetcontrollers++;
+    PAUSE_resetcontrollers();
+}
+void standingive(int32_t machine)
+{
+    calls().givemenucontrol++;
+    INPUT_givemenucontrol(machine);
+}
+void standinrelease()
+{
+    calls().releasemenucontrol++;
+    INPUT_releasemenucontrol();
+}
 void standinsetkeys(int32_t n)
 {
     calls().setmenukeys++;
     calls().lastmenukeys = n;
-}
-int32_t standintestkey(int32_t, int32_t* device)
-{
-    *device = -1;
-    return 0;
+    INPUT_setmenukeys(n);
 }
 
 constexpr PAUSEHOOKS pausedefaulthooks = {
     standinquit,      standinrestart,  standinopenmenu,    standinload,           standinsave,
     standininsert,    standintimeofday, standincontext,    standinquitrequest,    standinhudreset,
     standinhudpost,   standinresetcontrollers, standingive, standinrelease,       standinsetkeys,
-    standintestkey,
+    INPUT_testmenukey,
 };
 
 // The main list table as a fresh program has it.
@@ -327,7 +346,8 @@ void PAUSE_init()
     p.replaycamerarow = 0;
     pausehooks.INPUT_setmenukeys(3);
     pausehooks.PAUSE_loadbesttimes();
-    pausehooks.PAUSE_resetcontrollers();
+    for (CONTROLSLOT& s : controlslots)
+        s = CONTROLSLOT{-1, 0, 2, OPTIONS_get(15), 0, 0, 0, -1};
     p.darkening = darkeningfactor();
     addshades();
 }
@@ -542,9 +562,9 @@ int32_t PAUSE_hotkey(int32_t kind, int32_t machine)
     if (!screen)
         return 0;
     PAUSE_setscreen(screen);
-    if (!PAUSE_isopen())
-        return 0;
-    p.hotkey = 1;
+    // (A screen that closed as it opened leaves no flag behind.)
+    if (PAUSE_isopen())
+        p.hotkey = 1;
     return 1;
 }
 
@@ -645,8 +665,17 @@ void PAUSE_addtitle(const char* text)
 
 void PAUSE_countsides(int32_t* left, int32_t* right)
 {
-    *left = 1;
-    *right = 1;
+    *left = *right = 0;
+    for (const CONTROLSLOT& s : controlslots) {
+        if (s.machine != ps().owner)
+            continue;
+        if (s.side == 0)
+            *left = 1;
+        else if (s.side == 1)
+            *right = 1;
+    }
+    if (!*left && !*right)
+        *left = *right = 1;
 }
 
 void PAUSE_openrecordentry()

@@ -3,11 +3,13 @@
 #include "match/session/pause.h"
 #include "match/session/pausebest.h"
 #include "match/session/pausecamera.h"
+#include "match/session/pausechat.h"
 #include "match/session/pausectl.h"
 #include "match/session/pauseend.h"
 #include "match/session/pausemain.h"
 #include "match/session/pausepractice.h"
 #include "match/session/pausesettings.h"
+#include "match/session/pausestats.h"
 
 namespace kova {
 
@@ -29,12 +31,12 @@ const std::array<MENUSCREEN, PAUSE_SCREENS> pausescreens = {{
     {PAUSE_variantinit, PAUSE_varianttick, PAUSE_practicesetupdraw}, // 9 practice set-up, step 3
     {PAUSE_controllersinit, PAUSE_controllerstick, PAUSE_controllersdraw}, // 10 controller assignment
     standin, // 11 replay and free camera
-    standin, // 12 statistics chart
-    standin, // 13 team sheet, first
-    standin, // 14 practice statistics
-    standin, // 15 team sheet, second
-    standin, // 16 network statistics
-    standin, // 17 chat
+    {PAUSE_chartinit, PAUSE_statstick, PAUSE_statsdraw}, // 12 statistics chart
+    {PAUSE_goalsinit, PAUSE_statstick, PAUSE_statsdraw}, // 13 team sheet, first
+    {PAUSE_practiceloginit, PAUSE_statstick, PAUSE_statsdraw}, // 14 practice statistics
+    {PAUSE_bookingsinit, PAUSE_statstick, PAUSE_statsdraw}, // 15 team sheet, second
+    {PAUSE_machinesinit, PAUSE_statstick, PAUSE_statsdraw}, // 16 network statistics
+    {PAUSE_chatinit, PAUSE_chattick, PAUSE_chatdraw}, // 17 chat
     standin, // 18 team tactics
     standin, // 19 line-up and substitutions
     {PAUSE_camerainit, PAUSE_cameratick, PAUSE_cameradraw}, // 20 camera
