@@ -354,6 +354,7 @@ void PAUSE_installbesthooks()
     pausehooks.PAUSE_insertbesttime = PAUSE_insertbesttime;
 }
 
+const char* PAUSE_briefingtext() { return bestscreen.text; }
 int32_t PAUSE_recordsdrill() { return bestscreen.drill; }
 int32_t PAUSE_recordsside() { return bestscreen.side; }
 

@@ -80,6 +80,8 @@ void PAUSE_resetbesthooks();
 // Fill the manager's records hooks with this module's load, save and insert.
 void PAUSE_installbesthooks();
 
+// The briefing's text before it is broken into lines.
+const char* PAUSE_briefingtext();
 // The drill and side the records table shows.
 int32_t PAUSE_recordsdrill();
 int32_t PAUSE_recordsside();

@@ -1,0 +1,147 @@
+// Test support for the settings, practice, camera, records and end screens:
+// a lone linked machine with the menu manager, scripted menu events from the
+// owner (one word a tick) and the owner's open-menu key.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <initializer_list>
+#include <vector>
+
+#include "frontend/fetest.h"
+#include "lib/sys/timer.h"
+#include "link/fakenet.h"
+#include "link/link.h"
+#include "match/engine/drill.h"
+#include "match/engine/match.h"
+#include "match/engine/stats.h"
+#include "match/session/controls.h"
+#include "match/session/matchloop.h"
+#include "match/session/menu.h"
+#include "match/session/pause.h"
+#include "match/view/camera.h"
+#include "match/view/view.h"
+#include "platform/ipx.h"
+#include "services/fefont.h"
+#include "services/matchsetup.h"
+
+namespace kova {
+
+inline std::deque<int32_t> screensevents; // the owner's event words, one a tick
+inline int32_t screenskeydevice = -1; // the machine whose open-menu key is down
+inline std::vector<int32_t> screenseffects;
+
+inline int32_t screensscripted(int32_t* w0, int32_t* w1, int32_t* w2, int32_t* w3)
+{
+    *w1 = *w2 = 1000; // the pointer far from every zone
+    *w3 = 0;
+    *w0 = 0;
+    if (screensevents.empty())
+        return 0;
+    *w0 = screensevents.front();
+    screensevents.pop_front();
+    return 1;
+}
+inline int32_t screensmenukey(int32_t command, int32_t* device)
+{
+    *device = command == 2 ? screenskeydevice : -1;
+    return *device >= 0;
+}
+inline int32_t screenseffect(int32_t effect)
+{
+    screenseffects.push_back(effect);
+    return 0;
+}
+
+// Run the open screen's tick once for each event word.
+inline void screensrun(std::initializer_list<int32_t> words)
+{
+    for (int32_t w : words) {
+        screensevents.push_back(w);
+        PAUSE_tick();
+    }
+}
+// Choose item n of the open list: down n times, then the first fire.
+inline void screenschoose(int32_t n)
+{
+    for (int32_t i = 0; i < n; i++)
+        screensrun({MENU_DOWN, 0});
+    screensrun({MENU_FIRE1, 0});
+}
+// Let the screen take input (its first ten ticks pass).
+inline void screenssettle()
+{
+    while (pausestate.menuticks < PAUSE_SETTLETICKS)
+        PAUSE_tick();
+}
+// One tick with the open-menu key down on a machine.
+inline void screenskey(int32_t machine)
+{
+    screenskeydevice = machine;
+    PAUSE_tick();
+    screenskeydevice = -1;
+}
+
+class ScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fetestinit();
+        inittimer(100);
+        kova::ticks = libticks = 1000000;
+        for (auto& t : systemtasksubs)
+            t = SYSTASK{};
+        fakeinstances.clear();
+        netproviderreset();
+        netproviderregister(&fakeprovider);
+        SESSION_reset();
+        addsystemtask(fakeclocktask, 0, 0);
+        ipx_configure("none", nullptr, 0);
+        LINK_resethooks();
+        ASSERT_EQ(LINK_init(), 1);
+        CONTROLS_reset();
+        CONTROLS_initmachine();
+        VIEW_reset();
+        VIEW_setwindow(640, 480);
+        FEFONT_set_font(fetestfont());
+        PAUSE_clear();
+        PAUSE_resethooks();
+        MENU_resethooks();
+        menuhooks.INPUT_takemenuevent = screensscripted;
+        menuhooks.INPUT_testmenukey = screensmenukey;
+        menuhooks.AUDIO_playsfx = screenseffect;
+        pausehooks.INPUT_testmenukey = screensmenukey;
+        screensevents.clear();
+        screenseffects.clear();
+        screenskeydevice = -1;
+        pauseart.listfont = pauseart.secondfont = pauseart.titlefont = fetestfont();
+        matchsetup = MATCHSETUP{};
+        matchstate = MATCHSTATE{};
+        matchclock = MATCHCLOCK{};
+        matchstats = MATCHSTATS{};
+        drillstate = DRILLSTATE{};
+        camerastate = CAMERASTATE{};
+        matchstate.phase = 9;
+        matchclock.ticks = 1000;
+    }
+    void TearDown() override
+    {
+        PAUSE_clear();
+        PAUSE_resethooks();
+        MENU_resethooks();
+        LINK_shutdown();
+        SESSION_closeall();
+        runexitlist();
+        ipx_reset();
+        fetestdone();
+    }
+    // Open screen n for the owner and let it take input.
+    static void open(int32_t n, int32_t owner = 0)
+    {
+        pausestate.owner = owner;
+        PAUSE_setscreen(n);
+        screenssettle();
+    }
+};
+
+} // namespace kova
