@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "lib/gfx/font/fonttest.h"
@@ -16,6 +18,7 @@
 #include "lib/sys/testfiles.h"
 #include "match/engine/drill.h"
 #include "match/engine/stats.h"
+#include "match/session/screenstest.h"
 #include "platform/dosfile.h"
 #include "services/matchsetup.h"
 #include "services/svctest.h"
@@ -237,6 +240,197 @@ TEST(BestTimesWrap, BreaksAtBlanksAndAfterHyphens)
     EXPECT_EQ(PAUSE_wraptext(many.c_str(), 40), PAUSE_WRAPLINES);
     EXPECT_STREQ(PAUSE_wrapline(0), "word");
     EXPECT_STREQ(PAUSE_wrapline(PAUSE_WRAPLINES), "");
+}
+
+// ---- the screens -------------------------------------------------------------
+
+std::deque<int32_t> typed; // the name entry's keys, one a tick (0: none)
+int32_t typedkey()
+{
+    if (typed.empty())
+        return 0;
+    int32_t k = typed.front();
+    typed.pop_front();
+    return k;
+}
+int32_t keyboardcalls[3]; // remove, install, flush
+void countremove() { keyboardcalls[0]++; }
+void countinstall() { keyboardcalls[1]++; }
+void countflush() { keyboardcalls[2]++; }
+
+struct BestScreens : ScreensTest {
+    void SetUp() override
+    {
+        ScreensTest::SetUp();
+        matchsetup.gametype = GAME_PRACTICE;
+        PAUSE_defaultbesttimes();
+        PAUSE_resetbesthooks();
+        besthooks = {typedkey, countremove, countinstall, countflush};
+        typed.clear();
+        std::fill(std::begin(keyboardcalls), std::end(keyboardcalls), 0);
+    }
+    void TearDown() override
+    {
+        PAUSE_resetbesthooks();
+        ScreensTest::TearDown();
+    }
+    // Type a key and let go of it.
+    static void type(std::initializer_list<int32_t> keys)
+    {
+        for (int32_t k : keys) {
+            typed.push_back(k);
+            PAUSE_tick();
+            typed.push_back(0);
+            PAUSE_tick();
+        }
+    }
+};
+
+TEST_F(BestScreens, TheBriefingExplainsTheDrillOrSumsItUp)
+{
+    struct CASE {
+        int32_t finished, drill, setpiece, hits, misses;
+        std::vector<int32_t> texts; // "%s." of one text, "%s. %s." of two
+    };
+    // A lone machine counts as both sides: the indicator is -1.
+    const CASE cases[] = {
+        {0, 0, 0, 0, 0, {424}}, {0, 2, 0, 0, 0, {426}}, {0, 4, 1, 0, 0, {162, 43}},
+        {0, 5, 1, 0, 0, {1005, 43}}, {1, 1, 1, 5, 5, {1164}}, {1, 5, 1, 2, 7, {1164}},
+    };
+    for (const CASE& c : cases) {
+        drillstate = DRILLSTATE{};
+        drillstate.finished = c.finished;
+        drillstate.challenge = c.setpiece;
+        drillstate.logged = c.hits + c.misses;
+        for (int32_t e = 0; e < c.hits + c.misses; e++)
+            drillstate.history[e][0] = e < c.hits ? 1 : 0;
+        pausestate.practicedrill = c.drill;
+        open(24);
+        char want[160];
+        auto t = [](int32_t id) { return LANG_text(id) ? LANG_text(id) : ""; };
+        if (c.finished)
+            std::snprintf(want, sizeof want, "%s", t(c.texts[0]));
+        else if (c.texts.size() == 2)
+            std::snprintf(want, sizeof want, "%s. %s.", t(c.texts[0]), t(c.texts[1]));
+        else
+            std::snprintf(want, sizeof want, "%s.", t(c.texts[0]));
+        EXPECT_STREQ(PAUSE_briefingtext(), want) << c.drill;
+        PAUSE_setscreen(0);
+        matchclock.ticks += PAUSE_REOPENGUARD;
+    }
+}
+
+TEST_F(BestScreens, LeavingTheBriefingStartsTheDrillOrEntersTheResult)
+{
+    pausestate.startphase = 1;
+    open(24);
+    screenskey(0);
+    EXPECT_EQ(pausestate.screen, 0);
+    EXPECT_EQ(pausestate.startphase, 0);
+    EXPECT_EQ(pausestandins.lasthudpost, 21);
+
+    // Afterwards: a result that does not enter goes to the main list.
+    playdrill(0, 1, 4, 10, 100);
+    matchclock.ticks += PAUSE_REOPENGUARD;
+    open(24);
+    screensrun({MENU_FIRE1, 0});
+    EXPECT_EQ(pausestate.screen, 1);
+    EXPECT_EQ(pausestate.insertresult, -1);
+    // One that enters asks for the name on its row.
+    PAUSE_setscreen(0);
+    playdrill(0, 1, 9, 10, 100);
+    matchclock.ticks += PAUSE_REOPENGUARD;
+    open(24);
+    screensrun({MENU_CANCEL, 0});
+    EXPECT_EQ(pausestate.screen, 26);
+    EXPECT_EQ(pausestate.insertresult, 0);
+    EXPECT_STREQ(PAUSE_bestrow(0, 1, 0)->name, "_");
+}
+
+TEST_F(BestScreens, TypingTheName)
+{
+    playdrill(3, 0, 10, 10, 100);
+    pausestate.practicedrill = 3;
+    pausestate.insertresult = PAUSE_insertbesttime();
+    ASSERT_EQ(pausestate.insertresult, 0);
+    pausestate.owner = 0;
+    typed = {'Z'}; // waiting when the screen opens: taken as the last key
+    PAUSE_setscreen(26);
+    EXPECT_EQ(keyboardcalls[0], 1);
+    EXPECT_EQ(pausestandins.lastmenukeys, 2);
+    screenssettle();
+    EXPECT_GE(keyboardcalls[2], 9); // the first ticks only flush the keys
+    BESTROW* row = PAUSE_bestrow(3, 0, 0);
+    type({8}); // Backspace on an empty name
+    EXPECT_STREQ(row->name, "_");
+    type({'A', 'n', 'n', 'x', 0x4B00});
+    EXPECT_STREQ(row->name, "Ann_");
+    EXPECT_EQ(PAUSE_bestnamelength(), 3);
+    // A held key acts once.
+    typed = {'a', 'a', 'a', 0};
+    for (int i = 0; i < 4; i++)
+        PAUSE_tick();
+    EXPECT_STREQ(row->name, "Anna_");
+    type({13});
+    EXPECT_STREQ(row->name, "Anna");
+    EXPECT_EQ(pausestate.screen, 25);
+    EXPECT_EQ(pausestandins.lastmenukeys, 3);
+    EXPECT_EQ(keyboardcalls[1], 1);
+    EXPECT_NE(std::find(screenseffects.begin(), screenseffects.end(), MENU_SFXPRESS), screenseffects.end());
+}
+
+TEST_F(BestScreens, NamesStopAt28CharactersOr250Pixels)
+{
+    // The test font: 6 pixels a character, so 28 characters fit.
+    for (int32_t advance : {6, 10}) {
+        std::vector<TESTGLYPH> glyphs;
+        for (uint32_t c = 32; c < 256; c++)
+            glyphs.push_back({c, {"."}, advance});
+        pauseart.secondfont = toblock(buildtestfont(4, glyphs, 10, 3), "font");
+        PAUSE_defaultbesttimes();
+        playdrill(1, 1, 10, 10, 10);
+        pausestate.practicedrill = 1;
+        pausestate.insertresult = PAUSE_insertbesttime();
+        ASSERT_EQ(pausestate.insertresult, 0);
+        pausestate.owner = 0;
+        PAUSE_setscreen(26);
+        screenssettle();
+        for (int i = 0; i < 40; i++)
+            type({i % 2 ? 'b' : 'c'});
+        const int32_t want = advance == 6 ? 28 : 24; // 25 x 10 is not narrower than 250
+        EXPECT_EQ(PAUSE_bestnamelength(), want) << advance;
+        screenskey(0); // the open-menu key finishes too
+        EXPECT_EQ(std::strlen(PAUSE_bestrow(1, 1, 0)->name), size_t(want));
+        EXPECT_EQ(pausestate.screen, 25);
+        PAUSE_setscreen(0);
+        matchclock.ticks += PAUSE_REOPENGUARD;
+    }
+}
+
+TEST_F(BestScreens, TheRecordsTableTurnsThroughDrillsAndSides)
+{
+    pausestate.practicedrill = 4;
+    drillstate.humanside = 2;
+    open(25);
+    EXPECT_EQ(PAUSE_recordsdrill(), 4);
+    EXPECT_EQ(PAUSE_recordsside(), 1);
+    ASSERT_GE(menustate.focus, 0);
+    const int32_t first = menustate.focus;
+    screensrun({MENU_FIRE1, 0}); // record 0: the next drill
+    EXPECT_EQ(PAUSE_recordsdrill(), 5);
+    screensrun({MENU_FIRE1, 0});
+    EXPECT_EQ(PAUSE_recordsdrill(), 0);
+    screenseffects.clear();
+    screensrun({MENU_LEFT, 0}); // wraps to the exit record
+    EXPECT_EQ(menustate.focus, first + 2);
+    EXPECT_EQ(screenseffects.front(), MENU_SFXFOCUS);
+    screensrun({MENU_RIGHT, 0, MENU_RIGHT, 0});
+    EXPECT_EQ(menustate.focus, first + 1);
+    screensrun({MENU_FIRE1, 0}); // record 1: the other side
+    EXPECT_EQ(PAUSE_recordsside(), 0);
+    EXPECT_EQ(pausestate.screen, 25);
+    screensrun({MENU_RIGHT, 0, MENU_FIRE1, 0}); // the exit
+    EXPECT_EQ(pausestate.screen, 1);
 }
 
 } // namespace
