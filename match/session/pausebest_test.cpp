@@ -294,7 +294,7 @@ TEST_F(BestScreens, TheBriefingExplainsTheDrillOrSumsItUp)
     };
     // A lone machine counts as both sides: the indicator is -1.
     const CASE cases[] = {
-        {0, 0, 0, 0, 0, {424}}, {0, 2, 0, 0, 0, {426}}, {0, 4, 1, 0, 0, {162, 43}},
+        {0, 0, 0, 0, 0, {424}},      {0, 2, 0, 0, 0, {426}},  {0, 4, 1, 0, 0, {162, 43}},
         {0, 5, 1, 0, 0, {1005, 43}}, {1, 1, 1, 5, 5, {1164}}, {1, 5, 1, 2, 7, {1164}},
     };
     for (const CASE& c : cases) {
@@ -431,6 +431,39 @@ TEST_F(BestScreens, TheRecordsTableTurnsThroughDrillsAndSides)
     EXPECT_EQ(pausestate.screen, 25);
     screensrun({MENU_RIGHT, 0, MENU_FIRE1, 0}); // the exit
     EXPECT_EQ(pausestate.screen, 1);
+}
+
+} // namespace
+} // namespace kova
+
+namespace kova {
+namespace {
+
+class BestFrame : public ScreensFrame { };
+
+TEST_F(BestFrame, OverAMatchFrameInTwoLanguages)
+{
+    matchsetup.gametype = GAME_PRACTICE;
+    PAUSE_defaultbesttimes();
+    std::vector<std::pair<std::string, std::string>> pngs;
+    for (int32_t language : {0, 1}) {
+        ASSERT_GE(LANG_load(language), 0);
+        const std::string l = "_lang" + std::to_string(language);
+        drillstate = DRILLSTATE{};
+        drillstate.challenge = 1;
+        pausestate.practicedrill = 2;
+        pngs.push_back(shoot(24, "best24" + l, "150,200,489,280"));
+        pausestate.practicedrill = 5;
+        pngs.push_back(shoot(25, "best25_penalties" + l, "50,150,589,274"));
+        pausestate.practicedrill = 0;
+        pngs.push_back(shoot(25, "best25_corners" + l, "50,150,589,274"));
+        playdrill(0, 1, 8, 10, 100);
+        pausestate.insertresult = PAUSE_insertbesttime();
+        std::strcpy(PAUSE_bestrow(0, 1, pausestate.insertresult)->name, "Typing_");
+        pngs.push_back(shoot(26, "best26" + l, "50,150,589,274"));
+        PAUSE_defaultbesttimes();
+    }
+    check(pngs, 3000);
 }
 
 } // namespace

@@ -27,8 +27,8 @@ TEST_F(Camera, ModesByVenue)
         matchsetup.venue = venue;
         open(20);
         const std::vector<int32_t> modes(camerascreen.modes.begin(), camerascreen.modes.begin() + camerascreen.count);
-        const std::vector<int32_t> want =
-            venue == 3 ? std::vector<int32_t>{0, 2, 6, 7} : std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7};
+        const std::vector<int32_t> want = venue == 3 ? std::vector<int32_t>{0, 2, 6, 7}
+                                                     : std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7};
         EXPECT_EQ(modes, want);
         EXPECT_EQ(menustate.visible, std::min(camerascreen.count, 6));
         PAUSE_setscreen(0);
@@ -48,8 +48,7 @@ TEST_F(Camera, ChoosingAMode)
         {2, 2, 2, 2, {}}, // the mode in use: nothing
         {2, 2, 7, 7, {7}}, // the fixed camera: requested before it is set
         {7, 7, 0, 0, {0}}, // leaving the fixed camera: set first, so the request is taken
-        {7, 7, 7, 7, {}},
-        {15, 2, 5, 5, {}}, // during the camera's own sequence: only set
+        {7, 7, 7, 7, {}},  {15, 2, 5, 5, {}}, // during the camera's own sequence: only set
         {15, 2, 7, 7, {}},
     };
     for (const CASE& c : cases) {
@@ -82,6 +81,28 @@ TEST_F(Camera, OnlyTheOwnersMachineChangesItsCamera)
     open(20);
     screensrun({MENU_CANCEL, 0});
     EXPECT_EQ(pausestate.screen, 1);
+}
+
+} // namespace
+} // namespace kova
+
+namespace kova {
+namespace {
+
+class CameraFrame : public ScreensFrame { };
+
+TEST_F(CameraFrame, OverAMatchFrameInTwoLanguages)
+{
+    std::vector<std::pair<std::string, std::string>> pngs;
+    for (int32_t language : {0, 1}) {
+        ASSERT_GE(LANG_load(language), 0);
+        for (int32_t venue : {0, 3}) {
+            matchsetup.venue = venue;
+            pngs.push_back(shoot(20, "camera_venue" + std::to_string(venue) + "_lang" + std::to_string(language),
+                                 "150,116,490,362"));
+        }
+    }
+    check(pngs, 5000);
 }
 
 } // namespace

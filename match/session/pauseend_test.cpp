@@ -46,3 +46,21 @@ TEST_F(EndChoice, TheChoiceSetsThePeriodsThatFollow)
 
 } // namespace
 } // namespace kova
+
+namespace kova {
+namespace {
+
+class EndChoiceFrame : public ScreensFrame { };
+
+TEST_F(EndChoiceFrame, OverAMatchFrameInTwoLanguages)
+{
+    std::vector<std::pair<std::string, std::string>> pngs;
+    for (int32_t language : {0, 1}) {
+        ASSERT_GE(LANG_load(language), 0);
+        pngs.push_back(shoot(27, "end27_lang" + std::to_string(language), "159,116,479,362"));
+    }
+    check(pngs, 5000);
+}
+
+} // namespace
+} // namespace kova

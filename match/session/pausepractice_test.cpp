@@ -84,3 +84,24 @@ TEST_F(Practice, BackingOut)
 
 } // namespace
 } // namespace kova
+
+namespace kova {
+namespace {
+
+class PracticeFrame : public ScreensFrame { };
+
+TEST_F(PracticeFrame, OverAMatchFrameInTwoLanguages)
+{
+    matchsetup.gametype = GAME_PRACTICE;
+    std::vector<std::pair<std::string, std::string>> pngs;
+    for (int32_t language : {0, 1}) {
+        ASSERT_GE(LANG_load(language), 0);
+        for (int32_t screen : {7, 8, 9})
+            pngs.push_back(shoot(screen, "practice" + std::to_string(screen) + "_lang" + std::to_string(language),
+                                 "180,130,459,349"));
+    }
+    check(pngs, 5000);
+}
+
+} // namespace
+} // namespace kova

@@ -133,3 +133,24 @@ TEST_F(Settings, LeavingTheStartSettingsAppliesTheMatchLength)
 
 } // namespace
 } // namespace kova
+
+namespace kova {
+namespace {
+
+class SettingsFrame : public ScreensFrame { };
+
+TEST_F(SettingsFrame, OverAMatchFrameInTwoLanguages)
+{
+    OPTIONS_reset();
+    std::vector<std::pair<std::string, std::string>> pngs;
+    for (int32_t language : {0, 1}) {
+        ASSERT_GE(LANG_load(language), 0);
+        for (int32_t screen : {4, 5, 6})
+            pngs.push_back(shoot(screen, "settings" + std::to_string(screen) + "_lang" + std::to_string(language),
+                                 "50,140,589,339"));
+    }
+    check(pngs, 5000);
+}
+
+} // namespace
+} // namespace kova

@@ -145,3 +145,68 @@ protected:
 };
 
 } // namespace kova
+
+#include "match/session/hudtest.h"
+
+namespace kova {
+
+// Screens drawn by the manager over a seeded match frame, with the menu art
+// of the synthetic disc, written as PNGs under the build folder.
+class ScreensFrame : public HudFrame {
+protected:
+    std::string bare;
+    void SetUp() override
+    {
+        HudFrame::SetUp();
+        if (!started)
+            return;
+        bare = write(VIEWHOST_frame(1), "screens_bare");
+        PAUSE_clear();
+        PAUSE_resethooks();
+        MENU_resethooks();
+        menuhooks.AUDIO_playsfx = screenseffect;
+        PAUSE_init();
+        PAUSE_remapart();
+    }
+    void TearDown() override
+    {
+        if (started) {
+            VIEW_hooks.PAUSE_draw = [] {};
+            PAUSE_clear();
+            PAUSE_resethooks();
+            MENU_resethooks();
+        }
+        HudFrame::TearDown();
+    }
+    // Build the screen for this machine as its own and write the next frame
+    // with it drawn (the switch itself would wait for the other machines);
+    // the box is where the screen draws ("x0,y0,x1,y1").
+    std::pair<std::string, std::string> shoot(int32_t screen, const std::string& name, const std::string& box)
+    {
+        pausestate.owner = LINK_getownid();
+        pausestate.screen = screen;
+        pausestate.current = &pausescreens[size_t(screen)];
+        pausestate.current->init();
+        VIEW_hooks.PAUSE_draw = pausestate.current->draw;
+        zonerect(0, 0, 640, 480);
+        std::pair<std::string, std::string> png{write(VIEWHOST_frame(1), name), box};
+        VIEW_hooks.PAUSE_draw = [] {};
+        pausestate.screen = 0;
+        pausestate.current = &pausescreens[0];
+        return png;
+    }
+    // Every PNG is a whole screen that differs from the bare frame in its box.
+    void check(const std::vector<std::pair<std::string, std::string>>& pngs, int32_t least)
+    {
+        std::vector<HUDDIFF> d = huddiffs(bare, pngs);
+        ASSERT_EQ(d.size(), pngs.size());
+        for (size_t k = 0; k < d.size(); k++) {
+            SCOPED_TRACE(pngs[k].first);
+            EXPECT_EQ(d[k].w, 640);
+            EXPECT_EQ(d[k].h, 480);
+            EXPECT_GT(d[k].inside, least);
+        }
+    }
+};
+
+} // namespace kova
