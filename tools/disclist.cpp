@@ -2,6 +2,7 @@
 // run.
 #include "tools/asfwriter.h"
 #include "tools/bankwriter.h"
+#include "tools/besttimewriter.h"
 #include "tools/crowdwriter.h"
 #include "tools/disc.h"
 #include "tools/feartwriter.h"
@@ -42,6 +43,7 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"commentary speech", writespeech},
         {"modem list", writemodems},
         {"match art", writegameart},
+        {"practice records", writebesttimes},
         {"installer art, fonts and README files", writeinstallart},
     };
     return list;

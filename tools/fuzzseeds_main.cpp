@@ -11,6 +11,7 @@
 
 #include "lib/sys/bytes.h"
 #include "tools/bankwriter.h"
+#include "tools/besttimewriter.h"
 #include "tools/fontwriter.h"
 #include "tools/formwriter.h"
 #include "tools/iartwriter.h"
@@ -149,6 +150,8 @@ std::map<std::string, std::vector<BYTES>> seeds()
     // one and one out of every range.
     s["instdata_fuzz"] = {BYTES{2, 3, 1, 0x0B, 4}, BYTES{5, 6, 0, 0x0F, 26}, BYTES{1, 2},
                           BYTES{0xFF, 9, 7, 0xF3, 0}};
+    s["pausebest_fuzz"] = {BESTTIMEWRITER_file(BESTTIMEWRITER_defaults()),
+                           BESTTIMEWRITER_broken(BESTTIMEWRITER_defaults(), BESTTIMEFAULT::unterminated)};
     s["instreadme_fuzz"] = {IART_readme(0), IART_readme(3), text("\x50" "A line\r\n\r\nAnother, longer line\tof text.\n")};
     return s;
 }

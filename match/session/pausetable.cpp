@@ -1,11 +1,16 @@
 // The in-match screens by number, one line a screen. A screen whose module
 // is not there yet is a stand-in that closes the menu as soon as it opens.
 #include "match/session/pause.h"
+#include "match/session/pausebest.h"
+#include "match/session/pausecamera.h"
 #include "match/session/pausechat.h"
 #include "match/session/pausectl.h"
+#include "match/session/pauseend.h"
 #include "match/session/pauselineup.h"
 #include "match/session/pausemain.h"
+#include "match/session/pausepractice.h"
 #include "match/session/pausereplay.h"
+#include "match/session/pausesettings.h"
 #include "match/session/pausestats.h"
 #include "match/session/pausetactics.h"
 
@@ -21,12 +26,12 @@ const std::array<MENUSCREEN, PAUSE_SCREENS> pausescreens = {{
     {PAUSE_mainlistinit, PAUSE_mainlisttick, PAUSE_mainlistdraw}, // 1 main list
     {PAUSE_leaveinit, PAUSE_leavetick, PAUSE_leavedraw}, // 2 leave the match
     {PAUSE_quitinit, PAUSE_leavetick, PAUSE_leavedraw}, // 3 leave the game
-    standin, // 4 settings, first set
-    standin, // 5 settings, second set
-    standin, // 6 settings, third set
-    standin, // 7 practice set-up, step 1
-    standin, // 8 practice set-up, step 2
-    standin, // 9 practice set-up, step 3
+    {PAUSE_matchsettingsinit, PAUSE_settingstick, PAUSE_settingsdraw}, // 4 settings, first set
+    {PAUSE_settingsinit, PAUSE_settingstick, PAUSE_settingsdraw}, // 5 settings, second set
+    {PAUSE_practicesettingsinit, PAUSE_settingstick, PAUSE_settingsdraw}, // 6 settings, third set
+    {PAUSE_setpieceinit, PAUSE_setpiecetick, PAUSE_practicesetupdraw}, // 7 practice set-up, step 1
+    {PAUSE_drillinit, PAUSE_drilltick, PAUSE_practicesetupdraw}, // 8 practice set-up, step 2
+    {PAUSE_variantinit, PAUSE_varianttick, PAUSE_practicesetupdraw}, // 9 practice set-up, step 3
     {PAUSE_controllersinit, PAUSE_controllerstick, PAUSE_controllersdraw}, // 10 controller assignment
     {PAUSE_replayinit, PAUSE_replaytick, PAUSE_replaydraw}, // 11 replay and free camera
     {PAUSE_chartinit, PAUSE_statstick, PAUSE_statsdraw}, // 12 statistics chart
@@ -37,14 +42,14 @@ const std::array<MENUSCREEN, PAUSE_SCREENS> pausescreens = {{
     {PAUSE_chatinit, PAUSE_chattick, PAUSE_chatdraw}, // 17 chat
     {PAUSE_tacticsinit, PAUSE_tacticstick, PAUSE_tacticsdraw}, // 18 team tactics
     {PAUSE_lineupinit, PAUSE_lineuptick, PAUSE_lineupdraw}, // 19 line-up and substitutions
-    standin, // 20 camera
+    {PAUSE_camerainit, PAUSE_cameratick, PAUSE_cameradraw}, // 20 camera
     {PAUSE_changedrillinit, PAUSE_practiceconfirmtick, PAUSE_practiceconfirmdraw}, // 21 change drill
     {PAUSE_restartdrillinit, PAUSE_practiceconfirmtick, PAUSE_practiceconfirmdraw}, // 22 restart drill
     {PAUSE_restartinit, PAUSE_practiceconfirmtick, PAUSE_practiceconfirmdraw}, // 23 restart practice
-    standin, // 24 practice briefing and result
-    standin, // 25 practice records
-    standin, // 26 record name entry
-    standin, // 27 end-of-match choice
+    {PAUSE_briefinginit, PAUSE_briefingtick, PAUSE_briefingdraw}, // 24 practice briefing and result
+    {PAUSE_recordsinit, PAUSE_recordstick, PAUSE_recordsdraw}, // 25 practice records
+    {PAUSE_nameentryinit, PAUSE_nameentrytick, PAUSE_recordsdraw}, // 26 record name entry
+    {PAUSE_endinit, PAUSE_endtick, PAUSE_enddraw}, // 27 end-of-match choice
 }};
 
 } // namespace kova
