@@ -9,9 +9,11 @@
 #include "game/audio/audio.h"
 #include "game/audio/patch.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/key.h"
 #include "lib/sys/random.h"
 #include "lib/sys/timer.h"
 #include "match/engine/discipline.h"
+#include "match/engine/drill.h"
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
 #include "match/engine/testhost.h"
@@ -51,6 +53,7 @@ struct HOSTRUN {
     size_t nextcapture = 0;
     int32_t goals = 0;
     int32_t modeframes = 0, lastmode = -1;
+    int32_t finishedframes = 0;
     bool kickoff = false, goal = false, replay = false, menu = false, highlights = false;
 };
 HOSTRUN hostrun;
@@ -129,6 +132,13 @@ void hostflip()
         h.setup->onframe(r.frames);
     if (h.setup->maxframes > 0 && r.frames >= h.setup->maxframes)
         MATCHLOOP_quit();
+    // A practice whose target is reached ends at the end-of-play menu; the
+    // host's player leaves there (ten seconds on).
+    if (matchsetup.gametype == GAME_PRACTICE && drillstate.finished) {
+        r.drillfinished = 1;
+        if (++h.finishedframes == 600)
+            MATCHLOOP_quit();
+    }
     clockframe();
 }
 
@@ -198,6 +208,7 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         return 1;
     }
     input_attach();
+    initkey(); // the library's keyboard handler, as the front end installs it
     MODEL_setart(0); // the full player art
     if (!script.empty()) {
         std::string error;
@@ -246,6 +257,7 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     MATCHLOOP_resetcalls();
     matchloop.drilltype = setup.drilltype;
     matchloop.drillvariant = setup.drillvariant;
+    drillstate.challenge = setup.challenge;
     MATCHLOOP_calls.INTRO_getcontext = hostcontext;
     MATCHLOOP_calls.INTRO_floodlights = hostfloodlights;
     MATCHLOOP_calls.stepdone = hoststep;
@@ -290,11 +302,13 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         soundcard_stop();
     }
     platform_stopinterrupts();
+    restorekey();
     restoretimer();
     r.score[0] = matchstats.score[0];
     r.score[1] = matchstats.score[1];
     r.periods = matchloop.period;
     r.finished = matchloop.exitstate != EXIT_LEAVE ? 1 : 0;
+    r.attempts = drillstate.attempts;
     capture("final");
     if (hostrun.digests)
         std::fclose(hostrun.digests);

@@ -24,6 +24,7 @@ struct MATCHHOSTSETUP {
     int32_t levelrule = 3;
     int32_t skill = 1;
     int32_t drilltype = 0, drillvariant = 0;
+    int32_t challenge = 1; // practice against the drill's target (the set-up screens' choice)
     int32_t seed = 1; // the match seed (option 25)
     int32_t context = 0, floodlights = 0; // what the front end would answer
     int32_t autoreplay = 1;
@@ -48,6 +49,7 @@ struct MATCHHOSTRESULT {
     int32_t periods = 0;
     int32_t shootout = 0; // 1 when the shoot-out was reached
     int32_t finished = 0; // 1 when the match ran to its end (no early exit)
+    int32_t drillfinished = 0, attempts = 0; // practice: the target reached, attempts made
     uint64_t digest = 0; // of the last step
     std::vector<std::string> captures; // files written
 };

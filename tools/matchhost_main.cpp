@@ -1,6 +1,6 @@
 // matchhost: plays one match of the disc's teams through the session loop.
 //   matchhost [out=DIR] [teams=L,N,L,N] [venue=0-3] [weather=0-3] [length=0-6]
-//             [type=0-5] [level=N] [skill=0-2] [drill=TYPE,VARIANT] [seed=N]
+//             [type=0-5] [level=N] [skill=0-2] [drill=TYPE,VARIANT] [challenge=0|1] [seed=N]
 //             [context=0-3] [lit=0|1] [keyboard=0-2] [replays=0|1] [random=N] [rand15=N]
 //             [fps=N] [capture=S,S,...] [events=0|1] [digests=FILE]
 //             [frames=N] [disc=PATH]
@@ -21,7 +21,7 @@ namespace {
 int matchhostusage()
 {
     std::fprintf(stderr, "usage: matchhost [out=DIR] [teams=L,N,L,N] [venue=N] [weather=N] [length=N] [type=N]\n"
-                         "                 [level=N] [skill=N] [drill=T,V] [seed=N] [context=N] [lit=0|1]\n"
+                         "                 [level=N] [skill=N] [drill=T,V] [challenge=0|1] [seed=N] [context=N] [lit=0|1]\n"
                          "                 [keyboard=0-2] [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
                          "                 [events=0|1] [digests=FILE] [frames=N] [disc=PATH]\n");
     return 2;
@@ -57,7 +57,9 @@ int matchhostrun(int argc, char** argv)
         else if (key == "drill") {
             if (std::sscanf(v.c_str(), "%d,%d", &s.drilltype, &s.drillvariant) != 2)
                 return matchhostusage();
-        } else if (key == "seed")
+        } else if (key == "challenge")
+            s.challenge = n != 0;
+        else if (key == "seed")
             s.seed = n;
         else if (key == "context")
             s.context = n & 3;
@@ -95,6 +97,9 @@ int matchhostrun(int argc, char** argv)
     MATCHHOSTRESULT r;
     if (int e = MATCHHOST_run(s, &r))
         return e;
+    if (s.gametype == 4)
+        std::printf("matchhost: practice %s after %d attempts (%d-%d)\n", r.drillfinished ? "finished" : "left",
+                    int(r.attempts), int(r.score[0]), int(r.score[1]));
     std::printf("matchhost: %d-%d after %d periods, %d steps, %d frames%s%s, digest %016llx, %d frames written\n",
                 int(r.score[0]), int(r.score[1]), int(r.periods), int(r.steps), int(r.frames),
                 r.shootout ? ", shoot-out" : "", r.finished ? "" : ", left early",
