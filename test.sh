@@ -62,6 +62,44 @@ for f in $(find build-fuzz -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort)
   "$f" -seed=1 -runs="${KOVA_FUZZ_RUNS:-20000}" -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
   rm -rf "$corpus"
 done
+# A match played in the real window (Xvfb) with its sound to a WAV file: a
+# keyboard script against the computer, halves of 2 minutes on the real
+# timer, from the controller screen to the final whistle; its frames read
+# back by the stock PNG reader, sound in every minute of the WAV and none
+# clipped. Then a computer play-off, still level after extra time, to the
+# shoot-out in the window on the host's virtual clock.
+accept=build/matchaccept
+rm -rf "$accept" && mkdir -p "$accept"
+for i in $(seq 1 200); do
+  printf '+600 key right down\n+500 key right up\n+50 key a down\n+80 key a up\n'
+  printf '+400 key up down\n+400 key up up\n+50 key s down\n+80 key s up\n+300 key left down\n+300 key left up\n'
+done > "$accept/keys.txt"
+KOVA_VIDEO=window KOVA_AUDIO="wav:$accept/match.wav" KOVA_INPUT="$accept/keys.txt" KOVA_DISC="$PWD/build/disc" \
+  timeout 900 xvfb-run -a build/tools/matchhost fps=0 keyboard=1 level=0 seed=7 out="$accept" capture=300,1800 | tee "$accept/match.txt"
+grep -q "after 2 periods" "$accept/match.txt"
+/usr/bin/python3 - "$accept" <<'PY'
+import glob, sys, png
+shots = sorted(glob.glob(sys.argv[1] + "/*.png"))
+names = [s.rsplit("/", 1)[1] for s in shots]
+for need in ("kickoff.png", "highlights.png", "final.png", "step300.png"):
+    assert need in names, need + " missing"
+for s in shots:
+    w, h, rows, info = png.Reader(filename=s).read()
+    rows = list(rows)
+    assert (w, h) == (640, 480) and len(rows) == 480, s
+    assert len(set(b for r in rows[::16] for b in r)) > 8, s + " is blank"
+print("frames:", " ".join(names))
+PY
+minutes=$(sox "$accept/match.wav" -n stat 2>&1 | awk '/Length/ {print int($3 / 60)}')
+[ "$minutes" -ge 3 ]
+for m in $(seq 0 $((minutes - 1))); do
+  sox "$accept/match.wav" -n trim $((m * 60)) 60 stat 2>&1 | awk -v m="$m" '
+    /RMS     amplitude/ {rms = $3} /Maximum amplitude/ {hi = $3} /Minimum amplitude/ {lo = $3}
+    END {if (rms < 0.001 || hi >= 0.999 || lo <= -0.999) {print "minute " m ": rms " rms " peak " hi " " lo; exit 1}}'
+done
+KOVA_VIDEO=window KOVA_AUDIO=none KOVA_DISC="$PWD/build/disc" timeout 300 xvfb-run -a build/tools/matchhost \
+  type=3 level=2 seed=1 fps=60 out="$accept/playoff" | tee "$accept/playoff.txt"
+grep -q "shoot-out" "$accept/playoff.txt"
 # Whole matches from kick-off to the final whistle, headless, over varied
 # set-ups: 128 seeds, the first 8 with 45-minute halves (two processes at
 # once, the same matches as one run of --seeds 128 --long 8). A match that
