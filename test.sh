@@ -120,4 +120,26 @@ cmp build/matchsweep.txt build-asan/matchsweep.txt || sweep=1
 timeout 300 build/matchsweep --quiet --seeds 14 --long 0 --playonly --digestsonly --digests build/matchsweep-play.txt || sweep=1
 timeout 300 build/matchsweep --quiet --seeds 14 --long 0 --vary --digestsonly --digests build/matchsweep-vary.txt || sweep=1
 cmp build/matchsweep-play.txt build/matchsweep-vary.txt || sweep=1
+# The same as broadcast: the camera, the director and the action replays
+# bound, every step recorded. Replayed frames must equal the live ones, no
+# presentation handler may run on after the final whistle, and the engine's
+# digests must not change with the camera mode or the library generator.
+KOVA_DISC="$PWD/build/disc" timeout 600 build/tools/broadcastsweep --quiet --gate --vary --seeds 48 || sweep=1
+# Frames of eight of them as a viewer sees them (first corner, first goal,
+# its replay, the final whistle), read back by the stock PNG reader.
+rm -rf build/broadcast-frames
+KOVA_DISC="$PWD/build/disc" timeout 300 build/tools/broadcastsweep --quiet --gate --seeds 8 --frames build/broadcast-frames || sweep=1
+/usr/bin/python3 - build/broadcast-frames <<'PY' || sweep=1
+import glob, sys
+from PIL import Image
+names = sorted(glob.glob(sys.argv[1] + "/*.png"))
+for kind in ("_corner", "_goal", "_replay", "_final"):
+    assert any(kind in n for n in names), "no frame of kind " + kind
+for n in names:
+    im = Image.open(n)
+    im.load()
+    assert im.size == (640, 480), n
+    assert len(set(im.convert("RGB").getdata())) > 16, n + " looks empty"
+print(len(names), "broadcast frames read back")
+PY
 [ "$sweep" = 0 ]

@@ -218,6 +218,10 @@ void VIEWHOST_start(const VIEWSETUP& s)
         c.venue = s.venuetype;
         c.weather = s.weather;
         c.onpitch[0] = c.onpitch[1] = indoor ? 6 : 11;
+        c.gametype = s.gametype, c.levelrule = s.levelrule, c.halfminutes = s.halfminutes;
+        c.humans = s.humans;
+        matchsetup.gametype = s.gametype, matchsetup.levelrule = s.levelrule;
+        matchsetup.halflength = s.halfminutes;
         // Eleven-a-side shapes outdoors (the engine cuts a side to six for
         // a six-a-side formation).
         for (int t = 0; t < 2; t++) {
@@ -227,7 +231,8 @@ void VIEWHOST_start(const VIEWSETUP& s)
         }
         TEAMSEL_indoor = indoor;
         TESTHOST::startmatch(c);
-        MATCH_startperiod(0, &TESTHOST::periods[0]);
+        if (!s.deferkickoff)
+            MATCH_startperiod(0, &TESTHOST::periods[0]);
         MODEL_setart(0);
         KIT_setteams();
     }

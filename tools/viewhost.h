@@ -29,6 +29,15 @@ struct VIEWSETUP {
     // With players: the camera, the director and the replays bound to the
     // engine as the match session binds them (replays on).
     int32_t bound = 0;
+    // The match's rules with players: game type, level-score rule and the
+    // half length in minutes.
+    int32_t gametype = 0, levelrule = 3, halfminutes = 2;
+    // With players: the caller starts the first period itself, once its own
+    // hooks are bound (what the kick-off raises is then seen).
+    int32_t deferkickoff = 0;
+    // Scripted human controllers (0 none, 1 team 0, 2 both), from the clock
+    // alone as the engine's headless host scripts them.
+    int32_t humans = 0;
 };
 
 // One frame as drawn: the play window's indexed pixels (640 x 480 page) and

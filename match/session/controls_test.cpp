@@ -16,6 +16,7 @@
 #include "lib/sys/bytes.h"
 #include "lib/sys/init.h"
 #include "lib/sys/testabort.h"
+#include "lib/sys/testfiles.h"
 #include "lib/sys/timer.h"
 #include "lib/sys/joy.h"
 #include "lib/sys/key.h"
@@ -29,11 +30,13 @@
 #include "match/view/camera.h"
 #include "platform/gameport.h"
 #include "platform/mouse.h"
+#include "platform/padlib.h"
 #include "platform/cpu.h"
 #include "platform/ipx.h"
 #include "platform/serial.h"
 #include "services/grip.h"
 #include "services/options.h"
+#include "tools/gripwriter.h"
 
 namespace kova {
 namespace {
@@ -517,6 +520,45 @@ TEST_F(Controls, TheMenuReadsEveryDeviceOfTheMachine)
     controls.menuowner = 0;
     INPUT_setmenukeys(1);
     EXPECT_EQ(ctrlstate.menukeyset.load(), 13);
+}
+
+TEST_F(Controls, PadsThroughThePadLibrary)
+{
+    SCRATCHDRIVE drive;
+    unsetenv("GRIP");
+    padlib_reset();
+    padlib_usehost(0);
+    drive.put("GRIP.GLL", GRIPWRITER_file());
+    padlib_scriptpad(2, 10);
+    GRIP_load();
+    CONTROLS_setup();
+    ASSERT_EQ(controls.padcount, 1);
+    EXPECT_EQ(controls.padslots[0], 1);
+    EXPECT_EQ(controls.devicecount, 3);
+    EXPECT_EQ(CONTROLS_buttoncount(DEVICE_STICK), 8);
+    bind(0, 0, 3, DEVICE_STICK);
+    CONTROLS_assign();
+    EXPECT_EQ(localcontrollers[3].buttons, 4);
+    // The pad's buttons (bit n button n) and what reaches the engine.
+    const uint32_t cases[][2] = {
+        {0, 0},          {4, 0x10},      {8, 0x20},          {16, 0x40},         {4 | 8, 0x2000}, {4 | 16, 0x4000},
+        {64, 0x100},     {128, 0x200},   {32, 0x80},         {2, 0x800},         {1, 0x1000},     {1 | 2 | 32 | 4, 0x1890},
+    };
+    for (auto& c : cases) {
+        padlib_scriptbuttons(2, c[0]);
+        SENT s = step();
+        ASSERT_EQ(s.kind, LINK_FRAME);
+        EXPECT_EQ(CONTROLS_decode(s.codes[3]), int32_t(c[1])) << c[0];
+    }
+    padlib_scriptbuttons(2, 0);
+    padlib_scriptaxis(2, 0, PADLIB_AXISMAX);
+    EXPECT_EQ(step().codes[3], 4);
+    // Both shoulders at once are the front end's pause.
+    padlib_scriptbuttons(2, 1 | 2);
+    EXPECT_EQ(CONTROLS_readmenu() & 0x8000, 0x8000);
+    EXPECT_EQ(CONTROLS_anyinput(), 1);
+    GRIP_shutdown();
+    padlib_reset();
 }
 
 TEST_F(Controls, ButtonCountsByDevice)

@@ -10,6 +10,7 @@
 #include "lib/gfx/zone.h"
 #include "lib/sys/print.h"
 #include "lib/sys/timer.h"
+#include "match/session/controls.h"
 #include "services/fefont.h"
 #include "services/fepal.h"
 
@@ -17,24 +18,9 @@ namespace kova {
 
 MENUSTATE menustate;
 
-namespace {
+MENUHOOKS menuhooks = {AUDIO_playsfx, INPUT_takemenuevent, INPUT_testmenukey};
 
-int32_t menuinputstandin(int32_t* w0, int32_t*, int32_t*, int32_t*)
-{
-    *w0 = 0;
-    return 0;
-}
-int32_t menutestkeystandin(int32_t, int32_t* device)
-{
-    *device = -1;
-    return 0;
-}
-
-} // namespace
-
-MENUHOOKS menuhooks = {AUDIO_playsfx, menuinputstandin, menutestkeystandin};
-
-void MENU_resethooks() { menuhooks = MENUHOOKS{AUDIO_playsfx, menuinputstandin, menutestkeystandin}; }
+void MENU_resethooks() { menuhooks = MENUHOOKS{AUDIO_playsfx, INPUT_takemenuevent, INPUT_testmenukey}; }
 
 namespace {
 

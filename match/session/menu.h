@@ -150,8 +150,8 @@ struct MENUSTATE {
 extern MENUSTATE menustate;
 
 // What the kit calls outside itself: the effect player, and the owner's
-// menu event and the open-menu key from the controllers (until those are
-// bound, no event arrives and no key is down).
+// menu event and the open-menu key from the controllers (tests script
+// them).
 struct MENUHOOKS {
     int32_t (*AUDIO_playsfx)(int32_t effect);
     int32_t (*INPUT_takemenuevent)(int32_t* w0, int32_t* w1, int32_t* w2, int32_t* w3);

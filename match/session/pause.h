@@ -88,11 +88,12 @@ struct PAUSEART {
     std::array<std::array<uint8_t, 256>, 4> iconvariants;
 };
 
-// Calls into the session loop, the front end and modules still to come,
-// filled at start-up by their owners. The defaults are stand-ins that count
-// their calls in pausestandins and otherwise do nothing (load and save
-// report failure; the time of day is daytime, the context 0; no record
-// enters the table).
+// Calls into the session loop, the front end and the records file, filled
+// at start-up by their owners. The defaults are stand-ins that count their
+// calls in pausestandins and otherwise do nothing (load and save report
+// failure; the time of day is daytime, the context 0; no record enters the
+// table). The panel's and the controllers' calls default to the real ones,
+// counted on the way.
 struct PAUSEHOOKS {
     void (*MATCHLOOP_quit)();
     void (*MATCHLOOP_restart)();
@@ -106,7 +107,7 @@ struct PAUSEHOOKS {
     void (*HUD_reset)();
     void (*HUD_post)(int32_t kind);
     void (*PAUSE_resetcontrollers)();
-    // The menu handover of the controllers (defaults: nothing).
+    // The menu handover of the controllers.
     void (*INPUT_givemenucontrol)(int32_t machine);
     void (*INPUT_releasemenucontrol)();
     void (*INPUT_setmenukeys)(int32_t n);

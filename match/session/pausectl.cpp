@@ -1,21 +1,29 @@
 #include "match/session/pausectl.h"
 
+#include <cstdio>
+
+#include "lib/gfx/display.h"
+#include "lib/gfx/zone.h"
+#include "link/link.h"
 #include "match/engine/drill.h"
 #include "match/engine/match.h"
+#include "match/session/hud.h"
+#include "match/session/pause.h"
+#include "match/view/model.h"
+#include "match/view/view.h"
+#include "services/fefont.h"
+#include "services/lang.h"
 #include "services/matchsetup.h"
+#include "services/options.h"
 
 namespace kova {
 
-PAUSECTLSTATE pausectl = {PAUSECTL_ROWS, {-1, -1, -1, -1}, 0, {0, 0}};
+PAUSECTLSTATE pausectl = {PAUSECTL_ROWS, {-1, -1, -1, -1}, 0, {0, 0}, {}, -1};
 
 namespace {
 
-constexpr int32_t GAME_PRACTICE = 4;
 constexpr int32_t SIDE_NONE = 2;
 constexpr int32_t MOVETIME = 2048;
-
-// This machine's controllers on each side (the manager's counters).
-int32_t pausectllocal[2] = {0, 0};
 
 bool pausectlpractice() { return matchsetup.gametype == GAME_PRACTICE; }
 
@@ -30,15 +38,17 @@ void freeslot(CONTROLSLOT& s)
 // Both kinds of counts from the slots.
 void recount()
 {
+    int32_t local[2] = {0, 0};
     pausectl.sidecount[0] = pausectl.sidecount[1] = 0;
-    pausectllocal[0] = pausectllocal[1] = 0;
     for (const CONTROLSLOT& s : controlslots) {
         if (s.machine < 0 || (s.side != 0 && s.side != 1))
             continue;
         pausectl.sidecount[s.side]++;
         if (s.machine == controls.ownmachine)
-            pausectllocal[s.side]++;
+            local[s.side]++;
     }
+    pausestate.leftcount = local[0];
+    pausestate.rightcount = local[1];
 }
 
 } // namespace
@@ -48,7 +58,7 @@ void PAUSE_resetcontrollers()
     for (CONTROLSLOT& s : controlslots)
         freeslot(s);
     pausectl.sidecount[0] = pausectl.sidecount[1] = 0;
-    pausectllocal[0] = pausectllocal[1] = 0;
+    pausestate.leftcount = pausestate.rightcount = 0;
 }
 
 void PAUSE_dropdevice(int32_t machine)
@@ -126,8 +136,13 @@ int32_t PAUSE_moveslot(int32_t machine, int32_t slot, int32_t row, int32_t side,
     s.device = device;
     recount();
     s.flash1 = MOVETIME;
-    if (machine == controls.ownmachine)
+    // Only this machine's rows have icons: slide this one to its side.
+    if (machine == controls.ownmachine && row >= 0 && row < PAUSECTL_ROWS && pausectl.iconrecord[row] >= 0) {
+        int32_t x, y;
+        PAUSE_rowplace(machine, row, &x, &y);
+        MENU_setmotion(pausectl.iconrecord[row], &pausectl.motions[row], 450, 0, x, -1);
         PAUSE_refreshicon(row);
+    }
     return 1;
 }
 
@@ -161,18 +176,216 @@ int32_t PAUSE_iconnumber(int32_t device, int32_t toggle)
     return toggle ? 6 : 5;
 }
 
-SHAPE* PAUSE_deviceicon(int32_t, int32_t, const uint8_t** colours)
+SHAPE* PAUSE_deviceicon(int32_t row, int32_t machine, const uint8_t** colours)
 {
     *colours = nullptr;
-    return nullptr;
+    const CONTROLSLOT* slot = nullptr;
+    for (const CONTROLSLOT& s : controlslots)
+        if (s.machine >= 0 && s.machine == machine && s.position == row) {
+            slot = &s;
+            break;
+        }
+    // An empty row: the empty icon, in its own colours.
+    if (!slot || row < 0 || row >= PAUSECTL_ROWS)
+        return pauseart.icons[8];
+    *colours = pauseart.iconvariants[size_t(row)].data();
+    return pauseart.icons[size_t(PAUSE_iconnumber(slot->device, slot->fullbuttons))];
 }
 
 void PAUSE_countallsides() { recount(); }
 
-void PAUSE_refreshicon(int32_t) {}
+void PAUSE_refreshicon(int32_t row)
+{
+    if (row < 0 || row >= PAUSECTL_ROWS || pausectl.iconrecord[row] < 0)
+        return;
+    const uint8_t* colours = nullptr;
+    SHAPE* shape = PAUSE_deviceicon(row, controls.ownmachine, &colours);
+    MENU_setshape(pausectl.iconrecord[row], shape, colours);
+}
 
-void PAUSE_controllersinit() {}
-void PAUSE_controllerstick() {}
-void PAUSE_controllersdraw() {}
+namespace {
+
+constexpr int32_t SFX_MOVE = 45;
+constexpr int32_t FIRES = 16 | 32, EXTRA = 0x80;
+
+void sfx(int32_t effect) { menuhooks.AUDIO_playsfx(effect); }
+
+// Only this machine's rows have icons.
+void refreshown(int32_t machine, int32_t row)
+{
+    if (machine == controls.ownmachine)
+        PAUSE_refreshicon(row);
+}
+
+void confirm(int32_t machine, bool& finish)
+{
+    if (pausestate.startphase)
+        pausectl.waitmask &= ~(1 << machine);
+    else if (machine == pausestate.owner)
+        finish = true;
+}
+
+void event(const CTRLEVENT& e, bool& finish)
+{
+    const int32_t m = e.machine, code = e.code, device = e.device;
+    if (pausestate.startphase && !(pausectl.waitmask >> m & 1))
+        return;
+    if ((code & FIRES) && pausestate.menuticks > 9)
+        confirm(m, finish);
+    int32_t slot = PAUSE_findslot(device, m);
+    if ((code & EXTRA) && slot >= 0 && controlslots[slot].flash2 == 0) {
+        CONTROLSLOT& s = controlslots[slot];
+        s.fullbuttons ^= 1;
+        s.flash2 = 1024;
+        sfx(MENU_SFXPRESS);
+        refreshown(m, s.position);
+    }
+    if ((code & 3) && slot >= 0 && controlslots[slot].flash1 == 0) {
+        CONTROLSLOT& s = controlslots[slot];
+        sfx(MENU_SFXFOCUS);
+        s.setting = (s.setting + 1) % 3;
+        s.flash1 = 64;
+    }
+    int32_t direction = (code & 8) ? 0 : (code & 4) ? 1 : 2;
+    if (direction == 2)
+        return;
+    if (slot >= 0) {
+        CONTROLSLOT& s = controlslots[slot];
+        int32_t side = PAUSE_sidefor(s.side, direction);
+        if (side != s.side && PAUSE_moveslot(m, slot, s.position, side, device))
+            sfx(SFX_MOVE);
+        return;
+    }
+    int32_t freeslot, row;
+    if (PAUSE_findfree(device, m, &freeslot, &row) < 0)
+        return;
+    int32_t side = PAUSE_sidefor(2, direction);
+    if (side == 2)
+        return;
+    sfx(SFX_MOVE);
+    PAUSE_moveslot(m, freeslot, row, side, device);
+}
+
+void finishscreen()
+{
+    sfx(MENU_SFXPRESS);
+    for (CONTROLSLOT& s : controlslots) {
+        if (s.flash1 != 0 && s.side == 2 && s.machine >= 0)
+            freeslot(s);
+        s.flash1 = 0;
+    }
+    recount();
+    HUD_hidebig();
+    VIEW_setcamerapreset(0);
+    INPUT_givemenucontrol(pausestate.owner);
+    int32_t next;
+    if (!pausectlpractice()) {
+        next = pausestate.startmenu && pausestate.startphase ? 4 : 1;
+    } else {
+        CONTROLS_assign();
+        if (pausestate.leftcount == 0 && pausestate.rightcount == 0) {
+            next = pausestate.previous >= 0 ? pausestate.previous : 0;
+        } else {
+            DRILL_start(pausestate.practicedrill, pausestate.practicevariant, matchteams[1].humans > 0 ? 1 : 0, 1);
+            DRILL_startattempt();
+            MODEL_syncteams(1);
+            next = 24;
+        }
+    }
+    pausectl.finished = next;
+    PAUSE_setscreen(next);
+}
+
+} // namespace
+
+void PAUSE_controllersinit()
+{
+    MENU_reset(nullptr, 1, 4, 4);
+    pausectl.waitmask = LINK_getactivemask();
+    pausectl.finished = -1;
+    int32_t rows = PAUSECTL_ROWS;
+    if (pausectlpractice())
+        rows = pausestate.practicesetpiece ? 1 : pausestate.practicedrill == 5 ? 2 : PAUSECTL_ROWS;
+    pausectl.rows = rows;
+    for (int32_t r = 0; r < PAUSECTL_ROWS; r++) {
+        pausectl.iconrecord[r] = -1;
+        pausectl.motions[r] = MENUMOTION{0, 0, 0, 0, 0, 0, -1, -1};
+        if (r >= rows)
+            continue;
+        MENUREC icon{};
+        PAUSE_rowplace(controls.ownmachine, r, &icon.x, &icon.y);
+        icon.drawtype = MENU_SCALEDSHADOW;
+        icon.scale = 0x10000;
+        icon.shape = PAUSE_deviceicon(r, controls.ownmachine, &icon.colourtable);
+        icon.textdx = icon.textdy = 0;
+        pausectl.iconrecord[r] = MENU_additem(&icon);
+    }
+    PAUSE_addtitle(LANG_text(238));
+    VIEW_setcamerapreset(1);
+    INPUT_givemenumouse();
+    HUD_showbig(pausectlpractice() ? 27 : 2);
+    recount();
+}
+
+void PAUSE_controllerstick()
+{
+    // Slots left in the middle are let go once their move time is nearly out.
+    for (CONTROLSLOT& s : controlslots)
+        if (s.flash1 == 1 && s.side == 2 && s.machine >= 0)
+            freeslot(s);
+    for (CONTROLSLOT& s : controlslots) {
+        s.flash1 >>= 1;
+        s.flash2 >>= 1;
+    }
+    recount();
+    bool finish = false;
+    CTRLEVENT e;
+    while (INPUT_nextevent(&e))
+        if (e.machine >= 0 && e.machine < CONTROLS_MACHINES)
+            event(e, finish);
+    int32_t machine;
+    if (INPUT_testmenukey(2, &machine) && pausestate.menuticks > 9 && machine >= 0 && machine < CONTROLS_MACHINES)
+        confirm(machine, finish);
+    if (pausestate.startphase) {
+        // A machine that dropped out cannot confirm: waiting for it would
+        // hold every other machine here for good.
+        pausectl.waitmask &= controls.presentmask;
+        finish = pausectl.waitmask == 0;
+    }
+    if (finish)
+        finishscreen();
+}
+
+void PAUSE_controllersdraw()
+{
+    const int32_t own = controls.ownmachine;
+    if (pausectl.finished >= 0)
+        return;
+    if (pauseart.listfont)
+        FEFONT_set_font(pauseart.listfont);
+    if (!pausestate.startphase || (pausectl.waitmask >> own & 1)) {
+        zonerect(0, 0, screenwidth, screenheight);
+        FEFONT_set_colour(0);
+        for (const CONTROLSLOT& s : controlslots)
+            if (s.machine == own && s.position >= 0 && s.position < pausectl.rows && s.side != 2)
+                MENU_printcentreshadow(80 + 85 * s.position + 21, OPTIONS_choicetext(15, s.setting), screenwidth - 30);
+        if (LINK_getmachinecount() > 1) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%s : %d", LANG_text(491), pausectl.sidecount[0]);
+            MENU_printcentreboxshadow(0, 420, line, 240);
+            std::snprintf(line, sizeof line, "%s : %d", LANG_text(131), pausectl.sidecount[1]);
+            MENU_printcentreboxshadow(400, 420, line, 240);
+        }
+        MENU_draw();
+        return;
+    }
+    // Confirmed here, others still choosing.
+    zonerect(200, 160, 240, 130);
+    MENU_framebox(200, 160, 240, 130, 1);
+    FEFONT_set_colour(3);
+    MENU_printcentrebox(200, 170, LANG_text(241), 240);
+    FEFONT_set_colour(0);
+    MENU_printcentrebox(200, 220, LANG_text(1126), 240);
+}
 
 } // namespace kova

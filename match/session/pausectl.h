@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "match/session/controls.h"
+#include "match/session/menu.h"
 
 namespace kova {
 
@@ -19,6 +20,8 @@ struct PAUSECTLSTATE {
     int32_t iconrecord[PAUSECTL_ROWS]; // the kit record of each row's icon; -1 none
     int32_t waitmask; // machines still to confirm (start of the match only)
     int32_t sidecount[2]; // controllers on each side over all machines
+    MENUMOTION motions[PAUSECTL_ROWS]; // each row's icon slide
+    int32_t finished; // the screen it finished to; -1 while it runs
 };
 extern PAUSECTLSTATE pausectl;
 

@@ -2,6 +2,7 @@
 // is not there yet is a stand-in that closes the menu as soon as it opens.
 #include "match/session/pause.h"
 #include "match/session/pausechat.h"
+#include "match/session/pausectl.h"
 #include "match/session/pausemain.h"
 #include "match/session/pausestats.h"
 
@@ -23,7 +24,7 @@ const std::array<MENUSCREEN, PAUSE_SCREENS> pausescreens = {{
     standin, // 7 practice set-up, step 1
     standin, // 8 practice set-up, step 2
     standin, // 9 practice set-up, step 3
-    standin, // 10 controller assignment
+    {PAUSE_controllersinit, PAUSE_controllerstick, PAUSE_controllersdraw}, // 10 controller assignment
     standin, // 11 replay and free camera
     {PAUSE_chartinit, PAUSE_statstick, PAUSE_statsdraw}, // 12 statistics chart
     {PAUSE_goalsinit, PAUSE_statstick, PAUSE_statsdraw}, // 13 team sheet, first

@@ -1,0 +1,302 @@
+// broadcastsweep: whole matches as broadcast, headless: the camera, the
+// director and the action replays bound to the engine as the match session
+// binds them, every step recorded into the replay ring. Per match it checks
+// that every replayed step unpacks to the frame recorded live, that no
+// presentation handler still runs once the final whistle has gone, and
+// prints the presentation events raised; at the end, the events the sweep
+// never raised. With --vary each match is played a second time with the
+// library generator seeded otherwise and another camera mode: the engine's
+// digests (without the ball's frame, the event log and the commentary) must
+// not change. Exit status 0 only when nothing broke.
+//
+//   broadcastsweep [--seeds N] [--first S] [--minutes M] [--vary] [--quiet] [--gate] [--frames DIR]
+//
+// --gate fails for broken checks only (events never raised are reported);
+// --frames writes PNG frames of each match (its first corner, first goal,
+// the goal's replay, the final whistle) into DIR.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lib/sys/random.h"
+#include "lib/sys/testabort.h"
+#include "match/engine/drill.h"
+#include "match/engine/hooks.h"
+#include "match/engine/stats.h"
+#include "match/engine/testhost.h"
+#include "match/view/camera.h"
+#include "match/view/director.h"
+#include "match/view/playback.h"
+#include "match/view/replay.h"
+#include "tools/viewhost.h"
+
+namespace kova {
+namespace {
+
+// Events 15, 16 and 20 are never raised by the engine.
+constexpr std::array<int, 3> SWEEP_NEVERRAISED = {15, 16, 20};
+
+std::array<int64_t, 27> sweep_raised;
+// The director as the program starts: each match of the sweep stands for a
+// fresh start of the game (a practice ends with its attempt routine still
+// installed, never polled again).
+DIRECTORSTATE sweep_freshdirector;
+
+void sweepraise(int32_t event)
+{
+    if (event >= 0 && event < 27)
+        ++sweep_raised[size_t(event)];
+    DIRECTOR_raise(event);
+}
+
+struct SWEEPRESULT {
+    std::vector<uint64_t> digests; // one every 64 engine steps
+    int64_t steps = 0, replaysteps = 0, compared = 0, mismatches = 0;
+    int32_t periods = 0, score[2] = {0, 0};
+    bool ended = false;
+    std::string running; // events whose tick handlers still run
+};
+
+// The set-up of a seed: venue, weather, rules and half length vary.
+VIEWSETUP sweepsetup(int32_t seed, int32_t minutes)
+{
+    VIEWSETUP v;
+    v.players = 1, v.bound = 1, v.seed = seed, v.deferkickoff = 1;
+    v.venuetype = seed % 4;
+    v.weather = v.venuetype == 3 ? 0 : (seed / 4) % 4;
+    v.halfminutes = minutes;
+    // Every third match a play-off that must be decided (extra time and
+    // the shoot-out); every seventh a practice.
+    // Every fifth match a scripted human plays for one side (set pieces
+    // taken by a human).
+    v.humans = seed % 5 == 2 ? 1 : 0;
+    if (seed % 7 == 6)
+        v.gametype = GAME_PRACTICE;
+    else if (seed % 3 == 0)
+        v.gametype = GAME_PLAYOFF, v.levelrule = 2;
+    return v;
+}
+
+// Where frames of the broadcast go (empty: none drawn).
+std::string sweep_frames;
+
+SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
+{
+    SWEEPRESULT r;
+    directorstate = sweep_freshdirector;
+    VIEWHOST_start(v);
+    MATCH_seteventhooks(sweepraise, DIRECTOR_tick);
+    const int32_t practice = v.gametype == GAME_PRACTICE;
+    if (practice) {
+        drillstate = {}; // a fresh practice: nothing of the last one
+        drillstate.challenge = 1;
+    }
+    MATCH_startperiod(0, &TESTHOST::periods[0]);
+    if (varied) {
+        // What differs between machines: the library generator (the replay
+        // and highlight cameras draw it) and the camera the player chose.
+        seedrandom(uint32_t(v.seed) * 7919u + 17u);
+        CAMERA_setmode(v.venuetype == 3 ? 2 : 4);
+    }
+    std::deque<REPFRAME> live; // the newest frames recorded live
+    int64_t liveindex = -1; // index of live.back() in the match
+    int64_t playbase = -1; // live index of the newest frame when a playback started
+    if (practice) {
+        // The drills known to reach their target against the computer.
+        constexpr int32_t drills[][2] = {{DRILL_CORNER, 0},   {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0},
+                                         {DRILL_THROWIN, 1},  {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0}};
+        const auto& d = drills[(v.seed / 7) % 6];
+        DRILL_start(d[0], d[1], 0, 1);
+        DRILL_startattempt();
+    }
+    // Frames as a viewer sees them: the first corner, the first goal, its
+    // replay once a second, the final whistle.
+    const bool drawing = !sweep_frames.empty() && !varied;
+    bool cornershot = false, goalshot = false;
+    int32_t goalsbefore = 0;
+    auto shot = [&](const std::string& name) {
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "/s%d_", int(v.seed));
+        VIEWHOST_writepng(VIEWHOST_boundframe(0), sweep_frames + stem + name + ".png");
+    };
+    auto step = [&]() {
+        const bool wasplaying = VIEWHOST_replaying() != 0;
+        VIEWHOST_boundstep();
+        if (VIEWHOST_replaying()) {
+            if (!wasplaying)
+                playbase = liveindex;
+            ++r.replaysteps;
+            const int64_t at = playbase - (replaystate.playcount - playbackstate.playposition);
+            const int64_t first = liveindex - int64_t(live.size()) + 1;
+            if (drawing && r.replaysteps % 60 == 1 && r.replaysteps < 600)
+                shot("replay" + std::to_string(r.replaysteps / 60));
+            if (at >= first && at <= liveindex) {
+                ++r.compared;
+                if (std::memcmp(&live[size_t(at - first)], replaystate.workframe, sizeof(REPFRAME)) != 0)
+                    ++r.mismatches;
+            }
+            return;
+        }
+        if (wasplaying)
+            return; // the step that ended the playback moved nothing
+        ++r.steps;
+        live.push_back(*replaystate.currentframe);
+        ++liveindex;
+        if (live.size() > 600)
+            live.pop_front();
+        if (r.steps % 64 == 0)
+            r.digests.push_back(TESTHOST::hash(false, false));
+        // The camera follows at the frame rate, as in the session.
+        if (r.steps % 2 == 0)
+            REPLAY_updatefocus(), CAMERA_update(2);
+        if (drawing) {
+            const int32_t goals = matchstats.score[0] + matchstats.score[1];
+            if (!cornershot && matchstate.restart == 2 && matchstate.phase != PHASE_INPLAY && r.steps % 2 == 0 &&
+                directorstate.running[17] == nullptr) {
+                shot("corner");
+                cornershot = true;
+            }
+            if (!goalshot && goals > goalsbefore && matchclock.periodkind != PERIOD_SHOOTOUT) {
+                shot("goal");
+                goalshot = true;
+            }
+            goalsbefore = goals;
+        }
+    };
+    if (practice) {
+        for (int64_t i = 0; i < 40000 && !drillstate.finished; ++i)
+            step();
+        r.ended = drillstate.finished != 0;
+        r.periods = 1;
+    } else {
+        for (int32_t period = 0; period < 5; ++period) {
+            if (period > 0)
+                MATCH_startperiod(period, &TESTHOST::periods[period]);
+            r.periods = period + 1;
+            const int64_t bound = (int64_t(v.halfminutes) * 60 + 600) * 60;
+            for (int64_t i = 0; i < bound && !(matchclock.clockflags & CLOCK_PERIODOVER); ++i)
+                step();
+            if (!(matchclock.clockflags & CLOCK_PERIODOVER))
+                break;
+            if (matchclock.clockflags & CLOCK_DECIDED) {
+                r.ended = true;
+                break;
+            }
+            if (period == 4)
+                r.ended = true;
+        }
+        // After the final whistle the full-time routine runs to its end;
+        // then nothing may go on running.
+        for (int32_t i = 0; i < 3000; ++i)
+            step();
+        for (size_t e = 0; e < directorstate.running.size(); ++e)
+            if (directorstate.running[e])
+                r.running += " " + std::to_string(e);
+    }
+    if (drawing)
+        shot("final");
+    r.score[0] = matchstats.score[0], r.score[1] = matchstats.score[1];
+    VIEWHOST_stop();
+    return r;
+}
+
+int sweeprun(int argc, char** argv)
+{
+    int32_t seeds = 8, first = 0, minutes = 2;
+    bool vary = false, quiet = false, gate = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--seeds" && i + 1 < argc)
+            seeds = std::atoi(argv[++i]);
+        else if (a == "--first" && i + 1 < argc)
+            first = std::atoi(argv[++i]);
+        else if (a == "--minutes" && i + 1 < argc)
+            minutes = std::atoi(argv[++i]);
+        else if (a == "--vary")
+            vary = true;
+        else if (a == "--quiet")
+            quiet = true;
+        else if (a == "--gate")
+            gate = true;
+        else if (a == "--frames" && i + 1 < argc) {
+            sweep_frames = argv[++i];
+            std::error_code ec;
+            std::filesystem::create_directories(sweep_frames, ec);
+        }
+        else {
+            std::fprintf(stderr, "usage: broadcastsweep [--seeds N] [--first S] [--minutes M] [--vary] [--quiet] [--gate] [--frames DIR]\n");
+            return 2;
+        }
+    }
+    const char* disc = std::getenv("KOVA_DISC");
+    if (!VIEWHOST_machine(disc ? disc : "")) {
+        std::fprintf(stderr, "broadcastsweep: no disc (set KOVA_DISC)\n");
+        return 1;
+    }
+    sweep_freshdirector = directorstate;
+    std::array<int64_t, 27> total = {};
+    int broken = 0;
+    for (int32_t seed = first; seed < first + seeds; ++seed) {
+        sweep_raised = {};
+        const VIEWSETUP v = sweepsetup(seed, minutes);
+        SWEEPRESULT a = sweepmatch(v, false);
+        for (size_t e = 0; e < total.size(); ++e)
+            total[e] += sweep_raised[e];
+        std::string problems;
+        // A drill that does not reach its target is the drill's matter, not
+        // the broadcast's: reported only.
+        const char* unfinished = !a.ended && v.gametype == GAME_PRACTICE ? " (the drill did not finish)" : "";
+        if (!a.ended && v.gametype != GAME_PRACTICE)
+            problems += " [did not end]";
+        if (a.replaysteps > 0 && a.compared == 0)
+            problems += " [no replayed frame compared]";
+        if (a.mismatches)
+            problems += " [replayed frames differ: " + std::to_string(a.mismatches) + "]";
+        if (!a.running.empty())
+            problems += " [handlers run on after the final whistle:" + a.running + "]";
+        if (vary) {
+            sweep_raised = {};
+            SWEEPRESULT b = sweepmatch(v, true);
+            if (b.digests != a.digests) {
+                size_t k = 0;
+                while (k < a.digests.size() && k < b.digests.size() && a.digests[k] == b.digests[k])
+                    ++k;
+                problems += " [digests change with the camera or the generator from step " + std::to_string(k * 64) + "]";
+            }
+        }
+        if (!problems.empty())
+            ++broken;
+        if (!quiet || !problems.empty() || *unfinished) {
+            std::printf("seed %d: type %d rule %d venue %d, %d periods, %lld steps, %lld replay steps (%lld compared), "
+                        "score %d-%d%s%s\n",
+                        int(seed), int(v.gametype), int(v.levelrule), int(v.venuetype), int(a.periods),
+                        (long long)a.steps, (long long)a.replaysteps, (long long)a.compared, int(a.score[0]),
+                        int(a.score[1]), unfinished, problems.c_str());
+        }
+    }
+    std::string never;
+    for (int e = 0; e < 27; ++e) {
+        bool skip = false;
+        for (int n : SWEEP_NEVERRAISED)
+            skip |= n == e;
+        if (!skip && total[size_t(e)] == 0)
+            never += " " + std::to_string(e);
+    }
+    std::printf("events raised:");
+    for (int e = 0; e < 27; ++e)
+        std::printf(" %d:%lld", e, (long long)total[size_t(e)]);
+    std::printf("\nnever raised:%s\nmatches with broken checks: %d\n", never.empty() ? " none" : never.c_str(), broken);
+    if (broken)
+        return 1;
+    return (never.empty() || gate) ? 0 : 1;
+}
+
+} // namespace
+} // namespace kova
+
+int main(int argc, char** argv) { return kova::sweeprun(argc, argv); }
