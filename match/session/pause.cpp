@@ -562,9 +562,9 @@ int32_t PAUSE_hotkey(int32_t kind, int32_t machine)
     if (!screen)
         return 0;
     PAUSE_setscreen(screen);
-    if (!PAUSE_isopen())
-        return 0;
-    p.hotkey = 1;
+    // (A screen that closed as it opened leaves no flag behind.)
+    if (PAUSE_isopen())
+        p.hotkey = 1;
     return 1;
 }
 
