@@ -8,6 +8,9 @@
 #include "alib/cmn/sndcard.h"
 #include "game/audio/audio.h"
 #include "game/audio/patch.h"
+#include "lib/gfx/colour.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/font/font.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/key.h"
 #include "lib/sys/random.h"
@@ -28,7 +31,21 @@
 #include "platform/input.h"
 #include "platform/soundcard.h"
 #include "services/svchooks.h"
+#include "match/view/art.h"
+#include "match/view/preview.h"
+#include "match/view/camera.h"
+#include "match/view/campath.h"
+#include "match/view/director.h"
+#include "match/session/hud.h"
+#include "match/session/pause.h"
+#include "services/fedraw.h"
+#include "match/view/kit.h"
+#include "match/view/playerdraw.h"
+#include "match/view/stadium.h"
+#include "services/fefont.h"
 #include "services/matchsetup.h"
+#include "services/paths.h"
+#include "services/teamdb.h"
 #include "services/options.h"
 #include "tools/viewhost.h"
 
@@ -203,6 +220,42 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         soundcard_attach();
         servicehooks.SNDdetectcard = SNDdetectcard;
     }
+    // A run after another in the same process starts on a new machine:
+    // nothing may point into the old one's memory.
+    static bool ranbefore = false;
+    if (ranbefore) {
+        rowtblstart = rowtblend = nullptr;
+        rowspace = 14336;
+        grmode = 0;
+        hiddenpage = nullptr;
+        currentwindow = WINDOW{};
+        screenwindow = WINDOW{};
+        enablelinear = 1;
+        currentbanksel = 0xFF;
+        inversetbl = nullptr;
+        currentfont = FONT{};
+        FEFONT_reset();
+        TEAMDB_reset();
+        MATCHSETUP_reset();
+        PATHS_reset();
+        ART_reset();
+        STADIUM_reset();
+        MODEL_reset();
+        MODEL_resetdraw();
+        KIT_reset();
+        VIEW_reset();
+        PAL_reset();
+        MODEL_resetpreview();
+        REPLAY_reset();
+        FEDRAW_reset();
+        PAUSE_clear();
+        HUD_reset();
+        DIRECTOR_resethooks();
+        MATCH_resethooks();
+        camerastate = {};
+        campath = {};
+    }
+    ranbefore = true;
     if (!VIEWHOST_machine(disc)) {
         std::fprintf(stderr, "matchhost: no disc (set KOVA_DISC or disc=PATH)\n");
         return 1;
