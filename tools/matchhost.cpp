@@ -29,7 +29,9 @@
 #include "match/view/view.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
+#include "platform/serial.h"
 #include "platform/soundcard.h"
+#include "link/modemcfg.h"
 #include "services/svchooks.h"
 #include "match/view/art.h"
 #include "match/view/preview.h"
@@ -171,6 +173,8 @@ void hoststep()
                      static_cast<unsigned long long>(f));
     if (matchclock.periodkind == PERIOD_SHOOTOUT && matchclock.periodindex == 4)
         r.shootout = 1;
+    if (h.setup->maxsteps > 0 && r.steps == h.setup->maxsteps)
+        MATCHLOOP_quit();
 }
 
 int32_t hostcontext() { return hostrun.setup->context; }
@@ -216,6 +220,8 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     // The sound card the installation would have found, unless there is none.
     const char* sink = std::getenv("KOVA_AUDIO");
     const bool audio = !(sink && std::strcmp(sink, "none") == 0);
+    if (setup.serial)
+        serial_attach();
     if (audio) {
         soundcard_attach();
         servicehooks.SNDdetectcard = SNDdetectcard;
@@ -336,20 +342,37 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     CONTROLS_reset();
     CONTROLS_setup();
     if (setup.keyboard > 0) {
-        // The keyboard on a side, as the controller screen leaves it.
+        // The keyboard on a side, as the controller screen leaves it; over
+        // the link each machine's keyboard plays for a side of its own.
         controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, setup.keyboard - 1, 0, 0, 0, 0, 0};
+        if (setup.serial)
+            controlslots[1] = CONTROLSLOT{1, DEVICE_KEYBOARD, 2 - setup.keyboard, 0, 0, 0, 0, 0};
     }
     // On the virtual clock the link's tick follows it too, so that a run
-    // repeats frame for frame.
-    if (setup.fps > 0)
+    // repeats frame for frame; a real link keeps it on the timer, where its
+    // waits need it.
+    if (setup.fps > 0 && !setup.serial)
         deltimer(LINK_timertick);
     platform_startinterrupts();
+    if (setup.serial) {
+        MODEMCFG_setselection(LINK_SERIAL);
+        linksettings.port = 0;
+        linksettings.baud = 13;
+        serial_startpump();
+        if ((setup.serial == 1 ? LINK_call() : LINK_answer()) != 1) {
+            std::fprintf(stderr, "matchhost: the serial link did not connect\n");
+            platform_stopinterrupts();
+            return 1;
+        }
+    }
     if (audio) {
         soundcard_start();
         FEAUDIO_init();
     }
     MATCHLOOP_play();
     LINK_shutdown();
+    if (setup.serial)
+        serial_stoppump();
     if (audio) {
         AUDIO_shutdown();
         soundcard_stop();

@@ -39,6 +39,11 @@ struct MATCHHOSTSETUP {
     std::string inputlog; // every step's input frame and command ("" none)
     std::string playback; // an input log to play instead of the devices
     int32_t maxframes = 0; // leaves the match after so many frames (0 never)
+    int32_t maxsteps = 0; // leaves the match at this step (0 never): linked machines stop together
+    // The serial link: 0 none, 1 call (this machine is the master), 2
+    // answer; the wire is the platform's (KOVA_COM1: listen:HOST:PORT or
+    // connect:HOST:PORT). Both machines give the same set-up.
+    int32_t serial = 0;
     // Called after each frame is shown (benchmarks). Default: none.
     void (*onframe)(int32_t frame) = nullptr;
 };
