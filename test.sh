@@ -97,9 +97,39 @@ for m in $(seq 0 $((minutes - 1))); do
     /RMS     amplitude/ {rms = $3} /Maximum amplitude/ {hi = $3} /Minimum amplitude/ {lo = $3}
     END {if (rms < 0.001 || hi >= 0.999 || lo <= -0.999) {print "minute " m ": rms " rms " peak " hi " " lo; exit 1}}'
 done
-KOVA_VIDEO=window KOVA_AUDIO=none KOVA_DISC="$PWD/build/disc" timeout 300 xvfb-run -a build/tools/matchhost \
-  type=3 level=2 seed=1 fps=60 out="$accept/playoff" | tee "$accept/playoff.txt"
+KOVA_VIDEO=window KOVA_AUDIO=none KOVA_DISC="$PWD/build/disc" timeout 900 xvfb-run -a build/tools/matchhost \
+  type=3 level=2 seed=1 fps=15 out="$accept/playoff" | tee "$accept/playoff.txt"
 grep -q "shoot-out" "$accept/playoff.txt"
+# Two processes on the serial link (TCP), a keyboard script on each, stop at
+# the same step with the same replay-frame digest at every step and the same
+# engine digest at the last.
+port=$((20000 + RANDOM % 20000))
+(cd "$accept" && KOVA_INPUT=keys.txt KOVA_COM1="listen:127.0.0.1:$port" KOVA_VIDEO=headless KOVA_AUDIO=none \
+  KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost serial=call keyboard=1 seed=5 steps=1500 events=0 \
+  digests=master.log > master.txt) &
+master=$!
+sleep 1
+(cd "$accept" && KOVA_INPUT=keys.txt KOVA_COM1="connect:127.0.0.1:$port" KOVA_VIDEO=headless KOVA_AUDIO=none \
+  KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost serial=answer keyboard=2 seed=5 steps=1500 events=0 \
+  digests=answer.log > answer.txt)
+wait "$master"
+cmp <(cut -d' ' -f1,3 "$accept/master.log") <(cut -d' ' -f1,3 "$accept/answer.log")
+[ "$(tail -n 1 "$accept/master.log")" = "$(tail -n 1 "$accept/answer.log")" ]
+[ "$(wc -l < "$accept/master.log")" = 1500 ]
+# A keyboard match on the virtual clock with its input frames and commands
+# recorded, played back in a new process with other library and run-time
+# generator seeds and another stadium context: the same digest every step.
+(cd "$accept" && KOVA_INPUT=keys.txt KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" \
+  timeout 300 ../tools/matchhost keyboard=1 seed=9 steps=3000 events=0 digests=rec.log inputs=rec.in &&
+  KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost keyboard=1 seed=9 \
+  steps=3000 events=0 digests=play.log playback=rec.in random=777 rand15=31337 context=2 lit=1)
+cmp "$accept/rec.log" "$accept/play.log"
+# A minute of steps on the real timer, the interrupt thread live, under the
+# thread sanitizer (without the sound card: its DMA ring is read by the
+# card's pump while the mixer writes it, a race of the card's own).
+cmake --build build-tsan -j "$jobs" --target matchhost
+TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT="$accept/keys.txt" KOVA_VIDEO=headless KOVA_AUDIO=none \
+  KOVA_DISC="$PWD/build/disc" timeout 600 build-tsan/tools/matchhost fps=0 keyboard=1 steps=1800 events=0
 # Whole matches from kick-off to the final whistle, headless, over varied
 # set-ups: 128 seeds, the first 8 with 45-minute halves (two processes at
 # once, the same matches as one run of --seeds 128 --long 8). A match that

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <filesystem>
+#include <vector>
 
 #include "alib/cmn/sndcard.h"
 #include "game/audio/audio.h"
@@ -76,6 +78,89 @@ struct HOSTRUN {
     bool kickoff = false, goal = false, replay = false, menu = false, highlights = false;
 };
 HOSTRUN hostrun;
+
+// The input each step took: recorded after every poll, or played back in
+// place of the link (a run's input frames and commands, step by step).
+struct HOSTINPUT {
+    int32_t missing; // the poll found no frame (the lockstep wait)
+    int32_t command;
+    std::array<int32_t, CONTROLS_WORDS> words;
+};
+FILE* hostinputlog = nullptr;
+std::vector<HOSTINPUT> hostplayback;
+size_t hostplaynext = 0;
+
+int32_t recordpoll()
+{
+    const int32_t r = INPUT_poll();
+    if (r <= 0 && hostinputlog)
+        std::fputs("x\n", hostinputlog);
+    if (r > 0 && hostinputlog) {
+        std::fprintf(hostinputlog, "%d", int(controls.menucommand));
+        for (int32_t w : ctrlstate.words)
+            std::fprintf(hostinputlog, " %x", unsigned(w));
+        std::fputc('\n', hostinputlog);
+    }
+    return r;
+}
+
+int32_t playbackpoll()
+{
+    if (hostplaynext >= hostplayback.size()) {
+        // The recording is over: so is the run.
+        MATCHLOOP_quit();
+        controls.newinput = 0;
+        return -1;
+    }
+    const HOSTINPUT& in = hostplayback[hostplaynext++];
+    if (in.missing) {
+        controls.newinput = 0;
+        return -1;
+    }
+    controls.menucommand = in.command;
+    for (size_t i = 0; i < in.words.size(); i++)
+        ctrlstate.words[i] = in.words[i];
+    controls.newinput = 1;
+    return 1;
+}
+
+void nosend() {}
+
+bool loadplayback(const std::string& path)
+{
+    hostplayback.clear();
+    hostplaynext = 0;
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return false;
+    for (;;) {
+        HOSTINPUT in{};
+        int command = 0;
+        char mark[2] = {};
+        if (std::fscanf(f, " %1[x]", mark) == 1) {
+            in.missing = 1;
+            hostplayback.push_back(in);
+            continue;
+        }
+        if (std::fscanf(f, "%d", &command) != 1)
+            break;
+        in.command = command;
+        bool whole = true;
+        for (int32_t& w : in.words) {
+            unsigned v = 0;
+            if (std::fscanf(f, "%x", &v) != 1) {
+                whole = false;
+                break;
+            }
+            w = int32_t(v);
+        }
+        if (!whole)
+            break;
+        hostplayback.push_back(in);
+    }
+    std::fclose(f);
+    return true;
+}
 
 void clockadd(void (*f)()) { hostclock.callback = f; }
 void clockdel(void (*f)())
@@ -320,6 +405,23 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     MATCHLOOP_calls.INTRO_getcontext = hostcontext;
     MATCHLOOP_calls.INTRO_floodlights = hostfloodlights;
     MATCHLOOP_calls.stepdone = hoststep;
+    if (!setup.inputlog.empty()) {
+        hostinputlog = std::fopen(setup.inputlog.c_str(), "w");
+        if (!hostinputlog) {
+            std::fprintf(stderr, "matchhost: cannot write %s\n", setup.inputlog.c_str());
+            return 1;
+        }
+        MATCHLOOP_calls.INPUT_poll = recordpoll;
+    }
+    if (!setup.playback.empty()) {
+        if (!loadplayback(setup.playback)) {
+            std::fprintf(stderr, "matchhost: cannot read %s\n", setup.playback.c_str());
+            return 1;
+        }
+        // The recorded input stands for the devices and the link.
+        MATCHLOOP_calls.INPUT_poll = playbackpoll;
+        MATCHLOOP_calls.CONTROLS_read = nosend;
+    }
     hostclock = HOSTCLOCK{};
     hostclock.fps = setup.fps;
     if (setup.fps > 0) {
@@ -388,6 +490,9 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     capture("final");
     if (hostrun.digests)
         std::fclose(hostrun.digests);
+    if (hostinputlog)
+        std::fclose(hostinputlog);
+    hostinputlog = nullptr;
     MATCH_resethooks();
     MATCHSETUP_freestrings();
     return 0;

@@ -3,7 +3,8 @@
 //             [type=0-5] [level=N] [skill=0-2] [drill=TYPE,VARIANT] [challenge=0|1] [seed=N]
 //             [context=0-3] [lit=0|1] [keyboard=0-2] [replays=0|1] [random=N] [rand15=N]
 //             [fps=N] [capture=S,S,...] [events=0|1] [digests=FILE]
-//             [frames=N] [steps=N] [serial=call|answer] [disc=PATH]
+//             [frames=N] [steps=N] [serial=call|answer]
+//             [inputs=FILE] [playback=FILE] [disc=PATH]
 // fps=0 runs on the real 100 Hz timer (the window, a person playing); any
 // other fps is a virtual clock of that many frames a second, the default 60,
 // so that a run repeats exactly. The window, the input script and the sound
@@ -23,7 +24,8 @@ int matchhostusage()
     std::fprintf(stderr, "usage: matchhost [out=DIR] [teams=L,N,L,N] [venue=N] [weather=N] [length=N] [type=N]\n"
                          "                 [level=N] [skill=N] [drill=T,V] [challenge=0|1] [seed=N] [context=N] [lit=0|1]\n"
                          "                 [keyboard=0-2] [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
-                         "                 [events=0|1] [digests=FILE] [frames=N] [steps=N] [serial=call|answer] [disc=PATH]\n");
+                         "                 [events=0|1] [digests=FILE] [frames=N] [steps=N] [serial=call|answer]\n"
+                         "                 [inputs=FILE] [playback=FILE] [disc=PATH]\n");
     return 2;
 }
 
@@ -87,6 +89,10 @@ int matchhostrun(int argc, char** argv)
             s.captureevents = n != 0;
         else if (key == "digests")
             s.digestlog = v;
+        else if (key == "inputs")
+            s.inputlog = v;
+        else if (key == "playback")
+            s.playback = v;
         else if (key == "steps")
             s.maxsteps = n;
         else if (key == "frames")
