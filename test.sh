@@ -97,8 +97,10 @@ for m in $(seq 0 $((minutes - 1))); do
     /RMS     amplitude/ {rms = $3} /Maximum amplitude/ {hi = $3} /Minimum amplitude/ {lo = $3}
     END {if (rms < 0.001 || hi >= 0.999 || lo <= -0.999) {print "minute " m ": rms " rms " peak " hi " " lo; exit 1}}'
 done
-KOVA_VIDEO=window KOVA_AUDIO=none KOVA_DISC="$PWD/build/disc" timeout 900 xvfb-run -a build/tools/matchhost \
-  type=3 level=2 seed=1 fps=15 out="$accept/playoff" | tee "$accept/playoff.txt"
+# (Esc now and then: it leaves the start screen and the menus between periods.)
+for i in $(seq 1 300); do printf '+4000 key esc down\n+300 key esc up\n'; done > "$accept/esc.txt"
+KOVA_VIDEO=window KOVA_AUDIO=none KOVA_INPUT="$accept/esc.txt" KOVA_DISC="$PWD/build/disc" timeout 900 \
+  xvfb-run -a build/tools/matchhost type=3 level=2 seed=1 fps=15 out="$accept/playoff" | tee "$accept/playoff.txt"
 grep -q "shoot-out" "$accept/playoff.txt"
 # Two processes on the serial link (TCP), a keyboard script on each, stop at
 # the same step with the same replay-frame digest at every step and the same

@@ -1,7 +1,6 @@
-// The match host on the synthetic disc, headless on its virtual clock: a
-// run repeats step for step and frame for frame; the library generator and
-// the run-time generator (commentary remarks, turf) change no step's digest;
-// the captured frames are PNG files of the whole screen.
+// The match host on the synthetic disc, headless on its virtual clock: a run
+// played back from its recorded input repeats step for step and frame for
+// frame; the captured frames are PNG files of the whole screen.
 #include "tools/matchhost.h"
 
 #include <gtest/gtest.h>
@@ -46,55 +45,71 @@ struct MatchHost : ::testing::Test {
         s << f.rdbuf();
         return s.str();
     }
-    MATCHHOSTRESULT run(const std::string& name, uint32_t randomseed, uint32_t rand15seed)
+    // A run of 240 frames; the first records its input (the start screen left
+    // by Esc), the others play that recording back.
+    MATCHHOSTRESULT run(const std::string& name, uint32_t randomseed, uint32_t rand15seed, bool record)
     {
         MATCHHOSTSETUP s;
         s.seed = 11;
         s.randomseed = randomseed;
         s.rand15seed = rand15seed;
-        s.maxframes = 360;
+        s.maxframes = 240;
         s.captureevents = 0;
-        s.capture = {90, 170};
+        s.capture = {100, 115};
         s.out = (dir / name).string();
         s.digestlog = (dir / (name + ".log")).string();
+        if (record) {
+            const std::filesystem::path keys = dir / "keys.txt";
+            std::ofstream(keys) << "1200 key esc down\n+1000 key esc up\n";
+            setenv("KOVA_INPUT", keys.c_str(), 1);
+            s.inputlog = (dir / "input.txt").string();
+        } else {
+            unsetenv("KOVA_INPUT");
+            s.playback = (dir / "input.txt").string();
+        }
         MATCHHOSTRESULT r;
         EXPECT_EQ(MATCHHOST_run(s, &r), 0);
         return r;
     }
 };
 
-TEST_F(MatchHost, ARunRepeatsAndOtherGeneratorsChangeNoStep)
+TEST_F(MatchHost, APlayedBackRunRepeatsStepsAndFrames)
 {
-    // Runs a and b each in a process of its own, as a run played again
-    // would be; c here with other generator seeds.
-    for (const char* name : {"a", "b"}) {
+    // The recording and two playbacks, each in a process of its own as a
+    // new run would be. (Other seeds of the library and run-time generators
+    // leave the steps alone but change frames: turf, cameras; the
+    // acceptance in test.sh plays those back.)
+    for (const char* name : {"a", "b", "d"}) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const MATCHHOSTRESULT r = run(name, 0, 0);
-            std::_Exit(r.frames == 360 && r.steps >= 170 && r.steps <= 180 && !r.finished &&
-                               r.captures.size() == 3
-                           ? 0
-                           : 1);
+            const MATCHHOSTRESULT r = run(name, 0, 0, name[0] == 'a');
+            std::_Exit(r.steps >= 110 && r.steps <= 120 && !r.finished && r.captures.size() == 3 ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
     }
-    const MATCHHOSTRESULT c = run("c", 12345, 777);
-    EXPECT_EQ(c.frames, 360); // 60 frames a virtual second, 30 steps
     const std::string loga = read(dir / "a.log");
     ASSERT_FALSE(loga.empty());
-    EXPECT_EQ(loga, read(dir / "b.log"));
-    EXPECT_EQ(loga, read(dir / "c.log"));
-    // The same run shows the same frames; PNG files with the signature and
-    // a 640 x 480 header.
-    for (const char* f : {"step90.png", "step170.png"}) {
-        const std::string pa = read(dir / "a" / f);
-        ASSERT_GT(pa.size(), 1000u) << f;
-        EXPECT_TRUE(pa == read(dir / "b" / f)) << f;
-        EXPECT_EQ(pa.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
-        EXPECT_EQ(pa.compare(16, 8, std::string("\0\0\x02\x80\0\0\x01\xe0", 8)), 0);
+    for (const char* name : {"b.log", "d.log"})
+        EXPECT_TRUE(loga == read(dir / name)) << name;
+    // The match is under way by the end (the start screen was left): the
+    // engine's digest moves.
+    std::istringstream lines(loga);
+    std::string step, engine, frame, last;
+    int32_t changes = 0;
+    while (lines >> step >> engine >> frame) {
+        changes += engine != last;
+        last = engine;
+    }
+    EXPECT_GT(changes, 5);
+    for (const char* f : {"step100.png", "step115.png"}) {
+        const std::string pb = read(dir / "b" / f);
+        ASSERT_GT(pb.size(), 1000u) << f;
+        EXPECT_TRUE(pb == read(dir / "d" / f)) << f;
+        EXPECT_EQ(pb.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+        EXPECT_EQ(pb.compare(16, 8, std::string("\0\0\x02\x80\0\0\x01\xe0", 8)), 0);
     }
 }
 
