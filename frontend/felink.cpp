@@ -48,6 +48,15 @@ bool felinkoptionsvalid(const uint8_t* block)
     return FELINK_checkmatchoptions(o) != 0;
 }
 
+// A team whose kit the view cannot draw is dropped, whichever machine sent
+// it, as a refused options block is.
+bool felinkteamvalid(const uint8_t* block)
+{
+    CUSTOMTEAM t;
+    FELINK_decodecustomteam(block, t);
+    return CTEAM_kitvalid(t.team) != 0;
+}
+
 } // namespace
 
 int32_t FELINK_length(int32_t kind) { return kind >= 0 && kind < 12 ? felinklengths[kind] : 0; }
@@ -191,7 +200,7 @@ int32_t FELINK_receivecustomteam(CUSTOMTEAM& team)
     if (felinkalone())
         return 0;
     uint8_t buffer[LINK_BLOCKSIZE];
-    if (!felinkwait(FELINK_CUSTOMTEAM, buffer, nullptr))
+    if (!felinkwait(FELINK_CUSTOMTEAM, buffer, felinkteamvalid))
         return 0;
     FELINK_decodecustomteam(buffer, team);
     return 1;

@@ -52,6 +52,9 @@ CUSTOMTEAM sampleteam()
     std::strcpy(t.mediumname, "H. Rovers");
     for (int i = 0; i < DBTEAM_SIZE; i++)
         t.team.bytes[i] = uint8_t(i * 3 + 1);
+    // Kit bytes the view can draw: styles 1-20, colours 0-30.
+    for (int i = DBTEAM_KIT; i < DBTEAM_KIT + 24; i++)
+        t.team.bytes[i] = uint8_t(i < DBTEAM_KIT + 2 ? 1 + i % 20 : i % 31);
     for (int i = 0; i < 16; i++) {
         t.players[i] = i < 14 ? 100 + i : -1;
         t.shirts[i] = i < 14 ? uint8_t(i + 1) : 255;
@@ -197,7 +200,8 @@ struct FeLinkNet : testing::Test {
 };
 
 // What each machine sends, in order: the kinds with fixed contents, a custom
-// team, then a stray selection and a refused options block before the real one.
+// team (after one whose kit is refused), then a stray selection and a refused
+// options block before the real one.
 void sendall(int32_t me)
 {
     for (int32_t kind : {0, 1, 2, 3, 4})
@@ -207,6 +211,9 @@ void sendall(int32_t me)
     FELINK_sendteamchoice(me, me ? "Right Side" : "Left Side", colours, 0);
     FELINK_sendteamchoice(7, "Harbour Rovers", colours, 1);
     FELINK_sendsignal(FELINK_START);
+    CUSTOMTEAM badkit = sampleteam();
+    badkit.team.bytes[DBTEAM_KIT + 6] = 31; // a colour past the ramps
+    FELINK_sendcustomteam(badkit);
     FELINK_sendcustomteam(sampleteam());
     FELINK_sendselection(1, 2, 3);
     uint8_t bad[FELINK_OPTIONSSIZE];
@@ -250,6 +257,7 @@ void receiveall(int32_t other)
     }
     EXPECT_EQ(kinds, (std::vector<int32_t>{0, 1, 2, 3, 4, 6, 7, 8, 10}));
     CUSTOMTEAM t{};
+    // The team sent first, with a kit that cannot be drawn, is dropped.
     ASSERT_EQ(FELINK_receivecustomteam(t), 1);
     EXPECT_STREQ(t.longname, "Harbour Rovers Football Club");
     EXPECT_EQ(t.team.mediumname, t.mediumname);

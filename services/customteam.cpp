@@ -112,6 +112,18 @@ void CTEAM_fromimage(const uint8_t* image, CUSTOMTEAM& team)
     CTEAM_pointnames(team);
 }
 
+int32_t CTEAM_kitvalid(const DBTEAM& team)
+{
+    for (int32_t b = DBTEAM_KIT; b < DBTEAM_KIT + 2; b++)
+        if (int8_t(team.bytes[b]) < 1 || int8_t(team.bytes[b]) > 20)
+            return 0;
+    // Home and away colours c0-c8 (bytes 45-62).
+    for (int32_t b = DBTEAM_KIT + 6; b < DBTEAM_KIT + 24; b++)
+        if (int8_t(team.bytes[b]) < 0 || int8_t(team.bytes[b]) > 30)
+            return 0;
+    return 1;
+}
+
 int32_t TEAMDB_savecustomteam(int32_t slot)
 {
     if (!validslot(slot))
@@ -146,6 +158,7 @@ int32_t TEAMDB_loadcustomteam(int32_t slot)
         int32_t players = TEAMDB_playercount();
         for (int32_t p : loaded.players)
             good = good && p >= -1 && p < players;
+        good = good && CTEAM_kitvalid(loaded.team);
     }
     purgememadr(file);
     if (!good) {

@@ -54,6 +54,10 @@ const char* TEAMDB_teamnamecolours(int32_t team, int32_t* colours, const void* f
 // fields, terminated inside them; the record's name addresses are set).
 void CTEAM_toimage(const CUSTOMTEAM& team, uint8_t* image);
 void CTEAM_fromimage(const uint8_t* image, CUSTOMTEAM& team);
+// 1 when a team record's kit bytes can be drawn: jersey styles (stored as
+// style + 1) 1-20 and kit colours 0-30. Custom teams come from files and
+// other machines: anything else is refused, not clamped.
+int32_t CTEAM_kitvalid(const DBTEAM& team);
 // The team record's name addresses point at the team's own name fields.
 void CTEAM_pointnames(CUSTOMTEAM& team);
 // Forget the current team and the directory (tests).

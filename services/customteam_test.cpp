@@ -112,8 +112,14 @@ TEST_F(CustomTeams, PlaysInAMatchUnderItsOwnNames)
     ASSERT_EQ(MATCHSETUP_loadcustomteam(0, &sent, 0), 0);
     EXPECT_STREQ(matchsquad[0].team.longname, TEAMDB_leagueteamname(1, 0, nullptr, -1));
     // An image naming a player the database does not have is refused.
+    CUSTOMTEAM badkit = sent;
     sent.players[5] = TEAMDB_playercount();
     EXPECT_EQ(MATCHSETUP_loadcustomteam(0, &sent, 0), -1);
+    // So is one whose kit cannot be drawn (style 21 of 20).
+    badkit.team.bytes[DBTEAM_KIT] = 22;
+    EXPECT_EQ(MATCHSETUP_loadcustomteam(0, &badkit, 0), -1);
+    badkit.team.bytes[DBTEAM_KIT] = 20;
+    EXPECT_EQ(MATCHSETUP_loadcustomteam(0, &badkit, 0), 0);
     MATCHSETUP_freestrings();
 }
 
@@ -138,6 +144,11 @@ TEST_F(CustomTeams, DamagedFilesAreRefused)
         {"only the magic", [](std::vector<uint8_t>& b) { b.resize(4); }},
         {"player past the database", [](std::vector<uint8_t>& b) { putle32(b.data() + 4 + 149 + 8, 0x7FFFFFFF); }},
         {"negative player", [](std::vector<uint8_t>& b) { putle32(b.data() + 4 + 149, 0xFFFFFF00); }},
+        // Kit bytes the view could not draw (team record at 50, kit from 39).
+        {"home style 0", [](std::vector<uint8_t>& b) { b[4 + 50 + 39] = 0; }},
+        {"away style 21", [](std::vector<uint8_t>& b) { b[4 + 50 + 40] = 21; }},
+        {"colour 31", [](std::vector<uint8_t>& b) { b[4 + 50 + 45] = 31; }},
+        {"negative away colour", [](std::vector<uint8_t>& b) { b[4 + 50 + 62] = 0xFF; }},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bad = good;

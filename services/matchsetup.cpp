@@ -229,7 +229,7 @@ int32_t MATCHSETUP_loadteam(int32_t side, int32_t league, int32_t n, int32_t ind
 
 int32_t MATCHSETUP_loadcustomteam(int32_t side, const CUSTOMTEAM* image, int32_t indoor)
 {
-    if (!validside(side) || !image)
+    if (!validside(side) || !image || !CTEAM_kitvalid(image->team))
         return -1;
     DBPLAYER players[16];
     for (int32_t i = 0; i < 16; i++)

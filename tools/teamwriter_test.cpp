@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "services/customteam.h"
 #include "lib/sys/bytes.h"
 #include "services/teamtest.h"
 #include "tools/langwriter.h"
@@ -61,6 +62,9 @@ TEST_F(TeamWriter, EveryRecordReadsBack)
             EXPECT_EQ(team.shortname, LANGWRITER_latin1(wt.shortname));
             EXPECT_EQ(team.mediumname, LANGWRITER_latin1(wt.mediumname));
             EXPECT_EQ(0, std::memcmp(team.bytes + 16, wt.bytes + 16, 95 - 16)) << wt.longname;
+            // Every team can be made a custom team: its kit passes the check
+            // that files and other machines must pass.
+            EXPECT_EQ(CTEAM_kitvalid(team), 1) << wt.longname;
             ASSERT_EQ(TEAMDB_teamplayercount(t), int32_t(wt.players.size()));
             for (size_t s = 0; s < wt.players.size(); s++)
                 ASSERT_EQ(TEAMDB_teamplayerindex(t, int32_t(s)), wt.players[s]);

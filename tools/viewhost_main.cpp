@@ -1,7 +1,7 @@
 // viewhost: writes the match view's ground and stadium as PNG frames.
 //   viewhost OUTDIR [all] [venue=0-3] [context=0-3] [weather=0-3] [lit=0|1]
 //            [trophy=0|1] [score=A,B] [eye=YAW,PITCH,X,Y,Z] [disc=PATH] [hold=MS]
-//            [match=SEED]
+//            [match=SEED] [broadcast=SEED] [half=MINUTES]
 // Without "all" it draws one set-up; "all" draws every venue kind, context,
 // weather and lighting. Each set-up is drawn from presets 1-3 and its list
 // of eyes (plus any given eye). The disc is KOVA_DISC unless given; the
@@ -20,6 +20,7 @@
 
 #include "lib/sys/init.h"
 #include "tools/viewhost.h"
+#include "match/engine/match.h"
 #include "match/view/camera.h"
 #include "match/view/playback.h"
 
@@ -29,7 +30,7 @@ namespace {
 int viewhostusage()
 {
     std::fprintf(stderr, "usage: viewhost OUTDIR [all] [venue=N] [context=N] [weather=N] [lit=0|1] [trophy=0|1]\n"
-                         "                [score=A,B] [eye=YAW,PITCH,X,Y,Z] [disc=PATH] [hold=MS] [match=SEED] [broadcast=SEED]\n");
+                         "                [score=A,B] [eye=YAW,PITCH,X,Y,Z] [disc=PATH] [hold=MS] [match=SEED] [broadcast=SEED] [half=MINUTES]\n");
     return 2;
 }
 
@@ -73,6 +74,8 @@ int viewhostrun(int argc, char** argv)
             one.players = 1, one.seed = std::atoi(value("match=").c_str());
         else if (!value("broadcast=").empty())
             one.players = 1, one.bound = 1, one.seed = std::atoi(value("broadcast=").c_str());
+        else if (!value("half=").empty())
+            one.halfminutes = std::atoi(value("half=").c_str());
         else if (!value("hold=").empty())
             hold = std::atoi(value("hold=").c_str());
         else if (!value("disc=").empty())
@@ -167,8 +170,10 @@ int viewhostrun(int argc, char** argv)
             VIEWHOST_step(150);
             shot("play" + std::to_string(k), VIEWHOST_followball());
         }
-        if (VIEWHOST_stepuntil(-1, 2, 20000))
+        if (VIEWHOST_stepuntil(-1, 2, 20000)) {
+            std::printf("viewhost: the first corner at clock tick %u\n", unsigned(matchclock.ticks));
             shot("corner", VIEWHOST_followball());
+        }
         if (VIEWHOST_stepuntil(-1, 6, 40000))
             shot("goal", VIEWHOST_followball());
         VIEWHOST_stop();

@@ -311,6 +311,33 @@ TEST_F(Controls, TheMouseFlicksLikeAStick)
     EXPECT_EQ(CONTROLS_readmouse(&rec), 0);
 }
 
+TEST_F(Controls, TheMouseInPlayIsKeptAwayFromTheEdges)
+{
+    // x, y -> x, y after the frame's recentring
+    const int32_t cases[][4] = {{100, 100, 100, 100}, {19, 100, 160, 100}, {301, 20, 160, 20},
+                                {20, 181, 20, 100}, {300, 19, 300, 100}, {5, 199, 160, 100}};
+    for (auto& c : cases) {
+        mx = c[0];
+        my = c[1];
+        CONTROLS_recentremouse(); // no local slot uses the mouse
+        EXPECT_EQ(mx, c[0]);
+    }
+    bind(0, 0, 0, DEVICE_MOUSE);
+    CONTROLS_assign();
+    EXPECT_EQ(controls.nomouseinplay, 0);
+    for (auto& c : cases) {
+        mx = c[0];
+        my = c[1];
+        CONTROLS_recentremouse();
+        EXPECT_EQ(mx, c[2]) << c[0] << " " << c[1];
+        EXPECT_EQ(my, c[3]) << c[0] << " " << c[1];
+    }
+    controls.menumode = 1; // the menu has the mouse
+    mx = 5;
+    CONTROLS_recentremouse();
+    EXPECT_EQ(mx, 5);
+}
+
 TEST_F(Controls, SticksCalibrateAndReadOnTheGamePort)
 {
     EXPECT_EQ(CONTROLS_calibratejoystick(0), 0);

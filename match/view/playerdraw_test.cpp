@@ -457,13 +457,39 @@ TEST_F(PlayerFrames, KickOffAndPlayShowBothTeamsAndTheBall)
     CAMERAREC cam = VIEWHOST_followball();
     cam.eyex += 500, cam.eyey = 300, cam.pitch = 64300;
     check("kickoff", cam);
-    // The seeded headless match reaches no corner or goal in the steps a
-    // test can afford: two frames of open play stand in for them.
+    // Two frames of open play (a goal is drawn by the broadcast sweep).
     for (int k = 1; k <= 2; k++) {
         VIEWHOST_step(150);
         check("play" + std::to_string(k), VIEWHOST_followball());
     }
     EXPECT_GE(checked, 4u);
+    ASSERT_FALSE(team[0].empty());
+    ASSERT_FALSE(team[1].empty());
+    EXPECT_NE(team[0], team[1]);
+}
+
+// Seed 7 with 45-minute halves meets its first corner early: the frame at
+// the corner (players gathered in the box) shows both teams and the ball.
+TEST_F(PlayerFrames, ACornerShowsBothTeamsAndTheBall)
+{
+    VIEWHOST_stop();
+    VIEWSETUP s;
+    s.players = 1, s.seed = 7, s.halfminutes = 45;
+    VIEWHOST_start(s);
+    framemodel = VIEW_hooks.MODEL_drawall;
+    VIEW_hooks.MODEL_drawall = [](R3DMATRIX* m) {
+        framematrix = *m;
+        framemodel(m);
+    };
+    ASSERT_EQ(VIEWHOST_stepuntil(-1, 2, 5000), 1) << "no corner";
+    // The taker walks to the flag while the others gather.
+    VIEWHOST_step(60);
+    // From the touchline, level with the edge of the box where they gather.
+    CAMERAREC cam = VIEWHOST_followball();
+    cam.eyez = ballstate.pos.z - (ballstate.pos.z > 0 ? 900 : -900);
+    cam.eyex = -1400, cam.eyey = 420, cam.pitch = 64200;
+    check("corner", cam);
+    EXPECT_GE(checked, 2u);
     ASSERT_FALSE(team[0].empty());
     ASSERT_FALSE(team[1].empty());
     EXPECT_NE(team[0], team[1]);
