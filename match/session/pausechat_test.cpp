@@ -278,6 +278,9 @@ TEST_F(Chat, TheScreenIgnoresItsFirstKeysAndLeavesOnlyOnTheOwnersKey)
     chathooks.FE_removekeyboard = removekeyboard;
     chathooks.FE_installkeyboard = installkeyboard;
     keyboardremoved = keyboardinstalled = effects43 = 0;
+    // The main list stands as the current screen, so that the switch back
+    // to it is the manager's no-op and only this screen's part is seen.
+    pausestate.screen = 1;
     pausestate.owner = 1;
     PAUSE_chatinit();
     EXPECT_EQ(keyboardremoved, 1);
@@ -395,9 +398,10 @@ struct ChatCable : testing::Test {
         serial_reset();
         ipx_reset();
     }
-    // Types the line and Enter, then reads blocks until the expected line is
-    // in the log.
-    void talk(const std::string& line, const std::string& expect)
+    // Types the line and Enter, then reads blocks until the expected lines
+    // are in the log. The master reads its own line back too: reading it
+    // is what relays it to the other machine.
+    void talk(const std::string& line, const std::vector<std::string>& expect)
     {
         keys.clear();
         for (char ch : line)
@@ -405,14 +409,23 @@ struct ChatCable : testing::Test {
         keys.push_back(13);
         while (!keys.empty())
             PAUSE_typechat();
-        bool seen = false;
-        for (uint32_t start = ticks; !seen && ticks - start < 5000;) {
+        auto inlog = [](const std::string& l) {
+            for (int n = 0; n < CHAT_LOGLINES; n++)
+                if (l == PAUSE_chatline(n))
+                    return true;
+            return false;
+        };
+        auto all = [&] {
+            for (const std::string& l : expect)
+                if (!inlog(l))
+                    return false;
+            return true;
+        };
+        for (uint32_t start = ticks; !all() && ticks - start < 10000;)
             if (PAUSE_receivechat() < 0)
                 timedwait(1);
-            for (int n = 0; n < CHAT_LOGLINES; n++)
-                seen = seen || expect == PAUSE_chatline(n);
-        }
-        EXPECT_TRUE(seen) << expect;
+        for (const std::string& l : expect)
+            EXPECT_TRUE(inlog(l)) << l;
         EXPECT_EQ(LINK_sync(), 1);
     }
 };
@@ -426,7 +439,7 @@ TEST_F(ChatCable, TwoMachinesExchangeLines)
     ASSERT_EQ(LINK_call(), 1);
     ASSERT_EQ(LINK_sync(), 1);
     // Machine 1 has no player record on a cable: it is named by its number.
-    talk("hello from the caller", "2: hello from the answerer ");
+    talk("hello from the caller", {"1: hello from the caller ", "2: hello from the answerer "});
     EXPECT_EQ(linkpeerwait(child, 30), 0);
     LINK_disconnect();
 }
@@ -440,7 +453,7 @@ TEST_F(ChatCable, Answerer)
     ASSERT_TRUE(serial_plug(0, wire));
     ASSERT_EQ(LINK_answer(), 1);
     ASSERT_EQ(LINK_sync(), 1);
-    talk("hello from the answerer", "1: hello from the caller ");
+    talk("hello from the answerer", {"1: hello from the caller "});
     LINK_disconnect();
 }
 

@@ -249,6 +249,9 @@ TEST_F(Stats, APageLeavesOnTheOwnersKeyOnlyAfterItSettles)
     PAUSE_clear();
     PAUSE_resethooks();
     pausehooks.INPUT_testmenukey = fakemenukey;
+    // The main list stands as the current screen, so that the switch back
+    // to it is the manager's no-op and only this screen's part is seen.
+    pausestate.screen = 1;
     pausestate.owner = 2;
     struct {
         int32_t ticks, key;
