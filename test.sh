@@ -68,6 +68,76 @@ for f in $(find build-fuzz -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort)
   "$f" -seed=1 -runs="${KOVA_FUZZ_RUNS:-20000}" -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
   rm -rf "$corpus"
 done
+# A match played in the real window (Xvfb) with its sound to a WAV file: a
+# keyboard script against the computer, halves of 2 minutes on the real
+# timer, from the controller screen to the final whistle; its frames read
+# back by the stock PNG reader, sound in every minute of the WAV and none
+# clipped. Then a computer play-off, still level after extra time, to the
+# shoot-out in the window on the host's virtual clock.
+accept=build/matchaccept
+rm -rf "$accept" && mkdir -p "$accept"
+for i in $(seq 1 200); do
+  printf '+600 key right down\n+500 key right up\n+50 key a down\n+80 key a up\n'
+  printf '+400 key up down\n+400 key up up\n+50 key s down\n+80 key s up\n+300 key left down\n+300 key left up\n'
+done > "$accept/keys.txt"
+KOVA_VIDEO=window KOVA_AUDIO="wav:$accept/match.wav" KOVA_INPUT="$accept/keys.txt" KOVA_DISC="$PWD/build/disc" \
+  timeout 900 xvfb-run -a build/tools/matchhost fps=0 keyboard=1 level=0 seed=7 out="$accept" capture=300,1800 | tee "$accept/match.txt"
+grep -q "after 2 periods" "$accept/match.txt"
+/usr/bin/python3 - "$accept" <<'PY'
+import glob, sys, png
+shots = sorted(glob.glob(sys.argv[1] + "/*.png"))
+names = [s.rsplit("/", 1)[1] for s in shots]
+for need in ("kickoff.png", "highlights.png", "final.png", "step300.png"):
+    assert need in names, need + " missing"
+for s in shots:
+    w, h, rows, info = png.Reader(filename=s).read()
+    rows = list(rows)
+    assert (w, h) == (640, 480) and len(rows) == 480, s
+    assert len(set(b for r in rows[::16] for b in r)) > 8, s + " is blank"
+print("frames:", " ".join(names))
+PY
+minutes=$(sox "$accept/match.wav" -n stat 2>&1 | awk '/Length/ {print int($3 / 60)}')
+[ "$minutes" -ge 3 ]
+for m in $(seq 0 $((minutes - 1))); do
+  sox "$accept/match.wav" -n trim $((m * 60)) 60 stat 2>&1 | awk -v m="$m" '
+    /RMS     amplitude/ {rms = $3} /Maximum amplitude/ {hi = $3} /Minimum amplitude/ {lo = $3}
+    END {if (rms < 0.001 || hi >= 0.999 || lo <= -0.999) {print "minute " m ": rms " rms " peak " hi " " lo; exit 1}}'
+done
+# (Esc now and then: it leaves the start screen and the menus between periods.)
+for i in $(seq 1 300); do printf '+4000 key esc down\n+300 key esc up\n'; done > "$accept/esc.txt"
+KOVA_VIDEO=window KOVA_AUDIO=none KOVA_INPUT="$accept/esc.txt" KOVA_DISC="$PWD/build/disc" timeout 900 \
+  xvfb-run -a build/tools/matchhost type=3 level=2 seed=1 fps=15 out="$accept/playoff" | tee "$accept/playoff.txt"
+grep -q "shoot-out" "$accept/playoff.txt"
+# Two processes on the serial link (TCP), a keyboard script on each, stop at
+# the same step with the same replay-frame digest at every step and the same
+# engine digest at the last.
+port=$((20000 + RANDOM % 20000))
+(cd "$accept" && KOVA_INPUT=keys.txt KOVA_COM1="listen:127.0.0.1:$port" KOVA_VIDEO=headless KOVA_AUDIO=none \
+  KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost serial=call keyboard=1 seed=5 steps=1500 events=0 \
+  digests=master.log > master.txt) &
+master=$!
+sleep 1
+(cd "$accept" && KOVA_INPUT=keys.txt KOVA_COM1="connect:127.0.0.1:$port" KOVA_VIDEO=headless KOVA_AUDIO=none \
+  KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost serial=answer keyboard=2 seed=5 steps=1500 events=0 \
+  digests=answer.log > answer.txt)
+wait "$master"
+cmp <(cut -d' ' -f1,3 "$accept/master.log") <(cut -d' ' -f1,3 "$accept/answer.log")
+[ "$(tail -n 1 "$accept/master.log")" = "$(tail -n 1 "$accept/answer.log")" ]
+[ "$(wc -l < "$accept/master.log")" = 1500 ]
+# A keyboard match on the virtual clock with its input frames and commands
+# recorded, played back in a new process with other library and run-time
+# generator seeds and another stadium context: the same digest every step.
+(cd "$accept" && KOVA_INPUT=keys.txt KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" \
+  timeout 300 ../tools/matchhost keyboard=1 seed=9 steps=3000 events=0 digests=rec.log inputs=rec.in &&
+  KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost keyboard=1 seed=9 \
+  steps=3000 events=0 digests=play.log playback=rec.in random=777 rand15=31337 context=2 lit=1)
+cmp "$accept/rec.log" "$accept/play.log"
+# A minute of steps on the real timer, the interrupt thread live, under the
+# thread sanitizer (without the sound card: its DMA ring is read by the
+# card's pump while the mixer writes it, a race of the card's own).
+cmake --build build-tsan -j "$jobs" --target matchhost
+TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT="$accept/keys.txt" KOVA_VIDEO=headless KOVA_AUDIO=none \
+  KOVA_DISC="$PWD/build/disc" timeout 600 build-tsan/tools/matchhost fps=0 keyboard=1 steps=1800 events=0
 # Whole matches from kick-off to the final whistle, headless, over varied
 # set-ups: 128 seeds, the first 8 with 45-minute halves (two processes at
 # once, the same matches as one run of --seeds 128 --long 8). A match that

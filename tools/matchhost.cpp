@@ -3,15 +3,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <filesystem>
+#include <vector>
 
 #include "alib/cmn/sndcard.h"
 #include "game/audio/audio.h"
 #include "game/audio/patch.h"
+#include "lib/gfx/colour.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/font/font.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/key.h"
 #include "lib/sys/random.h"
 #include "lib/sys/timer.h"
 #include "match/engine/discipline.h"
+#include "match/engine/drill.h"
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
 #include "match/engine/testhost.h"
@@ -24,9 +31,25 @@
 #include "match/view/view.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
+#include "platform/serial.h"
 #include "platform/soundcard.h"
+#include "link/modemcfg.h"
 #include "services/svchooks.h"
+#include "match/view/art.h"
+#include "match/view/preview.h"
+#include "match/view/camera.h"
+#include "match/view/campath.h"
+#include "match/view/director.h"
+#include "match/session/hud.h"
+#include "match/session/pause.h"
+#include "services/fedraw.h"
+#include "match/view/kit.h"
+#include "match/view/playerdraw.h"
+#include "match/view/stadium.h"
+#include "services/fefont.h"
 #include "services/matchsetup.h"
+#include "services/paths.h"
+#include "services/teamdb.h"
 #include "services/options.h"
 #include "tools/viewhost.h"
 
@@ -51,9 +74,93 @@ struct HOSTRUN {
     size_t nextcapture = 0;
     int32_t goals = 0;
     int32_t modeframes = 0, lastmode = -1;
+    int32_t finishedframes = 0;
     bool kickoff = false, goal = false, replay = false, menu = false, highlights = false;
 };
 HOSTRUN hostrun;
+
+// The input each step took: recorded after every poll, or played back in
+// place of the link (a run's input frames and commands, step by step).
+struct HOSTINPUT {
+    int32_t missing; // the poll found no frame (the lockstep wait)
+    int32_t command;
+    std::array<int32_t, CONTROLS_WORDS> words;
+};
+FILE* hostinputlog = nullptr;
+std::vector<HOSTINPUT> hostplayback;
+size_t hostplaynext = 0;
+
+int32_t recordpoll()
+{
+    const int32_t r = INPUT_poll();
+    if (r <= 0 && hostinputlog)
+        std::fputs("x\n", hostinputlog);
+    if (r > 0 && hostinputlog) {
+        std::fprintf(hostinputlog, "%d", int(controls.menucommand));
+        for (int32_t w : ctrlstate.words)
+            std::fprintf(hostinputlog, " %x", unsigned(w));
+        std::fputc('\n', hostinputlog);
+    }
+    return r;
+}
+
+int32_t playbackpoll()
+{
+    if (hostplaynext >= hostplayback.size()) {
+        // The recording is over: so is the run.
+        MATCHLOOP_quit();
+        controls.newinput = 0;
+        return -1;
+    }
+    const HOSTINPUT& in = hostplayback[hostplaynext++];
+    if (in.missing) {
+        controls.newinput = 0;
+        return -1;
+    }
+    controls.menucommand = in.command;
+    for (size_t i = 0; i < in.words.size(); i++)
+        ctrlstate.words[i] = in.words[i];
+    controls.newinput = 1;
+    return 1;
+}
+
+void nosend() {}
+
+bool loadplayback(const std::string& path)
+{
+    hostplayback.clear();
+    hostplaynext = 0;
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return false;
+    for (;;) {
+        HOSTINPUT in{};
+        int command = 0;
+        char mark[2] = {};
+        if (std::fscanf(f, " %1[x]", mark) == 1) {
+            in.missing = 1;
+            hostplayback.push_back(in);
+            continue;
+        }
+        if (std::fscanf(f, "%d", &command) != 1)
+            break;
+        in.command = command;
+        bool whole = true;
+        for (int32_t& w : in.words) {
+            unsigned v = 0;
+            if (std::fscanf(f, "%x", &v) != 1) {
+                whole = false;
+                break;
+            }
+            w = int32_t(v);
+        }
+        if (!whole)
+            break;
+        hostplayback.push_back(in);
+    }
+    std::fclose(f);
+    return true;
+}
 
 void clockadd(void (*f)()) { hostclock.callback = f; }
 void clockdel(void (*f)())
@@ -129,6 +236,13 @@ void hostflip()
         h.setup->onframe(r.frames);
     if (h.setup->maxframes > 0 && r.frames >= h.setup->maxframes)
         MATCHLOOP_quit();
+    // A practice whose target is reached ends at the end-of-play menu; the
+    // host's player leaves there (ten seconds on).
+    if (matchsetup.gametype == GAME_PRACTICE && drillstate.finished) {
+        r.drillfinished = 1;
+        if (++h.finishedframes == 600)
+            MATCHLOOP_quit();
+    }
     clockframe();
 }
 
@@ -144,6 +258,8 @@ void hoststep()
                      static_cast<unsigned long long>(f));
     if (matchclock.periodkind == PERIOD_SHOOTOUT && matchclock.periodindex == 4)
         r.shootout = 1;
+    if (h.setup->maxsteps > 0 && r.steps == h.setup->maxsteps)
+        MATCHLOOP_quit();
 }
 
 int32_t hostcontext() { return hostrun.setup->context; }
@@ -189,15 +305,54 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     // The sound card the installation would have found, unless there is none.
     const char* sink = std::getenv("KOVA_AUDIO");
     const bool audio = !(sink && std::strcmp(sink, "none") == 0);
+    if (setup.serial)
+        serial_attach();
     if (audio) {
         soundcard_attach();
         servicehooks.SNDdetectcard = SNDdetectcard;
     }
+    // A run after another in the same process starts on a new machine:
+    // nothing may point into the old one's memory.
+    static bool ranbefore = false;
+    if (ranbefore) {
+        rowtblstart = rowtblend = nullptr;
+        rowspace = 14336;
+        grmode = 0;
+        hiddenpage = nullptr;
+        currentwindow = WINDOW{};
+        screenwindow = WINDOW{};
+        enablelinear = 1;
+        currentbanksel = 0xFF;
+        inversetbl = nullptr;
+        currentfont = FONT{};
+        FEFONT_reset();
+        TEAMDB_reset();
+        MATCHSETUP_reset();
+        PATHS_reset();
+        ART_reset();
+        STADIUM_reset();
+        MODEL_reset();
+        MODEL_resetdraw();
+        KIT_reset();
+        VIEW_reset();
+        PAL_reset();
+        MODEL_resetpreview();
+        REPLAY_reset();
+        FEDRAW_reset();
+        PAUSE_clear();
+        HUD_reset();
+        DIRECTOR_resethooks();
+        MATCH_resethooks();
+        camerastate = {};
+        campath = {};
+    }
+    ranbefore = true;
     if (!VIEWHOST_machine(disc)) {
         std::fprintf(stderr, "matchhost: no disc (set KOVA_DISC or disc=PATH)\n");
         return 1;
     }
     input_attach();
+    initkey(); // the library's keyboard handler, as the front end installs it
     MODEL_setart(0); // the full player art
     if (!script.empty()) {
         std::string error;
@@ -246,9 +401,27 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     MATCHLOOP_resetcalls();
     matchloop.drilltype = setup.drilltype;
     matchloop.drillvariant = setup.drillvariant;
+    drillstate.challenge = setup.challenge;
     MATCHLOOP_calls.INTRO_getcontext = hostcontext;
     MATCHLOOP_calls.INTRO_floodlights = hostfloodlights;
     MATCHLOOP_calls.stepdone = hoststep;
+    if (!setup.inputlog.empty()) {
+        hostinputlog = std::fopen(setup.inputlog.c_str(), "w");
+        if (!hostinputlog) {
+            std::fprintf(stderr, "matchhost: cannot write %s\n", setup.inputlog.c_str());
+            return 1;
+        }
+        MATCHLOOP_calls.INPUT_poll = recordpoll;
+    }
+    if (!setup.playback.empty()) {
+        if (!loadplayback(setup.playback)) {
+            std::fprintf(stderr, "matchhost: cannot read %s\n", setup.playback.c_str());
+            return 1;
+        }
+        // The recorded input stands for the devices and the link.
+        MATCHLOOP_calls.INPUT_poll = playbackpoll;
+        MATCHLOOP_calls.CONTROLS_read = nosend;
+    }
     hostclock = HOSTCLOCK{};
     hostclock.fps = setup.fps;
     if (setup.fps > 0) {
@@ -271,33 +444,55 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     CONTROLS_reset();
     CONTROLS_setup();
     if (setup.keyboard > 0) {
-        // The keyboard on a side, as the controller screen leaves it.
+        // The keyboard on a side, as the controller screen leaves it; over
+        // the link each machine's keyboard plays for a side of its own.
         controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, setup.keyboard - 1, 0, 0, 0, 0, 0};
+        if (setup.serial)
+            controlslots[1] = CONTROLSLOT{1, DEVICE_KEYBOARD, 2 - setup.keyboard, 0, 0, 0, 0, 0};
     }
     // On the virtual clock the link's tick follows it too, so that a run
-    // repeats frame for frame.
-    if (setup.fps > 0)
+    // repeats frame for frame; a real link keeps it on the timer, where its
+    // waits need it.
+    if (setup.fps > 0 && !setup.serial)
         deltimer(LINK_timertick);
     platform_startinterrupts();
+    if (setup.serial) {
+        MODEMCFG_setselection(LINK_SERIAL);
+        linksettings.port = 0;
+        linksettings.baud = 13;
+        serial_startpump();
+        if ((setup.serial == 1 ? LINK_call() : LINK_answer()) != 1) {
+            std::fprintf(stderr, "matchhost: the serial link did not connect\n");
+            platform_stopinterrupts();
+            return 1;
+        }
+    }
     if (audio) {
         soundcard_start();
         FEAUDIO_init();
     }
     MATCHLOOP_play();
     LINK_shutdown();
+    if (setup.serial)
+        serial_stoppump();
     if (audio) {
         AUDIO_shutdown();
         soundcard_stop();
     }
     platform_stopinterrupts();
+    restorekey();
     restoretimer();
     r.score[0] = matchstats.score[0];
     r.score[1] = matchstats.score[1];
     r.periods = matchloop.period;
     r.finished = matchloop.exitstate != EXIT_LEAVE ? 1 : 0;
+    r.attempts = drillstate.attempts;
     capture("final");
     if (hostrun.digests)
         std::fclose(hostrun.digests);
+    if (hostinputlog)
+        std::fclose(hostinputlog);
+    hostinputlog = nullptr;
     MATCH_resethooks();
     MATCHSETUP_freestrings();
     return 0;

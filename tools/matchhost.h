@@ -24,6 +24,7 @@ struct MATCHHOSTSETUP {
     int32_t levelrule = 3;
     int32_t skill = 1;
     int32_t drilltype = 0, drillvariant = 0;
+    int32_t challenge = 1; // practice against the drill's target (the set-up screens' choice)
     int32_t seed = 1; // the match seed (option 25)
     int32_t context = 0, floodlights = 0; // what the front end would answer
     int32_t autoreplay = 1;
@@ -38,6 +39,11 @@ struct MATCHHOSTSETUP {
     std::string inputlog; // every step's input frame and command ("" none)
     std::string playback; // an input log to play instead of the devices
     int32_t maxframes = 0; // leaves the match after so many frames (0 never)
+    int32_t maxsteps = 0; // leaves the match at this step (0 never): linked machines stop together
+    // The serial link: 0 none, 1 call (this machine is the master), 2
+    // answer; the wire is the platform's (KOVA_COM1: listen:HOST:PORT or
+    // connect:HOST:PORT). Both machines give the same set-up.
+    int32_t serial = 0;
     // Called after each frame is shown (benchmarks). Default: none.
     void (*onframe)(int32_t frame) = nullptr;
 };
@@ -48,6 +54,7 @@ struct MATCHHOSTRESULT {
     int32_t periods = 0;
     int32_t shootout = 0; // 1 when the shoot-out was reached
     int32_t finished = 0; // 1 when the match ran to its end (no early exit)
+    int32_t drillfinished = 0, attempts = 0; // practice: the target reached, attempts made
     uint64_t digest = 0; // of the last step
     std::vector<std::string> captures; // files written
 };

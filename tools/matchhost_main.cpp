@@ -1,9 +1,10 @@
 // matchhost: plays one match of the disc's teams through the session loop.
 //   matchhost [out=DIR] [teams=L,N,L,N] [venue=0-3] [weather=0-3] [length=0-6]
-//             [type=0-5] [level=N] [skill=0-2] [drill=TYPE,VARIANT] [seed=N]
+//             [type=0-5] [level=N] [skill=0-2] [drill=TYPE,VARIANT] [challenge=0|1] [seed=N]
 //             [context=0-3] [lit=0|1] [keyboard=0-2] [replays=0|1] [random=N] [rand15=N]
 //             [fps=N] [capture=S,S,...] [events=0|1] [digests=FILE]
-//             [frames=N] [disc=PATH]
+//             [frames=N] [steps=N] [serial=call|answer]
+//             [inputs=FILE] [playback=FILE] [disc=PATH]
 // fps=0 runs on the real 100 Hz timer (the window, a person playing); any
 // other fps is a virtual clock of that many frames a second, the default 60,
 // so that a run repeats exactly. The window, the input script and the sound
@@ -21,9 +22,10 @@ namespace {
 int matchhostusage()
 {
     std::fprintf(stderr, "usage: matchhost [out=DIR] [teams=L,N,L,N] [venue=N] [weather=N] [length=N] [type=N]\n"
-                         "                 [level=N] [skill=N] [drill=T,V] [seed=N] [context=N] [lit=0|1]\n"
+                         "                 [level=N] [skill=N] [drill=T,V] [challenge=0|1] [seed=N] [context=N] [lit=0|1]\n"
                          "                 [keyboard=0-2] [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
-                         "                 [events=0|1] [digests=FILE] [frames=N] [disc=PATH]\n");
+                         "                 [events=0|1] [digests=FILE] [frames=N] [steps=N] [serial=call|answer]\n"
+                         "                 [inputs=FILE] [playback=FILE] [disc=PATH]\n");
     return 2;
 }
 
@@ -57,7 +59,9 @@ int matchhostrun(int argc, char** argv)
         else if (key == "drill") {
             if (std::sscanf(v.c_str(), "%d,%d", &s.drilltype, &s.drillvariant) != 2)
                 return matchhostusage();
-        } else if (key == "seed")
+        } else if (key == "challenge")
+            s.challenge = n != 0;
+        else if (key == "seed")
             s.seed = n;
         else if (key == "context")
             s.context = n & 3;
@@ -85,8 +89,16 @@ int matchhostrun(int argc, char** argv)
             s.captureevents = n != 0;
         else if (key == "digests")
             s.digestlog = v;
+        else if (key == "inputs")
+            s.inputlog = v;
+        else if (key == "playback")
+            s.playback = v;
+        else if (key == "steps")
+            s.maxsteps = n;
         else if (key == "frames")
             s.maxframes = n;
+        else if (key == "serial")
+            s.serial = v == "call" ? 1 : v == "answer" ? 2 : 0;
         else if (key == "disc")
             s.disc = v;
         else
@@ -95,6 +107,9 @@ int matchhostrun(int argc, char** argv)
     MATCHHOSTRESULT r;
     if (int e = MATCHHOST_run(s, &r))
         return e;
+    if (s.gametype == 4)
+        std::printf("matchhost: practice %s after %d attempts (%d-%d)\n", r.drillfinished ? "finished" : "left",
+                    int(r.attempts), int(r.score[0]), int(r.score[1]));
     std::printf("matchhost: %d-%d after %d periods, %d steps, %d frames%s%s, digest %016llx, %d frames written\n",
                 int(r.score[0]), int(r.score[1]), int(r.periods), int(r.steps), int(r.frames),
                 r.shootout ? ", shoot-out" : "", r.finished ? "" : ", left early",

@@ -146,6 +146,16 @@ void usecamera(int32_t index)
     CAMERA_request(mode, 0, 0);
 }
 
+// The camera's heading is read by the controllers in the timer interrupt (the
+// direction quadrant of each step's input): the frame's camera update runs
+// with interrupts off.
+void updatecamera(int32_t elapsed)
+{
+    const int saved = irqsave();
+    CAMERA_update(elapsed);
+    irqrestore(saved);
+}
+
 void linkloss()
 {
     MATCHLOOP_calls.SHELL_setnotice(2);
@@ -451,8 +461,8 @@ int32_t MATCHLOOP_mode(int32_t mode)
 
 void MATCHLOOP_runticks()
 {
-    MATCHLOOP& m = matchloop;
-    runsteps([&m] {
+    runsteps([] {
+        MATCHLOOP& m = matchloop;
         m.mode = MATCHLOOP_mode(m.mode);
         if (m.mode != m.syncedmode) {
             LINK_sync();
@@ -480,9 +490,9 @@ void MATCHLOOP_runticks()
 
 void MATCHLOOP_runhighlightticks()
 {
-    MATCHLOOP& m = matchloop;
-    MATCHLOOPAUX& x = matchloopaux;
-    runsteps([&m, &x] {
+    runsteps([] {
+        MATCHLOOP& m = matchloop;
+        MATCHLOOPAUX& x = matchloopaux;
         int32_t device = -1;
         if (m.mode == MATCHLOOP_HIGHLIGHTS && testkey(2, &device)) {
             REPLAY_playhighlight(-1);
@@ -561,7 +571,7 @@ void MATCHLOOP_runperiod()
         CAMERA_functionkeys();
         MATCHLOOP_functionkeys();
         REPLAY_updatefocus();
-        CAMERA_update(m.frameelapsed * 6 / 10);
+        updatecamera(m.frameelapsed * 6 / 10);
         systemtask(0);
         VIEW_drawframe();
         systemtask(0);
@@ -599,7 +609,7 @@ void MATCHLOOP_runhighlights()
         }
         MATCHLOOP_runhighlightticks();
         REPLAY_updatefocus();
-        CAMERA_update(m.frameelapsed * 6 / 10);
+        updatecamera(m.frameelapsed * 6 / 10);
         VIEW_drawframe();
     }
     PAL_fadeout(0);

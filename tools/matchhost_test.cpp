@@ -1,0 +1,117 @@
+// The match host on the synthetic disc, headless on its virtual clock: a run
+// played back from its recorded input repeats step for step and frame for
+// frame; the captured frames are PNG files of the whole screen.
+#include "tools/matchhost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "services/svctest.h"
+
+namespace kova {
+namespace {
+
+struct MatchHost : ::testing::Test {
+    std::filesystem::path dir;
+    void SetUp() override
+    {
+        if (svcdiscdir().empty())
+            GTEST_SKIP() << "KOVA_DISC not set";
+        setenv("KOVA_VIDEO", "headless", 1);
+        setenv("KOVA_AUDIO", "none", 1);
+        unsetenv("KOVA_INPUT");
+        dir = std::filesystem::temp_directory_path() /
+            ("matchhost_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+             std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+    static std::string read(const std::filesystem::path& p)
+    {
+        std::ifstream f(p, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // A run of 240 frames; the first records its input (the start screen left
+    // by Esc), the others play that recording back.
+    MATCHHOSTRESULT run(const std::string& name, uint32_t randomseed, uint32_t rand15seed, bool record)
+    {
+        MATCHHOSTSETUP s;
+        s.seed = 11;
+        s.randomseed = randomseed;
+        s.rand15seed = rand15seed;
+        s.maxframes = 240;
+        s.captureevents = 0;
+        s.capture = {100, 115};
+        s.out = (dir / name).string();
+        s.digestlog = (dir / (name + ".log")).string();
+        if (record) {
+            const std::filesystem::path keys = dir / "keys.txt";
+            std::ofstream(keys) << "1200 key esc down\n+1000 key esc up\n";
+            setenv("KOVA_INPUT", keys.c_str(), 1);
+            s.inputlog = (dir / "input.txt").string();
+        } else {
+            unsetenv("KOVA_INPUT");
+            s.playback = (dir / "input.txt").string();
+        }
+        MATCHHOSTRESULT r;
+        EXPECT_EQ(MATCHHOST_run(s, &r), 0);
+        return r;
+    }
+};
+
+TEST_F(MatchHost, APlayedBackRunRepeatsStepsAndFrames)
+{
+    // The recording and two playbacks, each in a process of its own as a
+    // new run would be. (Other seeds of the library and run-time generators
+    // leave the steps alone but change frames: turf, cameras; the
+    // acceptance in test.sh plays those back.)
+    for (const char* name : {"a", "b", "d"}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const MATCHHOSTRESULT r = run(name, 0, 0, name[0] == 'a');
+            std::_Exit(r.steps >= 110 && r.steps <= 120 && !r.finished && r.captures.size() == 3 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+    }
+    const std::string loga = read(dir / "a.log");
+    ASSERT_FALSE(loga.empty());
+    for (const char* name : {"b.log", "d.log"})
+        EXPECT_TRUE(loga == read(dir / name)) << name;
+    // The match is under way by the end (the start screen was left): the
+    // engine's digest moves.
+    std::istringstream lines(loga);
+    std::string step, engine, frame, last;
+    int32_t changes = 0;
+    while (lines >> step >> engine >> frame) {
+        changes += engine != last;
+        last = engine;
+    }
+    EXPECT_GT(changes, 5);
+    for (const char* f : {"step100.png", "step115.png"}) {
+        const std::string pb = read(dir / "b" / f);
+        ASSERT_GT(pb.size(), 1000u) << f;
+        EXPECT_TRUE(pb == read(dir / "d" / f)) << f;
+        EXPECT_EQ(pb.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+        EXPECT_EQ(pb.compare(16, 8, std::string("\0\0\x02\x80\0\0\x01\xe0", 8)), 0);
+    }
+}
+
+} // namespace
+} // namespace kova
