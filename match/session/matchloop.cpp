@@ -48,6 +48,7 @@
 #include "match/session/hud.h"
 #include "match/session/menu.h"
 #include "match/session/pause.h"
+#include "match/session/pausebest.h"
 #include "match/session/pausectl.h"
 #include "match/view/view.h"
 #include "platform/cpu.h"
@@ -727,6 +728,7 @@ void MATCHLOOP_installhooks()
 {
     PAUSE_installhooks();
     HUD_installhooks();
+    PAUSE_installbesthooks(); // the practice records file
     pausehooks.MATCHLOOP_quit = MATCHLOOP_quit;
     pausehooks.MATCHLOOP_restart = MATCHLOOP_restart;
     pausehooks.MATCHLOOP_openmenu = [] { MATCHLOOP_openmenu(); };
