@@ -14,6 +14,7 @@
 #include "match/engine/match.h"
 #include "match/engine/restart.h"
 #include "match/engine/stats.h"
+#include "match/session/pause.h"
 #include "match/view/art.h"
 #include "match/view/director.h"
 #include "match/view/kit.h"
@@ -1052,6 +1053,8 @@ void HUD_installhooks()
     DIRECTOR_hooks.HUD_isbusy = HUD_isbusy;
     VIEW_hooks.HUD_update = HUD_update;
     optionshooks.HUD_relayout = HUD_relayout;
+    pausehooks.HUD_reset = HUD_reset;
+    pausehooks.HUD_post = HUD_post;
 }
 
 } // namespace kova

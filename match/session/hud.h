@@ -127,7 +127,8 @@ void HUD_loadflags();
 // whole seconds; the buffer holds 16 bytes.
 void HUD_clocktext(int32_t seconds, char* buffer);
 
-// Fills the lower layers' panel hooks (director, frame drawing, options).
+// Fills the panel hooks of the lower layers (director, frame drawing,
+// options) and of the menus.
 void HUD_installhooks();
 
 } // namespace kova

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "lib/gfx/font/font.h"
 
 #include "lib/sys/bytes.h"
 #include "lib/sys/testfiles.h"
@@ -23,6 +28,7 @@
 #include "services/svctest.h"
 #include "services/teamdb.h"
 #include "tools/langwriter.h"
+#include "tools/viewhost.h"
 
 namespace kova {
 namespace {
@@ -403,6 +409,138 @@ TEST_F(Hud, NamesFromFilesAndPeersAreCutToTheLine)
     // The team name is cut to its 320 pixels.
     ASSERT_FALSE(printed.empty());
     EXPECT_LE(printed[0].text.size(), 40u);
+}
+
+// The panel over a seeded match frame on the synthetic disc, written as
+// PNGs under the build folder and read back by a stock PNG reader: the
+// pixels that differ from the bare frame lie where the panel, the box and
+// the tally are.
+// For each "png:x0,y0,x1,y1" after the bare frame: its size, the pixels
+// that differ from the bare frame inside the box, and in all.
+const char* hudpngdiffpy =
+    "import png,sys\n"
+    "def rd(n):\n r=png.Reader(filename=n).asRGB8()\n return r[0],r[1],[bytes(x) for x in r[2]]\n"
+    "w,h,a=rd(sys.argv[1])\n"
+    "for arg in sys.argv[2:]:\n"
+    " n,box=arg.split(':')\n x0,y0,x1,y1=map(int,box.split(','))\n w2,h2,b=rd(n)\n i=t=0\n"
+    " for y in range(h):\n"
+    "  if a[y]==b[y]:continue\n"
+    "  for x in range(w):\n"
+    "   if a[y][3*x:3*x+3]!=b[y][3*x:3*x+3]:\n"
+    "    t+=1\n"
+    "    if x0<=x<=x1 and y0<=y<=y1:i+=1\n"
+    " print(w2,h2,i,t)";
+
+std::vector<std::string> hudpython(const std::string& code, const std::vector<std::string>& args)
+{
+    std::string cmd = "/usr/bin/python3 -c \"" + code + "\"";
+    for (const std::string& a : args)
+        cmd += " " + a;
+    std::vector<std::string> out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    char line[4096];
+    while (std::fgets(line, sizeof line, p))
+        out.push_back(line);
+    if (pclose(p) != 0)
+        out.clear();
+    return out;
+}
+
+class HudFrame : public ::testing::Test {
+protected:
+    bool started = false;
+    std::filesystem::path dir;
+    void SetUp() override
+    {
+        svctestinit();
+        inittextman();
+        TEAMDB_reset();
+        MATCHSETUP_reset();
+        std::string disc = svcdiscdir();
+        if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
+            GTEST_SKIP() << "no synthetic disc";
+        if (std::system("/usr/bin/python3 -c 'import png' 2>/dev/null") != 0)
+            GTEST_SKIP() << "python3-png is missing";
+        ASSERT_EQ(VIEWHOST_disc(disc), 1);
+        LANG_init(0);
+        OPTIONS_reset();
+        OPTIONS_setraw(6, 1);
+        VIEWSETUP v;
+        v.players = 1, v.seed = 3;
+        VIEWHOST_start(v);
+        started = true;
+        dir = std::filesystem::current_path() / "hudframes";
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        if (started) {
+            HUD_free();
+            VIEWHOST_stop();
+        }
+        HUD_resetdrawer();
+        LANG_free();
+    }
+    std::string write(const VIEWFRAME& f, const std::string& name)
+    {
+        std::string png = (dir / (name + ".png")).string();
+        EXPECT_EQ(VIEWHOST_writepng(f, png), 1);
+        return png;
+    }
+};
+
+TEST_F(HudFrame, ThePanelTheBoxAndTheTallyOverAMatchFrame)
+{
+    const std::string bare = write(VIEWHOST_frame(1), "bare");
+    hudpanel = {};
+    ticks = 0;
+    HUD_init();
+    HUD_installhooks();
+    matchstats.score[0] = 2;
+    matchstats.score[1] = 1;
+    matchclock.matchseconds = 1234;
+    HUD_drawclock();
+    // Idle: only the score box, in the lower left corner.
+    const std::string idle = write(VIEWHOST_frame(1), "panel_idle");
+    // A period message fully in (200 ticks later), the box gone up.
+    HUD_post(1);
+    ticks = 200;
+    const std::string period = write(VIEWHOST_frame(1), "panel_period");
+    EXPECT_EQ(hudpanel.state, HUD_HOLD);
+    // The shoot-out tally across the top.
+    matchstats.shootout.goals[0] = 3;
+    matchstats.shootout.goals[1] = 2;
+    matchstats.shootout.marks[0][0] = 2;
+    matchstats.shootout.marks[0][1] = 1;
+    matchstats.shootout.marks[1][0] = 2;
+    HUD_showshootout();
+    const std::string tally = write(VIEWHOST_frame(1), "panel_shootout");
+
+    struct {
+        std::string png;
+        std::string box; // x0,y0,x1,y1
+    } cases[] = {
+        {idle, "6,396,84,475"},
+        {period, "0,424,639,479"},
+        {tally, "0,0,639,79"},
+    };
+    std::vector<std::string> args = {bare};
+    for (const auto& c : cases)
+        args.push_back(c.png + ":" + c.box);
+    std::vector<std::string> lines = hudpython(hudpngdiffpy, args);
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t k = 0; k < lines.size(); k++) {
+        SCOPED_TRACE(cases[k].png);
+        int w = 0, h = 0, inside = 0, all = 0;
+        ASSERT_EQ(std::sscanf(lines[k].c_str(), "%d %d %d %d", &w, &h, &inside, &all), 4);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 480);
+        EXPECT_GT(inside, 300);
+        // Everything that changed is inside the box.
+        EXPECT_EQ(inside, all);
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The in-match screens by number, one line a screen. A screen whose module
 // is not there yet is a stand-in that closes the menu as soon as it opens.
 #include "match/session/pause.h"
+#include "match/session/pausechat.h"
 #include "match/session/pausectl.h"
 #include "match/session/pausemain.h"
+#include "match/session/pausestats.h"
 
 namespace kova {
 
@@ -24,12 +26,12 @@ const std::array<MENUSCREEN, PAUSE_SCREENS> pausescreens = {{
     standin, // 9 practice set-up, step 3
     {PAUSE_controllersinit, PAUSE_controllerstick, PAUSE_controllersdraw}, // 10 controller assignment
     standin, // 11 replay and free camera
-    standin, // 12 statistics chart
-    standin, // 13 team sheet, first
-    standin, // 14 practice statistics
-    standin, // 15 team sheet, second
-    standin, // 16 network statistics
-    standin, // 17 chat
+    {PAUSE_chartinit, PAUSE_statstick, PAUSE_statsdraw}, // 12 statistics chart
+    {PAUSE_goalsinit, PAUSE_statstick, PAUSE_statsdraw}, // 13 team sheet, first
+    {PAUSE_practiceloginit, PAUSE_statstick, PAUSE_statsdraw}, // 14 practice statistics
+    {PAUSE_bookingsinit, PAUSE_statstick, PAUSE_statsdraw}, // 15 team sheet, second
+    {PAUSE_machinesinit, PAUSE_statstick, PAUSE_statsdraw}, // 16 network statistics
+    {PAUSE_chatinit, PAUSE_chattick, PAUSE_chatdraw}, // 17 chat
     standin, // 18 team tactics
     standin, // 19 line-up and substitutions
     standin, // 20 camera

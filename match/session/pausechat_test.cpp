@@ -1,0 +1,241 @@
+// The chat: typing and its wrap, what is sent, what a received block adds
+// to the log (and what it may not), on scripted keys, a fixed-width font and
+// a block queue in place of the link.
+#include "match/session/pausechat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "match/session/controls.h"
+
+namespace kova {
+namespace {
+
+std::deque<int32_t> keys;
+std::deque<std::vector<uint8_t>> inbox;
+std::vector<std::vector<uint8_t>> sent;
+int32_t activemask = 0x03;
+
+int32_t scriptkey()
+{
+    if (keys.empty())
+        return 0;
+    int32_t k = keys.front();
+    keys.pop_front();
+    return k;
+}
+int32_t fixedwidth(const char* text) { return int32_t(8 * std::strlen(text)); }
+void* fakereceive(int32_t, void* buffer)
+{
+    if (inbox.empty())
+        return nullptr;
+    std::memcpy(buffer, inbox.front().data(), inbox.front().size());
+    inbox.pop_front();
+    return buffer;
+}
+int32_t fakesend(int32_t toall, const void* data, int32_t length)
+{
+    EXPECT_EQ(toall, 0);
+    const uint8_t* d = static_cast<const uint8_t*>(data);
+    sent.emplace_back(d, d + length);
+    return 1;
+}
+int32_t ownid() { return 1; }
+int32_t mask() { return activemask; }
+
+std::vector<uint8_t> chatblock(int32_t sender, const std::string& text)
+{
+    std::vector<uint8_t> b(2 + text.size() + 1, 0);
+    b[0] = 5;
+    b[1] = uint8_t(sender);
+    std::memcpy(b.data() + 2, text.data(), text.size());
+    return b;
+}
+
+class Chat : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        keys.clear();
+        inbox.clear();
+        sent.clear();
+        activemask = 0x03;
+        PAUSE_resetchathooks();
+        chathooks.testkey = scriptkey;
+        chathooks.width = fixedwidth;
+        chathooks.LINK_receiveblock = fakereceive;
+        chathooks.LINK_sendblock = fakesend;
+        chathooks.LINK_getownid = ownid;
+        chathooks.LINK_getactivemask = mask;
+        PAUSE_resetchat(500);
+        chatstate.startcount = 0;
+        chatstate.lastkey = 0;
+        controls.escaperequest = 0;
+    }
+    void TearDown() override { PAUSE_resetchathooks(); }
+    // Types the text, a key a call with no key read between letters.
+    void type(const std::string& text)
+    {
+        for (char ch : text) {
+            keys.push_back(uint8_t(ch));
+            PAUSE_typechat();
+            PAUSE_typechat(); // the key is let go
+        }
+    }
+    void press(int32_t key)
+    {
+        keys.push_back(key);
+        PAUSE_typechat();
+        PAUSE_typechat();
+    }
+    std::vector<std::string> log() const
+    {
+        std::vector<std::string> l;
+        for (int n = 0; n < CHAT_LOGLINES; n++)
+            l.push_back(PAUSE_chatline(n));
+        return l;
+    }
+};
+
+TEST_F(Chat, EnterSendsBothLinesAsOneBlockAndABlankMessageOnlyClears)
+{
+    type("hello there");
+    EXPECT_STREQ(PAUSE_chatline(10), "hello there");
+    press(13);
+    ASSERT_EQ(sent.size(), 1u);
+    std::vector<uint8_t> expect = chatblock(1, "hello there ");
+    EXPECT_EQ(sent[0], expect);
+    EXPECT_STREQ(PAUSE_chatline(10), "");
+    // Only blanks: nothing goes, the input is cleared all the same.
+    type("    ");
+    press(13);
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_STREQ(PAUSE_chatline(10), "");
+    EXPECT_EQ(PAUSE_chatinputline(), 0);
+}
+
+TEST_F(Chat, HeldKeysDoNotRepeatAndTheFirstReadsAreIgnored)
+{
+    keys = {'a', 'a', 'a', 0, 'a', 'b'};
+    for (int i = 0; i < 6; i++)
+        PAUSE_typechat();
+    EXPECT_STREQ(PAUSE_chatline(10), "aab");
+    PAUSE_resetchat(500);
+    chatstate.startcount = 25;
+    for (int i = 0; i < 25; i++) {
+        keys.push_back('x');
+        PAUSE_typechat();
+    }
+    EXPECT_STREQ(PAUSE_chatline(10), "");
+    press('y');
+    EXPECT_STREQ(PAUSE_chatline(10), "y");
+}
+
+TEST_F(Chat, TypingWrapsOnceAndIgnoresKeysPastTheSecondLine)
+{
+    chatstate.wrapwidth = 80; // ten characters
+    type("one two three");
+    // At eleven characters the line is over the width: the last word moves.
+    EXPECT_STREQ(PAUSE_chatline(10), "one two");
+    EXPECT_STREQ(PAUSE_chatline(11), "three");
+    EXPECT_EQ(PAUSE_chatinputline(), 1);
+    type(" four five six");
+    std::string second = PAUSE_chatline(11);
+    EXPECT_EQ(second, "three four ");
+    // Backspace at the start of the second line goes back to the first.
+    for (size_t i = 0; i < second.size(); i++)
+        press(8);
+    EXPECT_EQ(PAUSE_chatinputline(), 1);
+    press(0x4B00);
+    EXPECT_EQ(PAUSE_chatinputline(), 0);
+    press(8);
+    EXPECT_STREQ(PAUSE_chatline(10), "one tw");
+    // A word with no blank starts the second line with the key alone.
+    PAUSE_resetchat(80);
+    type("abcdefghijkl");
+    EXPECT_STREQ(PAUSE_chatline(10), "abcdefghijk");
+    EXPECT_STREQ(PAUSE_chatline(11), "l");
+}
+
+TEST_F(Chat, EscapeAsksTheControllersToLeave)
+{
+    press(27);
+    EXPECT_EQ(controls.escaperequest.load(), 1);
+    EXPECT_EQ(PAUSE_chatlastkey(), 0);
+    keys.push_back(27);
+    PAUSE_typechat();
+    EXPECT_EQ(PAUSE_chatlastkey(), 27);
+}
+
+TEST_F(Chat, ReceivedMessagesAreBrokenIntoLinesAndScrollTheLog)
+{
+    chatstate.wrapwidth = 160; // twenty characters
+    inbox.push_back(chatblock(0, "good game so far"));
+    EXPECT_EQ(PAUSE_receivechat(), 5);
+    std::vector<std::string> l = log();
+    // "1: good game so far" is 19 characters; the name of a machine with no
+    // record is its number.
+    EXPECT_EQ(l[9], "1: good game so far");
+    EXPECT_EQ(l[8], "");
+    // A long word is broken at the character that overflows.
+    inbox.push_back(chatblock(1, "abcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(PAUSE_receivechat(), 5);
+    l = log();
+    EXPECT_EQ(l[6], "1: good game so far");
+    EXPECT_EQ(l[7], "2:"); // the break goes after the last blank
+    EXPECT_EQ(l[8], "abcdefghijklmnopqrst");
+    EXPECT_EQ(l[9], "uvwxyz");
+    // Twelve lines: only the first ten are kept, and they fill the log.
+    std::string twelve;
+    for (int i = 0; i < 12; i++)
+        twelve += "line" + std::to_string(i) + std::string(12, 'x') + " ";
+    inbox.push_back(chatblock(0, twelve));
+    PAUSE_receivechat();
+    l = log();
+    EXPECT_EQ(l[0], "1: line0xxxxxxxxxxxx");
+    EXPECT_EQ(l[1], "line1xxxxxxxxxxxx");
+    EXPECT_EQ(l[9], "line9xxxxxxxxxxxx");
+    // None: -1.
+    EXPECT_EQ(PAUSE_receivechat(), -1);
+}
+
+TEST_F(Chat, BlocksFromNoMachineInPlayOrWithoutAnEndAddNothing)
+{
+    std::vector<uint8_t> full(1024, 'z');
+    full[0] = 5;
+    full[1] = 0;
+    std::vector<uint8_t> other = chatblock(0, "hi");
+    other[0] = 7;
+    struct {
+        const char* what;
+        std::vector<uint8_t> block;
+        int32_t kind;
+    } cases[] = {
+        {"id 8", chatblock(8, "hi"), 5},
+        {"id 255", chatblock(255, "hi"), 5},
+        {"id 2 not in play", chatblock(2, "hi"), 5},
+        {"no end in 1024 bytes", full, 5},
+        {"another kind", other, 7},
+    };
+    for (const auto& c : cases) {
+        inbox.push_back(c.block);
+        EXPECT_EQ(PAUSE_receivechat(), c.kind) << c.what;
+        for (const std::string& line : log())
+            EXPECT_EQ(line, "") << c.what;
+    }
+    // A short block after a long one: the buffer was cleared, the old bytes
+    // do not run on.
+    inbox.push_back(full);
+    inbox.back()[1] = 9;
+    PAUSE_receivechat();
+    inbox.push_back(chatblock(1, "ok"));
+    PAUSE_receivechat();
+    EXPECT_EQ(log()[9], "2: ok");
+}
+
+} // namespace
+} // namespace kova
