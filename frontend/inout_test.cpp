@@ -45,6 +45,8 @@ protected:
         const char* disc = std::getenv("KOVA_DISC");
         if (!disc || !std::filesystem::exists(std::filesystem::path(disc) / "feart"))
             GTEST_SKIP() << "needs the synthetic disc";
+        if (!std::filesystem::exists(std::filesystem::path(disc) / "feart/iod/friendly/topleft.pog"))
+            GTEST_SKIP() << "the disc has no animations of this screen yet";
         fetestinit();
         SHELL_reset();
         SHELL_resethooks();

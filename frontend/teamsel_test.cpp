@@ -23,6 +23,7 @@ protected:
         TEAMTEST::SetUp();
         SHELL_resethooks();
         TEAMSEL_reset();
+        matchsetuphooks.TEAMSEL_indoor = [] { return INOUT_indoor; };
         if (disc) {
             ASSERT_EQ(TEAMDB_open(), 0);
         }
@@ -30,6 +31,7 @@ protected:
     }
     void TearDown() override
     {
+        MATCHSETUP_resethooks();
         TEAMSEL_reset();
         TEAMTEST::TearDown();
     }
