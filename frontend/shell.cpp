@@ -540,7 +540,8 @@ int32_t SHELL_openingscreen()
     pageflip();
     hiddenwindow();
     const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
-    FEDRAW_initinversetable();
+    // The table of this palette: the one held may be of the last screen's.
+    initinversetable();
     FEFONT_init_ctables();
     FE_freesprites();
     FE_showwindow(FEART_shapes[0]);

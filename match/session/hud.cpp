@@ -237,37 +237,45 @@ int32_t hudscore(int32_t side, int32_t shootoutgoals)
     return shootoutgoals ? matchstats.shootout.goals[side & 1] : matchstats.score[side & 1];
 }
 
-void hudteamblocks(int32_t shootoutgoals, bool pixels)
+// The team blocks of the sides in the mask (bit 0 side 0, bit 1 side 1):
+// flag, score and name at the side's end; then the separator line.
+void hudteamblocks(int32_t sides, int32_t shootoutgoals, bool pixels)
 {
     const int32_t fw0 = hudflagwidth(0), fw1 = hudflagwidth(1);
     const int32_t namewidth = (HUD_PANELW - 2 * (fw0 > fw1 ? fw0 : fw1)) / 3;
     char name[HUD_LINE], line[HUD_LINE * 2];
-    hudpanelflag(0, 0, 0, pixels);
-    if (practice())
-        hudcopy(name, sizeof name, LANG_text(280));
-    else
-        hudteamname(HUDWIN_PANEL, 0, namewidth, name, sizeof name);
-    std::snprintf(line, sizeof line, "%d  %s", int(hudscore(0, shootoutgoals)), name);
-    hudprint(HUDWIN_PANEL, fw0 + 5, hudpanel.lineone, 0, line);
-    hudpanelflag(1, HUD_PANELW - fw1, 0, pixels);
-    if (practice())
-        hudcopy(name, sizeof name, LANG_text(698));
-    else
-        hudteamname(HUDWIN_PANEL, 1, namewidth, name, sizeof name);
-    std::snprintf(line, sizeof line, "%s  %d", name, int(hudscore(1, shootoutgoals)));
-    hudright(HUDWIN_PANEL, HUD_PANELW - fw1 - 5, hudpanel.lineone, 0, line);
+    if (sides & 1) {
+        hudpanelflag(0, 0, 0, pixels);
+        if (practice())
+            hudcopy(name, sizeof name, LANG_text(280));
+        else
+            hudteamname(HUDWIN_PANEL, 0, namewidth, name, sizeof name);
+        std::snprintf(line, sizeof line, "%d  %s", int(hudscore(0, shootoutgoals)), name);
+        hudprint(HUDWIN_PANEL, fw0 + 5, hudpanel.lineone, 0, line);
+    }
+    if (sides & 2) {
+        hudpanelflag(1, HUD_PANELW - fw1, 0, pixels);
+        if (practice())
+            hudcopy(name, sizeof name, LANG_text(698));
+        else
+            hudteamname(HUDWIN_PANEL, 1, namewidth, name, sizeof name);
+        std::snprintf(line, sizeof line, "%s  %d", name, int(hudscore(1, shootoutgoals)));
+        hudright(HUDWIN_PANEL, HUD_PANELW - fw1 - 5, hudpanel.lineone, 0, line);
+    }
     if (pixels)
         drawline(0, HUD_PANELH - 1, HUD_PANELW - 1, HUD_PANELH - 1, uint32_t(hudpanel.separator));
 }
 
-// A name line placed by the player's side, with that side's block.
-void hudplaced(int32_t side, const char* line, int32_t y, bool pixels)
+// A name line placed by the player's side: side 0's ends at the right (its
+// block is at the left), side 1's starts at the left; the side's block is
+// asked for.
+int32_t hudplaced(int32_t side, const char* line, int32_t y)
 {
     if (side == 0)
         hudright(HUDWIN_PANEL, HUD_PANELW - hudflagwidth(0), y, 0, line);
     else
         hudprint(HUDWIN_PANEL, hudflagwidth(1), y, 0, line);
-    (void)pixels;
+    return side == 0 ? 1 : 2;
 }
 
 // A language text with a name put in at its "XXX" (after the text when it
@@ -290,17 +298,18 @@ int32_t hudcontent(int32_t kind, bool pixels)
 {
     HUDPANEL& h = hudpanel;
     char line[HUD_LINE * 2], name[HUD_LINE];
-    bool blocks = false, clock = false;
+    int32_t blocks = 0;
+    bool clock = false;
     int32_t blockscores = 0;
     switch (kind) {
     case 1: {
         int32_t p = matchclock.periodindex;
         hudcentre(HUDWIN_PANEL, 0, HUD_PANELW, h.linetwo[0], 0,
                   LANG_text(hudperiodtexts[size_t(p >= 0 && p < 6 ? p : 0)]));
-        blocks = clock = true;
+        blocks = 3, clock = true;
         break;
     }
-    case 2: blocks = clock = true; break;
+    case 2: blocks = 3, clock = true; break;
     case 3:
     case 14: {
         MATCHPLAYER* c = foulrecord.culprit;
@@ -308,7 +317,7 @@ int32_t hudcontent(int32_t kind, bool pixels)
             return 0;
         hudplayername(c, name, sizeof name);
         hudtextwith(kind == 3 ? 401 : 709, name, line, sizeof line);
-        hudplaced(playerside(c), line, h.lineone, pixels);
+        blocks = hudplaced(playerside(c), line, h.lineone);
         break;
     }
     case 5:
@@ -321,7 +330,7 @@ int32_t hudcontent(int32_t kind, bool pixels)
         hudsquadname(b.team, b.slot, name, sizeof name);
         int32_t id = kind == 8 ? 1149 : (b.card == 2 ? 835 : 1157);
         hudtextwith(id, name, line, sizeof line);
-        hudplaced(b.team & 1, line, h.lineone, pixels);
+        blocks = hudplaced(b.team & 1, line, h.lineone);
         break;
     }
     case 9: {
@@ -367,7 +376,7 @@ int32_t hudcontent(int32_t kind, bool pixels)
             return 0;
         }
         // With only the first player the line goes by his side.
-        hudplaced(playerside(second ? second : first), line, h.lineone, pixels);
+        blocks = hudplaced(playerside(second ? second : first), line, h.lineone);
         if (kind == 20) {
             HUD_drawshootout();
             blockscores = 1;
@@ -376,7 +385,7 @@ int32_t hudcontent(int32_t kind, bool pixels)
     }
     case 13:
         hudcentre(HUDWIN_PANEL, 0, HUD_PANELW, h.linetwo[0], 0, LANG_text(355));
-        blocks = clock = true;
+        blocks = 3, clock = true;
         break;
     case 15: {
         HUDBIGTEXT& b = h.big;
@@ -396,7 +405,7 @@ int32_t hudcontent(int32_t kind, bool pixels)
             hudtextwith(356, period, line, sizeof line);
             hudcentre(HUDWIN_PANEL, 0, HUD_PANELW, h.linetwo[0], 0, line);
         }
-        blocks = clock = true;
+        blocks = 3, clock = true;
         break;
     }
     case 17: {
@@ -415,7 +424,7 @@ int32_t hudcontent(int32_t kind, bool pixels)
         const DRILLSTATE& d = drillstate;
         int32_t drill = d.drilltype >= 0 && d.drilltype < 6 ? d.drilltype : 0;
         const char* dn = LANG_text(h.drilltexts[size_t(drill)]);
-        if (!d.option) {
+        if (!pausestate.practicesetpiece) {
             hudcopy(line, sizeof line, dn);
         } else if (drill == 5) {
             int32_t goals = d.total & 1023, attempts = d.attempts;
@@ -427,7 +436,7 @@ int32_t hudcontent(int32_t kind, bool pixels)
                           int(t % 60));
         }
         hudcentre(HUDWIN_PANEL, 0, HUD_PANELW, h.linetwo[0], 0, line);
-        blocks = clock = true;
+        blocks = 3, clock = true;
         break;
     }
     case 23:
@@ -454,7 +463,7 @@ int32_t hudcontent(int32_t kind, bool pixels)
             return 0; // nothing to name: the message is skipped
         hudplayername(p, name, sizeof name);
         hudtextwith(1150, name, line, sizeof line);
-        hudplaced(playerside(p), line, h.lineone, pixels);
+        blocks = hudplaced(playerside(p), line, h.lineone);
         break;
     }
     case 27:
@@ -468,13 +477,13 @@ int32_t hudcontent(int32_t kind, bool pixels)
         hudplayername(p, name, sizeof name);
         const char* t = LANG_text(508);
         std::snprintf(line, sizeof line, "%s: %s", t ? t : "", name);
-        hudplaced(playerside(p), line, h.lineone, pixels);
+        blocks = hudplaced(playerside(p), line, h.lineone);
         break;
     }
     default: break; // 4, 11, 18, 19, 22: nothing
     }
     if (blocks)
-        hudteamblocks(blockscores, pixels);
+        hudteamblocks(blocks, blockscores, pixels);
     h.clockinpanel = clock ? 1 : 0;
     return 1;
 }
@@ -751,16 +760,6 @@ void HUD_restore()
     h.state = h.saved[0];
     h.saved[0] = h.saved[1];
     h.saved[1] = HUD_IDLE;
-    // A kind 10 kept while hidden follows now when the panel comes back idle.
-    if (h.state == HUD_IDLE && !h.queue.kinds[0] && h.queue.kinds[1]) {
-        HUD_shiftqueue();
-        HUD_drawpanel();
-        if (h.queue.kinds[0]) {
-            h.state = HUD_SLIDEIN;
-            HUD_touch();
-        }
-        return;
-    }
     HUD_drawpanel();
 }
 

@@ -21,6 +21,7 @@
 #include "match/engine/match.h"
 #include "match/engine/restart.h"
 #include "match/engine/stats.h"
+#include "match/session/pause.h"
 #include "match/view/view.h"
 #include "services/lang.h"
 #include "services/matchsetup.h"
@@ -28,7 +29,7 @@
 #include "services/svctest.h"
 #include "services/teamdb.h"
 #include "tools/langwriter.h"
-#include "tools/viewhost.h"
+#include "match/session/hudtest.h"
 
 namespace kova {
 namespace {
@@ -226,12 +227,16 @@ TEST_F(Hud, HiddenAndBigPanelsKeepOnlyTheShootOutKick)
     EXPECT_EQ(hudpanel.state, HUD_SLIDEIN);
     EXPECT_EQ(hudpanel.saved, (std::array<int32_t, 2>{HUD_IDLE, HUD_IDLE}));
 
-    // Hidden while idle: the kick comes up as soon as the panel is back.
+    // Hidden while idle: the kick waits for the next message posted and
+    // follows it.
     SetUpState();
     HUD_hide();
     HUD_post(10);
     HUD_restore();
-    EXPECT_EQ(hudpanel.queue.kinds[0], 10);
+    EXPECT_EQ(hudpanel.state, HUD_IDLE);
+    EXPECT_EQ(hudpanel.queue.kinds, (std::array<int32_t, 3>{0, 10, 0}));
+    HUD_post(5);
+    EXPECT_EQ(hudpanel.queue.kinds, (std::array<int32_t, 3>{5, 10, 0}));
     EXPECT_EQ(hudpanel.state, HUD_SLIDEIN);
 
     // In the big state the kick waits and follows the big message.
@@ -343,6 +348,12 @@ TEST_F(Hud, EachKindPrintsItsTextsInTheirPlaces)
         EXPECT_EQ(p->x, c.x) << c.kind << " " << c.text;
         EXPECT_EQ(p->y, c.y) << c.kind << " " << c.text;
     }
+    // A placed line takes its own side's block only.
+    SetUpState();
+    printed.clear();
+    HUD_post(3); // side 1's culprit
+    EXPECT_NE(find("SOUTHPORT ALBION  1"), nullptr);
+    EXPECT_EQ(find("2  NORTHFIELD ROVERS"), nullptr);
     // The kinds with nothing to show print nothing and take no blocks.
     for (int32_t kind : {4, 11, 18, 19, 22}) {
         SetUpState();
@@ -351,6 +362,36 @@ TEST_F(Hud, EachKindPrintsItsTextsInTheirPlaces)
         for (const PRINTED& p : printed)
             EXPECT_NE(p.window, HUDWIN_PANEL) << kind;
     }
+}
+
+TEST_F(Hud, PracticeMessagesNameTheDrillAndItsResult)
+{
+    matchsetup.gametype = GAME_PRACTICE;
+    struct {
+        int32_t setpiece, drill, total, attempts;
+        const char* text;
+    } cases[] = {
+        {0, 2, 65, 3, "T459"},
+        {1, 2, 65, 3, "T459 1:05"},
+        {1, 0, 125, 3, "T246 2:05"},
+        {1, 5, 3, 5, "T735 50%"},
+        {1, 5, 0, -1, "T735 0%"},
+    };
+    for (const auto& c : cases) {
+        SetUpState();
+        pausestate.practicesetpiece = c.setpiece;
+        drillstate.drilltype = c.drill;
+        drillstate.total = c.total;
+        drillstate.attempts = c.attempts;
+        HUD_post(21);
+        const PRINTED* p = find(c.text);
+        ASSERT_NE(p, nullptr) << c.text;
+        EXPECT_EQ(p->y, 7);
+        // Practice names its two sides with texts of its own.
+        EXPECT_NE(find("0  T280"), nullptr);
+        EXPECT_NE(find("T698  0"), nullptr);
+    }
+    pausestate.practicesetpiece = 0;
 }
 
 TEST_F(Hud, ASkippedMessageLetsTheNextOneFollowAtOnce)
@@ -415,82 +456,6 @@ TEST_F(Hud, NamesFromFilesAndPeersAreCutToTheLine)
 // PNGs under the build folder and read back by a stock PNG reader: the
 // pixels that differ from the bare frame lie where the panel, the box and
 // the tally are.
-// For each "png:x0,y0,x1,y1" after the bare frame: its size, the pixels
-// that differ from the bare frame inside the box, and in all.
-const char* hudpngdiffpy =
-    "import png,sys\n"
-    "def rd(n):\n r=png.Reader(filename=n).asRGB8()\n return r[0],r[1],[bytes(x) for x in r[2]]\n"
-    "w,h,a=rd(sys.argv[1])\n"
-    "for arg in sys.argv[2:]:\n"
-    " n,box=arg.split(':')\n x0,y0,x1,y1=map(int,box.split(','))\n w2,h2,b=rd(n)\n i=t=0\n"
-    " for y in range(h):\n"
-    "  if a[y]==b[y]:continue\n"
-    "  for x in range(w):\n"
-    "   if a[y][3*x:3*x+3]!=b[y][3*x:3*x+3]:\n"
-    "    t+=1\n"
-    "    if x0<=x<=x1 and y0<=y<=y1:i+=1\n"
-    " print(w2,h2,i,t)";
-
-std::vector<std::string> hudpython(const std::string& code, const std::vector<std::string>& args)
-{
-    std::string cmd = "/usr/bin/python3 -c \"" + code + "\"";
-    for (const std::string& a : args)
-        cmd += " " + a;
-    std::vector<std::string> out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char line[4096];
-    while (std::fgets(line, sizeof line, p))
-        out.push_back(line);
-    if (pclose(p) != 0)
-        out.clear();
-    return out;
-}
-
-class HudFrame : public ::testing::Test {
-protected:
-    bool started = false;
-    std::filesystem::path dir;
-    void SetUp() override
-    {
-        svctestinit();
-        inittextman();
-        TEAMDB_reset();
-        MATCHSETUP_reset();
-        std::string disc = svcdiscdir();
-        if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
-            GTEST_SKIP() << "no synthetic disc";
-        if (std::system("/usr/bin/python3 -c 'import png' 2>/dev/null") != 0)
-            GTEST_SKIP() << "python3-png is missing";
-        ASSERT_EQ(VIEWHOST_disc(disc), 1);
-        LANG_init(0);
-        OPTIONS_reset();
-        OPTIONS_setraw(6, 1);
-        VIEWSETUP v;
-        v.players = 1, v.seed = 3;
-        VIEWHOST_start(v);
-        started = true;
-        dir = std::filesystem::current_path() / "hudframes";
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        if (started) {
-            HUD_free();
-            VIEWHOST_stop();
-        }
-        HUD_resetdrawer();
-        LANG_free();
-    }
-    std::string write(const VIEWFRAME& f, const std::string& name)
-    {
-        std::string png = (dir / (name + ".png")).string();
-        EXPECT_EQ(VIEWHOST_writepng(f, png), 1);
-        return png;
-    }
-};
-
 TEST_F(HudFrame, ThePanelTheBoxAndTheTallyOverAMatchFrame)
 {
     const std::string bare = write(VIEWHOST_frame(1), "bare");
@@ -526,20 +491,18 @@ TEST_F(HudFrame, ThePanelTheBoxAndTheTallyOverAMatchFrame)
         {period, "0,424,639,479"},
         {tally, "0,0,639,79"},
     };
-    std::vector<std::string> args = {bare};
+    std::vector<std::pair<std::string, std::string>> pngs;
     for (const auto& c : cases)
-        args.push_back(c.png + ":" + c.box);
-    std::vector<std::string> lines = hudpython(hudpngdiffpy, args);
-    ASSERT_EQ(lines.size(), std::size(cases));
-    for (size_t k = 0; k < lines.size(); k++) {
+        pngs.push_back({c.png, c.box});
+    std::vector<HUDDIFF> d = huddiffs(bare, pngs);
+    ASSERT_EQ(d.size(), std::size(cases));
+    for (size_t k = 0; k < d.size(); k++) {
         SCOPED_TRACE(cases[k].png);
-        int w = 0, h = 0, inside = 0, all = 0;
-        ASSERT_EQ(std::sscanf(lines[k].c_str(), "%d %d %d %d", &w, &h, &inside, &all), 4);
-        EXPECT_EQ(w, 640);
-        EXPECT_EQ(h, 480);
-        EXPECT_GT(inside, 300);
+        EXPECT_EQ(d[k].w, 640);
+        EXPECT_EQ(d[k].h, 480);
+        EXPECT_GT(d[k].inside, 300);
         // Everything that changed is inside the box.
-        EXPECT_EQ(inside, all);
+        EXPECT_EQ(d[k].inside, d[k].all);
     }
 }
 

@@ -10,7 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "lib/sys/init.h"
+#include "lib/sys/testabort.h"
+#include "lib/sys/timer.h"
+#include "link/link.h"
+#include "link/linkpeer.h"
+#include "link/modemcfg.h"
+#include "link/netprov.h"
+#include "link/uart.h"
 #include "match/session/controls.h"
+#include "match/session/hudtest.h"
+#include "match/session/menu.h"
+#include "match/session/pause.h"
+#include "match/view/art.h"
+#include "match/view/view.h"
+#include "platform/cpu.h"
+#include "platform/ipx.h"
+#include "platform/serial.h"
 
 namespace kova {
 namespace {
@@ -235,6 +251,210 @@ TEST_F(Chat, BlocksFromNoMachineInPlayOrWithoutAnEndAddNothing)
     inbox.push_back(chatblock(1, "ok"));
     PAUSE_receivechat();
     EXPECT_EQ(log()[9], "2: ok");
+}
+
+int32_t keymachine = -1;
+int32_t fakemenukey(int32_t command, int32_t* device)
+{
+    *device = keymachine;
+    return command == 2 && keymachine >= 0 ? 1 : 0;
+}
+int32_t keyboardremoved = 0, keyboardinstalled = 0, effects43 = 0;
+void removekeyboard() { keyboardremoved++; }
+void installkeyboard() { keyboardinstalled++; }
+int32_t playsfx(int32_t effect)
+{
+    effects43 += effect == 43;
+    return 0;
+}
+
+TEST_F(Chat, TheScreenIgnoresItsFirstKeysAndLeavesOnlyOnTheOwnersKey)
+{
+    PAUSE_clear();
+    PAUSE_resethooks();
+    MENU_resethooks();
+    pausehooks.INPUT_testmenukey = fakemenukey;
+    menuhooks.AUDIO_playsfx = playsfx;
+    chathooks.FE_removekeyboard = removekeyboard;
+    chathooks.FE_installkeyboard = installkeyboard;
+    keyboardremoved = keyboardinstalled = effects43 = 0;
+    // The main list stands as the current screen, so that the switch back
+    // to it is the manager's no-op and only this screen's part is seen.
+    pausestate.screen = 1;
+    pausestate.owner = 1;
+    PAUSE_chatinit();
+    EXPECT_EQ(keyboardremoved, 1);
+    EXPECT_EQ(chatstate.startcount, 25);
+    EXPECT_EQ(chatstate.wrapwidth, 500);
+    EXPECT_EQ(pausestandins.lastmenukeys, 1);
+    chathooks.width = fixedwidth; // the screen's font is not loaded here
+    // A block arrives and keys are read from the first tick; the keys of
+    // the first 25 reads are dropped.
+    inbox.push_back(chatblock(0, "kick-off soon"));
+    for (int i = 0; i < 30; i++) {
+        keys.push_back(i < 25 ? 'x' : (i % 2 ? 0 : 'k'));
+        pausestate.menuticks = i;
+        PAUSE_chattick();
+    }
+    EXPECT_STREQ(PAUSE_chatline(9), "1: kick-off soon");
+    EXPECT_STREQ(PAUSE_chatline(10), "kk");
+    // Another machine's open-menu key changes nothing; the owner's leaves.
+    keymachine = 0;
+    PAUSE_chattick();
+    EXPECT_EQ(keyboardinstalled, 0);
+    keymachine = 1;
+    PAUSE_chattick();
+    EXPECT_EQ(keyboardinstalled, 1);
+    EXPECT_EQ(effects43, 1);
+    EXPECT_EQ(pausestandins.lastmenukeys, 3);
+    keymachine = -1;
+    PAUSE_resethooks();
+    MENU_resethooks();
+}
+
+// The chat screen over a match frame, in English and in German.
+class ChatFrame : public HudFrame {};
+
+TEST_F(ChatFrame, TheScreenOverAMatchFrameInTwoLanguages)
+{
+    const std::string bare = write(VIEWHOST_frame(1), "chat_bare");
+    PAUSE_clear();
+    PAUSE_resethooks();
+    pauseart.listfont = ART_get(2);
+    pauseart.secondfont = ART_get(3);
+    PAUSE_resetchathooks();
+    chathooks.testkey = scriptkey;
+    chathooks.LINK_receiveblock = fakereceive;
+    chathooks.LINK_getactivemask = mask;
+    VIEW_hooks.PAUSE_draw = PAUSE_chatdraw;
+    std::vector<std::pair<std::string, std::string>> pngs;
+    for (int32_t language : {0, 1}) {
+        ASSERT_GE(LANG_load(language), 0);
+        PAUSE_chatinit();
+        chatstate.startcount = 0;
+        inbox.clear();
+        inbox.push_back(chatblock(0, "Good luck and have fun!"));
+        inbox.push_back(chatblock(1, language ? "Viel Gl\xfc" "ck, sch\xf6" "nes Spiel" : "You too. Last one to score buys the "
+                                                                           "drinks after the match, agreed?"));
+        PAUSE_chattick();
+        PAUSE_chattick();
+        keys.clear();
+        for (char ch : std::string("See you at half time"))
+            keys.push_back(uint8_t(ch)), keys.push_back(0);
+        while (!keys.empty())
+            PAUSE_chattick();
+        pngs.push_back({write(VIEWHOST_frame(1), "chat17_lang" + std::to_string(language)), "50,80,589,394"});
+        EXPECT_STREQ(PAUSE_chatline(10), "See you at half time");
+    }
+    std::vector<HUDDIFF> d = huddiffs(bare, pngs);
+    ASSERT_EQ(d.size(), pngs.size());
+    for (size_t k = 0; k < d.size(); k++) {
+        SCOPED_TRACE(pngs[k].first);
+        EXPECT_EQ(d[k].w, 640);
+        EXPECT_GT(d[k].inside, 5000);
+        EXPECT_EQ(d[k].inside, d[k].all);
+    }
+    PAUSE_resetchathooks();
+}
+
+// Two machines on a TCP "null-modem cable", this program again the other:
+// each types a line, and each reads the other's in its log.
+struct ChatCable : testing::Test {
+    void machine()
+    {
+        runexitlist();
+        memtestinit();
+        platform_resetcpu();
+        serial_reset();
+        serial_attach();
+        ipx_configure("none", nullptr, 0);
+        netproviderreset();
+        inittimer(1000);
+        timerhz = 100;
+        ticks = 0;
+        libticks = 0;
+        LINK_resethooks();
+        ASSERT_EQ(LINK_init(), 1);
+        MODEMCFG_setselection(LINK_SERIAL);
+        linksettings.port = 0;
+        linksettings.baud = 13;
+        serial_startpump();
+        platform_startinterrupts();
+        PAUSE_resetchathooks();
+        chathooks.testkey = scriptkey;
+        chathooks.width = fixedwidth;
+        PAUSE_resetchat(500);
+        chatstate.startcount = 0;
+        chatstate.lastkey = 0;
+    }
+    void TearDown() override
+    {
+        PAUSE_resetchathooks();
+        LINK_shutdown();
+        platform_stopinterrupts();
+        serial_stoppump();
+        uartexit();
+        runexitlist();
+        serial_reset();
+        ipx_reset();
+    }
+    // Types the line and Enter, then reads blocks until the expected lines
+    // are in the log. The master reads its own line back too: reading it
+    // is what relays it to the other machine.
+    void talk(const std::string& line, const std::vector<std::string>& expect)
+    {
+        keys.clear();
+        for (char ch : line)
+            keys.push_back(uint8_t(ch)), keys.push_back(0);
+        keys.push_back(13);
+        while (!keys.empty())
+            PAUSE_typechat();
+        auto inlog = [](const std::string& l) {
+            for (int n = 0; n < CHAT_LOGLINES; n++)
+                if (l == PAUSE_chatline(n))
+                    return true;
+            return false;
+        };
+        auto all = [&] {
+            for (const std::string& l : expect)
+                if (!inlog(l))
+                    return false;
+            return true;
+        };
+        for (uint32_t start = ticks; !all() && ticks - start < 10000;)
+            if (PAUSE_receivechat() < 0)
+                timedwait(1);
+        for (const std::string& l : expect)
+            EXPECT_TRUE(inlog(l)) << l;
+        EXPECT_EQ(LINK_sync(), 1);
+    }
+};
+
+TEST_F(ChatCable, TwoMachinesExchangeLines)
+{
+    machine();
+    ASSERT_TRUE(serial_plug(0, "listen:127.0.0.1:0"));
+    int tcp = serial_listenport(0);
+    pid_t child = linkpeerspawn("ChatCable.Answerer", "connect:127.0.0.1:" + std::to_string(tcp));
+    ASSERT_EQ(LINK_call(), 1);
+    ASSERT_EQ(LINK_sync(), 1);
+    // Machine 1 has no player record on a cable: it is named by its number.
+    talk("hello from the caller", {"1: hello from the caller ", "2: hello from the answerer "});
+    EXPECT_EQ(linkpeerwait(child, 30), 0);
+    LINK_disconnect();
+}
+
+TEST_F(ChatCable, Answerer)
+{
+    const char* wire = std::getenv("KOVA_LINKPEER");
+    if (!wire)
+        GTEST_SKIP() << "the other machine of TwoMachinesExchangeLines";
+    machine();
+    ASSERT_TRUE(serial_plug(0, wire));
+    ASSERT_EQ(LINK_answer(), 1);
+    ASSERT_EQ(LINK_sync(), 1);
+    talk("hello from the answerer", {"1: hello from the caller "});
+    LINK_disconnect();
 }
 
 } // namespace

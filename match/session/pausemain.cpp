@@ -127,7 +127,8 @@ void PAUSE_mainlistinit()
     PAUSEMAIN& m = pm();
     PAUSE_patchmasks();
     const int32_t situation = PAUSE_situation(1);
-    FEFONT_set_font(pauseart.listfont);
+    if (pauseart.listfont)
+        FEFONT_set_font(pauseart.listfont);
     m.count = 0;
     m.widest = 0;
     for (int32_t row = 0; row < PAUSE_ITEMS; row++) {

@@ -109,8 +109,17 @@ void statschart(STATSPAGE* p)
     p->flagx[1] = (135 - fw1) / 2 + 455;
     p->flagy = 110;
     for (int side = 0; side < 2; side++) {
+        // The longest of the side's names that fits, else the shortest cut.
         char name[96];
-        statsupper(matchsquad[side].team.longname, name, sizeof name);
+        const DBTEAM& t = matchsquad[side].team;
+        name[0] = 0;
+        for (const char* n : {t.longname, t.mediumname, t.shortname}) {
+            if (!n || !*n)
+                continue;
+            statsupper(n, name, sizeof name);
+            if (PAUSE_statswidth(0, name) <= 135)
+                break;
+        }
         statscut(name, 135, 0);
         if (side == 0)
             statsadd(p, 185, 116, 0, STATS_LEFT, name);

@@ -14,6 +14,11 @@
 #include "match/engine/drill.h"
 #include "match/engine/stats.h"
 #include "match/session/controls.h"
+#include "match/session/hudtest.h"
+#include "match/session/menu.h"
+#include "match/session/pause.h"
+#include "match/view/art.h"
+#include "match/view/view.h"
 #include "match/session/pausechat.h"
 #include "services/lang.h"
 #include "services/matchsetup.h"
@@ -44,6 +49,7 @@ protected:
         PATHS_init();
         LANG_init(0);
         OPTIONS_reset();
+        savedwidth = PAUSE_statswidth;
         PAUSE_statswidth = eightwide;
         std::memset(&matchstats, 0, sizeof matchstats);
         std::memset(&drillstate, 0, sizeof drillstate);
@@ -67,9 +73,11 @@ protected:
     }
     void TearDown() override
     {
+        PAUSE_statswidth = savedwidth;
         PAUSE_resetchathooks();
         LANG_free();
     }
+    int32_t (*savedwidth)(int32_t, const char*) = nullptr;
     std::vector<std::string> column(const STATSPAGE& p, int32_t x, int32_t fromy) const
     {
         std::vector<std::string> c;
@@ -195,8 +203,12 @@ TEST_F(Stats, TheChartShowsCountsAndTimes)
     EXPECT_EQ(right[5], "1:05");
     EXPECT_EQ(left[7], "2:05");
     EXPECT_EQ(at(p, 70, 160 + 22)->y - at(p, 70, 160)->y, 22);
-    // Names cut to 135 pixels.
-    EXPECT_STREQ(at(p, 185, 116)->text, "NORTHFIELD ROVER");
+    // The longest name that fits 135 pixels; one that never fits is cut.
+    EXPECT_STREQ(at(p, 185, 116)->text, "NORTHFIELD");
+    matchsquad[1].team.shortname = "Southport Albion Athletic";
+    matchsquad[1].team.longname = nullptr;
+    PAUSE_buildstats(12, &p);
+    EXPECT_STREQ(at(p, 455, 116)->text, "SOUTHPORT ALBION");
 }
 
 TEST_F(Stats, TheMachineTableCountsEachMachinesSides)
@@ -223,6 +235,110 @@ TEST_F(Stats, TheMachineTableCountsEachMachinesSides)
     PAUSE_buildstats(16, &p);
     EXPECT_EQ(column(p, 420, 158), (std::vector<std::string>{"0", "2", "0"}));
     EXPECT_EQ(column(p, 80, 158), (std::vector<std::string>{"4", "1", "2"}));
+}
+
+int32_t keymachine = -1;
+int32_t fakemenukey(int32_t command, int32_t* device)
+{
+    *device = keymachine;
+    return command == 2 && keymachine >= 0 ? 1 : 0;
+}
+
+TEST_F(Stats, APageLeavesOnTheOwnersKeyOnlyAfterItSettles)
+{
+    PAUSE_clear();
+    PAUSE_resethooks();
+    pausehooks.INPUT_testmenukey = fakemenukey;
+    // The main list stands as the current screen, so that the switch back
+    // to it is the manager's no-op and only this screen's part is seen.
+    pausestate.screen = 1;
+    pausestate.owner = 2;
+    struct {
+        int32_t ticks, key;
+        bool leaves;
+    } cases[] = {{9, 2, false}, {10, 2, true}, {10, 1, false}, {10, -1, false}, {40, 2, true}};
+    for (const auto& c : cases) {
+        PAUSE_chartinit();
+        EXPECT_EQ(menustate.freemode, 1);
+        pausestate.menuticks = c.ticks;
+        keymachine = c.key;
+        PAUSE_statstick();
+        // Leaving goes back to list mode before the switch to the main list.
+        EXPECT_EQ(menustate.freemode == 0, c.leaves) << c.ticks << " " << c.key;
+    }
+    keymachine = -1;
+    PAUSE_resethooks();
+}
+
+// Every page over a match frame, in English and in German, kept as PNGs.
+class StatsFrame : public HudFrame {};
+
+TEST_F(StatsFrame, EveryPageOverAMatchFrameInTwoLanguages)
+{
+    const std::string bare = write(VIEWHOST_frame(1), "stats_bare");
+    hudpanel = {};
+    HUD_init();
+    PAUSE_clear();
+    PAUSE_resethooks();
+    pauseart.listfont = ART_get(2);
+    pauseart.secondfont = ART_get(3);
+    PAUSE_resetchathooks();
+    chathooks.LINK_getactivemask = fakemask;
+    for (CONTROLSLOT& c : controlslots)
+        c = {-1, 0, 2, 0, 0, 0, 0, -1};
+    controlslots[0] = {0, 1, 0, 0, 0, 0, 0, 0};
+    controlslots[1] = {1, 1, 1, 0, 0, 0, 0, 0};
+    std::memset(&matchstats, 0, sizeof matchstats);
+    std::memset(&drillstate, 0, sizeof drillstate);
+    for (int g = 0; g < 4; g++) {
+        matchstats.goallog[g][0] = uint8_t(g & 1);
+        matchstats.goallog[g][1] = uint8_t(g + 6);
+        putle16(matchstats.goallog[g] + 2, uint16_t(400 * g + 75));
+        matchstats.cardlog[g][0] = uint8_t(g == 2 ? 2 : 1);
+        matchstats.cardlog[g][1] = uint8_t(g + 2);
+    }
+    matchstats.goalcount = matchstats.cardcount = 4;
+    matchstats.score[0] = 2;
+    matchstats.score[1] = 2;
+    matchstats.teamstats[0].header[TS::shots] = 9;
+    matchstats.teamstats[1].header[TS::attackticks] = 60 * 300;
+    drillstate.logged = 6;
+    for (int e = 0; e < 6; e++)
+        drillstate.history[e][1] = e, drillstate.history[e][2] = e;
+    VIEW_hooks.PAUSE_draw = PAUSE_statsdraw;
+    struct PAGE {
+        int32_t screen;
+        void (*init)();
+    };
+    const PAGE pages[] = {{12, PAUSE_chartinit},
+                          {13, PAUSE_goalsinit},
+                          {14, PAUSE_practiceloginit},
+                          {15, PAUSE_bookingsinit},
+                          {16, PAUSE_machinesinit}};
+    std::vector<std::pair<std::string, std::string>> pngs;
+    for (int32_t language : {0, 1}) {
+        ASSERT_GE(LANG_load(language), 0);
+        for (const PAGE& page : pages) {
+            // German for the pages with headings of their own.
+            if (language == 1 && page.screen != 13 && page.screen != 14)
+                continue;
+            page.init();
+            const STATSPAGE& p = statspage;
+            std::string name = "stats" + std::to_string(page.screen) + "_lang" + std::to_string(language);
+            std::string box = std::to_string(p.boxx) + "," + std::to_string(p.boxy) + "," +
+                              std::to_string(p.boxx + p.boxw - 1) + "," + std::to_string(p.boxy + p.boxh - 1);
+            pngs.push_back({write(VIEWHOST_frame(1), name), box});
+        }
+    }
+    std::vector<HUDDIFF> d = huddiffs(bare, pngs);
+    ASSERT_EQ(d.size(), pngs.size());
+    for (size_t k = 0; k < d.size(); k++) {
+        SCOPED_TRACE(pngs[k].first);
+        EXPECT_EQ(d[k].w, 640);
+        EXPECT_GT(d[k].inside, 5000); // the framed box and its texts
+        EXPECT_EQ(d[k].inside, d[k].all);
+    }
+    PAUSE_resetchathooks();
 }
 
 } // namespace
