@@ -6,13 +6,14 @@
 #include "frontend/hotspot.h"
 #include "frontend/overlay.h"
 #include "link/link.h"
+#include "match/engine/discipline.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
 #include "services/svchooks.h"
 
 namespace kova {
 
-int32_t INOUT_indoor = 0;
+int32_t& INOUT_indoor = TEAMSEL_indoor;
 
 namespace {
 

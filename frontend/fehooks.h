@@ -45,8 +45,9 @@ struct FEHOOKS {
 extern FEHOOKS fehooks;
 void FE_resethooks();
 
-// The indoor or outdoor choice of the coming match (1 indoor).
-extern int32_t INOUT_indoor;
+// The indoor or outdoor choice of the coming match (1 indoor): another name
+// of the engine's flag, so that the choice and the match read one variable.
+extern int32_t& INOUT_indoor;
 
 // Fill the hooks of the services, the link and the match set-up with the
 // kit's routines.

@@ -1,0 +1,256 @@
+// The team selection's steps on the synthetic database, without the screen:
+// browsing, the custom entry, practice's skipped league, the master's blocks
+// and the match set-up it fills.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "frontend/custom.h"
+#include "frontend/inout.h"
+#include "frontend/shell.h"
+#include "frontend/teamsel.h"
+#include "lib/sys/bytes.h"
+#include "services/teamtest.h"
+
+namespace kova {
+namespace {
+
+class TeamSelect : public TEAMTEST {
+protected:
+    void SetUp() override
+    {
+        TEAMTEST::SetUp();
+        SHELL_resethooks();
+        TEAMSEL_reset();
+        matchsetuphooks.TEAMSEL_indoor = [] { return INOUT_indoor; };
+        if (disc) {
+            ASSERT_EQ(TEAMDB_open(), 0);
+        }
+        TEAMDB_scancustomteams();
+    }
+    void TearDown() override
+    {
+        MATCHSETUP_resethooks();
+        TEAMSEL_reset();
+        TEAMTEST::TearDown();
+    }
+    // A custom team saved to a slot, made from team n of league 0.
+    void savecustom(int32_t slot, const char* name)
+    {
+        ASSERT_EQ(MATCHSETUP_loadsidesquad(0, 1, &customteam), 0);
+        std::memset(customteam.longname, 0, sizeof customteam.longname);
+        std::strcpy(customteam.longname, name);
+        putle32(customteam.team.bytes + DBTEAM_ID, uint32_t(-1));
+        ASSERT_EQ(TEAMDB_savecustomteam(slot), 0);
+        TEAMDB_scancustomteams();
+    }
+};
+
+TEST(TeamSelectTables, BadgesAndFlagCells)
+{
+    const int32_t badges[14] = {1, 2, 8, 10, 0, 9, 3, 6, 11, 4, 7, 5, 12, 12};
+    for (int32_t i = 0; i < 14; i++)
+        EXPECT_EQ(TEAMSEL_leaguebadge(i), badges[i]) << i;
+    for (int32_t i : {-1, 14, 1000})
+        EXPECT_EQ(TEAMSEL_leaguebadge(i), 0);
+    struct {
+        int32_t id, cell;
+    } const cells[] = {{85, 0}, {69, 18}, {72, 21}, {639, 31}, {51, 32}, {600, 63}, {19, 62}, {12345, 63}, {-1, 63}};
+    for (auto c : cells)
+        EXPECT_EQ(TEAMSEL_flagcell(c.id), c.cell) << c.id;
+}
+
+TEST(TeamSelectTables, KitEntriesAndOneIndoorFlag)
+{
+    int32_t e[3];
+    TEAMSEL_kitentries(0, 0, e);
+    EXPECT_EQ((std::vector<int32_t>{e[0], e[1], e[2]}), (std::vector<int32_t>{249, 250, 251}));
+    TEAMSEL_kitentries(1, 0, e);
+    EXPECT_EQ((std::vector<int32_t>{e[0], e[1], e[2]}), (std::vector<int32_t>{254, 253, 252}));
+    TEAMSEL_kitentries(0, 1, e);
+    EXPECT_EQ((std::vector<int32_t>{e[0], e[1], e[2]}), (std::vector<int32_t>{252, 253, 254}));
+    // Two names, one variable: a choice made under either is seen by both.
+    INOUT_indoor = 1;
+    EXPECT_EQ(TEAMSEL_indoor, 1);
+    TEAMSEL_indoor = 0;
+    EXPECT_EQ(INOUT_indoor, 0);
+    EXPECT_EQ(&TEAMSEL_indoor, &INOUT_indoor);
+}
+
+TEST_F(TeamSelect, CustomEntryOnlyWhileACustomTeamExists)
+{
+    TEAMTEST_NEEDDISC();
+    const int32_t n = TEAMDB_leaguecount();
+    TEAMSEL_validate();
+    EXPECT_EQ(teamsel.leaguecount, n);
+    TEAMSEL_onbutton(0); // previous from league 0
+    EXPECT_EQ(teamsel.leftleague, n - 1);
+    savecustom(3, "Quay Rovers");
+    TEAMSEL_validate();
+    EXPECT_EQ(teamsel.leaguecount, n + 1);
+    teamsel.leftleague = 0;
+    TEAMSEL_onbutton(0);
+    EXPECT_EQ(teamsel.leftleague, n); // the custom teams
+    EXPECT_EQ(teamsel.leftcount, 1);
+    EXPECT_EQ(teamsel.leftteam, 0);
+    // Deleted while selected: the side falls back to league 0, and stepping the
+    // teams of an emptied entry stays at 0.
+    TEAMDB_deletecustomteam(3);
+    TEAMDB_scancustomteams();
+    teamsel.leftcount = 0;
+    TEAMSEL_onbutton(3);
+    TEAMSEL_onbutton(2);
+    EXPECT_EQ(teamsel.leftteam, 0);
+    TEAMSEL_validate();
+    EXPECT_EQ(teamsel.leftleague, 0);
+    EXPECT_EQ(teamsel.leaguecount, n);
+}
+
+TEST_F(TeamSelect, LeagueChangeResetsTheTeamAndTeamsWrap)
+{
+    TEAMTEST_NEEDDISC();
+    TEAMSEL_defaultteams();
+    TEAMSEL_validate();
+    EXPECT_EQ(teamsel.leftleague, TEAMDB_NATIONALLEAGUE);
+    EXPECT_EQ(TEAMDB_leagueteamid(teamsel.leftleague, teamsel.leftteam), 69);
+    EXPECT_EQ(TEAMDB_leagueteamid(teamsel.rightleague, teamsel.rightteam), 72);
+    TEAMSEL_onbutton(5); // right league next
+    EXPECT_EQ(teamsel.rightleague, TEAMDB_NATIONALLEAGUE + 1);
+    EXPECT_EQ(teamsel.rightteam, 0);
+    TEAMSEL_onbutton(6); // right team previous from 0 wraps to the last
+    EXPECT_EQ(teamsel.rightteam, teamsel.rightcount - 1);
+    TEAMSEL_onbutton(7);
+    EXPECT_EQ(teamsel.rightteam, 0);
+}
+
+TEST_F(TeamSelect, PracticeNeverShowsLeague12)
+{
+    TEAMTEST_NEEDDISC();
+    TEAMSEL_validate();
+    ASSERT_GT(teamsel.leaguecount, 13);
+    struct {
+        int32_t from, code, to;
+    } const cases[] = {{11, 1, 13}, {13, 0, 11}, {10, 1, 11}, {0, 0, teamsel.leaguecount - 1}};
+    for (auto c : cases) {
+        teamsel.leftleague = c.from;
+        TEAMSEL_practicebutton(c.code);
+        EXPECT_EQ(teamsel.leftleague, c.to) << c.from << " " << c.code;
+    }
+    for (int32_t i = 0; i < 40; i++) {
+        TEAMSEL_practicebutton(1);
+        EXPECT_NE(teamsel.leftleague, 12);
+    }
+}
+
+TEST_F(TeamSelect, BlocksFromTheMasterAreCheckedAgainstThisDatabase)
+{
+    TEAMTEST_NEEDDISC();
+    TEAMSEL_validate();
+    uint8_t block[FELINK_TEAMCHOICESIZE];
+    int32_t result = 0;
+    const int32_t leagueid = TEAMDB_leagueid(2);
+    const int32_t teamid = TEAMDB_leagueteamid(2, 3);
+    FELINK_encodeselection(block, 1, leagueid, teamid);
+    EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_SELECTIONSIZE, 0, &result), FELINK_SELECTION);
+    EXPECT_EQ(teamsel.rightleague, 2);
+    EXPECT_EQ(teamsel.rightteam, 3);
+    // Refused, the selection unchanged: unknown league, unknown team, bad side, short block.
+    FELINK_encodeselection(block, 1, 9999, teamid);
+    EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_SELECTIONSIZE, 0, &result), -1);
+    FELINK_encodeselection(block, 1, leagueid, 99999);
+    EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_SELECTIONSIZE, 0, &result), -1);
+    FELINK_encodeselection(block, 7, leagueid, teamid);
+    EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_SELECTIONSIZE, 0, &result), -1);
+    FELINK_encodeselection(block, 0, leagueid, teamid);
+    EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_SELECTIONSIZE - 1, 0, &result), -1);
+    EXPECT_EQ(teamsel.rightleague, 2);
+    EXPECT_EQ(teamsel.rightteam, 3);
+    EXPECT_EQ(teamsel.leftleague, 0);
+    const int32_t colours[3] = {1, 2, 3};
+    FELINK_encodeteamchoice(block, 500, "Far Away", colours, 0);
+    EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_TEAMCHOICESIZE, 0, &result), -1);
+    const int32_t bad[3] = {1, 99, 3};
+    FELINK_encodeteamchoice(block, 1, "Far Away", bad, 0);
+    EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_TEAMCHOICESIZE, 0, &result), -1);
+    FELINK_encodeteamchoice(block, 1, "Far Away", colours, 0);
+    EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_TEAMCHOICESIZE, 0, &result), FELINK_LEFTTEAM);
+    EXPECT_EQ(teamsel.leftleague, 1);
+    EXPECT_STREQ(teamsel.peerchoice[0].name, "Far Away");
+    FELINK_encodesignal(block, FELINK_START);
+    EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_SIGNALSIZE, 0, &result), FELINK_START);
+    EXPECT_EQ(teamsel.startmatch, 1);
+    FELINK_encodesignal(block, FELINK_CHATOPEN);
+    EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_SIGNALSIZE, 0, &result), FELINK_CHATOPEN);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(teamsel.pendingchat, 1);
+}
+
+// Any bytes at all: never a selection outside this machine's tables.
+TEST_F(TeamSelect, RandomBlocksLeaveTheSelectionInsideTheDatabase)
+{
+    TEAMTEST_NEEDDISC();
+    TEAMSEL_validate();
+    std::mt19937 rng(7);
+    uint8_t block[64];
+    for (int32_t i = 0; i < 3000; i++) {
+        for (uint8_t& b : block)
+            b = uint8_t(rng());
+        block[0] = uint8_t(rng() % 13);
+        if (rng() % 2 && block[0] == FELINK_SELECTION) {
+            const int32_t l = int32_t(rng() % uint32_t(TEAMDB_leaguecount()));
+            FELINK_encodeselection(block, int32_t(rng() % 3), TEAMDB_leagueid(l), TEAMDB_leagueteamid(l, 0));
+        }
+        int32_t result = 0;
+        const int32_t length = FELINK_length(block[0]) ? FELINK_length(block[0]) : int32_t(rng() % 64);
+        TEAMSEL_applyblock(block, length, 0, &result);
+        for (int32_t side = 0; side < 2; side++) {
+            const int32_t league = side ? teamsel.rightleague : teamsel.leftleague;
+            const int32_t team = side ? teamsel.rightteam : teamsel.leftteam;
+            ASSERT_GE(league, 0);
+            ASSERT_LT(league, TEAMDB_leaguecountwithcustom());
+            ASSERT_GE(team, 0);
+            ASSERT_LT(team, TEAMDB_leaguesize(league));
+        }
+    }
+}
+
+TEST_F(TeamSelect, PlayFillsTheMatchSetUp)
+{
+    TEAMTEST_NEEDDISC();
+    struct CASE {
+        int32_t indoor, practice;
+    } const cases[] = {{1, 0}, {0, 0}, {1, 1}};
+    for (CASE c : cases) {
+        TEAMSEL_defaultteams();
+        TEAMSEL_validate();
+        INOUT_indoor = c.indoor;
+        for (int32_t s = 0; s < 2; s++) {
+            MATCHSETUP_setstake0(s, 1);
+            MATCHSETUP_setstake3(s, 1);
+        }
+        ASSERT_EQ(TEAMSEL_loadmatch(c.practice), 0);
+        const int32_t left = 69, right = c.practice ? 69 : 72;
+        EXPECT_EQ(int32_t(getle32(matchsetup.side[0].team + DBTEAM_ID)), left);
+        EXPECT_EQ(int32_t(getle32(matchsetup.side[1].team + DBTEAM_ID)), right);
+        EXPECT_EQ(matchsetup.gametype, c.practice ? GAME_PRACTICE : GAME_FRIENDLY);
+        EXPECT_EQ(INOUT_indoor, c.practice ? 0 : c.indoor);
+        EXPECT_EQ(matchsetup.outdoor, c.practice ? 1 : !c.indoor);
+        for (int32_t s = 0; s < 2; s++) {
+            EXPECT_EQ(MATCHSETUP_getstake0(s), 0);
+            EXPECT_EQ(MATCHSETUP_getstake3(s), 0);
+            EXPECT_EQ(matchsetup.side[s].nostanding, -1);
+        }
+    }
+    // A custom side goes in through its record.
+    savecustom(5, "Dockside");
+    TEAMSEL_validate();
+    teamsel.leftleague = TEAMDB_leaguecount();
+    teamsel.leftteam = 0;
+    TEAMSEL_validate();
+    ASSERT_EQ(TEAMSEL_loadmatch(0), 0);
+    EXPECT_EQ(int32_t(getle32(matchsetup.side[0].team + DBTEAM_ID)), -1);
+}
+
+} // namespace
+} // namespace kova
