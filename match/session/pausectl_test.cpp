@@ -288,7 +288,7 @@ TEST_F(ControllerScreen, TheStartOfAMatchWaitsForEveryMachine)
     tick({{1, DEVICE_KEYBOARD, 0x20}});
     EXPECT_EQ(pausectl.waitmask, 0);
     EXPECT_EQ(pausectl.finished, 4);
-    EXPECT_EQ(pausestate.screen, 0) << "screen 4 is still a stand-in";
+    EXPECT_EQ(pausestate.screen, 4) << "the start goes on to the match settings";
     EXPECT_EQ(controls.menumouse, 0);
     for (const CONTROLSLOT& s : controlslots)
         EXPECT_EQ(s.flash1, 0);
