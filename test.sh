@@ -24,6 +24,12 @@ KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/frontend_felink_tes
 # loaded machine drops a scripted key).
 (cd build && KOVA_INSTALLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./installer_install_test --gtest_filter='InstallProgram.*' --gtest_brief=1) ||
   (cd build && KOVA_INSTALLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./installer_install_test --gtest_filter='InstallProgram.*' --gtest_brief=1)
+# The game end to end in the window (xvfb) with the card's sound in a WAV:
+# legal screen, logo movies, opening, main menu, options in German with the
+# music at 50, quit; again: the options kept, an idle demo match, Escape,
+# quit (tried once more if the loaded machine drops a scripted event).
+(cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1) ||
+  (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1)
 # One brief run of every benchmark, so none breaks unseen (the figures of so
 # short a run mean nothing).
 build/bench/kova_bench --benchmark_min_time=0.001 >/dev/null

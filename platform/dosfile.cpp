@@ -895,11 +895,40 @@ int32_t dos_diskfree(int drive, DOSDISKFREE* free)
     return 0;
 }
 
+namespace {
+
+// KOVA_CLOCK="YYYY-MM-DD HH:MM[:SS]" stops the local clock at that moment
+// (tests and captures that depend on the date or the hour).
+bool fixedclock(struct tm* tm)
+{
+    const char* v = std::getenv("KOVA_CLOCK");
+    if (!v || !*v)
+        return false;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int n = std::sscanf(v, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second);
+    if (n < 5 || year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return false;
+    *tm = {};
+    tm->tm_year = year - 1900;
+    tm->tm_mon = month - 1;
+    tm->tm_mday = day;
+    tm->tm_hour = hour;
+    tm->tm_min = minute;
+    tm->tm_sec = second;
+    time_t t = timegm(tm); // normalises the day and fills the weekday
+    gmtime_r(&t, tm);
+    return true;
+}
+
+} // namespace
+
 void dos_getdate(DOSDATE* date)
 {
     time_t t = std::time(nullptr);
     struct tm tm;
-    localtime_r(&t, &tm);
+    if (!fixedclock(&tm))
+        localtime_r(&t, &tm);
     date->year = uint16_t(tm.tm_year + 1900);
     date->month = uint8_t(tm.tm_mon + 1);
     date->day = uint8_t(tm.tm_mday);
@@ -911,7 +940,10 @@ void dos_gettime(DOSTIME* time)
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     struct tm tm;
-    localtime_r(&ts.tv_sec, &tm);
+    if (fixedclock(&tm))
+        ts.tv_nsec = 0;
+    else
+        localtime_r(&ts.tv_sec, &tm);
     time->hour = uint8_t(tm.tm_hour);
     time->minute = uint8_t(tm.tm_min);
     time->second = uint8_t(tm.tm_sec);

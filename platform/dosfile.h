@@ -118,7 +118,8 @@ struct DOSDISKFREE {
 };
 int32_t dos_diskfree(int drive, DOSDISKFREE* free);
 
-// Date and time (functions 2Ah, 2Ch), from the host clock.
+// Date and time (functions 2Ah, 2Ch), from the host clock; KOVA_CLOCK
+// ("YYYY-MM-DD HH:MM[:SS]") stops it at a fixed moment.
 struct DOSDATE {
     uint16_t year;
     uint8_t month, day, weekday; // weekday 0 = Sunday

@@ -273,8 +273,9 @@ dialog 80
 second trade\transfLX.fsh 4 | TRANSFERS | TRANSFERS | TRANSFERTS | TRASPASOS | ÖVERGÅNGAR | TRASFERIMENTI
 
 archive misc\opening.fsh 20 blue
-picture 1 220 150 200 180 trophy
-panel 2 120 380 400 40
+# The two buttons share one set of looks.
+button 1 260 439 120 32
+picture 4 220 150 200 180 trophy
 
 archive misc\b4game.fsh 50 green
 panel 1 40 80 560 120

@@ -1,0 +1,76 @@
+// The game program. DOS starts it from the game directory on drive C:; the
+// machine stand-in is set up first (memory, devices, interrupts), then the
+// game's own entry runs and ends the program through its exit hook.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/hotspot.h"
+#include "frontend/shell.h"
+#include "lib/sys/mouse.h"
+#include "platform/cpu.h"
+#include "platform/input.h"
+#include "platform/linmem.h"
+#include "platform/soundcard.h"
+#include "platform/video.h"
+
+namespace {
+
+// The machine's threads end before the program's statics go.
+void kovadosstop()
+{
+    kova::inputscript_stop();
+    kova::soundcard_stop();
+    kova::platform_stopinterrupts();
+}
+
+// An input script's "point CODE": the mouse moves onto the front-end button
+// that returns the code (the driver counts two mickeys a pixel across).
+int kovadospoint(int code, int* dx, int* dy)
+{
+    for (int32_t i = 0; i < kova::hotspots.count; i++) {
+        const kova::HOTSPOT& h = kova::hotspots.spots[i];
+        if (h.code != code || h.disabled)
+            continue;
+        *dx = 2 * (h.hitx + h.width / 2 - kova::mx);
+        *dy = h.hity + h.height / 2 - kova::my;
+        return 1;
+    }
+    return 0;
+}
+
+// KOVA_MEMORY=EXTENDED,CONVENTIONAL: the machine's memory in bytes (the
+// extender's heap and the conventional memory DOS leaves free), smaller
+// than the defaults to try the start-up checks.
+void kovadosmemory()
+{
+    const char* v = std::getenv("KOVA_MEMORY");
+    if (!v || !*v)
+        return;
+    char* end = nullptr;
+    unsigned long long extended = std::strtoull(v, &end, 10);
+    unsigned long long conventional = 600ull << 10;
+    if (end && *end == ',')
+        conventional = std::strtoull(end + 1, &end, 10);
+    if (!end || *end != 0 || extended == 0 || conventional == 0 || conventional > (640ull << 10)) {
+        std::fprintf(stderr, "KOVA_MEMORY: EXTENDED,CONVENTIONAL in bytes (conventional at most 655360)\n");
+        std::exit(2);
+    }
+    kova::platform_setmemory(size_t(extended), size_t(conventional));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    kovadosmemory();
+    kova::video_framecount(); // the video card exists before any thread looks at it
+    kova::input_attach();
+    kova::input_setpointquery(kovadospoint);
+    kova::soundcard_attach();
+    kova::platform_startinterrupts();
+    kova::soundcard_start();
+    std::atexit(kovadosstop);
+    kova::SHELL_installhooks();
+    kova::SHELL_main(argc, argv);
+}

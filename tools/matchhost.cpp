@@ -1,0 +1,306 @@
+#include "tools/matchhost.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "alib/cmn/sndcard.h"
+#include "game/audio/audio.h"
+#include "game/audio/patch.h"
+#include "lib/gfx/window.h"
+#include "lib/sys/random.h"
+#include "lib/sys/timer.h"
+#include "match/engine/discipline.h"
+#include "match/engine/match.h"
+#include "match/engine/stats.h"
+#include "match/engine/testhost.h"
+#include "link/link.h"
+#include "match/session/controls.h"
+#include "match/session/matchloop.h"
+#include "match/view/model.h"
+#include "match/view/pal.h"
+#include "match/view/replay.h"
+#include "match/view/view.h"
+#include "platform/cpu.h"
+#include "platform/input.h"
+#include "platform/soundcard.h"
+#include "services/svchooks.h"
+#include "services/matchsetup.h"
+#include "services/options.h"
+#include "tools/viewhost.h"
+
+namespace kova {
+
+namespace {
+
+// The host's clock: virtual 100 Hz ticks, advanced by each frame shown.
+struct HOSTCLOCK {
+    int32_t fps = 0; // 0: the real timer
+    uint32_t ticks = 0;
+    int32_t accumulator = 0;
+    void (*callback)() = nullptr;
+};
+HOSTCLOCK hostclock;
+
+struct HOSTRUN {
+    const MATCHHOSTSETUP* setup = nullptr;
+    MATCHHOSTRESULT* result = nullptr;
+    FILE* digests = nullptr;
+    VIEWFRAME frame;
+    size_t nextcapture = 0;
+    int32_t goals = 0;
+    int32_t modeframes = 0, lastmode = -1;
+    bool kickoff = false, goal = false, replay = false, menu = false, highlights = false;
+};
+HOSTRUN hostrun;
+
+void clockadd(void (*f)()) { hostclock.callback = f; }
+void clockdel(void (*f)())
+{
+    if (hostclock.callback == f)
+        hostclock.callback = nullptr;
+}
+uint32_t clocknow() { return hostclock.ticks; }
+
+// A frame was shown: the virtual time moves on by one frame, and the timer's
+// callback runs for each 1/100 s that passes, as the interrupt would.
+void clockframe()
+{
+    if (hostclock.fps <= 0)
+        return;
+    hostclock.accumulator += 100;
+    while (hostclock.accumulator >= hostclock.fps) {
+        hostclock.accumulator -= hostclock.fps;
+        hostclock.ticks += 1;
+        inputscript_advanceto(hostclock.ticks * 10);
+        // The timer's slots in the order they were added: the link's, then
+        // the loop's.
+        LINK_timertick();
+        if (hostclock.callback)
+            hostclock.callback();
+    }
+}
+
+void capture(const std::string& name)
+{
+    HOSTRUN& h = hostrun;
+    if (h.setup->out.empty())
+        return;
+    std::string path = (std::filesystem::path(h.setup->out) / (name + ".png")).string();
+    if (VIEWHOST_writepng(h.frame, path))
+        h.result->captures.push_back(path);
+}
+
+// The frame as shown: kept, captured at the steps and moments asked for,
+// then flipped; the clock moves on.
+void hostflip()
+{
+    HOSTRUN& h = hostrun;
+    h.frame.pixels.assign(640 * 480, 0);
+    for (int y = 0; y < 480; y++)
+        std::memcpy(h.frame.pixels.data() + 640 * y, currentwindow.wshape + currentwindow.wrowtbl[y], 640);
+    h.frame.palette.assign(PAL_matchpalette, PAL_matchpalette + 768);
+    VIEW_flip();
+    MATCHHOSTRESULT& r = *h.result;
+    r.frames += 1;
+    const std::vector<int32_t>& list = h.setup->capture;
+    while (h.nextcapture < list.size() && r.steps >= list[h.nextcapture]) {
+        capture("step" + std::to_string(list[h.nextcapture]));
+        h.nextcapture += 1;
+    }
+    const int32_t mode = matchloop.mode;
+    h.modeframes = mode == h.lastmode ? h.modeframes + 1 : 0;
+    h.lastmode = mode;
+    if (h.setup->captureevents) {
+        if (!h.kickoff && mode == MATCHLOOP_PLAY && matchclock.ticks > 0)
+            h.kickoff = true, capture("kickoff");
+        const int32_t goals = matchstats.score[0] + matchstats.score[1];
+        if (!h.goal && mode == MATCHLOOP_PLAY && goals > h.goals)
+            h.goal = true, capture("goal");
+        if (!h.replay && mode == MATCHLOOP_REPLAY && h.modeframes == 45)
+            h.replay = true, capture("replay");
+        if (!h.menu && mode == MATCHLOOP_MENU && MATCHLOOP_calls.PAUSE_isopen() && h.modeframes == 10)
+            h.menu = true, capture("menu");
+        if (!h.highlights && mode == MATCHLOOP_HIGHLIGHTS && h.modeframes == 60)
+            h.highlights = true, capture("highlights");
+    }
+    if (h.setup->onframe)
+        h.setup->onframe(r.frames);
+    if (h.setup->maxframes > 0 && r.frames >= h.setup->maxframes)
+        MATCHLOOP_quit();
+    clockframe();
+}
+
+void hoststep()
+{
+    HOSTRUN& h = hostrun;
+    MATCHHOSTRESULT& r = *h.result;
+    r.steps += 1;
+    const uint64_t e = MATCHHOST_enginedigest(), f = MATCHHOST_framedigest();
+    r.digest = e ^ (f * 31);
+    if (h.digests)
+        std::fprintf(h.digests, "%d %016llx %016llx\n", int(r.steps), static_cast<unsigned long long>(e),
+                     static_cast<unsigned long long>(f));
+    if (matchclock.periodkind == PERIOD_SHOOTOUT && matchclock.periodindex == 4)
+        r.shootout = 1;
+}
+
+int32_t hostcontext() { return hostrun.setup->context; }
+int32_t hostfloodlights() { return hostrun.setup->floodlights; }
+int32_t hostindoor() { return hostrun.setup->venue == 3 ? 1 : 0; }
+
+} // namespace
+
+uint64_t MATCHHOST_enginedigest() { return TESTHOST::hash(false, false); }
+
+uint64_t MATCHHOST_framedigest()
+{
+    REPFRAME f{};
+    REPLAY_captureframe(&f);
+    uint64_t h = 14695981039346656037ull;
+    for (int i = 0; i < REPLAY_VALUES; i++) {
+        if (i == 210)
+            continue; // the ball's picture follows the camera
+        h = (h ^ uint16_t(f.v[size_t(i)])) * 1099511628211ull;
+    }
+    return h;
+}
+
+int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
+{
+    static MATCHHOSTRESULT unused;
+    MATCHHOSTRESULT& r = result ? *result : unused;
+    r = MATCHHOSTRESULT{};
+    hostrun = HOSTRUN{};
+    hostrun.setup = &setup;
+    hostrun.result = &r;
+    std::string disc = setup.disc;
+    if (disc.empty())
+        if (const char* env = std::getenv("KOVA_DISC"))
+            disc = env;
+    // Under the virtual clock the input script follows it, not real time.
+    std::string script;
+    if (setup.fps > 0)
+        if (const char* path = std::getenv("KOVA_INPUT")) {
+            script = path;
+            unsetenv("KOVA_INPUT");
+        }
+    // The sound card the installation would have found, unless there is none.
+    const char* sink = std::getenv("KOVA_AUDIO");
+    const bool audio = !(sink && std::strcmp(sink, "none") == 0);
+    if (audio) {
+        soundcard_attach();
+        servicehooks.SNDdetectcard = SNDdetectcard;
+    }
+    if (!VIEWHOST_machine(disc)) {
+        std::fprintf(stderr, "matchhost: no disc (set KOVA_DISC or disc=PATH)\n");
+        return 1;
+    }
+    input_attach();
+    MODEL_setart(0); // the full player art
+    if (!script.empty()) {
+        std::string error;
+        if (!inputscript_loadfile(script.c_str(), &error)) {
+            std::fprintf(stderr, "matchhost: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!setup.out.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(setup.out, ec);
+    }
+    if (!setup.digestlog.empty()) {
+        hostrun.digests = std::fopen(setup.digestlog.c_str(), "w");
+        if (!hostrun.digests) {
+            std::fprintf(stderr, "matchhost: cannot write %s\n", setup.digestlog.c_str());
+            return 1;
+        }
+    }
+    // The generators that are not the match's own.
+    seedrandom(setup.randomseed);
+    AUDIO_seedrand15(setup.rand15seed);
+    // The options and the set-up, as the front end leaves them.
+    OPTIONS_defaults();
+    OPTIONS_beginmatch(setup.gametype);
+    OPTIONS_setraw(OPT_MATCHSEED, setup.seed);
+    OPTIONS_setraw(OPT_MATCHLENGTH, setup.length);
+    OPTIONS_setraw(OPT_WEATHER, setup.weather);
+    OPTIONS_setraw(OPT_SKILL, setup.skill);
+    OPTIONS_setraw(OPT_AUTOREPLAY, setup.autoreplay);
+    OPTIONS_setraw(OPT_VENUE, setup.venue < 3 ? setup.venue : 0);
+    matchsetuphooks.TEAMSEL_indoor = hostindoor;
+    TEAMSEL_indoor = hostindoor();
+    MATCHSETUP_allocstrings();
+    if (MATCHSETUP_setupteams(setup.league[0], setup.team[0], setup.league[1], setup.team[1], hostindoor()) < 0) {
+        std::fprintf(stderr, "matchhost: no such team\n");
+        return 1;
+    }
+    matchsetup.venue = setup.venue;
+    matchsetup.weather = setup.weather;
+    matchsetup.levelrule = setup.levelrule;
+    for (MATCHSIDE& side : matchsetup.side)
+        side.nostanding = -1;
+    // The session's calls, the clock and the lower layers' hooks.
+    MATCHLOOP_reset();
+    MATCHLOOP_resetcalls();
+    matchloop.drilltype = setup.drilltype;
+    matchloop.drillvariant = setup.drillvariant;
+    MATCHLOOP_calls.INTRO_getcontext = hostcontext;
+    MATCHLOOP_calls.INTRO_floodlights = hostfloodlights;
+    MATCHLOOP_calls.stepdone = hoststep;
+    hostclock = HOSTCLOCK{};
+    hostclock.fps = setup.fps;
+    if (setup.fps > 0) {
+        MATCHLOOP_calls.addtimer = clockadd;
+        MATCHLOOP_calls.deltimer = clockdel;
+        MATCHLOOP_calls.now = clocknow;
+        // The library's own waits (a sync, a fade) keep the real timer, fast.
+        inittimer(1000);
+    } else {
+        inittimer(100);
+    }
+    MATCHLOOP_installhooks();
+    VIEW_hooks.flip = hostflip;
+    // The front end's start-up: the link (which loops back on this machine
+    // until it connects) and the controllers.
+    if (LINK_init() != 1) {
+        std::fprintf(stderr, "matchhost: the link does not start\n");
+        return 1;
+    }
+    CONTROLS_reset();
+    CONTROLS_setup();
+    if (setup.keyboard > 0) {
+        // The keyboard on a side, as the controller screen leaves it.
+        controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, setup.keyboard - 1, 0, 0, 0, 0, 0};
+    }
+    // On the virtual clock the link's tick follows it too, so that a run
+    // repeats frame for frame.
+    if (setup.fps > 0)
+        deltimer(LINK_timertick);
+    platform_startinterrupts();
+    if (audio) {
+        soundcard_start();
+        FEAUDIO_init();
+    }
+    MATCHLOOP_play();
+    LINK_shutdown();
+    if (audio) {
+        AUDIO_shutdown();
+        soundcard_stop();
+    }
+    platform_stopinterrupts();
+    restoretimer();
+    r.score[0] = matchstats.score[0];
+    r.score[1] = matchstats.score[1];
+    r.periods = matchloop.period;
+    r.finished = matchloop.exitstate != EXIT_LEAVE ? 1 : 0;
+    capture("final");
+    if (hostrun.digests)
+        std::fclose(hostrun.digests);
+    MATCH_resethooks();
+    MATCHSETUP_freestrings();
+    return 0;
+}
+
+} // namespace kova

@@ -1,0 +1,108 @@
+// matchhost: plays one match of the disc's teams through the session loop.
+//   matchhost [out=DIR] [teams=L,N,L,N] [venue=0-3] [weather=0-3] [length=0-6]
+//             [type=0-5] [level=N] [skill=0-2] [drill=TYPE,VARIANT] [seed=N]
+//             [context=0-3] [lit=0|1] [keyboard=0-2] [replays=0|1] [random=N] [rand15=N]
+//             [fps=N] [capture=S,S,...] [events=0|1] [digests=FILE]
+//             [frames=N] [disc=PATH]
+// fps=0 runs on the real 100 Hz timer (the window, a person playing); any
+// other fps is a virtual clock of that many frames a second, the default 60,
+// so that a run repeats exactly. The window, the input script and the sound
+// sink come from KOVA_VIDEO, KOVA_INPUT and KOVA_AUDIO.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/matchhost.h"
+
+namespace kova {
+namespace {
+
+int matchhostusage()
+{
+    std::fprintf(stderr, "usage: matchhost [out=DIR] [teams=L,N,L,N] [venue=N] [weather=N] [length=N] [type=N]\n"
+                         "                 [level=N] [skill=N] [drill=T,V] [seed=N] [context=N] [lit=0|1]\n"
+                         "                 [keyboard=0-2] [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
+                         "                 [events=0|1] [digests=FILE] [frames=N] [disc=PATH]\n");
+    return 2;
+}
+
+int matchhostrun(int argc, char** argv)
+{
+    MATCHHOSTSETUP s;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        size_t eq = a.find('=');
+        if (eq == std::string::npos)
+            return matchhostusage();
+        std::string key = a.substr(0, eq), v = a.substr(eq + 1);
+        int n = std::atoi(v.c_str());
+        if (key == "out")
+            s.out = v;
+        else if (key == "teams") {
+            if (std::sscanf(v.c_str(), "%d,%d,%d,%d", &s.league[0], &s.team[0], &s.league[1], &s.team[1]) != 4)
+                return matchhostusage();
+        } else if (key == "venue")
+            s.venue = n & 3;
+        else if (key == "weather")
+            s.weather = n & 3;
+        else if (key == "length")
+            s.length = n;
+        else if (key == "type")
+            s.gametype = n;
+        else if (key == "level")
+            s.levelrule = n;
+        else if (key == "skill")
+            s.skill = n;
+        else if (key == "drill") {
+            if (std::sscanf(v.c_str(), "%d,%d", &s.drilltype, &s.drillvariant) != 2)
+                return matchhostusage();
+        } else if (key == "seed")
+            s.seed = n;
+        else if (key == "context")
+            s.context = n & 3;
+        else if (key == "lit")
+            s.floodlights = n != 0;
+        else if (key == "keyboard")
+            s.keyboard = n;
+        else if (key == "replays")
+            s.autoreplay = n != 0;
+        else if (key == "random")
+            s.randomseed = uint32_t(std::strtoul(v.c_str(), nullptr, 0));
+        else if (key == "rand15")
+            s.rand15seed = uint32_t(std::strtoul(v.c_str(), nullptr, 0));
+        else if (key == "fps")
+            s.fps = n;
+        else if (key == "capture") {
+            for (const char* p = v.c_str(); *p;) {
+                s.capture.push_back(std::atoi(p));
+                const char* c = std::strchr(p, ',');
+                if (!c)
+                    break;
+                p = c + 1;
+            }
+        } else if (key == "events")
+            s.captureevents = n != 0;
+        else if (key == "digests")
+            s.digestlog = v;
+        else if (key == "frames")
+            s.maxframes = n;
+        else if (key == "disc")
+            s.disc = v;
+        else
+            return matchhostusage();
+    }
+    MATCHHOSTRESULT r;
+    if (int e = MATCHHOST_run(s, &r))
+        return e;
+    std::printf("matchhost: %d-%d after %d periods, %d steps, %d frames%s%s, digest %016llx, %d frames written\n",
+                int(r.score[0]), int(r.score[1]), int(r.periods), int(r.steps), int(r.frames),
+                r.shootout ? ", shoot-out" : "", r.finished ? "" : ", left early",
+                static_cast<unsigned long long>(r.digest), int(r.captures.size()));
+    return 0;
+}
+
+} // namespace
+} // namespace kova
+
+int main(int argc, char** argv) { return kova::matchhostrun(argc, argv); }
