@@ -17,7 +17,6 @@ int32_t TEAMSEL_leaguebadge(int32_t) { return 0; }
 int32_t CUSTOM_builder(int32_t) { return 1; }
 int32_t NET_mainscreen() { return 0; }
 int32_t MODEM_connectmenu() { return 6; }
-int32_t TRADESCREEN_run(int32_t) { return 0; }
 
 namespace {
 
