@@ -321,6 +321,15 @@ void pausetitlefrom(const char* text, const char* name)
     out[n] = 0;
 }
 
+// The whole screen dirty (a host that keeps no zones redraws all anyway).
+void pausewholescreen()
+{
+    const ZONE* zones = nullptr;
+    zonecount(0, &zones);
+    if (zones)
+        zonerect(0, 0, VIEW_viewport.screenwidth, VIEW_viewport.screenheight);
+}
+
 bool has(int32_t row, int32_t situation) { return (pauseitems[size_t(row)].mask & situation) != 0; }
 
 } // namespace
@@ -437,7 +446,7 @@ void PAUSE_draw()
     setshadowtable(p.shadowtable.data());
     if (VIEW_hooks.camera) {
         if (const CAMERAREC* c = VIEW_hooks.camera(); c && std::memcmp(c, &p.camera, sizeof p.camera) != 0) {
-            zonerect(0, 0, VIEW_viewport.screenwidth, VIEW_viewport.screenheight);
+            pausewholescreen();
             p.camera = *c;
         }
     }
@@ -480,14 +489,16 @@ void PAUSE_setscreen(int32_t n)
     p.previous = p.screen;
     p.screen = n;
     FEAUDIO_setmatchmode();
-    LINK_sync();
+    // A lone machine has nobody to wait for.
+    if (LINK_isconnected())
+        LINK_sync();
     const MENUSCREEN* screen = p.current;
     if (screen->init) {
         screen->init();
         // An init that switched on has ticked its successor already.
         if (p.current == screen && screen->tick)
             screen->tick();
-        zonerect(0, 0, VIEW_viewport.screenwidth, VIEW_viewport.screenheight);
+        pausewholescreen();
     }
 }
 

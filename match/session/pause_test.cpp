@@ -411,5 +411,19 @@ TEST_F(Manager, PracticeConfirmations)
     EXPECT_EQ(pausestate.startphase, 1);
 }
 
+TEST_F(Manager, TitlesAreUpperCaseAndCutToTheirBuffer)
+{
+    PAUSE_retitle("main list");
+    EXPECT_STREQ(pausestate.title, "MAIN LIST");
+    const std::string longtext(300, 'x');
+    MENU_reset(nullptr, 1, 4, 4);
+    PAUSE_addtitle(longtext.c_str());
+    EXPECT_EQ(std::string(pausestate.title), std::string(PAUSE_TITLESIZE - 1, 'X'));
+    ASSERT_EQ(menustate.recordcount, 1);
+    EXPECT_EQ(menustate.records[0].text, pausestate.title);
+    EXPECT_EQ(menustate.records[0].textdx, 94);
+    EXPECT_EQ(menustate.records[0].drawtype, MENU_SCALEDSHADOW);
+}
+
 } // namespace
 } // namespace kova
