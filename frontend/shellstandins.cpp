@@ -13,9 +13,6 @@ int32_t TRADESCREEN_competition = -1;
 
 int32_t NET_mainscreen() { return 0; }
 int32_t MODEM_connectmenu() { return 6; }
-int32_t TRADESCREEN_run(int32_t) { return 0; }
-int32_t TRADESCREEN_loadsets() { return 0; }
-void TRADESCREEN_saveindex() { }
 
 namespace {
 
