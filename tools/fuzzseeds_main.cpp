@@ -152,6 +152,18 @@ std::map<std::string, std::vector<BYTES>> seeds()
                           BYTES{0xFF, 9, 7, 0xF3, 0}};
     s["pausebest_fuzz"] = {BESTTIMEWRITER_file(BESTTIMEWRITER_defaults()),
                            BESTTIMEWRITER_broken(BESTTIMEWRITER_defaults(), BESTTIMEFAULT::unterminated)};
+    // A chat block after the wrap-width byte: kind 5, the sender, the text
+    // (a short line, a long one that wraps, one that breaks a long word).
+    auto chat = [](uint8_t width, uint8_t sender, const std::string& t) {
+        BYTES b{width, 5, sender};
+        b.insert(b.end(), t.begin(), t.end());
+        b.push_back(0);
+        return b;
+    };
+    s["pausechat_fuzz"] = {chat(20, 1, "Hello there"),
+                           chat(5, 2, "A longer line of chat that has to wrap over more than one line of the log, "
+                                      "and then some more words to fill the next one as well"),
+                           chat(60, 0, std::string(300, 'W') + " end")};
     s["instreadme_fuzz"] = {IART_readme(0), IART_readme(3), text("\x50" "A line\r\n\r\nAnother, longer line\tof text.\n")};
     return s;
 }
