@@ -20,6 +20,7 @@
 #include "lib/gfx/zone.h"
 #include "lib/sys/key.h"
 #include "lib/sys/mouse.h"
+#include "match/session/sessiontest.h"
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
 #include "services/options.h"
@@ -29,13 +30,7 @@ namespace kova {
 
 // A 4-bit test font: every character 6 pixels wide, ascent 10, descent 3;
 // 'A' is one full pixel at the pen.
-inline const void* fetestfont()
-{
-    std::vector<TESTGLYPH> glyphs;
-    for (uint32_t c = 32; c < 256; c++)
-        glyphs.push_back({c, {c == 'A' ? "f" : "."}, 6});
-    return toblock(buildtestfont(4, glyphs, 10, 3), "font");
-}
+inline const void* fetestfont() { return sessiontestfont(); }
 
 inline void fetestinit()
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/fetest.h"
+#include "match/session/sessiontest.h"
 #include "lib/gfx/draw.h"
 #include "lib/sys/print.h"
 #include "lib/sys/timer.h"
@@ -451,13 +451,13 @@ TEST_F(MenuKit, OnlyTheFirstThirtyItemsCanBeDisabled)
 struct MenuKitDrawing : MenuKit {
     void SetUp() override
     {
-        fetestinit();
+        sessiontestinit();
         MenuKit::SetUp();
     }
     void TearDown() override
     {
         MenuKit::TearDown();
-        fetestdone();
+        sessiontestdone();
     }
     static uint32_t pixelof(int32_t ramp, int32_t y)
     {
@@ -472,7 +472,7 @@ TEST_F(MenuKitDrawing, RowsTakeTheCursorChosenAndDisabledColours)
 {
     // Items 20-39 on ten rows: item 30 and later say "A".
     MENULIST l = listof(40, 10);
-    l.font = fetestfont();
+    l.font = sessiontestfont();
     l.colour = 2;
     l.x = 10;
     MENU_buildlist(&l, nullptr, nullptr, nullptr);

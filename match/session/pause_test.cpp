@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-#include "frontend/fetest.h"
+#include "match/session/sessiontest.h"
 #include "lib/gfx/display.h"
 #include "link/fakenet.h"
 #include "link/link.h"
@@ -68,7 +68,7 @@ void choose(int32_t n)
 void clear()
 {
     PAUSE_clear();
-    pauseart.listfont = pauseart.secondfont = pauseart.titlefont = fetestfont();
+    pauseart.listfont = pauseart.secondfont = pauseart.titlefont = sessiontestfont();
 }
 
 // The screen a call opened (a stand-in closes at once: then the one before).
@@ -79,7 +79,7 @@ struct Manager : testing::Test {
     {
         // The front-end test machine, then the in-process network of the
         // link on it (its own memory and clock).
-        fetestinit();
+        sessiontestinit();
         inittimer(100);
         kova::ticks = libticks = 1000000;
         for (auto& t : systemtasksubs)
@@ -96,7 +96,7 @@ struct Manager : testing::Test {
         CONTROLS_initmachine();
         VIEW_reset();
         VIEW_setwindow(640, 480);
-        FEFONT_set_font(fetestfont());
+        FEFONT_set_font(sessiontestfont());
         PAUSE_clear();
         PAUSE_resethooks();
         MENU_resethooks();
@@ -106,7 +106,7 @@ struct Manager : testing::Test {
         pausehooks.INPUT_testmenukey = menukey;
         events.clear();
         keydevice = -1;
-        pauseart.listfont = pauseart.secondfont = pauseart.titlefont = fetestfont();
+        pauseart.listfont = pauseart.secondfont = pauseart.titlefont = sessiontestfont();
         matchsetup = MATCHSETUP{};
         matchstate = MATCHSTATE{};
         matchclock = MATCHCLOCK{};
@@ -124,7 +124,7 @@ struct Manager : testing::Test {
         SESSION_closeall();
         runexitlist();
         ipx_reset();
-        fetestdone();
+        sessiontestdone();
     }
     static std::vector<int32_t> shownrows()
     {

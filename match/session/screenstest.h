@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "frontend/fetest.h"
+#include "match/session/sessiontest.h"
 #include "lib/sys/timer.h"
 #include "link/fakenet.h"
 #include "link/link.h"
@@ -86,7 +86,7 @@ class ScreensTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fetestinit();
+        sessiontestinit();
         inittimer(100);
         kova::ticks = libticks = 1000000;
         for (auto& t : systemtasksubs)
@@ -103,7 +103,7 @@ protected:
         CONTROLS_initmachine();
         VIEW_reset();
         VIEW_setwindow(640, 480);
-        FEFONT_set_font(fetestfont());
+        FEFONT_set_font(sessiontestfont());
         PAUSE_clear();
         PAUSE_resethooks();
         MENU_resethooks();
@@ -114,7 +114,7 @@ protected:
         screensevents.clear();
         screenseffects.clear();
         screenskeydevice = -1;
-        pauseart.listfont = pauseart.secondfont = pauseart.titlefont = fetestfont();
+        pauseart.listfont = pauseart.secondfont = pauseart.titlefont = sessiontestfont();
         matchsetup = MATCHSETUP{};
         matchstate = MATCHSTATE{};
         matchclock = MATCHCLOCK{};
@@ -133,7 +133,7 @@ protected:
         SESSION_closeall();
         runexitlist();
         ipx_reset();
-        fetestdone();
+        sessiontestdone();
     }
     // Open screen n for the owner and let it take input.
     static void open(int32_t n, int32_t owner = 0)
