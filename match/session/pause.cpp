@@ -698,4 +698,33 @@ void PAUSE_openrecordentry()
 
 void PAUSE_opennameentry() { PAUSE_setscreen(26); }
 
+MENUREC PAUSE_listarrow(int32_t x, int32_t y, int32_t w, int32_t h, int32_t dy, SHAPE* shape, SHAPE* pressed)
+{
+    MENUREC r{};
+    r.x = x;
+    r.y = y;
+    r.w = w;
+    r.h = h;
+    r.shapedx = 10;
+    r.shapedy = dy;
+    r.drawtype = MENU_SCALEDTRANSPARENT;
+    r.scale = 0x20000;
+    r.shape = shape;
+    r.pressedshape = pressed;
+    return r;
+}
+
+MENUREC PAUSE_listbar(int32_t x)
+{
+    MENUREC bar{};
+    bar.x = x;
+    bar.w = 20;
+    bar.h = 20;
+    bar.drawtype = MENU_SCALEDTRANSPARENT;
+    bar.scale = 0xB333;
+    bar.anim = &pausebaranim;
+    bar.shape = pauseart.balls[0];
+    return bar;
+}
+
 } // namespace kova

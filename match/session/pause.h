@@ -135,6 +135,10 @@ extern std::array<PAUSEITEM, PAUSE_ITEMS> pauseitems;
 // bar's spinning-ball animation and the title template.
 extern MENUREC pausepointer;
 extern MENUANIM pausebaranim;
+// The pieces every scrolling list of the menus is built with: an arrow
+// button (the arrow art doubled) and the spinning ball that shows the place.
+MENUREC PAUSE_listarrow(int32_t x, int32_t y, int32_t w, int32_t h, int32_t dy, SHAPE* shape, SHAPE* pressed);
+MENUREC PAUSE_listbar(int32_t x);
 extern MENUREC pausetitle;
 
 // Every hook back at its default, the stand-in counts cleared.

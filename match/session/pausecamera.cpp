@@ -30,22 +30,6 @@ constexpr CAMERACHOICE CAMERACHOICES[8] = {
 // Request modes above this are the camera's own sequences.
 constexpr int32_t CAMERA_LASTPLAYMODE = 8;
 
-MENUREC cameraarrow(int32_t x, int32_t y, int32_t dy, SHAPE* shape, SHAPE* pressed)
-{
-    MENUREC r{};
-    r.x = x;
-    r.y = y;
-    r.w = 40;
-    r.h = 20;
-    r.shapedx = 10;
-    r.shapedy = dy;
-    r.drawtype = MENU_SCALEDTRANSPARENT;
-    r.scale = 0x20000;
-    r.shape = shape;
-    r.pressedshape = pressed;
-    return r;
-}
-
 } // namespace
 
 void PAUSE_choosecamera(int32_t mode)
@@ -97,16 +81,9 @@ void PAUSE_camerainit()
     l.align = 1;
     l.textx = 330 - half;
     const PAUSEART& a = pauseart;
-    const MENUREC up = cameraarrow(320 - half, 116, 10, a.arrows[0], a.arrows[2]);
-    const MENUREC down = cameraarrow(320 - half, 343, 0, a.arrows[1], a.arrows[3]);
-    MENUREC bar{};
-    bar.x = 294 - half;
-    bar.w = 20;
-    bar.h = 20;
-    bar.drawtype = MENU_SCALEDTRANSPARENT;
-    bar.scale = 0xB333;
-    bar.anim = &pausebaranim;
-    bar.shape = a.balls[0];
+    const MENUREC up = PAUSE_listarrow(320 - half, 116, 40, 20, 10, a.arrows[0], a.arrows[2]);
+    const MENUREC down = PAUSE_listarrow(320 - half, 343, 40, 20, 0, a.arrows[1], a.arrows[3]);
+    const MENUREC bar = PAUSE_listbar(294 - half);
     MENU_buildlist(&l, &up, &down, &bar);
 
     MENUREC decoration{};

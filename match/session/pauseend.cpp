@@ -18,22 +18,6 @@ const char* endtext(int32_t id)
     return t ? t : "";
 }
 
-MENUREC endarrow(int32_t y, int32_t dy, SHAPE* shape, SHAPE* pressed)
-{
-    MENUREC r{};
-    r.x = 240;
-    r.y = y;
-    r.w = 20;
-    r.h = 10;
-    r.shapedx = 10;
-    r.shapedy = dy;
-    r.drawtype = MENU_SCALEDTRANSPARENT;
-    r.scale = 0x20000;
-    r.shape = shape;
-    r.pressedshape = pressed;
-    return r;
-}
-
 } // namespace
 
 void PAUSE_endinit()
@@ -53,16 +37,9 @@ void PAUSE_endinit()
     l.align = 1;
     l.textx = 240;
     const PAUSEART& a = pauseart;
-    const MENUREC up = endarrow(126, 10, a.arrows[0], a.arrows[2]);
-    const MENUREC down = endarrow(343, 0, a.arrows[1], a.arrows[3]);
-    MENUREC bar{};
-    bar.x = 204;
-    bar.w = 20;
-    bar.h = 20;
-    bar.drawtype = MENU_SCALEDTRANSPARENT;
-    bar.scale = 0xB333;
-    bar.anim = &pausebaranim;
-    bar.shape = a.balls[0];
+    const MENUREC up = PAUSE_listarrow(240, 126, 20, 10, 10, a.arrows[0], a.arrows[2]);
+    const MENUREC down = PAUSE_listarrow(240, 343, 20, 10, 0, a.arrows[1], a.arrows[3]);
+    const MENUREC bar = PAUSE_listbar(204);
     MENU_buildlist(&l, &up, &down, &bar);
     MENUREC decoration{};
     decoration.x = 164;

@@ -35,22 +35,6 @@ bool ownerkey()
     return pausehooks.INPUT_testmenukey(2, &device) && device == ps().owner;
 }
 
-MENUREC arrow(int32_t x, int32_t y, int32_t dy, int32_t scale, SHAPE* shape, SHAPE* pressed)
-{
-    MENUREC r{};
-    r.x = x;
-    r.y = y;
-    r.w = 40;
-    r.h = 20;
-    r.shapedx = 10;
-    r.shapedy = dy;
-    r.drawtype = MENU_SCALEDTRANSPARENT;
-    r.scale = scale;
-    r.shape = shape;
-    r.pressedshape = pressed;
-    return r;
-}
-
 // The yes/no screens: a two-row list and a message above it.
 void buildconfirm(int32_t message, int32_t title, bool disable)
 {
@@ -175,16 +159,9 @@ void PAUSE_mainlistinit()
     list.align = 1;
     list.textx = textx;
     const PAUSEART& a = pauseart;
-    const MENUREC up = arrow(arrowx, 116, 10, 0x20000, a.arrows[0], a.arrows[2]);
-    const MENUREC down = arrow(arrowx, 343, 0, 0x20000, a.arrows[1], a.arrows[3]);
-    MENUREC bar{};
-    bar.x = barx;
-    bar.w = 20;
-    bar.h = 20;
-    bar.drawtype = MENU_SCALEDTRANSPARENT;
-    bar.scale = 0xB333;
-    bar.anim = &pausebaranim;
-    bar.shape = a.balls[0];
+    const MENUREC up = PAUSE_listarrow(arrowx, 116, 40, 20, 10, a.arrows[0], a.arrows[2]);
+    const MENUREC down = PAUSE_listarrow(arrowx, 343, 40, 20, 0, a.arrows[1], a.arrows[3]);
+    const MENUREC bar = PAUSE_listbar(barx);
     MENU_buildlist(&list, &up, &down, &bar);
 
     MENUREC decoration{};

@@ -42,22 +42,6 @@ bool settingsownerkey()
     return pausehooks.INPUT_testmenukey(2, &device) && device == pausestate.owner;
 }
 
-MENUREC settingsarrow(int32_t y, int32_t dy, SHAPE* shape, SHAPE* pressed)
-{
-    MENUREC r{};
-    r.x = 300;
-    r.y = y;
-    r.w = 40;
-    r.h = 20;
-    r.shapedx = 10;
-    r.shapedy = dy;
-    r.drawtype = MENU_SCALEDTRANSPARENT;
-    r.scale = 0x20000;
-    r.shape = shape;
-    r.pressedshape = pressed;
-    return r;
-}
-
 } // namespace
 
 int32_t PAUSE_settingsshared(int32_t option)
@@ -109,16 +93,9 @@ void PAUSE_buildsettings(int32_t variant)
     l.textx = 350;
     l.leftright = 1;
     const PAUSEART& a = pauseart;
-    const MENUREC up = settingsarrow(135, 10, a.arrows[0], a.arrows[2]);
-    const MENUREC down = settingsarrow(325, 0, a.arrows[1], a.arrows[3]);
-    MENUREC bar{};
-    bar.x = 310;
-    bar.w = 20;
-    bar.h = 20;
-    bar.drawtype = MENU_SCALEDTRANSPARENT;
-    bar.scale = 0xB333;
-    bar.anim = &pausebaranim;
-    bar.shape = a.balls[0];
+    const MENUREC up = PAUSE_listarrow(300, 135, 40, 20, 10, a.arrows[0], a.arrows[2]);
+    const MENUREC down = PAUSE_listarrow(300, 325, 40, 20, 0, a.arrows[1], a.arrows[3]);
+    const MENUREC bar = PAUSE_listbar(310);
     MENU_buildlist(&l, &up, &down, &bar);
 
     // The owner's own settings cannot be changed from another machine.
