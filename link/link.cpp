@@ -58,6 +58,9 @@ std::atomic<int32_t> idreceived{0};
 std::atomic<int32_t> connected{0};
 std::atomic<int32_t> inmatch{0};
 std::atomic<int32_t> flushing{0};
+// Set while a connection to a peer opens: the peer may already count it open and
+// send, and what it sends is held for us until we count ourselves connected.
+std::atomic<int32_t> opening{0};
 std::atomic<int32_t> status{0};
 std::atomic<uint32_t> abortdeadline{0};
 int32_t (*pollfunction)() = nullptr;
@@ -573,6 +576,9 @@ int32_t LINK_deliver(PKTCONN* conn, const uint8_t* data, int32_t length)
 {
     MASKED m;
     MACHINE* from = machineof(conn);
+    // Arrived while our side still opens: held by the packet layer, offered again.
+    if (!connected && opening && from)
+        return 0;
     // Not connected, from no machine of ours, or too short to be a message: taken and dropped.
     if (!connected || !from || !data || length < 12)
         return 1;
@@ -764,9 +770,11 @@ int32_t LINK_open()
     MACHINE* peer = addcablepeer();
     if (!peer)
         return 0;
+    opening = 1;
     int32_t up = kind == LINK_MODEM ? openmodemconn(&peer->modem, 32, 0, packetsize, 4)
                                     : openserialconn(&peer->modem.serial, 32, 0, packetsize, 4);
     connected = up;
+    opening = 0;
     return up;
 }
 
@@ -976,7 +984,10 @@ void LINK_openpending()
             break;
         abortdeadline = ticks + 300;
         mc->conn->connectpoll = opentest;
-        if (!SESSION_openpacketconnection(mc->conn, 32, 0, packetsize, 4)) {
+        opening = 1;
+        int32_t opened = SESSION_openpacketconnection(mc->conn, 32, 0, packetsize, 4);
+        if (!opened) {
+            opening = 0;
             MASKED m;
             qinsertpriority(&freemachines, &mc->link);
             continue;
@@ -986,6 +997,7 @@ void LINK_openpending()
             qinsertpriority(&connectedmachines, &mc->link);
             connectedmask |= 1u << mc->id;
             connected = 1;
+            opening = 0;
         }
         if (!calling) {
             idreceived = 0;
