@@ -53,9 +53,9 @@ void copyname(char* field, const char* name, size_t n)
 
 int32_t isgoalkeeper(const DBPLAYER& p) { return p.bytes[DBPLAYER_POSITION] == 0; }
 
-void selectsquad(int32_t place);
+void CUSTOM_selectsquad(int32_t place);
 
-void drawsquad(int32_t place);
+void CUSTOM_drawsquad(int32_t place);
 
 int32_t byteavg(const DBPLAYER* squad, int32_t offset)
 {
@@ -65,10 +65,10 @@ int32_t byteavg(const DBPLAYER* squad, int32_t offset)
     return sum / CUSTOM_SQUAD;
 }
 
-void selectsquad(int32_t place)
+void CUSTOM_selectsquad(int32_t place)
 {
     custom.squadslider.value = place;
-    drawsquad(place);
+    CUSTOM_drawsquad(place);
 }
 
 void printname(int32_t x, int32_t y, const DBPLAYER& p, int32_t width)
@@ -80,7 +80,7 @@ void printname(int32_t x, int32_t y, const DBPLAYER& p, int32_t width)
     fortextxy(text, x, y);
 }
 
-int32_t drawlist(int32_t entry)
+int32_t CUSTOM_drawlist(int32_t entry)
 {
     if (!screenup || entry == custom.listdrawn)
         return 0;
@@ -115,7 +115,7 @@ int32_t drawlist(int32_t entry)
     return 0;
 }
 
-void drawsquad(int32_t place)
+void CUSTOM_drawsquad(int32_t place)
 {
     if (!screenup)
         return;
@@ -141,13 +141,22 @@ void drawsquad(int32_t place)
     zonerect(shapeposx(area), shapeposy(area), shapewidth(area), shapeheight(area));
 }
 
+// The dialog buttons of the screen's own art (entries 80-88), for its questions.
+void dialogbuttons()
+{
+    for (int32_t slot : {85, 86, 87, 88})
+        FE_setshapeorigin(FEART_shapes[slot], slot == 86 ? 3 : 5, 5);
+    FEART_setbuttonshapes(FEART_shapes[82], FEART_shapes[86], FEART_shapes[83], FEART_shapes[85], FEART_shapes[80],
+                          FEART_shapes[88], FEART_shapes[81], FEART_shapes[87]);
+}
+
 int32_t drawsquadcallback(int32_t place)
 {
-    drawsquad(place);
+    CUSTOM_drawsquad(place);
     return 0;
 }
 
-void drawheader()
+void CUSTOM_drawheader()
 {
     if (!screenup)
         return;
@@ -160,18 +169,18 @@ void drawheader()
                custom.attributes[custom.column], 1);
 }
 
-int32_t onfocus(int32_t code)
+int32_t CUSTOM_onfocus(int32_t code)
 {
     custom.focuscode = code;
-    drawheader();
+    CUSTOM_drawheader();
     return 0;
 }
 
-int32_t onedge(int32_t direction)
+int32_t CUSTOM_onedge(int32_t direction)
 {
     const int32_t before = custom.listslider.value;
     FE_stepslider(&custom.listslider, direction == -10 ? -1 : 1);
-    drawlist(custom.listslider.value);
+    CUSTOM_drawlist(custom.listslider.value);
     if (custom.listslider.value != before)
         AUDIO_playsfx(42);
     if (custom.addbutton >= 0 && !FE_ishotspotdisabled(custom.addbutton))
@@ -179,14 +188,14 @@ int32_t onedge(int32_t direction)
     return 0;
 }
 
-void disablebutton(int32_t hotspot)
+void CUSTOM_disablebutton(int32_t hotspot)
 {
     if (FE_currenthotspot() == hotspot)
         FE_sethotspotfocus(2, 0);
     FE_disablehotspot(hotspot, 1);
 }
 
-void resetlist()
+void CUSTOM_resetlist()
 {
     custom.listslider.count = CUSTOM_listlength();
     if (custom.listslider.value >= custom.listslider.count)
@@ -199,7 +208,7 @@ void setdone()
     if (CUSTOM_issquadfull())
         FE_enablehotspot(custom.donebutton);
     else
-        disablebutton(custom.donebutton);
+        CUSTOM_disablebutton(custom.donebutton);
 }
 
 int32_t savefinished(int32_t isnew)
@@ -290,7 +299,7 @@ int32_t CUSTOM_addplayer(const DBPLAYER* player)
         }
     }
     customteam.shirts[place] = uint8_t(number);
-    selectsquad(place);
+    CUSTOM_selectsquad(place);
     custom.modified = 1;
     return place;
 }
@@ -315,7 +324,7 @@ void CUSTOM_removeplayer(int32_t place)
             select = i;
             break;
         }
-    selectsquad(select);
+    CUSTOM_selectsquad(select);
 }
 
 void CUSTOM_buildrecord()
@@ -364,11 +373,14 @@ int32_t CUSTOM_listplayer(int32_t n, DBPLAYER* player)
         TEAMDB_indexplayer2(custom.league, n, player);
         break;
     case 2:
-        return TEAMDB_leagueplayer(custom.league, n, player);
+        team = TEAMDB_leagueplayer(custom.league, n, player);
+        TEAMDB_adjustposition(custom.league, player);
+        return team;
     default:
         TEAMDB_indexplayer1(custom.league, n, player);
         break;
     }
+    TEAMDB_adjustposition(custom.league, player);
     const int32_t index = TEAMDB_playerindexbyid(int32_t(getle32(player->bytes + DBPLAYER_ID)));
     if (index >= 0 && TEAMDB_locateplayer(custom.league, index, &team, &slot) >= 0)
         return team;
@@ -427,18 +439,13 @@ int32_t CUSTOM_builder(int32_t isnew)
         custom.league = 0;
     custom.listdrawn = -1;
     custom.listtop = custom.listfocus = 0;
-    FEUI_resetanims();
-    FEUI_placeanim(0, 0, 0);
-    FEUI_placeanim(1, 87, 0);
-    FEUI_placeanim(2, 0, 420);
-    FEUI_loadanim("feart\\friendly\\corner.pog", 0);
-    FEUI_loadanim("feart\\friendly\\banner.pog", 1);
-    FEUI_loadanim("feart\\dazude\\dazude2.pog", 2);
+    TEAMSEL_loadanims(0);
     if (!FEART_shapes[0])
         FEART_load(7, 120, 1);
     hiddenwindow();
     FEDRAW_setshapepalette(FEART_shapes[0]);
     FEFONT_init_ctables();
+    dialogbuttons();
     FE_freesprites();
     FE_showwindow(FEART_shapes[0]);
     pageflip();
@@ -463,8 +470,8 @@ int32_t CUSTOM_builder(int32_t isnew)
         FE_addarea(ID_SQUADAREA, shapeposx(squadarea), shapeposy(squadarea), shapewidth(squadarea),
                    shapeheight(squadarea));
     FE_resethotspots(0x80, 0x81, 6);
-    FE_setfocuscallback(onfocus);
-    hotspots.edgecallback = onedge;
+    FE_setfocuscallback(CUSTOM_onfocus);
+    hotspots.edgecallback = CUSTOM_onedge;
     auto arrow = [](int32_t base, int32_t x, int32_t y, int32_t ax, int32_t ay, int32_t w, int32_t h, int32_t code,
                     int32_t focus) {
         return FE_addhotspot(ax, ay, w, h, x, y, x, y, FEART_shapes[base], FEART_shapes[base + 1],
@@ -504,7 +511,7 @@ int32_t CUSTOM_builder(int32_t isnew)
         custom.listslider.listheight = shapeheight(listarea);
     }
     custom.listslider.companion = custom.addbutton;
-    custom.listslider.callback = drawlist;
+    custom.listslider.callback = CUSTOM_drawlist;
     custom.squadslider = FESLIDER{};
     custom.squadslider.id = 31;
     custom.squadslider.count = CUSTOM_SQUAD;
@@ -524,11 +531,11 @@ int32_t CUSTOM_builder(int32_t isnew)
     FE_addshape(0, mx, my, SHELL_cursorshape, 1);
     FE_movesprites();
     FE_drawsprites();
-    drawlist(0);
-    drawsquad(0);
-    drawheader();
+    CUSTOM_drawlist(0);
+    CUSTOM_drawsquad(0);
+    CUSTOM_drawheader();
     if (!CUSTOM_issquadfull())
-        disablebutton(custom.donebutton);
+        CUSTOM_disablebutton(custom.donebutton);
     zonereset();
     readmouse();
     int32_t quit = 0;
@@ -540,29 +547,29 @@ int32_t CUSTOM_builder(int32_t isnew)
         code = FE_runhotspots();
         if (code >= 0 && code <= 3) {
             custom.listkind = code;
-            resetlist();
-            drawlist(custom.listslider.value);
+            CUSTOM_resetlist();
+            CUSTOM_drawlist(custom.listslider.value);
         } else if (code == 4 || code == 5) {
             custom.league = CUSTOM_nextleague(custom.league, code == 4 ? 1 : -1);
             custom.listslider.value = custom.listtop = custom.listfocus = 0;
-            resetlist();
-            drawlist(0);
-            drawheader();
+            CUSTOM_resetlist();
+            CUSTOM_drawlist(0);
+            CUSTOM_drawheader();
         } else if (code == 6 || code == 7) {
             custom.column = code == 6 ? custom.column % 16 + 1 : (custom.column + 14) % 16 + 1;
             custom.listdrawn = -1;
-            drawlist(custom.listslider.value);
-            drawheader();
+            CUSTOM_drawlist(custom.listslider.value);
+            CUSTOM_drawheader();
         } else if (code == 8) {
             DBPLAYER p{};
             CUSTOM_listplayer(custom.listslider.value, &p);
             if (getle32(p.bytes + DBPLAYER_ID) != 0xFFFFFFFFu)
                 CUSTOM_addplayer(&p);
-            drawsquad(custom.squadslider.value);
+            CUSTOM_drawsquad(custom.squadslider.value);
             setdone();
         } else if (code == 9) {
             CUSTOM_removeplayer(custom.squadslider.value);
-            drawsquad(custom.squadslider.value);
+            CUSTOM_drawsquad(custom.squadslider.value);
             setdone();
             if (!CUSTOM_issquadfull())
                 FE_enablehotspot(custom.addbutton);

@@ -31,6 +31,15 @@ constexpr int32_t INOUT_REPORTTICKS = 35;
 // The command a link message carries after its header and value bytes.
 uint32_t inoutcommand(const uint8_t* message) { return getle32(message + 2); }
 
+// The dialog buttons of the screen's own art (entries 80-88), for its questions.
+void inoutbuttons()
+{
+    for (int32_t slot : {85, 86, 87, 88})
+        FE_setshapeorigin(FEART_shapes[slot], slot == 86 ? 3 : 5, 5);
+    FEART_setbuttonshapes(FEART_shapes[82], FEART_shapes[86], FEART_shapes[83], FEART_shapes[85], FEART_shapes[80],
+                          FEART_shapes[88], FEART_shapes[81], FEART_shapes[87]);
+}
+
 void inoutbuild(int32_t screen, int32_t chooser)
 {
     char name[64];
@@ -51,6 +60,7 @@ void inoutbuild(int32_t screen, int32_t chooser)
     const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
     FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
     FEFONT_init_ctables();
+    inoutbuttons();
     FE_freesprites();
     FE_showwindow(FEART_shapes[0]);
     FE_resethotspots(0x80, 0x81, 6);

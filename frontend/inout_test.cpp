@@ -95,7 +95,7 @@ TEST_F(InOut, AloneEachChoiceEndsOnceItsCommandIsBack)
         int32_t focus; // the button Enter is pressed on (0 back)
         int32_t result, indoor;
     } const cases[] = {
-        {"back", 0, INOUT_BACK, 0},
+        {"back", 0, INOUT_BACK, 1}, // back leaves the flag as it was
         {"indoor", 1, INOUT_INDOOR, 1},
         {"outdoor", 2, INOUT_OUTDOOR, 0},
     };
@@ -103,7 +103,7 @@ TEST_F(InOut, AloneEachChoiceEndsOnceItsCommandIsBack)
         frames = 0;
         frameactions.clear();
         fetestkeys.clear();
-        INOUT_indoor = c.indoor ? 0 : 1;
+        INOUT_indoor = c.focus == 0 ? 1 : c.indoor ? 0 : 1;
         at(5, [c] {
             FE_sethotspotfocus(c.focus, 0);
             fetestkeys.push_back(13);
@@ -112,7 +112,8 @@ TEST_F(InOut, AloneEachChoiceEndsOnceItsCommandIsBack)
             at(4, [this] { video_savepng((dir + "/inout.png").c_str()); });
         EXPECT_EQ(INOUT_run(21), c.result) << c.what;
         EXPECT_EQ(INOUT_indoor, c.indoor) << c.what;
-        EXPECT_GT(frames, 6) << c.what << ": ended before the command came back";
+        // Pressed at frame 5, the command is back at the next pass at the earliest.
+        EXPECT_GT(frames, 5) << c.what << ": ended before the command came back";
     }
     // Esc is the back button's key.
     frames = 0;
@@ -126,7 +127,8 @@ TEST_F(InOut, AConfirmedQuitEndsAtOnce)
 {
     const int32_t f11 = keytablecode(normcode[0x57]);
     at(3, [f11] { fetestkeys.push_back(f11); });
-    at(8, [] { fetestkeys.push_back(13); }); // yes
+    at(8, [] { fetestkeys.push_back(0x4D00); }); // from no over to yes
+    at(10, [] { fetestkeys.push_back(13); });
     EXPECT_EQ(INOUT_run(21), INOUT_QUIT);
     EXPECT_EQ(SHELL_quitrequest, 1);
 }

@@ -96,6 +96,36 @@ int32_t namepixels(const char* text)
     return textpixels(text);
 }
 
+// The focused row's box and its side's arrows (ids 27 and 28), -1 none. They
+// lie over a panel's texts: every redraw below them takes them off first
+// (top down, so that each item puts back what it covered) and puts them back.
+int32_t rowboxcode = -1;
+
+void TEAMSEL_addarrows(int32_t side, int32_t id);
+
+void addrowbox()
+{
+    if (rowboxcode < 0)
+        return;
+    const int32_t row = rowboxcode / 2; // 0 left league, 1 left team, 2 right league, 3 right team
+    const int32_t side = row / 2;
+    if (SHAPE* box = FEART_shapes[4 + (row % 2) * 2 + side])
+        FE_addshape(ID_ROWBOX, shapeposx(box), shapeposy(box), box, 1);
+    TEAMSEL_addarrows(side, ID_ARROWS);
+}
+
+void removeall(int32_t id)
+{
+    while (FE_findsprite(id) >= 0)
+        FE_removesprite(id);
+}
+
+void removerowbox()
+{
+    removeall(ID_ARROWS);
+    removeall(ID_ROWBOX);
+}
+
 void drawpanel(int32_t side)
 {
     if (!screenup || (side && practicescreen))
@@ -107,15 +137,19 @@ void drawpanel(int32_t side)
     if (!panel || !leaguebox || !teambox)
         return;
     zonerect(shapeposx(panel), shapeposy(panel), shapewidth(panel), shapeheight(panel));
-    while (FE_findsprite(textid) >= 0)
-        FE_removesprite(textid);
+    const bool boxed = FE_findsprite(ID_ROWBOX) >= 0;
+    removerowbox();
+    FE_removesprite(side ? ID_RIGHTFLAG : ID_LEFTFLAG);
+    removeall(textid);
     const int32_t league = sideleague(side);
     const char* lname = iscustom(league) ? LANG_text(265) : TEAMDB_leaguenameorcustom(league);
     std::snprintf(panelleague[side], sizeof panelleague[side], "%s", lname ? lname : "");
-    FE_addtext(textid, shapeposx(leaguebox), shapeposy(leaguebox) + 3, shapewidth(leaguebox), -1, SHELL_font_begoth11,
-               teamsel.highlight[side * 2] ? 1 : 0, panelleague[side], 1);
+    // A long league name would reach past its box: cut to fit.
+    FEFONT_set_font(SHELL_font_begoth11);
+    FEDRAW_fittext(panelleague[side], shapewidth(leaguebox) - 8);
+    FE_addtext(textid, shapeposx(leaguebox) + shapewidth(leaguebox) / 2, shapeposy(leaguebox) + 3, -1, -1,
+               SHELL_font_begoth11, teamsel.highlight[side * 2] ? 1 : 0, panelleague[side], 1);
     const int32_t flagid = side ? ID_RIGHTFLAG : ID_LEFTFLAG;
-    FE_removesprite(flagid);
     if (league == TEAMSEL_FLAGLEAGUE) {
         if (SHAPE* flag = TEAMSEL_drawflag(sideteam(side), side, FEART_shapes[52], nullptr)) {
             const int32_t x = side ? shapeposx(teambox) + shapewidth(teambox) - 33 : shapeposx(teambox) + 5;
@@ -140,15 +174,22 @@ void drawpanel(int32_t side)
     else
         FE_addtext(textid, shapeposx(panel) + shapewidth(panel) - 40 - namepixels(panelname[side]),
                    y, -1, -1, SHELL_font_begoth11, teamsel.highlight[3] ? 1 : 0, panelname[side], 0);
+    if (boxed)
+        addrowbox();
 }
+
+void TEAMSEL_drawleftpanel() { drawpanel(0); }
+void TEAMSEL_drawrightpanel() { drawpanel(1); }
+void TEAMSEL_drawleftbadge(int32_t highlighted) { drawbadge(0, highlighted); }
+void TEAMSEL_drawrightbadge(int32_t highlighted) { drawbadge(1, highlighted); }
 
 void drawpanels()
 {
-    drawpanel(0);
-    drawpanel(1);
+    TEAMSEL_drawleftpanel();
+    TEAMSEL_drawrightpanel();
 }
 
-void addarrowicons(int32_t side, int32_t id)
+void TEAMSEL_addarrows(int32_t side, int32_t id)
 {
     for (int32_t row = 0; row < 2; row++) {
         SHAPE* box = FEART_shapes[4 + 2 * row + side];
@@ -162,45 +203,40 @@ void addarrowicons(int32_t side, int32_t id)
     }
 }
 
-int32_t focusfriendly(int32_t code)
+int32_t TEAMSEL_onfocus(int32_t code)
 {
-    for (int32_t id : {ID_LEFTTEXT, ID_RIGHTTEXT, ID_LEFTBADGE, ID_RIGHTBADGE, ID_ROWBOX, ID_ARROWS, ID_CAPTION})
-        while (FE_findsprite(id) >= 0)
-            FE_removesprite(id);
+    // Top down: each item puts back what it covered.
+    for (int32_t id : {ID_CAPTION, ID_ARROWS, ID_ROWBOX, ID_RIGHTBADGE, ID_LEFTBADGE})
+        removeall(id);
     FE_markchanged(ID_ARROWICONS, 1);
     for (int32_t& h : teamsel.highlight)
         h = 0;
-    drawbadge(0, code >= 0 && code <= 3);
-    drawbadge(1, code >= 4 && code <= 7);
+    rowboxcode = -1;
+    TEAMSEL_drawleftbadge(code >= 0 && code <= 3);
+    TEAMSEL_drawrightbadge(code >= 4 && code <= 7);
     drawpanels();
     if (code >= 0 && code <= 7) {
-        const int32_t row = code / 2; // 0 left league, 1 left team, 2 right league, 3 right team
-        const int32_t side = row / 2;
-        SHAPE* box = FEART_shapes[4 + (row % 2) * 2 + side];
-        if (box)
-            FE_addshape(ID_ROWBOX, shapeposx(box), shapeposy(box), box, 1);
-        addarrowicons(side, ID_ARROWS);
-        teamsel.highlight[row] = 1;
+        rowboxcode = code;
+        addrowbox();
+        teamsel.highlight[code / 2] = 1;
     }
     return 0;
 }
 
-int32_t focuspractice(int32_t code)
+int32_t TEAMSEL_practicefocus(int32_t code)
 {
-    for (int32_t id : {ID_LEFTTEXT, ID_LEFTBADGE, ID_ROWBOX, ID_ARROWS})
-        while (FE_findsprite(id) >= 0)
-            FE_removesprite(id);
+    for (int32_t id : {ID_ARROWS, ID_ROWBOX, ID_LEFTBADGE})
+        removeall(id);
     for (int32_t& h : teamsel.highlight)
         h = 0;
-    drawbadge(0, 1);
+    rowboxcode = -1;
+    TEAMSEL_drawleftbadge(1);
     if (code >= 0 && code <= 3) {
-        SHAPE* box = FEART_shapes[code < 2 ? 4 : 6];
-        if (box)
-            FE_addshape(ID_ROWBOX, shapeposx(box), shapeposy(box), box, 1);
-        addarrowicons(0, ID_ARROWS);
+        rowboxcode = code;
+        addrowbox();
         teamsel.highlight[code / 2] = 1;
     }
-    drawpanel(0);
+    TEAMSEL_drawleftpanel();
     return 0;
 }
 
@@ -242,7 +278,7 @@ void peerredraw(int32_t side, int32_t redraw)
     drawbadge(side, 1);
 }
 
-int32_t overlaypoll() { return TEAMSEL_applypeerchoice(0); }
+int32_t TEAMSEL_overlaypoll() { return TEAMSEL_applypeerchoice(0); }
 
 void chordcheck(int32_t* code)
 {
@@ -324,15 +360,19 @@ int32_t startlinked()
     return 0;
 }
 
+
+// The dialog buttons of the screen's own art (entries 80-88), for its questions.
+void dialogbuttons()
+{
+    for (int32_t slot : {85, 86, 87, 88})
+        FE_setshapeorigin(FEART_shapes[slot], slot == 86 ? 3 : 5, 5);
+    FEART_setbuttonshapes(FEART_shapes[82], FEART_shapes[86], FEART_shapes[83], FEART_shapes[85], FEART_shapes[80],
+                          FEART_shapes[88], FEART_shapes[81], FEART_shapes[87]);
+}
+
 void buildfriendly()
 {
-    FEUI_resetanims();
-    FEUI_placeanim(0, 0, 0);
-    FEUI_placeanim(1, 87, 0);
-    FEUI_placeanim(2, 0, 420);
-    FEUI_loadanim(practicescreen ? "feart\\practice\\corner.pog" : "feart\\friendly\\corner.pog", 0);
-    FEUI_loadanim(practicescreen ? "feart\\practice\\banner.pog" : "feart\\friendly\\banner.pog", 1);
-    FEUI_loadanim("feart\\dazude\\dazude2.pog", 2);
+    TEAMSEL_loadanims(practicescreen);
     if (teamsel.fadeflag) {
         hiddenwindow();
         clearwindow(getcolour(0xFF000000u));
@@ -344,6 +384,7 @@ void buildfriendly()
     FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
     FEDRAW_loadinversetable(practicescreen ? "ptmsel.inv" : "ftmsel.inv");
     FEFONT_init_ctables();
+    dialogbuttons();
     FE_freesprites();
     FE_showwindow(FEART_shapes[0]);
     screenup = 1;
@@ -376,8 +417,8 @@ int32_t friendlyscreen(int32_t mode)
     buildfriendly();
     if (SHAPE* fg = FEART_shapes[110])
         FE_addshape(ID_FOREGROUND, shapeposx(fg), shapeposy(fg), fg, 1);
-    addarrowicons(0, ID_ARROWICONS);
-    addarrowicons(1, ID_ARROWICONS);
+    TEAMSEL_addarrows(0, ID_ARROWICONS);
+    TEAMSEL_addarrows(1, ID_ARROWICONS);
     if (SHAPE* title = FEART_shapes[1])
         FE_addlabelledshape(ID_TITLE, shapeposx(title), shapeposy(title), title, 1, 6, -3, SHELL_font_broadb13, 6,
                             LANG_text(1049));
@@ -393,7 +434,7 @@ int32_t friendlyscreen(int32_t mode)
         FE_addtext(ID_CAPTION + 1, x + 250, 150, -1, -1, SHELL_font_begoth16, 0, LANG_text(1110), 1);
     }
     FE_resethotspots(0x80, 0x81, 6);
-    FE_setfocuscallback(focusfriendly);
+    FE_setfocuscallback(TEAMSEL_onfocus);
     if (mode == 1 || master) {
         for (int32_t row = 0; row < 4; row++) {
             SHAPE* box = FEART_shapes[4 + (row % 2) * 2 + row / 2];
@@ -406,7 +447,7 @@ int32_t friendlyscreen(int32_t mode)
     const int32_t backbutton = mode == 2 ? addbutton(69, 12, 10, -1, nullptr) : addbutton(14, 12, 10, 27, nullptr);
     const int32_t playbutton = addbutton(23, 13, 10, -1, LANG_text(746));
     teamsel.editbutton = editbutton;
-    focusfriendly(0);
+    TEAMSEL_onfocus(0);
     SHELL_resetmouse();
     FE_sethotspotfocus(0, 0);
     if (mode == 1 && !iscustom(teamsel.leftleague) && !iscustom(teamsel.rightleague))
@@ -431,7 +472,7 @@ int32_t friendlyscreen(int32_t mode)
     int32_t code = -1;
     if (LINK_getmachinecount() > 1) {
         OVERLAY_closepopup();
-        OVERLAY_setaskcallback(overlaypoll);
+        OVERLAY_setaskcallback(TEAMSEL_overlaypoll);
         if (!LINK_sync()) {
             LINK_disconnect();
             code = 12; // a failed synchronisation goes back, never on to play
@@ -556,6 +597,7 @@ int32_t friendlyscreen(int32_t mode)
     OVERLAY_setaskcallback(nullptr);
     FE_freesprites();
     screenup = 0;
+    rowboxcode = -1;
     if (result != TEAMSEL_NEWCUSTOM && result != TEAMSEL_EDITCUSTOM) {
         FEART_free(TEAMSEL_FRIENDLYART);
         FEART_free(TEAMSEL_PRACTICEART);
@@ -567,12 +609,24 @@ int32_t friendlyscreen(int32_t mode)
 
 } // namespace
 
+void TEAMSEL_loadanims(int32_t practice)
+{
+    FEUI_resetanims();
+    FEUI_placeanim(0, 0, 0);
+    FEUI_placeanim(1, 87, 0);
+    FEUI_placeanim(2, 0, 420);
+    FEUI_loadanim(practice ? "feart\\practice\\corner.pog" : "feart\\friendly\\corner.pog", 0);
+    FEUI_loadanim(practice ? "feart\\practice\\banner.pog" : "feart\\friendly\\banner.pog", 1);
+    FEUI_loadanim("feart\\dazude\\dazude2.pog", 2);
+}
+
 void TEAMSEL_reset()
 {
     teamsel = TEAMSELSTATE{};
     teamsel.editbutton = -1;
     teamsel.fadeflag = 1;
     screenup = 0;
+    rowboxcode = -1;
     practicescreen = 0;
     TEAMSEL_drawflag(-1, 0, nullptr, nullptr);
 }
@@ -866,7 +920,7 @@ int32_t TEAMSEL_practice(int32_t mode)
     (void)colours;
     SHAPE* prev = FEART_shapes[8];
     SHAPE* next = FEART_shapes[11];
-    addarrowicons(0, ID_ARROWICONS);
+    TEAMSEL_addarrows(0, ID_ARROWICONS);
     if (SHAPE* fg = FEART_shapes[110])
         FE_addshape(ID_FOREGROUND, shapeposx(fg), shapeposy(fg), fg, 1);
     if (SHAPE* title = FEART_shapes[1])
@@ -874,7 +928,7 @@ int32_t TEAMSEL_practice(int32_t mode)
                             LANG_text(1049));
     FE_addtext(ID_CAPTION + 1, 320, 150, -1, -1, SHELL_font_begoth16, 0, LANG_text(794), 1);
     FE_resethotspots(0x80, 0x81, 6);
-    FE_setfocuscallback(focuspractice);
+    FE_setfocuscallback(TEAMSEL_practicefocus);
     SHAPE* lbox = FEART_shapes[4];
     SHAPE* tbox = FEART_shapes[6];
     if (lbox && tbox && prev && next) {
@@ -895,7 +949,7 @@ int32_t TEAMSEL_practice(int32_t mode)
     }
     addbutton(14, 12, 10, 27, nullptr);
     addbutton(23, 13, 10, -1, LANG_text(746));
-    focuspractice(0);
+    TEAMSEL_practicefocus(0);
     SHELL_resetmouse();
     FE_addshape(0, mx, my, SHELL_cursorshape, 1);
     FE_sethotspotfocus(0, 0);
@@ -937,6 +991,7 @@ int32_t TEAMSEL_practice(int32_t mode)
     FEUI_freeanims();
     FE_freesprites();
     screenup = 0;
+    rowboxcode = -1;
     practicescreen = 0;
     FEART_free(TEAMSEL_FRIENDLYART);
     FEART_free(TEAMSEL_PRACTICEART);

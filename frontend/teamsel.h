@@ -66,6 +66,10 @@ void TEAMSEL_validate();
 // Sets both sides to the default teams.
 void TEAMSEL_defaultteams();
 
+// The corner, banner and strip animations of the friendly screen (or of the
+// practice screen); the custom team builder shows the friendly ones.
+void TEAMSEL_loadanims(int32_t practice);
+
 // Forget the selection (tests).
 void TEAMSEL_reset();
 

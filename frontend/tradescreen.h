@@ -27,6 +27,7 @@ struct TRADESCREENSTATE {
     int32_t keepermessage;
     int32_t startup, current; // the set numbers kept for a cancel
     char name[21];
+    int32_t loadresult; // the last load dialog's result (0 loaded, 1 cancelled, -1 failed)
 };
 extern TRADESCREENSTATE tradescreen;
 
@@ -47,15 +48,27 @@ void TRADESCREEN_cancel();
 // Scrolling a side's list to an item (0-15).
 void TRADESCREEN_scroll(int32_t side, int32_t item);
 
-// The screen's input: the next button code (negative while nothing is
-// chosen; -10 the quit request) and the answers to its questions. Defaults:
-// cancel at once and yes to every question, so that without the screen's
-// rows nothing is ever changed.
+// A scripted input in place of the screen (tests): the next button code
+// (negative while nothing is chosen; -10 the quit request) and the answers
+// to its questions. Null (the default): the screen's own buttons and
+// questions; a question asked while no screen is up is answered yes.
 struct TRADESCREENINPUT {
     int32_t (*code)();
     int32_t (*ask)(int32_t text);
 };
 extern TRADESCREENINPUT TRADESCREEN_input;
+
+// The screen's drawing, while it is up: a side's list of eight rows (0 top,
+// 1 bottom), the selectors' names and the building steps.
+void TRADESCREEN_drawlist(int32_t side);
+void TRADESCREEN_drawtop();
+void TRADESCREEN_drawbottom();
+void TRADESCREEN_leaguenames();
+void TRADESCREEN_teamnames();
+void TRADESCREEN_addbuttons(int32_t mode);
+void TRADESCREEN_addselectors();
+void TRADESCREEN_addlists();
+void TRADESCREEN_addheadings();
 
 void TRADESCREEN_reset();
 

@@ -4,12 +4,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/feart.h"
+#include "frontend/feinput.h"
+#include "frontend/fesprite.h"
+#include "frontend/hotspot.h"
 #include "frontend/overlay.h"
+#include "frontend/shell.h"
+#include "game/audio/music.h"
+#include "game/audio/sfx.h"
+#include "lib/gfx/colour.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/draw.h"
+#include "lib/gfx/zone.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/mouse.h"
 #include "lib/sys/crc.h"
 #include "lib/sys/file.h"
 #include "lib/sys/memman.h"
 #include "services/fedraw.h"
+#include "services/fefont.h"
+#include "services/fepal.h"
+#include "services/feui.h"
 #include "services/lang.h"
 #include "services/paths.h"
 #include "services/trade.h"
@@ -81,6 +96,222 @@ int32_t loadset(int32_t slot, char* title)
     int32_t result = TRADE_load(name, title);
     loadfilecallback = callback;
     return result;
+}
+
+// The dialog's rows while it is open.
+int32_t dialogmode = 0;
+TRADESLOT* dialogtable = nullptr;
+int32_t selectedrow = 0;
+int32_t pressedrow = -1;
+
+const char* text(int32_t id)
+{
+    const char* t = LANG_text(id);
+    return t ? t : "";
+}
+
+int32_t rowused(int32_t row) { return dialogtable && row >= 0 && row < TRADESET_SLOTS && dialogtable[row].used; }
+
+} // namespace
+
+void TRADESET_drawrow(int32_t row)
+{
+    if (!dialogtable || row < 0 || row >= TRADESET_SLOTS)
+        return;
+    FEFONT_set_font(SHELL_font_begoth11);
+    const int32_t y = 138 + 20 * row;
+    int32_t colour = 0;
+    if (row == selectedrow && row == pressedrow) {
+        drawrect(101, y + 1, 433, 15, FEUI_getcolour(0));
+        colour = 3;
+    } else if (row == selectedrow) {
+        drawrect(101, y + 1, 433, 15, FEDRAW_popuplight);
+        colour = 1;
+    } else {
+        drawrect(101, y + 1, 433, 15, FEDRAW_popupfill);
+        colour = dialogmode == 1 && row == 0 ? 2 : 0;
+    }
+    FEDRAW_drawbevelbox(100, y, 435, 17);
+    zonerect(100, y, 436, 18);
+    FEFONT_set_colour(colour);
+    FEUI_printfxy(105, y - 2, "%d.", row + 1);
+    if (!dialogtable[row].used) {
+        FEFONT_set_colour(4);
+        FEUI_printxy(text(348), 130, y - 2);
+        return;
+    }
+    char description[TRADESET_NAMESIZE] = {};
+    std::memcpy(description, dialogtable[row].description, sizeof dialogtable[row].description);
+    FEUI_printxy(description, 130, y - 2);
+}
+
+void TRADESET_drawrows()
+{
+    drawrect(100, 138, 435, 204, FEDRAW_popupfill);
+    for (int32_t row = 0; row < TRADESET_SLOTS; row++)
+        TRADESET_drawrow(row);
+    zonerect(100, 138, 436, 205);
+}
+
+int32_t TRADESET_onfocus(int32_t row)
+{
+    const bool down = feinput.mousebuttons != 0;
+    const int32_t old = selectedrow;
+    bool justpressed = false;
+    if (!down)
+        pressedrow = -1;
+    if (row >= 0 && row < TRADESET_SLOTS) {
+        selectedrow = row;
+        if (down && pressedrow == -1) {
+            // An empty slot is no row to press.
+            pressedrow = rowused(row) ? row : -10;
+            justpressed = true;
+        }
+    }
+    if (old != selectedrow || justpressed) {
+        AUDIO_playsfx(pressedrow == selectedrow ? 43 : 42);
+        TRADESET_drawrow(old);
+        TRADESET_drawrow(selectedrow);
+    }
+    return row;
+}
+
+int32_t TRADESET_onedge(int32_t direction)
+{
+    const int32_t old = selectedrow;
+    if (direction == -3 && selectedrow > 0)
+        selectedrow--;
+    else if (direction == -4 && selectedrow < TRADESET_SLOTS - 1)
+        selectedrow++;
+    if (old != selectedrow) {
+        AUDIO_playsfx(42);
+        TRADESET_drawrow(old);
+        TRADESET_drawrow(selectedrow);
+    }
+    return direction;
+}
+
+int32_t TRADESET_editname(int32_t slot)
+{
+    if (!dialogtable || slot < 0 || slot >= TRADESET_SLOTS)
+        return -1;
+    char name[TRADESET_NAMESIZE] = {};
+    if (dialogtable[slot].used)
+        std::memcpy(name, dialogtable[slot].description, sizeof dialogtable[slot].description);
+    int32_t cursor = int32_t(std::strlen(name));
+    if (cursor == 19)
+        cursor = 18;
+    FE_removekeyboard();
+    SHAPE* pointer = FE_cursorsprite();
+    FE_removesprite(0);
+    FEFONT_set_font(SHELL_font_begoth11);
+    const int32_t y = 138 + 20 * slot;
+    int32_t end = 0;
+    while (!end) {
+        AUDIO_servicestream();
+        FE_movesprites();
+        end = FEDRAW_edittextkey(name, 20, &cursor, 640, 0);
+        FE_drawsprites();
+        drawrect(101, y + 1, 433, 15, FEUI_getcolour(0));
+        zonerect(101, y + 1, 433, 15);
+        FEFONT_set_colour(1);
+        FEUI_printfxy(105, y - 2, "%d.", slot + 1);
+        OVERLAY_drawcursor(130, y - 15, name, cursor);
+        FEUI_printxy(name, 130, y - 2);
+        zoneflip();
+    }
+    FE_installkeyboard();
+    FE_flushkeys();
+    FE_addshape(0, mx, my, pointer, 1);
+    if (end != 13)
+        return -1;
+    std::memset(dialogtable[slot].description, 0, sizeof dialogtable[slot].description);
+    std::memcpy(dialogtable[slot].description, name, std::strlen(name));
+    return 0;
+}
+
+namespace {
+
+// The dialog on the screen: the row chosen (0-9), or -1 when cancelled. In
+// save mode the chosen row's new description goes into `description`.
+int32_t rowsdialog(int32_t mode, TRADESLOT* table, char* description)
+{
+    dialogmode = mode;
+    dialogtable = table;
+    SHAPE* pointer = FE_cursorsprite();
+    OVERLAY_open();
+    FE_resethotspots(6, 1, 6);
+    FEFONT_set_font(SHELL_font_begoth16);
+    FEDRAW_savepopupstate();
+    FEDRAW_setdefaultcolours();
+    FEFONT_init_ctables();
+    FEDRAW_shadebackground(510, 306);
+    FEDRAW_savepopupcolours();
+    uint8_t palette[768];
+    getvgapalette(0, 256, palette);
+    FEDRAW_setshadetables(FEDRAW_POPUPSHADE1, FEDRAW_POPUPSHADE2, palette);
+    FEDRAW_useshade1();
+    FEDRAW_printshadowed(text(mode == 1 ? 577 : 882), 83, 99, -100);
+    for (int32_t row = 0; row < TRADESET_SLOTS; row++)
+        FE_addhotspot(100, 138 + 20 * row, 435, 17, -3, 0, -3, 0, nullptr, nullptr, nullptr, -1, -1, -1, -1, row, row,
+                      -1, nullptr, nullptr, 0, 0, -1, 0);
+    selectedrow = 0;
+    pressedrow = -1;
+    TRADESET_drawrows();
+    FE_addshape(0, mx, my, pointer, 1);
+    FE_setfocuscallback(TRADESET_onfocus);
+    FE_sethovercallback(TRADESET_onedge);
+    SHAPE* normal = FEART_buttonshapes[1][0];
+    SHAPE* light = FEART_buttonshapes[1][3];
+    SHAPE* pressed = FEART_buttonshapes[1][2];
+    const int32_t fx = light ? 478 - shapeposx(light) : 478, fy = light ? 347 - shapeposy(light) : 347;
+    const int32_t cancel = FE_addhotspot(-2, 0, normal ? -2 : 0, 0, 478, 347, fx, fy, normal, light, pressed, -3, -4,
+                                         -2, -2, 10, 10, 27, nullptr, nullptr, 0, 0, -1, 0);
+    FE_sethotspotfocus(cancel, 0);
+    int32_t chosen = -1;
+    while (chosen < 0) {
+        AUDIO_servicestream();
+        FE_movesprites();
+        int32_t code = FE_runhotspots();
+        FE_drawsprites();
+        // Enter on the cancel button chooses the selected row.
+        if (code == 10 && FE_lastinputkind() == 1)
+            code = selectedrow;
+        if (code >= 0 && code < TRADESET_SLOTS) {
+            if (mode == 1 && !table[code].used) {
+                code = -1;
+            } else if (mode == 0) {
+                if (code == 0) {
+                    code = -1;
+                } else {
+                    const TRADESLOT copy = table[code];
+                    if (TRADESET_editname(code) != 0) {
+                        table[code] = copy;
+                        code = -1;
+                    }
+                    TRADESET_drawrows();
+                    FE_readinput();
+                }
+            }
+        }
+        if (code >= 0)
+            chosen = code;
+        zoneflip();
+        zonereset();
+    }
+    OVERLAY_close();
+    FEDRAW_makeshadetable();
+    FEDRAW_restorepopupstate();
+    hotspotloop.pressedlook = 0;
+    FE_sethotspotfocus(FE_currenthotspot(), 0);
+    dialogtable = nullptr;
+    if (chosen >= TRADESET_SLOTS)
+        return -1;
+    if (mode == 0) {
+        std::memset(description, 0, TRADE_TITLESIZE + 1);
+        std::memcpy(description, table[chosen].description, sizeof table[chosen].description);
+    }
+    return chosen;
 }
 
 } // namespace
@@ -224,7 +455,8 @@ int32_t TRADESET_dialog(int32_t mode)
         int32_t slot = -1;
         // A row the mode refuses is no choice: the dialog stays.
         for (int tries = 0; tries < 64; tries++) {
-            slot = TRADESET_chooser.choose ? TRADESET_chooser.choose(mode, table, description, &overwrite) : -1;
+            slot = TRADESET_chooser.choose ? TRADESET_chooser.choose(mode, table, description, &overwrite)
+                                           : rowsdialog(mode, table, description);
             if (slot < 0 || slot >= TRADESET_SLOTS)
                 break;
             if (mode == 1 && !table[slot].used)

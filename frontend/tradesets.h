@@ -48,6 +48,15 @@ bool TRADESET_blank(const char* description);
 // The slot dialog (1 load, 0 save): 0 loaded or saved, 1 cancelled, -1 failed.
 int32_t TRADESET_dialog(int32_t mode);
 
+// The dialog's rows while it is open: a slot's description edited in its
+// row (0 confirmed with Enter, -1 otherwise), the rows drawn, the focus and
+// the up and down moves handed over by the cancel button (-3, -4).
+int32_t TRADESET_editname(int32_t slot);
+void TRADESET_drawrows();
+void TRADESET_drawrow(int32_t row);
+int32_t TRADESET_onfocus(int32_t row);
+int32_t TRADESET_onedge(int32_t direction);
+
 // The dialog's choice for tests and for callers without the screen: by
 // default null (the dialog's own rows). A chooser returns the slot (0-9) or
 // -1 to cancel; in save mode it also writes the description (20 characters)

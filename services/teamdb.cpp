@@ -582,6 +582,8 @@ void TEAMDB_shirtnumber(int32_t league, DBPLAYER* player)
         player->bytes[DBPLAYER_SHIRT] = player->bytes[DBPLAYER_SHIRT2];
 }
 
+void TEAMDB_adjustposition(int32_t league, DBPLAYER* player) { TEAMDB_shirtnumber(league, player); }
+
 int32_t TEAMDB_playerrating(const DBPLAYER* player, int32_t attribute)
 {
     if (attribute == 16)

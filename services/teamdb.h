@@ -126,6 +126,9 @@ const char* TEAMDB_leagueteamname(int32_t league, int32_t n, const void* font, i
 const char* TEAMDB_teamname(int32_t team, const void* font, int32_t width);
 int32_t TEAMDB_rankteams(int32_t league, int32_t n, int32_t* output);
 void TEAMDB_shirtnumber(int32_t league, DBPLAYER* player);
+// A listed player as his league shows him: the national sides (league 4)
+// take the record's alternative byte, the second shirt number, when set.
+void TEAMDB_adjustposition(int32_t league, DBPLAYER* player);
 int32_t TEAMDB_playerrating(const DBPLAYER* player, int32_t attribute);
 int32_t TEAMDB_leagueslot(int32_t league);
 const char* TEAMDB_positionletter(int32_t kind);

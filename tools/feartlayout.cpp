@@ -24,7 +24,18 @@ namespace kova {
 //   flags <n>                             the flag sheet (64 cells of 27 x 21)
 //   badges <n>                            badges 0-12, normal and highlighted at n + 2b, n + 2b + 1
 //   badge <n> <b> <x> <y>                 badge b alone
-//   picture <n> <x> <y> <w> <h> <kind>    kind: joystick, pad, trophy, pitch, ball
+//   pair <n> <x> <y> <w> <h> base tick|cross  (optional words) the idle look painted
+//                                         into the background; a tick or a cross on every look
+//   arrowbutton <n> left|right <w> <h>    an arrow's icon, focused and pressed looks (placed by the screen)
+//   frames <n> <count> <x> <y> <w> <h> <step>  focus frames (gold rim, clear inside) across
+//   bed <n> <x> <y> <w> <h>               a sunk bed painted into entry n (screen coordinates)
+//   underpanel <x> <y> <w> <h>            a raised panel painted into the background
+//   outline <n> <count> <x> <y> <w> <h> <step>  rims (clear inside) over such panels
+//   base <x> <y> <w> <h>                  a sunk panel painted into the background
+//   selector <n> <x> <y> <w> <h>          a name between two arrows (idle in the background;
+//                                         n, n+2 lit left or right, n+1, n+3 pressed)
+//   choice <n> <x> <y> <w> <h> <kind>     a framed picture, idle in the background, lit at n
+//   picture <n> <x> <y> <w> <h> <kind>    kind: joystick, pad, trophy, pitch, ball, hall, open
 const char* FEART_layoutsource()
 {
     return R"LAYOUT(
@@ -110,22 +121,44 @@ dialog 80
 second pickleag\playoff\lgselpLX.fsh 4 | CHOOSE A PLAY-OFF | PLAY-OFF WÄHLEN | CHOISIR UN BARRAGE | ELIGE UNA ELIMINATORIA | VÄLJ ETT SLUTSPEL | SCEGLI UNO SPAREGGIO
 
 archive friendly\mod9.fsh 112 blue
-panel 1 100 64 440 30
-panel 2 30 110 280 290
-panel 3 330 110 280 290
-rows 4 2 45 130 250 26 330
-rows 6 2 45 170 250 26 330
-button 8 50 360 30 30
-button 11 260 360 30 30
-button 14 40 420 130 32
-button 17 190 420 130 32
-button 20 340 420 130 32
-button 23 490 420 110 32
+# Two panels 250 apart, the badge in each panel's corner and the caption
+# under it; arrows outside the row boxes; the buttons clear of the strip.
+panel 1 100 70 440 26
+underpanel 84 104 234 290
+underpanel 334 104 234 290
+base 92 180 206 24
+base 92 220 206 24
+base 354 180 206 24
+base 354 220 206 24
+outline 2 2 84 104 234 290 250
+frames 4 2 92 180 206 24 262
+frames 6 2 92 220 206 24 262
+arrowbutton 8 left 16 24
+arrowbutton 11 right 16 24
+button 14 100 432 120 32
+button 17 230 432 130 32
+button 20 370 432 130 32
+button 23 510 432 110 32
 badges 26
 flags 52
-button 69 40 420 130 32
+# The custom team builder shares this art: list kinds, add and remove, the
+# player list with its track and thumb, the squad and done.
+button 54 10 112 90 22
+button 57 105 112 105 22
+button 60 215 112 80 22
+button 92 300 112 65 22
+button 63 470 100 78 24
+button 66 552 100 78 24
+track 75 452 140 14 256
+knob 76 14 24
+knob 77 14 24
+knob 78 14 24
+rows 90 1 10 140 438 256 0
+rows 91 1 470 140 160 228 0
+button 95 510 432 110 32
+button 69 100 432 120 32
 dialog 80
-panel 110 0 60 640 6
+panel 110 0 60 640 4
 second friendly\mod9LX.fsh 4 | FRIENDLY MATCH | FREUNDSCHAFTSSPIEL | MATCH AMICAL | PARTIDO AMISTOSO | VÄNSKAPSMATCH | AMICHEVOLE
 
 archive league\mod18.fsh 112 green
@@ -161,22 +194,29 @@ bracket playoff\16team.fsh 16
 bracket playoff\8team.fsh 8
 
 archive practice\mod10.fsh 112 green
-panel 1 100 64 440 30
-panel 2 30 110 280 290
-panel 3 330 110 280 290
-rows 4 2 45 130 250 26 330
-rows 6 2 45 170 250 26 330
-button 8 50 360 30 30
-button 11 260 360 30 30
-button 14 40 420 130 32
-button 17 190 420 130 32
-button 20 340 420 130 32
-button 23 490 420 110 32
+# Two panels 250 apart, the badge in each panel's corner and the caption
+# under it; arrows outside the row boxes; the buttons clear of the strip.
+panel 1 100 70 440 26
+underpanel 84 104 234 290
+underpanel 334 104 234 290
+base 92 180 206 24
+base 92 220 206 24
+base 354 180 206 24
+base 354 220 206 24
+outline 2 2 84 104 234 290 250
+frames 4 2 92 180 206 24 262
+frames 6 2 92 220 206 24 262
+arrowbutton 8 left 16 24
+arrowbutton 11 right 16 24
+button 14 100 432 120 32
+button 17 230 432 130 32
+button 20 370 432 130 32
+button 23 510 432 110 32
 badges 26
 flags 52
-button 69 40 420 130 32
+button 69 100 432 120 32
 dialog 80
-panel 110 0 60 640 6
+panel 110 0 60 640 4
 second practice\mod10LX.fsh 4 | PRACTICE | TRAINING | ENTRAÎNEMENT | ENTRENAMIENTO | TRÄNING | ALLENAMENTO
 
 archive leagteam\mod14.fsh 100 green
@@ -227,40 +267,40 @@ button 47 40 400 130 32
 dialog 80
 second netinit\initmLX.fsh 4 | START A GAME | SPIEL STARTEN | LANCER UNE PARTIE | INICIAR UNA PARTIDA | STARTA ETT SPEL | AVVIA UNA PARTITA
 
-archive iod\friendly\inout.fsh 90 blue
-button 1 90 150 210 200
-button 4 340 150 210 200
-button 7 40 420 130 32
-picture 10 120 170 150 120 pitch
-picture 11 370 170 150 120 ball
+archive iod\friendly\inout.fsh 112 blue
+panel 1 100 70 440 26
+pair 30 110 432 130 32 base cross
+choice 40 90 130 210 240 hall
+choice 41 340 130 210 240 open
 dialog 80
+panel 110 0 60 640 4
 second iod\friendly\inoutLX.fsh 4 | INDOOR OR OUTDOOR | HALLE ODER FREIEN | EN SALLE OU EN PLEIN AIR | SALA O AIRE LIBRE | INOMHUS ELLER UTOMHUS | AL CHIUSO O ALL'APERTO
 
-archive iod\league\inout.fsh 90 green
-button 1 90 150 210 200
-button 4 340 150 210 200
-button 7 40 420 130 32
-picture 10 120 170 150 120 pitch
-picture 11 370 170 150 120 ball
+archive iod\league\inout.fsh 112 green
+panel 1 100 70 440 26
+pair 30 110 432 130 32 base cross
+choice 40 90 130 210 240 hall
+choice 41 340 130 210 240 open
 dialog 80
+panel 110 0 60 640 4
 second iod\league\inoutLX.fsh 4 | INDOOR OR OUTDOOR | HALLE ODER FREIEN | EN SALLE OU EN PLEIN AIR | SALA O AIRE LIBRE | INOMHUS ELLER UTOMHUS | AL CHIUSO O ALL'APERTO
 
-archive iod\tourname\inout.fsh 90 gold
-button 1 90 150 210 200
-button 4 340 150 210 200
-button 7 40 420 130 32
-picture 10 120 170 150 120 pitch
-picture 11 370 170 150 120 ball
+archive iod\tourname\inout.fsh 112 gold
+panel 1 100 70 440 26
+pair 30 110 432 130 32 base cross
+choice 40 90 130 210 240 hall
+choice 41 340 130 210 240 open
 dialog 80
+panel 110 0 60 640 4
 second iod\tourname\inoutLX.fsh 4 | INDOOR OR OUTDOOR | HALLE ODER FREIEN | EN SALLE OU EN PLEIN AIR | SALA O AIRE LIBRE | INOMHUS ELLER UTOMHUS | AL CHIUSO O ALL'APERTO
 
-archive iod\playoff\inout.fsh 90 grey
-button 1 90 150 210 200
-button 4 340 150 210 200
-button 7 40 420 130 32
-picture 10 120 170 150 120 pitch
-picture 11 370 170 150 120 ball
+archive iod\playoff\inout.fsh 112 grey
+panel 1 100 70 440 26
+pair 30 110 432 130 32 base cross
+choice 40 90 130 210 240 hall
+choice 41 340 130 210 240 open
 dialog 80
+panel 110 0 60 640 4
 second iod\playoff\inoutLX.fsh 4 | INDOOR OR OUTDOOR | HALLE ODER FREIEN | EN SALLE OU EN PLEIN AIR | SALA O AIRE LIBRE | INOMHUS ELLER UTOMHUS | AL CHIUSO O ALL'APERTO
 
 archive hangup\hangup.fsh 90 grey
@@ -268,16 +308,26 @@ button 1 240 300 160 34
 dialog 80
 second hangup\hangupLX.fsh 2 | LINK CLOSED | VERBINDUNG GETRENNT | LIAISON FERMÉE | CONEXIÓN CERRADA | LÄNKEN STÄNGD | COLLEGAMENTO CHIUSO
 
-archive trade\transf.fsh 100 gold
-rows 1 12 40 100 270 20 22
-rows 13 12 330 100 270 20 22
-track 30 312 100 14 250
-arrows 31 312 80
-button 40 40 420 130 32
-button 43 190 420 130 32
-button 46 340 420 130 32
-button 49 490 420 110 32
+archive trade\transf.fsh 112 gold
+# The set's name strip, the two lists' beds, then the controls, whose idle
+# looks are part of the background.
+base 208 92 389 24
+base 205 136 392 134
+base 205 288 392 134
+pair 20 100 440 120 28 base
+pair 22 230 440 150 28 base
+pair 24 20 226 180 30 base
+pair 28 470 440 70 28 base cross
+pair 30 550 440 70 28 base tick
+pair 32 510 114 84 20 base
+pair 34 510 266 84 20 base
+selector 40 20 140 180 24
+selector 44 20 170 180 24
+selector 50 20 292 180 24
+selector 54 20 322 180 24
+panel 61 0 0 150 8
 dialog 80
+panel 110 0 60 640 6
 second trade\transfLX.fsh 4 | TRANSFERS | TRANSFERS | TRANSFERTS | TRASPASOS | ÖVERGÅNGAR | TRASFERIMENTI
 
 archive misc\opening.fsh 20 blue

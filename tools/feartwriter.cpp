@@ -115,6 +115,10 @@ std::vector<uint8_t> FEART_palette()
     };
     for (int n = 0; n < 23; n++)
         set(FEART_TEAM + n, team[n][0] >> 2, team[n][1] >> 2, team[n][2] >> 2);
+    // The team screens write their kit colours into 249-254: no ramp of the
+    // art may end up there, so those entries hold a colour no text uses.
+    for (int n = 249; n <= 254; n++)
+        set(n, 63 - (n - 249), 0, 63 - (n - 249));
     set(FEART_WHITE, 63, 63, 63);
     return p;
 }
@@ -172,6 +176,10 @@ const std::vector<std::string>& FEART_animationpaths()
             v.push_back(std::string("feart\\") + screen + "\\corner.pog");
             v.push_back(std::string("feart\\") + screen + "\\banner.pog");
         }
+        for (const char* screen : {"friendly", "league", "tourname", "playoff"}) {
+            v.push_back(std::string("feart\\iod\\") + screen + "\\topleft.pog");
+            v.push_back(std::string("feart\\iod\\") + screen + "\\banner.pog");
+        }
         return v;
     }();
     return all;
@@ -200,7 +208,8 @@ ANIMDESC FEART_animation(const std::string& path)
             c.disc(x - 3 + (f % 4) * 2, 29, 4, uint8_t(FEART_GREY + 10));
             a.frames.push_back(c.pixels);
         }
-    } else if (path.find("corn") != std::string::npos || path.find("middle") != std::string::npos) {
+    } else if (path.find("corn") != std::string::npos || path.find("middle") != std::string::npos ||
+               path.find("topleft") != std::string::npos) {
         // The corner piece: a gold badge that pulses.
         a.width = 87;
         a.height = 60;
@@ -481,6 +490,30 @@ FEARTCANVAS feartpicture(const std::string& kind, int w, int h, const FEARTRAMP&
         c.rect(2, h - 4, w - 4, 2, uint8_t(FEART_GREY + 60));
         c.rect(w / 2 - 1, 2, 2, h - 4, uint8_t(FEART_GREY + 60));
         c.ring(w / 2, h / 2, h / 5, 2, uint8_t(FEART_GREY + 60));
+    } else if (kind == "hall" || kind == "open") {
+        // The two venues: a pitch under a roof between boards, or under the sky.
+        const bool hall = kind == "hall";
+        c.rect(0, 0, w, h, hall ? uint8_t(FEART_GREY + 16) : uint8_t(FEART_BLUE + 44));
+        if (hall) {
+            for (int j = 0; j < h / 3; j++)
+                c.rect(w / 2 - j * w / (h / 3) / 2, j, std::max(1, j * w / (h / 3)), 1, uint8_t(FEART_GREY + 34));
+            for (int x = 8; x < w; x += 24)
+                c.disc(x, h / 3 + 4, 3, uint8_t(FEART_GOLD + 38));
+        } else {
+            c.disc(w - 24, 18, 11, uint8_t(FEART_GOLD + 38));
+            c.rect(10, 14, 34, 6, uint8_t(FEART_GREY + 62));
+            c.rect(16, 10, 22, 6, uint8_t(FEART_GREY + 62));
+        }
+        const int py = h * 2 / 5, ph = h - py - (hall ? 10 : 0);
+        c.rect(0, py, w, ph, uint8_t(FEART_GREEN + 34));
+        c.rect(2, py + 2, w - 4, 2, uint8_t(FEART_GREY + 60));
+        c.rect(2, py + ph - 4, w - 4, 2, uint8_t(FEART_GREY + 60));
+        c.rect(w / 2 - 1, py + 2, 2, ph - 4, uint8_t(FEART_GREY + 60));
+        c.ring(w / 2, py + ph / 2, ph / 5, 2, uint8_t(FEART_GREY + 60));
+        if (hall) {
+            c.rect(0, py + ph, w, 10, uint8_t(FEART_TEAM + 1));
+            c.rect(0, py - 6, w, 6, uint8_t(FEART_TEAM + 1));
+        }
     } else if (kind == "ball") {
         c.disc(w / 2, h / 2, std::min(w, h) / 3, uint8_t(FEART_GREY + 60));
         c.disc(w / 2, h / 2, std::min(w, h) / 10, uint8_t(FEART_GREY + 6));
@@ -488,6 +521,19 @@ FEARTCANVAS feartpicture(const std::string& kind, int w, int h, const FEARTRAMP&
         c = feartpanel(w, h, r, 26);
     }
     return c;
+}
+
+// Paints a look into the background: the idle state of a control that the
+// screen draws only when focused or pressed.
+void feartunderlay(SHAPEDESC& background, const FEARTCANVAS& c, int x, int y)
+{
+    for (int j = 0; j < c.height; j++)
+        for (int i = 0; i < c.width; i++) {
+            const uint8_t v = c.pixels[size_t(j * c.width + i)];
+            const int bx = x + i, by = y + j;
+            if (v != FEART_CLEAR && bx >= 0 && by >= 0 && bx < background.width && by < background.height)
+                background.pixels[size_t(by * background.width + bx)] = v;
+        }
 }
 
 FEARTCANVAS feartarrow(bool up, const FEARTRAMP& r)
@@ -670,14 +716,144 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
             feartbutton(shapes, feartint(l, 1), feartint(l, 2), feartint(l, 3), feartint(l, 4), feartint(l, 5), ramp);
         } else if (op == "pair") {
             std::map<int, SHAPEDESC> three;
-            int n = feartint(l, 1);
-            feartbutton(three, 0, feartint(l, 2), feartint(l, 3), feartint(l, 4), feartint(l, 5), ramp);
+            int n = feartint(l, 1), x = feartint(l, 2), y = feartint(l, 3), w = feartint(l, 4), h = feartint(l, 5);
+            feartbutton(three, 0, x, y, w, h, ramp);
+            // Optional words: "base" paints the idle look into the background,
+            // "tick" or "cross" marks every look.
+            bool base = false;
+            int mark = 0;
+            for (size_t k = 6; k < l.words.size(); k++) {
+                base = base || l.words[k] == "base";
+                mark = l.words[k] == "tick" ? 1 : l.words[k] == "cross" ? 2 : mark;
+            }
+            for (int look = 0; look < 3; look++) {
+                SHAPEDESC& d = three[look];
+                if (mark) {
+                    FEARTCANVAS c(d.width, d.height, 0);
+                    c.pixels = d.pixels;
+                    feartmark(c, mark == 1, 0, 0, mark == 1 ? uint8_t(FEART_GREEN + 40) : uint8_t(FEART_TEAM + 1));
+                    d.pixels = c.pixels;
+                }
+            }
+            if (base) {
+                FEARTCANVAS c(w, h, 0);
+                c.pixels = three[0].pixels;
+                feartunderlay(shapes[0], c, x, y);
+            }
             for (int look = 0; look < 2; look++) {
                 SHAPEDESC d = three[look + 1];
                 char name[8];
                 std::snprintf(name, sizeof name, "%.4d", n + look);
                 d.name = name;
                 shapes[n + look] = d;
+            }
+        } else if (op == "arrowbutton") {
+            // An arrow's three looks (icon, focused, pressed) pointing left or right.
+            int n = feartint(l, 1), w = feartint(l, 3), h = feartint(l, 4);
+            const bool left = l.words.at(2) == "left";
+            for (int look = 0; look < 3; look++) {
+                FEARTCANVAS c = feartpanel(w, h, ramp, look == 1 ? 44 : look == 2 ? 18 : 30, look == 2);
+                const uint8_t ink = look == 1 ? uint8_t(FEART_GOLD + 38) : uint8_t(FEART_GREY + 60);
+                const int half = std::min(w, h) / 3;
+                for (int j = 0; j <= half; j++) {
+                    const int x = left ? w / 2 - half / 2 + j : w / 2 + half / 2 - j;
+                    c.rect(x, h / 2 - j, 1, 2 * j + 1, ink);
+                }
+                shapes[n + look] = feartshape(n + look, c, 0, 0);
+            }
+        } else if (op == "underpanel") {
+            // A raised panel painted into the background.
+            feartunderlay(shapes[0], feartpanel(feartint(l, 3), feartint(l, 4), ramp, 24), feartint(l, 1),
+                          feartint(l, 2));
+        } else if (op == "outline") {
+            // Rims over panels of the background: a light edge, clear inside.
+            int n = feartint(l, 1), k = feartint(l, 2), x = feartint(l, 3), y = feartint(l, 4), w = feartint(l, 5),
+                h = feartint(l, 6), step = feartint(l, 7);
+            for (int i = 0; i < k; i++) {
+                FEARTCANVAS c(w, h, FEART_CLEAR);
+                c.rect(0, 0, w, 1, ramp.at(44));
+                c.rect(0, 0, 1, h, ramp.at(44));
+                c.rect(0, h - 1, w, 1, ramp.at(4));
+                c.rect(w - 1, 0, 1, h, ramp.at(4));
+                shapes[n + i] = feartshape(n + i, c, x + i * step, y);
+            }
+        } else if (op == "frames") {
+            // Focus frames over rows: a gold rim, clear inside.
+            int n = feartint(l, 1), k = feartint(l, 2), x = feartint(l, 3), y = feartint(l, 4), w = feartint(l, 5),
+                h = feartint(l, 6), step = feartint(l, 7);
+            for (int i = 0; i < k; i++) {
+                FEARTCANVAS c(w, h, FEART_CLEAR);
+                for (int t = 0; t < 2; t++) {
+                    c.rect(t, t, w - 2 * t, 1, uint8_t(FEART_GOLD + 38));
+                    c.rect(t, h - 1 - t, w - 2 * t, 1, uint8_t(FEART_GOLD + 38));
+                    c.rect(t, t, 1, h - 2 * t, uint8_t(FEART_GOLD + 38));
+                    c.rect(w - 1 - t, t, 1, h - 2 * t, uint8_t(FEART_GOLD + 38));
+                }
+                shapes[n + i] = feartshape(n + i, c, x + i * step, y);
+            }
+        } else if (op == "bed") {
+            // A sunk bed painted into entry n (screen coordinates).
+            int n = feartint(l, 1);
+            if (!shapes.count(n))
+                throw std::runtime_error("screen art: bed on a missing entry " + std::to_string(n));
+            SHAPEDESC& d = shapes[n];
+            FEARTCANVAS c = feartpanel(feartint(l, 4), feartint(l, 5), ramp, 12, true);
+            for (int j = 0; j < c.height; j++)
+                for (int i = 0; i < c.width; i++) {
+                    int px = feartint(l, 2) - d.px + i, py = feartint(l, 3) - d.py + j;
+                    if (px >= 0 && py >= 0 && px < d.width && py < d.height)
+                        d.pixels[size_t(py * d.width + px)] = c.pixels[size_t(j * c.width + i)];
+                }
+        } else if (op == "base") {
+            // A sunk panel in the background (a strip or a list's bed).
+            feartunderlay(shapes[0], feartpanel(feartint(l, 3), feartint(l, 4), ramp, 12, true), feartint(l, 1),
+                          feartint(l, 2));
+        } else if (op == "selector") {
+            // A name between two arrows: idle in the background; n and n+2 lit
+            // towards the previous or the next arrow, n+1 and n+3 pressed.
+            int n = feartint(l, 1), x = feartint(l, 2), y = feartint(l, 3), w = feartint(l, 4), h = feartint(l, 5);
+            auto arrows = [&](FEARTCANVAS& c, int lit) {
+                for (int j = 0; j < 6; j++) {
+                    uint8_t left = lit == 0 ? uint8_t(FEART_GOLD + 38) : uint8_t(FEART_GREY + 56);
+                    uint8_t right = lit == 1 ? uint8_t(FEART_GOLD + 38) : uint8_t(FEART_GREY + 56);
+                    c.rect(6 + j, h / 2 - j, 1, 2 * j + 1, left);
+                    c.rect(w - 7 - j, h / 2 - j, 1, 2 * j + 1, right);
+                }
+            };
+            FEARTCANVAS idle = feartpanel(w, h, ramp, 26);
+            arrows(idle, -1);
+            feartunderlay(shapes[0], idle, x, y);
+            for (int side = 0; side < 2; side++) {
+                FEARTCANVAS lit = feartpanel(w, h, ramp, 40);
+                arrows(lit, side);
+                shapes[n + 2 * side] = feartshape(n + 2 * side, lit, x, y);
+                FEARTCANVAS pressed = feartpanel(w, h, ramp, 18, true);
+                arrows(pressed, side);
+                shapes[n + 2 * side + 1] = feartshape(n + 2 * side + 1, pressed, x, y);
+            }
+        } else if (op == "choice") {
+            // A framed picture: idle in the background, lit as entry n.
+            int n = feartint(l, 1), x = feartint(l, 2), y = feartint(l, 3), w = feartint(l, 4), h = feartint(l, 5);
+            FEARTCANVAS picture = feartpicture(l.words.at(6), w - 24, h - 24, ramp);
+            for (int lit = 0; lit < 2; lit++) {
+                FEARTCANVAS c = feartpanel(w, h, ramp, lit ? 44 : 26);
+                if (lit)
+                    for (int k = 0; k < 4; k++) {
+                        c.rect(k, k, w - 2 * k, 1, uint8_t(FEART_GOLD + 38));
+                        c.rect(k, h - 1 - k, w - 2 * k, 1, uint8_t(FEART_GOLD + 38));
+                        c.rect(k, k, 1, h - 2 * k, uint8_t(FEART_GOLD + 38));
+                        c.rect(w - 1 - k, k, 1, h - 2 * k, uint8_t(FEART_GOLD + 38));
+                    }
+                for (int j = 0; j < picture.height; j++)
+                    for (int i = 0; i < picture.width; i++) {
+                        uint8_t v = picture.pixels[size_t(j * picture.width + i)];
+                        if (v != FEART_CLEAR)
+                            c.put(12 + i, 12 + j, lit ? v : uint8_t(v));
+                    }
+                if (lit)
+                    shapes[n] = feartshape(n, c, x, y);
+                else
+                    feartunderlay(shapes[0], c, x, y);
             }
         } else if (op == "rowbuttons" || op == "rows") {
             int n = feartint(l, 1), k = feartint(l, 2), x = feartint(l, 3), y = feartint(l, 4), w = feartint(l, 5),
