@@ -443,6 +443,8 @@ void TRADESCREEN_addselectors()
 {
     // Each selector is two buttons, the halves of its shape: previous and next.
     static constexpr int32_t slots[4] = {40, 44, 50, 54};
+    // The idle look the name is written on (the art's spare entries beside each pair).
+    static constexpr int32_t idle[4] = {48, 49, 58, 59};
     for (int32_t k = 0; k < 4; k++) {
         SHAPE* lit[2] = {art(slots[k]), art(slots[k] + 2)};
         SHAPE* pressed[2] = {art(slots[k] + 1), art(slots[k] + 3)};
@@ -452,7 +454,7 @@ void TRADESCREEN_addselectors()
         for (int32_t half = 0; half < 2; half++) {
             const int32_t code = 37 + 2 * k + half;
             selectors[2 * k + half] =
-                FE_addhotspot(x + half * (w / 2), y, w / 2, h, -2, 0, -1, 0, nullptr, lit[half], pressed[half],
+                FE_addhotspot(x + half * (w / 2), y, w / 2, h, -2, 0, -1, 0, art(idle[k]), lit[half], pressed[half],
                               -2, -2, -2, -2, code, code, -1, nullptr, SHELL_font_begoth9, -2, -1, -1, 0);
         }
     }
@@ -524,8 +526,6 @@ void buildscreen(int32_t mode)
     drawnfocus[0] = drawnfocus[1] = -1;
     if (SHAPE* fg = art(110))
         FE_addshape(ID_FOREGROUND, shapeposx(fg), shapeposy(fg), fg, 1);
-    if (SHAPE* title = FEART_lxshapes[0])
-        FE_addshapeonce(ID_HEADINGS + 1, shapeposx(title), shapeposy(title), title, 1);
     FE_resethotspots(0x80, 0x81, 6);
     TRADESCREEN_addbuttons(mode);
     TRADESCREEN_addselectors();

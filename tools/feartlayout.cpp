@@ -32,8 +32,8 @@ namespace kova {
 //   underpanel <x> <y> <w> <h>            a raised panel painted into the background
 //   outline <n> <count> <x> <y> <w> <h> <step>  rims (clear inside) over such panels
 //   base <x> <y> <w> <h>                  a sunk panel painted into the background
-//   selector <n> <x> <y> <w> <h>          a name between two arrows (idle in the background;
-//                                         n, n+2 lit left or right, n+1, n+3 pressed)
+//   selector <n> <x> <y> <w> <h> [m]      a name between two arrows (idle in the background,
+//                                         and at m when given; n, n+2 lit left or right, n+1, n+3 pressed)
 //   choice <n> <x> <y> <w> <h> <kind>     a framed picture, idle in the background, lit at n
 //   picture <n> <x> <y> <w> <h> <kind>    kind: joystick, pad, trophy, pitch, ball, hall, open
 const char* FEART_layoutsource()
@@ -321,10 +321,10 @@ pair 28 470 440 70 28 base cross
 pair 30 550 440 70 28 base tick
 pair 32 510 114 84 20 base
 pair 34 510 266 84 20 base
-selector 40 20 140 180 24
-selector 44 20 170 180 24
-selector 50 20 292 180 24
-selector 54 20 322 180 24
+selector 40 20 140 180 24 48
+selector 44 20 170 180 24 49
+selector 50 20 292 180 24 58
+selector 54 20 322 180 24 59
 panel 61 0 0 150 8
 dialog 80
 panel 110 0 60 640 6

@@ -823,6 +823,12 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
             FEARTCANVAS idle = feartpanel(w, h, ramp, 26);
             arrows(idle, -1);
             feartunderlay(shapes[0], idle, x, y);
+            // The idle look as an entry too, when one is named: the screen
+            // writes the selector's name on it.
+            if (l.words.size() > 6) {
+                int m = feartint(l, 6);
+                shapes[m] = feartshape(m, idle, x, y);
+            }
             for (int side = 0; side < 2; side++) {
                 FEARTCANVAS lit = feartpanel(w, h, ramp, 40);
                 arrows(lit, side);
