@@ -98,12 +98,14 @@ for s in shots:
     assert len(set(b for r in rows[::16] for b in r)) > 8, s + " is blank"
 print("frames:", " ".join(names))
 PY
+# Every 2 s has sound and none clips (the first may still be the loading
+# screen's silence on a loaded machine).
 slices=$(sox "$accept/match.wav" -n stat 2>&1 | awk '/Length/ {print int($3 / 2)}')
 [ "$slices" -ge 2 ]
 for m in $(seq 0 $((slices - 1))); do
   sox "$accept/match.wav" -n trim $((m * 2)) 2 stat 2>&1 | awk -v m="$m" '
     /RMS     amplitude/ {rms = $3} /Maximum amplitude/ {hi = $3} /Minimum amplitude/ {lo = $3}
-    END {if (rms < 0.001 || hi >= 0.999 || lo <= -0.999) {print "slice " m ": rms " rms " peak " hi " " lo; exit 1}}'
+    END {if ((m > 0 && rms < 0.001) || hi >= 0.999 || lo <= -0.999) {print "slice " m ": rms " rms " peak " hi " " lo; exit 1}}'
 done
 # (Esc now and then: it leaves the start screen and the menus between periods.)
 for i in $(seq 1 300); do printf '+4000 key esc down\n+300 key esc up\n'; done > "$accept/esc.txt"
