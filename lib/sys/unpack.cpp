@@ -371,33 +371,70 @@ int decodesymbol(BITS& b, const HUFFTABLE& t)
     return -1;
 }
 
-// Each byte becomes the sum (mod 256) of itself and all before it. Sixteen
-// bytes at a time where the processor has the vector adds: the sums within a
-// block in four shifted adds, then the block before's last sum on every byte.
-void runningsum(uint8_t* d, size_t n)
-{
-    size_t i = 0;
-    uint8_t sum = 0;
+// Each byte becomes the sum (mod 256) of itself and all before it, once or
+// twice over. Sixteen bytes at a time where the processor has the vector
+// adds: the sums within a block in four shifted adds; the sums carried in
+// from the blocks before are kept apart, so that each block waits on one add.
+// Twice over, a block's second sums are its own sums of sums, plus (i + 1)
+// times the first carry at byte i, plus the second carry.
 #if defined(__SSE2__)
-    __m128i carry = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
-        v = _mm_add_epi8(v, carry);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
-        __m128i last = _mm_srli_si128(v, 15);
-        last = _mm_unpacklo_epi8(last, last);
-        last = _mm_unpacklo_epi16(last, last);
-        carry = _mm_shuffle_epi32(last, 0);
-    }
-    if (i > 0)
-        sum = d[i - 1];
+inline __m128i blocksums(__m128i v)
+{
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+    return _mm_add_epi8(v, _mm_slli_si128(v, 8));
+}
+
+// The last byte on every byte.
+inline __m128i lastbyte(__m128i v)
+{
+    v = _mm_srli_si128(v, 15);
+    v = _mm_unpacklo_epi8(v, v);
+    v = _mm_unpacklo_epi16(v, v);
+    return _mm_shuffle_epi32(v, 0);
+}
 #endif
-    for (; i < n; ++i)
-        d[i] = sum = uint8_t(sum + d[i]);
+
+void runningsums(uint8_t* d, size_t n, int passes)
+{
+    if (passes <= 0)
+        return;
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i carry1 = _mm_setzero_si128(), carry2 = _mm_setzero_si128();
+    if (passes == 1) {
+        for (; i + 16 <= n; i += 16) {
+            __m128i p = blocksums(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(p, carry1));
+            carry1 = _mm_add_epi8(carry1, lastbyte(p));
+        }
+    } else {
+        const __m128i high = _mm_set1_epi8(char(0xF0));
+        for (; i + 16 <= n; i += 16) {
+            __m128i p = blocksums(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)));
+            __m128i pp = blocksums(p);
+            __m128i steps = blocksums(carry1); // (i + 1) x the first carry
+            __m128i v = _mm_add_epi8(_mm_add_epi8(pp, steps), carry2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+            // Sixteen times the first carry: each byte shifted by four.
+            carry2 = _mm_add_epi8(_mm_add_epi8(carry2, lastbyte(pp)), _mm_and_si128(_mm_slli_epi16(carry1, 4), high));
+            carry1 = _mm_add_epi8(carry1, lastbyte(p));
+        }
+    }
+    uint8_t sum1 = uint8_t(_mm_cvtsi128_si32(carry1)), sum2 = uint8_t(_mm_cvtsi128_si32(carry2));
+#else
+    uint8_t sum1 = 0, sum2 = 0;
+#endif
+    if (passes == 1) {
+        for (; i < n; ++i)
+            d[i] = sum1 = uint8_t(sum1 + d[i]);
+    } else {
+        for (; i < n; ++i) {
+            sum1 = uint8_t(sum1 + d[i]);
+            d[i] = sum2 = uint8_t(sum2 + sum1);
+        }
+    }
 }
 
 template <bool WRITE>
@@ -416,6 +453,56 @@ int32_t huff(DECODE& x)
     const bool apart = WRITE && (uintptr_t(x.d + x.size) <= uintptr_t(s) || uintptr_t(x.d) >= uintptr_t(s + x.n));
     size_t o = 0;
     for (;;) {
+        // Output clear of the input, far from both ends: the buffer topped up
+        // to at least 56 bits without a branch (bits past the count are the
+        // stream's own next bits, so topping up again ORs in the same ones),
+        // then four look-ups of at most 13 bits each.
+        if constexpr (WRITE) {
+            if (apart) {
+                constexpr int F = HUFFTABLE::FASTBITS;
+                uint64_t buffer = b.buffer;
+                int count = b.count;
+                size_t pos = b.pos;
+                while (pos + 8 <= x.n && o + 16 <= x.size) {
+                    uint64_t v = uint64_t(getbe32(s + pos)) << 32 | getbe32(s + pos + 4);
+                    buffer |= v >> count;
+                    pos += size_t(63 - count) >> 3;
+                    count |= 56;
+                    uint32_t f0 = t.pair[size_t(buffer >> (64 - F))];
+                    if (!(f0 >> 24 & 3))
+                        break;
+                    buffer <<= f0 >> 26;
+                    count -= int(f0 >> 26);
+                    putle32(x.d + o, f0);
+                    o += f0 >> 24 & 3;
+                    uint32_t f1 = t.pair[size_t(buffer >> (64 - F))];
+                    if (!(f1 >> 24 & 3))
+                        break;
+                    buffer <<= f1 >> 26;
+                    count -= int(f1 >> 26);
+                    putle32(x.d + o, f1);
+                    o += f1 >> 24 & 3;
+                    uint32_t f2 = t.pair[size_t(buffer >> (64 - F))];
+                    if (!(f2 >> 24 & 3))
+                        break;
+                    buffer <<= f2 >> 26;
+                    count -= int(f2 >> 26);
+                    putle32(x.d + o, f2);
+                    o += f2 >> 24 & 3;
+                    uint32_t f3 = t.pair[size_t(buffer >> (64 - F))];
+                    if (!(f3 >> 24 & 3))
+                        break;
+                    buffer <<= f3 >> 26;
+                    count -= int(f3 >> 26);
+                    putle32(x.d + o, f3);
+                    o += f3 >> 24 & 3;
+                }
+                // The bits past the count are fetched again below.
+                b.buffer = buffer & ~(~uint64_t(0) >> count);
+                b.count = count;
+                b.pos = pos;
+            }
+        }
         // Plain bytes of short codes in registers, straight from the table,
         // while the input lasts; anything else one symbol at a time below.
         {
@@ -495,8 +582,7 @@ int32_t huff(DECODE& x)
     if (b.bad || o != x.size)
         return UNPACK_CORRUPT;
     if constexpr (WRITE)
-        for (int i = 0; i < passes; ++i)
-            runningsum(x.d, o);
+        runningsums(x.d, o, passes);
     return int32_t(o);
 }
 
