@@ -108,6 +108,7 @@ int32_t refpack(DECODE& x)
     size_t n = x.n;
     size_t pos = sizeoffset(s) + 3;
     size_t o = 0;
+    const bool apart = WRITE && (uintptr_t(x.d + x.size) <= uintptr_t(s) || uintptr_t(x.d) >= uintptr_t(s + n));
     for (;;) {
         if (pos >= n)
             return UNPACK_CORRUPT;
@@ -149,8 +150,19 @@ int32_t refpack(DECODE& x)
         if (lit) {
             if (pos + lit > n || o + lit > x.size)
                 return UNPACK_CORRUPT;
-            if constexpr (WRITE)
-                std::memmove(x.d + o, s + pos, lit); // in place the output trails the input
+            if constexpr (WRITE) {
+                // Sixteen bytes a step where both ends have the room and the
+                // output lies clear of the input (the bytes past the run are
+                // written again by what follows); in place the output trails
+                // the input, so one move.
+                size_t whole = (lit + 15) & ~size_t(15);
+                if (apart && pos + whole <= n && o + whole <= x.size) {
+                    for (size_t i = 0; i < lit; i += 16)
+                        std::memcpy(x.d + o + i, s + pos + i, 16);
+                } else {
+                    std::memmove(x.d + o, s + pos, lit);
+                }
+            }
             pos += lit;
             o += lit;
         }
@@ -166,7 +178,10 @@ int32_t refpack(DECODE& x)
                 // on output still to come, never on unread input; from eight
                 // back each piece reads only bytes already in place.
                 const uint8_t* spill = to + len + 8;
-                if (off >= 8 && o + len + 8 <= x.size && (spill <= s + pos || s + n <= x.d || x.d + x.size <= s)) {
+                if (off >= 16 && apart && o + len + 16 <= x.size) {
+                    for (size_t i = 0; i < len; i += 16)
+                        std::memcpy(to + i, from + i, 16);
+                } else if (off >= 8 && o + len + 8 <= x.size && (apart || spill <= s + pos)) {
                     for (size_t i = 0; i < len; i += 8)
                         std::memcpy(to + i, from + i, 8);
                 } else if (off >= len) {
