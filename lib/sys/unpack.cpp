@@ -285,9 +285,10 @@ struct HUFFTABLE {
     // and the length above it (0: a longer code).
     static constexpr int FASTBITS = 13;
     std::array<uint16_t, 1 << FASTBITS> fast{};
-    // The same bits as up to three plain bytes: the bytes (bits 0-23, first
-    // lowest), their count (bits 24-25, 0: none) and the bits used (from bit
-    // 26). The escape symbol never appears here.
+    // The same bits as up to three plain bytes: the bits used (bits 0-5,
+    // first so that shifting by the entry takes them as they stand), the
+    // count of bytes (bits 6-7, 0: none) and the bytes (from bit 8, first
+    // lowest). The escape symbol never appears here.
     std::array<uint32_t, 1 << FASTBITS> pair{};
 };
 
@@ -363,7 +364,7 @@ void pairtable(HUFFTABLE& t, uint32_t escape)
             used += lb;
             ++k;
         }
-        t.pair[i] = used << 26 | k << 24 | bytes;
+        t.pair[i] = bytes << 8 | k << 6 | used;
     }
 }
 
@@ -483,34 +484,34 @@ int32_t huff(DECODE& x)
                     buffer |= v >> count;
                     pos += size_t(63 - count) >> 3;
                     count |= 56;
-                    uint32_t f0 = t.pair[size_t(buffer >> (64 - F))];
-                    if (!(f0 >> 24 & 3))
+                    uint32_t f = t.pair[size_t(buffer >> (64 - F))];
+                    if (!(f & 0xC0))
                         break;
-                    buffer <<= f0 >> 26;
-                    count -= int(f0 >> 26);
-                    putle32(x.d + o, f0);
-                    o += f0 >> 24 & 3;
-                    uint32_t f1 = t.pair[size_t(buffer >> (64 - F))];
-                    if (!(f1 >> 24 & 3))
+                    buffer <<= f & 63;
+                    count -= int(f & 63);
+                    putle32(x.d + o, f >> 8);
+                    o += f >> 6 & 3;
+                    f = t.pair[size_t(buffer >> (64 - F))];
+                    if (!(f & 0xC0))
                         break;
-                    buffer <<= f1 >> 26;
-                    count -= int(f1 >> 26);
-                    putle32(x.d + o, f1);
-                    o += f1 >> 24 & 3;
-                    uint32_t f2 = t.pair[size_t(buffer >> (64 - F))];
-                    if (!(f2 >> 24 & 3))
+                    buffer <<= f & 63;
+                    count -= int(f & 63);
+                    putle32(x.d + o, f >> 8);
+                    o += f >> 6 & 3;
+                    f = t.pair[size_t(buffer >> (64 - F))];
+                    if (!(f & 0xC0))
                         break;
-                    buffer <<= f2 >> 26;
-                    count -= int(f2 >> 26);
-                    putle32(x.d + o, f2);
-                    o += f2 >> 24 & 3;
-                    uint32_t f3 = t.pair[size_t(buffer >> (64 - F))];
-                    if (!(f3 >> 24 & 3))
+                    buffer <<= f & 63;
+                    count -= int(f & 63);
+                    putle32(x.d + o, f >> 8);
+                    o += f >> 6 & 3;
+                    f = t.pair[size_t(buffer >> (64 - F))];
+                    if (!(f & 0xC0))
                         break;
-                    buffer <<= f3 >> 26;
-                    count -= int(f3 >> 26);
-                    putle32(x.d + o, f3);
-                    o += f3 >> 24 & 3;
+                    buffer <<= f & 63;
+                    count -= int(f & 63);
+                    putle32(x.d + o, f >> 8);
+                    o += f >> 6 & 3;
                 }
                 // The bits past the count are fetched again below.
                 b.buffer = buffer & ~(~uint64_t(0) >> count);
@@ -537,20 +538,20 @@ int32_t huff(DECODE& x)
                     count = valid;
                 }
                 uint32_t f = t.pair[size_t(buffer >> (64 - HUFFTABLE::FASTBITS))];
-                size_t k = (f >> 24) & 3;
+                size_t k = (f >> 6) & 3;
                 if (!k || k > x.size - o)
                     break;
-                buffer <<= f >> 26;
-                count -= int(f >> 26);
+                buffer <<= f & 63;
+                count -= int(f & 63);
                 if constexpr (WRITE) {
                     // Four bytes at once away from the end when the output
                     // lies clear of the input (those past the k decoded are
                     // written again by what follows).
                     if (apart && o + 4 <= x.size) {
-                        putle32(x.d + o, f);
+                        putle32(x.d + o, f >> 8);
                     } else {
                         for (size_t j = 0; j < k; j++)
-                            x.d[o + j] = uint8_t(f >> (8 * j));
+                            x.d[o + j] = uint8_t(f >> (8 * j + 8));
                     }
                 }
                 o += k;
