@@ -472,7 +472,10 @@ int32_t huff(DECODE& x)
         // Output clear of the input, far from both ends: the buffer topped up
         // to at least 56 bits without a branch (bits past the count are the
         // stream's own next bits, so topping up again ORs in the same ones),
-        // then four look-ups of at most 13 bits each.
+        // then four look-ups of at most 13 bits each. An escape with its run
+        // or plain byte is taken here too when all its bits are in the
+        // buffer; anything else (a longer code, the end, an error) is left,
+        // unread, to the paths below.
         if constexpr (WRITE) {
             if (apart) {
                 constexpr int F = HUFFTABLE::FASTBITS;
@@ -484,34 +487,47 @@ int32_t huff(DECODE& x)
                     buffer |= v >> count;
                     pos += size_t(63 - count) >> 3;
                     count |= 56;
-                    uint32_t f = t.pair[size_t(buffer >> (64 - F))];
-                    if (!(f & 0xC0))
+                    uint32_t f;
+                    for (int step = 0; step < 4; step++) {
+                        f = t.pair[size_t(buffer >> (64 - F))];
+                        if (!(f & 0xC0))
+                            goto other;
+                        buffer <<= f & 63;
+                        count -= int(f & 63);
+                        putle32(x.d + o, f >> 8);
+                        o += f >> 6 & 3;
+                    }
+                    continue;
+                other : {
+                    uint32_t e = t.fast[size_t(buffer >> (64 - F))];
+                    int used = int(e >> 8);
+                    if (!used || (e & 0xFF) != escape)
                         break;
-                    buffer <<= f & 63;
-                    count -= int(f & 63);
-                    putle32(x.d + o, f >> 8);
-                    o += f >> 6 & 3;
-                    f = t.pair[size_t(buffer >> (64 - F))];
-                    if (!(f & 0xC0))
+                    // The number after the escape: z zero bits, a one, z + 2
+                    // bits; then, for 4 (no run), a bit and perhaps a byte.
+                    uint64_t u = buffer << used;
+                    if (!u)
                         break;
-                    buffer <<= f & 63;
-                    count -= int(f & 63);
-                    putle32(x.d + o, f >> 8);
-                    o += f >> 6 & 3;
-                    f = t.pair[size_t(buffer >> (64 - F))];
-                    if (!(f & 0xC0))
+                    int z = __builtin_clzll(u);
+                    used += 2 * z + 3;
+                    if (z > 20 || used + 9 > count)
                         break;
-                    buffer <<= f & 63;
-                    count -= int(f & 63);
-                    putle32(x.d + o, f >> 8);
-                    o += f >> 6 & 3;
-                    f = t.pair[size_t(buffer >> (64 - F))];
-                    if (!(f & 0xC0))
-                        break;
-                    buffer <<= f & 63;
-                    count -= int(f & 63);
-                    putle32(x.d + o, f >> 8);
-                    o += f >> 6 & 3;
+                    uint32_t k = (uint32_t(1) << (z + 2)) + uint32_t((u << (z + 1)) >> (64 - (z + 2))) - 4;
+                    if (k > 0) {
+                        if (o == 0 || k > x.size - o)
+                            break;
+                        std::memset(x.d + o, x.d[o - 1], k);
+                        o += k;
+                    } else {
+                        uint64_t rest = buffer << used;
+                        if (rest >> 63)
+                            break; // the end
+                        x.d[o++] = uint8_t(rest >> 55);
+                        used += 9;
+                    }
+                    buffer <<= used;
+                    count -= used;
+                }
                 }
                 // The bits past the count are fetched again below.
                 b.buffer = buffer & ~(~uint64_t(0) >> count);
