@@ -516,7 +516,9 @@ int32_t huff(DECODE& x)
                     if (k > 0) {
                         if (o == 0 || k > x.size - o)
                             break;
-                        std::memset(x.d + o, x.d[o - 1], k);
+                        // Short runs as one store of sixteen (the room is
+                        // there; what lies past the run is written again).
+                        std::memset(x.d + o, x.d[o - 1], k <= 16 ? 16 : k);
                         o += k;
                     } else {
                         uint64_t rest = buffer << used;
