@@ -412,13 +412,15 @@ inline __m128i lastbyte(__m128i v)
 }
 #endif
 
-void runningsums(uint8_t* d, size_t n, int passes)
+// The sums go on from sum1 and sum2 (the last first and second sums before
+// d), which are left as they stand after d[n - 1].
+void runningsums(uint8_t* d, size_t n, int passes, uint8_t& sum1, uint8_t& sum2)
 {
     if (passes <= 0)
         return;
     size_t i = 0;
 #if defined(__SSE2__)
-    __m128i carry1 = _mm_setzero_si128(), carry2 = _mm_setzero_si128();
+    __m128i carry1 = _mm_set1_epi8(char(sum1)), carry2 = _mm_set1_epi8(char(sum2));
     if (passes == 1) {
         for (; i + 16 <= n; i += 16) {
             __m128i p = blocksums(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)));
@@ -438,9 +440,8 @@ void runningsums(uint8_t* d, size_t n, int passes)
             carry1 = _mm_add_epi8(carry1, lastbyte(p));
         }
     }
-    uint8_t sum1 = uint8_t(_mm_cvtsi128_si32(carry1)), sum2 = uint8_t(_mm_cvtsi128_si32(carry2));
-#else
-    uint8_t sum1 = 0, sum2 = 0;
+    sum1 = uint8_t(_mm_cvtsi128_si32(carry1));
+    sum2 = uint8_t(_mm_cvtsi128_si32(carry2));
 #endif
     if (passes == 1) {
         for (; i < n; ++i)
@@ -468,6 +469,12 @@ int32_t huff(DECODE& x)
     pairtable(t, escape);
     const bool apart = WRITE && (uintptr_t(x.d + x.size) <= uintptr_t(s) || uintptr_t(x.d) >= uintptr_t(s + x.n));
     size_t o = 0;
+    // The running sums follow the decoding a few kilobytes behind, while the
+    // bytes are still in the cache; a run reads the byte before it, so the
+    // last byte out is never summed until the end.
+    constexpr size_t SUMSTEP = 4096;
+    size_t summed = 0;
+    uint8_t sum1 = 0, sum2 = 0;
     for (;;) {
         // Output clear of the input, far from both ends: the buffer topped up
         // to at least 56 bits without a branch (bits past the count are the
@@ -496,6 +503,10 @@ int32_t huff(DECODE& x)
                         count -= int(f & 63);
                         putle32(x.d + o, f >> 8);
                         o += f >> 6 & 3;
+                    }
+                    if (passes && o - summed > SUMSTEP) {
+                        runningsums(x.d + summed, SUMSTEP, passes, sum1, sum2);
+                        summed += SUMSTEP;
                     }
                     continue;
                 other : {
@@ -616,7 +627,7 @@ int32_t huff(DECODE& x)
     if (b.bad || o != x.size)
         return UNPACK_CORRUPT;
     if constexpr (WRITE)
-        runningsums(x.d, o, passes);
+        runningsums(x.d + summed, o - summed, passes, sum1, sum2);
     return int32_t(o);
 }
 
