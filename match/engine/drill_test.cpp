@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "lib/sys/testabort.h"
-#include "match/engine/drill.h"
 #include "match/engine/ball.h"
-#include "match/engine/restart.h"
+#include "match/engine/drill.h"
 #include "match/engine/pad.h"
-#include "match/engine/tackle.h"
 #include "match/engine/referee.h"
+#include "match/engine/restart.h"
+#include "match/engine/tackle.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -204,6 +204,31 @@ TEST_F(Drill, PenaltyTimesOutAfterFiveSeconds)
     EXPECT_EQ(matchstats.score[1], 0);
 }
 
+// The practice clock step stands still while an attempt is judged: the
+// judged reason (which the panel shows) is not overwritten by the time-up
+// test, and the clock does not run on.
+TEST_F(Drill, JudgedAttemptKeepsItsReason)
+{
+    start(DRILL_CORNER, 0, 1, false);
+    DRILL_startattempt();
+    goalby(1);
+    ASSERT_EQ(drillstate.judging, 1);
+    ASSERT_EQ(drillstate.reason, 5);
+    matchstate.flags &= ~MS::walkin;
+    matchclock.clockflags &= ~(CLOCK_HELD | CLOCK_DEAD | CLOCK_ENDED);
+    matchclock.periodseconds = drillstate.timelimit + 1;
+    matchclock.secondticks = 59;
+    matchclock.steps = 2;
+    REF_updatepractice();
+    EXPECT_EQ(drillstate.reason, 5);
+    EXPECT_EQ(matchclock.periodseconds, drillstate.timelimit + 1);
+    EXPECT_EQ(matchstats.score[1], 1);
+    // Once the next attempt is under way the step runs again.
+    drillstate.judging = 0;
+    REF_updatepractice();
+    EXPECT_EQ(drillstate.reason, 8);
+}
+
 TEST_F(Drill, GoalKickHeldTooLong)
 {
     start(DRILL_GOALKICK, 1, 1, false);
@@ -391,7 +416,6 @@ TEST_F(Drill, SetPieceWithAHumanTaker)
     s = {};
 }
 
-
 // Drills in challenge mode, computer sides on both teams, run through the real
 // engine as the match session runs practice: each reaches its end. The goal
 // kicks need the keeper to walk to the ball again on every attempt.
@@ -401,9 +425,8 @@ TEST_F(Drill, ChallengesFinishThroughTheEngine)
         int32_t type, variant;
     };
     const CASE cases[] = {
-        {DRILL_CORNER, 0},   {DRILL_CORNER, 2},   {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0},
-        {DRILL_GOALKICK, 1}, {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 1},  {DRILL_THROWIN, 2},
-        {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0},
+        {DRILL_CORNER, 0},   {DRILL_CORNER, 2},  {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0}, {DRILL_GOALKICK, 1},
+        {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 1}, {DRILL_THROWIN, 2},  {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant);
