@@ -4,6 +4,7 @@
 
 #include "lib/sys/testabort.h"
 #include "match/engine/ball.h"
+#include "match/engine/control.h"
 #include "match/engine/drill.h"
 #include "match/engine/pad.h"
 #include "match/engine/referee.h"
@@ -229,6 +230,31 @@ TEST_F(Drill, JudgedAttemptKeepsItsReason)
     EXPECT_EQ(drillstate.reason, 8);
 }
 
+// The penalty drill is taken at the goal team 1 attacks, with either end
+// (the restart team is team 1, whose end the period start chose): computer
+// takers score some of their kicks.
+TEST_F(Drill, PenaltiesAreTakenAtTheGoalTeamOneAttacks)
+{
+    for (int32_t end : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "team 1 end " << end);
+        TESTHOST::start(3);
+        drillstate = {};
+        drillstate.challenge = 1;
+        DRILL_start(DRILL_PENALTY, 0, 1, 1);
+        matchteams[1].end = end, matchteams[0].end = end ^ 1;
+        DRILL_startattempt();
+        int32_t n = 0;
+        for (; n < 400 && referee.state != 0; ++n)
+            TESTHOST::tick();
+        const int32_t z = pitch.halflength - pitch.spotdistance;
+        EXPECT_EQ(ballstate.restartspot.z, end == 0 ? z : -z);
+        for (n = 0; n < 20000 && !drillstate.finished; ++n)
+            TESTHOST::tick();
+        EXPECT_EQ(drillstate.finished, 1);
+        EXPECT_GT(matchstats.score[1], 0) << "no kick went in";
+    }
+}
+
 TEST_F(Drill, GoalKickHeldTooLong)
 {
     start(DRILL_GOALKICK, 1, 1, false);
@@ -352,6 +378,35 @@ TEST_F(Drill, PracticeKindFourIsTheKickOffDrill)
     }
     matchsetup.gametype = GAME_FRIENDLY;
     EXPECT_EQ(REF_practicekind4(), 0);
+}
+
+// A human on the ball in the kick-off drill cannot charge a shot; in the
+// penalty drill, and outside practice, the same press starts the charge.
+TEST_F(Drill, NoChargeShotInTheKickOffDrill)
+{
+    struct CASE {
+        int32_t gametype, type, state;
+    } cases[] = {
+        {GAME_PRACTICE, DRILL_KICKOFF, 4}, {GAME_PRACTICE, DRILL_PENALTY, 52}, {GAME_FRIENDLY, DRILL_KICKOFF, 52}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "game type " << c.gametype << " drill " << c.type);
+        matchsetup.gametype = c.gametype;
+        drillstate.drilltype = c.type;
+        matchstate.phase = PHASE_INPLAY;
+        MATCHPLAYER* p = matchteams[1].players[1];
+        PADSLOT& pad = padslots[0];
+        pad = {};
+        pad.player = p;
+        p->pad = &pad;
+        PLAYER_setstate(p, 4, 0, 0);
+        p->flags |= PF::readsinput;
+        PLAYER_takepossession(p);
+        EXPECT_EQ(PLAYER_runbuttontable(p, CONTROL_pressed[CONTROL_ONBALL], 0x40), c.state == 52 ? 1 : 0);
+        EXPECT_EQ(p->state, c.state);
+        p->pad = nullptr;
+        pad = {};
+    }
+    matchsetup.gametype = GAME_PRACTICE;
 }
 
 // The practice set piece with a computer taker: the drill keeps the receiver,
