@@ -492,6 +492,28 @@ TEST_F(Drill, ChallengesFinishThroughTheEngine)
     }
 }
 
+// The drills the run above leaves out, each to its end within a bound: the
+// penalty variants (team 1 must score 10 kicks) and the slower ones. The
+// kick-off drills with more players end only after a few hundred thousand
+// ticks (goals are their only points); drillsweep plays them.
+TEST_F(Drill, MoreChallengesFinishThroughTheEngine)
+{
+    struct CASE {
+        int32_t type, variant, bound;
+    };
+    const CASE cases[] = {
+        {DRILL_CORNER, 1, 60000},  {DRILL_FREEKICK, 2, 60000},  {DRILL_PENALTY, 1, 60000},
+        {DRILL_PENALTY, 2, 60000}, {DRILL_FREEKICK, 0, 200000},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant);
+        TESTHOST::start(3);
+        drillstate = {};
+        EXPECT_TRUE(TESTHOST::practice(c.type, c.variant, 1, c.bound));
+        EXPECT_GE(drillstate.attempts, 10);
+    }
+}
+
 } // namespace
 
 } // namespace kova
