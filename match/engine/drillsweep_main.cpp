@@ -3,16 +3,18 @@
 // session runs practice, for many seeds: which reach their end, after how
 // many ticks and attempts. Commentary: whole matches with every speech slot
 // watched: cues outside 0-463, cues said again within their repeat gap or
-// outside their phase, and which cues were never said anywhere in the sweep. The exit status is 0 only when every
+// outside their phase, time remarks in added time, and which cues were never
+// said anywhere in the sweep. The exit status is 0 only when every
 // drill finished and no rule broke.
 //
 //   drillsweep [--seeds N] [--first S] [--drills] [--comm] [--halves M] [--bound TICKS] [--cues]
-//              [--trace TYPE:VARIANT]
+//              [--trace TYPE:VARIANT] [--ticks FROM:TO]
 //
 // Without --drills or --comm both parts run; --halves sets the half length
 // of the commentary matches in minutes (default 2); --cues lists every
 // cue with the number of times it was said; --trace prints every judged
-// attempt of one drill.
+// attempt of one drill; --ticks prints a line a step within a window of the
+// clock (for following a drill or a match that does not end).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +36,29 @@ struct OPTIONS {
     bool drills = false, comm = false, cues = false;
     bool trace = false; // every judged attempt of one drill
     int32_t tracetype = 0, tracevariant = 0;
+    int64_t tickfrom = -1, tickto = -1; // --ticks window
 };
 OPTIONS options;
+
+// One line a step while the clock is within the --ticks window: phase,
+// restart, referee, ball, owner and every player's state, place and target.
+void traceline()
+{
+    const uint32_t t = matchclock.ticks;
+    if (options.tickfrom < 0 || t < uint32_t(options.tickfrom) || t > uint32_t(options.tickto))
+        return;
+    const BALLSTATE& b = ballstate;
+    std::printf("t %u ph %d rs %d rt %d ref %d/%d ball %d,%d,%d v %d,%d out %d spot %d,%d own %d rcv %d", t,
+                matchstate.phase, matchstate.restart, matchstate.restartteam, referee.state, referee.step, b.pos.x,
+                b.pos.y, b.pos.z, b.vx, b.vz, b.outofplay, b.restartspot.x, b.restartspot.z,
+                matchstate.owner ? int32_t(matchstate.owner - matchplayers) : -1,
+                matchstate.spreceiver ? int32_t(matchstate.spreceiver - matchplayers) : -1);
+    for (const MATCHPLAYER& p : matchplayers)
+        if (p.team)
+            std::printf(" | %d:%d/%d %d,%d>%d,%d", int32_t(&p - matchplayers), p.state, p.statearg, p.mover.pos.x,
+                        p.mover.pos.z, p.mover.target.x, p.mover.target.z);
+    std::printf("\n");
+}
 
 // ---- Drills -------------------------------------------------------------
 
@@ -61,25 +84,7 @@ DRILLRUN rundrill(int32_t seed, int32_t type, int32_t variant, int32_t venue)
     int32_t judging = drillstate.judging;
     for (int32_t i = 0; i < options.bound && !drillstate.finished; ++i) {
         TESTHOST::tick();
-        if (options.trace && std::getenv("DRILLTICKS") &&
-            matchclock.ticks < uint32_t(std::atoi(std::getenv("DRILLTICKS"))))
-            std::printf(
-                "t %u ph %d rs %d ref %d/%d ball %d,%d,%d v %d,%d out %d own %d outpos %d,%d spot %d,%d aim %d,%d\n",
-                matchclock.ticks, matchstate.phase, matchstate.restart, referee.state, referee.step, ballstate.pos.x,
-                ballstate.pos.y, ballstate.pos.z, ballstate.vx, ballstate.vz, ballstate.outofplay,
-                matchstate.owner ? int32_t(matchstate.owner - matchplayers) : -1, ballstate.outpos.x,
-                ballstate.outpos.z, ballstate.restartspot.x, ballstate.restartspot.z, matchstate.aim.x,
-                matchstate.aim.z);
-        if (options.trace && std::getenv("DRILLTICKS") &&
-            matchclock.ticks < uint32_t(std::atoi(std::getenv("DRILLTICKS")))) {
-            std::printf("   rcv %d sptaker %d",
-                        matchstate.spreceiver ? int32_t(matchstate.spreceiver - matchplayers) : -1,
-                        matchstate.sptaker ? int32_t(matchstate.sptaker - matchplayers) : -1);
-            for (const MATCHPLAYER& p : matchplayers)
-                if (p.team && &p - matchplayers < 22 && (&p - matchplayers) % 11 < p.team->count)
-                    std::printf(" | %d:%d %d,%d", int32_t(&p - matchplayers), p.state, p.mover.pos.x, p.mover.pos.z);
-            std::printf("\n");
-        }
+        traceline();
         if (drillstate.judging && !judging) {
             r.reasons[drillstate.reason >= 0 && drillstate.reason <= 9 ? drillstate.reason : 0] += 1;
             if (options.trace)
@@ -175,6 +180,12 @@ void heard(int32_t slot, int32_t cue, bool gated)
             fault("cue " + std::to_string(cue) + " in phase " + std::to_string(commphase));
     }
     c.said += 1;
+    // The time chatter counts down to the end of normal time: never in added
+    // time.
+    static constexpr int32_t TIMECUES[6] = {113, 458, 460, 461, 462, 463};
+    for (int32_t t : TIMECUES)
+        if (cue == t && matchclock.periodseconds >= matchclock.periodlength)
+            fault("time remark " + std::to_string(cue) + " in added time");
     c.count += 1;
     c.lastsaid = now;
 }
@@ -228,6 +239,9 @@ int commentary()
     for (int32_t i = 0; i < options.seeds; ++i) {
         const TESTMATCHCONFIG c = commconfig(options.first + i);
         TESTHOST::configure(c);
+        // The sides' context flags (what a result means to them) turn too.
+        matchsetup.side[0].contextflags = uint8_t((c.seed * 7) & 31);
+        matchsetup.side[1].contextflags = uint8_t((c.seed * 11 + 3) & 31);
         TESTHOST::keepcalls = false;
         TESTHOST::startmatch(c);
         bindcommentary();
@@ -235,7 +249,7 @@ int commentary()
             q.count = 0, q.lastsaid = 0;
         bool ended = false;
         for (int32_t index = 0; index < 5; ++index) {
-            if (!TESTHOST::playperiod(index, [] {}))
+            if (!TESTHOST::playperiod(index, traceline))
                 break;
             if (matchclock.clockflags & CLOCK_DECIDED) {
                 ended = true;
@@ -243,7 +257,10 @@ int commentary()
             }
             ended = index == 4;
         }
-        hung += !ended;
+        if (!ended) {
+            hung += 1;
+            std::printf("seed %d HUNG in period %d at tick %u\n", c.seed, matchclock.periodindex, matchclock.ticks);
+        }
     }
     int32_t silent = 0;
     std::string never;
@@ -275,6 +292,7 @@ int commentary()
 int main(int argc, char** argv)
 {
     kova::OPTIONS& opt = kova::options;
+    long long from = 0, to = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -292,12 +310,14 @@ int main(int argc, char** argv)
             opt.comm = true;
         else if (a == "--trace" && more && std::sscanf(argv[++i], "%d:%d", &opt.tracetype, &opt.tracevariant) == 2)
             opt.trace = true;
+        else if (a == "--ticks" && more && std::sscanf(argv[++i], "%lld:%lld", &from, &to) == 2)
+            opt.tickfrom = from, opt.tickto = to;
         else if (a == "--cues")
             opt.cues = true;
         else {
             std::fprintf(stderr,
                          "usage: drillsweep [--seeds N] [--first S] [--drills] [--comm] [--halves M] "
-                         "[--bound TICKS] [--cues]\n");
+                         "[--bound TICKS] [--cues] [--trace TYPE:VARIANT] [--ticks FROM:TO]\n");
             return 2;
         }
     }
