@@ -113,20 +113,24 @@ KOVA_VIDEO=window KOVA_AUDIO=none KOVA_INPUT="$accept/esc.txt" KOVA_DISC="$PWD/b
   xvfb-run -a build/tools/matchhost type=3 level=2 seed=1 out="$accept/playoff" | tee "$accept/playoff.txt"
 grep -q "shoot-out" "$accept/playoff.txt"
 # Two processes on the serial link (TCP), a keyboard script on each, stop at
-# the same step with the same replay-frame digest at every step and the same
-# engine digest at the last.
+# the same step with the same engine and replay-frame digests at every step.
+# The answering player keeps changing cameras (F1-F8) and plays other keys:
+# what one machine views never feeds the match.
+for i in $(seq 1 150); do
+  printf '+400 key f%d down\n+100 key f%d up\n+300 key left down\n+600 key left up\n' $((i % 8 + 1)) $((i % 8 + 1))
+  printf '+50 key s down\n+80 key s up\n+300 key down down\n+300 key down up\n+50 key a down\n+80 key a up\n'
+done > "$accept/keys2.txt"
 port=$((20000 + RANDOM % 20000))
 (cd "$accept" && KOVA_INPUT=keys.txt KOVA_COM1="listen:127.0.0.1:$port" KOVA_VIDEO=headless KOVA_AUDIO=none \
   KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost serial=call keyboard=1 seed=5 steps=1500 events=0 \
   digests=master.log > master.txt) &
 master=$!
 sleep 1
-(cd "$accept" && KOVA_INPUT=keys.txt KOVA_COM1="connect:127.0.0.1:$port" KOVA_VIDEO=headless KOVA_AUDIO=none \
+(cd "$accept" && KOVA_INPUT=keys2.txt KOVA_COM1="connect:127.0.0.1:$port" KOVA_VIDEO=headless KOVA_AUDIO=none \
   KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost serial=answer keyboard=2 seed=5 steps=1500 events=0 \
   digests=answer.log > answer.txt)
 wait "$master"
-cmp <(cut -d' ' -f1,3 "$accept/master.log") <(cut -d' ' -f1,3 "$accept/answer.log")
-[ "$(tail -n 1 "$accept/master.log")" = "$(tail -n 1 "$accept/answer.log")" ]
+cmp "$accept/master.log" "$accept/answer.log"
 [ "$(wc -l < "$accept/master.log")" = 1500 ]
 # A keyboard match on the virtual clock with its input frames and commands
 # recorded, played back in a new process with other library and run-time
