@@ -44,6 +44,7 @@ uint8_t NET_matchtable[NET_TABLESIZE] = {};
 char NET_games[NET_GAMES][32] = {};
 int32_t NET_order[NET_GAMES] = {};
 int32_t NET_gamecount = 0;
+int32_t (*NET_textwidth)(const char* text, int32_t n) = textnpixels;
 
 namespace {
 
@@ -286,7 +287,7 @@ int32_t fitstart(const char* t, int32_t width, int32_t bytes)
 {
     int32_t n = 0, used = 0;
     while (t[n] && n < bytes) {
-        const int32_t w = textnpixels(t + n, 1);
+        const int32_t w = NET_textwidth(t + n, 1);
         if (used + w > width)
             break;
         used += w;
@@ -315,7 +316,8 @@ void scrolllog(char (*log)[NET_CHATLINESIZE])
 
 int32_t NET_wrapchat(const char* t, char (*log)[NET_CHATLINESIZE])
 {
-    FEFONT_set_font(SHELL_font_begoth9);
+    if (SHELL_font_begoth9)
+        FEFONT_set_font(SHELL_font_begoth9);
     int32_t lines = 0;
     bool first = true;
     while (*t || first) {
@@ -774,7 +776,7 @@ int32_t NET_hostscreen(int32_t)
                 code = 6;
             }
         }
-        if (code < 0 && quit) {
+        if (code < 0 && (quit || SHELL_quitrequest)) {
             SHELL_quitrequest = 1;
             code = 5;
         }
@@ -832,7 +834,7 @@ int32_t NET_joinscreen(int32_t)
             break;
         }
         frame();
-        if (quit) {
+        if (quit || SHELL_quitrequest) {
             SHELL_quitrequest = 1;
             code = 5;
         }
@@ -1104,6 +1106,7 @@ void NET_reset()
     std::memset(NET_marks, 0, sizeof NET_marks);
     std::memset(NET_matchtable, 0, sizeof NET_matchtable);
     std::memset(rowhasaddress, 0, sizeof rowhasaddress);
+    NET_textwidth = textnpixels;
     NET_lastjoinfailed = 0;
     NET_gamecount = 0;
     lastrefresh = 0;

@@ -55,6 +55,8 @@ void NET_takechatblock(char* input, const uint8_t* block, int32_t length);
 // Word-wraps a text into the log (first line 260 pixels wide, the others
 // "   " and 248 pixels) in the current font; the number of lines added.
 int32_t NET_wrapchat(const char* text, char (*log)[NET_CHATLINESIZE]);
+// The wrap's measure of n characters (the font's, by default).
+extern int32_t (*NET_textwidth)(const char* text, int32_t n);
 int32_t NET_chatinput(int32_t x, int32_t y, void* saved, int32_t* count, int32_t mode);
 // Sends "%s: %s" of the player name and the typed text without trailing blanks.
 int32_t NET_sendchat(const char* text);
