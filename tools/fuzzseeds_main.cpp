@@ -164,6 +164,11 @@ std::map<std::string, std::vector<BYTES>> seeds()
                            chat(5, 2, "A longer line of chat that has to wrap over more than one line of the log, "
                                       "and then some more words to fill the next one as well"),
                            chat(60, 0, std::string(300, 'W') + " end")};
+    // Lobby chat blocks: a line, a line that wraps, one long word, bytes of no width without an end.
+    s["netchat_fuzz"] = {text(std::string("Ann: hello", 11)),
+                         text("Bo: a longer line of chat that goes on past the end of the first line of the log "
+                              "and so wraps onto the next one"),
+                         text(std::string(300, 'W')), BYTES(1024, 0xB0)};
     s["instreadme_fuzz"] = {IART_readme(0), IART_readme(3), text("\x50" "A line\r\n\r\nAnother, longer line\tof text.\n")};
     return s;
 }
