@@ -374,6 +374,20 @@ int32_t SEASON_spreaddays(LEAGUE* league)
     return 0;
 }
 
+int32_t SEASON_buildcalendar(LEAGUE* league, const SEASONCALROW* row)
+{
+    SEASON_formrounds(league);
+    for (auto& month : SEASON_calendar)
+        for (SEASONDAY& day : month)
+            day = {-1, 0};
+    SEASON_week = 0;
+    SEASON_startmonth = row->month - 1;
+    SEASON_months = 1;
+    if (SEASON_filldays(row, league->nummatches) < 0 || SEASON_spreaddays(league) < 0)
+        return -1;
+    return 0;
+}
+
 int32_t SEASON_makeschedule(int32_t dbleague)
 {
     int32_t n = TEAMDB_leaguesize(dbleague);
@@ -398,14 +412,7 @@ int32_t SEASON_makeschedule(int32_t dbleague)
     LEAGUE_start(l);
     if (dbleague == 8 && n < 11)
         SEASON_doublematches(l);
-    SEASON_formrounds(l);
-    for (auto& month : SEASON_calendar)
-        for (SEASONDAY& day : month)
-            day = {-1, 0};
-    SEASON_week = 0;
-    SEASON_startmonth = row->month - 1;
-    SEASON_months = 1;
-    if (SEASON_filldays(row, l->nummatches) < 0 || SEASON_spreaddays(l) < 0) {
+    if (SEASON_buildcalendar(l, row) < 0) {
         seasonerror = "The season does not fit into its twelve months.";
         return -1;
     }

@@ -87,6 +87,9 @@ int32_t SEASON_load();
 int32_t SEASON_checkload(const uint8_t* record, int32_t size);
 
 // Schedule parts.
+// Rounds, the week draws and the spreading of crowded days: 0, or -1 when
+// the matches do not fit the twelve months.
+int32_t SEASON_buildcalendar(LEAGUE* league, const SEASONCALROW* row);
 void SEASON_formrounds(LEAGUE* league);
 void SEASON_drawweek(const SEASONCALROW* row, int32_t counts[7]);
 int32_t SEASON_filldays(const SEASONCALROW* row, int32_t nummatches);
