@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "competition/savegame.h"
 #include "competition/seasonscreens.h"
+#include "frontend/feart.h"
+#include "frontend/fehooks.h"
 #include "frontend/compsetup.h"
 #include "frontend/overlay.h"
 #include "frontend/shell.h"
@@ -63,7 +66,7 @@ int32_t defaultcompsetup(int32_t kind, int32_t* league, int32_t* count, int32_t*
 void defaultplaymatch() { shellhooks.SHELL_playmatch(); }
 int32_t defaulttradescreen(int32_t mode) { return shellhooks.TRADESCREEN_run(mode); }
 int32_t defaultloadsaved(int32_t filter) { return shellhooks.TOURN_loadsavedgame(filter); }
-int32_t defaultask(const char* text, int32_t answers) { return OVERLAY_ask(text, 0, answers > 1 ? 1 : 0); }
+int32_t defaultask(const char* text, int32_t first, int32_t second) { return OVERLAY_ask(text, first, second); }
 int32_t defaultpicker(char* name, int32_t mode, int32_t filter) { return OVERLAY_savedgamepicker(name, mode, filter); }
 
 // A points table of the played matches (up to current).
@@ -113,7 +116,7 @@ void seasonannounce(int32_t slot, int32_t text)
     const char* name = TEAMDB_teamname(LEAGUE_teamindex(SEASON_league, slot), nullptr, -1);
     const char* t = LANG_text(text);
     std::snprintf(line, sizeof line, "%s %s", name ? name : "", t ? t : "");
-    seasonhooks.OVERLAY_ask(line, 1);
+    seasonhooks.OVERLAY_ask(line, 1, 0);
 }
 
 // A slot is human when it carries a focus number.
@@ -729,10 +732,314 @@ void SEASON_reset()
 
 namespace kova {
 
-int32_t SEASON_hub(int32_t) { return 0; }
-int32_t SEASON_save() { return -1; }
-int32_t SEASON_load() { return -1; }
-int32_t SEASON_checkload(const uint8_t*, int32_t) { return -1; }
-int32_t SEASON_run() { return 0; }
+// ---- Saving and loading ----
 
+int32_t SEASON_save()
+{
+    LEAGUE* l = SEASON_league;
+    if (!l)
+        return -1;
+    char name[SAVE_NAMESIZE + 1] = {};
+    int32_t slot = seasonhooks.OVERLAY_savedgamepicker(name, 0, SAVE_SEASON);
+    if (slot < 0)
+        return -1;
+    if (!SAVE_begin("SVSE")) {
+        seasonhooks.OVERLAY_ask(LANG_text(SAVE_TEXTWRITEFAIL), 0, 1);
+        return -1;
+    }
+    SAVE_put(name, SAVE_NAMESIZE);
+    SAVE_put32(SEASON_dbleague);
+    SAVE_put32(SEASON_numhumans);
+    for (int32_t h : SEASON_humans)
+        SAVE_put32(h);
+    SAVE_put8(l->numteams);
+    SAVE_putleague(l);
+    SAVE_putlists(l, SEASON_stats, LEAGUE_playlist);
+    SAVE_put32(SEASON_nextday);
+    SAVE_put32(SEASON_nextmonth);
+    SAVE_put32(SEASON_selday);
+    SAVE_put32(SEASON_selmonth);
+    SAVE_put32(0);
+    for (const auto& month : SEASON_calendar)
+        for (const SEASONDAY& day : month) {
+            SAVE_put32(day.first);
+            SAVE_put8(day.count);
+        }
+    SAVE_put(SEASON_hopesgone, SEASON_MAXTEAMS);
+    SAVE_put32(SEASON_decided);
+    SAVE_put32(SEASON_startmonth);
+    SAVE_put32(SEASON_months);
+    SAVE_puttransfers();
+    SAVE_put32(INOUT_indoor);
+    // The unsaved flag clears only once the file is written.
+    return SAVE_finish(slot, &SEASON_unsaved);
+}
+
+int32_t SEASON_load()
+{
+    // The slot loader has checked the whole file before it was kept.
+    SHELL_resumetype = -1;
+    SEASON_unsaved = 0;
+    SEASON_league = nullptr;
+    SAVE_get(nullptr, SAVE_HEADERSIZE);
+    SEASON_dbleague = SAVE_get32();
+    SEASON_numhumans = SAVE_get32();
+    for (int32_t& h : SEASON_humans)
+        h = SAVE_get32();
+    int32_t n = SAVE_get8();
+    LEAGUE* l = LEAGUE_create(LEAGUE_SEASON, n, 0);
+    SEASON_stats = LEAGUE_clearstats(n);
+    SAVE_getleague(l);
+    SAVE_getlists(l, SEASON_stats, LEAGUE_playlist);
+    SEASON_nextday = SAVE_get32();
+    SEASON_nextmonth = SAVE_get32();
+    SEASON_selday = SAVE_get32();
+    SEASON_selmonth = SAVE_get32();
+    SAVE_get32();
+    for (auto& month : SEASON_calendar)
+        for (SEASONDAY& day : month) {
+            day.first = SAVE_get32();
+            day.count = uint8_t(SAVE_get8());
+        }
+    SAVE_get(SEASON_hopesgone, SEASON_MAXTEAMS);
+    SEASON_decided = SAVE_get32();
+    SEASON_startmonth = SAVE_get32();
+    SEASON_months = SAVE_get32();
+    SAVE_gettransfers();
+    INOUT_indoor = SAVE_get32();
+    SAVE_close();
+    SEASON_league = l;
+    SEASON_selday = -SEASON_selday;
+    return 0;
+}
+
+// ---- The hub's actions ----
+
+namespace {
+
+void seasonselectnext()
+{
+    SEASON_findnextplay();
+    SEASON_selday = SEASON_nextday;
+    SEASON_selmonth = SEASON_nextmonth;
+}
+
+// The match of the next flagged match set up, stake bits and all.
+void seasonsetupmatch()
+{
+    LEAGUE* l = SEASON_league;
+    OPTIONS_beginmatch(GAME_SEASON);
+    SEASON_selday = -SEASON_selday;
+    LEAGUEMATCH* next = nullptr;
+    LEAGUE_peeknextmatch(l, &next);
+    int32_t slots[2] = {next ? next->home : -1, next ? next->away : -1};
+    SEASON_setmatchstandings(l, slots[0], slots[1], 0);
+    for (int32_t side = 0; side < 2; side++) {
+        MATCHSETUP_setstake1(side, SEASON_losscosts(slots[side], 0));
+        MATCHSETUP_setstake3(side, SEASON_wincloses(slots[side], 0));
+        MATCHSETUP_setstake0(side, SEASON_losscosts(slots[side], 1));
+        MATCHSETUP_setstake2(side, SEASON_wincloses(slots[side], 1));
+    }
+    int32_t home = LEAGUE_teamindex(l, slots[0]), away = LEAGUE_teamindex(l, slots[1]);
+    MATCHSETUP_setupteams(SEASON_dbleague, TEAMDB_teamslot(SEASON_dbleague, home), SEASON_dbleague,
+                          TEAMDB_teamslot(SEASON_dbleague, away), INOUT_indoor);
+    LEAGUE_markunavailable(l, home, away);
+}
+
+// 1 when the user lets the unsaved changes go.
+int32_t seasonmayleave()
+{
+    if (!SEASON_unsaved)
+        return 1;
+    return seasonhooks.OVERLAY_ask(LANG_text(114), 1, 1) == 1;
+}
+
+} // namespace
+
+void SEASON_hubenter(int32_t cameback)
+{
+    (void)cameback;
+    if (SEASON_selday < 0)
+        SEASON_selday = -SEASON_selday;
+    else
+        seasonselectnext();
+    if (!bookinghooks.playedtoend())
+        SEASON_returning = 0;
+    if (SEASON_returning) {
+        SEASON_checkhopes(1);
+        SEASON_recordmatch(SEASON_league, SEASON_stats);
+        SEASON_checkhopes(0);
+        int32_t r = SEASON_lastresult();
+        if ((r == 0 && MATCHSETUP_getstake3(0)) || (r == 1 && MATCHSETUP_getstake3(1)))
+            SEASON_decided = 1;
+        SEASON_checkchampion();
+        SEASON_returning = 0;
+        seasonselectnext();
+    }
+}
+
+int32_t SEASON_hubaction(int32_t code)
+{
+    LEAGUE* l = SEASON_league;
+    switch (code) {
+    case 0:
+        seasonselectnext();
+        return -1;
+    case 1:
+    case 2:
+        if (code == 1 && SEASON_selmonth < SEASON_months - 1)
+            SEASON_selmonth++;
+        else if (code == 2 && SEASON_selmonth > 0)
+            SEASON_selmonth--;
+        SEASON_selday = SEASON_firstmatchday(SEASON_selmonth);
+        return -1;
+    case 3:
+    case 4:
+        if (!l || seasonfinished(l))
+            return -1;
+        SEASON_playon(code == 3);
+        if (code == 3) {
+            SEASON_checkhopes(1);
+            SEASON_checkchampion();
+            seasonselectnext();
+            return -1;
+        }
+        SEASON_checkhopes(1);
+        SEASON_checkchampion();
+        SEASON_findnextplay();
+        if (seasonfinished(l) || SEASON_nextstate() != 0) {
+            seasonselectnext();
+            return -1;
+        }
+        seasonsetupmatch();
+        return 7;
+    case 5:
+    case 6:
+        if (!seasonmayleave())
+            return -1;
+        return code == 5 ? 0 : 2;
+    case 7:
+        SEASON_save();
+        return -1;
+    case 8:
+        if (seasonhooks.TOURN_loadsavedgame(SAVE_SEASON) >= 0 && SHELL_resumetype == SAVE_SEASON) {
+            if (seasonmayleave())
+                return 3;
+            SAVE_close();
+            SHELL_resumetype = -1;
+        }
+        return -1;
+    case 9:
+    case 10:
+    case 11:
+        SEASON_selday = -SEASON_selday;
+        return code - 5;
+    case 22:
+        if (SEASON_dbleague == 4)
+            return -1;
+        TRADESCREEN_competition = SEASON_dbleague;
+        LEAGUE_snapshotsquads(l);
+        seasonhooks.TRADESCREEN_run(1);
+        LEAGUE_followsquads(l, SEASON_stats);
+        SEASON_selday = -SEASON_selday;
+        return 3;
+    default:
+        if (code >= 12 && code <= 19 && l) {
+            int32_t row = code - 12;
+            int32_t mo = SEASON_selmonth, d = SEASON_selday - 1;
+            if (mo < 0 || mo >= SEASON_MONTHS || d < 0 || d >= SEASON_DAYS)
+                return -1;
+            const SEASONDAY& day = SEASON_calendar[mo][d];
+            if (row >= day.count)
+                return -1;
+            int32_t m = day.first + row;
+            if (m > l->current && m < l->nummatches) {
+                LEAGUE_playlist[m] = LEAGUE_playlist[m] ? 0 : 1;
+                SEASON_unsaved = 1;
+            }
+        }
+        return -1;
+    }
+}
+
+// ---- The controller ----
+
+int32_t SEASON_run()
+{
+    SEASON_returning = 0;
+    int32_t state = 1, cameback = 0;
+    for (;;) {
+        if (SHELL_resumetype == SAVE_SEASON) {
+            SEASON_load();
+            state = 3;
+            cameback = 0;
+        } else if (SHELL_resumetype != -1) {
+            return 0;
+        }
+        if (SHELL_quitrequest)
+            state = 0;
+        switch (state) {
+        case 0:
+            FEART_free(9);
+            SEASON_league = nullptr;
+            return 0;
+        case 1:
+        case 2: {
+            SEASON_unsaved = 0;
+            FEART_free(9);
+            SEASON_league = nullptr;
+            int32_t r = seasonhooks.COMPSETUP_run(COMPSETUP_SEASON, &SEASON_dbleague, &SEASON_numhumans,
+                                                  SEASON_humans, state == 1 ? 0 : 1);
+            if (r != 1)
+                state = 0;
+            else
+                state = 3, cameback = 0;
+            break;
+        }
+        case 3:
+            if (!SEASON_league) {
+                SEASON_selday = 1;
+                if (SEASON_makeschedule(SEASON_dbleague) < 0) {
+                    seasonhooks.OVERLAY_ask(SEASON_scheduleerror(), 1, 0);
+                    state = 2;
+                    break;
+                }
+            }
+            state = seasonhooks.SEASON_hub ? seasonhooks.SEASON_hub(cameback) : SEASON_hub(cameback);
+            cameback = 0;
+            break;
+        case 4:
+            SEASON_standingsscreen(SEASON_league);
+            state = 3, cameback = 1;
+            break;
+        case 5:
+            SEASON_statsscreen(SEASON_league, SEASON_stats);
+            state = 3, cameback = 1;
+            break;
+        case 6:
+            SEASON_resultsscreen(SEASON_league);
+            state = 3, cameback = 2;
+            break;
+        case 7:
+            FEART_free(9);
+            matchsetup.gametype = GAME_SEASON;
+            seasonhooks.SHELL_playmatch();
+            SEASON_returning = 1;
+            state = 3, cameback = 0;
+            break;
+        default:
+            state = 0;
+            break;
+        }
+    }
+}
+
+} // namespace kova
+
+namespace kova {
+int32_t SEASON_hub(int32_t cameback)
+{
+    SEASON_hubenter(cameback);
+    return 0;
+}
 } // namespace kova

@@ -63,8 +63,8 @@ struct SEASONHOOKS {
     void (*SHELL_playmatch)();
     int32_t (*TRADESCREEN_run)(int32_t mode);
     int32_t (*TOURN_loadsavedgame)(int32_t filter);
-    // The message pop-up: shows a text, returns the answer (0 yes).
-    int32_t (*OVERLAY_ask)(const char* text, int32_t answers);
+    // The message pop-up (1 the first answer, yes).
+    int32_t (*OVERLAY_ask)(const char* text, int32_t first, int32_t second);
     // The slot dialog: a slot 0-9 with its 20-byte name, or -1.
     int32_t (*OVERLAY_savedgamepicker)(char* name, int32_t mode, int32_t filter);
     // The hub's screen; null runs the default hub (season.cpp).
@@ -82,9 +82,10 @@ const char* SEASON_scheduleerror();
 int32_t SEASON_hub(int32_t cameback);
 int32_t SEASON_save();
 int32_t SEASON_load();
-// The whole season record of a loaded buffer (after tag and name) checked
-// before anything is cleared: 0 good, -1 refused.
-int32_t SEASON_checkload(const uint8_t* record, int32_t size);
+// The hub's entry (the selection, a returning match recorded) and one
+// button code's action: the controller's next state, or -1 to stay.
+void SEASON_hubenter(int32_t cameback);
+int32_t SEASON_hubaction(int32_t code);
 
 // Schedule parts.
 // Rounds, the week draws and the spreading of crowded days: 0, or -1 when

@@ -20,7 +20,7 @@ protected:
         LEAGUE_alloc();
         SEASON_reset();
         SEASON_resethooks();
-        seasonhooks.OVERLAY_ask = [](const char* text, int32_t) {
+        seasonhooks.OVERLAY_ask = [](const char* text, int32_t, int32_t) {
             asked.push_back(text);
             return 1;
         };
@@ -234,6 +234,224 @@ TEST_F(Season, WeekdaysAndMonthsFollowTheTwoYearTables)
     EXPECT_EQ(SEASON_monthname(0), 123);
     SEASON_selmonth = 5;
     EXPECT_EQ(SEASON_currentmonth(), 0);
+}
+
+// ---- Standings ----
+
+struct SORTROW {
+    int32_t won, drawn, lost, goalsfor, awayfor, group;
+};
+
+TEST_F(Season, StandingsSortByPointsGoalsWinsAndAwayGoalsSwappingRowsWhole)
+{
+    struct CASE {
+        const char* what;
+        int32_t groupmode;
+        std::vector<SORTROW> rows;
+        std::vector<int32_t> order;
+    } cases[] = {
+        {"A 3, B 3, X 5", 0, {{1, 0, 0, 2, 1, 0}, {1, 0, 0, 2, 1, 0}, {1, 2, 0, 2, 1, 0}}, {2, 1, 0}},
+        {"fully level keep slot order", 0, {{1, 1, 1, 3, 1, 0}, {1, 1, 1, 3, 1, 0}}, {0, 1}},
+        {"away goals split", 0, {{1, 1, 1, 3, 1, 0}, {1, 1, 1, 3, 2, 0}}, {1, 0}},
+        {"goals for before wins", 0, {{2, 0, 1, 3, 0, 0}, {1, 3, 0, 5, 0, 0}}, {1, 0}},
+        {"wins before away goals", 0, {{1, 3, 0, 4, 4, 0}, {2, 0, 1, 4, 0, 0}}, {1, 0}},
+        {"lower group first", 1, {{3, 0, 0, 9, 0, 2}, {0, 0, 3, 0, 0, 1}, {1, 0, 2, 1, 0, 1}}, {2, 1, 0}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        LEAGUE* l = bare(int32_t(c.rows.size()));
+        ASSERT_EQ(SEASON_buildstandings(l, c.groupmode), int32_t(c.rows.size()));
+        // The rows were built from nothing played; give them the case's tallies.
+        for (int32_t i = 0; i < SEASON_standingcount; i++) {
+            STANDINGROW& r = SEASON_standings[i];
+            const SORTROW& v = c.rows[size_t(r.slot)];
+            r.overall = {v.won + v.drawn + v.lost, v.won, v.lost, v.drawn, v.goalsfor, 0};
+            r.away.goalsfor = v.awayfor;
+            r.group = v.group;
+        }
+        SEASON_sortstandings();
+        for (size_t i = 0; i < c.order.size(); i++)
+            EXPECT_EQ(SEASON_standings[i].slot, c.order[i]) << "row " << i;
+    }
+}
+
+// Three teams, two rounds: B-C, C-B, A-B, A-C, B-A, C-A.
+LEAGUE* threeteams(int32_t current, const int32_t (*scores)[2])
+{
+    LEAGUE* l = LEAGUE_create(LEAGUE_SEASON, 3, 0);
+    for (int32_t i = 0; i < 3; i++)
+        l->teams[i] = uint32_t(i);
+    const int32_t pairs[6][2] = {{1, 2}, {2, 1}, {0, 1}, {0, 2}, {1, 0}, {2, 0}};
+    for (int32_t m = 0; m < 6; m++) {
+        l->matches[m] = {};
+        l->matches[m].home = uint16_t(pairs[m][0]);
+        l->matches[m].away = uint16_t(pairs[m][1]);
+        if (m <= current) {
+            l->matches[m].homescore = uint16_t(scores[m][0]);
+            l->matches[m].awayscore = uint16_t(scores[m][1]);
+        }
+    }
+    l->current = int16_t(current);
+    l->state = 1;
+    return l;
+}
+
+TEST_F(Season, ResultsGridRunsAndMatchInfo)
+{
+    const int32_t scores[4][2] = {{1, 0}, {0, 1}, {0, 0}, {2, 0}};
+    LEAGUE* l = threeteams(3, scores);
+    std::vector<int32_t> grid(18);
+    SEASON_buildresults(l, grid.data());
+    auto cell = [&](int32_t h, int32_t a, int32_t side) { return grid[size_t(2 * (h * 3 + a) + side)]; };
+    for (int32_t i = 0; i < 3; i++)
+        EXPECT_EQ(cell(i, i, 0), -2);
+    EXPECT_EQ(cell(1, 2, 0), 1);
+    EXPECT_EQ(cell(2, 1, 1), 1);
+    EXPECT_EQ(cell(0, 2, 0), 2);
+    EXPECT_EQ(cell(1, 0, 0), -1); // B-A not yet played
+    EXPECT_EQ(cell(1, 0, 1), -1);
+    int32_t h, a, hg, ag;
+    SEASON_matchinfo(l, 4, &h, &a, &hg, &ag, 0);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(hg, -1);
+    ASSERT_EQ(SEASON_buildstandings(l, 0), 3);
+    // B won twice then drew: the run is one draw. A drew then won.
+    const STANDINGROW& top = SEASON_standings[0];
+    EXPECT_EQ(top.slot, 1);
+    EXPECT_EQ(top.overall.played, 3);
+    EXPECT_EQ(top.rundrawn, 1);
+    EXPECT_EQ(top.runwon, 0);
+    EXPECT_EQ(top.away.goalsfor, 1);
+    const STANDINGROW& second = SEASON_standings[1];
+    EXPECT_EQ(second.slot, 0);
+    EXPECT_EQ(second.runwon, 1);
+    EXPECT_EQ(SEASON_rowpoints(l, &second), 4);
+}
+
+TEST_F(Season, TitleRaceLossCostsAndWinCloses)
+{
+    // After four matches: A 4, B 7, C 0; left: B-A, C-A.
+    const int32_t scores[4][2] = {{1, 0}, {0, 1}, {0, 0}, {2, 0}};
+    LEAGUE* l = threeteams(3, scores);
+    l->teams[0] |= 1u << 12;
+    l->teams[1] |= 2u << 12;
+    SEASON_league = l;
+    struct CASE {
+        int32_t slot, draw, losscosts, wincloses;
+    } cases[] = {
+        {0, 0, 1, 0}, // A losing to B leaves B out of reach; winning only draws level
+        {0, 1, 0, 0},
+        {1, 0, 0, 1}, // B winning at A wins the title
+        {1, 1, 0, 0},
+        {2, 0, 0, 0}, // a computer team has no stakes
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot << " draw " << c.draw);
+        EXPECT_EQ(SEASON_losscosts(c.slot, c.draw), c.losscosts);
+        EXPECT_EQ(SEASON_wincloses(c.slot, c.draw), c.wincloses);
+    }
+    SEASON_hopesgone[0] = 1;
+    EXPECT_EQ(SEASON_losscosts(0, 0), 0);
+    SEASON_decided = 1;
+    EXPECT_EQ(SEASON_wincloses(1, 0), 0);
+}
+
+TEST_F(Season, HopesAndChampionAreAnnouncedOnce)
+{
+    // A (human) 0 points with two left; B 9 with none... B 7 after four.
+    const int32_t scores[5][2] = {{1, 0}, {0, 1}, {0, 1}, {0, 2}, {3, 0}};
+    LEAGUE* l = threeteams(4, scores);
+    l->teams[0] |= 1u << 12;
+    SEASON_league = l;
+    // A: 0 points and one left (3 at most); B 12; C 3.
+    SEASON_checkhopes(1);
+    SEASON_checkhopes(1);
+    EXPECT_EQ(SEASON_hopesgone[0], 1);
+    SEASON_checkchampion(); // B out of reach of all
+    SEASON_checkchampion();
+    EXPECT_EQ(SEASON_decided, 1);
+    ASSERT_EQ(asked.size(), 2u);
+}
+
+class SeasonPlay : public Season {
+protected:
+    // A fresh season of a database league with the first team human.
+    void start(int32_t league, uint32_t seed)
+    {
+        LEAGUE_seedrand15(seed);
+        SEASON_dbleague = league;
+        SEASON_numhumans = 1;
+        SEASON_humans[0] = TEAMDB_leagueteam(league, 0);
+        ASSERT_EQ(SEASON_makeschedule(league), 0);
+        SEASON_selday = 1;
+        SEASON_hubenter(0);
+    }
+    std::vector<uint16_t> scores() const
+    {
+        std::vector<uint16_t> v;
+        for (int32_t m = 0; m < SEASON_league->nummatches; m++) {
+            v.push_back(SEASON_league->matches[m].homescore);
+            v.push_back(SEASON_league->matches[m].awayscore);
+        }
+        return v;
+    }
+};
+
+TEST_F(SeasonPlay, PlayOnWithFlagsClearedReachesTheChampion)
+{
+    TEAMTEST_NEEDDISC();
+    start(7, 3);
+    int32_t flagged = 0;
+    for (int32_t m = 0; m < SEASON_league->nummatches; m++)
+        flagged += LEAGUE_playlist[m];
+    EXPECT_EQ(flagged, 2 * (SEASON_league->numteams - 1));
+    // Every flag of the human team cleared through the day lists' rows.
+    for (int32_t m = 0; m < SEASON_league->nummatches; m++)
+        LEAGUE_playlist[m] = 0;
+    EXPECT_EQ(SEASON_hubaction(4), -1); // no human match left: nothing to set up
+    for (int32_t guard = 0; guard < 1000 && SEASON_league->current < SEASON_league->nummatches - 1; guard++)
+        SEASON_hubaction(3);
+    EXPECT_TRUE(LEAGUE_isfinished(SEASON_league));
+    EXPECT_EQ(SEASON_decided, 1);
+    int32_t champions = 0;
+    for (const std::string& text : asked)
+        champions += text.find(LANG_text(555)) != std::string::npos;
+    EXPECT_EQ(champions, 1);
+    SEASON_findnextplay();
+    EXPECT_EQ(SEASON_nextstate(), 2);
+    EXPECT_EQ(SEASON_hubaction(3), -1);
+}
+
+TEST_F(SeasonPlay, PlayUpToTheHumanMatchSetsTheMatchUp)
+{
+    TEAMTEST_NEEDDISC();
+    start(7, 11);
+    int32_t first = -1;
+    for (int32_t m = 0; m < SEASON_league->nummatches && first < 0; m++)
+        if (LEAGUE_playlist[m])
+            first = m;
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(SEASON_hubaction(4), 7);
+    EXPECT_EQ(SEASON_league->current, first - 1);
+    EXPECT_EQ(SEASON_unsaved, 1);
+    EXPECT_LT(SEASON_selday, 0); // the hub keeps its day
+    EXPECT_EQ(matchsetup.gametype, GAME_SEASON);
+    EXPECT_EQ(matchsetup.side[0].standings[1], SEASON_league->numteams);
+    // The match played: the hub records it on its next entry.
+    LEAGUE* l = SEASON_league;
+    SEASON_returning = 1;
+    SEASON_hubenter(0);
+    EXPECT_EQ(l->current, first);
+    EXPECT_EQ(SEASON_returning, 0);
+    EXPECT_GT(SEASON_selday, 0);
+    // A row toggles only a match still to come.
+    int32_t mo = SEASON_selmonth, d = SEASON_selday - 1;
+    const SEASONDAY& day = SEASON_calendar[mo][d];
+    ASSERT_GT(day.count, 0);
+    uint8_t before = LEAGUE_playlist[day.first];
+    SEASON_hubaction(12);
+    EXPECT_NE(LEAGUE_playlist[day.first], before);
+    EXPECT_EQ(SEASON_hubaction(19), -1); // an empty row past the day's matches
 }
 
 } // namespace

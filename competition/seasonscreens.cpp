@@ -83,6 +83,9 @@ int32_t SEASON_buildstandings(const LEAGUE* league, int32_t groupmode)
         n = 0;
     SEASON_standings = static_cast<STANDINGROW*>(
         reservememadrz("Standing Info", int32_t(sizeof(STANDINGROW)) * (n > 0 ? n : 1), 0));
+    if (!SEASON_standings)
+        return 0;
+    std::memset(static_cast<void*>(SEASON_standings), 0, sizeof(STANDINGROW) * size_t(n > 0 ? n : 1));
     SEASON_standingcount = n;
     SEASON_standingsleague = league;
     SEASON_standingsgroupmode = groupmode;
