@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <vector>
 
+#include "competition/savegame.h"
 #include "competition/seasonscreens.h"
+#include "frontend/fehooks.h"
+#include "frontend/overlay.h"
+#include "frontend/shell.h"
+#include "lib/sys/bytes.h"
 #include "services/teamtest.h"
 
 namespace kova {
@@ -452,6 +459,97 @@ TEST_F(SeasonPlay, PlayUpToTheHumanMatchSetsTheMatchUp)
     SEASON_hubaction(12);
     EXPECT_NE(LEAGUE_playlist[day.first], before);
     EXPECT_EQ(SEASON_hubaction(19), -1); // an empty row past the day's matches
+}
+
+TEST_F(SeasonPlay, SavedSeasonLoadsWithEveryFieldAndPlaysOnAsBefore)
+{
+    TEAMTEST_NEEDDISC();
+    ASSERT_EQ(TEAMDB_leaguesize(1), 20);
+    start(1, 7);
+    SEASON_playon(1);
+    SEASON_playon(1);
+    SEASON_hopesgone[3] = 1;
+    SEASON_selday = 9;
+    SEASON_selmonth = 2;
+    INOUT_indoor = 1;
+    seasonhooks.OVERLAY_savedgamepicker = [](char* name, int32_t, int32_t) {
+        std::strcpy(name, "Spring run");
+        return 3;
+    };
+    SEASON_unsaved = 1;
+    ASSERT_EQ(SEASON_save(), 0);
+    EXPECT_EQ(SEASON_unsaved, 0);
+    std::vector<uint8_t> file;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.path().filename() == "SGAME03.DAT")
+            file = get(std::filesystem::relative(entry.path(), dir).string());
+    ASSERT_GE(file.size(), 11241u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "SVSE");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + 4)), "Spring run");
+    EXPECT_EQ(file[120], 20);
+    // 11,241 bytes and the transfer data, whose length sits 8 bytes before
+    // the indoor flag and the trailer.
+    uint32_t length = getle32(file.data() + file.size() - 16);
+    EXPECT_EQ(file.size(), 11241u + length);
+    EXPECT_EQ(getle32(file.data() + file.size() - 12), 1u);
+
+    // The unbroken run, from the same generator seed.
+    const LEAGUE saved = *SEASON_league;
+    auto calendar = std::vector<SEASONDAY>(&SEASON_calendar[0][0], &SEASON_calendar[0][0] + 372);
+    std::vector<uint8_t> flags(LEAGUE_playlist, LEAGUE_playlist + saved.nummatches);
+    LEAGUE_seedrand15(99);
+    for (int32_t guard = 0; guard < 1000 && !LEAGUE_isfinished(SEASON_league); guard++)
+        SEASON_playon(1);
+    std::vector<uint16_t> unbroken = scores();
+
+    // Everything forgotten, then the slot loaded back.
+    SEASON_reset();
+    INOUT_indoor = 0;
+    ASSERT_NE(SAVE_load(3), nullptr);
+    SHELL_resumetype = 1;
+    ASSERT_EQ(SEASON_load(), 0);
+    EXPECT_EQ(SHELL_resumetype, -1);
+    ASSERT_NE(SEASON_league, nullptr);
+    EXPECT_EQ(SEASON_dbleague, 1);
+    EXPECT_EQ(SEASON_numhumans, 1);
+    EXPECT_EQ(SEASON_humans[0], TEAMDB_leagueteam(1, 0));
+    EXPECT_EQ(SEASON_league->current, saved.current);
+    EXPECT_EQ(SEASON_league->nummatches, saved.nummatches);
+    EXPECT_EQ(SEASON_league->numteams, 20);
+    EXPECT_EQ(SEASON_selday, -9);
+    EXPECT_EQ(SEASON_selmonth, 2);
+    EXPECT_EQ(SEASON_hopesgone[3], 1);
+    EXPECT_EQ(INOUT_indoor, 1);
+    for (int32_t k = 0; k < 372; k++) {
+        EXPECT_EQ((&SEASON_calendar[0][0])[k].first, calendar[size_t(k)].first);
+        EXPECT_EQ((&SEASON_calendar[0][0])[k].count, calendar[size_t(k)].count);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(LEAGUE_playlist, LEAGUE_playlist + saved.nummatches), flags);
+    LEAGUE_seedrand15(99);
+    for (int32_t guard = 0; guard < 1000 && !LEAGUE_isfinished(SEASON_league); guard++)
+        SEASON_playon(1);
+    EXPECT_EQ(scores(), unbroken);
+}
+
+TEST_F(SeasonPlay, AFailedWriteKeepsTheUnsavedFlagAndReportsIt)
+{
+    TEAMTEST_NEEDDISC();
+    start(7, 2);
+    seasonhooks.OVERLAY_savedgamepicker = [](char* name, int32_t, int32_t) {
+        std::strcpy(name, "x");
+        return 4;
+    };
+    // The disc fails every write: the old file stays, the flag too.
+    put("fedata/SGAME04.DAT", {'o', 'l', 'd'});
+    SEASON_unsaved = 1;
+    dos_injectfault(ENOSPC, 1000);
+    OVERLAY_open_flag = 1; // no screen here: the failure's message answers at once
+    int32_t result = SEASON_save();
+    OVERLAY_open_flag = 0;
+    dos_injectfault(0, 0);
+    EXPECT_EQ(get("fedata/SGAME04.DAT"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(SEASON_unsaved, 1);
 }
 
 } // namespace
