@@ -6,6 +6,18 @@
 #include "competition/savegame.h"
 #include "competition/seasonscreens.h"
 #include "frontend/feart.h"
+#include "frontend/fesprite.h"
+#include "frontend/hotspot.h"
+#include "game/audio/music.h"
+#include "game/audio/sfx.h"
+#include "lib/gfx/colour.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/window.h"
+#include "lib/gfx/zone.h"
+#include "lib/sys/mouse.h"
+#include "services/fefont.h"
+#include "services/fepal.h"
+#include "services/feui.h"
 #include "frontend/fehooks.h"
 #include "frontend/compsetup.h"
 #include "frontend/overlay.h"
@@ -1037,9 +1049,129 @@ int32_t SEASON_run()
 } // namespace kova
 
 namespace kova {
+namespace {
+
+void seasonhubdraw()
+{
+    SEASON_drawnextmatch();
+    SEASON_drawdaylist();
+    SEASON_drawcalendar();
+    const int32_t state = SEASON_nextstate();
+    for (int32_t i = 0; i < hotspots.count; i++) {
+        int32_t code = hotspots.spots[i].code;
+        if ((code == 3 || code == 4) && (state == 2 || (code == 4 && state == 1)))
+            FE_disablehotspot(i, 1);
+        else if (code == 3 || code == 4)
+            FE_enablehotspot(i);
+    }
+}
+
+void seasonhubbutton(int32_t x, int32_t y, int32_t w, int32_t code, int32_t text, int32_t hotkey)
+{
+    const char* label = text >= 0 ? LANG_text(text) : nullptr;
+    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, code, code, hotkey, label,
+                  SHELL_font_begoth11, x + 6, y + 4, -1, 0);
+}
+
+int32_t seasonhubfocus(int32_t code)
+{
+    SEASON_monthfocus(code);
+    return 0;
+}
+
+} // namespace
+
 int32_t SEASON_hub(int32_t cameback)
 {
+    if (cameback == 0) {
+        hiddenwindow();
+        clearwindow(getcolour(0xFF000000u));
+    }
+    FEUI_resetanims();
+    FEUI_placeanim(0, 0, 0);
+    FEUI_placeanim(1, 87, 0);
+    FEUI_placeanim(2, 0, 420);
+    FEUI_loadanim("feart\\league\\corner.pog", 0);
+    FEUI_loadanim("feart\\league\\banner.pog", 1);
+    FEUI_loadanim("feart\\dazude\\dazude.pog", 2);
+    FEART_load(9, 109, 4);
+    pageflip();
+    hiddenwindow();
+    const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
+    FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
+    FEDRAW_loadinversetable("seasinv.inv");
+    FEFONT_init_ctables();
+    FE_freesprites();
+    FE_showwindow(FEART_shapes[0]);
+    FE_resethotspots(0x80, 0x81, 6);
+    FE_setfocuscallback(seasonhubfocus);
+    seasonhubbutton(20, 388, 100, 4, 746, -1);
+    seasonhubbutton(125, 388, 100, 3, 961, -1);
+    seasonhubbutton(230, 388, 100, 0, 1077, -1);
+    seasonhubbutton(335, 388, 95, 9, 997, -1);
+    seasonhubbutton(435, 388, 95, 10, 1001, -1);
+    seasonhubbutton(535, 388, 95, 11, 851, -1);
+    seasonhubbutton(20, 60, 24, 2, -1, -1);
+    seasonhubbutton(156, 60, 24, 1, -1, -1);
+    seasonhubbutton(230, 440, 80, 7, 579, -1);
+    seasonhubbutton(315, 440, 80, 8, 717, -1);
+    if (SEASON_dbleague != 4)
+        seasonhubbutton(400, 440, 95, 22, 1090, -1);
+    seasonhubbutton(500, 440, 60, 6, -1, 27);
+    seasonhubbutton(565, 440, 60, 5, 810, -1);
+    for (int32_t row = 0; row < 8; row++)
+        FE_addhotspot(210, 108 + 28 * row, 410, 22, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 12 + row,
+                      12 + row, -1, nullptr, nullptr, 0, 0, -1, 0);
+    FE_addhotspot(40, 120, 140, 78, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 20, 20, -1, nullptr,
+                  nullptr, 0, 0, -1, 0);
+    FE_addtext(150, 30, 60, -1, -1, SHELL_font_begoth13, 0, "<", 0);
+    FE_addtext(151, 166, 60, -1, -1, SHELL_font_begoth13, 0, ">", 0);
     SEASON_hubenter(cameback);
-    return 0;
+    seasonhubdraw();
+    SHELL_resetmouse();
+    FE_addshape(0, mx, my, SHELL_cursorshape, 1);
+    FE_sethotspotfocus(0, 0);
+    FE_movesprites();
+    FE_drawsprites();
+    FEDRAW_fadein();
+    zonereset();
+    readmouse();
+    int32_t next = -1;
+    while (next < 0) {
+        AUDIO_servicestream();
+        FE_movesprites();
+        int32_t code = FE_runhotspots();
+        if (code == FE_QUITKEY) {
+            if (seasonhooks.OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
+                SHELL_quitrequest = 1;
+                next = 0;
+            }
+        } else if (code == FE_MODESKEY) {
+            OVERLAY_enhancedmodes();
+        } else if (code == 20) {
+            int32_t day = SEASON_daycellat(mx, my);
+            if (day > 0) {
+                SEASON_selday = day;
+                AUDIO_playsfx(43);
+            }
+            seasonhubdraw();
+        } else if (code >= 0) {
+            if (code >= 12 && code <= 19)
+                AUDIO_playsfx(43);
+            next = SEASON_hubaction(code);
+            if (next < 0)
+                seasonhubdraw();
+        }
+        FEUI_stepanims();
+        FEUI_drawanims();
+        FE_drawsprites();
+        zoneflip();
+        hiddenwindow();
+    }
+    FE_setfocuscallback(nullptr);
+    FEDRAW_fadeout();
+    FEUI_freeanims();
+    FE_freesprites();
+    return next;
 }
 } // namespace kova

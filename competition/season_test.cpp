@@ -552,5 +552,27 @@ TEST_F(SeasonPlay, AFailedWriteKeepsTheUnsavedFlagAndReportsIt)
     EXPECT_EQ(SEASON_unsaved, 1);
 }
 
+TEST_F(Season, CalendarCellsStartOnTheMonthsWeekday)
+{
+    SEASON_startmonth = 7; // August of the first year starts on a Thursday
+    SEASON_calendar[0][4] = {0, 3};
+    SEASON_selmonth = 0;
+    SEASON_selday = -10; // a kept selection counts by its size
+    SEASONCELL cells[SEASON_CELLS];
+    int32_t count = SEASON_calendarcells(0, cells);
+    ASSERT_EQ(count, 3 + 31);
+    EXPECT_EQ(cells[0].flags, SEASONCELL_EMPTY);
+    EXPECT_EQ(cells[3].day, 1);
+    EXPECT_EQ(cells[7].day, 5);
+    EXPECT_TRUE(cells[7].flags & SEASONCELL_MATCHES);
+    EXPECT_TRUE(cells[12].flags & SEASONCELL_SELECTED);
+    EXPECT_TRUE(cells[count - 1].flags & SEASONCELL_LAST);
+    EXPECT_EQ(SEASON_daycellat(cells[7].x + 3, cells[7].y + 2), 5);
+    EXPECT_EQ(SEASON_daycellat(cells[0].x + 1, cells[0].y + 1), -1);
+    EXPECT_EQ(SEASON_daycellat(0, 0), -1);
+    EXPECT_EQ(SEASON_firstmatchday(0), 5);
+    EXPECT_EQ(SEASON_firstmatchday(1), 1);
+}
+
 } // namespace
 } // namespace kova
