@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "competition/season.h"
 #include "competition/tourn.h"
 #include "frontend/shell.h"
 #include "lib/sys/bytes.h"
@@ -337,6 +338,37 @@ TEST_F(Saves, AHostileSlotLeavesTheRunningCompetitionAlone)
             EXPECT_EQ(SHELL_resumetype, 3);
             EXPECT_EQ(held(), SAVEWRITER_file(good)) << "the file stays in the buffer";
             SAVE_close();
+        }
+    }
+}
+
+int32_t pickslot5(char* name, int32_t, int32_t)
+{
+    std::strcpy(name, "Wet winter");
+    return 5;
+}
+
+// Seasons the season mode saves pass the slot check, every league that
+// schedules, fresh and part-played.
+TEST_F(Saves, SavedSeasonsOfEveryLeaguePassTheSlotCheck)
+{
+    TEAMTEST_NEEDDISC();
+    ASSERT_EQ(TEAMDB_open(), 0);
+    TRADE_init();
+    SEASON_resethooks();
+    seasonhooks.OVERLAY_savedgamepicker = pickslot5;
+    SAVELIMITS limits = SAVE_limits();
+    for (int32_t league = 0; league < 12; league++) {
+        SCOPED_TRACE(league);
+        SEASON_numhumans = 0;
+        if (SEASON_makeschedule(league) != 0)
+            continue;
+        for (int32_t played = 0; played < 2; played++) {
+            ASSERT_EQ(SEASON_save(), 0);
+            BYTES file = get("fedata/SGAME05.DAT");
+            EXPECT_EQ(SAVE_check(file.data(), int32_t(file.size()), limits), SAVE_SEASON);
+            for (int32_t m = 0; m < 30; m++)
+                SEASON_assignscorers(SEASON_league, SEASON_stats);
         }
     }
 }
