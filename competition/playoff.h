@@ -34,11 +34,11 @@ void PLAYOFF_playuntilhuman();
 // The winner's slot of a finished bracket, else -1.
 int32_t PLAYOFF_champion(const LEAGUE* league);
 
-int32_t PLAYOFF_run();
-int32_t PLAYOFF_hub();
 void PLAYOFF_clearleague();
 LEAGUE* PLAYOFF_getleague();
 int32_t PLAYOFF_save();
+// The save into a slot with a name, past the slot dialog. 0 written.
+int32_t PLAYOFF_savetoslot(int32_t slot, const char* name);
 void PLAYOFF_load();
 
 // The play-off's calls into the league engine (start-up).

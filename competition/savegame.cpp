@@ -24,7 +24,7 @@ uint8_t* savebuffer;
 int32_t savecapacity; // bytes of a write buffer; 0 for a loaded file
 int32_t saveposition;
 
-void showtext(int32_t text)
+void asktext(int32_t text)
 {
     const char* t = LANG_text(text);
     OVERLAY_ask(t ? t : "", 0, 1);
@@ -54,6 +54,8 @@ bool makeroom(int32_t count)
 }
 
 bool putfailed; // an append that found no memory: the write is refused
+
+void showtext(int32_t text) { SAVE_showtext(text); }
 
 // ---- The check ----
 
@@ -281,6 +283,8 @@ void checkplayoff(CHECKREADER& r, const SAVELIMITS& limits)
 }
 
 } // namespace
+
+void (*SAVE_showtext)(int32_t text) = asktext;
 
 // ---- The buffer ----
 
@@ -609,6 +613,11 @@ int32_t TOURN_loadsavedgame(int32_t filter)
     int32_t slot = OVERLAY_savedgamepicker(name, 1, filter);
     if (slot < 0)
         return -1;
+    return SAVE_loadslot(slot, filter);
+}
+
+int32_t SAVE_loadslot(int32_t slot, int32_t filter)
+{
     void* file = SAVE_load(slot);
     int32_t kind = 0;
     if (file)

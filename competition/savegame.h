@@ -102,6 +102,15 @@ int32_t SAVE_check(const uint8_t* file, int32_t size, const SAVELIMITS& limits);
 
 // ---- The slot loader ----
 
+// Shows a language text in the message pop-up. Default: the overlay's
+// question with one answer; tests replace it.
+extern void (*SAVE_showtext)(int32_t text);
+
+// Steps after the slot dialog: the slot's file into the buffer and checked
+// whole against the kind filter (0 any). The slot with SHELL_resumetype set
+// to the file's kind, or -1 with text 314 shown and nothing changed.
+int32_t SAVE_loadslot(int32_t slot, int32_t filter);
+
 // The slot dialog in load mode for a kind filter (0 any); the chosen file
 // stays in the buffer for the mode's controller. The slot, or -1 (cancel,
 // or a missing or refused file: text 314, nothing changed).

@@ -40,8 +40,6 @@ int32_t TOURN_groupmatchcount();
 // Qualifiers taken from each group, and the best others, by tournament.
 int32_t TOURN_pergroup(int32_t tournament);
 int32_t TOURN_bestothers(int32_t tournament);
-// The group (0-5) of a team slot.
-int32_t TOURN_groupofslot(int32_t tournament, int32_t slot);
 
 void TOURN_makegroupfixtures(LEAGUE* league);
 void TOURN_setup(int32_t tournament);
@@ -53,12 +51,15 @@ int32_t TOURN_announcequalifiers(LEAGUE* league, int32_t tournament, const int32
 // Not 0 once every group match has been played.
 int32_t TOURN_stageover();
 
-int32_t TOURN_run();
-int32_t TOURN_hub(int32_t fresh);
-void TOURN_groupstandingsscreen(LEAGUE* league);
+// Shows a text in the message pop-up. Default: the overlay's question
+// with one answer; tests replace it.
+extern void (*TOURN_showmessage)(const char* text);
+
 void TOURN_clearleague();
 LEAGUE* TOURN_getleague();
 int32_t TOURN_save();
+// The save into a slot with a name, past the slot dialog. 0 written.
+int32_t TOURN_savetoslot(int32_t slot, const char* name);
 void TOURN_load();
 
 // The tournament's calls into the league engine (start-up).
