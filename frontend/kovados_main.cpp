@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "competition/booking.h"
+#include "competition/league.h"
+#include "competition/season.h"
 #include "frontend/hotspot.h"
 #include "frontend/shell.h"
 #include "lib/sys/mouse.h"
@@ -72,5 +75,12 @@ int main(int argc, char** argv)
     kova::soundcard_start();
     std::atexit(kovadosstop);
     kova::SHELL_installhooks();
+    // The season mode and the league blocks it plays on.
+    kova::shellhooks.LEAGUE_alloc = kova::LEAGUE_alloc;
+    kova::shellhooks.LEAGUE_free = kova::LEAGUE_free;
+    kova::shellhooks.LEAGUE_markunavailable = kova::LEAGUE_markunavailable;
+    kova::shellhooks.SEASON_run = kova::SEASON_run;
+    kova::shellhooks.SEASON_setmatchstandings = kova::SEASON_setmatchstandings;
+    kova::shellhooks.SEASON_currentmonth = kova::SEASON_currentmonth;
     kova::SHELL_main(argc, argv);
 }
