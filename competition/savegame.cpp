@@ -383,6 +383,12 @@ void SAVE_close()
 
 int32_t SAVE_position() { return savebuffer ? saveposition : 0; }
 
+void SAVE_hold(void* block)
+{
+    SAVE_close();
+    savebuffer = static_cast<uint8_t*>(block);
+}
+
 void SAVE_reset()
 {
     savebuffer = nullptr;

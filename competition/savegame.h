@@ -119,6 +119,9 @@ int32_t TOURN_loadsavedgame(int32_t filter);
 // The slot file's name ("SGAME03.DAT").
 const char* SAVE_slotname(int32_t slot);
 
+// Take a loaded block (a whole file, as SAVE_load gives it) as the buffer,
+// freeing any held one (tests).
+void SAVE_hold(void* block);
 // Forget the buffer without freeing it (tests).
 void SAVE_reset();
 
