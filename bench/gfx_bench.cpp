@@ -98,7 +98,9 @@ BENCHMARK(BM_scaletmaskf)->Arg(32)->Arg(128)->Arg(400);
 // The page flip against a memcpy of the frame's bytes measured in the same
 // run. pageflip is the game's flip: the hidden page copied into screen memory
 // (the card's work on the real machine) and the card capturing the frame;
-// refresh is the capture alone, the part that stands for the monitor.
+// refresh is the capture alone, the part that stands for the monitor. With
+// the window, the frame's expansion into the texture runs on the window's
+// thread: the headless runs add the flip and that expansion on one core.
 void flip(benchmark::State& state, bool linear, VIDEOBACKEND backend)
 {
     gfxstart();
@@ -123,6 +125,29 @@ void flip(benchmark::State& state, bool linear, VIDEOBACKEND backend)
         200);
     state.counters["pageflip/memcpy"] = benchminns(pageflip, 200) / ref;
     state.counters["refresh/memcpy"] = benchminns(video_refresh, 200) / ref;
+    if (backend == VIDEOBACKEND::headless) {
+        // The window's whole work on one core: the flip, then the shown frame
+        // expanded into 0x00RRGGBB pixels as into the streaming texture,
+        // against a memcpy of those texture bytes.
+        size_t texbytes = size_t(640 * 480 * 4);
+        std::vector<uint8_t> c(texbytes, 1), d(texbytes);
+        double texref = benchminns(
+            [&] {
+                std::memcpy(d.data(), c.data(), texbytes);
+                benchmark::DoNotOptimize(d.data());
+            },
+            200);
+        std::vector<uint32_t> xrgb;
+        int width = 0, height = 0;
+        state.counters["flip+texture/memcpy(texture)"] = benchminns(
+                                                             [&] {
+                                                                 pageflip();
+                                                                 video_shown(xrgb, width, height);
+                                                                 benchmark::DoNotOptimize(xrgb.data());
+                                                             },
+                                                             200) /
+            texref;
+    }
     video_setlinear(1);
     video_setbackend(VIDEOBACKEND::headless);
 }

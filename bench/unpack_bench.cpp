@@ -98,7 +98,7 @@ void BM_unpack(benchmark::State& state)
     state.counters["speed/zstd"] = r.zstd / ours;
     state.counters["speed/zlib"] = r.zlib / ours;
 }
-BENCHMARK(BM_unpack)->Arg(0x10)->Arg(0x30)->Arg(0x34)->Arg(0x46)->Arg(0x4A);
+BENCHMARK(BM_unpack)->Arg(0x10)->Arg(0x30)->Arg(0x32)->Arg(0x34)->Arg(0x46)->Arg(0x4A);
 
 // The measuring pass that loading in place runs first.
 void BM_unpackinplaceroom(benchmark::State& state)

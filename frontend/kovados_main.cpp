@@ -5,6 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "competition/booking.h"
+#include "competition/league.h"
+#include "competition/playoff.h"
+#include "competition/savegame.h"
+#include "competition/season.h"
+#include "competition/tourn.h"
+#include "frontend/fehooks.h"
 #include "frontend/hotspot.h"
 #include "frontend/shell.h"
 #include "lib/sys/mouse.h"
@@ -59,6 +66,19 @@ void kovadosmemory()
     kova::platform_setmemory(size_t(extended), size_t(conventional));
 }
 
+// The slot loader. The tournament and play-off controllers are not bound
+// yet: a slot of theirs is let go again, so that no file stays held.
+int32_t kovadosloadsaved(int32_t filter)
+{
+    int32_t slot = kova::TOURN_loadsavedgame(filter);
+    if (slot >= 0 && kova::SHELL_resumetype != kova::SAVE_SEASON) {
+        kova::SAVE_close();
+        kova::SHELL_resumetype = -1;
+        return -1;
+    }
+    return slot;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,5 +92,19 @@ int main(int argc, char** argv)
     kova::soundcard_start();
     std::atexit(kovadosstop);
     kova::SHELL_installhooks();
+    // The season mode and the league blocks it plays on.
+    kova::shellhooks.LEAGUE_alloc = kova::LEAGUE_alloc;
+    kova::shellhooks.LEAGUE_free = kova::LEAGUE_free;
+    kova::shellhooks.LEAGUE_markunavailable = kova::LEAGUE_markunavailable;
+    kova::shellhooks.SEASON_run = kova::SEASON_run;
+    kova::shellhooks.SEASON_setmatchstandings = kova::SEASON_setmatchstandings;
+    kova::shellhooks.SEASON_currentmonth = kova::SEASON_currentmonth;
+    // Saved games, the tournament's groups and the play-off's bracket.
+    kova::TOURN_installhooks();
+    kova::PLAYOFF_installhooks();
+    kova::fehooks.SAVE_load = kova::SAVE_load;
+    kova::fehooks.SAVE_close = kova::SAVE_close;
+    kova::shellhooks.TOURN_loadsavedgame = kovadosloadsaved;
+    kova::shellhooks.PLAYOFF_currentround = kova::PLAYOFF_currentround;
     kova::SHELL_main(argc, argv);
 }

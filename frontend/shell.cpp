@@ -39,6 +39,7 @@
 #include "match/session/controls.h"
 #include "match/session/matchloop.h"
 #include "match/session/pause.h"
+#include "match/session/pausechat.h"
 #include "match/view/pal.h"
 #include "platform/dosfile.h"
 #include "services/fedraw.h"
@@ -279,6 +280,9 @@ void SHELL_main(int argc, char** argv)
     shellstep("MATCHSETUP_allocstrings");
     MATCHSETUP_allocstrings();
     shellstep("FE_initinput");
+    // The controllers start unassigned (every slot free, no local
+    // controller) before they are detected.
+    CONTROLS_reset();
     FE_initinput();
     shellstep("FEDRAW_freeandclear");
     FEDRAW_freeandclear(nullptr, reinterpret_cast<void**>(FEART_shapes), 110);
@@ -710,6 +714,16 @@ void SHELL_installhooks()
     audiohooks.INPUT_anyinput = INPUT_anyinput;
     fehooks.CONTROLS_setup = CONTROLS_setup;
     fehooks.CONTROLS_readmenu = CONTROLS_readmenu;
+    // The front end's network chat is the in-match chat's, with the front
+    // end's own keyboard switches.
+    fehooks.PAUSE_resetchat = PAUSE_resetchat;
+    fehooks.PAUSE_receivechat = PAUSE_receivechat;
+    fehooks.PAUSE_typechat = PAUSE_typechat;
+    fehooks.PAUSE_chatlastkey = PAUSE_chatlastkey;
+    fehooks.PAUSE_chatline = PAUSE_chatline;
+    fehooks.PAUSE_chatinputline = PAUSE_chatinputline;
+    chathooks.FE_removekeyboard = FE_removekeyboard;
+    chathooks.FE_installkeyboard = FE_installkeyboard;
     optionshooks.CONTROLS_setfourbutton = CONTROLS_setfourbutton;
     optscreenhooks.SHELL_quitrequest = &SHELL_quitrequest;
     INTRO_installhooks();

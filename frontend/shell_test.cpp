@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,14 @@
 #include "services/paths.h"
 #include "game/audio/movie.h"
 #include "lib/sys/init.h"
+#include "match/session/controls.h"
+#include "match/session/pausechat.h"
+#include "frontend/feinput.h"
+#include "frontend/fehooks.h"
 #include "platform/dosfile.h"
+#include "services/teamdb.h"
+#include "tools/packer.h"
+#include "tools/teamwriter.h"
 
 namespace kova {
 namespace {
@@ -144,7 +152,12 @@ TEST_F(ShellProgram, TooLittleMemoryStopsWithTheMissingBytes)
 // ---- Start-up order ----
 
 void shellprinttrace(const char* step) { std::fprintf(stderr, "[%s]\n", step); }
-void shellquietrun() { std::fprintf(stderr, "[shell ran]\n"); }
+// The shell finds the controllers reset: every slot free, no local one.
+void shellquietrun()
+{
+    std::fprintf(stderr, "[shell ran: slot machine %d side %d, local slot %d]\n", int(controlslots[19].machine),
+                 int(controlslots[19].side), int(localcontrollers[3].slot));
+}
 
 // The program's entry on a drive C: that holds the installer's options,
 // with the disc in D:, every step traced and the shell left out.
@@ -179,7 +192,7 @@ TEST(ShellStartup, MainStartsEverythingInOrderAndEndsWithStatusZero)
                            "loadfilecallback", "PATHS_init", "initdivtable", "graphics", "initsysmouse",
                            "LINK_init", "MOVIE_init", "TRADE_init", "FEAUDIO_init", "LANG_init", "OPTIONS_load",
                            "LEAGUE_alloc", "MATCHSETUP_allocstrings", "FE_initinput", "FEDRAW_freeandclear",
-                           "FEDRAW_initinversetable", "TRADESCREEN_loadsets", "SHELL_run", "shell ran", "exit"};
+                           "FEDRAW_initinversetable", "TRADESCREEN_loadsets", "SHELL_run", "shell ran: slot machine -1 side 2, local slot -1", "exit"};
     std::string pattern;
     for (const char* s : order)
         pattern += std::string("\\[") + s + "\\].*";
@@ -454,6 +467,39 @@ TEST_F(ShellAttract, AKeyDuringTheClipsLeavesWithoutAMatch)
     EXPECT_EQ(SHELL_localmouse, nullptr);
 }
 
+// A database that lacks either demo team (its id changed) has no demo:
+// the opening screen runs once and the loop leaves without clips or match.
+TEST_F(ShellAttract, WithoutEitherDemoTeamOnlyTheOpeningScreenRuns)
+{
+    for (int32_t missing : {69, 72}) {
+        WORLD world = TEAMWRITER_world();
+        for (WORLDTEAM& t : world.teams)
+            if (t.id == missing)
+                t.id = 9000 + missing;
+        const fs::path dir = fs::path(::testing::TempDir()) / ("nodemo" + std::to_string(missing));
+        fs::create_directories(dir / "fedata");
+        const BYTES image = PACK_refpack(TEAMWRITER_database(world, 0));
+        std::ofstream(dir / "fedata" / "PCCD0.pog", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        TEAMDB_close();
+        dos_mapdrive(2, dir.string().c_str());
+        ASSERT_EQ(TEAMDB_open(), 0) << missing;
+        attractcalls.clear();
+        shellhooks.SHELL_openingscreen = [] {
+            attractcalls.push_back("opening");
+            return 1;
+        };
+        shellhooks.MOVIE_playqueued = [] {
+            attractcalls.push_back("clips");
+            return 0;
+        };
+        shellhooks.SHELL_playmatch = [] { attractcalls.push_back("match"); };
+        SHELL_attractloop();
+        EXPECT_EQ(attractcalls, std::vector<std::string>{"opening"}) << missing;
+        TEAMDB_close();
+    }
+}
+
 TEST_F(ShellAttract, AMatchFreesTheFrontEndAndReloadsItUnlessAQuitWasAsked)
 {
     SHELL_loadfrontend(0, 1);
@@ -650,6 +696,32 @@ TEST_F(ShellEndToEnd, OptionsSurviveARestartAndIdlingPlaysADemoMatch)
     EXPECT_EQ(shellslurp(root / "fedata" / "options.dat"), before);
     EXPECT_NE(shellslurp(shots / "demo.png"), shellslurp(shots / "after_demo.png"));
     EXPECT_NE(shellslurp(shots / "menu.png"), shellslurp(shots / "menu_again.png"));
+}
+
+} // namespace
+} // namespace kova
+
+namespace kova {
+namespace {
+
+// The program's hooks give the front end's network chat the in-match chat:
+// a message the session logs is a line the front end draws, and the chat
+// switches the keyboard the front end's way.
+TEST(ShellHooks, TheFrontEndsChatIsTheSessionsChat)
+{
+    FE_resethooks();
+    EXPECT_STREQ(fehooks.PAUSE_chatline(9), ""); // the stand-in is an empty chat
+    SHELL_installhooks();
+    chathooks.width = [](const char* text) { return int32_t(8 * std::strlen(text)); };
+    fehooks.PAUSE_resetchat(450);
+    PAUSE_addchatmessage("Kick-off in five");
+    EXPECT_STREQ(fehooks.PAUSE_chatline(9), "Kick-off in five");
+    EXPECT_EQ(fehooks.PAUSE_chatinputline(), 0);
+    EXPECT_EQ(chathooks.FE_removekeyboard, &FE_removekeyboard);
+    EXPECT_EQ(chathooks.FE_installkeyboard, &FE_installkeyboard);
+    fehooks.PAUSE_resetchat(450);
+    FE_resethooks();
+    PAUSE_resetchathooks();
 }
 
 } // namespace

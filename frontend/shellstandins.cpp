@@ -11,9 +11,6 @@ namespace kova {
 
 int32_t TRADESCREEN_competition = -1;
 
-int32_t NET_mainscreen() { return 0; }
-int32_t MODEM_connectmenu() { return 6; }
-
 namespace {
 
 // The mode controllers clear the resume type as they leave.

@@ -25,9 +25,14 @@ void noclose() { }
 
 } // namespace
 
+int32_t (*LINK_commandfilter)(int32_t sender, uint32_t command) = nullptr;
 LINKHOOKS linkhooks = {nofade, nofade, nosfx, nopopup, noanimate, noclose};
 
-void LINK_resethooks() { linkhooks = {nofade, nofade, nosfx, nopopup, noanimate, noclose}; }
+void LINK_resethooks()
+{
+    linkhooks = {nofade, nofade, nosfx, nopopup, noanimate, noclose};
+    LINK_commandfilter = nullptr;
+}
 
 LINKSETTINGS linksettings;
 
@@ -599,6 +604,8 @@ int32_t LINK_deliver(PKTCONN* conn, const uint8_t* data, int32_t length)
     }
     case LINK_COMMAND:
         if (ismaster()) {
+            if (LINK_commandfilter && !LINK_commandfilter(from->id, getle32(msg + 2)))
+                break; // neither obeyed nor relayed
             if (!queuemessage(LINK_COMMAND, 0, 0, msg + 2, 4, uint16_t(connectedmask)))
                 return 0;
         } else {

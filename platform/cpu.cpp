@@ -153,9 +153,14 @@ void irqthreadmain()
         // Wait for the interrupt flag; give up now and then to notice a stop.
         // (A deadline on the system clock: the lock then waits in
         // pthread_mutex_timedlock, which the thread sanitizers see.)
-        while (!irqstop && !cpulock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(5))) { }
-        if (irqstop)
+        bool got = false;
+        while (!irqstop && !(got = cpulock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(5)))) { }
+        if (irqstop) {
+            // A stop that came just as the lock was taken: never leave holding it.
+            if (got)
+                cpulock.unlock();
             break;
+        }
         t_holds = true;
         for (;;) {
             int irq = -1;

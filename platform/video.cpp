@@ -11,6 +11,10 @@
 #include "platform/linmem.h"
 #include "platform/videoframe.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace kova {
 
 namespace {
@@ -569,8 +573,8 @@ int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screen
         return 0;
     size_t row = size_t(m.width) * size_t(bytesperpixel(m.bpp == 15 ? 16 : m.bpp));
     size_t last = size_t(c.displaystart) + size_t(m.height - 1) * size_t(m.pitch) + row;
-    if (rowbytes != row || rows != m.height || screenpitch != size_t(m.pitch) || pitch < row ||
-        size_t(m.pitch) < row || screen != c.vram.data() + c.displaystart || last > c.vram.size())
+    if (rowbytes != row || rows != m.height || screenpitch != size_t(m.pitch) || pitch < row || size_t(m.pitch) < row ||
+        screen != c.vram.data() + c.displaystart || last > c.vram.size())
         return 0;
     std::shared_ptr<VIDEOFRAME> f = beginframe(c);
     f->width = m.width;
@@ -648,6 +652,159 @@ uint32_t video_framecount()
     return c.frames;
 }
 
+namespace {
+
+// Whether the conversion may use the processor's vector instructions (tests
+// turn them off to check the plain rows against them).
+std::atomic<bool> framevectors{true};
+
+#if defined(__x86_64__) || defined(__i386__)
+bool hasvbmi()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi");
+    return yes;
+}
+
+bool hasssse3()
+{
+    static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+
+// Palette rows 64 pixels a step: each byte of the 32-bit colours is a table
+// of 256 bytes, looked up in four registers by the pixel's low seven bits
+// and its top bit; the four bytes then interleave into pixels. Every row of
+// the frame (the tables are loaded once); the pixels of each row done.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t
+palettevbmi(const uint8_t* p, uint8_t* dst, size_t pitch, size_t w, int height, const std::array<uint32_t, 256>& lut)
+{
+    alignas(64) uint8_t planes[4][256];
+    for (size_t i = 0; i < 256; i++)
+        for (size_t k = 0; k < 4; k++)
+            planes[k][i] = uint8_t(lut[i] >> (8 * k));
+    __m512i t[4][4];
+    for (size_t k = 0; k < 4; k++)
+        for (size_t q = 0; q < 4; q++)
+            t[k][q] = _mm512_load_si512(planes[k] + 64 * q);
+    // 128-bit lanes regrouped: the low or high two of each source, then the
+    // even or odd of the result.
+    const __m512i low = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11),
+                  high = _mm512_setr_epi64(4, 5, 6, 7, 12, 13, 14, 15);
+    const __m512i even = _mm512_setr_epi64(0, 1, 4, 5, 8, 9, 12, 13),
+                  odd = _mm512_setr_epi64(2, 3, 6, 7, 10, 11, 14, 15);
+    for (int y = 0; y < height; y++) {
+        const uint8_t* s = p + size_t(y) * w;
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + size_t(y) * pitch);
+        for (size_t x = 0; x + 64 <= w; x += 64) {
+            __m512i idx = _mm512_loadu_si512(s + x);
+            __mmask64 top = _mm512_movepi8_mask(idx);
+            __m512i b[4];
+            for (size_t k = 0; k < 4; k++) {
+                __m512i lo = _mm512_permutex2var_epi8(t[k][0], idx, t[k][1]);
+                __m512i hi = _mm512_permutex2var_epi8(t[k][2], idx, t[k][3]);
+                b[k] = _mm512_mask_blend_epi8(top, lo, hi);
+            }
+            __m512i t0 = _mm512_unpacklo_epi8(b[0], b[1]), t1 = _mm512_unpackhi_epi8(b[0], b[1]);
+            __m512i u0 = _mm512_unpacklo_epi8(b[2], b[3]), u1 = _mm512_unpackhi_epi8(b[2], b[3]);
+            // Lane L of p0..p3 holds pixels 16L + 0-3, 4-7, 8-11, 12-15.
+            __m512i p0 = _mm512_unpacklo_epi16(t0, u0), p1 = _mm512_unpackhi_epi16(t0, u0);
+            __m512i p2 = _mm512_unpacklo_epi16(t1, u1), p3 = _mm512_unpackhi_epi16(t1, u1);
+            __m512i q0 = _mm512_permutex2var_epi64(p0, low, p1), q1 = _mm512_permutex2var_epi64(p2, low, p3);
+            __m512i q2 = _mm512_permutex2var_epi64(p0, high, p1), q3 = _mm512_permutex2var_epi64(p2, high, p3);
+            _mm512_storeu_si512(d + x, _mm512_permutex2var_epi64(q0, even, q1));
+            _mm512_storeu_si512(d + x + 16, _mm512_permutex2var_epi64(q0, odd, q1));
+            _mm512_storeu_si512(d + x + 32, _mm512_permutex2var_epi64(q2, even, q3));
+            _mm512_storeu_si512(d + x + 48, _mm512_permutex2var_epi64(q2, odd, q3));
+        }
+    }
+    return w & ~size_t(63);
+}
+
+// High-colour rows 32 pixels a step, as the 8-pixel steps below; the two
+// halves of each 128-bit lane regrouped into pixel order.
+__attribute__((target("avx512f,avx512bw"))) size_t highcolour512(const uint8_t* s, uint32_t* d, size_t w, bool six)
+{
+    const __m512i m5 = _mm512_set1_epi16(31), m6 = _mm512_set1_epi16(63);
+    const __m512i first = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11),
+                  second = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+    size_t x = 0;
+    for (; x + 32 <= w; x += 32) {
+        __m512i v = _mm512_loadu_si512(s + 2 * x);
+        __m512i r = six ? _mm512_srli_epi16(v, 11) : _mm512_and_si512(_mm512_srli_epi16(v, 10), m5);
+        __m512i g = _mm512_and_si512(_mm512_srli_epi16(v, 5), six ? m6 : m5);
+        __m512i b = _mm512_and_si512(v, m5);
+        r = _mm512_or_si512(_mm512_slli_epi16(r, 3), _mm512_srli_epi16(r, 2));
+        g = six ? _mm512_or_si512(_mm512_slli_epi16(g, 2), _mm512_srli_epi16(g, 4))
+                : _mm512_or_si512(_mm512_slli_epi16(g, 3), _mm512_srli_epi16(g, 2));
+        b = _mm512_or_si512(_mm512_slli_epi16(b, 3), _mm512_srli_epi16(b, 2));
+        __m512i gb = _mm512_or_si512(b, _mm512_slli_epi16(g, 8));
+        __m512i lo = _mm512_unpacklo_epi16(gb, r), hi = _mm512_unpackhi_epi16(gb, r);
+        _mm512_storeu_si512(d + x, _mm512_permutex2var_epi64(lo, first, hi));
+        _mm512_storeu_si512(d + x + 16, _mm512_permutex2var_epi64(lo, second, hi));
+    }
+    return x;
+}
+
+bool hasavx512bw()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return yes;
+}
+
+// Packed 24-bit rows four pixels a step (sixteen bytes read, twelve used).
+__attribute__((target("ssse3"))) size_t truecolourssse3(const uint8_t* s, uint32_t* d, size_t w)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    size_t x = 0;
+    for (; 3 * x + 16 <= 3 * w; x += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_shuffle_epi8(v, spread));
+    }
+    return x;
+}
+#endif
+
+#if defined(__SSE2__)
+// High-colour rows eight pixels a step, each field widened by repeating its
+// top bits, as the tables do.
+size_t highcoloursse2(const uint8_t* s, uint32_t* d, size_t w, bool six)
+{
+    const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63);
+    size_t x = 0;
+    for (; x + 8 <= w; x += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * x));
+        __m128i r = six ? _mm_srli_epi16(v, 11) : _mm_and_si128(_mm_srli_epi16(v, 10), m5);
+        __m128i g = _mm_and_si128(_mm_srli_epi16(v, 5), six ? m6 : m5);
+        __m128i b = _mm_and_si128(v, m5);
+        r = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+        g = six ? _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4))
+                : _mm_or_si128(_mm_slli_epi16(g, 3), _mm_srli_epi16(g, 2));
+        b = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+        __m128i gb = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_unpacklo_epi16(gb, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), _mm_unpackhi_epi16(gb, r));
+    }
+    return x;
+}
+
+// 32-bit rows four pixels a step: the unused byte cleared.
+size_t xrgbsse2(const uint8_t* s, uint32_t* d, size_t w)
+{
+    const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
+    size_t x = 0;
+    for (; x + 4 <= w; x += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_and_si128(v, keep));
+    }
+    return x;
+}
+#endif
+
+} // namespace
+
+bool videoframe_usevectors(bool on) { return framevectors.exchange(on); }
+
 void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch)
 {
     const uint8_t* p = f.pixels.data();
@@ -655,16 +812,21 @@ void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch)
     int bytes = f.bpp == 8 ? 1 : f.bpp == 15 || f.bpp == 16 ? 2 : f.bpp == 24 ? 3 : f.bpp == 32 ? 4 : 0;
     if (f.width <= 0 || f.height <= 0 || f.pixels.size() < w * size_t(f.height) * size_t(bytes))
         return;
+    const bool vectors = framevectors.load(std::memory_order_relaxed);
     auto x6 = [](uint32_t v) { return (v << 2) | (v >> 4); };
     auto x5 = [](uint32_t v) { return (v << 3) | (v >> 2); };
-    auto rows = [&](int bytes, auto pixel) {
+    // Each row: the vector steps where the processor has them (they return
+    // the pixels done), the rest pixel by pixel.
+    auto rows = [&](int bytes, auto vector, auto pixel) {
         for (int y = 0; y < f.height; y++) {
             const uint8_t* s = p + size_t(y) * w * size_t(bytes);
             uint32_t* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y) * pitch);
-            for (size_t x = 0; x < w; x++)
+            size_t x = vectors ? vector(s, d) : 0;
+            for (; x < w; x++)
                 d[x] = pixel(s + x * size_t(bytes));
         }
     };
+    auto none = [](const uint8_t*, uint32_t*) { return size_t(0); };
     // Palette and high-colour pixels through tables: the 16-bit colours split
     // into an OR of what each byte contributes once widened.
     std::array<uint32_t, 256> lo, hi;
@@ -674,7 +836,15 @@ void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch)
             const uint8_t* e = &f.dac[size_t(i & f.pixelmask) * 3];
             lo[i] = x6(e[0]) << 16 | x6(e[1]) << 8 | x6(e[2]);
         }
-        rows(1, [&](const uint8_t* s) { return lo[s[0]]; });
+#if defined(__x86_64__) || defined(__i386__)
+        if (vectors && hasvbmi() && w >= 64) {
+            size_t done = palettevbmi(p, reinterpret_cast<uint8_t*>(dst), pitch, w, f.height, lo);
+            rows(
+                1, [&](const uint8_t*, uint32_t*) { return done; }, [&](const uint8_t* s) { return lo[s[0]]; });
+            break;
+        }
+#endif
+        rows(1, none, [&](const uint8_t* s) { return lo[s[0]]; });
         break;
     case 15:
     case 16: {
@@ -691,31 +861,49 @@ void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch)
                 hi[i] = x5((vh >> 10) & 31) << 16 | ((g << 3) | (g >> 2)) << 8;
             }
         }
-        rows(2, [&](const uint8_t* s) { return lo[s[0]] | hi[s[1]]; });
+#if defined(__SSE2__)
+        rows(
+            2,
+            [&](const uint8_t* s, uint32_t* d) {
+#if defined(__x86_64__) || defined(__i386__)
+                size_t x = hasavx512bw() ? highcolour512(s, d, w, six) : 0;
+#else
+                size_t x = 0;
+#endif
+                return x + highcoloursse2(s + 2 * x, d + x, w - x, six);
+            },
+            [&](const uint8_t* s) { return lo[s[0]] | hi[s[1]]; });
+#else
+        rows(2, none, [&](const uint8_t* s) { return lo[s[0]] | hi[s[1]]; });
+#endif
         break;
     }
-    case 24:
-        rows(3, [](const uint8_t* s) { return uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0]; });
-        break;
-    case 32: // two pixels a step: the row copied, the unused byte cleared
-        for (int y = 0; y < f.height; y++) {
-            const uint8_t* s = p + size_t(y) * w * 4;
-            uint8_t* d = reinterpret_cast<uint8_t*>(dst) + size_t(y) * pitch;
-            size_t x = 0;
-            for (; x + 2 <= w; x += 2) {
-                uint64_t v;
-                std::memcpy(&v, s + 4 * x, 8);
-                v &= 0x00FFFFFF00FFFFFFull;
-                std::memcpy(d + 4 * x, &v, 8);
-            }
-            for (; x < w; x++) {
-                uint32_t v;
-                std::memcpy(&v, s + 4 * x, 4);
-                v &= 0xFFFFFFu;
-                std::memcpy(d + 4 * x, &v, 4);
-            }
+    case 24: {
+        auto pixel = [](const uint8_t* s) { return uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0]; };
+#if defined(__x86_64__) || defined(__i386__)
+        if (vectors && hasssse3()) {
+            rows(
+                3, [&](const uint8_t* s, uint32_t* d) { return truecolourssse3(s, d, w); }, pixel);
+            break;
         }
+#endif
+        rows(3, none, pixel);
         break;
+    }
+    case 32: {
+        auto pixel = [](const uint8_t* s) {
+            uint32_t v;
+            std::memcpy(&v, s, 4);
+            return v & 0xFFFFFFu;
+        };
+#if defined(__SSE2__)
+        rows(
+            4, [&](const uint8_t* s, uint32_t* d) { return xrgbsse2(s, d, w); }, pixel);
+#else
+        rows(4, none, pixel);
+#endif
+        break;
+    }
     default: // nothing shown: black
         for (int y = 0; y < f.height; y++)
             std::memset(reinterpret_cast<uint8_t*>(dst) + size_t(y) * pitch, 0, w * 4);

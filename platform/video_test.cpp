@@ -317,10 +317,16 @@ std::vector<uint32_t> plainxrgb(const VIDEOFRAME& f)
 TEST(VideoFrame, ConversionMatchesThePlainOneAtEveryDepth)
 {
     std::mt19937 rng(7);
+    // Rows shorter than a vector step, and rows of whole steps and a tail;
+    // with and without the vector steps.
+    for (int width : {37, 131, 173})
+    for (bool vectors : {true, false})
     for (int bpp : {8, 15, 16, 24, 32})
         for (uint8_t mask : {uint8_t(0xFF), uint8_t(0x0F)}) {
+            SCOPED_TRACE(std::to_string(width) + " wide" + (vectors ? "" : ", plain"));
+            bool was = videoframe_usevectors(vectors);
             VIDEOFRAME f;
-            f.width = 37;
+            f.width = width;
             f.height = 5;
             f.bpp = bpp;
             f.pixelmask = mask;
@@ -342,6 +348,7 @@ TEST(VideoFrame, ConversionMatchesThePlainOneAtEveryDepth)
                                        texture.begin() + y * (pitch / 4)));
                 EXPECT_EQ(texture[y * (pitch / 4) + f.width], 0xDEADBEEFu); // padding untouched
             }
+            videoframe_usevectors(was);
         }
 }
 

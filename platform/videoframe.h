@@ -28,6 +28,9 @@ using VIDEOFRAMEREF = std::shared_ptr<const VIDEOFRAME>;
 // Expand a frame to 0x00RRGGBB rows at dst, pitch bytes apart, in one pass
 // (palette expansion included).
 void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch);
+// Whether the conversion may use vector instructions (on by default); the
+// previous setting. Off, every pixel goes through the plain tables.
+bool videoframe_usevectors(bool on);
 // The same into a packed picture.
 void videoframe_toxrgb(const VIDEOFRAME& f, std::vector<uint32_t>& out);
 // Let go of a frame taken from the card (under the card's lock, so that the

@@ -4,6 +4,7 @@
 #include "tools/bankwriter.h"
 #include "tools/besttimewriter.h"
 #include "tools/crowdwriter.h"
+#include "tools/directcfgwriter.h"
 #include "tools/disc.h"
 #include "tools/feartwriter.h"
 #include "tools/formwriter.h"
@@ -42,6 +43,7 @@ const std::vector<DISCENTRY>& DISC_generators()
         {"chant sets", writechants},
         {"commentary speech", writespeech},
         {"modem list", writemodems},
+        {"dial directory", writedirectcfg},
         {"match art", writegameart},
         {"practice records", writebesttimes},
         {"installer art, fonts and README files", writeinstallart},

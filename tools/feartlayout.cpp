@@ -88,14 +88,29 @@ dialog 80
 second mainscr\mod1LX.fsh 1 | MAIN MENU | HAUPTMENÜ | MENU PRINCIPAL | MENÚ PRINCIPAL | HUVUDMENY | MENU PRINCIPALE
 
 archive modemcon\modem.fsh 90 green
-rowbuttons 1 10 70 100 300 24 28
-track 40 400 120 16 230
-arrows 41 400 100
-button 44 450 120 150 32
-button 47 450 160 150 32
-button 50 450 200 150 32
-button 53 450 240 150 32
-button 56 450 400 150 32
+# connect menu: one normal look (10), a focused look where each of the four
+# buttons sits (11-14), one pressed look (15)
+panel 1 170 22 300 28
+panel 2 300 110 290 190
+button 10 200 140 240 36
+pair 11 200 140 240 36
+pair 12 200 190 240 36
+pair 13 200 240 240 36
+pair 14 200 290 240 36
+button 19 40 420 140 32
+button 22 460 420 140 32
+# dial directory: edit, delete and dial above the list
+button 25 175 80 110 30
+button 28 300 80 110 30
+button 31 425 80 110 30
+# settings: six rows beside the panel (2), one normal look (50)
+pair 40 50 114 230 28
+pair 41 50 144 230 28
+pair 42 50 174 230 28
+pair 43 50 204 230 28
+pair 44 50 234 230 28
+pair 45 50 264 230 28
+button 50 50 114 230 28
 dialog 80
 second modemcon\modemLX.fsh 3 | MODEM | MODEM | MODEM | MÓDEM | MODEM | MODEM
 
@@ -243,27 +258,38 @@ flags 52
 dialog 80
 second playteam\mod16LX.fsh 4 | PLAY-OFF TEAMS | PLAY-OFF-MANNSCHAFTEN | ÉQUIPES DES BARRAGES | EQUIPOS DE LA ELIMINATORIA | SLUTSPELSLAG | SQUADRE DEGLI SPAREGGI
 
-archive netmain\netcon.fsh 90 blue
-button 1 240 140 160 34
-button 4 240 190 160 34
-button 7 240 240 160 34
-button 10 240 400 160 34
+archive netmain\netcon.fsh 112 blue
+# the game list: a normal row (7), the focused look of each row (8-15), a pressed look (16)
+panel 1 170 22 300 28
+panel 7 60 130 300 22
+pair 8 60 130 300 22
+pair 9 60 154 300 22
+pair 10 60 178 300 22
+pair 11 60 202 300 22
+pair 12 60 226 300 22
+pair 13 60 250 300 22
+pair 14 60 274 300 22
+pair 15 60 298 300 22
+button 63 400 150 200 26
+button 67 40 420 140 32
+button 70 400 350 180 32
+panel 110 500 20 120 36
 dialog 80
 second netmain\netconLX.fsh 4 | NETWORK | NETZWERK | RÉSEAU | RED | NÄTVERK | RETE
 
 archive netjoin\join.fsh 90 blue
-rowbuttons 1 8 80 110 360 24 28
-track 40 450 130 16 200
-arrows 41 450 110
-button 44 480 400 130 32
-button 47 40 400 130 32
+panel 1 170 22 300 28
+pair 10 87 352 264 26
+pair 20 40 430 130 32
 dialog 80
 second netjoin\joinLX.fsh 4 | JOIN A GAME | SPIEL BEITRETEN | REJOINDRE UNE PARTIE | UNIRSE A UNA PARTIDA | GÅ MED I ETT SPEL | UNISCITI A UNA PARTITA
 
 archive netinit\initm.fsh 90 blue
-rowbuttons 1 8 80 110 360 24 28
-button 44 480 400 130 32
-button 47 40 400 130 32
+panel 1 170 22 300 28
+pair 10 87 352 264 26
+pair 18 400 352 200 28
+pair 20 40 430 130 32
+pair 22 470 430 130 32
 dialog 80
 second netinit\initmLX.fsh 4 | START A GAME | SPIEL STARTEN | LANCER UNE PARTIE | INICIAR UNA PARTIDA | STARTA ETT SPEL | AVVIA UNA PARTITA
 
@@ -303,8 +329,11 @@ dialog 80
 panel 110 0 60 640 4
 second iod\playoff\inoutLX.fsh 4 | INDOOR OR OUTDOOR | HALLE ODER FREIEN | EN SALLE OU EN PLEIN AIR | SALA O AIRE LIBRE | INOMHUS ELLER UTOMHUS | AL CHIUSO O ALL'APERTO
 
-archive hangup\hangup.fsh 90 grey
-button 1 240 300 160 34
+archive hangup\hangup.fsh 112 grey
+pair 30 40 430 130 32
+pair 40 400 370 200 28
+pair 42 400 410 200 28
+panel 111 93 10 200 40
 dialog 80
 second hangup\hangupLX.fsh 2 | LINK CLOSED | VERBINDUNG GETRENNT | LIAISON FERMÉE | CONEXIÓN CERRADA | LÄNKEN STÄNGD | COLLEGAMENTO CHIUSO
 

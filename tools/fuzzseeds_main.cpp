@@ -17,6 +17,7 @@
 #include "tools/iartwriter.h"
 #include "tools/packer.h"
 #include "tools/patchwriter.h"
+#include "tools/savewriter.h"
 #include "tools/shapewriter.h"
 #include "tools/streamwriter.h"
 #include "tools/tgvwriter.h"
@@ -164,7 +165,21 @@ std::map<std::string, std::vector<BYTES>> seeds()
                            chat(5, 2, "A longer line of chat that has to wrap over more than one line of the log, "
                                       "and then some more words to fill the next one as well"),
                            chat(60, 0, std::string(300, 'W') + " end")};
+    // Lobby chat blocks: a line, a line that wraps, one long word, bytes of no width without an end.
+    s["netchat_fuzz"] = {text(std::string("Ann: hello", 11)),
+                         text("Bo: a longer line of chat that goes on past the end of the first line of the log "
+                              "and so wraps onto the next one"),
+                         text(std::string(300, 'W')), BYTES(1024, 0xB0)};
     s["instreadme_fuzz"] = {IART_readme(0), IART_readme(3), text("\x50" "A line\r\n\r\nAnother, longer line\tof text.\n")};
+    // Saved games without their trailer (the target adds a valid one).
+    auto save = [](const SAVEFIELDS& f) {
+        BYTES b = SAVEWRITER_file(f);
+        b.resize(b.size() - 8);
+        return b;
+    };
+    s["savegame_fuzz"] = {save(SAVEWRITER_season(0, 12, 20, 100)), save(SAVEWRITER_tournament(8, 5, 100)),
+                          save(SAVEWRITER_tournament(4, 0, 100)), save(SAVEWRITER_playoff(9, 6, 100)),
+                          save(SAVEWRITER_playoff(1, 0, 100))};
     return s;
 }
 

@@ -72,3 +72,38 @@ TEST(LangWriter, TypedKeysFollowCodePage437)
 
 } // namespace
 } // namespace kova
+
+namespace kova {
+namespace {
+
+// The match panel puts a name (or the period's text) at the one "XXX" of
+// these texts, in every language; the panel's, the in-match menu's and the
+// statistics pages' texts are words, not numbered stand-ins.
+TEST(LangWriter, InMatchTextsAreWordsWithOneNameMarkWhereANameGoes)
+{
+    const int withname[] = {401, 709, 1157, 835, 1149, 1154, 727, 455, 356, 1150};
+    const int words[] = {44, 53, 46, 55, 950, 1017, 1013, 1012, 355, 604, 508, 853, 351, 357, 854, 171, 514,
+                         1048, 1000, 1011, 202, 241, 652, 444, 154, 901, 793, 402, 845, 846, 844, 812, 816,
+                         663, 1159, 808, 813, 817, 1041, 645, 1068, 671, 710, 181, 1155, 833, 678, 850, 911,
+                         912, 706, 699, 282, 283, 701, 704, 286, 285, 722, 281};
+    for (int language = 0; language < 6; language++) {
+        const std::vector<std::string> texts = LANGWRITER_texts(language);
+        const std::string placeholder = texts[5].substr(0, texts[5].find(' ') + 1); // "Text ", "Texte ", ...
+        for (int id : withname) {
+            const std::string& t = texts[size_t(id)];
+            const size_t at = t.find("XXX");
+            ASSERT_NE(at, std::string::npos) << language << " " << id;
+            EXPECT_EQ(t.find("XXX", at + 3), std::string::npos) << language << " " << id;
+            EXPECT_NE(t.rfind(placeholder, 0), 0u) << language << " " << id;
+        }
+        for (int id : words) {
+            const std::string& t = texts[size_t(id)];
+            EXPECT_FALSE(t.empty()) << language << " " << id;
+            EXPECT_EQ(t.find("XXX"), std::string::npos) << language << " " << id;
+            EXPECT_NE(t.rfind(placeholder, 0), 0u) << language << " " << id << " " << t;
+        }
+    }
+}
+
+} // namespace
+} // namespace kova

@@ -463,6 +463,8 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         serial_startpump();
         if ((setup.serial == 1 ? LINK_call() : LINK_answer()) != 1) {
             std::fprintf(stderr, "matchhost: the serial link did not connect\n");
+            // The wire's pump thread ends before the program does.
+            serial_stoppump();
             platform_stopinterrupts();
             return 1;
         }

@@ -108,6 +108,7 @@ int32_t refpack(DECODE& x)
     size_t n = x.n;
     size_t pos = sizeoffset(s) + 3;
     size_t o = 0;
+    const bool apart = WRITE && (uintptr_t(x.d + x.size) <= uintptr_t(s) || uintptr_t(x.d) >= uintptr_t(s + n));
     for (;;) {
         if (pos >= n)
             return UNPACK_CORRUPT;
@@ -149,8 +150,19 @@ int32_t refpack(DECODE& x)
         if (lit) {
             if (pos + lit > n || o + lit > x.size)
                 return UNPACK_CORRUPT;
-            if constexpr (WRITE)
-                std::memmove(x.d + o, s + pos, lit); // in place the output trails the input
+            if constexpr (WRITE) {
+                // Sixteen bytes a step where both ends have the room and the
+                // output lies clear of the input (the bytes past the run are
+                // written again by what follows); in place the output trails
+                // the input, so one move.
+                size_t whole = (lit + 15) & ~size_t(15);
+                if (apart && pos + whole <= n && o + whole <= x.size) {
+                    for (size_t i = 0; i < lit; i += 16)
+                        std::memcpy(x.d + o + i, s + pos + i, 16);
+                } else {
+                    std::memmove(x.d + o, s + pos, lit);
+                }
+            }
             pos += lit;
             o += lit;
         }
@@ -166,7 +178,10 @@ int32_t refpack(DECODE& x)
                 // on output still to come, never on unread input; from eight
                 // back each piece reads only bytes already in place.
                 const uint8_t* spill = to + len + 8;
-                if (off >= 8 && o + len + 8 <= x.size && (spill <= s + pos || s + n <= x.d || x.d + x.size <= s)) {
+                if (off >= 16 && apart && o + len + 16 <= x.size) {
+                    for (size_t i = 0; i < len; i += 16)
+                        std::memcpy(to + i, from + i, 16);
+                } else if (off >= 8 && o + len + 8 <= x.size && (apart || spill <= s + pos)) {
                     for (size_t i = 0; i < len; i += 8)
                         std::memcpy(to + i, from + i, 8);
                 } else if (off >= len) {
@@ -270,9 +285,10 @@ struct HUFFTABLE {
     // and the length above it (0: a longer code).
     static constexpr int FASTBITS = 13;
     std::array<uint16_t, 1 << FASTBITS> fast{};
-    // The same bits as up to three plain bytes: the bytes (bits 0-23, first
-    // lowest), their count (bits 24-25, 0: none) and the bits used (from bit
-    // 26). The escape symbol never appears here.
+    // The same bits as up to three plain bytes: the bits used (bits 0-5,
+    // first so that shifting by the entry takes them as they stand), the
+    // count of bytes (bits 6-7, 0: none) and the bytes (from bit 8, first
+    // lowest). The escape symbol never appears here.
     std::array<uint32_t, 1 << FASTBITS> pair{};
 };
 
@@ -348,7 +364,7 @@ void pairtable(HUFFTABLE& t, uint32_t escape)
             used += lb;
             ++k;
         }
-        t.pair[i] = used << 26 | k << 24 | bytes;
+        t.pair[i] = bytes << 8 | k << 6 | used;
     }
 }
 
@@ -371,33 +387,71 @@ int decodesymbol(BITS& b, const HUFFTABLE& t)
     return -1;
 }
 
-// Each byte becomes the sum (mod 256) of itself and all before it. Sixteen
-// bytes at a time where the processor has the vector adds: the sums within a
-// block in four shifted adds, then the block before's last sum on every byte.
-void runningsum(uint8_t* d, size_t n)
-{
-    size_t i = 0;
-    uint8_t sum = 0;
+// Each byte becomes the sum (mod 256) of itself and all before it, once or
+// twice over. Sixteen bytes at a time where the processor has the vector
+// adds: the sums within a block in four shifted adds; the sums carried in
+// from the blocks before are kept apart, so that each block waits on one add.
+// Twice over, a block's second sums are its own sums of sums, plus (i + 1)
+// times the first carry at byte i, plus the second carry.
 #if defined(__SSE2__)
-    __m128i carry = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
-        v = _mm_add_epi8(v, carry);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
-        __m128i last = _mm_srli_si128(v, 15);
-        last = _mm_unpacklo_epi8(last, last);
-        last = _mm_unpacklo_epi16(last, last);
-        carry = _mm_shuffle_epi32(last, 0);
-    }
-    if (i > 0)
-        sum = d[i - 1];
+inline __m128i blocksums(__m128i v)
+{
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+    return _mm_add_epi8(v, _mm_slli_si128(v, 8));
+}
+
+// The last byte on every byte.
+inline __m128i lastbyte(__m128i v)
+{
+    v = _mm_srli_si128(v, 15);
+    v = _mm_unpacklo_epi8(v, v);
+    v = _mm_unpacklo_epi16(v, v);
+    return _mm_shuffle_epi32(v, 0);
+}
 #endif
-    for (; i < n; ++i)
-        d[i] = sum = uint8_t(sum + d[i]);
+
+// The sums go on from sum1 and sum2 (the last first and second sums before
+// d), which are left as they stand after d[n - 1].
+void runningsums(uint8_t* d, size_t n, int passes, uint8_t& sum1, uint8_t& sum2)
+{
+    if (passes <= 0)
+        return;
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i carry1 = _mm_set1_epi8(char(sum1)), carry2 = _mm_set1_epi8(char(sum2));
+    if (passes == 1) {
+        for (; i + 16 <= n; i += 16) {
+            __m128i p = blocksums(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(p, carry1));
+            carry1 = _mm_add_epi8(carry1, lastbyte(p));
+        }
+    } else {
+        const __m128i high = _mm_set1_epi8(char(0xF0));
+        for (; i + 16 <= n; i += 16) {
+            __m128i p = blocksums(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)));
+            __m128i pp = blocksums(p);
+            __m128i steps = blocksums(carry1); // (i + 1) x the first carry
+            __m128i v = _mm_add_epi8(_mm_add_epi8(pp, steps), carry2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+            // Sixteen times the first carry: each byte shifted by four.
+            carry2 = _mm_add_epi8(_mm_add_epi8(carry2, lastbyte(pp)), _mm_and_si128(_mm_slli_epi16(carry1, 4), high));
+            carry1 = _mm_add_epi8(carry1, lastbyte(p));
+        }
+    }
+    sum1 = uint8_t(_mm_cvtsi128_si32(carry1));
+    sum2 = uint8_t(_mm_cvtsi128_si32(carry2));
+#endif
+    if (passes == 1) {
+        for (; i < n; ++i)
+            d[i] = sum1 = uint8_t(sum1 + d[i]);
+    } else {
+        for (; i < n; ++i) {
+            sum1 = uint8_t(sum1 + d[i]);
+            d[i] = sum2 = uint8_t(sum2 + sum1);
+        }
+    }
 }
 
 template <bool WRITE>
@@ -415,7 +469,85 @@ int32_t huff(DECODE& x)
     pairtable(t, escape);
     const bool apart = WRITE && (uintptr_t(x.d + x.size) <= uintptr_t(s) || uintptr_t(x.d) >= uintptr_t(s + x.n));
     size_t o = 0;
+    // The running sums follow the decoding a few kilobytes behind, while the
+    // bytes are still in the cache; a run reads the byte before it, so the
+    // last byte out is never summed until the end.
+    constexpr size_t SUMSTEP = 4096;
+    size_t summed = 0;
+    uint8_t sum1 = 0, sum2 = 0;
     for (;;) {
+        // Output clear of the input, far from both ends: the buffer topped up
+        // to at least 56 bits without a branch (bits past the count are the
+        // stream's own next bits, so topping up again ORs in the same ones),
+        // then four look-ups of at most 13 bits each. An escape with its run
+        // or plain byte is taken here too when all its bits are in the
+        // buffer; anything else (a longer code, the end, an error) is left,
+        // unread, to the paths below.
+        if constexpr (WRITE) {
+            if (apart) {
+                constexpr int F = HUFFTABLE::FASTBITS;
+                uint64_t buffer = b.buffer;
+                int count = b.count;
+                size_t pos = b.pos;
+                while (pos + 8 <= x.n && o + 16 <= x.size) {
+                    uint64_t v = uint64_t(getbe32(s + pos)) << 32 | getbe32(s + pos + 4);
+                    buffer |= v >> count;
+                    pos += size_t(63 - count) >> 3;
+                    count |= 56;
+                    uint32_t f;
+                    for (int step = 0; step < 4; step++) {
+                        f = t.pair[size_t(buffer >> (64 - F))];
+                        if (!(f & 0xC0))
+                            goto other;
+                        buffer <<= f & 63;
+                        count -= int(f & 63);
+                        putle32(x.d + o, f >> 8);
+                        o += f >> 6 & 3;
+                    }
+                    if (passes && o - summed > SUMSTEP) {
+                        runningsums(x.d + summed, SUMSTEP, passes, sum1, sum2);
+                        summed += SUMSTEP;
+                    }
+                    continue;
+                other : {
+                    uint32_t e = t.fast[size_t(buffer >> (64 - F))];
+                    int used = int(e >> 8);
+                    if (!used || (e & 0xFF) != escape)
+                        break;
+                    // The number after the escape: z zero bits, a one, z + 2
+                    // bits; then, for 4 (no run), a bit and perhaps a byte.
+                    uint64_t u = buffer << used;
+                    if (!u)
+                        break;
+                    int z = __builtin_clzll(u);
+                    used += 2 * z + 3;
+                    if (z > 20 || used + 9 > count)
+                        break;
+                    uint32_t k = (uint32_t(1) << (z + 2)) + uint32_t((u << (z + 1)) >> (64 - (z + 2))) - 4;
+                    if (k > 0) {
+                        if (o == 0 || k > x.size - o)
+                            break;
+                        // Short runs as one store of sixteen (the room is
+                        // there; what lies past the run is written again).
+                        std::memset(x.d + o, x.d[o - 1], k <= 16 ? 16 : k);
+                        o += k;
+                    } else {
+                        uint64_t rest = buffer << used;
+                        if (rest >> 63)
+                            break; // the end
+                        x.d[o++] = uint8_t(rest >> 55);
+                        used += 9;
+                    }
+                    buffer <<= used;
+                    count -= used;
+                }
+                }
+                // The bits past the count are fetched again below.
+                b.buffer = buffer & ~(~uint64_t(0) >> count);
+                b.count = count;
+                b.pos = pos;
+            }
+        }
         // Plain bytes of short codes in registers, straight from the table,
         // while the input lasts; anything else one symbol at a time below.
         {
@@ -435,20 +567,20 @@ int32_t huff(DECODE& x)
                     count = valid;
                 }
                 uint32_t f = t.pair[size_t(buffer >> (64 - HUFFTABLE::FASTBITS))];
-                size_t k = (f >> 24) & 3;
+                size_t k = (f >> 6) & 3;
                 if (!k || k > x.size - o)
                     break;
-                buffer <<= f >> 26;
-                count -= int(f >> 26);
+                buffer <<= f & 63;
+                count -= int(f & 63);
                 if constexpr (WRITE) {
                     // Four bytes at once away from the end when the output
                     // lies clear of the input (those past the k decoded are
                     // written again by what follows).
                     if (apart && o + 4 <= x.size) {
-                        putle32(x.d + o, f);
+                        putle32(x.d + o, f >> 8);
                     } else {
                         for (size_t j = 0; j < k; j++)
-                            x.d[o + j] = uint8_t(f >> (8 * j));
+                            x.d[o + j] = uint8_t(f >> (8 * j + 8));
                     }
                 }
                 o += k;
@@ -495,8 +627,7 @@ int32_t huff(DECODE& x)
     if (b.bad || o != x.size)
         return UNPACK_CORRUPT;
     if constexpr (WRITE)
-        for (int i = 0; i < passes; ++i)
-            runningsum(x.d, o);
+        runningsums(x.d + summed, o - summed, passes, sum1, sum2);
     return int32_t(o);
 }
 

@@ -709,6 +709,85 @@ TEST_F(Comm, CommentaryNeverChangesPlay)
             << slot;
 }
 
+// Whole matches, as the match loop plays them, with every speech slot
+// recorded: each cue lies in the table and, once said, is said again only
+// after its repeat gap and within its phase; every family of slots speaks;
+// and the same matches with hooks that refuse everything and the library
+// generator seeded otherwise play alike step by step.
+TEST_F(Comm, WholeMatchesKeepTheCueRulesAndNeverChangePlay)
+{
+    std::vector<TESTMATCHCONFIG> setups(3);
+    setups[0].seed = 11;
+    setups[1].seed = 12, setups[1].gametype = GAME_PLAYOFF, setups[1].levelrule = 2, setups[1].venue = 1;
+    setups[2].seed = 13, setups[2].venue = VENUE_INDOOR, setups[2].formation[0] = 4, setups[2].formation[1] = 5;
+    setups[2].onpitch[0] = setups[2].onpitch[1] = 6;
+    // The phase each gated cue (slots 17, 20, 21) was offered in.
+    static std::vector<int32_t> phases;
+    auto run = [&](const TESTMATCHCONFIG& c, int32_t (*answer)(int32_t, int32_t), uint32_t seed) {
+        TESTMATCHCONFIG m = c;
+        m.halfminutes = 1;
+        m.ruleflags |= RULE_COMMENTARY;
+        TESTHOST::configure(m);
+        TESTHOST::keepcalls = true;
+        TESTHOST::startmatch(m);
+        TESTHOST::speechanswer = answer;
+        seedrandom(seed);
+        std::vector<uint64_t> hashes;
+        for (int32_t index = 0; index < 5; ++index) {
+            const bool ended = TESTHOST::playperiod(index, [&] {
+                hashes.push_back(TESTHOST::hash(false));
+                TESTHOST::calls.clear();
+            });
+            EXPECT_TRUE(ended) << "period " << index;
+            if (!ended || (matchclock.clockflags & CLOCK_DECIDED))
+                break;
+        }
+        return hashes;
+    };
+    std::map<int32_t, int64_t> slots;
+    for (const TESTMATCHCONFIG& c : setups) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed);
+        phases.clear();
+        const std::vector<uint64_t> a = run(
+            c,
+            [](int32_t, int32_t) {
+                phases.push_back(commphase);
+                return 1;
+            },
+            1);
+        const std::vector<SPEECHCALL> spoken = TESTHOST::speech;
+        std::map<int32_t, uint32_t> last;
+        size_t gated = 0;
+        for (const SPEECHCALL& s : spoken) {
+            slots[s.slot] += 1;
+            if (s.slot == 19 || s.slot == 22 || s.slot == 23)
+                continue;
+            ASSERT_GE(s.cue, 0);
+            ASSERT_LT(s.cue, COMM_CUES);
+            const CUEROW& row = CUETABLE[size_t(s.cue)];
+            // Situation phrases (slot 18) pass no gate but stamp it.
+            if (s.slot != 18) {
+                ASSERT_LT(gated, phases.size());
+                const int32_t phase = phases[gated++];
+                if (last.count(s.cue)) {
+                    EXPECT_GT(int64_t(s.tick) - int64_t(last[s.cue]), row.gap) << "cue " << s.cue;
+                    if (row.kind != 6) {
+                        EXPECT_EQ(phase, row.kind) << "cue " << s.cue;
+                    }
+                }
+            }
+            last[s.cue] = s.tick;
+        }
+        EXPECT_EQ(gated, phases.size());
+        EXPECT_EQ(run(
+                      c, [](int32_t, int32_t) { return 0; }, 99),
+                  a);
+    }
+    for (int32_t slot : {17, 18, 19, 20, 22, 23})
+        EXPECT_GT(slots[slot], 0) << "slot " << slot;
+    TESTHOST::keepcalls = true;
+}
+
 } // namespace
 
 } // namespace kova

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "lib/sys/testabort.h"
-#include "match/engine/drill.h"
 #include "match/engine/ball.h"
-#include "match/engine/restart.h"
+#include "match/engine/control.h"
+#include "match/engine/drill.h"
 #include "match/engine/pad.h"
-#include "match/engine/tackle.h"
 #include "match/engine/referee.h"
+#include "match/engine/restart.h"
+#include "match/engine/tackle.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -204,6 +205,56 @@ TEST_F(Drill, PenaltyTimesOutAfterFiveSeconds)
     EXPECT_EQ(matchstats.score[1], 0);
 }
 
+// The practice clock step stands still while an attempt is judged: the
+// judged reason (which the panel shows) is not overwritten by the time-up
+// test, and the clock does not run on.
+TEST_F(Drill, JudgedAttemptKeepsItsReason)
+{
+    start(DRILL_CORNER, 0, 1, false);
+    DRILL_startattempt();
+    goalby(1);
+    ASSERT_EQ(drillstate.judging, 1);
+    ASSERT_EQ(drillstate.reason, 5);
+    matchstate.flags &= ~MS::walkin;
+    matchclock.clockflags &= ~(CLOCK_HELD | CLOCK_DEAD | CLOCK_ENDED);
+    matchclock.periodseconds = drillstate.timelimit + 1;
+    matchclock.secondticks = 59;
+    matchclock.steps = 2;
+    REF_updatepractice();
+    EXPECT_EQ(drillstate.reason, 5);
+    EXPECT_EQ(matchclock.periodseconds, drillstate.timelimit + 1);
+    EXPECT_EQ(matchstats.score[1], 1);
+    // Once the next attempt is under way the step runs again.
+    drillstate.judging = 0;
+    REF_updatepractice();
+    EXPECT_EQ(drillstate.reason, 8);
+}
+
+// The penalty drill is taken at the goal team 1 attacks, with either end
+// (the restart team is team 1, whose end the period start chose): computer
+// takers score some of their kicks.
+TEST_F(Drill, PenaltiesAreTakenAtTheGoalTeamOneAttacks)
+{
+    for (int32_t end : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "team 1 end " << end);
+        TESTHOST::start(3);
+        drillstate = {};
+        drillstate.challenge = 1;
+        DRILL_start(DRILL_PENALTY, 0, 1, 1);
+        matchteams[1].end = end, matchteams[0].end = end ^ 1;
+        DRILL_startattempt();
+        int32_t n = 0;
+        for (; n < 400 && referee.state != 0; ++n)
+            TESTHOST::tick();
+        const int32_t z = pitch.halflength - pitch.spotdistance;
+        EXPECT_EQ(ballstate.restartspot.z, end == 0 ? z : -z);
+        for (n = 0; n < 20000 && !drillstate.finished; ++n)
+            TESTHOST::tick();
+        EXPECT_EQ(drillstate.finished, 1);
+        EXPECT_GT(matchstats.score[1], 0) << "no kick went in";
+    }
+}
+
 TEST_F(Drill, GoalKickHeldTooLong)
 {
     start(DRILL_GOALKICK, 1, 1, false);
@@ -329,6 +380,35 @@ TEST_F(Drill, PracticeKindFourIsTheKickOffDrill)
     EXPECT_EQ(REF_practicekind4(), 0);
 }
 
+// A human on the ball in the kick-off drill cannot charge a shot; in the
+// penalty drill, and outside practice, the same press starts the charge.
+TEST_F(Drill, NoChargeShotInTheKickOffDrill)
+{
+    struct CASE {
+        int32_t gametype, type, state;
+    } cases[] = {
+        {GAME_PRACTICE, DRILL_KICKOFF, 4}, {GAME_PRACTICE, DRILL_PENALTY, 52}, {GAME_FRIENDLY, DRILL_KICKOFF, 52}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "game type " << c.gametype << " drill " << c.type);
+        matchsetup.gametype = c.gametype;
+        drillstate.drilltype = c.type;
+        matchstate.phase = PHASE_INPLAY;
+        MATCHPLAYER* p = matchteams[1].players[1];
+        PADSLOT& pad = padslots[0];
+        pad = {};
+        pad.player = p;
+        p->pad = &pad;
+        PLAYER_setstate(p, 4, 0, 0);
+        p->flags |= PF::readsinput;
+        PLAYER_takepossession(p);
+        EXPECT_EQ(PLAYER_runbuttontable(p, CONTROL_pressed[CONTROL_ONBALL], 0x40), c.state == 52 ? 1 : 0);
+        EXPECT_EQ(p->state, c.state);
+        p->pad = nullptr;
+        pad = {};
+    }
+    matchsetup.gametype = GAME_PRACTICE;
+}
+
 // The practice set piece with a computer taker: the drill keeps the receiver,
 // who holds his place, and the drill's own spot stands.
 TEST_F(Drill, SetPieceWithAComputerTaker)
@@ -391,7 +471,6 @@ TEST_F(Drill, SetPieceWithAHumanTaker)
     s = {};
 }
 
-
 // Drills in challenge mode, computer sides on both teams, run through the real
 // engine as the match session runs practice: each reaches its end. The goal
 // kicks need the keeper to walk to the ball again on every attempt.
@@ -401,15 +480,36 @@ TEST_F(Drill, ChallengesFinishThroughTheEngine)
         int32_t type, variant;
     };
     const CASE cases[] = {
-        {DRILL_CORNER, 0},   {DRILL_CORNER, 2},   {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0},
-        {DRILL_GOALKICK, 1}, {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 1},  {DRILL_THROWIN, 2},
-        {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0},
+        {DRILL_CORNER, 0},   {DRILL_CORNER, 2},  {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0}, {DRILL_GOALKICK, 1},
+        {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 1}, {DRILL_THROWIN, 2},  {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant);
         TESTHOST::start(3);
         drillstate = {};
         EXPECT_TRUE(TESTHOST::practice(c.type, c.variant, 1, 60000));
+        EXPECT_GE(drillstate.attempts, 10);
+    }
+}
+
+// The drills the run above leaves out, each to its end within a bound: the
+// penalty variants (team 1 must score 10 kicks) and the slower ones. The
+// kick-off drills with more players end only after a few hundred thousand
+// ticks (goals are their only points); drillsweep plays them.
+TEST_F(Drill, MoreChallengesFinishThroughTheEngine)
+{
+    struct CASE {
+        int32_t type, variant, bound;
+    };
+    const CASE cases[] = {
+        {DRILL_CORNER, 1, 60000},  {DRILL_FREEKICK, 2, 60000},  {DRILL_PENALTY, 1, 60000},
+        {DRILL_PENALTY, 2, 60000}, {DRILL_FREEKICK, 0, 200000},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant);
+        TESTHOST::start(3);
+        drillstate = {};
+        EXPECT_TRUE(TESTHOST::practice(c.type, c.variant, 1, c.bound));
         EXPECT_GE(drillstate.attempts, 10);
     }
 }

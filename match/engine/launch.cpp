@@ -211,6 +211,10 @@ void BALL_restartspot(int32_t kind)
         spot = {sx * (pitch.halfareawidth - 16), 0, sz * pitch.arealine};
         break;
     case 4:
+        // The spot in front of the goal the restart team attacks: teams change
+        // ends, and the practice penalty is team 1's whatever its end.
+        spot = pitch.spot[matchteams[matchstate.restartteam & 1].end == 0 ? 1 : 0];
+        break;
     case 6:
         spot = pitch.spot[matchstate.restartteam == 0 ? 1 : 0];
         break;

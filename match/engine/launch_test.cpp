@@ -193,6 +193,18 @@ TEST_F(Launch, RestartSpots)
         EXPECT_EQ(ballstate.restartzone[0], z0);
         EXPECT_EQ(ballstate.restartzone[1], 298 - z0);
     }
+    // A penalty is taken at the goal the restart team attacks, whichever
+    // team it is and whichever end it defends.
+    for (int32_t team : {0, 1})
+        for (int32_t end : {0, 1}) {
+            const int32_t saved = matchteams[team].end;
+            matchteams[team].end = end;
+            matchstate.restartteam = team;
+            BALL_restartspot(4);
+            EXPECT_EQ(ballstate.restartspot.z, end == 0 ? hl - pitch.spotdistance : -(hl - pitch.spotdistance))
+                << team << " " << end;
+            matchteams[team].end = saved;
+        }
     // A free kick 100 from the goal line moves out to 288.
     foulrecord.spot = {-2500, 0, -(hl - 100)};
     BALL_restartspot(5);

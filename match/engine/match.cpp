@@ -334,8 +334,13 @@ void MATCH_tick(int32_t elapsed)
         if (dribble.countdown < 0)
             dribble.countdown = 0;
     }
-    if (c.countdown != 0)
+    // The quiet after a throw-in stops at 0: a step of several ticks would
+    // carry it past 0 for good, and no offside would be called again.
+    if (c.countdown != 0) {
         c.countdown -= n;
+        if (c.countdown < 0)
+            c.countdown = 0;
+    }
     matchstate.parity ^= 1;
     MATCH_updatecrowdlevel();
     PAD_update();

@@ -131,6 +131,29 @@ TEST_F(Offside, NoJudgementWhenTheRuleDoesNotApply)
     EXPECT_EQ(PLAYER_offsidemargin(forward, defender), 0);
 }
 
+// The quiet after a throw-in ends whatever the length of the steps: steps of
+// 7 ticks go from 300 past 0, and the rule must apply again afterwards.
+TEST_F(Offside, TheQuietAfterAThrowInEndsWhateverTheStep)
+{
+    for (const int32_t step : {2, 7}) {
+        SCOPED_TRACE(step);
+        matchclock.countdown = 300;
+        for (int32_t t = 0; t < 320; t += step)
+            MATCH_tick(step << 16);
+        EXPECT_EQ(matchclock.countdown, 0);
+        matchstate.phase = PHASE_INPLAY;
+        decisions.clear();
+        at(kicker, 0);
+        at(defender, 1200);
+        at(forward, 1300);
+        a->foremost = forward;
+        b->lastdefender = defender;
+        kickrequest.receiver = forward;
+        pass(800);
+        EXPECT_FALSE(decisions.empty());
+    }
+}
+
 TEST_F(Offside, ShotOnTargetMarksAndTheReboundIsJudged)
 {
     MATCHPLAYER* other = a->players[8];

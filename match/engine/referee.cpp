@@ -251,7 +251,7 @@ void REF_checkballout()
     if (absval(b.outpos.z) > pitch.halflength + b.radius) {
         if (b.ingoal) {
             const int32_t s = matchclock.periodkind == PERIOD_SHOOTOUT ? matchstats.shootout.flags & 1
-                                                                        : attackerof(b.outpos.z);
+                                                                       : attackerof(b.outpos.z);
             MATCHPLAYER* last = b.lasttoucher;
             MATCHPLAYER* owner = ms.owner;
             ms.scorer = nullptr;
@@ -451,7 +451,8 @@ int32_t REF_teamshooting(int32_t team)
 
 void REF_updatepractice()
 {
-    if (!(matchstate.flags & MS::walkin)) {
+    // While an attempt is judged its reason stands: the panel shows it.
+    if (!drillstate.judging && !(matchstate.flags & MS::walkin)) {
         REF_updateclock();
         if (DRILL_isattemptover())
             decide(9, 0);

@@ -13,6 +13,7 @@
 #include "match/engine/eventlog.h"
 #include "match/engine/hooks.h"
 #include "match/engine/kick.h"
+#include "match/engine/lineup.h"
 #include "match/engine/match.h"
 #include "match/engine/move.h"
 #include "match/engine/pad.h"
@@ -487,6 +488,13 @@ void PLAYER_statefallen(MATCHPLAYER* p)
             PLAYER_injure(p);
             COMM_noteinjury();
             matchhooks.event(23);
+            // A computer side replaces him at the next stoppage; a human picks his own.
+            if (p->team && p->team->humans == 0) {
+                const int32_t t = p->team->index & 1;
+                const int32_t b = LINEUP_choosesubstitute(t, p->index);
+                if (b != LINEUP_NONE)
+                    LINEUP_request(t, p->index, b);
+            }
         } else if (p->attrs) {
             putle16(p->attrs + PS_DISCIPLINE, uint16_t(getle16(p->attrs + PS_DISCIPLINE) & ~1));
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/sys/testabort.h"
+#include "match/engine/lineup.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -141,6 +142,44 @@ TEST_F(Tackle, InjuredPlayerGetsUpAfterLying)
     q->stateticks = 1200;
     q->handler(q);
     EXPECT_EQ(q->statearg, 3);
+}
+
+// A match state from which the fallen player's first draw injures him.
+std::array<uint32_t, 6> injuringdraw()
+{
+    SIMMATH_seedrandom(5);
+    for (int32_t i = 0; i < 100000; ++i) {
+        const std::array<uint32_t, 6> state = SIMRANDOM;
+        if ((SIMMATH_random() & 0x3F) == 0)
+            return state;
+    }
+    ADD_FAILURE() << "no injuring draw";
+    return SIMRANDOM;
+}
+
+// An injury on a computer side asks for a substitute from the bench, who
+// waits for the next stoppage; a side with a human picks its own.
+TEST_F(Tackle, InjuryOnAComputerSideRequestsASubstitute)
+{
+    struct CASE {
+        int32_t humans;
+        bool pending;
+    };
+    for (const CASE c : {CASE{0, true}, CASE{1, false}}) {
+        SCOPED_TRACE(c.humans);
+        SetUp();
+        TESTHOST::bindrules();
+        matchsetup.ruleflags |= RULE_INJURIES;
+        matchsetup.sublimit = 3;
+        LINEUP_init(1);
+        matchteams[1].humans = c.humans;
+        ASSERT_EQ(LINEUP_haspending(1, q->index), 0);
+        SIMRANDOM = injuringdraw();
+        PLAYER_setstate(q, 11, 0, 0);
+        q->handler(q);
+        ASSERT_TRUE(PLAYER_isinjured(q));
+        EXPECT_EQ(LINEUP_haspending(1, q->index) != 0, c.pending);
+    }
 }
 
 } // namespace

@@ -375,8 +375,12 @@ struct TESTHOST {
     static inline MATCHPERIOD periods[5];
     static inline TESTMATCHCONFIG config;
 
-    // The scripted human: a direction that turns every 40 ticks, a pass now
-    // and then and a shot more rarely, from the clock alone.
+    // The scripted human: a direction that turns every 37 ticks, a pass now
+    // and then and a shot more rarely, from the clock alone. Like a player
+    // he kicks only forward or square, never back at his own goal: the
+    // directions are those of a side attacking +z, turned round for a side
+    // attacking -z. (The turn is not a divisor of the press rhythm, so his
+    // kicks meet every direction he allows himself.)
     static int32_t scriptedpad(int32_t slot, int32_t)
     {
         static constexpr int32_t DIRECTIONS[9] = {0,
@@ -389,13 +393,22 @@ struct TESTHOST {
                                                   PAD_MINUSX,
                                                   PAD_PLUSZ | PAD_MINUSX};
         const uint32_t t = matchclock.ticks + uint32_t(slot) * 97u;
-        int32_t word = DIRECTIONS[(t / 40u) % 9u];
-        if (t % 90u < 4u)
-            word |= 0x20;
-        if (t % 250u < 6u)
-            word |= 0x40;
-        if (t % 400u < 3u)
-            word |= 0x10;
+        int32_t word = DIRECTIONS[(t / 37u) % 9u];
+        if (!(word & PAD_MINUSZ)) {
+            if (t % 90u < 4u)
+                word |= 0x20;
+            if (t % 250u < 6u)
+                word |= 0x40;
+            if (t % 400u < 3u)
+                word |= 0x10;
+        }
+        // Pad slot s is bound to team s (startmatch).
+        if (slot >= 0 && slot < 2 && matchteams[slot].end == 1) {
+            const int32_t x = word & (PAD_PLUSX | PAD_MINUSX), z = word & (PAD_PLUSZ | PAD_MINUSZ);
+            word &= ~(PAD_PLUSX | PAD_MINUSX | PAD_PLUSZ | PAD_MINUSZ);
+            word |= (x == PAD_PLUSX ? PAD_MINUSX : x == PAD_MINUSX ? PAD_PLUSX : 0) |
+                (z == PAD_PLUSZ ? PAD_MINUSZ : z == PAD_MINUSZ ? PAD_PLUSZ : 0);
+        }
         return word;
     }
 

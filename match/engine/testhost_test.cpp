@@ -56,6 +56,34 @@ TEST_F(Host, PeriodTableAsTheMatchLoopBuildsIt)
     EXPECT_EQ(matchteams[0].count, 11);
 }
 
+// The scripted human kicks only forward or square for the end his side
+// attacks (a goal kick along his stick once went into his own net), and his
+// kicks meet every such direction, not a few that the clock happened to pick.
+TEST_F(Host, ScriptedHumanKicksForwardOrSquare)
+{
+    for (int32_t end = 0; end < 2; ++end) {
+        SCOPED_TRACE(end);
+        matchteams[0].end = end;
+        const int32_t back = end == 0 ? PAD_MINUSZ : PAD_PLUSZ;
+        bool seen[16] = {};
+        int32_t kicks = 0;
+        for (int32_t t = 0; t < 7200; ++t) {
+            matchclock.ticks = t;
+            const int32_t word = TESTHOST::scriptedpad(0, 0);
+            if (!(word & 0x70))
+                continue;
+            ++kicks;
+            EXPECT_EQ(word & back, 0) << "tick " << t;
+            seen[word & 15] = true;
+        }
+        EXPECT_GT(kicks, 0);
+        int32_t directions = 0;
+        for (bool b : seen)
+            directions += b;
+        EXPECT_EQ(directions, 6); // none, forward, the two forward diagonals, the two sides
+    }
+}
+
 TEST_F(Host, MatchesReplayAliveAndAlike)
 {
     TESTMATCHCONFIG c;

@@ -64,10 +64,14 @@ namespace kova {
 
 MATCHLOOP matchloop;
 std::array<PERIODREC, 5> MATCHLOOP_periods;
-const std::array<int32_t, 6> MATCHLOOP_highlightcameras = {0, 2, 6, 1, 4, 5};
 int32_t MATCHLOOP_matchactive = 0;
-std::array<uint32_t, 5> MATCHLOOP_elapsedstamps;
 std::array<const void*, 6> MATCHLOOP_hostdata;
+
+namespace {
+// The highlights' camera modes, and the clock stamps of the elapsed-time slots.
+const std::array<int32_t, 6> highlightcameras = {0, 2, 6, 1, 4, 5};
+std::array<uint32_t, 5> elapsedstamps;
+} // namespace
 MATCHLOOPAUX matchloopaux;
 MATCHLOOPCALLS MATCHLOOP_calls;
 
@@ -142,7 +146,7 @@ int32_t nextcamera(int32_t previous)
 void usecamera(int32_t index)
 {
     matchloopaux.highlightcamera = index;
-    const int32_t mode = MATCHLOOP_highlightcameras[size_t(index)];
+    const int32_t mode = highlightcameras[size_t(index)];
     CAMERA_setmode(mode);
     CAMERA_request(mode, 0, 0);
 }
@@ -264,7 +268,7 @@ void MATCHLOOP_reset()
     m.period = 0;
     MATCHLOOP_periods = {};
     MATCHLOOP_matchactive = 0;
-    MATCHLOOP_elapsedstamps = {};
+    elapsedstamps = {};
     MATCHLOOP_hostdata = {};
     matchloopaux = {};
 }
@@ -309,8 +313,8 @@ uint32_t MATCHLOOP_elapsed(int32_t slot)
     if (slot < 0 || slot > 4)
         return 0;
     const uint32_t now = MATCHLOOP_calls.now();
-    const uint32_t d = now - MATCHLOOP_elapsedstamps[size_t(slot)];
-    MATCHLOOP_elapsedstamps[size_t(slot)] = now;
+    const uint32_t d = now - elapsedstamps[size_t(slot)];
+    elapsedstamps[size_t(slot)] = now;
     return d;
 }
 
@@ -589,7 +593,7 @@ void MATCHLOOP_runhighlights()
     m.mode = MATCHLOOP_HIGHLIGHTS;
     const int32_t remembered = CAMERA_getmode();
     int32_t index = int32_t(uint32_t(random()) % uint32_t(x.highlightcameracount > 0 ? x.highlightcameracount : 1));
-    if (MATCHLOOP_highlightcameras[size_t(index)] == remembered)
+    if (highlightcameras[size_t(index)] == remembered)
         index = (index + 1) % (x.highlightcameracount > 0 ? x.highlightcameracount : 1);
     PAL_fadeout(0);
     VIEW_fullwindow();

@@ -63,9 +63,7 @@ struct PERIODREC {
 
 extern MATCHLOOP matchloop;
 extern std::array<PERIODREC, 5> MATCHLOOP_periods;
-extern const std::array<int32_t, 6> MATCHLOOP_highlightcameras; // 0, 2, 6, 1, 4, 5
 extern int32_t MATCHLOOP_matchactive;
-extern std::array<uint32_t, 5> MATCHLOOP_elapsedstamps;
 // Six host data words for MATCH_setobjects: the five formation tables, the
 // motion data.
 extern std::array<const void*, 6> MATCHLOOP_hostdata;

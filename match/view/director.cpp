@@ -21,7 +21,7 @@
 
 namespace kova {
 
-DIRECTORSTATE directorstate = {{},     {},     0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+DIRECTORSTATE directorstate = {{},     {},     0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                {6, 0, 2, 3, 4, 1, 5, 17}, 0, 0, 0, 0, {0, 0, 250}, -1, 0, nullptr, {}, {}, 0, 0, 0};
 
 namespace {
@@ -75,7 +75,11 @@ void start0()
     dh().HUD_showscore();
 }
 
-void start1() { CAMERA_request(15, 1, 0); }
+void start1()
+{
+    ds().openingasked = 1;
+    CAMERA_request(15, 1, 0);
+}
 
 void start2()
 {
@@ -184,12 +188,13 @@ void start17()
     int32_t smooth6 = chosen() == 6 ? 1 : 0;
     switch (matchstate.restart) {
     case 0:
-        if (running() == 15) {
-            d.kickoffview = 1;
-        } else {
+        // The engine waits on this view: whether the opening sequence was asked
+        // for is the same on every linked machine; whether this machine's
+        // camera still runs it (frames drawn, a camera that refuses it) is not.
+        d.kickoffview = d.openingasked;
+        d.openingasked = 0;
+        if (running() != 15)
             CAMERA_request(chosen(), 1, 0);
-            d.kickoffview = 0;
-        }
         d.restorepending = 1;
         d.restoresmooth = 1;
         d.restoredelay = 0;

@@ -28,6 +28,7 @@ struct DIRECTORSTATE {
     int32_t goalheld;
     int32_t refreshpending;
     int32_t kickoffview;
+    int32_t openingasked; // the last kick-off asked for the opening sequence
     int32_t setpiecepoint; // the set-piece point flag of camera modes 31 and 32
     int32_t replaystep;
     int32_t routinestep;

@@ -53,6 +53,7 @@ struct Director : ::testing::Test {
         VIEW_hooks.PAL_fadeout = [] {};
         VIEW_hooks.PAL_fadein = [] {};
         directorstate.running = {};
+        directorstate.openingasked = 0;
         CAMERA_init(0, 0);
     }
     void TearDown() override { VIEW_reset(); }
@@ -126,12 +127,25 @@ TEST_F(Director, EventsPostAndHoldTheEngineAsLongAsTheySay)
         EXPECT_EQ(posts, c.posted) << "event " << c.event;
         EXPECT_EQ(held(c.event), c.ticks) << "event " << c.event;
     }
-    // A kick-off while the opening sequence runs holds up to 600 ticks.
+    // A kick-off after the opening sequence was asked for holds up to 600
+    // ticks, whatever this machine's camera made of it (linked machines must
+    // hold alike): running it, or refusing it under the fixed camera.
+    for (int32_t fixed : {0, 1}) {
+        SetUp();
+        if (fixed)
+            camerastate.chosenmode = 7;
+        DIRECTOR_raise(1);
+        camerastate.mode = fixed ? 7 : 15;
+        matchstate.restart = 0;
+        DIRECTOR_raise(17);
+        EXPECT_EQ(held(17), 600) << "fixed camera " << fixed;
+    }
+    // The kick-off after a goal asked for none: the usual short hold.
     SetUp();
     camerastate.mode = 15;
     matchstate.restart = 0;
     DIRECTOR_raise(17);
-    EXPECT_EQ(held(17), 600);
+    EXPECT_EQ(held(17), 12);
     // A penalty taker: the shoot-out's panel, else 29, nothing in practice.
     matchclock.periodkind = PERIOD_SHOOTOUT;
     posts.clear();

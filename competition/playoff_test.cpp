@@ -1,0 +1,211 @@
+#include "competition/playoff.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "competition/savegame.h"
+#include "competition/tourn.h"
+#include "frontend/fehooks.h"
+#include "frontend/shell.h"
+#include "lib/sys/random.h"
+#include "services/teamdb.h"
+#include "services/teamtest.h"
+#include "services/trade.h"
+#include "tools/savewriter.h"
+
+namespace kova {
+namespace {
+
+class PlayOff : public TEAMTEST {
+protected:
+    void SetUp() override
+    {
+        TEAMTEST::SetUp();
+        if (!disc)
+            return;
+        SAVE_reset();
+        LEAGUE_resethooks();
+        TOURN_installhooks();
+        PLAYOFF_installhooks();
+        LEAGUE_alloc();
+        ASSERT_EQ(TEAMDB_open(), 0);
+        TRADE_init();
+        PLAYOFF_league = nullptr;
+        PLAYOFF_fromtourn = 0;
+        PLAYOFF_numhumans = 0;
+        PLAYOFF_humanmatch = -1;
+        seedrandom(7);
+        LEAGUE_seedrand15(7);
+    }
+    void TearDown() override
+    {
+        if (disc) {
+            SAVE_close();
+            LEAGUE_free();
+        }
+        TEAMTEST::TearDown();
+    }
+};
+
+TEST_F(PlayOff, BracketsOfSixteenAndEightConvergeOnTheFinal)
+{
+    TEAMTEST_NEEDDISC();
+    for (int32_t kind : {4, 0}) {
+        PLAYOFF_makebracket(kind);
+        LEAGUE* l = PLAYOFF_league;
+        int32_t n = PLAYOFF_bracketsize(kind);
+        ASSERT_EQ(l->numteams, n);
+        ASSERT_EQ(l->nummatches, n - 1);
+        int32_t perround[4] = {};
+        for (int32_t m = 0; m < l->nummatches; m++) {
+            const LEAGUEMATCH& x = l->matches[m];
+            perround[x.round]++;
+            if (m < n / 2) {
+                EXPECT_EQ(x.home, 2 * m);
+                EXPECT_EQ(x.away, 2 * m + 1);
+            } else {
+                int32_t j = m - n / 2;
+                EXPECT_EQ(x.home, LEAGUE_WINNER + 2 * j);
+                EXPECT_EQ(x.away, LEAGUE_WINNER + 2 * j + 1);
+                EXPECT_EQ(x.round, l->matches[2 * j].round + 1);
+            }
+        }
+        EXPECT_EQ(perround[0], n / 2);
+        EXPECT_EQ(perround[1], n / 4);
+        EXPECT_EQ(perround[2], n / 8);
+        EXPECT_EQ(l->matches[n - 2].round, n == 16 ? 3 : 2) << "the final is the last match";
+    }
+}
+
+// From a tournament: the qualifiers' entries in seeding order; the first two
+// land in opposite halves and meet only in the final.
+TEST_F(PlayOff, SeedingKeepsTheFirstTwoApartUntilTheFinal)
+{
+    TEAMTEST_NEEDDISC();
+    constexpr int32_t seed16[16] = {0, 15, 2, 13, 4, 11, 6, 9, 1, 14, 3, 12, 5, 10, 7, 8};
+    for (int32_t i = 0; i < 16; i++)
+        PLAYOFF_humans[i] = 30 + i + (i == 1 || i == 12 ? 0x1000 * (i == 1 ? 1 : 2) : 0);
+    PLAYOFF_numhumans = 16;
+    PLAYOFF_fromtourn = 1;
+    PLAYOFF_makebracket(4);
+    LEAGUE* l = PLAYOFF_league;
+    EXPECT_EQ(PLAYOFF_fromtourn, 0);
+    for (int32_t i = 0; i < 16; i++)
+        EXPECT_EQ(int32_t(l->teams[i] & 0xFFF), 30 + seed16[i]) << i;
+    EXPECT_EQ(PLAYOFF_numhumans, 2);
+    EXPECT_EQ(std::set<int32_t>(PLAYOFF_humans, PLAYOFF_humans + 2), (std::set<int32_t>{31, 42}));
+    int32_t at0 = -1, at1 = -1;
+    for (int32_t i = 0; i < 16; i++) {
+        at0 = int32_t(l->teams[i] & 0xFFF) == 30 ? i : at0;
+        at1 = int32_t(l->teams[i] & 0xFFF) == 31 ? i : at1;
+    }
+    EXPECT_LT(at0, 8);
+    EXPECT_GE(at1, 8);
+}
+
+TEST_F(PlayOff, ComputerMatchesStopAtTheHumanRoundAndPlayOutOnceTheHumansAreOut)
+{
+    TEAMTEST_NEEDDISC();
+    PLAYOFF_numhumans = 1;
+    PLAYOFF_humans[0] = TEAMDB_leagueteam(0, 0);
+    PLAYOFF_makebracket(0);
+    LEAGUE* l = PLAYOFF_league;
+    PLAYOFF_humanmatch = PLAYOFF_nexthumanmatch();
+    ASSERT_GE(PLAYOFF_humanmatch, 0);
+    ASSERT_LT(PLAYOFF_humanmatch, 4) << "a first-round match";
+    EXPECT_EQ(PLAYOFF_currentround(), 1) << "quarter-final in a bracket of 8";
+    PLAYOFF_playuntilhuman();
+    EXPECT_EQ(l->current, -1) << "nothing before the human's round";
+    // The human loses: the rest is played out, never level.
+    for (int32_t m = 0; m < 4; m++) {
+        LEAGUEMATCH* x = nullptr;
+        ASSERT_TRUE(LEAGUE_advance(l, &x));
+        if (m == PLAYOFF_humanmatch)
+            LEAGUE_setresult(l, (l->teams[x->home] & 0xF000) ? 0 : 2, (l->teams[x->home] & 0xF000) ? 2 : 0);
+        else
+            LEAGUE_simulatematch(l, x);
+    }
+    PLAYOFF_humanmatch = PLAYOFF_nexthumanmatch();
+    EXPECT_EQ(PLAYOFF_humanmatch, -1);
+    EXPECT_EQ(PLAYOFF_currentround(), 3);
+    EXPECT_EQ(PLAYOFF_champion(l), -1);
+    PLAYOFF_playuntilhuman();
+    ASSERT_TRUE(LEAGUE_isfinished(l));
+    for (int32_t m = 0; m < l->nummatches; m++)
+        EXPECT_NE(LEAGUE_getscore(l, m, 0), LEAGUE_getscore(l, m, 1)) << m;
+    int32_t champion = PLAYOFF_champion(l);
+    ASSERT_GE(champion, 0);
+    EXPECT_EQ(l->teams[champion] & 0xF000, 0u);
+    // The champion won every match it played.
+    for (int32_t m = 0; m < l->nummatches; m++)
+        for (int32_t side = 0; side < 2; side++)
+            if (LEAGUE_matchteam(l, m, side) == champion) {
+                EXPECT_GT(LEAGUE_getscore(l, m, side), LEAGUE_getscore(l, m, 1 - side)) << m;
+            }
+}
+
+// Saved, loaded over another competition: every field as saved, the file
+// passes the slot check, and with the generators reseeded the rest plays
+// out as it would have without the save.
+TEST_F(PlayOff, ASavedPlayOffLoadsBackAndPlaysOnAsBefore)
+{
+    TEAMTEST_NEEDDISC();
+    PLAYOFF_makebracket(9);
+    LEAGUE* l = PLAYOFF_league;
+    for (int32_t m = 0; m < 5; m++)
+        SEASON_assignscorers(l, PLAYOFF_stats);
+    TRADE_add(TEAMDB_teamplayerindex(1, 0), 1, TEAMDB_teamplayerindex(2, 0), 2);
+    PLAYOFF_unsaved = 1;
+    INOUT_indoor = 1;
+    ASSERT_EQ(PLAYOFF_savetoslot(6, "Late night cup"), 0);
+    EXPECT_EQ(PLAYOFF_unsaved, 0);
+    BYTES file = get("fedata/SGAME06.DAT");
+    EXPECT_EQ(SAVE_check(file.data(), int32_t(file.size()), SAVE_limits()), SAVE_PLAYOFF);
+    SAVEFIELDS fields;
+    ASSERT_TRUE(SAVEWRITER_read(file, &fields));
+    EXPECT_EQ(fields.name, "Late night cup");
+    EXPECT_EQ(fields.teamsaddress, 0u);
+    EXPECT_EQ(fields.trades.size(), 4u);
+    // The rest played out from here.
+    std::vector<uint32_t> teams(l->teams, l->teams + 16);
+    seedrandom(99);
+    LEAGUE_seedrand15(99);
+    PLAYOFF_playuntilhuman();
+    std::vector<LEAGUEMATCH> unbroken(l->matches, l->matches + 15);
+    // Something else in the shared record, then the load.
+    PLAYOFF_makebracket(0);
+    INOUT_indoor = 0;
+    TRADE_init();
+    SHELL_resumetype = 3;
+    ASSERT_NE(SAVE_load(6), nullptr);
+    PLAYOFF_load();
+    EXPECT_EQ(SHELL_resumetype, -1);
+    EXPECT_EQ(SAVE_position(), 0) << "the buffer is closed";
+    l = PLAYOFF_league;
+    ASSERT_EQ(l, LEAGUE_shared);
+    EXPECT_EQ(PLAYOFF_kind, 9);
+    EXPECT_EQ(INOUT_indoor, 1);
+    EXPECT_EQ(l->current, 4);
+    EXPECT_EQ(std::vector<uint32_t>(l->teams, l->teams + 16), teams);
+    TRADEREC* after = nullptr;
+    ASSERT_EQ(TRADE_getpacked(&after), 4);
+    for (size_t i = 0; i < 4; i++) {
+        EXPECT_EQ(after[i].slotplayer, fields.trades[i].slotplayer) << "the transfers came back";
+        EXPECT_EQ(after[i].current, fields.trades[i].current);
+        EXPECT_EQ(after[i].next, fields.trades[i].next);
+    }
+    ASSERT_EQ(PLAYOFF_savetoslot(7, "Late night cup"), 0);
+    EXPECT_EQ(get("fedata/SGAME07.DAT"), file) << "saved again, the same bytes";
+    seedrandom(99);
+    LEAGUE_seedrand15(99);
+    PLAYOFF_playuntilhuman();
+    for (int32_t m = 0; m < 15; m++) {
+        EXPECT_EQ(l->matches[m].homescore, unbroken[size_t(m)].homescore) << m;
+        EXPECT_EQ(l->matches[m].awayscore, unbroken[size_t(m)].awayscore) << m;
+    }
+}
+
+} // namespace
+} // namespace kova

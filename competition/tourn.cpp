@@ -1,0 +1,405 @@
+#include "competition/tourn.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "competition/savegame.h"
+#include "frontend/fehooks.h"
+#include "frontend/overlay.h"
+#include "frontend/shell.h"
+#include "lib/sys/random.h"
+#include "services/lang.h"
+#include "services/teamdb.h"
+
+namespace kova {
+
+LEAGUE* TOURN_league;
+LEAGUESTATS* TOURN_stats;
+int32_t TOURN_kind;
+int32_t TOURN_numhumans;
+int32_t TOURN_humans[TOURN_MAXHUMANS];
+int16_t TOURN_daycount[TOURN_DAYS];
+int16_t TOURN_dayfirst[TOURN_DAYS];
+int32_t TOURN_selday = -1;
+int32_t TOURN_scroll[TOURN_DAYS];
+int32_t TOURN_announced;
+int32_t TOURN_unsaved;
+
+namespace {
+
+void askmessage(const char* text) { OVERLAY_ask(text, 0, 1); }
+
+// Qualifiers from each group and best others, by tournament.
+constexpr int8_t tournpergroup[TOURN_KINDS] = {2, 1, 1, 2, 2, 2, 2, 2, 3, 3, 2, 1};
+constexpr int8_t tournbestothers[TOURN_KINDS] = {2, 3, 3, 2, 4, 2, 2, 2, 2, 4, 2, 3};
+
+// Match day of positions i and j of a group of four or six.
+constexpr int8_t plan4[4][4] = {{-1, 0, 1, 2}, {0, -1, 2, 1}, {1, 2, -1, 0}, {2, 1, 0, -1}};
+constexpr int8_t plan6[6][6] = {{-1, 0, 1, 2, 3, 4}, {0, -1, 4, 3, 1, 2}, {1, 4, -1, 0, 2, 3},
+                                {2, 3, 0, -1, 4, 1}, {3, 1, 2, 4, -1, 0}, {4, 2, 3, 1, 0, -1}};
+
+// A group's place in the team list.
+struct GROUP {
+    int32_t start, size;
+};
+
+int32_t groupsof(int32_t tournament, GROUP* groups)
+{
+    int32_t g = 0, slot = 0;
+    for (int32_t part = 0; part < 2; part++) {
+        int32_t count = TOURN_format(tournament, part * 2), size = TOURN_format(tournament, part * 2 + 1);
+        for (int32_t k = 0; k < count && g < 6; k++, g++, slot += size)
+            groups[g] = {slot, size};
+    }
+    return g;
+}
+
+// A standings row of the group stage.
+struct ROW {
+    int32_t slot, group, won, lost, drawn, goalsfor, goalsagainst, awayfor;
+};
+
+int32_t rowpoints(const LEAGUE* l, const ROW& r)
+{
+    return l->winpoints * r.won + l->drawpoints * r.drawn + l->losspoints * r.lost;
+}
+
+// Selection sort: group first in group mode, then points, goals for, wins,
+// away goals; a full tie keeps the earlier row.
+void sortrows(const LEAGUE* l, ROW* rows, int32_t n, bool groups)
+{
+    for (int32_t i = 0; i < n; i++) {
+        int32_t best = i;
+        for (int32_t k = i + 1; k < n; k++) {
+            const ROW& a = rows[k];
+            const ROW& b = rows[best];
+            int32_t pa = rowpoints(l, a), pb = rowpoints(l, b);
+            bool better;
+            if (groups && a.group != b.group)
+                better = a.group < b.group;
+            else if (pa != pb)
+                better = pa > pb;
+            else if (a.goalsfor != b.goalsfor)
+                better = a.goalsfor > b.goalsfor;
+            else if (a.won != b.won)
+                better = a.won > b.won;
+            else
+                better = a.awayfor > b.awayfor;
+            if (better)
+                best = k;
+        }
+        if (best != i) {
+            ROW t = rows[i];
+            rows[i] = rows[best];
+            rows[best] = t;
+        }
+    }
+}
+
+// The group of a slot: the round of the first match it plays in.
+int32_t groupofslot(const LEAGUE* l, int32_t slot)
+{
+    for (int32_t m = 0; m < l->nummatches; m++)
+        if (l->matches[m].home == slot || l->matches[m].away == slot)
+            return l->matches[m].round;
+    return 0;
+}
+
+int32_t buildrows(const LEAGUE* l, ROW* rows)
+{
+    int32_t n = l->numteams < LEAGUE_MAXTEAMS ? l->numteams : LEAGUE_MAXTEAMS;
+    for (int32_t s = 0; s < n; s++)
+        rows[s] = {s, groupofslot(l, s), 0, 0, 0, 0, 0, 0};
+    int32_t last = l->state == 0 ? l->current - 1 : l->current;
+    for (int32_t m = 0; m <= last && m < l->nummatches; m++) {
+        int32_t h = l->matches[m].home, a = l->matches[m].away;
+        if (h >= n || a >= n)
+            continue;
+        int32_t gh = LEAGUE_getscore(l, m, 0), ga = LEAGUE_getscore(l, m, 1);
+        if (gh == ga) {
+            rows[h].drawn++;
+            rows[a].drawn++;
+        } else {
+            (gh > ga ? rows[h] : rows[a]).won++;
+            (gh > ga ? rows[a] : rows[h]).lost++;
+        }
+        rows[h].goalsfor += gh;
+        rows[h].goalsagainst += ga;
+        rows[a].goalsfor += ga;
+        rows[a].goalsagainst += gh;
+        rows[a].awayfor += ga;
+    }
+    return n;
+}
+
+void flaghumanmatches(LEAGUE* l)
+{
+    for (int32_t m = 0; m < l->nummatches && m < LEAGUE_MAXMATCHES; m++)
+        LEAGUE_playlist[m] = uint8_t(LEAGUE_ishumanmatch(l, &l->matches[m]));
+}
+
+// (first count, first size, second count, second size) by league slot.
+constexpr int8_t tournformats[14][4] = {
+    {5, 4, 0, 0}, {3, 6, 0, 0}, {3, 6, 0, 0}, {5, 4, 0, 0}, {3, 6, 1, 4}, {3, 6, 0, 0}, {5, 4, 0, 0},
+    {6, 4, 0, 0}, {2, 4, 1, 6}, {3, 6, 0, 0}, {1, 6, 1, 4}, {2, 4, 1, 6}, {0, 0, 0, 0}, {0, 0, 0, 0},
+};
+
+} // namespace
+
+int32_t TOURN_format(int32_t tournament, int32_t index)
+{
+    if (tournament < 0 || tournament >= TOURN_KINDS || index < 0 || index > 3)
+        return 0;
+    int32_t slot = TEAMDB_leagueslot(tournament);
+    if (slot < 0 || slot >= 14)
+        return 0;
+    return tournformats[slot][index];
+}
+
+int32_t TOURN_formatteams(int32_t tournament)
+{
+    return TOURN_format(tournament, 0) * TOURN_format(tournament, 1) +
+           TOURN_format(tournament, 2) * TOURN_format(tournament, 3);
+}
+
+int32_t TOURN_formatmatches(int32_t tournament)
+{
+    int32_t a = TOURN_format(tournament, 1);
+    int32_t b = TOURN_format(tournament, 3);
+    return TOURN_format(tournament, 0) * a * (a - 1) / 2 + TOURN_format(tournament, 2) * b * (b - 1) / 2;
+}
+
+void (*TOURN_showmessage)(const char* text) = askmessage;
+
+int32_t TOURN_teamcount() { return TOURN_formatteams(TOURN_kind); }
+int32_t TOURN_groupmatchcount() { return TOURN_formatmatches(TOURN_kind); }
+
+int32_t TOURN_pergroup(int32_t tournament)
+{
+    return tournament >= 0 && tournament < TOURN_KINDS ? tournpergroup[tournament] : 0;
+}
+
+int32_t TOURN_bestothers(int32_t tournament)
+{
+    return tournament >= 0 && tournament < TOURN_KINDS ? tournbestothers[tournament] : 0;
+}
+
+void TOURN_makegroupfixtures(LEAGUE* l)
+{
+    GROUP groups[6];
+    int32_t count = groupsof(TOURN_kind, groups);
+    int32_t n = l->numteams;
+    uint32_t copy[LEAGUE_MAXTEAMS];
+    std::memcpy(copy, l->teams, size_t(n) * 4);
+    // Deal the teams round the groups, skipping full ones.
+    int32_t filled[6] = {};
+    for (int32_t next = 0; next < n;) {
+        bool dealt = false;
+        for (int32_t g = 0; g < count && next < n; g++)
+            if (filled[g] < groups[g].size) {
+                l->teams[groups[g].start + filled[g]++] = copy[next++];
+                dealt = true;
+            }
+        if (!dealt)
+            break;
+    }
+    for (int32_t g = 0; g < count; g++) {
+        uint32_t* t = l->teams + groups[g].start;
+        for (int32_t k = 0; k < groups[g].size; k++) {
+            int32_t r = int32_t(random() % uint32_t(groups[g].size));
+            if (r != k) {
+                uint32_t x = t[r];
+                t[r] = t[k];
+                t[k] = x;
+            }
+        }
+    }
+    int32_t m = 0;
+    for (int32_t g = 0; g < count; g++) {
+        int32_t size = groups[g].size;
+        for (int32_t i = 1; i < size; i++)
+            for (int32_t j = 0; j < i && m < l->nummatches; j++) {
+                uint16_t a = uint16_t(groups[g].start + j), b = uint16_t(groups[g].start + i);
+                bool swap = random() % 2 == 1;
+                int32_t day = size == 4 ? plan4[i][j] : size == 6 ? plan6[i][j] : 0;
+                l->matches[m++] = {0, uint8_t(g), swap ? b : a, swap ? a : b, 0, 0, uint8_t(day)};
+            }
+    }
+    // By day, then group.
+    for (int32_t i = 0; i < m; i++) {
+        int32_t best = i;
+        for (int32_t k = i + 1; k < m; k++)
+            if (l->matches[k].day < l->matches[best].day ||
+                (l->matches[k].day == l->matches[best].day && l->matches[k].round < l->matches[best].round))
+                best = k;
+        if (best != i) {
+            LEAGUEMATCH t = l->matches[i];
+            l->matches[i] = l->matches[best];
+            l->matches[best] = t;
+        }
+    }
+}
+
+void TOURN_countdays(const LEAGUE* l)
+{
+    for (int32_t d = 0; d < TOURN_DAYS; d++)
+        TOURN_daycount[d] = TOURN_dayfirst[d] = 0;
+    for (int32_t m = 0; m < l->nummatches; m++) {
+        int32_t d = l->matches[m].day;
+        if (d >= TOURN_DAYS)
+            continue;
+        if (TOURN_daycount[d] == 0)
+            TOURN_dayfirst[d] = int16_t(m);
+        TOURN_daycount[d]++;
+    }
+}
+
+void TOURN_setup(int32_t tournament)
+{
+    TOURN_kind = tournament;
+    int32_t n = TOURN_teamcount();
+    LEAGUE* l = LEAGUE_create(LEAGUE_WORLD_CUP, n, 0);
+    int32_t count = TOURN_numhumans < 0 ? 0 : TOURN_numhumans > TOURN_MAXHUMANS ? TOURN_MAXHUMANS : TOURN_numhumans;
+    LEAGUE_setteams(l, count, TOURN_humans, tournament);
+    LEAGUE_start(l);
+    TOURN_announced = 0;
+    TOURN_countdays(l);
+    TOURN_stats = LEAGUE_clearstats(n);
+    flaghumanmatches(l);
+    TOURN_league = l;
+}
+
+int32_t TOURN_stageover()
+{
+    LEAGUE* l = TOURN_league;
+    return l && LEAGUE_isfinished(l);
+}
+
+int32_t TOURN_qualifiers(LEAGUE* l, uint32_t* list, int32_t tournament)
+{
+    ROW rows[LEAGUE_MAXTEAMS];
+    int32_t n = buildrows(l, rows);
+    sortrows(l, rows, n, true);
+    bool taken[LEAGUE_MAXTEAMS] = {};
+    int32_t count = 0, pergroup = TOURN_pergroup(tournament);
+    for (int32_t i = 0, group = -1, ingroup = 0; i < n; i++) {
+        if (rows[i].group != group) {
+            group = rows[i].group;
+            ingroup = 0;
+        }
+        if (ingroup++ < pergroup) {
+            list[count++] = l->teams[rows[i].slot];
+            taken[rows[i].slot] = true;
+            rows[i].won = rows[i].lost = rows[i].drawn = 0;
+        }
+    }
+    sortrows(l, rows, n, false);
+    // A group qualifier never counts twice, even before the stage is over.
+    for (int32_t i = 0, others = 0; i < n && others < TOURN_bestothers(tournament); i++)
+        if (!taken[rows[i].slot]) {
+            list[count++] = l->teams[rows[i].slot];
+            others++;
+        }
+    return count == 8 || count == 16 ? count : 8;
+}
+
+int32_t TOURN_announcequalifiers(LEAGUE* l, int32_t tournament, const int32_t* humans, int32_t count,
+                                 int32_t announce)
+{
+    uint32_t list[LEAGUE_MAXTEAMS] = {};
+    int32_t n = TOURN_qualifiers(l, list, tournament);
+    int32_t any = 0;
+    for (int32_t h = 0; h < count; h++) {
+        bool in = false;
+        for (int32_t i = 0; i < n; i++)
+            in = in || int32_t(list[i] & 0xFFF) == humans[h];
+        any |= in;
+        if (announce) {
+            DBTEAM team;
+            const char* name = TEAMDB_getteam(humans[h], &team) == 0 && team.longname ? team.longname : "";
+            const char* text = LANG_text(in ? 802 : 523);
+            char line[160];
+            std::snprintf(line, sizeof line, "%s %s", name, text ? text : "");
+            TOURN_showmessage(line);
+        }
+    }
+    return any;
+}
+
+void TOURN_clearleague() { TOURN_league = nullptr; }
+LEAGUE* TOURN_getleague() { return TOURN_league; }
+
+int32_t TOURN_savetoslot(int32_t slot, const char* name)
+{
+    if (!TOURN_league)
+        return -1;
+    if (!SAVE_begin("SVC1")) {
+        SAVE_showtext(SAVE_TEXTWRITEFAIL);
+        return -1;
+    }
+    char field[SAVE_NAMESIZE] = {};
+    std::strncpy(field, name ? name : "", SAVE_NAMESIZE - 1);
+    SAVE_put(field, SAVE_NAMESIZE);
+    SAVE_put32(TOURN_kind);
+    SAVE_put32(TOURN_numhumans);
+    for (int32_t h : TOURN_humans)
+        SAVE_put32(h);
+    SAVE_putleague(TOURN_league);
+    SAVE_putlists(TOURN_league, TOURN_stats, LEAGUE_playlist);
+    for (int16_t c : TOURN_daycount)
+        SAVE_put16(c);
+    for (int16_t f : TOURN_dayfirst)
+        SAVE_put16(f);
+    SAVE_put32(TOURN_selday);
+    for (int32_t s : TOURN_scroll)
+        SAVE_put32(s);
+    SAVE_put32(TOURN_announced);
+    SAVE_puttransfers();
+    SAVE_put32(INOUT_indoor);
+    return SAVE_finish(slot, &TOURN_unsaved);
+}
+
+int32_t TOURN_save()
+{
+    char name[SAVE_NAMESIZE] = {};
+    int32_t slot = OVERLAY_savedgamepicker(name, 0, SAVE_TOURNAMENT);
+    if (slot < 0)
+        return -1;
+    return TOURN_savetoslot(slot, name);
+}
+
+void TOURN_load()
+{
+    SHELL_resumetype = -1;
+    TOURN_unsaved = 0;
+    TOURN_league = nullptr;
+    SAVE_get(nullptr, SAVE_HEADERSIZE);
+    TOURN_kind = SAVE_get32();
+    TOURN_numhumans = SAVE_get32();
+    for (int32_t& h : TOURN_humans)
+        h = SAVE_get32();
+    LEAGUE* l = LEAGUE_create(LEAGUE_WORLD_CUP, TOURN_teamcount(), 0);
+    TOURN_stats = LEAGUE_clearstats(l->numteams);
+    SAVE_getleague(l);
+    SAVE_getlists(l, TOURN_stats, LEAGUE_playlist);
+    for (int16_t& c : TOURN_daycount)
+        c = int16_t(SAVE_get16());
+    for (int16_t& f : TOURN_dayfirst)
+        f = int16_t(SAVE_get16());
+    TOURN_selday = SAVE_get32();
+    for (int32_t& s : TOURN_scroll)
+        s = SAVE_get32();
+    TOURN_announced = SAVE_get32();
+    SAVE_gettransfers();
+    INOUT_indoor = SAVE_get32() ? 1 : 0;
+    SAVE_close();
+    TOURN_league = l;
+}
+
+void TOURN_installhooks()
+{
+    leaguehooks.TOURN_groupmatchcount = TOURN_groupmatchcount;
+    leaguehooks.TOURN_makegroupfixtures = TOURN_makegroupfixtures;
+}
+
+} // namespace kova

@@ -1,0 +1,438 @@
+#include "frontend/compsetup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/feart.h"
+#include "frontend/fesprite.h"
+#include "frontend/hotspot.h"
+#include "frontend/inout.h"
+#include "frontend/overlay.h"
+#include "frontend/shell.h"
+#include "game/audio/music.h"
+#include "game/audio/sfx.h"
+#include "lib/gfx/colour.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/window.h"
+#include "lib/gfx/zone.h"
+#include "lib/sys/memman.h"
+#include "lib/sys/mouse.h"
+#include "services/customteam.h"
+#include "services/fedraw.h"
+#include "services/fefont.h"
+#include "services/fepal.h"
+#include "services/feui.h"
+#include "services/lang.h"
+#include "services/teamdb.h"
+
+namespace kova {
+
+COMPSETUPLIST COMPSETUP_list = {nullptr, 0, 0, 0, -1, 3, 8, 0};
+
+namespace {
+
+constexpr int32_t compsetupslots[12] = {7, 14, 21, 28, 35, 42, 49, 56, 63, 70, 89, 96};
+constexpr int32_t compsetupleagues[12] = {4, 0, 1, 6, 9, 11, 7, 10, 2, 5, 3, 8};
+constexpr int32_t compsetuppictures[12] = {1, 9, 4, 5, 3, 6, 7, 8, 10, 11, 12, 0};
+constexpr const char* compsetupwords[3] = {"league", "tourname", "playoff"};
+constexpr const char* compsetupteamwords[3] = {"leagteam", "tourteam", "playteam"};
+constexpr const char* compsetupinverse[3] = {"lgselA.inv", "lgselB.inv", "lgselC.inv"};
+constexpr int32_t COMPSETUP_ROWS = 8;
+constexpr int32_t COMPSETUP_ROWITEMS = 351, COMPSETUP_FOREGROUND = 105, COMPSETUP_TITLE = 50;
+constexpr int32_t COMPSETUP_LEAGUENAME = 51, COMPSETUP_PICKED = 108;
+constexpr int32_t COMPSETUP_ROWX = 60, COMPSETUP_ROWY = 100, COMPSETUP_ROWW = 300, COMPSETUP_ROWH = 26,
+                  COMPSETUP_ROWSTEP = 30;
+
+int32_t compsetuplastposition = -1;
+int32_t compsetupleague = 0;
+char compsetupnames[COMPSETUP_ROWS][TEAMDB_NAMESIZE];
+
+SHAPE* compsetupshape(int32_t n) { return n >= 0 && n < FEART_SHAPECOUNT ? FEART_shapes[n] : nullptr; }
+
+void compsetupask(int32_t text, int32_t first, int32_t second, int32_t* answer)
+{
+    const char* t = LANG_text(text);
+    *answer = OVERLAY_ask(t ? t : "", first, second);
+}
+
+// The frame of every screen loop: music, animations, sprites, flip.
+void compsetupframe()
+{
+    FEUI_stepanims();
+    FEUI_drawanims();
+    FE_drawsprites();
+    zoneflip();
+    hiddenwindow();
+}
+
+void compsetupprepare(int32_t screen, const char* corner, const char* banner)
+{
+    FEUI_resetanims();
+    FEUI_placeanim(0, 0, 0);
+    FEUI_placeanim(1, 87, 0);
+    FEUI_placeanim(2, 0, 420);
+    FEUI_loadanim(corner, 0);
+    FEUI_loadanim(banner, 1);
+    FEUI_loadanim("feart\\dazude\\dazude2.pog", 2);
+    hiddenwindow();
+    clearwindow(getcolour(0xFF000000u));
+    FEART_load(screen, 112, 4);
+    pageflip();
+    hiddenwindow();
+    const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
+    FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
+    FEFONT_init_ctables();
+    FE_freesprites();
+    FE_showwindow(FEART_shapes[0]);
+}
+
+void compsetupfinish()
+{
+    SHELL_resetmouse();
+    FE_addshape(0, mx, my, SHELL_cursorshape, 1);
+    FE_movesprites();
+    FE_drawsprites();
+    FEDRAW_fadein();
+    zonereset();
+    readmouse();
+}
+
+int32_t compsetuppickerfocus(int32_t code)
+{
+    int32_t position = -1;
+    for (int32_t p = 0; p < 12; p++)
+        if (compsetupleagues[p] == code)
+            position = p;
+    if (position < 0) {
+        FE_removesprite(COMPSETUP_PICKED);
+        return 0;
+    }
+    if (position == compsetuplastposition)
+        return 0;
+    compsetuplastposition = position;
+    FE_removesprite(COMPSETUP_LEAGUENAME);
+    const char* name = TEAMDB_leaguename(code);
+    FE_addtext(COMPSETUP_LEAGUENAME, 316, 114, -1, -1, SHELL_font_begoth16, 0, name ? name : "", 1);
+    FE_removesprite(COMPSETUP_PICKED);
+    int32_t first = compsetupslots[position];
+    if (SHAPE* s = compsetupshape(first))
+        FE_addanimation(COMPSETUP_PICKED, shapeposx(s), shapeposy(s), 0, 9, &FEART_shapes[first], 7);
+    return 0;
+}
+
+int32_t compsetuprowfocus(int32_t code)
+{
+    if (code >= 0 && code < COMPSETUP_ROWS)
+        COMPSETUP_list.focusrow = code;
+    return 0;
+}
+
+int32_t compsetupedge(int32_t direction)
+{
+    COMPSETUP_listedge(direction);
+    return 0;
+}
+
+void compsetupdrawrows()
+{
+    for (int32_t row = 0; row < COMPSETUP_ROWS; row++)
+        FE_removesprite(COMPSETUP_ROWITEMS + row);
+    for (int32_t row = 0; row < COMPSETUP_ROWS; row++) {
+        int32_t team = COMPSETUP_list.top + row;
+        // Rows past the league's teams stay empty.
+        if (team >= COMPSETUP_list.count)
+            continue;
+        int32_t colours[3] = {};
+        const char* name = TEAMDB_slotnamecolours(compsetupleague, team, colours, SHELL_font_begoth11, 167);
+        std::snprintf(compsetupnames[row], sizeof compsetupnames[row], "%s%s",
+                      COMPSETUP_list.marks[team] ? "* " : "", name ? name : "");
+        int32_t focused = FE_currenthotspot() == COMPSETUP_list.firsthotspot + row;
+        FE_addtext(COMPSETUP_ROWITEMS + row, COMPSETUP_ROWX + 72, COMPSETUP_ROWY + row * COMPSETUP_ROWSTEP + 6, -1, -1,
+                   SHELL_font_begoth11, focused ? 1 : COMPSETUP_list.marks[team] ? 2 : 0, compsetupnames[row], 0);
+    }
+    COMPSETUP_list.lasttop = COMPSETUP_list.top;
+}
+
+} // namespace
+
+int32_t COMPSETUP_leaguepicture(int32_t league)
+{
+    return 23 + (league >= 0 && league < 12 ? compsetuppictures[league] : 2);
+}
+int32_t COMPSETUP_positionleague(int32_t position)
+{
+    return position >= 0 && position < 12 ? compsetupleagues[position] : -1;
+}
+int32_t COMPSETUP_positionslot(int32_t position) { return position >= 0 && position < 12 ? compsetupslots[position] : -1; }
+int32_t COMPSETUP_maxhumans(int32_t leagueid) { return leagueid == 45 ? 16 : 8; }
+
+int32_t COMPSETUP_togglerow(int32_t row)
+{
+    COMPSETUPLIST& l = COMPSETUP_list;
+    int32_t team = l.top + row;
+    // The marks hold one byte a team: a row below the league's last team
+    // has nothing to mark.
+    if (!l.marks || row < 0 || row >= COMPSETUP_ROWS || team < 0 || team >= l.count)
+        return -1;
+    int32_t marked = 0;
+    for (int32_t i = 0; i < l.count; i++)
+        marked += l.marks[i] != 0;
+    if (!l.marks[team] && marked >= l.maxhumans)
+        return 0;
+    l.marks[team] = l.marks[team] ? 0 : 1;
+    return 1;
+}
+
+void COMPSETUP_scrollto(int32_t item)
+{
+    COMPSETUPLIST& l = COMPSETUP_list;
+    if (!l.slider)
+        return;
+    if (item < 0)
+        item = 0;
+    if (item < l.top) {
+        if (item < l.focusrow) {
+            l.focusrow = item;
+            l.top = 0;
+        } else {
+            l.top = item - l.focusrow;
+        }
+    } else if (item > l.top + 7) {
+        l.top = item - l.focusrow;
+    } else {
+        l.focusrow = item - l.top;
+    }
+    if (l.top + COMPSETUP_ROWS > l.count) {
+        l.focusrow = 7;
+        l.top = l.count - COMPSETUP_ROWS;
+    }
+    if (l.top < 0)
+        l.top = 0;
+    FE_sethotspotfocus(l.firsthotspot + l.focusrow, 0);
+}
+
+void COMPSETUP_listedge(int32_t direction)
+{
+    COMPSETUPLIST& l = COMPSETUP_list;
+    int32_t before = l.top;
+    if (direction == -3)
+        COMPSETUP_scrollto(l.top - 1);
+    else if (direction == -4)
+        COMPSETUP_scrollto(l.top + 8);
+    if (l.top != before)
+        AUDIO_playsfx(42);
+}
+
+int32_t COMPSETUP_pickcompetition(int32_t kind, int32_t* league)
+{
+    int32_t choice = INOUT_run(22 + kind);
+    if (choice == INOUT_QUIT || choice == INOUT_BACK) {
+        SHELL_quitrequest = choice == INOUT_QUIT ? 1 : 0;
+        return 0;
+    }
+    compsetuplastposition = -1;
+    char corner[64], banner[64];
+    std::snprintf(corner, sizeof corner, "feart\\pickleag\\%s\\corner.pog", compsetupwords[kind]);
+    std::snprintf(banner, sizeof banner, "feart\\pickleag\\%s\\banner.pog", compsetupwords[kind]);
+    compsetupprepare(4 + kind, corner, banner);
+    FEDRAW_loadinversetable(compsetupinverse[kind]);
+    for (int32_t p = 0; p < 12; p++)
+        if (SHAPE* s = compsetupshape(compsetupslots[p]))
+            FE_addshape(109, shapeposx(s), shapeposy(s), s, 0);
+    FE_resethotspots(0x80, 0x81, 6);
+    FE_setfocuscallback(compsetuppickerfocus);
+    FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(3), compsetupshape(4), compsetupshape(5), -2, -2, -2, -2,
+                  13, 13, 27, nullptr, nullptr, 0, 0, -1, 0);
+    for (int32_t p = 0; p < 12; p++) {
+        SHAPE* s = compsetupshape(compsetupslots[p]);
+        int32_t x = s ? shapeposx(s) : 40 + (p % 4) * 140, y = s ? shapeposy(s) : 140 + (p / 4) * 80;
+        int32_t w = s ? shapewidth(s) : 120, h = s ? shapeheight(s) : 60;
+        FE_addhotspot(x, y, w, h, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, compsetupleagues[p],
+                      compsetupleagues[p], -1, nullptr, nullptr, 0, 0, -1, 0);
+    }
+    if (SHAPE* fg = compsetupshape(110))
+        FE_addshape(106, shapeposx(fg), shapeposy(fg), fg, 1);
+    if (SHAPE* title = FEART_lxshapes[0])
+        FE_addlabelledshape(103, shapeposx(title), shapeposy(title), title, 1, 6, -3, SHELL_font_broadb13, 6,
+                            LANG_text(556));
+    FE_sethotspotfocus(0, 0);
+    compsetupfinish();
+    int32_t code = -1;
+    while (code < 0) {
+        AUDIO_servicestream();
+        FE_markchanged(106, 1);
+        FE_movesprites();
+        code = FE_runhotspots();
+        if (code == FE_QUITKEY) {
+            int32_t answer;
+            compsetupask(811, 1, 1, &answer);
+            code = -1;
+            if (answer == 1) {
+                SHELL_quitrequest = 1;
+                code = 13;
+            }
+        } else if (code < 0) {
+            code = -1;
+        }
+        compsetupframe();
+    }
+    FE_setfocuscallback(nullptr);
+    FEDRAW_fadeout();
+    FEUI_freeanims();
+    FEART_free(4 + kind);
+    FE_freesprites();
+    if (code == 13) {
+        *league = -1;
+        return 0;
+    }
+    *league = code;
+    return 1;
+}
+
+int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_t* list)
+{
+    COMPSETUPLIST& l = COMPSETUP_list;
+    compsetupleague = league;
+    l.count = TEAMDB_leaguesize(league);
+    if (l.count < 0)
+        l.count = 0;
+    l.maxhumans = COMPSETUP_maxhumans(TEAMDB_leagueid(league));
+    char corner[64], banner[64];
+    std::snprintf(corner, sizeof corner, "feart\\%s\\corner.pog", compsetupteamwords[kind]);
+    std::snprintf(banner, sizeof banner, "feart\\%s\\banner.pog", compsetupteamwords[kind]);
+    compsetupprepare(15 + kind, corner, banner);
+    FEDRAW_loadinversetable("tmselect.inv");
+    l.marks = static_cast<uint8_t*>(reservememadrz("Temp", l.count > 0 ? l.count : 1, 0));
+    if (l.marks)
+        std::memset(l.marks, 0, size_t(l.count > 0 ? l.count : 1));
+    l.top = -1;
+    for (int32_t h = 0; h < *count && l.marks; h++)
+        for (int32_t i = 0; i < l.count; i++)
+            if (TEAMDB_leagueteam(league, i) == list[h]) {
+                l.marks[i] = 1;
+                if (l.top < 0)
+                    l.top = i;
+            }
+    if (l.top < 0)
+        l.top = 0;
+    l.focusrow = 0;
+    l.lasttop = -1;
+    FE_resethotspots(0x80, 0x81, 6);
+    FE_setfocuscallback(compsetuprowfocus);
+    FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(39), compsetupshape(42), compsetupshape(45), -2, -2, -2,
+                  -2, 9, 9, -1, LANG_text(746), SHELL_font_begoth9, -2, -1, -1, 0);
+    FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(38), compsetupshape(41), compsetupshape(44), -2, -2, -2,
+                  -2, 8, 8, 27, nullptr, nullptr, 0, 0, -1, 0);
+    FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(37), compsetupshape(40), compsetupshape(43), -2, -2, -2,
+                  -2, 10, 10, -1, nullptr, nullptr, 0, 0, -1, 0);
+    l.firsthotspot = 3;
+    for (int32_t row = 0; row < COMPSETUP_ROWS; row++)
+        FE_addhotspot(COMPSETUP_ROWX, COMPSETUP_ROWY + row * COMPSETUP_ROWSTEP, COMPSETUP_ROWW, COMPSETUP_ROWH, -3, 0,
+                      -3, 0, nullptr, compsetupshape(9 + row), nullptr, row == 0 ? -3 : -2, row == 7 ? -4 : -2, -2,
+                      2, row, row, -1, nullptr, nullptr, 0, 0, -1, 0);
+    FE_setfocuscallback(compsetuprowfocus);
+    hotspots.edgecallback = compsetupedge;
+    int32_t picture = COMPSETUP_leaguepicture(league);
+    if (SHAPE* s = compsetupshape(picture))
+        FE_addshape(27, shapeposx(s), shapeposy(s), s, 1);
+    if (SHAPE* fg = compsetupshape(110))
+        FE_addshape(COMPSETUP_FOREGROUND, shapeposx(fg), shapeposy(fg), fg, 1);
+    l.slider = l.count >= 9 ? 1 : 0;
+    if (SHAPE* title = FEART_lxshapes[0])
+        FE_addlabelledshape(COMPSETUP_TITLE, shapeposx(title), shapeposy(title), title, 1, 6, -3, SHELL_font_broadb13,
+                            6, LANG_text(1049));
+    const char* leaguename = TEAMDB_leaguename(league);
+    FE_addtext(COMPSETUP_LEAGUENAME, 287, 70, -1, -1, SHELL_font_begoth16, 0, leaguename ? leaguename : "", 1);
+    FE_sethotspotfocus(3, 0);
+    if (l.count < 9)
+        l.top = 0;
+    else if (l.top + COMPSETUP_ROWS > l.count)
+        l.top = l.count - COMPSETUP_ROWS;
+    // Rows past the last team take no focus and no click.
+    for (int32_t row = l.count; row < COMPSETUP_ROWS; row++)
+        FE_disablehotspot(3 + row, 0);
+    compsetupdrawrows();
+    compsetupfinish();
+    int32_t code = -1;
+    for (;;) {
+        AUDIO_servicestream();
+        FE_markchanged(COMPSETUP_FOREGROUND, 1);
+        FE_movesprites();
+        code = FE_runhotspots();
+        if (code >= 0 && code < COMPSETUP_ROWS) {
+            if (COMPSETUP_togglerow(code) == 0) {
+                char text[256];
+                LANG_textwithnumber(179, l.maxhumans, text);
+                OVERLAY_ask(text, 1, 0);
+            }
+        } else if (code == FE_QUITKEY) {
+            int32_t answer;
+            compsetupask(811, 1, 1, &answer);
+            code = -1;
+            if (answer == 1) {
+                SHELL_quitrequest = 1;
+                code = 8;
+            }
+        }
+        if ((code == 8 || code == 10) && !SHELL_quitrequest) {
+            int32_t marked = 0;
+            for (int32_t i = 0; i < l.count; i++)
+                marked += l.marks[i] != 0;
+            if (marked) {
+                int32_t answer;
+                compsetupask(114, 1, 1, &answer);
+                if (answer != 1)
+                    code = -1;
+            }
+        }
+        compsetupdrawrows();
+        compsetupframe();
+        if (code == 9 || code == 10 || code == 8)
+            break;
+    }
+    FE_setfocuscallback(nullptr);
+    hotspots.edgecallback = nullptr;
+    FEDRAW_fadeout();
+    int32_t result = code == 9 ? 2 : code == 8 ? 1 : 0;
+    if (code == 9) {
+        *count = 0;
+        for (int32_t i = 0; i < l.count; i++)
+            if (l.marks[i])
+                list[(*count)++] = TEAMDB_leagueteam(league, i);
+    }
+    FEART_free(15);
+    FEART_free(16);
+    FEART_free(17);
+    if (l.marks)
+        purgememadr(l.marks);
+    l.marks = nullptr;
+    FE_freesprites();
+    FEUI_freeanims();
+    return result;
+}
+
+int32_t COMPSETUP_run(int32_t kind, int32_t* league, int32_t* count, int32_t* list, int32_t start)
+{
+    if (kind < 0 || kind > 2)
+        return 0;
+    int32_t state = start;
+    for (;;) {
+        if (SHELL_quitrequest)
+            return -1;
+        if (state == 0) {
+            *count = 0;
+            if (!COMPSETUP_pickcompetition(kind, league))
+                return SHELL_quitrequest ? -1 : 0;
+            state = 1;
+        } else {
+            int32_t r = COMPSETUP_pickteams(kind, *league, count, list);
+            if (r == 0)
+                return SHELL_quitrequest ? -1 : 0;
+            if (r == 2)
+                return 1;
+            state = 0;
+        }
+    }
+}
+
+} // namespace kova

@@ -1,0 +1,334 @@
+// The drill and commentary sweep. Drills: every drill type and variant in
+// challenge mode, played by computer sides through the engine as the match
+// session runs practice, for many seeds: which reach their end, after how
+// many ticks and attempts. Commentary: whole matches with every speech slot
+// watched: cues outside 0-463, cues said again within their repeat gap or
+// outside their phase, time remarks in added time, and which cues were never
+// said anywhere in the sweep. The exit status is 0 only when every
+// drill finished and no rule broke.
+//
+//   drillsweep [--seeds N] [--first S] [--drills] [--comm] [--halves M] [--bound TICKS] [--cues]
+//              [--trace TYPE:VARIANT] [--ticks FROM:TO]
+//
+// Without --drills or --comm both parts run; --halves sets the half length
+// of the commentary matches in minutes (default 2); --cues lists every
+// cue with the number of times it was said; --trace prints every judged
+// attempt of one drill; --ticks prints a line a step within a window of the
+// clock (for following a drill or a match that does not end).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lib/sys/random.h"
+#include "lib/sys/testabort.h"
+#include "match/engine/comm.h"
+#include "match/engine/drill.h"
+#include "match/engine/testhost.h"
+#include "tools/formwriter.h"
+
+namespace kova {
+namespace {
+
+struct OPTIONS {
+    int32_t seeds = 8, first = 0, halves = 2, bound = 60000;
+    bool drills = false, comm = false, cues = false;
+    bool trace = false; // every judged attempt of one drill
+    int32_t tracetype = 0, tracevariant = 0;
+    int64_t tickfrom = -1, tickto = -1; // --ticks window
+};
+OPTIONS options;
+
+// One line a step while the clock is within the --ticks window: phase,
+// restart, referee, ball, owner and every player's state, place and target.
+void traceline()
+{
+    const uint32_t t = matchclock.ticks;
+    if (options.tickfrom < 0 || t < uint32_t(options.tickfrom) || t > uint32_t(options.tickto))
+        return;
+    const BALLSTATE& b = ballstate;
+    std::printf("t %u ph %d rs %d rt %d ref %d/%d ball %d,%d,%d v %d,%d out %d spot %d,%d own %d rcv %d", t,
+                matchstate.phase, matchstate.restart, matchstate.restartteam, referee.state, referee.step, b.pos.x,
+                b.pos.y, b.pos.z, b.vx, b.vz, b.outofplay, b.restartspot.x, b.restartspot.z,
+                matchstate.owner ? int32_t(matchstate.owner - matchplayers) : -1,
+                matchstate.spreceiver ? int32_t(matchstate.spreceiver - matchplayers) : -1);
+    for (const MATCHPLAYER& p : matchplayers)
+        if (p.team)
+            std::printf(" | %d:%d/%d %d,%d>%d,%d", int32_t(&p - matchplayers), p.state, p.statearg, p.mover.pos.x,
+                        p.mover.pos.z, p.mover.target.x, p.mover.target.z);
+    std::printf("\n");
+}
+
+// ---- Drills -------------------------------------------------------------
+
+struct DRILLRUN {
+    bool finished;
+    int64_t ticks;
+    int32_t attempts, voids;
+    int32_t reasons[10]; // judged attempts by reason code
+};
+
+DRILLRUN rundrill(int32_t seed, int32_t type, int32_t variant, int32_t venue)
+{
+    TESTHOST::setup(venue);
+    matchsetup.gametype = GAME_PRACTICE;
+    TESTHOST::start(seed, venue);
+    drillstate = {};
+    restarttable.decide = REF_decidepractice;
+    // As TESTHOST::practice steps it, watching each judged attempt's reason.
+    DRILLRUN r{};
+    drillstate.challenge = 1;
+    DRILL_start(type, variant, matchteams[1].humans > 0 ? 1 : 0, 1);
+    DRILL_startattempt();
+    int32_t judging = drillstate.judging;
+    for (int32_t i = 0; i < options.bound && !drillstate.finished; ++i) {
+        TESTHOST::tick();
+        traceline();
+        if (drillstate.judging && !judging) {
+            r.reasons[drillstate.reason >= 0 && drillstate.reason <= 9 ? drillstate.reason : 0] += 1;
+            if (options.trace)
+                std::printf("  tick %u: reason %d, %lld s, ball %d,%d,%d v %d,%d, owner %d, last owner %d, phase %d, "
+                            "score %d-%d\n",
+                            matchclock.ticks, drillstate.reason, static_cast<long long>(matchclock.periodseconds),
+                            ballstate.pos.x, ballstate.pos.y, ballstate.pos.z, ballstate.vx, ballstate.vz,
+                            matchstate.owner ? int32_t(matchstate.owner - matchplayers) : -1,
+                            matchstate.lastowner ? int32_t(matchstate.lastowner - matchplayers) : -1,
+                            matchstate.prevphase, matchstats.score[0], matchstats.score[1]);
+        }
+        judging = drillstate.judging;
+    }
+    r.finished = drillstate.finished != 0;
+    r.ticks = int64_t(matchclock.ticks);
+    r.attempts = drillstate.attempts;
+    r.voids = drillstate.voids;
+    return r;
+}
+
+int drills()
+{
+    static constexpr const char* NAMES[6] = {"corner", "free kick", "goal kick", "throw-in", "kick-off", "penalty"};
+    int failed = 0;
+    for (int32_t type = 0; type < 6; ++type)
+        for (int32_t variant = 0; variant < 3; ++variant) {
+            if (options.trace && (type != options.tracetype || variant != options.tracevariant))
+                continue;
+            std::string stuck;
+            int64_t most = 0;
+            int32_t reasons[10] = {};
+            for (int32_t i = 0; i < options.seeds; ++i) {
+                const int32_t seed = options.first + i;
+                const int32_t venue = seed % 2;
+                const DRILLRUN r = rundrill(seed, type, variant, venue);
+                for (int32_t k = 0; k < 10; ++k)
+                    reasons[k] += r.reasons[k];
+                if (!r.finished) {
+                    stuck += " " + std::to_string(seed) + "(" + std::to_string(r.attempts) + "+" +
+                        std::to_string(r.voids) + "v)";
+                } else if (r.ticks > most) {
+                    most = r.ticks;
+                }
+            }
+            std::printf("%-9s variant %d: %s; longest %lld ticks%s%s\n", NAMES[type], variant,
+                        stuck.empty() ? "all finished" : "NOT FINISHED", static_cast<long long>(most),
+                        stuck.empty() ? "" : "; stuck seeds (attempts+voids):", stuck.c_str());
+            std::printf("  reasons:");
+            for (int32_t k = 0; k < 10; ++k)
+                std::printf(" %d:%d", k, reasons[k]);
+            std::printf("\n");
+            failed += !stuck.empty();
+            std::fflush(stdout);
+        }
+    return failed;
+}
+
+// ---- Commentary ---------------------------------------------------------
+
+struct CUESEEN {
+    int64_t said = 0;
+    uint32_t lastsaid = 0;
+    int32_t count = 0; // this match
+};
+CUESEEN cues[COMM_CUES];
+int64_t slotcalls[24];
+std::vector<std::string> faults;
+int64_t faultcount = 0;
+
+void fault(const std::string& what)
+{
+    faultcount += 1;
+    if (faults.size() < 40)
+        faults.push_back("seed " + std::to_string(TESTHOST::config.seed) + " tick " + std::to_string(matchclock.ticks) +
+                         ": " + what);
+}
+
+// A gated cue reaches its slot: it must lie in the table, pass its repeat
+// gap and, once said, its phase.
+void heard(int32_t slot, int32_t cue, bool gated)
+{
+    slotcalls[slot] += 1;
+    if (cue < 0 || cue >= COMM_CUES) {
+        fault("cue " + std::to_string(cue) + " outside the table (slot " + std::to_string(slot) + ")");
+        return;
+    }
+    CUESEEN& c = cues[cue];
+    const uint32_t now = matchclock.ticks;
+    if (gated && c.count > 0) {
+        if (int32_t(now - c.lastsaid) <= CUETABLE[size_t(cue)].gap)
+            fault("cue " + std::to_string(cue) + " again after " + std::to_string(now - c.lastsaid) + " ticks");
+        else if (CUETABLE[size_t(cue)].kind != 6 && CUETABLE[size_t(cue)].kind != commphase)
+            fault("cue " + std::to_string(cue) + " in phase " + std::to_string(commphase));
+    }
+    c.said += 1;
+    // The time chatter counts down to the end of normal time: never in added
+    // time.
+    static constexpr int32_t TIMECUES[6] = {113, 458, 460, 461, 462, 463};
+    for (int32_t t : TIMECUES)
+        if (cue == t && matchclock.periodseconds >= matchclock.periodlength)
+            fault("time remark " + std::to_string(cue) + " in added time");
+    c.count += 1;
+    c.lastsaid = now;
+}
+
+void bindcommentary()
+{
+    MATCH_setspeechhooks(
+        [](int32_t, int32_t, int32_t cue, int32_t) {
+            heard(17, cue, true);
+            return 1;
+        },
+        [](int32_t n) { heard(18, n, false); }, []() { slotcalls[19] += 1; },
+        [](int32_t cue, int32_t, int32_t) {
+            heard(20, cue, true);
+            return 1;
+        },
+        [](int32_t cue, int32_t) {
+            heard(21, cue, true);
+            return 1;
+        },
+        [](int32_t, int32_t, int32_t) { slotcalls[22] += 1; }, [](int32_t, int32_t, int32_t) { slotcalls[23] += 1; });
+}
+
+TESTMATCHCONFIG commconfig(int32_t s)
+{
+    static constexpr int32_t VENUES[5] = {0, 1, 2, 3, 6};
+    TESTMATCHCONFIG c;
+    c.seed = s;
+    static constexpr int32_t TYPES[4] = {GAME_FRIENDLY, GAME_PLAYOFF, GAME_SEASON, GAME_TOURNAMENT};
+    c.gametype = TYPES[s % 4];
+    c.levelrule = (s / 4) % 4;
+    c.venue = VENUES[(s / 2) % 5];
+    c.weather = s % 4;
+    c.bookings = 2;
+    c.ruleflags = RULE_ALWAYS | RULE_COMMENTARY | RULE_OFFSIDE | RULE_INJURIES;
+    c.halfminutes = options.halves;
+    c.formation[0] = c.venue == VENUE_INDOOR ? 4 + s % 5 : s % 4;
+    c.formation[1] = c.venue == VENUE_INDOOR ? 4 + (s + 2) % 5 : (s + 1) % 4;
+    if (c.venue == VENUE_INDOOR)
+        c.onpitch[0] = c.onpitch[1] = 6;
+    c.rating[0] = 8 + s % 9;
+    c.rating[1] = 16 - s % 9;
+    return c;
+}
+
+int commentary()
+{
+    for (CUESEEN& q : cues)
+        q = {};
+    int32_t hung = 0;
+    for (int32_t i = 0; i < options.seeds; ++i) {
+        const TESTMATCHCONFIG c = commconfig(options.first + i);
+        TESTHOST::configure(c);
+        // The sides' context flags (what a result means to them) turn too.
+        matchsetup.side[0].contextflags = uint8_t((c.seed * 7) & 31);
+        matchsetup.side[1].contextflags = uint8_t((c.seed * 11 + 3) & 31);
+        TESTHOST::keepcalls = false;
+        TESTHOST::startmatch(c);
+        bindcommentary();
+        for (CUESEEN& q : cues)
+            q.count = 0, q.lastsaid = 0;
+        bool ended = false;
+        for (int32_t index = 0; index < 5; ++index) {
+            if (!TESTHOST::playperiod(index, traceline))
+                break;
+            if (matchclock.clockflags & CLOCK_DECIDED) {
+                ended = true;
+                break;
+            }
+            ended = index == 4;
+        }
+        if (!ended) {
+            hung += 1;
+            std::printf("seed %d HUNG in period %d at tick %u\n", c.seed, matchclock.periodindex, matchclock.ticks);
+        }
+    }
+    int32_t silent = 0;
+    std::string never;
+    for (int32_t q = 0; q < COMM_CUES; ++q)
+        if (cues[q].said == 0) {
+            silent += 1;
+            never += " " + std::to_string(q);
+        }
+    std::printf(
+        "commentary: %d matches (%d hung), slots 17 %lld, 18 %lld, 19 %lld, 20 %lld, 21 %lld, 22 %lld, 23 %lld\n",
+        options.seeds, hung, static_cast<long long>(slotcalls[17]), static_cast<long long>(slotcalls[18]),
+        static_cast<long long>(slotcalls[19]), static_cast<long long>(slotcalls[20]),
+        static_cast<long long>(slotcalls[21]), static_cast<long long>(slotcalls[22]),
+        static_cast<long long>(slotcalls[23]));
+    std::printf("cues never said (%d):%s\n", silent, never.c_str());
+    if (options.cues)
+        for (int32_t q = 0; q < COMM_CUES; ++q)
+            if (cues[q].said)
+                std::printf("  cue %d: %lld\n", q, static_cast<long long>(cues[q].said));
+    std::printf("rule faults: %lld\n", static_cast<long long>(faultcount));
+    for (const std::string& f : faults)
+        std::printf("  %s\n", f.c_str());
+    return faultcount > 0 || hung > 0;
+}
+
+} // namespace
+} // namespace kova
+
+int main(int argc, char** argv)
+{
+    kova::OPTIONS& opt = kova::options;
+    long long from = 0, to = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--seeds" && more)
+            opt.seeds = std::atoi(argv[++i]);
+        else if (a == "--first" && more)
+            opt.first = std::atoi(argv[++i]);
+        else if (a == "--halves" && more)
+            opt.halves = std::atoi(argv[++i]);
+        else if (a == "--bound" && more)
+            opt.bound = std::atoi(argv[++i]);
+        else if (a == "--drills")
+            opt.drills = true;
+        else if (a == "--comm")
+            opt.comm = true;
+        else if (a == "--trace" && more && std::sscanf(argv[++i], "%d:%d", &opt.tracetype, &opt.tracevariant) == 2)
+            opt.trace = true;
+        else if (a == "--ticks" && more && std::sscanf(argv[++i], "%lld:%lld", &from, &to) == 2)
+            opt.tickfrom = from, opt.tickto = to;
+        else if (a == "--cues")
+            opt.cues = true;
+        else {
+            std::fprintf(stderr,
+                         "usage: drillsweep [--seeds N] [--first S] [--drills] [--comm] [--halves M] "
+                         "[--bound TICKS] [--cues] [--trace TYPE:VARIANT] [--ticks FROM:TO]\n");
+            return 2;
+        }
+    }
+    if (!opt.drills && !opt.comm)
+        opt.drills = opt.comm = true;
+    kova::libtestinit();
+    kova::TESTHOST::loadformations(kova::FORMWRITER_archive());
+    int failed = 0;
+    if (opt.drills)
+        failed += kova::drills();
+    if (opt.comm)
+        failed += kova::commentary();
+    return failed ? 1 : 0;
+}
