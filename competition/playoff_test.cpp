@@ -223,8 +223,9 @@ protected:
             setups++;
             EXPECT_EQ(kind, 2);
             *league = 0;
-            *count = 1;
-            list[0] = TEAMDB_leagueteam(0, 0);
+            *count = humans;
+            for (int32_t i = 0; i < humans; i++)
+                list[i] = TEAMDB_leagueteam(0, first + i);
             return 1;
         };
         // The human side wins 2-0 (or, when asked, draws 1-1 at home).
@@ -249,6 +250,8 @@ protected:
         setups = hubvisits = 0;
         champion = championdb = -1;
         level = 0;
+        humans = 1;
+        first = 0;
         played.clear();
         humanhome.clear();
         finalstake.clear();
@@ -260,27 +263,45 @@ protected:
         BOOKING_resethooks();
         PlayOff::TearDown();
     }
-    static inline int32_t setups, hubvisits, champion, championdb, level;
+    static inline int32_t setups, hubvisits, champion, championdb, level, humans, first;
     static inline std::vector<int32_t> played, humanhome, finalstake;
 };
 
-// The human wins every match it plays: three of them in a bracket of 8,
-// the earlier matches of each round played by the computer first, stake bit
-// 3 set for the human side in the final only; the hub then shows the
-// human as the winner and the controller leaves the bracket forgotten.
-TEST_F(PlayOffRun, AHumanPlaysThroughTheBracketToTheTitle)
+// Each human wins every match it plays: three matches in a bracket of 8,
+// two humans meeting in the final. With these seeds human matches sit
+// behind computer matches of their round, which are played first so that
+// every human match is recorded as itself.
+// Stake bit 3 is set for a human side in the final only; the hub then
+// shows a human as the winner and the controller leaves the bracket
+// forgotten.
+TEST_F(PlayOffRun, HumansPlayThroughTheBracketToTheTitle)
 {
     TEAMTEST_NEEDDISC();
-    EXPECT_EQ(PLAYOFF_run(), 0);
-    EXPECT_EQ(setups, 1);
-    ASSERT_EQ(played.size(), 3u);
-    EXPECT_LT(played[0], 4);
-    EXPECT_GE(played[1], 4);
-    EXPECT_EQ(played[2], 6) << "the final";
-    EXPECT_EQ(finalstake, (std::vector<int32_t>{0, 0, 2}));
-    EXPECT_EQ(championdb, TEAMDB_leagueteam(0, 0));
-    EXPECT_EQ(PLAYOFF_league, nullptr);
-    EXPECT_EQ(SHELL_resumetype, -1);
+    struct {
+        int32_t first, humans;
+        std::vector<int32_t> stakes;
+    } cases[] = {{2, 1, {0, 0, 2}}, {4, 1, {0, 0, 2}}, {0, 2, {0, 0, 0, 0, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.humans);
+        humans = c.humans;
+        first = c.first;
+        seedrandom(7);
+        LEAGUE_seedrand15(7);
+        played.clear();
+        finalstake.clear();
+        hubvisits = setups = 0;
+        EXPECT_EQ(PLAYOFF_run(), 0);
+        EXPECT_EQ(setups, 1);
+        ASSERT_EQ(played.size(), c.stakes.size()) << testing::PrintToString(played);
+        for (size_t i = 1; i < played.size(); i++)
+            EXPECT_LT(played[i - 1], played[i]) << "each human match recorded once";
+        EXPECT_LT(played[0], 4);
+        EXPECT_EQ(played.back(), 6) << "the final";
+        EXPECT_EQ(finalstake, c.stakes);
+        EXPECT_TRUE(championdb == TEAMDB_leagueteam(0, c.first) || championdb == TEAMDB_leagueteam(0, c.first + c.humans - 1));
+        EXPECT_EQ(PLAYOFF_league, nullptr);
+        EXPECT_EQ(SHELL_resumetype, -1);
+    }
 }
 
 // A level score sends the away side through, whichever side is human; a
