@@ -1,12 +1,30 @@
 #include "competition/playoff.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "competition/savegame.h"
+#include "competition/season.h"
 #include "competition/tourn.h"
+#include "frontend/compsetup.h"
+#include "frontend/feart.h"
 #include "frontend/fehooks.h"
+#include "frontend/fesprite.h"
+#include "frontend/hotspot.h"
 #include "frontend/overlay.h"
 #include "frontend/shell.h"
+#include "game/audio/music.h"
+#include "lib/gfx/colour.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/window.h"
+#include "lib/gfx/zone.h"
+#include "lib/sys/mouse.h"
+#include "services/fefont.h"
+#include "services/fepal.h"
+#include "services/feui.h"
+#include "services/lang.h"
+#include "services/matchsetup.h"
+#include "services/teamdb.h"
 
 namespace kova {
 
@@ -207,5 +225,268 @@ void PLAYOFF_load()
 }
 
 void PLAYOFF_installhooks() { leaguehooks.PLAYOFF_pairfirstround = PLAYOFF_pairfirstround; }
+
+// ---- The controller and its hub ----
+
+int32_t (*PLAYOFF_hubscreen)() = nullptr;
+
+namespace {
+
+int32_t playoffart = 0; // the screen art in use, 0 none
+
+void playofffreeart()
+{
+    if (playoffart)
+        FEART_free(playoffart);
+    playoffart = 0;
+}
+
+int32_t playoffmayleave()
+{
+    if (!PLAYOFF_unsaved)
+        return 1;
+    return seasonhooks.OVERLAY_ask(LANG_text(114), 1, 1) == 1;
+}
+
+void playoffsetupmatch()
+{
+    LEAGUE* l = PLAYOFF_league;
+    int32_t m = PLAYOFF_humanmatch;
+    OPTIONS_beginmatch(GAME_PLAYOFF);
+    int32_t team[2], human[2];
+    for (int32_t side = 0; side < 2; side++)
+        human[side] = PLAYOFF_matchteam(l, m, &team[side], side, 1);
+    LEAGUEMATCH* next = nullptr;
+    LEAGUE_peeknextmatch(l, &next);
+    SEASON_setmatchstandings(nullptr, -1, -1, 0);
+    const int32_t final = m == l->nummatches - 1;
+    for (int32_t side = 0; side < 2; side++) {
+        MATCHSETUP_setstake0(side, 0);
+        MATCHSETUP_setstake1(side, 0);
+        MATCHSETUP_setstake2(side, 0);
+        MATCHSETUP_setstake3(side, human[side] && final ? 1 : 0);
+    }
+    MATCHSETUP_setupteams(PLAYOFF_kind, TEAMDB_teamslot(PLAYOFF_kind, team[0]), PLAYOFF_kind,
+                          TEAMDB_teamslot(PLAYOFF_kind, team[1]), INOUT_indoor);
+    LEAGUE_markunavailable(l, team[0], team[1]);
+}
+
+} // namespace
+
+void PLAYOFF_hubenter()
+{
+    PLAYOFF_humanmatch = PLAYOFF_nexthumanmatch();
+    PLAYOFF_playuntilhuman();
+}
+
+int32_t PLAYOFF_hubaction(int32_t code)
+{
+    switch (code) {
+    case 0:
+    case 1:
+        return playoffmayleave() ? code : -1;
+    case 2:
+        if (seasonhooks.TOURN_loadsavedgame(SAVE_PLAYOFF) >= 0 && SHELL_resumetype == SAVE_PLAYOFF) {
+            if (!PLAYOFF_unsaved || seasonhooks.OVERLAY_ask(LANG_text(591), 1, 1) == 1)
+                return 3;
+            SAVE_close();
+            SHELL_resumetype = -1;
+        }
+        return -1;
+    case 3:
+        PLAYOFF_save();
+        return -1;
+    case 4:
+        if (!PLAYOFF_league || PLAYOFF_humanmatch < 0)
+            return -1;
+        PLAYOFF_unsaved = 1;
+        playoffsetupmatch();
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+int32_t PLAYOFF_run()
+{
+    int32_t state = 2;
+    for (;;) {
+        if (PLAYOFF_fromtourn) {
+            // A tournament's qualifiers: a new bracket is built from them.
+            SHELL_resumetype = -1;
+            PLAYOFF_league = nullptr;
+            PLAYOFF_unsaved = 0;
+            state = 3;
+        } else if (SHELL_resumetype == SAVE_PLAYOFF) {
+            PLAYOFF_load();
+            state = 3;
+        } else if (SHELL_resumetype != -1) {
+            state = 0;
+        }
+        if (SHELL_quitrequest)
+            state = 0;
+        switch (state) {
+        case 0:
+            playofffreeart();
+            PLAYOFF_league = nullptr;
+            return 0;
+        case 1:
+        case 2: {
+            PLAYOFF_unsaved = 0;
+            PLAYOFF_league = nullptr;
+            playofffreeart();
+            int32_t r = seasonhooks.COMPSETUP_run(COMPSETUP_PLAYOFF, &PLAYOFF_kind, &PLAYOFF_numhumans, PLAYOFF_humans,
+                                                  state == 1 ? 1 : 0);
+            state = r == 1 ? 3 : 0;
+            break;
+        }
+        case 3: {
+            int32_t art = PLAYOFF_bracketsize(PLAYOFF_kind) == 16 ? 11 : 12;
+            if (playoffart != art)
+                playofffreeart();
+            playoffart = art;
+            if (!PLAYOFF_league)
+                PLAYOFF_makebracket(PLAYOFF_kind);
+            state = PLAYOFF_hubscreen ? PLAYOFF_hubscreen() : PLAYOFF_hub();
+            break;
+        }
+        case 4: {
+            playofffreeart();
+            matchsetup.gametype = GAME_PLAYOFF;
+            seasonhooks.SHELL_playmatch();
+            LEAGUE* l = PLAYOFF_league;
+            if (!SHELL_quitrequest && bookinghooks.playedtoend() && l && PLAYOFF_humanmatch > l->current) {
+                // The same round's earlier matches go first, so that the
+                // human match is the next one recorded.
+                while (l->current + 1 < PLAYOFF_humanmatch)
+                    SEASON_assignscorers(l, PLAYOFF_stats);
+                SEASON_recordmatch(l, PLAYOFF_stats);
+            }
+            state = 3;
+            break;
+        }
+        default:
+            state = 0;
+            break;
+        }
+    }
+}
+
+namespace {
+
+constexpr int32_t PLAYOFFID_TOP = 200, PLAYOFFID_ROWS = 201;
+
+void playoffbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* label, int32_t hotkey)
+{
+    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, code, code, hotkey, label,
+                  SHELL_font_begoth11, x + 6, y + 4, -1, 0);
+}
+
+// The bracket as rows of its matches, round by round from the left, with
+// the winner at the top once it is decided.
+void playoffdraw()
+{
+    LEAGUE* l = PLAYOFF_league;
+    for (int32_t id = PLAYOFFID_TOP; id < PLAYOFFID_ROWS + 16; id++)
+        FE_removesprite(id);
+    static char top[160];
+    int32_t champion = PLAYOFF_champion(l);
+    if (champion >= 0) {
+        const char* name = TEAMDB_teamname(LEAGUE_teamindex(l, champion), nullptr, -1);
+        std::snprintf(top, sizeof top, "%s", name ? name : "");
+        FE_addtext(PLAYOFFID_TOP, 0, 40, 640, -1, SHELL_font_begoth11, 0, top, 1);
+    }
+    static char rows[16][120];
+    int32_t perround[5] = {};
+    for (int32_t m = 0; m < l->nummatches && m < 16; m++) {
+        int32_t round = l->matches[m].round;
+        int32_t x = 20 + 150 * (round < 4 ? round : 3), y = 80 + 36 * perround[round < 4 ? round : 3]++;
+        const char* names[2] = {"", ""};
+        int32_t human = 0;
+        for (int32_t side = 0; side < 2; side++) {
+            int32_t team;
+            human |= PLAYOFF_matchteam(l, m, &team, side, 1);
+            const char* n = team >= 0 ? TEAMDB_teamname(team, nullptr, -1) : nullptr;
+            names[side] = n ? n : "";
+        }
+        if (m <= l->current)
+            std::snprintf(rows[m], sizeof rows[m], "%s %d-%d %s", names[0], LEAGUE_getscore(l, m, 0),
+                          LEAGUE_getscore(l, m, 1), names[1]);
+        else
+            std::snprintf(rows[m], sizeof rows[m], "%s - %s", names[0], names[1]);
+        int32_t colour = m == PLAYOFF_humanmatch ? 1 : human ? 3 : 4;
+        FE_addtext(PLAYOFFID_ROWS + m, x, y, -1, -1, SHELL_font_begoth11, colour, rows[m], 0);
+    }
+    for (int32_t i = 0; i < hotspots.count; i++)
+        if (hotspots.spots[i].code == 4) {
+            if (PLAYOFF_humanmatch < 0)
+                FE_disablehotspot(i, 1);
+            else
+                FE_enablehotspot(i);
+        }
+}
+
+} // namespace
+
+int32_t PLAYOFF_hub()
+{
+    hiddenwindow();
+    clearwindow(getcolour(0xFF000000u));
+    FEUI_resetanims();
+    FEUI_placeanim(0, 258, 199);
+    FEUI_loadanim("feart\\playoff\\middle.pog", 0);
+    FEART_load(playoffart ? playoffart : 12, 100, 1);
+    pageflip();
+    hiddenwindow();
+    const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
+    FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
+    FEDRAW_loadinversetable("cup2.inv");
+    FEFONT_init_ctables();
+    FE_freesprites();
+    FE_showwindow(FEART_shapes[0]);
+    FE_resethotspots(0x80, 0x81, 6);
+    playoffbutton(20, 440, 120, 4, LANG_text(746), -1);
+    playoffbutton(230, 440, 80, 3, LANG_text(579), -1);
+    playoffbutton(315, 440, 80, 2, LANG_text(717), -1);
+    playoffbutton(500, 440, 60, 1, nullptr, 27);
+    playoffbutton(565, 440, 60, 0, LANG_text(810), -1);
+    PLAYOFF_hubenter();
+    playoffdraw();
+    SHELL_resetmouse();
+    FE_addshape(0, mx, my, SHELL_cursorshape, 1);
+    FE_sethotspotfocus(0, 0);
+    FE_movesprites();
+    FE_drawsprites();
+    FEDRAW_fadein();
+    zonereset();
+    readmouse();
+    int32_t next = -1;
+    while (next < 0) {
+        AUDIO_servicestream();
+        FE_movesprites();
+        int32_t code = FE_runhotspots();
+        if (code == FE_QUITKEY) {
+            if (seasonhooks.OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
+                SHELL_quitrequest = 1;
+                next = 0;
+            }
+        } else if (code == FE_MODESKEY) {
+            OVERLAY_enhancedmodes();
+        } else if (code >= 0) {
+            next = PLAYOFF_hubaction(code);
+            if (next < 0)
+                playoffdraw();
+        }
+        FEUI_stepanims();
+        FEUI_drawanims();
+        FE_drawsprites();
+        zoneflip();
+        hiddenwindow();
+    }
+    FEDRAW_fadeout();
+    FEUI_freeanims();
+    FE_freesprites();
+    return next;
+}
 
 } // namespace kova

@@ -44,4 +44,15 @@ void PLAYOFF_load();
 // The play-off's calls into the league engine (start-up).
 void PLAYOFF_installhooks();
 
+// The controller and its hub. The front-end calls go through the season's
+// hooks (SEASONHOOKS); the hub screen through PLAYOFF_hubscreen, null for
+// the default hub. Tests replace them.
+int32_t PLAYOFF_run();
+extern int32_t (*PLAYOFF_hubscreen)();
+int32_t PLAYOFF_hub();
+// The hub's entry (the next human match, the computer matches before it)
+// and one button code's action: the controller's next state, or -1 to stay.
+void PLAYOFF_hubenter();
+int32_t PLAYOFF_hubaction(int32_t code);
+
 } // namespace kova

@@ -6,10 +6,13 @@
 #include <set>
 
 #include "competition/savegame.h"
+#include "competition/season.h"
 #include "competition/tourn.h"
 #include "frontend/fehooks.h"
 #include "frontend/shell.h"
 #include "lib/sys/random.h"
+#include "match/engine/stats.h"
+#include "services/matchsetup.h"
 #include "services/teamdb.h"
 #include "services/teamtest.h"
 #include "services/trade.h"
@@ -205,6 +208,161 @@ TEST_F(PlayOff, ASavedPlayOffLoadsBackAndPlaysOnAsBefore)
         EXPECT_EQ(l->matches[m].homescore, unbroken[size_t(m)].homescore) << m;
         EXPECT_EQ(l->matches[m].awayscore, unbroken[size_t(m)].awayscore) << m;
     }
+}
+
+// The controller headless: the set-up, the hub and the match are hooks.
+class PlayOffRun : public PlayOff {
+protected:
+    void SetUp() override
+    {
+        PlayOff::SetUp();
+        SEASON_resethooks();
+        BOOKING_resethooks();
+        seasonhooks.OVERLAY_ask = [](const char*, int32_t, int32_t) { return 1; };
+        seasonhooks.COMPSETUP_run = [](int32_t kind, int32_t* league, int32_t* count, int32_t* list, int32_t) {
+            setups++;
+            EXPECT_EQ(kind, 2);
+            *league = 0;
+            *count = humans;
+            for (int32_t i = 0; i < humans; i++)
+                list[i] = TEAMDB_leagueteam(0, first + i);
+            return 1;
+        };
+        // The human side wins 2-0 (or, when asked, draws 1-1 at home).
+        seasonhooks.SHELL_playmatch = [] {
+            played.push_back(PLAYOFF_humanmatch);
+            EXPECT_EQ(matchsetup.gametype, GAME_PLAYOFF);
+            int32_t team, human = PLAYOFF_matchteam(PLAYOFF_league, PLAYOFF_humanmatch, &team, 0, 0) ? 0 : 1;
+            humanhome.push_back(human == 0);
+            finalstake.push_back(MATCHSETUP_getstake3(human) * 2 + MATCHSETUP_getstake3(1 - human));
+            matchstats = MATCHSTATS{};
+            matchstats.score[human] = level ? 1 : 2;
+            matchstats.score[1 - human] = level ? 1 : 0;
+        };
+        PLAYOFF_hubscreen = [] {
+            PLAYOFF_hubenter();
+            champion = PLAYOFF_champion(PLAYOFF_league);
+            championdb = champion >= 0 ? LEAGUE_teamindex(PLAYOFF_league, champion) : -1;
+            return PLAYOFF_humanmatch >= 0 && hubvisits++ < 20 ? PLAYOFF_hubaction(4) : PLAYOFF_hubaction(0);
+        };
+        SHELL_resumetype = -1;
+        SHELL_quitrequest = 0;
+        setups = hubvisits = 0;
+        champion = championdb = -1;
+        level = 0;
+        humans = 1;
+        first = 0;
+        played.clear();
+        humanhome.clear();
+        finalstake.clear();
+    }
+    void TearDown() override
+    {
+        PLAYOFF_hubscreen = nullptr;
+        SEASON_resethooks();
+        BOOKING_resethooks();
+        PlayOff::TearDown();
+    }
+    static inline int32_t setups, hubvisits, champion, championdb, level, humans, first;
+    static inline std::vector<int32_t> played, humanhome, finalstake;
+};
+
+// Each human wins every match it plays: three matches in a bracket of 8,
+// two humans meeting in the final. With these seeds human matches sit
+// behind computer matches of their round, which are played first so that
+// every human match is recorded as itself.
+// Stake bit 3 is set for a human side in the final only; the hub then
+// shows a human as the winner and the controller leaves the bracket
+// forgotten.
+TEST_F(PlayOffRun, HumansPlayThroughTheBracketToTheTitle)
+{
+    TEAMTEST_NEEDDISC();
+    struct {
+        int32_t first, humans;
+        std::vector<int32_t> stakes;
+    } cases[] = {{2, 1, {0, 0, 2}}, {4, 1, {0, 0, 2}}, {0, 2, {0, 0, 0, 0, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.humans);
+        humans = c.humans;
+        first = c.first;
+        seedrandom(7);
+        LEAGUE_seedrand15(7);
+        played.clear();
+        finalstake.clear();
+        hubvisits = setups = 0;
+        EXPECT_EQ(PLAYOFF_run(), 0);
+        EXPECT_EQ(setups, 1);
+        ASSERT_EQ(played.size(), c.stakes.size()) << testing::PrintToString(played);
+        for (size_t i = 1; i < played.size(); i++)
+            EXPECT_LT(played[i - 1], played[i]) << "each human match recorded once";
+        EXPECT_LT(played[0], 4);
+        EXPECT_EQ(played.back(), 6) << "the final";
+        EXPECT_EQ(finalstake, c.stakes);
+        EXPECT_TRUE(championdb == TEAMDB_leagueteam(0, c.first) || championdb == TEAMDB_leagueteam(0, c.first + c.humans - 1));
+        EXPECT_EQ(PLAYOFF_league, nullptr);
+        EXPECT_EQ(SHELL_resumetype, -1);
+    }
+}
+
+// A level score sends the away side through, whichever side is human; a
+// match not played to its end is not recorded and is offered again; once
+// the human is out, entering the hub plays the rest of the bracket out.
+TEST_F(PlayOffRun, LevelMatchesGoToTheAwaySideAndUnfinishedOnesAreReplayed)
+{
+    TEAMTEST_NEEDDISC();
+    bookinghooks.playedtoend = [] { return int32_t(played.size() > 1); };
+    level = 1;
+    EXPECT_EQ(PLAYOFF_run(), 0);
+    ASSERT_GE(played.size(), 2u);
+    EXPECT_EQ(played[0], played[1]) << "the unfinished match is played again";
+    ASSERT_EQ(humanhome.size(), played.size());
+    for (size_t i = 1; i + 1 < played.size(); i++)
+        EXPECT_EQ(humanhome[i], 0) << "only an away side goes on after a draw";
+    ASSERT_GE(champion, 0) << "the bracket is played out";
+    bool won = played.back() == 6 && humanhome.back() == 0;
+    EXPECT_EQ(championdb == TEAMDB_leagueteam(0, 0), won);
+}
+
+// A saved play-off picked in the slot dialog: the controller loads it, skips
+// the set-up and shows the hub where the save left off; a value of another
+// competition makes it leave at once.
+TEST_F(PlayOffRun, ASavedPlayOffIsResumedWithoutTheSetUp)
+{
+    TEAMTEST_NEEDDISC();
+    PLAYOFF_numhumans = 1;
+    PLAYOFF_humans[0] = TEAMDB_leagueteam(9, 2);
+    PLAYOFF_makebracket(9);
+    PLAYOFF_hubenter();
+    int32_t saved = PLAYOFF_league->current, human = PLAYOFF_humanmatch;
+    ASSERT_GE(human, 0);
+    ASSERT_EQ(PLAYOFF_savetoslot(4, "Winter"), 0);
+    PLAYOFF_league = nullptr;
+    PLAYOFF_kind = 0;
+    ASSERT_EQ(SAVE_loadslot(4, SAVE_PLAYOFF), 4);
+    EXPECT_EQ(SHELL_resumetype, SAVE_PLAYOFF);
+    PLAYOFF_hubscreen = [] {
+        hubvisits++;
+        EXPECT_EQ(PLAYOFF_kind, 9);
+        EXPECT_EQ(PLAYOFF_league->numteams, 16);
+        champion = PLAYOFF_league->current;
+        PLAYOFF_hubenter();
+        return PLAYOFF_hubaction(0);
+    };
+    EXPECT_EQ(PLAYOFF_run(), 0);
+    EXPECT_EQ(setups, 0);
+    EXPECT_EQ(hubvisits, 1);
+    EXPECT_EQ(champion, saved);
+    EXPECT_EQ(PLAYOFF_humanmatch, human);
+    EXPECT_EQ(SHELL_resumetype, -1);
+
+    for (int32_t other : {SAVE_SEASON, SAVE_TOURNAMENT}) {
+        SHELL_resumetype = other;
+        EXPECT_EQ(PLAYOFF_run(), 0);
+        EXPECT_EQ(SHELL_resumetype, other);
+        EXPECT_EQ(setups, 0);
+        EXPECT_EQ(hubvisits, 1);
+    }
+    SHELL_resumetype = -1;
 }
 
 } // namespace

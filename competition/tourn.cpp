@@ -3,12 +3,30 @@
 #include <cstdio>
 #include <cstring>
 
+#include "competition/playoff.h"
 #include "competition/savegame.h"
+#include "competition/season.h"
+#include "competition/seasonscreens.h"
+#include "frontend/compsetup.h"
+#include "frontend/feart.h"
 #include "frontend/fehooks.h"
+#include "frontend/fesprite.h"
+#include "frontend/hotspot.h"
 #include "frontend/overlay.h"
 #include "frontend/shell.h"
+#include "game/audio/music.h"
+#include "game/audio/sfx.h"
+#include "lib/gfx/colour.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/window.h"
+#include "lib/gfx/zone.h"
+#include "lib/sys/mouse.h"
 #include "lib/sys/random.h"
+#include "services/fefont.h"
+#include "services/fepal.h"
+#include "services/feui.h"
 #include "services/lang.h"
+#include "services/matchsetup.h"
 #include "services/teamdb.h"
 
 namespace kova {
@@ -400,6 +418,404 @@ void TOURN_installhooks()
 {
     leaguehooks.TOURN_groupmatchcount = TOURN_groupmatchcount;
     leaguehooks.TOURN_makegroupfixtures = TOURN_makegroupfixtures;
+}
+
+// ---- The controller and its hub ----
+
+int32_t (*TOURN_hubscreen)(int32_t fresh) = nullptr;
+
+namespace {
+
+constexpr int32_t TOURN_ROWS = 8;
+
+// The last match day that holds matches.
+int32_t tournlastday()
+{
+    for (int32_t d = TOURN_DAYS - 1; d > 0; d--)
+        if (TOURN_daycount[d] > 0)
+            return d;
+    return 0;
+}
+
+// Shows the day of match m, scrolled so that the match is visible.
+void tournshowmatch(int32_t m)
+{
+    LEAGUE* l = TOURN_league;
+    if (!l || m < 0 || m >= l->nummatches)
+        return;
+    int32_t d = l->matches[m].day;
+    if (d < 0 || d >= TOURN_DAYS)
+        return;
+    TOURN_selday = d;
+    int32_t row = m - TOURN_dayfirst[d];
+    if (row < TOURN_scroll[d] || row >= TOURN_scroll[d] + TOURN_ROWS)
+        TOURN_scroll[d] = row >= TOURN_ROWS ? row - (TOURN_ROWS - 1) : 0;
+}
+
+// The computer plays every match up to the next flagged one; with
+// andflagged that one too, its flag cleared.
+void tournplayon(int32_t andflagged)
+{
+    LEAGUE* l = TOURN_league;
+    for (int32_t guard = 0; guard < l->nummatches && !LEAGUE_isfinished(l); guard++) {
+        int32_t next = l->current + 1;
+        if (next >= l->nummatches)
+            break;
+        if (LEAGUE_playlist[next]) {
+            if (andflagged) {
+                LEAGUE_playlist[next] = 0;
+                SEASON_assignscorers(l, TOURN_stats);
+            }
+            break;
+        }
+        SEASON_assignscorers(l, TOURN_stats);
+    }
+}
+
+void tournsetupmatch()
+{
+    LEAGUE* l = TOURN_league;
+    OPTIONS_beginmatch(GAME_TOURNAMENT);
+    for (int32_t side = 0; side < 2; side++) {
+        MATCHSETUP_setstake0(side, 0);
+        MATCHSETUP_setstake1(side, 0);
+        MATCHSETUP_setstake2(side, 0);
+        MATCHSETUP_setstake3(side, 0);
+    }
+    LEAGUEMATCH* next = nullptr;
+    LEAGUE_peeknextmatch(l, &next);
+    int32_t slots[2] = {next ? next->home : -1, next ? next->away : -1};
+    SEASON_setmatchstandings(l, slots[0], slots[1], 1);
+    int32_t home = LEAGUE_teamindex(l, slots[0]), away = LEAGUE_teamindex(l, slots[1]);
+    MATCHSETUP_setupteams(TOURN_kind, TEAMDB_teamslot(TOURN_kind, home), TOURN_kind,
+                          TEAMDB_teamslot(TOURN_kind, away), INOUT_indoor);
+    LEAGUE_markunavailable(l, home, away);
+}
+
+int32_t tournmayleave()
+{
+    if (!TOURN_unsaved)
+        return 1;
+    return seasonhooks.OVERLAY_ask(LANG_text(114), 1, 1) == 1;
+}
+
+} // namespace
+
+int32_t TOURN_nextflagged()
+{
+    LEAGUE* l = TOURN_league;
+    if (!l)
+        return -1;
+    for (int32_t m = l->current + 1; m < l->nummatches; m++)
+        if (LEAGUE_playlist[m])
+            return m;
+    return -1;
+}
+
+void TOURN_hubenter()
+{
+    if (TOURN_selday < 0 || TOURN_selday >= TOURN_DAYS) {
+        TOURN_selday = 0;
+        for (int32_t& s : TOURN_scroll)
+            s = 0;
+    }
+    if (TOURN_stageover() && !TOURN_announced) {
+        TOURN_announcequalifiers(TOURN_league, TOURN_kind, TOURN_humans, TOURN_numhumans, 1);
+        TOURN_announced = 1;
+    }
+}
+
+int32_t TOURN_hubaction(int32_t code)
+{
+    LEAGUE* l = TOURN_league;
+    if (!l)
+        return 0;
+    switch (code) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        if (TOURN_daycount[code] > 0)
+            TOURN_selday = code;
+        return -1;
+    case 13:
+        if (TOURN_stageover()) {
+            TOURN_selday = tournlastday();
+            return -1;
+        }
+        TOURN_unsaved = 1;
+        tournplayon(1);
+        if (TOURN_stageover())
+            TOURN_selday = tournlastday();
+        else
+            tournshowmatch(l->current);
+        TOURN_hubenter();
+        return -1;
+    case 14:
+    case 15:
+        if (!tournmayleave())
+            return -1;
+        TOURN_selday = -1;
+        return code == 14 ? 0 : 1;
+    case 16:
+        if (seasonhooks.TOURN_loadsavedgame(SAVE_TOURNAMENT) >= 0 && SHELL_resumetype == SAVE_TOURNAMENT) {
+            if (tournmayleave())
+                return 3;
+            SAVE_close();
+            SHELL_resumetype = -1;
+        }
+        return -1;
+    case 17:
+        TOURN_save();
+        return -1;
+    case 18:
+        return 4;
+    case 19:
+        if (TOURN_stageover()) {
+            PLAYOFF_setqualified(l, TOURN_kind);
+            SHELL_resumetype = SAVE_PLAYOFF;
+            return 0;
+        }
+        TOURN_unsaved = 1;
+        tournplayon(0);
+        if (TOURN_stageover() || TOURN_nextflagged() != l->current + 1) {
+            TOURN_hubenter();
+            return -1;
+        }
+        tournshowmatch(l->current + 1);
+        tournsetupmatch();
+        return 5;
+    default:
+        if (code >= 5 && code <= 12 && TOURN_selday >= 0 && TOURN_selday < TOURN_DAYS) {
+            int32_t row = TOURN_scroll[TOURN_selday] + code - 5;
+            if (row >= TOURN_daycount[TOURN_selday])
+                return -1;
+            int32_t m = TOURN_dayfirst[TOURN_selday] + row;
+            if (m > l->current && m < l->nummatches) {
+                LEAGUE_playlist[m] = LEAGUE_playlist[m] ? 0 : 1;
+                TOURN_unsaved = 1;
+            }
+        }
+        return -1;
+    }
+}
+
+int32_t TOURN_run()
+{
+    int32_t state = 2, fresh = 1;
+    for (;;) {
+        if (SHELL_resumetype == SAVE_TOURNAMENT) {
+            TOURN_load();
+            state = 3, fresh = 1;
+        } else if (SHELL_resumetype != -1) {
+            state = 0;
+        }
+        if (SHELL_quitrequest)
+            state = 0;
+        switch (state) {
+        case 0:
+            FEART_free(10);
+            TOURN_league = nullptr;
+            return 0;
+        case 1:
+        case 2: {
+            TOURN_unsaved = 0;
+            TOURN_league = nullptr;
+            FEART_free(10);
+            int32_t r = seasonhooks.COMPSETUP_run(COMPSETUP_TOURNAMENT, &TOURN_kind, &TOURN_numhumans, TOURN_humans,
+                                                  state == 1 ? 1 : 0);
+            state = r == 1 ? 3 : 0;
+            fresh = 1;
+            break;
+        }
+        case 3:
+            if (!TOURN_league) {
+                if (TOURN_teamcount() < 2) {
+                    state = 2;
+                    break;
+                }
+                TOURN_setup(TOURN_kind);
+                TOURN_selday = -1;
+            }
+            state = TOURN_hubscreen ? TOURN_hubscreen(fresh) : TOURN_hub(fresh);
+            fresh = 1;
+            break;
+        case 4:
+            TOURN_groupstandingsscreen(TOURN_league);
+            state = 3, fresh = 0;
+            break;
+        case 5:
+            FEART_free(10);
+            matchsetup.gametype = GAME_TOURNAMENT;
+            seasonhooks.SHELL_playmatch();
+            if (!SHELL_quitrequest)
+                SEASON_recordmatch(TOURN_league, TOURN_stats);
+            state = 3, fresh = 1;
+            break;
+        default:
+            state = 0;
+            break;
+        }
+    }
+}
+
+namespace {
+
+void tournbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* label, int32_t hotkey)
+{
+    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, code, code, hotkey, label,
+                  SHELL_font_begoth11, x + 6, y + 4, -1, 0);
+}
+
+// Sprite ids of the hub's texts.
+constexpr int32_t TOURNID_CAPTION = 200, TOURNID_ROWS = 201, TOURNID_NEXT = 240;
+
+void tourndraw()
+{
+    LEAGUE* l = TOURN_league;
+    for (int32_t id = TOURNID_CAPTION; id < TOURNID_NEXT + 4; id++)
+        FE_removesprite(id);
+    int32_t d = TOURN_selday < 0 || TOURN_selday >= TOURN_DAYS ? 0 : TOURN_selday;
+    static char caption[256];
+    caption[0] = 0;
+    LANG_textwithnumber(448, d + 1, caption);
+    FE_addtext(TOURNID_CAPTION, 210, 76, -1, -1, SHELL_font_begoth11, 0, caption, 0);
+    static char rows[TOURN_ROWS][120];
+    int32_t lastgroup = -1;
+    for (int32_t r = 0; r < TOURN_ROWS; r++) {
+        int32_t row = TOURN_scroll[d] + r;
+        if (row >= TOURN_daycount[d])
+            break;
+        int32_t m = TOURN_dayfirst[d] + row;
+        int32_t h, a, hg, ag;
+        SEASON_matchinfo(l, m, &h, &a, &hg, &ag, 0);
+        char group[2] = {0, 0};
+        if (l->matches[m].round != lastgroup)
+            group[0] = char('A' + l->matches[m].round);
+        lastgroup = l->matches[m].round;
+        char score[24];
+        if (hg >= 0)
+            std::snprintf(score, sizeof score, "%d - %d", hg, ag);
+        else
+            std::snprintf(score, sizeof score, "---");
+        const char* hn = TEAMDB_teamname(LEAGUE_teamindex(l, h), nullptr, -1);
+        const char* an = TEAMDB_teamname(LEAGUE_teamindex(l, a), nullptr, -1);
+        std::snprintf(rows[r], sizeof rows[r], "%s%s %s  %s  %s %s", LEAGUE_playlist[m] ? "* " : "  ", group,
+                      hn ? hn : "", score, an ? an : "", "");
+        FE_addtext(TOURNID_ROWS + r, 210, 108 + 28 * r, -1, -1, SHELL_font_begoth11, hg >= 0 ? 5 : 0, rows[r], 0);
+    }
+    static char next[160];
+    int32_t m = TOURN_nextflagged();
+    const char* title = LANG_text(660);
+    if (TOURN_stageover()) {
+        const char* t = LANG_text(870);
+        std::snprintf(next, sizeof next, "%s: %s", title ? title : "", t ? t : "");
+    } else if (m < 0) {
+        const char* t = LANG_text(668);
+        std::snprintf(next, sizeof next, "%s: %s", title ? title : "", t ? t : "");
+    } else {
+        char dayline[256] = {};
+        LANG_textwithnumber(448, l->matches[m].day + 1, dayline);
+        const char* hn = TEAMDB_teamname(LEAGUE_teamindex(l, l->matches[m].home), nullptr, -1);
+        const char* an = TEAMDB_teamname(LEAGUE_teamindex(l, l->matches[m].away), nullptr, -1);
+        const char* v = LANG_text(1112);
+        std::snprintf(next, sizeof next, "%s: %s %s %s %s", title ? title : "", dayline, hn ? hn : "",
+                      v ? v : "", an ? an : "");
+    }
+    FE_addtext(TOURNID_NEXT, 20, 350, -1, -1, SHELL_font_begoth11, 0, next, 0);
+    for (int32_t i = 0; i < hotspots.count; i++) {
+        int32_t code = hotspots.spots[i].code;
+        if (code >= 0 && code < TOURN_DAYS && TOURN_daycount[code] == 0)
+            FE_disablehotspot(i, 1);
+        if (code == 13 && TOURN_stageover())
+            FE_disablehotspot(i, 1);
+        else if (code == 19 && !TOURN_stageover() && m < 0)
+            FE_disablehotspot(i, 1);
+        else if (code == 13 || code == 19)
+            FE_enablehotspot(i);
+    }
+}
+
+} // namespace
+
+int32_t TOURN_hub(int32_t fresh)
+{
+    if (fresh) {
+        hiddenwindow();
+        clearwindow(getcolour(0xFF000000u));
+    }
+    FEUI_resetanims();
+    FEUI_placeanim(0, 0, 0);
+    FEUI_placeanim(1, 87, 0);
+    FEUI_placeanim(2, 0, 420);
+    FEUI_loadanim("feart\\tourschd\\corner.pog", 0);
+    FEUI_loadanim("feart\\tourschd\\banner.pog", 1);
+    FEUI_loadanim("feart\\dazude\\dazude.pog", 2);
+    FEART_load(10, 100, 4);
+    pageflip();
+    hiddenwindow();
+    const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
+    FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
+    FEDRAW_loadinversetable("cup1.inv");
+    FEFONT_init_ctables();
+    FE_freesprites();
+    FE_showwindow(FEART_shapes[0]);
+    FE_resethotspots(0x80, 0x81, 6);
+    TOURN_hubenter();
+    for (int32_t d = 0; d < TOURN_DAYS; d++)
+        tournbutton(20, 90 + 30 * d, 160, d, LANG_text(430 + d), -1);
+    tournbutton(20, 388, 140, 19, LANG_text(TOURN_stageover() ? 772 : 746), -1);
+    tournbutton(170, 388, 140, 13, LANG_text(961), -1);
+    tournbutton(320, 388, 140, 18, LANG_text(997), -1);
+    tournbutton(230, 440, 80, 17, LANG_text(579), -1);
+    tournbutton(315, 440, 80, 16, LANG_text(717), -1);
+    tournbutton(500, 440, 60, 15, nullptr, 27);
+    tournbutton(565, 440, 60, 14, LANG_text(810), -1);
+    for (int32_t row = 0; row < TOURN_ROWS; row++)
+        FE_addhotspot(200, 104 + 28 * row, 420, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 5 + row,
+                      5 + row, -1, nullptr, nullptr, 0, 0, -1, 0);
+    tourndraw();
+    SHELL_resetmouse();
+    FE_addshape(0, mx, my, SHELL_cursorshape, 1);
+    FE_sethotspotfocus(0, 0);
+    FE_movesprites();
+    FE_drawsprites();
+    if (fresh)
+        FEDRAW_fadein();
+    else
+        pageflip();
+    zonereset();
+    readmouse();
+    int32_t next = -1;
+    while (next < 0) {
+        AUDIO_servicestream();
+        FE_movesprites();
+        int32_t code = FE_runhotspots();
+        if (code == FE_QUITKEY) {
+            if (seasonhooks.OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
+                SHELL_quitrequest = 1;
+                next = 0;
+            }
+        } else if (code == FE_MODESKEY) {
+            OVERLAY_enhancedmodes();
+        } else if (code >= 0) {
+            if (code >= 5 && code <= 12)
+                AUDIO_playsfx(43);
+            next = TOURN_hubaction(code);
+            if (next < 0)
+                tourndraw();
+        }
+        FEUI_stepanims();
+        FEUI_drawanims();
+        FE_drawsprites();
+        zoneflip();
+        hiddenwindow();
+    }
+    FEDRAW_fadeout();
+    FEUI_freeanims();
+    FE_freesprites();
+    return next;
 }
 
 } // namespace kova

@@ -65,4 +65,17 @@ void TOURN_load();
 // The tournament's calls into the league engine (start-up).
 void TOURN_installhooks();
 
+// The controller and its hub. The front-end calls (set-up, match, pop-ups,
+// slot loader) go through the season's hooks (SEASONHOOKS); the hub screen
+// through TOURN_hubscreen, null for the default hub. Tests replace them.
+int32_t TOURN_run();
+extern int32_t (*TOURN_hubscreen)(int32_t fresh);
+int32_t TOURN_hub(int32_t fresh);
+// The hub's entry (the qualifiers announced once the stage is over) and one
+// button code's action: the controller's next state, or -1 to stay.
+void TOURN_hubenter();
+int32_t TOURN_hubaction(int32_t code);
+// The next match after current with a play flag, -1 none.
+int32_t TOURN_nextflagged();
+
 } // namespace kova

@@ -9,8 +9,12 @@
 
 #include "competition/playoff.h"
 #include "competition/savegame.h"
+#include "competition/season.h"
 #include "frontend/fehooks.h"
+#include "frontend/shell.h"
 #include "lib/sys/random.h"
+#include "match/engine/stats.h"
+#include "services/matchsetup.h"
 #include "services/teamdb.h"
 #include "services/teamtest.h"
 #include "services/trade.h"
@@ -217,6 +221,136 @@ TEST_F(Tournament, ASavedTournamentLoadsBackWhole)
     EXPECT_TRUE(std::equal(days, days + 5, TOURN_daycount));
     ASSERT_EQ(TOURN_savetoslot(1, "Spring cup"), 0);
     EXPECT_EQ(get("fedata/SGAME01.DAT"), file);
+}
+
+// The controllers headless: the set-up, the hubs and the match are hooks.
+class TournamentRun : public Tournament {
+protected:
+    void SetUp() override
+    {
+        Tournament::SetUp();
+        SEASON_resethooks();
+        BOOKING_resethooks();
+        seasonhooks.OVERLAY_ask = [](const char*, int32_t, int32_t) { return 1; };
+        seasonhooks.COMPSETUP_run = [](int32_t kind, int32_t* league, int32_t* count, int32_t* list, int32_t) {
+            setups++;
+            EXPECT_EQ(kind, 1);
+            *league = 8;
+            *count = 1;
+            list[0] = TEAMDB_leagueteam(8, 0);
+            return 1;
+        };
+        // Every human match: the human side wins 3-0.
+        seasonhooks.SHELL_playmatch = [] {
+            EXPECT_EQ(matchsetup.gametype, PLAYOFF_league && !TOURN_league ? GAME_PLAYOFF : GAME_TOURNAMENT);
+            LEAGUE* l = TOURN_league ? TOURN_league : PLAYOFF_league;
+            int32_t m = TOURN_league ? l->current + 1 : PLAYOFF_humanmatch;
+            int32_t human = LEAGUE_focusindex(l, LEAGUE_matchteam(l, m, 0)) >= 0 ? 0 : 1;
+            matchstats = MATCHSTATS{};
+            matchstats.score[human] = 3;
+            played.push_back(TOURN_league ? 'T' : 'P');
+        };
+        // The tournament's hub: play the next human match, or on to the
+        // play-off once the groups are over.
+        TOURN_hubscreen = [](int32_t) {
+            TOURN_hubenter();
+            for (int32_t guard = 0; guard < 100; guard++) {
+                int32_t next = TOURN_hubaction(19);
+                if (next >= 0)
+                    return next;
+            }
+            return TOURN_hubaction(14);
+        };
+        PLAYOFF_hubscreen = [] {
+            PLAYOFF_hubenter();
+            champion = PLAYOFF_champion(PLAYOFF_league);
+            championdb = champion >= 0 ? LEAGUE_teamindex(PLAYOFF_league, champion) : -1;
+            bracket.assign(PLAYOFF_league->teams, PLAYOFF_league->teams + PLAYOFF_league->numteams);
+            return PLAYOFF_humanmatch >= 0 ? PLAYOFF_hubaction(4) : PLAYOFF_hubaction(0);
+        };
+        SHELL_resumetype = -1;
+        SHELL_quitrequest = 0;
+        setups = 0;
+        champion = championdb = -1;
+        played.clear();
+        bracket.clear();
+    }
+    void TearDown() override
+    {
+        TOURN_hubscreen = nullptr;
+        PLAYOFF_hubscreen = nullptr;
+        SEASON_resethooks();
+        BOOKING_resethooks();
+        Tournament::TearDown();
+    }
+    static inline int32_t setups, champion, championdb;
+    static inline std::string played;
+    static inline std::vector<uint32_t> bracket;
+};
+
+// Tournament 8 (groups of six and four): the human wins its group matches,
+// the qualifiers are announced once, the hub hands them over (the shell's
+// resume value 3), and the play-off controller builds its bracket of 8 from
+// them without a set-up and is played to the human's title.
+TEST_F(TournamentRun, AGroupWinnerIsHandedOverAndPlaysThePlayOffToTheTitle)
+{
+    TEAMTEST_NEEDDISC();
+    EXPECT_EQ(TOURN_run(), 0);
+    EXPECT_EQ(setups, 1);
+    EXPECT_TRUE(played == "TTTTT" || played == "TTT") << played;
+    EXPECT_EQ(messages.size(), 1u) << "the qualifiers announced once";
+    EXPECT_EQ(SHELL_resumetype, SAVE_PLAYOFF);
+    EXPECT_EQ(PLAYOFF_fromtourn, 1);
+    EXPECT_EQ(PLAYOFF_numhumans, 8);
+    EXPECT_EQ(TOURN_league, nullptr);
+    std::set<uint32_t> qualified(PLAYOFF_humans, PLAYOFF_humans + 8);
+
+    played.clear();
+    EXPECT_EQ(PLAYOFF_run(), 0);
+    EXPECT_EQ(setups, 1) << "no set-up for a handed-over play-off";
+    EXPECT_EQ(SHELL_resumetype, -1);
+    EXPECT_EQ(PLAYOFF_kind, 8);
+    EXPECT_EQ(played, "PPP");
+    EXPECT_EQ(std::set<uint32_t>(bracket.begin(), bracket.end()), qualified);
+    EXPECT_EQ(championdb, TEAMDB_leagueteam(8, 0));
+}
+
+// A saved tournament picked in the slot dialog: the controller loads it,
+// skips the set-up and shows the hub where the save left off; a value of
+// another competition makes it leave at once.
+TEST_F(TournamentRun, ASavedTournamentIsResumedWithoutTheSetUp)
+{
+    TEAMTEST_NEEDDISC();
+    TOURN_kind = 4;
+    TOURN_numhumans = 1;
+    TOURN_humans[0] = TEAMDB_leagueteam(4, 1);
+    TOURN_setup(4);
+    for (int32_t m = 0; m < 7; m++)
+        SEASON_assignscorers(TOURN_league, TOURN_stats);
+    ASSERT_EQ(TOURN_savetoslot(5, "Autumn"), 0);
+    TOURN_league = nullptr;
+    TOURN_kind = 0;
+    ASSERT_EQ(SAVE_loadslot(5, SAVE_TOURNAMENT), 5);
+    TOURN_hubscreen = [](int32_t fresh) {
+        champion = TOURN_league->current;
+        championdb = TOURN_kind * 100 + fresh;
+        return TOURN_hubaction(14);
+    };
+    EXPECT_EQ(TOURN_run(), 0);
+    EXPECT_EQ(setups, 0);
+    EXPECT_EQ(champion, 6);
+    EXPECT_EQ(championdb, 401);
+    EXPECT_EQ(SHELL_resumetype, -1);
+    EXPECT_EQ(TOURN_league, nullptr);
+    for (int32_t other : {SAVE_SEASON, SAVE_PLAYOFF}) {
+        SHELL_resumetype = other;
+        championdb = -1;
+        EXPECT_EQ(TOURN_run(), 0);
+        EXPECT_EQ(SHELL_resumetype, other);
+        EXPECT_EQ(setups, 0);
+        EXPECT_EQ(championdb, -1);
+    }
+    SHELL_resumetype = -1;
 }
 
 } // namespace

@@ -66,19 +66,6 @@ void kovadosmemory()
     kova::platform_setmemory(size_t(extended), size_t(conventional));
 }
 
-// The slot loader. The tournament and play-off controllers are not bound
-// yet: a slot of theirs is let go again, so that no file stays held.
-int32_t kovadosloadsaved(int32_t filter)
-{
-    int32_t slot = kova::TOURN_loadsavedgame(filter);
-    if (slot >= 0 && kova::SHELL_resumetype != kova::SAVE_SEASON) {
-        kova::SAVE_close();
-        kova::SHELL_resumetype = -1;
-        return -1;
-    }
-    return slot;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,12 +86,14 @@ int main(int argc, char** argv)
     kova::shellhooks.SEASON_run = kova::SEASON_run;
     kova::shellhooks.SEASON_setmatchstandings = kova::SEASON_setmatchstandings;
     kova::shellhooks.SEASON_currentmonth = kova::SEASON_currentmonth;
+    kova::shellhooks.TOURN_run = kova::TOURN_run;
+    kova::shellhooks.PLAYOFF_run = kova::PLAYOFF_run;
     // Saved games, the tournament's groups and the play-off's bracket.
     kova::TOURN_installhooks();
     kova::PLAYOFF_installhooks();
     kova::fehooks.SAVE_load = kova::SAVE_load;
     kova::fehooks.SAVE_close = kova::SAVE_close;
-    kova::shellhooks.TOURN_loadsavedgame = kovadosloadsaved;
+    kova::shellhooks.TOURN_loadsavedgame = kova::TOURN_loadsavedgame;
     kova::shellhooks.PLAYOFF_currentround = kova::PLAYOFF_currentround;
     kova::SHELL_main(argc, argv);
 }
