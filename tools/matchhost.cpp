@@ -266,11 +266,12 @@ void hoststep()
         MATCHLOOP_quit();
 }
 
+// The host's command that starts the match, as the waiting room's start.
+constexpr uint32_t MATCHHOST_START = 0x4B5;
+
 // The network session: the host opens the game and waits for one machine to
 // join; the joiner looks for the game and joins it. Each waits up to half a
 // minute, so that either may start first.
-constexpr uint32_t MATCHHOST_START = 0x4B5;
-
 bool netconnect(const MATCHHOSTSETUP& s)
 {
     MODEMCFG_setselection(LINK_NETWORK);
@@ -486,7 +487,9 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         MATCHLOOP_calls.addtimer = clockadd;
         MATCHLOOP_calls.deltimer = clockdel;
         MATCHLOOP_calls.now = clocknow;
-        // The library's own waits (a sync, a fade) keep the real timer, fast.
+        // The library's own waits (a sync, a fade) keep the real timer, fast;
+        // the network's, counted in ticks of the game's clock, need its 100 Hz
+        // (a joiner's connection gives up after 300 ticks).
         inittimer(setup.net ? 100 : 1000);
     } else {
         inittimer(100);

@@ -8,7 +8,9 @@
 // fps=0 runs on the real 100 Hz timer (the window, a person playing); any
 // other fps is a virtual clock of that many frames a second, the default 60,
 // so that a run repeats exactly. The window, the input script and the sound
-// sink come from KOVA_VIDEO, KOVA_INPUT and KOVA_AUDIO.
+// sink come from KOVA_VIDEO, KOVA_INPUT and KOVA_AUDIO. net=host opens a
+// game on the network (IPX in UDP on this host, the group's UDP port from
+// port=N) and waits for one machine; net=join joins the game it finds there.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
