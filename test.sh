@@ -132,6 +132,18 @@ sleep 1
 wait "$master"
 cmp "$accept/master.log" "$accept/answer.log"
 [ "$(wc -l < "$accept/master.log")" = 1500 ]
+# The same over the network (IPX in UDP on this host): one machine hosts the
+# game, the other finds it and joins; the same digests to the last step.
+port=$((20000 + RANDOM % 20000))
+(cd "$accept" && KOVA_INPUT=keys.txt KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 \
+  ../tools/matchhost net=host port="$port" keyboard=1 seed=5 steps=1500 events=0 digests=nethost.log > nethost.txt) &
+nethost=$!
+sleep 1
+(cd "$accept" && KOVA_INPUT=keys2.txt KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 \
+  ../tools/matchhost net=join port="$port" keyboard=2 seed=5 steps=1500 events=0 digests=netjoin.log > netjoin.txt)
+wait "$nethost"
+cmp "$accept/nethost.log" "$accept/netjoin.log"
+[ "$(wc -l < "$accept/nethost.log")" = 1500 ]
 # A keyboard match on the virtual clock with its input frames and commands
 # recorded, played back in a new process with other library and run-time
 # generator seeds and another stadium context: the same digest every step.

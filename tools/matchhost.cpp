@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <array>
+#include <bit>
 #include <filesystem>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/font.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/bytes.h"
 #include "lib/sys/key.h"
 #include "lib/sys/random.h"
 #include "lib/sys/timer.h"
@@ -23,6 +25,7 @@
 #include "match/engine/stats.h"
 #include "match/engine/testhost.h"
 #include "link/link.h"
+#include "link/lobby.h"
 #include "match/session/controls.h"
 #include "match/session/matchloop.h"
 #include "match/view/model.h"
@@ -31,6 +34,7 @@
 #include "match/view/view.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
+#include "platform/ipx.h"
 #include "platform/serial.h"
 #include "platform/soundcard.h"
 #include "link/modemcfg.h"
@@ -262,6 +266,57 @@ void hoststep()
         MATCHLOOP_quit();
 }
 
+// The host's command that starts the match, as the waiting room's start.
+constexpr uint32_t MATCHHOST_START = 0x4B5;
+
+// The network session: the host opens the game and waits for one machine to
+// join; the joiner looks for the game and joins it. Each waits up to half a
+// minute, so that either may start first.
+bool netconnect(const MATCHHOSTSETUP& s)
+{
+    MODEMCFG_setselection(LINK_NETWORK);
+    LOBBY_setplayername(s.net == 1 ? "Home" : "Away", "");
+    LOBBY_setgamename("Match host");
+    if (LINK_open() != 1)
+        return false;
+    const uint32_t limit = 30 * timerhz;
+    uint8_t table[LOBBY_TABLESIZE] = {};
+    if (s.net == 1) {
+        if (LOBBY_host() != 1)
+            return false;
+        uint8_t players[LINK_MACHINES * 72] = {};
+        bool joined = false;
+        for (uint32_t start = ticks; !joined && ticks - start < limit;) {
+            joined = LOBBY_listplayers(players) == 2 && std::popcount(LINK_getconnectedmask()) == 1;
+            if (!joined)
+                timedwait(10);
+        }
+        if (!joined || LOBBY_startsession() != 1 || LINK_sendcommand(MATCHHOST_START) != 1)
+            return false;
+        std::strcpy(reinterpret_cast<char*>(table), "Home");
+    } else {
+        char games[32][32];
+        int32_t n = 0;
+        for (uint32_t start = ticks; n == 0 && ticks - start < limit;)
+            n = LOBBY_refreshgamelist(games);
+        if (n == 0 || LOBBY_join(0) != 1)
+            return false;
+    }
+    // The host's start goes round as a command: taking it, a joiner learns
+    // which machines play (the master's mask rides on its messages).
+    bool started = false;
+    uint8_t message[LINK_MESSAGESIZE + 4];
+    for (uint32_t start = ticks; !started && LINK_isconnected() && ticks - start < limit;) {
+        while (!started && LINK_receive(message) != 0)
+            started = (message[0] >> 3 & 7) == LINK_COMMAND && getle32(message + 2) == MATCHHOST_START;
+        if (!started)
+            timedwait(1);
+    }
+    if (!started || !LOBBY_sendplayertable(table))
+        return false;
+    return LINK_sync() == 1 && LINK_getmachinecount() == 2;
+}
+
 int32_t hostcontext() { return hostrun.setup->context; }
 int32_t hostfloodlights() { return hostrun.setup->floodlights; }
 int32_t hostindoor() { return hostrun.setup->venue == 3 ? 1 : 0; }
@@ -351,6 +406,10 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         std::fprintf(stderr, "matchhost: no disc (set KOVA_DISC or disc=PATH)\n");
         return 1;
     }
+    // The network driver's group on the port asked for, before the link
+    // looks for its services.
+    if (setup.net)
+        ipx_configure("127.0.0.1", "239.255.75.97", setup.netport);
     input_attach();
     initkey(); // the library's keyboard handler, as the front end installs it
     MODEL_setart(0); // the full player art
@@ -428,8 +487,10 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         MATCHLOOP_calls.addtimer = clockadd;
         MATCHLOOP_calls.deltimer = clockdel;
         MATCHLOOP_calls.now = clocknow;
-        // The library's own waits (a sync, a fade) keep the real timer, fast.
-        inittimer(1000);
+        // The library's own waits (a sync, a fade) keep the real timer, fast;
+        // the network's, counted in ticks of the game's clock, need its 100 Hz
+        // (a joiner's connection gives up after 300 ticks).
+        inittimer(setup.net ? 100 : 1000);
     } else {
         inittimer(100);
     }
@@ -447,13 +508,13 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         // The keyboard on a side, as the controller screen leaves it; over
         // the link each machine's keyboard plays for a side of its own.
         controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, setup.keyboard - 1, 0, 0, 0, 0, 0};
-        if (setup.serial)
+        if (setup.serial || setup.net)
             controlslots[1] = CONTROLSLOT{1, DEVICE_KEYBOARD, 2 - setup.keyboard, 0, 0, 0, 0, 0};
     }
     // On the virtual clock the link's tick follows it too, so that a run
     // repeats frame for frame; a real link keeps it on the timer, where its
     // waits need it.
-    if (setup.fps > 0 && !setup.serial)
+    if (setup.fps > 0 && !setup.serial && !setup.net)
         deltimer(LINK_timertick);
     platform_startinterrupts();
     if (setup.serial) {
@@ -468,6 +529,12 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
             platform_stopinterrupts();
             return 1;
         }
+    }
+    if (setup.net && !netconnect(setup)) {
+        std::fprintf(stderr, "matchhost: the network game did not start\n");
+        LINK_shutdown();
+        platform_stopinterrupts();
+        return 1;
     }
     if (audio) {
         soundcard_start();

@@ -44,6 +44,11 @@ struct MATCHHOSTSETUP {
     // answer; the wire is the platform's (KOVA_COM1: listen:HOST:PORT or
     // connect:HOST:PORT). Both machines give the same set-up.
     int32_t serial = 0;
+    // The network (IPX carried in UDP on this host): 0 none, 1 host the
+    // game (this machine is the master), 2 join the game found; netport is
+    // the UDP port of the machines' group (0: the driver's setting).
+    int32_t net = 0;
+    int32_t netport = 0;
     // Called after each frame is shown (benchmarks). Default: none.
     void (*onframe)(int32_t frame) = nullptr;
 };

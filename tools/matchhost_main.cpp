@@ -3,12 +3,14 @@
 //             [type=0-5] [level=N] [skill=0-2] [drill=TYPE,VARIANT] [challenge=0|1] [seed=N]
 //             [context=0-3] [lit=0|1] [keyboard=0-2] [replays=0|1] [random=N] [rand15=N]
 //             [fps=N] [capture=S,S,...] [events=0|1] [digests=FILE]
-//             [frames=N] [steps=N] [serial=call|answer]
+//             [frames=N] [steps=N] [serial=call|answer] [net=host|join] [port=N]
 //             [inputs=FILE] [playback=FILE] [disc=PATH]
 // fps=0 runs on the real 100 Hz timer (the window, a person playing); any
 // other fps is a virtual clock of that many frames a second, the default 60,
 // so that a run repeats exactly. The window, the input script and the sound
-// sink come from KOVA_VIDEO, KOVA_INPUT and KOVA_AUDIO.
+// sink come from KOVA_VIDEO, KOVA_INPUT and KOVA_AUDIO. net=host opens a
+// game on the network (IPX in UDP on this host, the group's UDP port from
+// port=N) and waits for one machine; net=join joins the game it finds there.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,7 @@ int matchhostusage()
                          "                 [level=N] [skill=N] [drill=T,V] [challenge=0|1] [seed=N] [context=N] [lit=0|1]\n"
                          "                 [keyboard=0-2] [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
                          "                 [events=0|1] [digests=FILE] [frames=N] [steps=N] [serial=call|answer]\n"
-                         "                 [inputs=FILE] [playback=FILE] [disc=PATH]\n");
+                         "                 [net=host|join] [port=N] [inputs=FILE] [playback=FILE] [disc=PATH]\n");
     return 2;
 }
 
@@ -99,6 +101,12 @@ int matchhostrun(int argc, char** argv)
             s.maxframes = n;
         else if (key == "serial")
             s.serial = v == "call" ? 1 : v == "answer" ? 2 : 0;
+        else if (key == "net") {
+            s.net = v == "host" ? 1 : v == "join" ? 2 : -1;
+            if (s.net < 0)
+                return matchhostusage();
+        } else if (key == "port")
+            s.netport = n;
         else if (key == "disc")
             s.disc = v;
         else
