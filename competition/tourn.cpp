@@ -720,8 +720,10 @@ void tourndraw()
         const char* hn = TEAMDB_teamname(LEAGUE_teamindex(l, l->matches[m].home), nullptr, -1);
         const char* an = TEAMDB_teamname(LEAGUE_teamindex(l, l->matches[m].away), nullptr, -1);
         const char* v = LANG_text(1112);
-        std::snprintf(next, sizeof next, "%s: %s %s %s %s", title ? title : "", dayline, hn ? hn : "",
-                      v ? v : "", an ? an : "");
+        // A line longer than the box is cut.
+        if (std::snprintf(next, sizeof next, "%s: %s %s %s %s", title ? title : "", dayline, hn ? hn : "",
+                          v ? v : "", an ? an : "") < 0)
+            next[0] = 0;
     }
     FE_addtext(TOURNID_NEXT, 20, 350, -1, -1, SHELL_font_begoth11, 0, next, 0);
     for (int32_t i = 0; i < hotspots.count; i++) {

@@ -257,7 +257,7 @@ const std::map<int, LANGROW>& langwords()
         {813, {"Leave this match?", "Dieses Spiel verlassen?", "Quitter ce match ?", "¿Abandonar este partido?", "Lämna den här matchen?", "Abbandonare la partita?"}},
         {817, {"Leave this practice?", "Dieses Training verlassen?", "Quitter cet entraînement ?", "¿Abandonar este entrenamiento?", "Lämna den här träningen?", "Abbandonare l'allenamento?"}},
         {1041, {"Team", "Mannschaft", "Équipe", "Equipo", "Lag", "Squadra"}},
-        {645, {"Scorer", "Torschütze", "Buteur", "Goleador", "Målskytt", "Marcatore"}},
+        {645, {"Player", "Spieler", "Joueur", "Jugador", "Spelare", "Giocatore"}},
         {1068, {"Time", "Zeit", "Temps", "Tiempo", "Tid", "Tempo"}},
         {671, {"None yet", "Noch keine", "Aucun pour l'instant", "Ninguno todavía", "Inga än", "Ancora nessuno"}},
         {710, {"own goal", "Eigentor", "contre son camp", "en propia puerta", "självmål", "autogol"}},
