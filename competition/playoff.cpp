@@ -5,6 +5,7 @@
 
 #include "competition/savegame.h"
 #include "competition/season.h"
+#include "competition/seasonscreens.h"
 #include "competition/tourn.h"
 #include "frontend/compsetup.h"
 #include "frontend/feart.h"
@@ -436,15 +437,7 @@ int32_t PLAYOFF_hub()
     FEUI_placeanim(0, 258, 199);
     FEUI_loadanim("feart\\playoff\\middle.pog", 0);
     FEART_load(playoffart ? playoffart : 12, 100, 1);
-    pageflip();
-    hiddenwindow();
-    const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
-    FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
-    FEDRAW_loadinversetable("cup2.inv");
-    FEFONT_init_ctables();
-    FE_freesprites();
-    FE_showwindow(FEART_shapes[0]);
-    FE_resethotspots(0x80, 0x81, 6);
+    SEASON_showhubart("cup2.inv");
     playoffbutton(20, 440, 120, 4, LANG_text(746), -1);
     playoffbutton(230, 440, 80, 3, LANG_text(579), -1);
     playoffbutton(315, 440, 80, 2, LANG_text(717), -1);

@@ -1095,15 +1095,7 @@ int32_t SEASON_hub(int32_t cameback)
     FEUI_loadanim("feart\\league\\banner.pog", 1);
     FEUI_loadanim("feart\\dazude\\dazude.pog", 2);
     FEART_load(9, 109, 4);
-    pageflip();
-    hiddenwindow();
-    const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
-    FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
-    FEDRAW_loadinversetable("seasinv.inv");
-    FEFONT_init_ctables();
-    FE_freesprites();
-    FE_showwindow(FEART_shapes[0]);
-    FE_resethotspots(0x80, 0x81, 6);
+    SEASON_showhubart("seasinv.inv");
     FE_setfocuscallback(seasonhubfocus);
     seasonhubbutton(20, 388, 100, 4, 746, -1);
     seasonhubbutton(125, 388, 100, 3, 961, -1);

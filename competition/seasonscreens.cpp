@@ -687,4 +687,17 @@ void SEASON_drawnextmatch()
     FE_addtext(141, 226, 368, -1, -1, SHELL_font_begoth11, 1, t, 0);
 }
 
+void SEASON_showhubart(const char* inversetable)
+{
+    pageflip();
+    hiddenwindow();
+    const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
+    FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
+    FEDRAW_loadinversetable(inversetable);
+    FEFONT_init_ctables();
+    FE_freesprites();
+    FE_showwindow(FEART_shapes[0]);
+    FE_resethotspots(0x80, 0x81, 6);
+}
+
 } // namespace kova

@@ -92,5 +92,9 @@ void SEASON_drawplaymarks();
 void SEASON_drawnextmatch();
 void SEASON_monthfocus(int32_t code);
 void SEASON_textcolour3();
+// The competition hubs' common start once their art is loaded: the page
+// shown, the art's palette with its shade and inverse tables, fonts, and a
+// fresh display list and hot-spot set.
+void SEASON_showhubart(const char* inversetable);
 
 } // namespace kova

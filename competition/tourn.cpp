@@ -755,15 +755,7 @@ int32_t TOURN_hub(int32_t fresh)
     FEUI_loadanim("feart\\tourschd\\banner.pog", 1);
     FEUI_loadanim("feart\\dazude\\dazude.pog", 2);
     FEART_load(10, 100, 4);
-    pageflip();
-    hiddenwindow();
-    const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
-    FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
-    FEDRAW_loadinversetable("cup1.inv");
-    FEFONT_init_ctables();
-    FE_freesprites();
-    FE_showwindow(FEART_shapes[0]);
-    FE_resethotspots(0x80, 0x81, 6);
+    SEASON_showhubart("cup1.inv");
     TOURN_hubenter();
     for (int32_t d = 0; d < TOURN_DAYS; d++)
         tournbutton(20, 90 + 30 * d, 160, d, LANG_text(430 + d), -1);
