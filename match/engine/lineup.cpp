@@ -411,7 +411,8 @@ int32_t LINEUP_choosesubstitute(int32_t t, int32_t p)
     const bool keeper = matchteams[t].players[p]->slot == 0;
     if (keeper ? l.keeperleft <= l.keeperpending : l.fieldleft <= l.fieldpending)
         return LINEUP_NONE;
-    int32_t b = matchhooks.pickbench(t, p);
+    // The host chooses by squad slot: the one the record now holds.
+    int32_t b = matchhooks.pickbench(t, l.current[p]);
     return validsquad(b) ? b : LINEUP_NONE;
 }
 

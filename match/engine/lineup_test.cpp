@@ -133,6 +133,33 @@ TEST_F(Lineup, SwapsAndSubstitutions)
     EXPECT_EQ(lineups[1].fieldpending, 0);
 }
 
+TEST_F(Lineup, TheHostChoosesTheSubstituteBySquadSlot)
+{
+    matchsetup.sublimit = 3;
+    matchsetup.changelimit = 1;
+    start();
+    static std::vector<int32_t> asked;
+    asked.clear();
+    MATCH_setsubstitutionhooks([](int32_t, int32_t) {}, [](int32_t, int32_t) { return 1; },
+                               [](int32_t, int32_t b) {
+                                   asked.push_back(b);
+                                   return 15;
+                               });
+    LINEUP& l = lineups[0];
+    // Record 4 takes a bench member, so record and squad slot part.
+    std::set<int32_t> on(l.current, l.current + 11);
+    int32_t b = 0;
+    while (on.count(b))
+        ++b;
+    ASSERT_EQ(LINEUP_request(0, 4, b), 1);
+    ASSERT_EQ(LINEUP_dosubstitution(0), 1);
+    ASSERT_EQ(l.current[4], b);
+    ASSERT_NE(b, 4);
+    EXPECT_EQ(LINEUP_choosesubstitute(0, 4), 15);
+    EXPECT_EQ(LINEUP_choosesubstitute(0, 7), 15);
+    EXPECT_EQ(asked, (std::vector<int32_t>{b, l.current[7]}));
+}
+
 TEST_F(Lineup, StaminaTravelsWithThePlayer)
 {
     start();
