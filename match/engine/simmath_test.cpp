@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace kova {
@@ -56,6 +57,19 @@ TEST(SimMath, KnownSequences)
     SIMMATH_random();
     for (uint32_t w : SIMRANDOM)
         EXPECT_LE(w, 0xFFFFu);
+}
+
+// The seed reaches the first draw only through the carries of the high
+// words, so its low bits come from the seed text alone: 23 to 25 for every
+// seed, never 0. That is the generator as it stands (replays and linked
+// machines depend on it), not a fault; a rule that needs a fresh chance must
+// not rest on the first draw of a match.
+TEST(SimMath, FirstDrawLowBitsComeFromTheText)
+{
+    std::set<int32_t> low;
+    for (int32_t seed = 0; seed < 128; ++seed)
+        low.insert(draws(seed, 1)[0] & 63);
+    EXPECT_EQ(low, (std::set<int32_t>{23, 24, 25}));
 }
 
 TEST(SimMath, OnlyTheLowSevenSeedBitsCount)
