@@ -758,8 +758,12 @@ void passorclear(MATCHPLAYER* p, const AIPASS* passes, int32_t bi, int32_t mode)
         if (ballstate.pos.y <= 112) {
             int32_t heading = forwardheading(t);
             if (d < 240) {
-                const int32_t turn = mini(asinratio(indoors() ? 64 : 96, d / 2), ZONEANGLE);
-                heading += wrapangle(h - heading) >= 0 ? -turn : turn;
+                // Only as far as it takes to clear the marker's reach: a
+                // marker already off the line forward (or behind) turns nothing.
+                const int32_t cover = mini(asinratio(indoors() ? 64 : 96, d / 2), ZONEANGLE);
+                const int32_t off = wrapangle(h - heading);
+                if (absval(off) < cover)
+                    heading += off >= 0 ? off - cover : off + cover;
             }
             SIMMATH_offsetpoint(&p->mover.pos, pitch.halflength, heading, &aim);
             COMM_logplayerevent(p, 5, nullptr);

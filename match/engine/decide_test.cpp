@@ -182,6 +182,45 @@ TEST_F(Decide, ClearanceLobHalvedIndoors)
     }
 }
 
+TEST_F(Decide, ClearanceTurnsOnlyPastAMarkerInTheWay)
+{
+    // Deep in his own third with nobody to pass to, a marker close by at an
+    // angle from forward: the clearance turns just clear of his reach (171
+    // at most), away from him; a marker off the line or behind turns nothing.
+    struct Case {
+        int32_t off, distance, turn;
+    };
+    const Case cases[] = {{0, 100, -171}, {128, 100, -43}, {-128, 100, 43},
+                          {256, 100, 0},  {-300, 100, 0},  {512, 60, 0}};
+    for (int32_t i = 0; i < a->count; ++i)
+        if (a->players[i] != p)
+            a->players[i]->flags |= PF::offpitch;
+    const int32_t depth = -(pitch.length / 6 + 400);
+    for (const Case& c : cases) {
+        place(p, 0, depth);
+        p->mover.heading = forward();
+        MATCHPLAYER* o = b->players[2];
+        SIMPOINT at;
+        SIMMATH_offsetpoint(&p->mover.pos, c.distance, forward() + c.off, &at);
+        place(o, at.x, sign * at.z);
+        // Someone farther up blocks the way to goal.
+        place(b->players[3], 0, depth + 600);
+        relations();
+        ballstate.pos = p->mover.pos;
+        ballstate.vx = ballstate.vz = 0;
+        PLAYER_takepossession(p);
+        PLAYER_setstate(p, 14, 0, 0);
+        matchstate.possticks = 0;
+        kickrequest = {};
+        AI_decideonball(p);
+        ASSERT_EQ(p->state, 6) << c.off;
+        EXPECT_NEAR(int32_t(((uint32_t(kickrequest.direction - forward()) + 512u) & 1023u)) - 512, c.turn, 2)
+            << c.off;
+    }
+    for (int32_t i = 0; i < a->count; ++i)
+        a->players[i]->flags &= ~PF::offpitch;
+}
+
 TEST_F(Decide, SideStepSideByPosition)
 {
     // One draw a side-step: a quarter of the left-sided positions go to the
