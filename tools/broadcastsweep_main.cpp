@@ -33,7 +33,6 @@
 #include "match/view/director.h"
 #include "match/view/playback.h"
 #include "match/view/replay.h"
-#include "services/options.h"
 #include "tools/viewhost.h"
 
 namespace kova {
@@ -239,9 +238,6 @@ int sweeprun(int argc, char** argv)
         std::fprintf(stderr, "broadcastsweep: no disc (set KOVA_DISC)\n");
         return 1;
     }
-    // As the game starts: the settings file decides bookings, offside and
-    // injuries of every match (unread, all three are off).
-    OPTIONS_load();
     sweep_freshdirector = directorstate;
     std::array<int64_t, 27> total = {};
     int broken = 0;
