@@ -7,7 +7,7 @@
 //
 //   linkscreens net|modem [log=FILE] [quiton=ID,ID...]
 //
-// quiton: a message of one of these ids ends the run (as a quit would).
+// quiton: a message of one of these ids ends the run.
 // Messages are answered at once, so that no run waits on a key.
 #include <cstdarg>
 #include <cstdio>
@@ -54,8 +54,12 @@ void linktrace(const char* line)
 {
     linkwrite("%s", line);
     int id = 0;
-    if (std::sscanf(line, "message %d", &id) == 1 && linkquiton.count(id))
-        SHELL_quitrequest = 1;
+    // The screens go back to the main screen after such a message, which
+    // waits for a player: the run ends here.
+    if (std::sscanf(line, "message %d", &id) == 1 && linkquiton.count(id)) {
+        linkwrite("ended by message %d", id);
+        std::exit(0);
+    }
 }
 
 // Every question is answered as soon as it is asked.
