@@ -79,11 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t* field = directory + MODEM_FIELDSIZE * i;
         if (field[MODEM_FIELDSIZE - 1] != 0)
             __builtin_trap();
+        const size_t text = strnlen(reinterpret_cast<const char*>(field), MODEM_FIELDSIZE);
         for (int32_t k = 0; k < MODEM_FIELDSIZE; k++) {
             // Past what the file held the directory is empty.
             if (size_t(MODEM_FIELDSIZE * i + k) >= size && field[k] != 0)
                 __builtin_trap();
-            if (i < MODEM_ENTRIES && !numberchar(field[k]))
+            // A number's text is what the dialler gets.
+            if (i < MODEM_ENTRIES && size_t(k) < text && !numberchar(field[k]))
                 __builtin_trap();
         }
     }
