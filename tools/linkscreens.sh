@@ -72,6 +72,29 @@ cat "$out/ann.log" "$out/bo.log"
 grep -Eq "^message (227|673|715)$" "$out/bo.log"
 ! grep -q "^message 608$" "$out/bo.log"
 grep -q "^ended by message" "$out/bo.log"
+# Three machines: Ann hosts, Bo and then Cy join from the list; Ann removes
+# row 1 (Bo), whose lobby alone ends (told by the host, or finding itself
+# gone from the session's players); then Ann starts, and Ann and Cy reach
+# the linked team selection with two machines.
+rm -f "$out"/*.log
+port=$((20000 + RANDOM % 20000))
+for m in ann bo cy; do rm -rf "${out:?}/$m"; machine $m; done
+{ printf '1500 key f12\n'; again 32 3; printf '+9000 key f12\n'; click 45; click 34; shot 3000 removed
+  printf '+2000 key f12\n'; click 6; } > "$out/ann.txt"
+{ printf '2500 key f12\n'; again 36 6; } > "$out/bo.txt"
+{ printf '6000 key f12\n'; again 36 6; } > "$out/cy.txt"
+run ann "$out/ann.txt" net
+run bo "$out/bo.txt" net quiton=543,673,715
+run cy "$out/cy.txt" net
+wait_for "$out/bo.log" "^ended by message" 40
+wait_for "$out/ann.log" "^teamsel mode 2 master 1 machines 2$" 30
+wait_for "$out/cy.log" "^teamsel mode 2 master 0 machines 2$" 10
+for m in ann cy; do pkill -KILL -P "$(eval echo "\$pid_$m")" || true; done
+wait "$pid_ann" "$pid_bo" "$pid_cy" || true
+cat "$out/ann.log" "$out/bo.log" "$out/cy.log"
+grep -q "^remove row 1 machine" "$out/ann.log"
+! grep -q "^message" "$out/cy.log"
+
 # The lobby and its chat as a player sees them, read back by the stock PNG reader.
 /usr/bin/python3 - "$out" <<'PY'
 import sys, png
