@@ -534,6 +534,8 @@ int32_t NET_scrollgames(int32_t item)
     }
     NET_addgamelist();
     FE_sethotspotfocus(firstrowspot + gamerow, 0);
+    // The focus may stay on its row while the list moves under it.
+    NET_gamefocus(36 + gamerow);
     return 0;
 }
 
