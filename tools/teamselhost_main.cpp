@@ -34,6 +34,7 @@
 #include "link/modemcfg.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
+#include "platform/serial.h"
 #include "platform/soundcard.h"
 #include "platform/video.h"
 #include "services/matchsetup.h"
@@ -172,6 +173,7 @@ void hostrun()
     if (hostargs.serial && hostconnect() != 1) {
         std::printf("link failed\n");
         std::fflush(stdout);
+        serial_stoppump();
         return;
     }
     dirtysetup();
@@ -195,6 +197,9 @@ void hostrun()
     if (hostargs.serial)
         timedwait(100);
     LINK_shutdown();
+    // The wire's pump thread ends before the program does.
+    if (hostargs.serial)
+        serial_stoppump();
 }
 
 bool parse(int argc, char** argv)
