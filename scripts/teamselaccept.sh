@@ -114,6 +114,36 @@ local_run() {
 local_run headless || local_run headless
 local_run window || local_run window
 
+# ---- A trade set saved under a typed name with blanks ----
+# A swap on the trade screen, Done, the second row of the save dialog and a
+# name typed key by key, blanks and all: the set, its file and the name in
+# use keep every character.
+trade_run() {
+  local dir="$out/trade"
+  rm -rf "$dir"
+  gamedir "$dir"
+  {
+    printf '%s\n' "3000 point 46" "+200 button 0 down" "+80 button 0 up" "+400 point 54" "+200 button 0 down" \
+      "+80 button 0 up" "+400 point 31" "+200 button 0 down" "+80 button 0 up" "+800 point 32" "+200 button 0 down" \
+      "+80 button 0 up" "+1200 key down" "+400 key enter"
+    local name="Two Words  end" i c
+    for ((i = 0; i < ${#name}; i++)); do
+      c=${name:i:1}
+      case "$c" in
+        " ") echo "+150 key space" ;;
+        [A-Z]) printf '%s\n' "+150 key lshift down" "+50 key $(echo "$c" | tr A-Z a-z)" "+50 key lshift up" ;;
+        *) echo "+150 key $c" ;;
+      esac
+    done
+    printf '%s\n' "+1000 capture $dir/dialog.png" "+200 key enter"
+  } > "$dir/script.txt"
+  run "$dir" "$dir/script.txt" headless screen=tradesave > "$dir/out.txt"
+  cat "$dir/out.txt"
+  grep -qx 'tradeset 0 slot 1 name "Two Words  end"' "$dir/out.txt" &&
+    [ "$(dd if="$dir/fedata/tradplyr.001" bs=1 skip=4 count=14 2> /dev/null)" = "Two Words  end" ]
+}
+trade_run || trade_run
+
 # ---- Linked: two machines on the serial link over TCP ----
 # linked NAME ARGS...: the master (listening, script NAME-master.in) and the
 # other machine (NAME-slave.in) started; their reports go to NAME-master.out

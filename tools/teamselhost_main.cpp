@@ -6,12 +6,14 @@
 // is reported and the program ends instead of playing, so that runs, and
 // linked machines, can be compared.
 //
-//   teamselhost [mode=1|2|3] [screen=friendly|inout] [serial=call|answer]
+//   teamselhost [mode=1|2|3] [screen=friendly|inout|tradesave] [serial=call|answer]
 //
 // mode 1 is a local friendly, 2 a linked one (the serial link of KOVA_COM1,
 // this machine calling or answering), 3 practice. Run it like the game: from
 // the game directory (KOVA_DRIVE_C) with the disc in KOVA_DISC. It prints
 //   inout R                          (screen=inout) the choice's result
+//   tradeset R slot N name "T"       (screen=tradesave: the trade screen)
+//                                    its result, the set in use and its name
 //   friendly R quit Q                the selection's result, the quit request
 //   setup DIGEST ids A B indoor I outdoor O gametype G standings S stakes K
 // where DIGEST covers the set-up's fields and the records and names they
@@ -27,6 +29,8 @@
 #include "frontend/inout.h"
 #include "frontend/shell.h"
 #include "frontend/teamsel.h"
+#include "frontend/tradescreen.h"
+#include "frontend/tradesets.h"
 #include "lib/sys/bytes.h"
 #include "lib/sys/mouse.h"
 #include "lib/sys/timer.h"
@@ -38,6 +42,7 @@
 #include "platform/soundcard.h"
 #include "platform/video.h"
 #include "services/matchsetup.h"
+#include "services/trade.h"
 
 namespace kova {
 namespace {
@@ -45,6 +50,7 @@ namespace {
 struct HOSTARGS {
     int32_t mode = 1;
     int32_t inout = 0; // the indoor or outdoor choice alone
+    int32_t tradesave = 0; // the trade-set dialog saving a list of one swap
     int32_t serial = 0; // 1 call, 2 answer
 };
 HOSTARGS hostargs;
@@ -177,7 +183,13 @@ void hostrun()
         return;
     }
     dirtysetup();
-    if (hostargs.inout) {
+    if (hostargs.tradesave) {
+        // The trade screen of the main menu; a swap made there and Done
+        // open the dialog.
+        TRADESCREEN_competition = -1;
+        const int32_t r = TRADESCREEN_run(0);
+        std::printf("tradeset %d slot %d name \"%s\"\n", int(r), int(TRADESET_current), TRADESET_name);
+    } else if (hostargs.inout) {
         std::printf("inout %d\n", int(INOUT_run(21)));
         std::fflush(stdout);
     } else if (hostargs.mode == 3) {
@@ -210,6 +222,8 @@ bool parse(int argc, char** argv)
             hostargs.mode = a.back() - '0';
         else if (a == "screen=inout")
             hostargs.inout = 1;
+        else if (a == "screen=tradesave")
+            hostargs.tradesave = 1;
         else if (a == "screen=friendly")
             hostargs.inout = 0;
         else if (a == "serial=call")
@@ -229,7 +243,7 @@ int main(int argc, char** argv)
 {
     using namespace kova;
     if (!parse(argc, argv)) {
-        std::fprintf(stderr, "usage: teamselhost [mode=1|2|3] [screen=friendly|inout] [serial=call|answer]\n");
+        std::fprintf(stderr, "usage: teamselhost [mode=1|2|3] [screen=friendly|inout|tradesave] [serial=call|answer]\n");
         return 2;
     }
     video_framecount(); // the video card exists before any thread looks at it
