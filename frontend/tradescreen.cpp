@@ -535,10 +535,11 @@ void buildscreen(int32_t mode)
     TRADESCREEN_addheadings();
     SHELL_resetmouse();
     FE_addshape(0, mx, my, SHELL_cursorshape, 1);
-    FE_sethotspotfocus(selectors[1], 0);
     drawname();
     TRADESCREEN_leaguenames();
     TRADESCREEN_teamnames();
+    // The focus after the names: the focused look is drawn with its label.
+    FE_sethotspotfocus(selectors[1], 0);
     FE_movesprites();
     FE_drawsprites();
     for (int32_t side = 0; side < 2; side++) {
