@@ -31,6 +31,11 @@ KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/frontend_felink_tes
 # quit (tried once more if the loaded machine drops a scripted event).
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1) ||
   (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1)
+# A friendly's team selection in real time through the game's own start-up
+# (tools/teamselhost): keys, mouse and a pad, headless and in the window;
+# then two machines on the serial link over TCP: the same match set-up on
+# both, the master's quit, a killed master (each run tried once more).
+timeout 600 scripts/teamselaccept.sh build
 # One brief run of every benchmark, so none breaks unseen (the figures of so
 # short a run mean nothing).
 build/bench/kova_bench --benchmark_min_time=0.001 >/dev/null

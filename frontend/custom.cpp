@@ -32,6 +32,16 @@ CUSTOMHOOKS customhooks = {AUDIO_rand15};
 const int32_t CUSTOM_templates[30] = {196, 198, 543, 176, 178, 73, 98, 547, 104, 76, 84, 125, 507, 508, 130,
                                       131, 134, 107, 118, 92,  87, 61, 63,  65,  70, 53, 35, 550, 558, 564};
 
+const char* CUSTOM_positionfit(int32_t kind, int32_t width, char* buffer, int32_t size)
+{
+    if (size < 1)
+        return "";
+    const char* name = LANG_positionname(int8_t(kind));
+    std::snprintf(buffer, size_t(size), "%s", name ? name : "");
+    FEDRAW_fittext(buffer, width);
+    return buffer;
+}
+
 namespace {
 
 constexpr int32_t CUSTOM_SKIPLEAGUE = 12;
@@ -105,7 +115,8 @@ int32_t CUSTOM_drawlist(int32_t entry)
         }
         forftextxy(16, y, "%d", int32_t(p.bytes[DBPLAYER_SHIRT]));
         printname(45, y, p, 0);
-        MENU_printcentrebox(162, y, LANG_positionname(int8_t(p.bytes[DBPLAYER_POSITION])), 42);
+        char position[TEAMDB_NAMESIZE];
+        MENU_printcentrebox(162, y, CUSTOM_positionfit(p.bytes[DBPLAYER_POSITION], 42, position, sizeof position), 42);
         if (team >= 0 && FEART_shapes[60])
             fortextxy(TEAMDB_teamname(team, SHELL_font_begoth9, 120), shapeposx(FEART_shapes[60]), y);
         forftextxy(334, y, "%d", TEAMDB_playerrating(&p, 0));
@@ -135,8 +146,13 @@ void CUSTOM_drawsquad(int32_t place)
         TEAMDB_getplayer(customteam.players[i], &p);
         forftextxy(shapeposx(area) + 2, y - 1, "%d", int32_t(customteam.shirts[i]));
         printname(shapeposx(area) + 22, y - 1, p, shapewidth(area) - 36);
-        if (i < CUSTOM_OUTFIELD)
-            fortextxy(LANG_positionname(int8_t(p.bytes[DBPLAYER_POSITION])), 617, y - 1);
+        if (i < CUSTOM_OUTFIELD) {
+            // The column runs from x 617 to the squad area's right edge.
+            char position[TEAMDB_NAMESIZE];
+            const int32_t width = shapeposx(area) + shapewidth(area) - 617;
+            fortextxy(CUSTOM_positionfit(p.bytes[DBPLAYER_POSITION], width > 0 ? width : 0, position, sizeof position),
+                      617, y - 1);
+        }
     }
     zonerect(shapeposx(area), shapeposy(area), shapewidth(area), shapeheight(area));
 }

@@ -55,6 +55,10 @@ void CUSTOM_scroll(int32_t entry, int32_t length, int32_t* top, int32_t* focus);
 // The next and previous league of the builder (league 12 is never shown).
 int32_t CUSTOM_nextleague(int32_t league, int32_t step);
 
+// A position's name cut to a column of `width` pixels in the current font:
+// the longer names of some languages would run into the next column.
+const char* CUSTOM_positionfit(int32_t kind, int32_t width, char* buffer, int32_t size);
+
 // Forget the builder's state (tests).
 void CUSTOM_resetstate();
 

@@ -8,6 +8,7 @@
 #include "frontend/custom.h"
 #include "frontend/teamsel.h"
 #include "game/audio/patch.h"
+#include "lib/gfx/font/text.h"
 #include "lib/sys/bytes.h"
 #include "services/teamtest.h"
 
@@ -223,6 +224,48 @@ TEST_F(CustomBuilder, SavedTeamReadsBackAndEditKeepsTheTeamData)
     CTEAM_toimage(customteam, image);
     EXPECT_EQ(std::memcmp(second.data() + 4, image, CTEAM_IMAGESIZE), 0);
     EXPECT_EQ(std::vector<uint8_t>(customteam.team.bytes + 21, customteam.team.bytes + 31), teambytes);
+}
+
+} // namespace
+} // namespace kova
+
+namespace kova {
+namespace {
+
+// Every language's position names in the builder's font, cut to the columns
+// the builder and the trade screen draw them in: never wider than the
+// column, always the name's own start, whole when it fits.
+TEST_F(CustomBuilder, PositionNamesAreCutToTheirColumn)
+{
+    TEAMTEST_NEEDDISC();
+    FEFONT_init_font_tables();
+    FEFONT_setup_ctables();
+    void* font = FEDRAW_loaddata(FEDRAW_artpath("begoth9.ffn"), 0x20);
+    ASSERT_NE(font, nullptr);
+    FEFONT_set_font(font);
+    int32_t cut = 0;
+    for (int32_t language = 0; language < 6; language++) {
+        LANG_free();
+        LANG_init(language);
+        for (int32_t kind : {0, 1, 5, 8}) {
+            const std::string whole = LANG_positionname(int8_t(kind));
+            for (int32_t width : {42, 30, 13, 0}) {
+                char buffer[TEAMDB_NAMESIZE];
+                const std::string fitted = CUSTOM_positionfit(kind, width, buffer, sizeof buffer);
+                EXPECT_LE(textpixels(fitted.c_str()), width) << language << " " << whole << " " << width;
+                EXPECT_EQ(whole.compare(0, fitted.size(), fitted), 0) << whole;
+                if (textpixels(whole.c_str()) <= width)
+                    EXPECT_EQ(fitted, whole);
+                else
+                    cut++;
+            }
+        }
+    }
+    EXPECT_GT(cut, 0); // the disc's names do reach past the narrow columns
+    // A buffer shorter than the name holds its start.
+    char small[4];
+    EXPECT_EQ(std::strlen(CUSTOM_positionfit(0, 640, small, sizeof small)), 3u);
+    FEDRAW_freeblock(font);
 }
 
 } // namespace

@@ -59,6 +59,9 @@ void inoutbuild(int32_t screen, int32_t chooser)
     hiddenwindow();
     const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
     FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
+    // The text ramps take their colours through the inverse table: it must
+    // be this screen's palette's, or the title comes out as solid blocks.
+    initinversetable();
     FEFONT_init_ctables();
     inoutbuttons();
     FE_freesprites();

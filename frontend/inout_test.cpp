@@ -123,6 +123,31 @@ TEST_F(InOut, AloneEachChoiceEndsOnceItsCommandIsBack)
     EXPECT_EQ(SHELL_quitrequest, 0);
 }
 
+// The screen's text ramps find their colours in its own palette: every
+// colour of the palette, looked up while the screen is up, is answered by an
+// entry of that very colour.
+TEST_F(InOut, NearestColoursComeFromTheScreensPalette)
+{
+    int32_t wrong = -1;
+    at(3, [&wrong] {
+        uint32_t argb[256];
+        gettgapalette(0, 256, argb);
+        wrong = 0;
+        for (int32_t i = 0; i < 240; i += 7) {
+            const uint32_t found = getcurrentpalcolour(argb[i]);
+            // The table's cells are 5 bits a channel: within one step.
+            bool near = found <= 255;
+            for (int32_t shift = 0; near && shift < 24; shift += 8)
+                near = std::abs(int32_t(argb[found] >> shift & 0xFF) - int32_t(argb[i] >> shift & 0xFF)) < 8;
+            if (!near)
+                wrong++;
+        }
+        fetestkeys.push_back(27);
+    });
+    EXPECT_EQ(INOUT_run(21), INOUT_BACK);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(InOut, AConfirmedQuitEndsAtOnce)
 {
     const int32_t f11 = keytablecode(normcode[0x57]);

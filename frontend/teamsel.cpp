@@ -438,8 +438,11 @@ int32_t friendlyscreen(int32_t mode)
     if (mode == 1 || master) {
         for (int32_t row = 0; row < 4; row++) {
             SHAPE* box = FEART_shapes[4 + (row % 2) * 2 + row / 2];
+            // Focused and pressed, a half shows its arrow's focused or pressed
+            // shape; a hotspot with no focused shape could never take the focus.
             for (int32_t half = 0; half < 2; half++)
-                addhalf(box, row * 2 + half, half, row % 2 == 0, nullptr, nullptr, nullptr);
+                addhalf(box, row * 2 + half, half, row % 2 == 0, nullptr, FEART_shapes[half ? 12 : 9],
+                        FEART_shapes[half ? 13 : 10]);
         }
     }
     const int32_t newbutton = addbutton(20, 11, 9, -1, LANG_text(251));

@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <random>
 
 #include "frontend/custom.h"
+#include "frontend/fetest.h"
+#include "frontend/hotspot.h"
 #include "frontend/inout.h"
 #include "frontend/shell.h"
 #include "frontend/teamsel.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/timer.h"
+#include "link/link.h"
+#include "platform/dosfile.h"
+#include "services/fedraw.h"
+#include "services/paths.h"
 #include "services/teamtest.h"
 
 namespace kova {
@@ -250,6 +259,104 @@ TEST_F(TeamSelect, PlayFillsTheMatchSetUp)
     TEAMSEL_validate();
     ASSERT_EQ(TEAMSEL_loadmatch(0), 0);
     EXPECT_EQ(int32_t(getle32(matchsetup.side[0].team + DBTEAM_ID)), -1);
+}
+
+} // namespace
+} // namespace kova
+
+namespace kova {
+namespace {
+
+// The friendly screen itself on the disc's art, driven by scripted keys
+// (one frame a mouse read).
+int32_t screenframes = 0;
+std::vector<std::pair<int32_t, std::function<void()>>> screenactions;
+
+int screenreadmouse()
+{
+    ticks += 1;
+    screenframes++;
+    LINK_timertick();
+    for (auto& [at, action] : screenactions)
+        if (at == screenframes && action)
+            action();
+    return fetestreadmouse();
+}
+
+class TeamSelectScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* disc = std::getenv("KOVA_DISC");
+        if (!disc || !std::filesystem::exists(std::filesystem::path(disc) / "feart"))
+            GTEST_SKIP() << "needs the synthetic disc";
+        fetestinit();
+        // A fresh machine: nothing may point into an earlier test's memory.
+        TEAMDB_reset();
+        TRADE_reset();
+        CTEAM_reset();
+        MATCHSETUP_reset();
+        SHELL_reset();
+        SHELL_resethooks();
+        TEAMSEL_reset();
+        dos_reset();
+        dos_mapdrive(2, disc);
+        dos_setdrive(2);
+        PATHS_init();
+        LANG_init(0);
+        SHELL_font_begoth9 = FEDRAW_loaddata(FEDRAW_artpath("begoth9.ffn"), 0x20);
+        SHELL_font_begoth11 = FEDRAW_loaddata(FEDRAW_artpath("begoth11.ffn"), 0x20);
+        SHELL_font_begoth16 = SHELL_font_broadb13 = SHELL_font_begoth11;
+        fetestscript();
+        mousehooks.readmouse = screenreadmouse;
+        screenframes = 0;
+        screenactions.clear();
+        ticks = 1000;
+        LINK_resethooks();
+        ASSERT_EQ(LINK_init(), 1);
+    }
+    void TearDown() override
+    {
+        if (!SHELL_font_begoth9)
+            return;
+        LINK_shutdown();
+        mousehooks.readmouse = fetestreadmouse;
+        FEDRAW_freeblock(const_cast<void*>(SHELL_font_begoth9));
+        FEDRAW_freeblock(const_cast<void*>(SHELL_font_begoth11));
+        SHELL_font_begoth9 = SHELL_font_begoth11 = SHELL_font_begoth16 = SHELL_font_broadb13 = nullptr;
+        FEART_freeall();
+        TEAMDB_close();
+        LANG_free();
+        TEAMSEL_reset();
+        SHELL_resethooks();
+        SHELL_reset();
+        fetestdone();
+        dos_reset();
+    }
+};
+
+// Every arrow half takes the keyboard's focus: right, right from the left
+// league row reaches the right league row's previous half, and Enter there
+// steps the right league back (the left one stays).
+TEST_F(TeamSelectScreen, ArrowHalvesTakeTheFocusFromTheKeys)
+{
+    ASSERT_EQ(TEAMDB_open(), 0);
+    TEAMSEL_defaultteams();
+    teamsel.returning = 1; // straight to the selection
+    static constexpr int32_t right = 0x4D00; // the right arrow key
+    int32_t focused = -1;
+    screenactions.push_back({4, [] { fetestkeys.push_back(right); }});
+    screenactions.push_back({8, [] { fetestkeys.push_back(right); }});
+    screenactions.push_back({12, [&focused] {
+                                 focused = hotspots.spots[FE_currenthotspot()].code;
+                                 fetestkeys.push_back(13);
+                             }});
+    screenactions.push_back({16, [] { fetestkeys.push_back(27); }});
+    const int32_t league = teamsel.rightleague;
+    EXPECT_EQ(TEAMSEL_friendly(1), TEAMSEL_BACK);
+    EXPECT_EQ(focused, 4);
+    EXPECT_EQ(teamsel.rightleague, league - 1);
+    EXPECT_EQ(teamsel.leftleague, league);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frontend/custom.h"
 #include "frontend/feart.h"
 #include "frontend/fesprite.h"
 #include "frontend/hotspot.h"
@@ -335,7 +336,8 @@ void TRADESCREEN_drawlist(int32_t side)
         FEFONT_set_colour(row == s.focus ? 1 : 0);
         FEUI_printfxy(209, y, "%c.", char(p.bytes[DBPLAYER_INITIAL]));
         FEUI_printxy(p.name ? p.name : "", 228, y);
-        MENU_printcentrebox(414, y, LANG_positionname(int8_t(p.bytes[DBPLAYER_POSITION])), 30);
+        char position[TEAMDB_NAMESIZE];
+        MENU_printcentrebox(414, y, CUSTOM_positionfit(p.bytes[DBPLAYER_POSITION], 30, position, sizeof position), 30);
         char number[8];
         std::snprintf(number, sizeof number, "%d", TEAMDB_playerrating(&p, 0));
         MENU_printcentrebox(459, y, number, 35);
@@ -533,10 +535,11 @@ void buildscreen(int32_t mode)
     TRADESCREEN_addheadings();
     SHELL_resetmouse();
     FE_addshape(0, mx, my, SHELL_cursorshape, 1);
-    FE_sethotspotfocus(selectors[1], 0);
     drawname();
     TRADESCREEN_leaguenames();
     TRADESCREEN_teamnames();
+    // The focus after the names: the focused look is drawn with its label.
+    FE_sethotspotfocus(selectors[1], 0);
     FE_movesprites();
     FE_drawsprites();
     for (int32_t side = 0; side < 2; side++) {

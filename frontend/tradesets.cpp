@@ -216,7 +216,7 @@ int32_t TRADESET_editname(int32_t slot)
         zonerect(101, y + 1, 433, 15);
         FEFONT_set_colour(1);
         FEUI_printfxy(105, y - 2, "%d.", slot + 1);
-        OVERLAY_drawcursor(130, y - 15, name, cursor);
+        OVERLAY_drawcursor(130, y - 2, name, cursor); // under the text, which stands at y - 2
         FEUI_printxy(name, 130, y - 2);
         zoneflip();
     }

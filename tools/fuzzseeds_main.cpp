@@ -22,6 +22,7 @@
 #include "tools/shapewriter.h"
 #include "tools/streamwriter.h"
 #include "tools/tgvwriter.h"
+#include "tools/tradewriter.h"
 #include "tools/vivwriter.h"
 
 namespace kova {
@@ -182,6 +183,10 @@ std::map<std::string, std::vector<BYTES>> seeds()
     s["savegame_fuzz"] = {save(SAVEWRITER_season(0, 12, 20, 100)), save(SAVEWRITER_tournament(8, 5, 100)),
                           save(SAVEWRITER_tournament(4, 0, 100)), save(SAVEWRITER_playoff(9, 6, 100)),
                           save(SAVEWRITER_playoff(1, 0, 100))};
+    // The start-up set number: the first byte 0 takes the rest as the file, 1 adds a valid trailer.
+    s["defdbidx_fuzz"] = {prefixed({0x00}, TRADEWRITER_startup(3)), prefixed({0x00}, TRADEWRITER_startup(7)),
+                          prefixed({0x00}, TRADEWRITER_startup(5)), BYTES{0x01, 12, 0, 0, 0},
+                          BYTES{0x01, 0xFF, 0xFF, 0xFF, 0xFF}, BYTES{0x01, 3, 0}};
     return s;
 }
 
