@@ -75,12 +75,11 @@ for f in $(find build-fuzz -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort)
   rm -rf "$corpus"
 done
 # A match played in the real window (Xvfb) with its sound to a WAV file: a
-# keyboard script against the computer, halves of 2 minutes on the host's
-# virtual clock (as fast as the machine draws; the sound card plays on in
-# real time), from the controller screen to the final whistle; its frames
-# read back by the stock PNG reader, sound in every two seconds of the WAV
-# and none clipped. Then a computer play-off, still level after extra time,
-# to the shoot-out in the window.
+# keyboard script against the computer, halves of 2 minutes on the real
+# 100 Hz timer as a person plays it (about 8 minutes), from the controller
+# screen to the final whistle; its frames read back by the stock PNG reader,
+# sound in every minute of the WAV and none clipped. Then a computer
+# play-off, still level after extra time, to the shoot-out in the window.
 accept=build/matchaccept
 rm -rf "$accept" && mkdir -p "$accept"
 for i in $(seq 1 200); do
@@ -88,7 +87,7 @@ for i in $(seq 1 200); do
   printf '+400 key up down\n+400 key up up\n+50 key s down\n+80 key s up\n+300 key left down\n+300 key left up\n'
 done > "$accept/keys.txt"
 KOVA_VIDEO=window KOVA_AUDIO="wav:$accept/match.wav" KOVA_INPUT="$accept/keys.txt" KOVA_DISC="$PWD/build/disc" \
-  timeout 600 xvfb-run -a build/tools/matchhost keyboard=1 level=0 seed=7 out="$accept" capture=300,1800 | tee "$accept/match.txt"
+  timeout 900 xvfb-run -a build/tools/matchhost fps=0 keyboard=1 level=0 seed=7 out="$accept" capture=300,1800 | tee "$accept/match.txt"
 grep -q "after 2 periods" "$accept/match.txt"
 /usr/bin/python3 - "$accept" <<'PY'
 import glob, sys, png
@@ -103,14 +102,14 @@ for s in shots:
     assert len(set(b for r in rows[::16] for b in r)) > 8, s + " is blank"
 print("frames:", " ".join(names))
 PY
-# Every 2 s has sound and none clips (the first may still be the loading
-# screen's silence on a loaded machine).
-slices=$(sox "$accept/match.wav" -n stat 2>&1 | awk '/Length/ {print int($3 / 2)}')
-[ "$slices" -ge 2 ]
-for m in $(seq 0 $((slices - 1))); do
-  sox "$accept/match.wav" -n trim $((m * 2)) 2 stat 2>&1 | awk -v m="$m" '
+# Every minute has sound (the crowd's chants come and go: seconds of quiet
+# between them are the game's own) and none clips.
+minutes=$(sox "$accept/match.wav" -n stat 2>&1 | awk '/Length/ {print int($3 / 60)}')
+[ "$minutes" -ge 4 ]
+for m in $(seq 0 $((minutes - 1))); do
+  sox "$accept/match.wav" -n trim $((m * 60)) 60 stat 2>&1 | awk -v m="$m" '
     /RMS     amplitude/ {rms = $3} /Maximum amplitude/ {hi = $3} /Minimum amplitude/ {lo = $3}
-    END {if ((m > 0 && rms < 0.001) || hi >= 0.999 || lo <= -0.999) {print "slice " m ": rms " rms " peak " hi " " lo; exit 1}}'
+    END {if (rms < 0.001 || hi >= 0.999 || lo <= -0.999) {print "minute " m ": rms " rms " peak " hi " " lo; exit 1}}'
 done
 # (Esc now and then: it leaves the start screen and the menus between periods.)
 for i in $(seq 1 300); do printf '+4000 key esc down\n+300 key esc up\n'; done > "$accept/esc.txt"
@@ -170,23 +169,41 @@ cmp "$accept/ptycall.log" "$accept/ptyanswer.log"
 # and the other's lobby ends with the link lost (tried once more if the
 # loaded machine drops a scripted click).
 tools/linkscreens.sh build || tools/linkscreens.sh build
-# A keyboard match on the virtual clock with its input frames and commands
-# recorded, played back in a new process with other library and run-time
-# generator seeds and another stadium context: the same digest every step.
+# A keyboard match on the virtual clock with its seeds, input frames and
+# commands recorded, played back in a new process with the same clock and
+# sink: the same digest every step and the same indexed frames (pixels and
+# palette) at every capture step. Played back again with other library and
+# run-time generator seeds and another stadium context: the same digests.
+steps=$(seq -s, 100 97 2999)
 (cd "$accept" && KOVA_INPUT=keys.txt KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" \
-  timeout 300 ../tools/matchhost keyboard=1 seed=9 steps=3000 events=0 digests=rec.log inputs=rec.in &&
-  KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost keyboard=1 seed=9 \
+  timeout 300 ../tools/matchhost keyboard=1 seed=9 random=5 rand15=6 steps=3000 events=0 digests=rec.log inputs=rec.in \
+  out=rec capture="$steps" &&
+  KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost keyboard=1 \
+  steps=3000 events=0 digests=same.log playback=rec.in out=same capture="$steps" &&
+  KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost keyboard=1 \
   steps=3000 events=0 digests=play.log playback=rec.in random=777 rand15=31337 context=2 lit=1)
+cmp "$accept/rec.log" "$accept/same.log"
 cmp "$accept/rec.log" "$accept/play.log"
+/usr/bin/python3 - "$accept" <<'PY'
+import glob, os, sys, png
+rec = sorted(glob.glob(sys.argv[1] + "/rec/step*.png"))
+assert len(rec) >= 30, "captures missing"
+for a in rec:
+    b = os.path.join(sys.argv[1], "same", os.path.basename(a))
+    ra, rb = png.Reader(filename=a).read(), png.Reader(filename=b).read()
+    assert ra[3]["palette"] == rb[3]["palette"], a + ": palettes differ"
+    assert [bytes(r) for r in ra[2]] == [bytes(r) for r in rb[2]], a + ": pixels differ"
+print(len(rec), "played-back frames identical")
+PY
 # A minute of steps on the real timer, the interrupt thread live, under the
-# thread sanitizer (without the sound card: its DMA ring is read by the
-# card's pump while the mixer writes it, a race of the card's own).
+# thread sanitizer, with the sound card playing into a WAV file (its pump
+# reads the DMA ring the mixer writes, both holding the interrupt flag).
 cmake --build build-tsan -j "$jobs" --target matchhost
 # (On the real timer a loaded machine can end a run otherwise: tried once
 # more.)
-TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT="$accept/keys.txt" KOVA_VIDEO=headless KOVA_AUDIO=none \
+TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT="$accept/keys.txt" KOVA_VIDEO=headless KOVA_AUDIO="wav:$accept/tsan.wav" \
   KOVA_DISC="$PWD/build/disc" timeout 600 build-tsan/tools/matchhost fps=0 keyboard=1 steps=1800 events=0 ||
-  TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT="$accept/keys.txt" KOVA_VIDEO=headless KOVA_AUDIO=none \
+  TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT="$accept/keys.txt" KOVA_VIDEO=headless KOVA_AUDIO="wav:$accept/tsan.wav" \
   KOVA_DISC="$PWD/build/disc" timeout 600 build-tsan/tools/matchhost fps=0 keyboard=1 steps=1800 events=0
 # Whole matches from kick-off to the final whistle, headless, over varied
 # set-ups: 128 seeds, the first 8 with 45-minute halves (two processes at
@@ -212,7 +229,19 @@ cmp build/matchsweep-play.txt build/matchsweep-vary.txt || sweep=1
 # bound, every step recorded. Replayed frames must equal the live ones, no
 # presentation handler may run on after the final whistle, and the engine's
 # digests must not change with the camera mode or the library generator.
-KOVA_DISC="$PWD/build/disc" timeout 600 build/tools/broadcastsweep --quiet --gate --vary --seeds 48 || sweep=1
+# Human sides play the recorded input frames of a keyboard player who uses
+# every button (W hands a set piece on); the finals end with the trophy.
+# The human set-piece hand-overs (19, 24) and the ceremony (26) must be
+# among the events raised.
+for i in $(seq 1 200); do
+  printf '+600 key right down\n+500 key right up\n+300 key w down\n+80 key w up\n+400 key up down\n+400 key up up\n'
+  printf '+50 key s down\n+80 key s up\n+300 key w down\n+80 key w up\n+300 key left down\n+300 key left up\n'
+done > build/sweepkeys.txt
+KOVA_INPUT="$PWD/build/sweepkeys.txt" KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/build/disc" timeout 300 \
+  build/tools/matchhost keyboard=1 buttons=1 seed=3 steps=4000 events=0 inputs=build/sweepinputs.txt > /dev/null || sweep=1
+KOVA_DISC="$PWD/build/disc" timeout 600 build/tools/broadcastsweep --quiet --gate --vary --seeds 48 \
+  --inputs build/sweepinputs.txt | tee build/broadcastsweep.log || sweep=1
+grep "^never raised:" build/broadcastsweep.log | grep -qwE "19|24|26" && sweep=1
 # Frames of eight of them as a viewer sees them (first corner, first goal,
 # its replay, the final whistle), read back by the stock PNG reader.
 rm -rf build/broadcast-frames

@@ -752,10 +752,13 @@ void LINK_shutdown()
     if (!initialised)
         return;
     LINK_disconnect();
+    // The timer's tick reads the flag: it changes with interrupts off.
+    const int saved = irqsave();
     initialised = false;
     if (timerinstalled)
         deltimer(LINK_timertick);
     timerinstalled = false;
+    irqrestore(saved);
     exitpacket();
     LOBBY_closeservices();
 }

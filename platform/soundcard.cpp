@@ -718,6 +718,11 @@ int soundcard_play(int frames)
     std::vector<int> irqs;
     while (played < frames) {
         int n = 0, irq = -1, rate;
+        // The mixer writes the DMA ring in the card's interrupt and the
+        // timer's callbacks, that is with the interrupt flag held: the card
+        // reads it holding the flag too (the flag before the card's lock, as
+        // a handler takes them).
+        const int saved = irqsave();
         {
             std::lock_guard<std::recursive_mutex> lk(cardlock);
             rate = soundcard_rate();
@@ -727,6 +732,7 @@ int soundcard_play(int frames)
                 n = dacrun(frames - played, buf.data() + 2 * played, &irq);
             sinkframes(buf.data() + 2 * played, n, rate);
         }
+        irqrestore(saved);
         played += n;
         // The interrupt after the frames before it, as the card raises it.
         if (irq >= 0)

@@ -10,10 +10,16 @@
 // not change. Exit status 0 only when nothing broke.
 //
 //   broadcastsweep [--seeds N] [--first S] [--minutes M] [--vary] [--quiet] [--gate] [--frames DIR]
+//                  [--inputs FILE]
 //
 // --gate fails for broken checks only (events never raised are reported);
 // --frames writes PNG frames of each match (its first corner, first goal,
-// the goal's replay, the final whistle) into DIR.
+// the goal's replay, a final's trophy ceremony, the final whistle) into DIR. --inputs takes a match
+// host's recorded input log: the human sides of the sweep play its input
+// frames (every button, as the controller screen's alternative mode gives
+// them) in place of the clock's script. Every twelfth match, a play-off,
+// is a final: its winner lifts the trophy, the full-time routine running
+// through the session's scripted sequence.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +35,13 @@
 #include "match/engine/hooks.h"
 #include "match/engine/stats.h"
 #include "match/engine/testhost.h"
+#include "match/session/controls.h"
+#include "match/session/matchloop.h"
 #include "match/view/camera.h"
 #include "match/view/director.h"
 #include "match/view/playback.h"
 #include "match/view/replay.h"
+#include "services/matchsetup.h"
 #include "tools/viewhost.h"
 
 namespace kova {
@@ -53,6 +62,64 @@ void sweepraise(int32_t event)
         ++sweep_raised[size_t(event)];
     DIRECTOR_raise(event);
 }
+
+// Recorded input frames: the word the recorded player's controller put in
+// each step's frame. Its directions were turned by that player's camera
+// when they were recorded, so the camera here changes nothing of them.
+std::vector<int32_t> sweep_inputwords;
+
+bool sweeploadinputs(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return false;
+    std::vector<std::array<int32_t, CONTROLS_WORDS>> frames;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        // Seeds ('#') and steps that waited for their frame ('x') carry none.
+        if (line[0] == '#' || line[0] == 'x')
+            continue;
+        std::array<int32_t, CONTROLS_WORDS> words{};
+        char* p = line;
+        std::strtol(p, &p, 10); // the menu command
+        bool whole = true;
+        for (int32_t& w : words) {
+            char* end = nullptr;
+            w = int32_t(std::strtoul(p, &end, 16));
+            whole &= end != p;
+            p = end;
+        }
+        if (whole)
+            frames.push_back(words);
+    }
+    std::fclose(f);
+    // The controller's word is the one that moves.
+    std::array<int64_t, CONTROLS_WORDS> used{};
+    for (const auto& w : frames)
+        for (size_t k = 0; k < w.size(); ++k)
+            used[k] += w[k] != 0;
+    size_t column = 0;
+    for (size_t k = 1; k < used.size(); ++k)
+        if (used[k] > used[column])
+            column = k;
+    sweep_inputwords.clear();
+    for (const auto& w : frames)
+        sweep_inputwords.push_back(w[column]);
+    return used[column] > 0;
+}
+
+// A human pad slot reads the recording at the engine's step (a side of its
+// own further on in it): the same words whatever the camera.
+int32_t sweepinputpad(int32_t slot, int32_t)
+{
+    if (sweep_inputwords.empty() || slot < 0 || slot > 1)
+        return 0;
+    const size_t at = matchclock.ticks / 2 + size_t(slot) * 1009;
+    return sweep_inputwords[at % sweep_inputwords.size()];
+}
+
+// A final: a play-off every twelfth seed.
+bool sweepfinal(int32_t seed) { return seed % 12 == 9; }
 
 struct SWEEPRESULT {
     std::vector<uint64_t> digests; // one every 64 engine steps
@@ -79,6 +146,7 @@ VIEWSETUP sweepsetup(int32_t seed, int32_t minutes)
         v.gametype = GAME_PRACTICE;
     else if (seed % 3 == 0)
         v.gametype = GAME_PLAYOFF, v.levelrule = 2;
+    v.trophy = sweepfinal(seed) ? 1 : 0;
     return v;
 }
 
@@ -91,6 +159,25 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
     directorstate = sweep_freshdirector;
     VIEWHOST_start(v);
     MATCH_seteventhooks(sweepraise, DIRECTOR_tick);
+    if (v.humans && !sweep_inputwords.empty()) {
+        // The recorded frames, every button through (the full-buttons mode).
+        MATCH_setpadbuttonshook(sweepinputpad);
+        for (int32_t slot = 0; slot < v.humans && slot < 2; ++slot)
+            MATCH_bindpad(slot, slot, 1, 0, 1);
+    }
+    // Either side of a final lifts the trophy if it wins; the full-time
+    // routine then plays the ceremony in the session's scripted sequence,
+    // which runs until the routine ends it.
+    for (int32_t side = 0; side < 2; ++side) {
+        MATCHSETUP_setstake2(side, 0);
+        MATCHSETUP_setstake3(side, v.trophy);
+    }
+    if (v.trophy) {
+        MATCHLOOP_reset();
+        DIRECTOR_hooks.MATCHLOOP_startsequence = MATCHLOOP_startsequence;
+        DIRECTOR_hooks.MATCHLOOP_endsequence = MATCHLOOP_endsequence;
+        DIRECTOR_hooks.MATCHLOOP_sequenceended = MATCHLOOP_sequenceended;
+    }
     const int32_t practice = v.gametype == GAME_PRACTICE;
     if (practice) {
         drillstate = {}; // a fresh practice: nothing of the last one
@@ -117,7 +204,7 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
     // Frames as a viewer sees them: the first corner, the first goal, its
     // replay once a second, the final whistle.
     const bool drawing = !sweep_frames.empty() && !varied;
-    bool cornershot = false, goalshot = false;
+    bool cornershot = false, goalshot = false, trophyshot = false;
     int32_t goalsbefore = 0;
     auto shot = [&](const std::string& name) {
         char stem[32];
@@ -166,6 +253,11 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
                 goalshot = true;
             }
             goalsbefore = goals;
+            // A final's ceremony well under way.
+            if (!trophyshot && sweep_raised[26] >= 400 && r.steps % 2 == 0) {
+                shot("trophy");
+                trophyshot = true;
+            }
         }
     };
     if (practice) {
@@ -223,13 +315,19 @@ int sweeprun(int argc, char** argv)
             quiet = true;
         else if (a == "--gate")
             gate = true;
-        else if (a == "--frames" && i + 1 < argc) {
+        else if (a == "--inputs" && i + 1 < argc) {
+            if (!sweeploadinputs(argv[++i])) {
+                std::fprintf(stderr, "broadcastsweep: no input frames in %s\n", argv[i]);
+                return 1;
+            }
+        } else if (a == "--frames" && i + 1 < argc) {
             sweep_frames = argv[++i];
             std::error_code ec;
             std::filesystem::create_directories(sweep_frames, ec);
         }
         else {
-            std::fprintf(stderr, "usage: broadcastsweep [--seeds N] [--first S] [--minutes M] [--vary] [--quiet] [--gate] [--frames DIR]\n");
+            std::fprintf(stderr, "usage: broadcastsweep [--seeds N] [--first S] [--minutes M] [--vary] [--quiet] [--gate] "
+                                 "[--frames DIR] [--inputs FILE]\n");
             return 2;
         }
     }

@@ -977,13 +977,28 @@ std::vector<SHAPEDESC> GAMEART_bank(const std::string& name, bool small)
         return out;
     }
     if (name == "clock.fsh") {
+        // The panel's score box, 79 wide: "0000" holds the two team rows
+        // (names at x 8 on lines 7 and 27, scores right-aligned at 71),
+        // "0001" below it at y 52 the period and the clock (line 7 of it).
         std::vector<SHAPEDESC> out;
+        constexpr int w = 79;
         for (int k = 0; k < 2; k++) {
-            int w = k ? 60 : 150;
-            GACANVAS c(w, 20, GA_NAVY + 3);
-            for (int y = 0; y < 20; y++)
-                c.rect(0, y, w, 1, GA_NAVY + 2 + (20 - y) / 3);
-            c.frame(0, 0, w, 20, GA_GOLD + 12);
+            const int h = k ? 28 : 50;
+            GACANVAS c(w, h, GA_NAVY + 3);
+            for (int y = 0; y < h; y++)
+                c.rect(0, y, w, 1, GA_NAVY + 2 + (h - y) * 6 / h);
+            c.frame(0, 0, w, h, GA_GOLD + 12);
+            if (k == 0) {
+                // A rule between the rows and a darker column for the scores.
+                c.rect(2, 24, w - 4, 1, GA_GOLD + 6);
+                c.rect(w - 20, 2, 1, h - 4, GA_GOLD + 6);
+                c.rect(w - 19, 2, 17, 22, GA_NAVY + 1);
+                c.rect(w - 19, 25, 17, 23, GA_NAVY + 1);
+            } else {
+                // The period's cell at the left, the clock's at the right.
+                c.rect(20, 2, 1, h - 4, GA_GOLD + 6);
+                c.rect(2, 2, 18, h - 4, GA_NAVY + 1);
+            }
             out.push_back(gashape(k ? "0001" : "0000", c, pal));
         }
         return out;

@@ -61,6 +61,20 @@ TEST_F(GameArt, ArchivesReadBackThroughTheGamesReaders)
     EXPECT_NE(getshapeclut(shapepointer(bank, 1)), nullptr);
     for (const char* name : {"scr1", "scr2", "ruf2", "ruf3", "entr", "net0", "crwd"})
         EXPECT_NE(locateshapez(bank, name), nullptr) << name;
+    // The score box (79 by 80): the team rows' shape on top, the period and
+    // clock shape at y 52 filling the box to its bottom.
+    BYTES clock = shapefile_build(GAMEART_bank("clock.fsh"));
+    auto* cbank = reinterpret_cast<SHAPEFILE*>(toblock(clock));
+    const struct {
+        const char* name;
+        int32_t width, height;
+    } boxes[] = {{"0000", 79, 50}, {"0001", 79, 80 - 52}};
+    for (const auto& b : boxes) {
+        SHAPE* shape = locateshapez(cbank, b.name);
+        ASSERT_NE(shape, nullptr) << b.name;
+        EXPECT_EQ(shapewidth(shape), b.width) << b.name;
+        EXPECT_EQ(shapeheight(shape), b.height) << b.name;
+    }
     BYTES limbs = shapefile_build(GAMEART_bank("lleg.fsh"));
     auto* lbank = reinterpret_cast<SHAPEFILE*>(toblock(limbs));
     EXPECT_EQ(shapecount(lbank), 40);

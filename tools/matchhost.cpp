@@ -137,6 +137,13 @@ bool loadplayback(const std::string& path)
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f)
         return false;
+    // The first line names the seeds (MATCHHOST_readseeds).
+    if (std::fgetc(f) == '#') {
+        for (int c = 0; c != '\n' && c != EOF;)
+            c = std::fgetc(f);
+    } else {
+        std::rewind(f);
+    }
     for (;;) {
         HOSTINPUT in{};
         int command = 0;
@@ -323,6 +330,23 @@ int32_t hostindoor() { return hostrun.setup->venue == 3 ? 1 : 0; }
 
 } // namespace
 
+int MATCHHOST_readseeds(const std::string& inputlog, MATCHHOSTSETUP* setup)
+{
+    FILE* f = std::fopen(inputlog.c_str(), "r");
+    if (!f)
+        return 0;
+    int seed = 0;
+    unsigned r = 0, q = 0;
+    const bool got = std::fscanf(f, "# seed %d random %u rand15 %u", &seed, &r, &q) == 3;
+    std::fclose(f);
+    if (!got)
+        return 0;
+    setup->seed = seed;
+    setup->randomseed = r;
+    setup->rand15seed = q;
+    return 1;
+}
+
 uint64_t MATCHHOST_enginedigest() { return TESTHOST::hash(false, false); }
 
 uint64_t MATCHHOST_framedigest()
@@ -471,6 +495,8 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
             return 1;
         }
         MATCHLOOP_calls.INPUT_poll = recordpoll;
+        std::fprintf(hostinputlog, "# seed %d random %u rand15 %u\n", int(setup.seed), unsigned(setup.randomseed),
+                     unsigned(setup.rand15seed));
     }
     if (!setup.playback.empty()) {
         if (!loadplayback(setup.playback)) {
@@ -507,9 +533,10 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     if (setup.keyboard > 0) {
         // The keyboard on a side, as the controller screen leaves it; over
         // the link each machine's keyboard plays for a side of its own.
-        controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, setup.keyboard - 1, 0, 0, 0, 0, 0};
+        const int32_t full = setup.fullbuttons ? 1 : 0;
+        controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, setup.keyboard - 1, 0, full, 0, 0, 0};
         if (setup.serial || setup.net)
-            controlslots[1] = CONTROLSLOT{1, DEVICE_KEYBOARD, 2 - setup.keyboard, 0, 0, 0, 0, 0};
+            controlslots[1] = CONTROLSLOT{1, DEVICE_KEYBOARD, 2 - setup.keyboard, 0, full, 0, 0, 0};
     }
     // On the virtual clock the link's tick follows it too, so that a run
     // repeats frame for frame; a real link keeps it on the timer, where its

@@ -29,6 +29,7 @@ struct MATCHHOSTSETUP {
     int32_t context = 0, floodlights = 0; // what the front end would answer
     int32_t autoreplay = 1;
     int32_t keyboard = 0; // the keyboard plays for side 0 (1) or side 1 (2); 0 no human
+    int32_t fullbuttons = 0; // the keyboard's slot hands the engine every button
     // The library generator and the run-time generator's seeds.
     uint32_t randomseed = 0, rand15seed = 0;
     // Virtual clock: 'fps' frames a virtual second (0: the real timer).
@@ -36,7 +37,9 @@ struct MATCHHOSTSETUP {
     std::vector<int32_t> capture; // steps whose next frame is written
     int32_t captureevents = 1; // kick-off, first goal, replay, menu, highlights, final
     std::string digestlog; // one line a step ("" none)
-    std::string inputlog; // every step's input frame and command ("" none)
+    // Every step's input frame and command ("" none), after a first line
+    // with the match seed and the two other generators' seeds.
+    std::string inputlog;
     std::string playback; // an input log to play instead of the devices
     int32_t maxframes = 0; // leaves the match after so many frames (0 never)
     int32_t maxsteps = 0; // leaves the match at this step (0 never): linked machines stop together
@@ -69,6 +72,10 @@ struct MATCHHOSTRESULT {
 // and speech) and the replay frame's values (but the ball's picture frame).
 uint64_t MATCHHOST_enginedigest();
 uint64_t MATCHHOST_framedigest();
+
+// The seeds an input log was recorded with, from its first line, into the
+// set-up; 0 when the file has none.
+int MATCHHOST_readseeds(const std::string& inputlog, MATCHHOSTSETUP* setup);
 
 // Plays one match; 0 on success, else a message on stderr.
 int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result);

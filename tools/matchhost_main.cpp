@@ -1,7 +1,7 @@
 // matchhost: plays one match of the disc's teams through the session loop.
 //   matchhost [out=DIR] [teams=L,N,L,N] [venue=0-3] [weather=0-3] [length=0-6]
 //             [type=0-5] [level=N] [skill=0-2] [drill=TYPE,VARIANT] [challenge=0|1] [seed=N]
-//             [context=0-3] [lit=0|1] [keyboard=0-2] [replays=0|1] [random=N] [rand15=N]
+//             [context=0-3] [lit=0|1] [keyboard=0-2] [buttons=0|1] [replays=0|1] [random=N] [rand15=N]
 //             [fps=N] [capture=S,S,...] [events=0|1] [digests=FILE]
 //             [frames=N] [steps=N] [serial=call|answer] [net=host|join] [port=N]
 //             [inputs=FILE] [playback=FILE] [disc=PATH]
@@ -11,6 +11,10 @@
 // sink come from KOVA_VIDEO, KOVA_INPUT and KOVA_AUDIO. net=host opens a
 // game on the network (IPX in UDP on this host, the group's UDP port from
 // port=N) and waits for one machine; net=join joins the game it finds there.
+// playback=FILE takes the match seed and the generators' seeds the log was
+// recorded with, unless seed=, random= or rand15= say otherwise; buttons=1
+// gives the keyboard's slot every button (the controller screen's
+// alternative mode).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +29,7 @@ int matchhostusage()
 {
     std::fprintf(stderr, "usage: matchhost [out=DIR] [teams=L,N,L,N] [venue=N] [weather=N] [length=N] [type=N]\n"
                          "                 [level=N] [skill=N] [drill=T,V] [challenge=0|1] [seed=N] [context=N] [lit=0|1]\n"
-                         "                 [keyboard=0-2] [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
+                         "                 [keyboard=0-2] [buttons=0|1] [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
                          "                 [events=0|1] [digests=FILE] [frames=N] [steps=N] [serial=call|answer]\n"
                          "                 [net=host|join] [port=N] [inputs=FILE] [playback=FILE] [disc=PATH]\n");
     return 2;
@@ -34,6 +38,10 @@ int matchhostusage()
 int matchhostrun(int argc, char** argv)
 {
     MATCHHOSTSETUP s;
+    // A played-back log brings its seeds; the arguments may still change them.
+    for (int i = 1; i < argc; i++)
+        if (std::strncmp(argv[i], "playback=", 9) == 0)
+            MATCHHOST_readseeds(argv[i] + 9, &s);
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         size_t eq = a.find('=');
@@ -71,6 +79,8 @@ int matchhostrun(int argc, char** argv)
             s.floodlights = n != 0;
         else if (key == "keyboard")
             s.keyboard = n;
+        else if (key == "buttons")
+            s.fullbuttons = n != 0;
         else if (key == "replays")
             s.autoreplay = n != 0;
         else if (key == "random")

@@ -45,17 +45,22 @@ struct MatchHost : ::testing::Test {
         s << f.rdbuf();
         return s.str();
     }
-    // A run of 240 frames; the first records its input (the start screen left
-    // by Esc), the others play that recording back.
-    MATCHHOSTRESULT run(const std::string& name, uint32_t randomseed, uint32_t rand15seed, bool record)
+    // A run of 560 frames; the first records its input (the start screen left
+    // by Esc), the other plays that recording back. The kick-off's panel
+    // slides in over the captured steps.
+    // The recording names its seeds (the match's, the library generator's
+    // and the run-time generator's); a playback takes them from the log.
+    MATCHHOSTRESULT run(const std::string& name, bool record)
     {
         MATCHHOSTSETUP s;
-        s.seed = 11;
-        s.randomseed = randomseed;
-        s.rand15seed = rand15seed;
-        s.maxframes = 240;
+        if (record) {
+            s.seed = 11;
+            s.randomseed = 3;
+            s.rand15seed = 4;
+        }
+        s.maxframes = 560;
         s.captureevents = 0;
-        s.capture = {100, 115};
+        s.capture = {270, 276};
         s.out = (dir / name).string();
         s.digestlog = (dir / (name + ".log")).string();
         if (record) {
@@ -66,6 +71,10 @@ struct MatchHost : ::testing::Test {
         } else {
             unsetenv("KOVA_INPUT");
             s.playback = (dir / "input.txt").string();
+            EXPECT_EQ(MATCHHOST_readseeds(s.playback, &s), 1);
+            EXPECT_EQ(s.seed, 11);
+            EXPECT_EQ(s.randomseed, 3u);
+            EXPECT_EQ(s.rand15seed, 4u);
         }
         MATCHHOSTRESULT r;
         EXPECT_EQ(MATCHHOST_run(s, &r), 0);
@@ -75,16 +84,17 @@ struct MatchHost : ::testing::Test {
 
 TEST_F(MatchHost, APlayedBackRunRepeatsStepsAndFrames)
 {
-    // The recording and two playbacks, each in a process of its own as a
+    // The recording and its playback, each in a process of its own as a
     // new run would be. (Other seeds of the library and run-time generators
     // leave the steps alone but change frames: turf, cameras; the
-    // acceptance in test.sh plays those back.)
-    for (const char* name : {"a", "b", "d"}) {
+    // acceptance in test.sh plays those back for the digests.)
+    for (const char* name : {"a", "b"}) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const MATCHHOSTRESULT r = run(name, 0, 0, name[0] == 'a');
-            std::_Exit(r.steps >= 110 && r.steps <= 120 && !r.finished && r.captures.size() == 3 ? 0 : 1);
+            const MATCHHOSTRESULT r = run(name, name[0] == 'a');
+            const bool ok = r.steps >= 270 && r.steps <= 290 && !r.finished && r.captures.size() == 3;
+            std::_Exit(ok && !HasFailure() ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -92,8 +102,7 @@ TEST_F(MatchHost, APlayedBackRunRepeatsStepsAndFrames)
     }
     const std::string loga = read(dir / "a.log");
     ASSERT_FALSE(loga.empty());
-    for (const char* name : {"b.log", "d.log"})
-        EXPECT_TRUE(loga == read(dir / name)) << name;
+    EXPECT_TRUE(loga == read(dir / "b.log"));
     // The match is under way by the end (the start screen was left): the
     // engine's digest moves.
     std::istringstream lines(loga);
@@ -104,15 +113,16 @@ TEST_F(MatchHost, APlayedBackRunRepeatsStepsAndFrames)
         last = engine;
     }
     EXPECT_GT(changes, 5);
-    // The captures are whole frames. They are not compared byte for byte:
-    // the panel slides on the machine's real timer, which runs on under the
-    // host's virtual clock, so a loaded machine catches it at another place.
-    for (const char* f : {"step100.png", "step115.png"}) {
-        const std::string pb = read(dir / "b" / f);
-        ASSERT_GT(pb.size(), 1000u) << f;
-        ASSERT_GT(read(dir / "d" / f).size(), 1000u) << f;
-        EXPECT_EQ(pb.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
-        EXPECT_EQ(pb.compare(16, 8, std::string("\0\0\x02\x80\0\0\x01\xe0", 8)), 0);
+    // The captures are whole frames, the same in every run: the panel, the
+    // menus and the overlay animate on the host's clock, not the timer's.
+    // (The indexed PNG is written the same way from the same pixels and
+    // palette, so equal files are equal frames.)
+    for (const char* f : {"step270.png", "step276.png", "final.png"}) {
+        const std::string pa = read(dir / "a" / f);
+        ASSERT_GT(pa.size(), 1000u) << f;
+        EXPECT_EQ(pa.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+        EXPECT_EQ(pa.compare(16, 8, std::string("\0\0\x02\x80\0\0\x01\xe0", 8)), 0);
+        EXPECT_TRUE(pa == read(dir / "b" / f)) << f;
     }
 }
 

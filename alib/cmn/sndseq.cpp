@@ -184,7 +184,10 @@ int32_t SNDseqplay()
 {
     if (int32_t r = seqcheck(); r < 0)
         return r;
+    // The sequencer's server reads the flag: set it inside the library.
+    iSNDenteraudio();
     seq.play = 1;
+    iSNDleaveaudio();
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "match/engine/match.h"
 #include "match/engine/restart.h"
 #include "match/engine/stats.h"
+#include "match/session/matchloop.h"
 #include "match/session/pause.h"
 #include "match/view/art.h"
 #include "match/view/director.h"
@@ -577,7 +578,7 @@ void HUD_reset()
     h.shape2y = 52;
     h.clockliney = 59;
     h.drilltexts = {246, 408, 459, 1065, 908, 735};
-    h.slidetick = h.statetick = ticks.load();
+    h.slidetick = h.statetick = MATCHLOOP_now();
     // The big font only when a side's set-up asks for it.
     h.bigfont = nullptr;
     for (int s = 0; s < 2; s++)
@@ -807,7 +808,7 @@ void HUD_shiftqueue()
         h.state = HUD_IDLE;
 }
 
-void HUD_touch() { hudpanel.statetick = ticks.load(); }
+void HUD_touch() { hudpanel.statetick = MATCHLOOP_now(); }
 
 void HUD_drawpanel()
 {
@@ -909,7 +910,7 @@ void HUD_drawshootout()
 void HUD_update()
 {
     HUDPANEL& h = hudpanel;
-    const uint32_t now = ticks.load();
+    const uint32_t now = MATCHLOOP_now();
     if (h.state == HUD_HIDDEN) {
         if (h.flushrequest) {
             h.queue.kinds = {0, 0, 0};

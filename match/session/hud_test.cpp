@@ -2,6 +2,7 @@
 // timing, hiding and the big message, the clock texts, each message kind's
 // texts and places, skipped kinds, and names too long for a line.
 #include "match/session/hud.h"
+#include "match/session/matchloop.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,37 @@ TEST_F(Hud, ALoneMessageHoldsFourSecondsAndTheScoreBoxLeavesWhileItIsIn)
     EXPECT_EQ(hudpanel.state, HUD_IDLE);
     EXPECT_EQ(HUD_isbusy(), 0);
     EXPECT_EQ(hudpanel.queue.kinds, (std::array<int32_t, 3>{0, 0, 0}));
+}
+
+// A host's virtual clock stands for the timer: the panel slides on it, not
+// on the timer (which may run at any rate meanwhile), so a match played
+// back on the same clock shows the same panel.
+uint32_t hudvirtual = 0;
+uint32_t hudvirtualnow() { return hudvirtual; }
+
+TEST_F(Hud, ThePanelSlidesOnTheSessionsClockNotTheTimers)
+{
+    hudvirtual = 1000;
+    MATCHLOOP_calls.now = hudvirtualnow;
+    HUD_reset();
+    HUD_post(5);
+    for (int frame = 0; frame < 50; frame++) {
+        hudvirtual += 2;
+        ticks += 37; // the timer runs on at its own pace
+        HUD_update();
+    }
+    EXPECT_EQ(hudpanel.panely, 453);
+    EXPECT_EQ(hudpanel.state, HUD_SLIDEIN);
+    // The timer alone moves nothing.
+    ticks += 5000;
+    HUD_update();
+    EXPECT_EQ(hudpanel.panely, 453);
+    while (hudvirtual < 1000 + 558) {
+        hudvirtual += 2;
+        HUD_update();
+    }
+    EXPECT_EQ(hudpanel.state, HUD_SLIDEOUT);
+    MATCHLOOP_calls.now = nullptr;
 }
 
 TEST_F(Hud, AFlushEmptiesTheQueueWhenTheMessageLeaves)

@@ -308,6 +308,8 @@ void MATCHLOOP_timer()
     irqrestore(saved);
 }
 
+uint32_t MATCHLOOP_now() { return MATCHLOOP_calls.now ? MATCHLOOP_calls.now() : ticks.load(); }
+
 uint32_t MATCHLOOP_elapsed(int32_t slot)
 {
     if (slot < 0 || slot > 4)
@@ -774,6 +776,7 @@ void MATCHLOOP_installhooks()
     VIEW_hooks.camera = [] { return static_cast<const CAMERAREC*>(&campath.current); };
     VIEW_hooks.CAMERA_usepreset = CAMERA_usepreset;
     VIEW_hooks.REPLAY_drawoverlay = REPLAY_drawoverlay;
+    REPLAY_clock = MATCHLOOP_now;
     MODEL_installdraw();
     MODEL_drawhooks.menuopen = MATCHLOOP_calls.PAUSE_isopen;
     STADIUM_scorehook = [](int32_t side) { return matchstats.score[side & 1]; };

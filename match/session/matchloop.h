@@ -160,6 +160,11 @@ void MATCHLOOP_runperiod();
 void MATCHLOOP_runticks();
 int32_t MATCHLOOP_mode(int32_t mode);
 uint32_t MATCHLOOP_elapsed(int32_t slot);
+// The session's clock in timer ticks: MATCHLOOP_calls.now, the timer's
+// ticks before the calls are bound. The panel, the menus and the replay
+// overlay animate on it, so that a match played on a host's virtual clock
+// draws the same frames when it is played back.
+uint32_t MATCHLOOP_now();
 void MATCHLOOP_quit();
 void MATCHLOOP_restart();
 int32_t MATCHLOOP_openmenu();

@@ -11,6 +11,7 @@
 #include "lib/sys/print.h"
 #include "lib/sys/timer.h"
 #include "match/session/controls.h"
+#include "match/session/matchloop.h"
 #include "services/fefont.h"
 #include "services/fepal.h"
 
@@ -25,7 +26,7 @@ void MENU_resethooks() { menuhooks = MENUHOOKS{AUDIO_playsfx, INPUT_takemenueven
 namespace {
 
 MENUSTATE& ms() { return menustate; }
-int32_t now() { return int32_t(ticks.load()); }
+int32_t now() { return int32_t(MATCHLOOP_now()); }
 void sfx(int32_t effect) { menuhooks.AUDIO_playsfx(effect); }
 void usefont(const void* font)
 {

@@ -17,6 +17,7 @@
 #include "match/engine/stats.h"
 #include "match/session/controls.h"
 #include "match/session/hud.h"
+#include "match/session/matchloop.h"
 #include "match/session/pausectl.h"
 #include "match/view/art.h"
 #include "match/view/camera.h"
@@ -157,7 +158,7 @@ namespace {
 
 PAUSESTATE& ps() { return pausestate; }
 int32_t clockticks() { return int32_t(matchclock.ticks); }
-int32_t libnow() { return int32_t(ticks.load()); }
+int32_t libnow() { return int32_t(MATCHLOOP_now()); }
 bool practice() { return matchsetup.gametype == 4; }
 int32_t machines() { return LINK_getmachinecount(); }
 

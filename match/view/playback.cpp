@@ -21,6 +21,7 @@
 namespace kova {
 
 PLAYBACKSTATE playbackstate = {nullptr, 0, -1, nullptr, {}, 0, 0, 0, 0, 0, {}};
+uint32_t (*REPLAY_clock)() = [] { return ticks.load(); };
 
 namespace {
 
@@ -320,9 +321,9 @@ void REPLAY_drawoverlay()
     auto at = [&](int32_t v, int32_t edge) { return scaled ? int32_t((int64_t(v) * f + 0x8000) >> 16) + edge : v; };
     switch (p.overlay) {
     case 1:
-        if (int32_t(ticks - p.blinkdeadline) > 0) {
+        if (const uint32_t now = REPLAY_clock(); int32_t(now - p.blinkdeadline) > 0) {
             p.blinkon ^= 1;
-            p.blinkdeadline = ticks + (p.blinkon ? 100 : 50);
+            p.blinkdeadline = now + (p.blinkon ? 100 : 50);
         }
         if (r.icons[0])
             scaletmaskffactor2(f, r.icons[0], at(20, w.x), at(30, w.y));

@@ -58,6 +58,9 @@ void REPLAY_freehighlights();
 HILITESLOT* REPLAY_storehighlight(int32_t importance, int32_t frames, int32_t unused);
 void REPLAY_setoverlay(int32_t mode);
 void REPLAY_drawoverlay();
+// The clock the overlay's mark blinks on, in timer ticks. Default: the
+// timer's; the session binds its own (a host's virtual clock).
+extern uint32_t (*REPLAY_clock)();
 // n >= 0 plays highlight slot n (an empty one: the ring's last 150 steps);
 // n < 0 stops it.
 void REPLAY_playhighlight(int32_t n);
