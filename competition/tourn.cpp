@@ -157,7 +157,7 @@ void flaghumanmatches(LEAGUE* l)
 }
 
 // (first count, first size, second count, second size) by league slot.
-constexpr int8_t tournformats[14][4] = {
+constexpr int8_t TOURNFORMAT[14][4] = {
     {5, 4, 0, 0}, {3, 6, 0, 0}, {3, 6, 0, 0}, {5, 4, 0, 0}, {3, 6, 1, 4}, {3, 6, 0, 0}, {5, 4, 0, 0},
     {6, 4, 0, 0}, {2, 4, 1, 6}, {3, 6, 0, 0}, {1, 6, 1, 4}, {2, 4, 1, 6}, {0, 0, 0, 0}, {0, 0, 0, 0},
 };
@@ -171,7 +171,7 @@ int32_t TOURN_format(int32_t tournament, int32_t index)
     int32_t slot = TEAMDB_leagueslot(tournament);
     if (slot < 0 || slot >= 14)
         return 0;
-    return tournformats[slot][index];
+    return TOURNFORMAT[slot][index];
 }
 
 int32_t TOURN_formatteams(int32_t tournament)
@@ -351,7 +351,7 @@ int32_t TOURN_savetoslot(int32_t slot, const char* name)
 {
     if (!TOURN_league)
         return -1;
-    if (!SAVE_begin("SVC1")) {
+    if (!SAVE_begin(SAVE_tag(SAVE_TOURNAMENT))) {
         SAVE_showtext(SAVE_TEXTWRITEFAIL);
         return -1;
     }
