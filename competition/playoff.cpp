@@ -22,6 +22,7 @@
 #include "lib/gfx/blit.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/draw.h"
+#include "lib/gfx/font/text.h"
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/mouse.h"
@@ -180,7 +181,7 @@ PLAYOFFPLACE PLAYOFF_place(int32_t position)
         return {0, 0, 0, 0, 0};
     if (position >= 28) {
         // The final: above and below the middle, joined to it.
-        return position == 28 ? PLAYOFFPLACE{278, 150, 84, 319, 199} : PLAYOFFPLACE{278, 280, 84, 319, 259};
+        return position == 28 ? PLAYOFFPLACE{278, 112, 84, 319, 199} : PLAYOFFPLACE{278, 290, 84, 319, 259};
     }
     // Round r holds 2 x per side places, per side a column 92 wide: the left
     // half from the left edge inwards, the right half from the right edge.
@@ -550,16 +551,27 @@ void playoffdraw()
                 continue;
             playoffbadge(team[side], p.x + 2, p.y);
             const int32_t colour = m == PLAYOFF_humanmatch ? (human[side] ? 1 : 0) : human[side] ? 3 : 4;
-            const int32_t namex = p.x + PLAYOFF_BADGEW + 4, namew = p.width - PLAYOFF_BADGEW - 6 - PLAYOFF_SCOREW;
+            // The score stands outside the place, towards the next round,
+            // where no line or bed is; from the semi-finals on, inside it.
+            const bool finalplace = position >= 24;
+            const int32_t namex = p.x + PLAYOFF_BADGEW + 4;
+            const int32_t namew = p.width - PLAYOFF_BADGEW - 6 - (finalplace ? PLAYOFF_SCOREW : 0);
+            const int32_t scorex = finalplace ? p.x + p.width - PLAYOFF_SCOREW / 2
+                                   : p.x < 320 ? p.x + p.width + PLAYOFF_SCOREW / 2
+                                               : p.x - PLAYOFF_SCOREW / 2;
             const char* name = TEAMDB_teamname(team[side], SHELL_font_begoth11, namew);
-            std::snprintf(playofftexts.names[position], sizeof playofftexts.names[position], "%s", name ? name : "");
-            FE_addtext(PLAYOFFID_NAMES + position, namex, p.y + 5, namew, -1, SHELL_font_begoth11, colour,
-                       playofftexts.names[position], 0);
+            char* fitted = playofftexts.names[position];
+            std::snprintf(fitted, sizeof playofftexts.names[position], "%s", name ? name : "");
+            // Even the short name is cut to its place.
+            FEFONT_set_font(SHELL_font_begoth11);
+            for (size_t n = std::strlen(fitted); n > 0 && textpixels(fitted) > namew; n--)
+                fitted[n - 1] = 0;
+            FE_addtext(PLAYOFFID_NAMES + position, namex, p.y + 5, -1, -1, SHELL_font_begoth11, colour, fitted, 0);
             if (m <= l->current && l->state != 0) {
                 std::snprintf(playofftexts.scores[position], sizeof playofftexts.scores[position], "%d",
                               LEAGUE_getscore(l, m, side));
-                FE_addtext(PLAYOFFID_SCORES + position, p.x + p.width - PLAYOFF_SCOREW, p.y + 5, PLAYOFF_SCOREW, -1,
-                           SHELL_font_begoth11, colour, playofftexts.scores[position], 1);
+                FE_addtext(PLAYOFFID_SCORES + position, scorex, p.y + 5, -1, -1, SHELL_font_begoth11, colour,
+                           playofftexts.scores[position], 1);
             }
         }
     }
@@ -571,8 +583,8 @@ void playoffdraw()
     if (PLAYOFF_humanmatch < 0 && champion >= 0) {
         const char* name = TEAMDB_teamname(LEAGUE_teamindex(l, champion), nullptr, -1);
         std::snprintf(playofftexts.top, sizeof playofftexts.top, "%s", name ? name : "");
-        FE_addtext(PLAYOFFID_SHADOW, 2, PLAYOFF_CHAMPIONY + 2, 640, -1, SHELL_font_begoth11, 6, playofftexts.top, 1);
-        FE_addtext(PLAYOFFID_TOP, 0, PLAYOFF_CHAMPIONY, 640, -1, SHELL_font_begoth11, 0, playofftexts.top, 1);
+        FE_addtext(PLAYOFFID_SHADOW, 322, PLAYOFF_CHAMPIONY + 2, -1, -1, SHELL_font_begoth11, 6, playofftexts.top, 1);
+        FE_addtext(PLAYOFFID_TOP, 320, PLAYOFF_CHAMPIONY, -1, -1, SHELL_font_begoth11, 0, playofftexts.top, 1);
     }
     for (int32_t i = 0; i < hotspots.count; i++)
         if (hotspots.spots[i].code == 4) {
@@ -606,7 +618,7 @@ void playoffbanner(int32_t phase)
     }
     FE_removesprite(PLAYOFFID_BANNER);
     if (out[0])
-        FE_addtext(PLAYOFFID_BANNER, 0, PLAYOFF_BANNERY, 640, -1, SHELL_font_begoth11, 0, out, 1);
+        FE_addtext(PLAYOFFID_BANNER, 320, PLAYOFF_BANNERY, -1, -1, SHELL_font_begoth11, 0, out, 1);
 }
 
 } // namespace

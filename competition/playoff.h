@@ -49,7 +49,7 @@ PLAYOFFPLACE PLAYOFF_place(int32_t position);
 // counted from 0 for 16 teams, 16 for 8, 24 for 4; -1 outside the bracket.
 int32_t PLAYOFF_placeof(int32_t size, int32_t match, int32_t side);
 // The trophy's and the champion's places in the middle.
-constexpr int32_t PLAYOFF_TROPHYX = 284, PLAYOFF_TROPHYY = 84;
+constexpr int32_t PLAYOFF_TROPHYX = 284, PLAYOFF_TROPHYY = 138;
 constexpr int32_t PLAYOFF_CHAMPIONY = 52, PLAYOFF_BANNERY = 14;
 
 // The banner's phase at a tick count since it began (with or without a
