@@ -199,7 +199,6 @@ dialog 80
 second tourschd\mod19LX.fsh 4 | TOURNAMENT | TURNIER | TOURNOI | TORNEO | TURNERING | TORNEO
 
 archive playoff\mod20.fsh 100 grey
-picture 20 284 138 72 60 trophy
 button 30 40 420 130 32
 button 33 190 420 130 32
 button 36 340 420 130 32

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "competition/playoff.h"
 #include "tools/feartlayout.h"
 #include "tools/fontwriter.h"
 #include "tools/langwriter.h"
 #include "tools/packer.h"
+#include "tools/playoffartwriter.h"
 #include "tools/seasonartwriter.h"
 
 namespace kova {
@@ -563,26 +563,27 @@ FEARTCANVAS feartbackground(const FEARTRAMP& r)
     return c;
 }
 
-// The play-off hub's bracket sheet ("16team", "8team"): a dark bed for each
-// name place of the bracket's rounds and, in grey, every place's line as
-// the hub draws it over the sheet once a match is played. Placed at
-// (0, PLAYOFFSHEET_Y) so that the hub's places fall on the beds.
-constexpr int PLAYOFFSHEET_Y = 60, PLAYOFFSHEET_H = 350;
-
-FEARTCANVAS feartplayoffsheet(int teams)
+// The bracket of a play-off of 8 or 16 teams: rungs from the edges to the middle.
+FEARTCANVAS feartbracket(int teams)
 {
-    FEARTCANVAS c(640, PLAYOFFSHEET_H, FEART_CLEAR);
-    const int first = PLAYOFF_placeof(teams, 0, 0);
-    for (int position = first < 0 ? PLAYOFF_PLACES : first; position < PLAYOFF_PLACES; position++) {
-        const PLAYOFFPLACE p = PLAYOFF_place(position);
-        const int y = p.y - PLAYOFFSHEET_Y, base = y + PLAYOFF_LINEDROP;
-        c.rect(p.x + 1, y - 1, p.width - 2, PLAYOFF_LINEDROP, uint8_t(FEART_BLUE + 6));
-        c.rect(p.x + 1, y - 1, p.width - 2, 1, uint8_t(FEART_BLUE + 2));
-        c.rect(p.x, base, p.width, PLAYOFF_LINEWIDTH, uint8_t(FEART_GREY + 44));
-        const int joiny = p.joiny - PLAYOFFSHEET_Y;
-        c.rect(p.joinx, std::min(base, joiny), PLAYOFF_LINEWIDTH, std::abs(joiny - base) + PLAYOFF_LINEWIDTH,
-               uint8_t(FEART_GREY + 44));
+    FEARTCANVAS c(600, 330, FEART_CLEAR);
+    uint8_t line = uint8_t(FEART_GREY + 58);
+    int perside = teams / 2;
+    for (int side = 0; side < 2; side++) {
+        int n = perside, x = side ? 560 : 0, step = side ? -50 : 50;
+        double gap = 330.0 / n;
+        for (int round = 0; n >= 1; round++, n /= 2, x += step, gap *= 2) {
+            for (int k = 0; k < n; k++) {
+                int y = int(gap * k + gap / 2);
+                c.rect(side ? x - 40 + 40 : x, y, 40, 2, line);
+                if (k % 2 == 0 && n > 1)
+                    c.rect(side ? x : x + 40, y, 2, int(gap) + 2, line);
+            }
+            if (n == 1)
+                break;
+        }
     }
+    c.disc(300, 165, 18, uint8_t(FEART_GOLD + 34));
     return c;
 }
 
@@ -658,6 +659,7 @@ std::vector<SHAPEDESC> feartfinish(std::map<int, SHAPEDESC>& shapes, int count, 
 // The screens that draw their own art, applied after the layout.
 constexpr FEARTEXTRA feartextras[] = {
     FEART_seasonart,
+    FEART_playoffart,
 };
 
 // The language archive path of a language: "xxxLX.fsh" -> "xxxL<digit>.fsh".
@@ -713,7 +715,7 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
             }
         } else if (op == "bracket") {
             std::map<int, SHAPEDESC> b;
-            b[0] = feartshape(0, feartplayoffsheet(feartint(l, 2)), 0, PLAYOFFSHEET_Y);
+            b[0] = feartshape(0, feartbracket(feartint(l, 2)), 20, 75);
             archives.push_back({l.words.at(1), -1, feartfinish(b, 1, ramp, true)});
         } else if (op == "panel") {
             int n = feartint(l, 1);

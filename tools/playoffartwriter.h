@@ -1,0 +1,22 @@
+// The play-off hub's art: the bracket sheets ("playoff\16team", "8team"),
+// a bed for every name place of the bracket's rounds with each place's
+// line in grey, where the hub draws over them as matches are played, and
+// the trophy the hub shows once the final is near ("playoff\mod20" entry
+// 20). The places are the hub's own table, so the sheet and the hub agree.
+#pragma once
+#include <vector>
+
+#include "tools/feartwriter.h"
+
+namespace kova {
+
+// The sheet's top edge on the screen; the sheet spans the screen's width.
+constexpr int PLAYOFFART_SHEETY = 60, PLAYOFFART_SHEETH = 350;
+constexpr int PLAYOFFART_TROPHYW = 72, PLAYOFFART_TROPHYH = 60;
+
+// The sheet of a bracket of 16 or 8 teams: 640 x PLAYOFFART_SHEETH indexed
+// pixels in the front-end palette, 255 clear.
+std::vector<uint8_t> PLAYOFFART_sheet(int teams);
+void FEART_playoffart(std::vector<FEARTARCHIVE>& archives);
+
+} // namespace kova
