@@ -10,7 +10,7 @@
 #include "tools/fontwriter.h"
 #include "tools/langwriter.h"
 #include "tools/packer.h"
-#include "tools/playoffartwriter.h"
+#include "tools/tournartwriter.h"
 #include "tools/seasonartwriter.h"
 
 namespace kova {
@@ -659,7 +659,7 @@ std::vector<SHAPEDESC> feartfinish(std::map<int, SHAPEDESC>& shapes, int count, 
 // The screens that draw their own art, applied after the layout.
 constexpr FEARTEXTRA feartextras[] = {
     FEART_seasonart,
-    FEART_playoffart,
+    FEART_tournart,
 };
 
 // The language archive path of a language: "xxxLX.fsh" -> "xxxL<digit>.fsh".

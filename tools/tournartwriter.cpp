@@ -1,4 +1,4 @@
-#include "tools/playoffartwriter.h"
+#include "tools/tournartwriter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,6 +63,27 @@ PLAYOFFCANVAS playofftrophy()
     return c;
 }
 
+PLAYOFFCANVAS tournmark(bool played)
+{
+    const int n = TOURNART_MARKSIZE;
+    PLAYOFFCANVAS c{n, n, std::vector<uint8_t>(size_t(n) * size_t(n), PLAYOFFART_CLEAR)};
+    if (played) {
+        // A green tick.
+        for (int k = 0; k < 5; k++)
+            c.rect(3 + k, 8 + k, 3, 3, uint8_t(FEART_GREEN + 44));
+        for (int k = 0; k < 9; k++)
+            c.rect(7 + k, 12 - k, 3, 3, uint8_t(FEART_GREEN + 44));
+    } else {
+        // A ball: white with dark patches.
+        c.ellipse(n / 2, n / 2, 7, 7, uint8_t(FEART_GREY + 6), false);
+        c.ellipse(n / 2, n / 2, 6, 6, FEART_WHITE, false);
+        c.ellipse(n / 2, n / 2, 2, 2, uint8_t(FEART_GREY + 10), false);
+        c.rect(n / 2 - 6, n / 2 - 1, 2, 2, uint8_t(FEART_GREY + 10));
+        c.rect(n / 2 + 5, n / 2 - 1, 2, 2, uint8_t(FEART_GREY + 10));
+    }
+    return c;
+}
+
 } // namespace
 
 std::vector<uint8_t> PLAYOFFART_sheet(int teams)
@@ -85,13 +106,17 @@ std::vector<uint8_t> PLAYOFFART_sheet(int teams)
     return c.pixels;
 }
 
-void FEART_playoffart(std::vector<FEARTARCHIVE>& archives)
+void FEART_tournart(std::vector<FEARTARCHIVE>& archives)
 {
     for (FEARTARCHIVE& a : archives) {
         const int teams = a.path == "playoff\\16team.fsh" ? 16 : a.path == "playoff\\8team.fsh" ? 8 : 0;
         if (teams && !a.shapes.empty())
             a.shapes[0] = playoffshape(0, PLAYOFFCANVAS{640, PLAYOFFART_SHEETH, PLAYOFFART_sheet(teams)}, 0,
                                        PLAYOFFART_SHEETY);
+        if (a.path == "tourschd\\mod19.fsh" && a.shapes.size() > TOURNART_MARKPLAYED) {
+            a.shapes[TOURNART_MARKTOCOME] = playoffshape(TOURNART_MARKTOCOME, tournmark(false), 0, 0);
+            a.shapes[TOURNART_MARKPLAYED] = playoffshape(TOURNART_MARKPLAYED, tournmark(true), 0, 0);
+        }
         if (a.path == "playoff\\mod20.fsh" && a.shapes.size() > 20)
             a.shapes[20] = playoffshape(20, playofftrophy(), PLAYOFF_TROPHYX, PLAYOFF_TROPHYY);
     }

@@ -1,4 +1,4 @@
-#include "tools/playoffartwriter.h"
+#include "tools/tournartwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +58,24 @@ TEST(PlayOffArt, TheScreenArtHoldsTheSheetsAndTheTrophy)
                 gold += v >= FEART_GOLD && v < FEART_TEAM;
             EXPECT_GT(gold, 300) << "a cup, not a plain panel";
         }
+        if (a.path == "tourschd\\mod19.fsh") {
+            found++;
+            ASSERT_GT(a.shapes.size(), size_t(TOURNART_MARKPLAYED));
+            // Two different marks, each mostly clear around its figure.
+            const SHAPEDESC& come = a.shapes[TOURNART_MARKTOCOME];
+            const SHAPEDESC& played = a.shapes[TOURNART_MARKPLAYED];
+            EXPECT_EQ(come.width, TOURNART_MARKSIZE);
+            EXPECT_NE(come.pixels, played.pixels);
+            for (const SHAPEDESC* s : {&come, &played}) {
+                int clear = 0;
+                for (uint8_t v : s->pixels)
+                    clear += v == 255;
+                EXPECT_GT(clear, 100);
+                EXPECT_LT(clear, 300);
+            }
+        }
     }
-    EXPECT_EQ(found, 3);
+    EXPECT_EQ(found, 4);
 }
 
 } // namespace
