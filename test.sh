@@ -260,3 +260,52 @@ for n in names:
 print(len(names), "broadcast frames read back")
 PY
 [ "$sweep" = 0 ]
+# The competition hubs in the window (Xvfb), played by input scripts through
+# the competition host (human matches headless): a tournament's hub before
+# and after playing on, a play-off bracket of 16 before and after a human
+# match; the captures read back by the stock PNG reader.
+hubs=build/hubaccept
+rm -rf "$hubs" && mkdir -p "$hubs/drive/fedata"
+printf '\0\0\0\1\4' > "$hubs/drive/INSTALL.DAT"
+cat > "$hubs/tourn.txt" <<KEYS
+2500 capture $PWD/$hubs/tourn_hub.png
++200 point 13
++300 button 0 down
++100 button 0 up
++1500 capture $PWD/$hubs/tourn_playedon.png
++200 key f11 down
++300 key f11 up
+KEYS
+cat > "$hubs/playoff.txt" <<KEYS
+2500 capture $PWD/$hubs/bracket_start.png
++200 point 4
++300 button 0 down
++100 button 0 up
++2500 capture $PWD/$hubs/bracket_played.png
++200 key f11 down
++300 key f11 up
+KEYS
+(cd "$hubs" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_DRIVE_C="$PWD/drive" KOVA_DISC="$PWD/../disc" \
+  KOVA_INPUT=tourn.txt timeout 60 xvfb-run -a ../tools/comphost mode=tourn kind=9 humans=0,5 seed=4 hub=script)
+(cd "$hubs" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_DRIVE_C="$PWD/drive" KOVA_DISC="$PWD/../disc" \
+  KOVA_INPUT=playoff.txt timeout 60 xvfb-run -a ../tools/comphost mode=playoff kind=4 humans=0,3 seed=3 hub=script)
+/usr/bin/python3 - "$hubs" <<'PY'
+import sys
+from PIL import Image
+d = sys.argv[1]
+shots = {}
+for n in ("tourn_hub", "tourn_playedon", "bracket_start", "bracket_played"):
+    im = Image.open(f"{d}/{n}.png")
+    im.load()
+    assert im.size == (640, 480), n
+    rgb = im.convert("RGB")
+    assert len(set(rgb.getdata())) > 16, n + " looks empty"
+    shots[n] = rgb
+assert shots["tourn_hub"].tobytes() != shots["tourn_playedon"].tobytes(), "playing on changed nothing"
+# The played matches' lines in the played colour (near 109, 56, 32) appear
+# only once a round has been played.
+def played(im):
+    return sum(1 for r, g, b in im.getdata() if abs(r - 109) < 30 and abs(g - 56) < 30 and abs(b - 32) < 30)
+assert played(shots["bracket_played"]) > played(shots["bracket_start"]) + 200, "no played lines"
+print("competition hubs read back")
+PY

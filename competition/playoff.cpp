@@ -1,6 +1,8 @@
 #include "competition/playoff.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "competition/savegame.h"
@@ -14,12 +16,17 @@
 #include "frontend/hotspot.h"
 #include "frontend/overlay.h"
 #include "frontend/shell.h"
+#include "frontend/teamsel.h"
 #include "game/audio/music.h"
 #include "lib/gfx/colour.h"
+#include "lib/gfx/blit.h"
 #include "lib/gfx/display.h"
+#include "lib/gfx/draw.h"
+#include "lib/gfx/font/text.h"
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/mouse.h"
+#include "lib/sys/timer.h"
 #include "services/fefont.h"
 #include "services/fepal.h"
 #include "services/feui.h"
@@ -168,6 +175,76 @@ int32_t PLAYOFF_champion(const LEAGUE* l)
     return LEAGUE_matchteam(l, final, side);
 }
 
+PLAYOFFPLACE PLAYOFF_place(int32_t position)
+{
+    if (position < 0 || position >= PLAYOFF_PLACES)
+        return {0, 0, 0, 0, 0};
+    if (position >= 28) {
+        // The final: above and below the middle, joined to it.
+        return position == 28 ? PLAYOFFPLACE{278, 112, 84, 319, 199} : PLAYOFFPLACE{278, 290, 84, 319, 259};
+    }
+    // Round r holds 2 x per side places, per side a column 92 wide: the left
+    // half from the left edge inwards, the right half from the right edge.
+    const int32_t round = position < 16 ? 0 : position < 24 ? 1 : 2;
+    const int32_t first = round == 0 ? 0 : round == 1 ? 16 : 24;
+    const int32_t perside = 8 >> round;
+    const int32_t i = position - first, side = i / perside, k = i % perside;
+    const int32_t spacing = 40 << round, half = 20 << round;
+    const int32_t y = 64 + spacing * k + half;
+    const int32_t x = side == 0 ? 2 + 92 * round : 546 - 92 * round;
+    const int32_t base = y + PLAYOFF_LINEDROP;
+    const int32_t joinx = side == 0 ? x + 92 - PLAYOFF_LINEWIDTH : x;
+    const int32_t joiny = k % 2 == 0 ? base + half : base - half;
+    return {int16_t(x), int16_t(y), 92, int16_t(joinx), int16_t(joiny)};
+}
+
+int32_t PLAYOFF_placeof(int32_t size, int32_t match, int32_t side)
+{
+    const int32_t first = size == 16 ? 0 : size == 8 ? 16 : size == 4 ? 24 : -1;
+    if (first < 0 || match < 0 || match >= size - 1 || side < 0 || side > 1)
+        return -1;
+    return first + 2 * match + side;
+}
+
+namespace {
+
+// Phases of the banner: with a human match to come, and without.
+constexpr int32_t bannerwith[6] = {50, 16, 50, 16, 100, 16};
+constexpr int32_t bannerwithout[2] = {100, 33};
+
+} // namespace
+
+int32_t PLAYOFF_bannerphase(uint32_t ticks, int32_t withmatch)
+{
+    const int32_t* table = withmatch ? bannerwith : bannerwithout;
+    const int32_t count = withmatch ? 6 : 2;
+    int32_t cycle = 0;
+    for (int32_t p = 0; p < count; p++)
+        cycle += table[p];
+    int32_t t = int32_t(ticks % uint32_t(cycle));
+    for (int32_t p = 0; p < count; p++) {
+        if (t < table[p])
+            return p;
+        t -= table[p];
+    }
+    return 0;
+}
+
+int32_t PLAYOFF_bannertext(int32_t phase, int32_t withmatch)
+{
+    if (!withmatch)
+        return phase == 0 ? 194 : 0;
+    switch (phase) {
+    case 0:
+    case 2:
+        return 660;
+    case 4:
+        return -1;
+    default:
+        return 0;
+    }
+}
+
 void PLAYOFF_clearleague() { PLAYOFF_league = nullptr; }
 LEAGUE* PLAYOFF_getleague() { return PLAYOFF_league; }
 
@@ -175,7 +252,7 @@ int32_t PLAYOFF_savetoslot(int32_t slot, const char* name)
 {
     if (!PLAYOFF_league)
         return -1;
-    if (!SAVE_begin("SVC2")) {
+    if (!SAVE_begin(SAVE_tag(SAVE_PLAYOFF))) {
         SAVE_showtext(SAVE_TEXTWRITEFAIL);
         return -1;
     }
@@ -375,7 +452,12 @@ int32_t PLAYOFF_run()
 
 namespace {
 
-constexpr int32_t PLAYOFFID_TOP = 200, PLAYOFFID_ROWS = 201;
+// Sprite ids of the hub's texts: the champion over its shadow, the banner,
+// then a name and a score for each bracket place.
+constexpr int32_t PLAYOFFID_TOP = 200, PLAYOFFID_SHADOW = 201, PLAYOFFID_BANNER = 202, PLAYOFFID_NAMES = 210,
+                  PLAYOFFID_SCORES = 240;
+constexpr int32_t PLAYOFF_TROPHYSHAPE = 20, PLAYOFF_FLAGSHEET = 52;
+constexpr int32_t PLAYOFF_BADGEW = 27, PLAYOFF_BADGEH = 21, PLAYOFF_SCOREW = 16;
 
 void playoffbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* label, int32_t hotkey)
 {
@@ -383,40 +465,126 @@ void playoffbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* la
                   SHELL_font_begoth11, x + 6, y + 4, -1, 0);
 }
 
-// The bracket as rows of its matches, round by round from the left, with
-// the winner at the top once it is decided.
+// A language text in capitals (Latin-1 letters included).
+void playoffcapitals(const char* text, char* out, size_t size)
+{
+    size_t n = 0;
+    for (const char* c = text ? text : ""; *c && n + 1 < size; c++) {
+        uint8_t b = uint8_t(*c);
+        if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7))
+            b = uint8_t(b - 0x20);
+        out[n++] = char(b);
+    }
+    out[n] = 0;
+}
+
+// A place's line: under the name, then upright to the next round's place.
+void playoffline(const PLAYOFFPLACE& p, uint32_t colour)
+{
+    const int32_t base = p.y + PLAYOFF_LINEDROP;
+    drawrect(p.x, base, p.width, PLAYOFF_LINEWIDTH, colour);
+    const int32_t top = std::min(base, int32_t(p.joiny));
+    drawrect(p.joinx, top, PLAYOFF_LINEWIDTH, std::abs(p.joiny - base) + PLAYOFF_LINEWIDTH, colour);
+}
+
+// A team's mark beside its name: its flag for the national play-off, else
+// three bars in its colours (palette entries 232 + colour).
+void playoffbadge(int32_t team, int32_t x, int32_t y)
+{
+    if (PLAYOFF_kind == TEAMDB_NATIONALLEAGUE) {
+        if (SHAPE* flag = TEAMSEL_drawflag(TEAMDB_teamslot(TEAMDB_NATIONALLEAGUE, team), 0,
+                                           FEART_shapes[PLAYOFF_FLAGSHEET], nullptr))
+            movcfxya(flag, x, y);
+        return;
+    }
+    DBTEAM record{};
+    if (TEAMDB_getteam(team, &record) != 0)
+        return;
+    for (int32_t i = 0; i < 3; i++) {
+        const int32_t colour = record.bytes[DBTEAM_COLOURS + i];
+        drawrect(x + 9 * i, y, 9, PLAYOFF_BADGEH, uint32_t(232 + (colour >= 0 && colour < 23 ? colour : 0)));
+    }
+}
+
+struct PLAYOFFTEXTS {
+    char names[PLAYOFF_PLACES][64];
+    char scores[PLAYOFF_PLACES][8];
+    char top[96];
+    char banner[192];
+};
+PLAYOFFTEXTS playofftexts;
+
+// The bracket on the hidden page: the sheet, every known team's mark and
+// name, the lines of the matches played and of the human match, the trophy
+// and the champion.
 void playoffdraw()
 {
     LEAGUE* l = PLAYOFF_league;
-    for (int32_t id = PLAYOFFID_TOP; id < PLAYOFFID_ROWS + 16; id++)
-        FE_removesprite(id);
-    static char top[160];
-    int32_t champion = PLAYOFF_champion(l);
-    if (champion >= 0) {
-        const char* name = TEAMDB_teamname(LEAGUE_teamindex(l, champion), nullptr, -1);
-        std::snprintf(top, sizeof top, "%s", name ? name : "");
-        FE_addtext(PLAYOFFID_TOP, 0, 40, 640, -1, SHELL_font_begoth11, 0, top, 1);
-    }
-    static char rows[16][120];
-    int32_t perround[5] = {};
-    for (int32_t m = 0; m < l->nummatches && m < 16; m++) {
-        int32_t round = l->matches[m].round;
-        int32_t x = 20 + 150 * (round < 4 ? round : 3), y = 80 + 36 * perround[round < 4 ? round : 3]++;
-        const char* names[2] = {"", ""};
-        int32_t human = 0;
+    if (!l)
+        return;
+    for (int32_t id = PLAYOFFID_TOP; id < PLAYOFFID_SCORES + PLAYOFF_PLACES; id++)
+        if (id != PLAYOFFID_BANNER)
+            FE_removesprite(id);
+    // The team colours into the palette.
+    uint8_t rgb[23 * 3] = {};
+    for (int32_t n = 0; n < 23; n++)
+        FE_getcolourrgb(n, rgb + 3 * n);
+    vgapalette(232, 23, rgb);
+    if (SHAPE* sheet = FEART_lxshapes[0])
+        FEUI_drawmasked(sheet, shapeposx(sheet), shapeposy(sheet));
+    const uint32_t played = getcolour(0xFF6D3820u), highlight = FEUI_getcolour(0x3F3F00u);
+    const int32_t size = l->numteams;
+    for (int32_t m = 0; m < l->nummatches; m++) {
+        int32_t team[2], human[2];
+        for (int32_t side = 0; side < 2; side++)
+            human[side] = PLAYOFF_matchteam(l, m, &team[side], side, 1);
         for (int32_t side = 0; side < 2; side++) {
-            int32_t team;
-            human |= PLAYOFF_matchteam(l, m, &team, side, 1);
-            const char* n = team >= 0 ? TEAMDB_teamname(team, nullptr, -1) : nullptr;
-            names[side] = n ? n : "";
+            const int32_t position = PLAYOFF_placeof(size, m, side);
+            if (position < 0)
+                continue;
+            const PLAYOFFPLACE p = PLAYOFF_place(position);
+            if (m == PLAYOFF_humanmatch)
+                playoffline(p, highlight);
+            else if (m <= l->current && l->state != 0)
+                playoffline(p, played);
+            if (team[side] < 0)
+                continue;
+            playoffbadge(team[side], p.x + 2, p.y);
+            const int32_t colour = m == PLAYOFF_humanmatch ? (human[side] ? 1 : 0) : human[side] ? 3 : 4;
+            // The score stands outside the place, towards the next round,
+            // where no line or bed is; from the semi-finals on, inside it.
+            const bool finalplace = position >= 24;
+            const int32_t namex = p.x + PLAYOFF_BADGEW + 4;
+            const int32_t namew = p.width - PLAYOFF_BADGEW - 6 - (finalplace ? PLAYOFF_SCOREW : 0);
+            const int32_t scorex = finalplace ? p.x + p.width - PLAYOFF_SCOREW / 2
+                                   : p.x < 320 ? p.x + p.width + PLAYOFF_SCOREW / 2
+                                               : p.x - PLAYOFF_SCOREW / 2;
+            const char* name = TEAMDB_teamname(team[side], SHELL_font_begoth11, namew);
+            char* fitted = playofftexts.names[position];
+            std::snprintf(fitted, sizeof playofftexts.names[position], "%s", name ? name : "");
+            // Even the short name is cut to its place.
+            FEFONT_set_font(SHELL_font_begoth11);
+            for (size_t n = std::strlen(fitted); n > 0 && textpixels(fitted) > namew; n--)
+                fitted[n - 1] = 0;
+            FE_addtext(PLAYOFFID_NAMES + position, namex, p.y + 5, -1, -1, SHELL_font_begoth11, colour, fitted, 0);
+            if (m <= l->current && l->state != 0) {
+                std::snprintf(playofftexts.scores[position], sizeof playofftexts.scores[position], "%d",
+                              LEAGUE_getscore(l, m, side));
+                FE_addtext(PLAYOFFID_SCORES + position, scorex, p.y + 5, -1, -1, SHELL_font_begoth11, colour,
+                           playofftexts.scores[position], 1);
+            }
         }
-        if (m <= l->current)
-            std::snprintf(rows[m], sizeof rows[m], "%s %d-%d %s", names[0], LEAGUE_getscore(l, m, 0),
-                          LEAGUE_getscore(l, m, 1), names[1]);
-        else
-            std::snprintf(rows[m], sizeof rows[m], "%s - %s", names[0], names[1]);
-        int32_t colour = m == PLAYOFF_humanmatch ? 1 : human ? 3 : 4;
-        FE_addtext(PLAYOFFID_ROWS + m, x, y, -1, -1, SHELL_font_begoth11, colour, rows[m], 0);
+    }
+    const int32_t final = l->nummatches - 1;
+    if (PLAYOFF_humanmatch < 0 || PLAYOFF_humanmatch == final)
+        if (SHAPE* trophy = FEART_shapes[PLAYOFF_TROPHYSHAPE])
+            FEUI_drawmasked(trophy, PLAYOFF_TROPHYX, PLAYOFF_TROPHYY);
+    const int32_t champion = PLAYOFF_champion(l);
+    if (PLAYOFF_humanmatch < 0 && champion >= 0) {
+        const char* name = TEAMDB_teamname(LEAGUE_teamindex(l, champion), nullptr, -1);
+        std::snprintf(playofftexts.top, sizeof playofftexts.top, "%s", name ? name : "");
+        FE_addtext(PLAYOFFID_SHADOW, 322, PLAYOFF_CHAMPIONY + 2, -1, -1, SHELL_font_begoth11, 6, playofftexts.top, 1);
+        FE_addtext(PLAYOFFID_TOP, 320, PLAYOFF_CHAMPIONY, -1, -1, SHELL_font_begoth11, 0, playofftexts.top, 1);
     }
     for (int32_t i = 0; i < hotspots.count; i++)
         if (hotspots.spots[i].code == 4) {
@@ -425,6 +593,32 @@ void playoffdraw()
             else
                 FE_enablehotspot(i);
         }
+}
+
+// The banner's text for a phase; changed only when the phase changes.
+void playoffbanner(int32_t phase)
+{
+    const int32_t withmatch = PLAYOFF_humanmatch >= 0 && PLAYOFF_league;
+    const int32_t text = PLAYOFF_bannertext(phase, withmatch);
+    char* out = playofftexts.banner;
+    out[0] = 0;
+    if (text > 0) {
+        playoffcapitals(LANG_text(text), out, sizeof playofftexts.banner);
+    } else if (text < 0) {
+        int32_t team[2];
+        const char* names[2];
+        for (int32_t side = 0; side < 2; side++) {
+            PLAYOFF_matchteam(PLAYOFF_league, PLAYOFF_humanmatch, &team[side], side, 1);
+            const char* n = team[side] >= 0 ? TEAMDB_teamname(team[side], nullptr, -1) : nullptr;
+            names[side] = n ? n : "";
+        }
+        char versus[32];
+        playoffcapitals(LANG_text(1112), versus, sizeof versus);
+        std::snprintf(out, sizeof playofftexts.banner, "%s   %s   %s", names[0], versus, names[1]);
+    }
+    FE_removesprite(PLAYOFFID_BANNER);
+    if (out[0])
+        FE_addtext(PLAYOFFID_BANNER, 320, PLAYOFF_BANNERY, -1, -1, SHELL_font_begoth11, 0, out, 1);
 }
 
 } // namespace
@@ -445,6 +639,10 @@ int32_t PLAYOFF_hub()
     playoffbutton(565, 440, 60, 0, LANG_text(810), -1);
     PLAYOFF_hubenter();
     playoffdraw();
+    const uint32_t bannerstart = ticks.load();
+    const int32_t withmatch = PLAYOFF_humanmatch >= 0;
+    int32_t phase = PLAYOFF_bannerphase(0, withmatch);
+    playoffbanner(phase);
     SHELL_resetmouse();
     FE_addshape(0, mx, my, SHELL_cursorshape, 1);
     FE_sethotspotfocus(0, 0);
@@ -467,8 +665,10 @@ int32_t PLAYOFF_hub()
             OVERLAY_enhancedmodes();
         } else if (code >= 0) {
             next = PLAYOFF_hubaction(code);
-            if (next < 0)
-                playoffdraw();
+        }
+        if (int32_t now = PLAYOFF_bannerphase(ticks.load() - bannerstart, withmatch); now != phase) {
+            phase = now;
+            playoffbanner(phase);
         }
         FEUI_stepanims();
         FEUI_drawanims();

@@ -34,6 +34,30 @@ void PLAYOFF_playuntilhuman();
 // The winner's slot of a finished bracket, else -1.
 int32_t PLAYOFF_champion(const LEAGUE* league);
 
+// The bracket's name places: 16 for the last sixteen, 8 for the quarter-
+// finals, 4 for the semi-finals and the final's 2, two a match in match
+// order. A team's colours (or flag) and name sit at (x, y); its line runs
+// under them from x to x + width at y + 22, then upright at joinx to joiny,
+// where the next round's place stands. Both halves converge on the middle.
+constexpr int32_t PLAYOFF_PLACES = 30;
+constexpr int32_t PLAYOFF_LINEDROP = 22, PLAYOFF_LINEWIDTH = 2;
+struct PLAYOFFPLACE {
+    int16_t x, y, width, joinx, joiny;
+};
+PLAYOFFPLACE PLAYOFF_place(int32_t position);
+// The place of a match's side (0 home, 1 away) in a bracket of size teams:
+// counted from 0 for 16 teams, 16 for 8, 24 for 4; -1 outside the bracket.
+int32_t PLAYOFF_placeof(int32_t size, int32_t match, int32_t side);
+// The trophy's and the champion's places in the middle.
+constexpr int32_t PLAYOFF_TROPHYX = 284, PLAYOFF_TROPHYY = 138;
+constexpr int32_t PLAYOFF_CHAMPIONY = 52, PLAYOFF_BANNERY = 14;
+
+// The banner's phase at a tick count since it began (with or without a
+// human match to come) and its text for the match's names: the text's
+// language number (660, 194), 0 for the blank phases, -1 for the names.
+int32_t PLAYOFF_bannerphase(uint32_t ticks, int32_t withmatch);
+int32_t PLAYOFF_bannertext(int32_t phase, int32_t withmatch);
+
 void PLAYOFF_clearleague();
 LEAGUE* PLAYOFF_getleague();
 int32_t PLAYOFF_save();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -79,6 +80,68 @@ TEST_F(PlayOff, BracketsOfSixteenAndEightConvergeOnTheFinal)
         EXPECT_EQ(perround[1], n / 4);
         EXPECT_EQ(perround[2], n / 8);
         EXPECT_EQ(l->matches[n - 2].round, n == 16 ? 3 : 2) << "the final is the last match";
+    }
+}
+
+// Every bracket's places: each side of a later match stands where the lines
+// of the two matches it comes from meet, the halves stay apart, no two
+// places overlap, and all lie on the screen above the buttons.
+TEST(PlayOffBracket, PlacesMeetWhereTheWinnersGoOn)
+{
+    for (int32_t size : {16, 8, 4}) {
+        SCOPED_TRACE(size);
+        for (int32_t j = 0; j < size / 2 - 1; j++)
+            for (int32_t side = 0; side < 2; side++) {
+                const PLAYOFFPLACE next = PLAYOFF_place(PLAYOFF_placeof(size, size / 2 + j, side));
+                const int32_t from = 2 * j + side;
+                for (int32_t s = 0; s < 2; s++) {
+                    const PLAYOFFPLACE p = PLAYOFF_place(PLAYOFF_placeof(size, from, s));
+                    if (size / 2 + j == size - 2)
+                        continue; // the final's places stand apart in the middle
+                    EXPECT_EQ(p.joiny, next.y + PLAYOFF_LINEDROP) << "match " << from;
+                    EXPECT_LE(std::abs(p.joinx - (p.x < 320 ? next.x - PLAYOFF_LINEWIDTH : next.x + next.width)), 2)
+                        << "match " << from;
+                }
+            }
+    }
+    EXPECT_EQ(PLAYOFF_placeof(16, 0, 0), 0);
+    EXPECT_EQ(PLAYOFF_placeof(8, 0, 0), 16);
+    EXPECT_EQ(PLAYOFF_placeof(16, 14, 1), 29);
+    EXPECT_EQ(PLAYOFF_placeof(8, 6, 0), 28);
+    EXPECT_EQ(PLAYOFF_placeof(8, 7, 0), -1);
+    EXPECT_EQ(PLAYOFF_placeof(12, 0, 0), -1);
+    for (int32_t a = 0; a < PLAYOFF_PLACES; a++) {
+        const PLAYOFFPLACE p = PLAYOFF_place(a);
+        EXPECT_GE(p.x, 0);
+        EXPECT_LE(p.x + p.width, 640);
+        EXPECT_GE(p.y, PLAYOFF_CHAMPIONY + 20);
+        EXPECT_LE(p.y + PLAYOFF_LINEDROP + PLAYOFF_LINEWIDTH, 420);
+        for (int32_t b = a + 1; b < PLAYOFF_PLACES; b++) {
+            const PLAYOFFPLACE q = PLAYOFF_place(b);
+            const bool apart = p.x + p.width <= q.x || q.x + q.width <= p.x || p.y + PLAYOFF_LINEDROP <= q.y ||
+                               q.y + PLAYOFF_LINEDROP <= p.y;
+            EXPECT_TRUE(apart) << a << " and " << b;
+        }
+    }
+}
+
+// The banner's phases and their lengths in ticks, with a human match to
+// come and without.
+TEST(PlayOffBracket, TheBannerCyclesThroughItsPhases)
+{
+    struct CASE {
+        uint32_t ticks;
+        int32_t withmatch, phase, text;
+    };
+    const CASE cases[] = {
+        {0, 1, 0, 660},   {49, 1, 0, 660}, {50, 1, 1, 0},    {66, 1, 2, 660}, {116, 1, 3, 0},
+        {132, 1, 4, -1},  {231, 1, 4, -1}, {232, 1, 5, 0},   {248, 1, 0, 660}, {0, 0, 0, 194},
+        {99, 0, 0, 194},  {100, 0, 1, 0},  {132, 0, 1, 0},   {133, 0, 0, 194},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ticks << " ticks, match " << c.withmatch);
+        EXPECT_EQ(PLAYOFF_bannerphase(c.ticks, c.withmatch), c.phase);
+        EXPECT_EQ(PLAYOFF_bannertext(c.phase, c.withmatch), c.text);
     }
 }
 

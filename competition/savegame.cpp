@@ -286,6 +286,34 @@ void checkplayoff(CHECKREADER& r, const SAVELIMITS& limits)
 
 void (*SAVE_showtext)(int32_t text) = asktext;
 
+// ---- The frame ----
+
+const char* SAVE_tag(int32_t kind)
+{
+    switch (kind) {
+    case SAVE_SEASON:
+        return "SVSE";
+    case SAVE_TOURNAMENT:
+        return "SVC1";
+    case SAVE_PLAYOFF:
+        return "SVC2";
+    default:
+        return nullptr;
+    }
+}
+
+int32_t SAVE_readframe(const uint8_t* file, int32_t size, SAVEDGAME* frame)
+{
+    if (!file || size < int32_t(sizeof(SAVEDGAME)))
+        return 0;
+    std::memcpy(frame->tag, file, 4);
+    std::memcpy(frame->name, file + 4, SAVE_NAMESIZE);
+    for (int32_t kind = SAVE_SEASON; kind <= SAVE_PLAYOFF; kind++)
+        if (!std::memcmp(frame->tag, SAVE_tag(kind), 4))
+            return kind;
+    return 0;
+}
+
 // ---- The buffer ----
 
 void* SAVE_begin(const char* tag)
@@ -591,14 +619,9 @@ int32_t SAVE_check(const uint8_t* file, int32_t size, const SAVELIMITS& limits)
     int32_t body = size - CRCHEADERSIZE;
     if (std::memcmp(file + body, "FCRC", 4) != 0 || getle32(file + body + 4) != crc16(file, body))
         return 0;
-    int32_t kind = 0;
-    if (!std::memcmp(file, "SVSE", 4))
-        kind = SAVE_SEASON;
-    else if (!std::memcmp(file, "SVC1", 4))
-        kind = SAVE_TOURNAMENT;
-    else if (!std::memcmp(file, "SVC2", 4))
-        kind = SAVE_PLAYOFF;
-    else
+    SAVEDGAME frame;
+    int32_t kind = SAVE_readframe(file, body, &frame);
+    if (!kind)
         return 0;
     CHECKREADER r{file, body, SAVE_HEADERSIZE, false};
     if (kind == SAVE_SEASON)

@@ -28,6 +28,19 @@ enum : int32_t {
     SAVE_PLAYOFF = 3,
 };
 
+// A saved game's common frame: the mode's tag and the slot's name (as
+// typed, zero-padded), then the mode's record and the file trailer.
+struct SAVEDGAME {
+    char tag[4];
+    char name[SAVE_NAMESIZE];
+};
+// The tag of a kind ("SVSE", "SVC1", "SVC2"), null for none.
+const char* SAVE_tag(int32_t kind);
+static_assert(sizeof(SAVEDGAME) == SAVE_HEADERSIZE);
+// The frame of a file of size bytes; the kind its tag names, or 0 when the
+// file is too short for the frame or the tag is none of the three.
+int32_t SAVE_readframe(const uint8_t* file, int32_t size, SAVEDGAME* frame);
+
 // Upper bounds of each mode's human list.
 constexpr int32_t SAVE_SEASONHUMANS = 22;
 constexpr int32_t SAVE_TOURNHUMANS = 24;

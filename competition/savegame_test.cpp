@@ -192,6 +192,35 @@ TEST(SaveCheck, WrittenGamesOfEveryModePass)
     EXPECT_EQ(SAVEWRITER_season(8, 10, 0, 200).nummatches, 180);
 }
 
+// The frame names the kind by its tag alone; a short frame or another tag
+// is no saved game, and the slot's name comes back as typed.
+TEST(SaveCheck, TheFrameGivesTheKindAndTheName)
+{
+    struct CASE {
+        const char* bytes;
+        int32_t size, kind;
+    };
+    const CASE cases[] = {
+        {"SVSEMy season\0\0\0\0\0\0\0\0\0\0\0", 24, SAVE_SEASON},
+        {"SVC1Cup run\0\0\0\0\0\0\0\0\0\0\0\0\0", 24, SAVE_TOURNAMENT},
+        {"SVC2Knock-outs\0\0\0\0\0\0\0\0\0\0", 24, SAVE_PLAYOFF},
+        {"SVC3Knock-outs\0\0\0\0\0\0\0\0\0\0", 24, 0},
+        {"svseMy season\0\0\0\0\0\0\0\0\0\0\0", 24, 0},
+        {"SVSEMy season\0\0\0\0\0\0\0\0\0\0", 23, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        SAVEDGAME frame{};
+        EXPECT_EQ(SAVE_readframe(reinterpret_cast<const uint8_t*>(c.bytes), c.size, &frame), c.kind);
+        if (c.kind) {
+            EXPECT_EQ(std::string(frame.tag, 4), SAVE_tag(c.kind));
+            EXPECT_STREQ(frame.name, c.bytes + 4);
+        }
+    }
+    EXPECT_EQ(SAVE_tag(0), nullptr);
+    EXPECT_EQ(SAVE_tag(4), nullptr);
+}
+
 // One table of hostile files: each is refused.
 TEST(SaveCheck, HostileFilesAreRefused)
 {

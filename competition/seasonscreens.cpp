@@ -11,8 +11,11 @@
 #include "frontend/overlay.h"
 #include "frontend/shell.h"
 #include "game/audio/music.h"
+#include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
+#include "lib/gfx/draw.h"
+#include "lib/gfx/font/text.h"
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/memman.h"
@@ -308,49 +311,198 @@ int32_t screenspass()
     return code;
 }
 
-void screensline(int32_t id, int32_t x, int32_t y, int32_t colour, const char* text)
+// The tables of the standings, statistics and results screens are drawn
+// into one window shown as a single display item: sixteen rows of nine
+// columns are far more than the display list holds.
+constexpr int32_t SCREENS_TABLEITEM = 150;
+struct SCREENSTABLE {
+    WINDOW* window;
+    int32_t x, y, width, height;
+};
+SCREENSTABLE screenstable = {};
+
+void screenstableopen(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    FE_removesprite(id);
-    FE_addtext(id, x, y, -1, -1, SHELL_font_begoth11, colour, text, 0);
+    screenstable = {createwindowadr(width, height, screenbpp, 0), x, y, width, height};
+    if (screenstable.window)
+        FE_addshape(SCREENS_TABLEITEM, x, y, windowshape(screenstable.window), 0);
 }
 
-void screensdrawstandings(const LEAGUE* l, int32_t view, int32_t groupmode)
+void screenstableclose()
+{
+    FE_removesprite(SCREENS_TABLEITEM);
+    if (screenstable.window)
+        removewindow(screenstable.window);
+    screenstable = {};
+}
+
+// Drawing into the table: the background under a band of it first.
+int32_t screensbegin(int32_t top, int32_t height, WINDOW* keep)
+{
+    *keep = currentwindow;
+    if (!screenstable.window)
+        return 0;
+    window(screenstable.window);
+    setclip(0, top, screenstable.width - 1, top + height - 1);
+    if (SHAPE* bg = FEART_shapes[0])
+        movfxya(bg, -screenstable.x, -screenstable.y);
+    return 1;
+}
+
+void screensend(WINDOW* keep)
+{
+    if (screenstable.window) {
+        resetclip();
+        window(keep);
+        FE_markchanged(SCREENS_TABLEITEM, 1);
+    }
+}
+
+void screensprint(const void* font, int32_t colour, int32_t x, int32_t y, int32_t align, const char* text)
+{
+    FEFONT_set_font(font);
+    FEFONT_set_colour(colour);
+    int32_t w = textpixels(text);
+    fortextxy(text, align == 0 ? x : align == 1 ? x - w / 2 : x - w, y);
+}
+
+void screensprintn(int32_t colour, int32_t x, int32_t y, int32_t value)
+{
+    char t[16];
+    std::snprintf(t, sizeof t, "%d", value);
+    screensprint(SHELL_font_begoth11, colour, x, y, 2, t);
+}
+
+// A row's band: the art's sunk row panel when there is one.
+void screensband(int32_t y, int32_t height)
+{
+    SHAPE* row = FEART_shapes[1];
+    if (row && shapeheight(row) >= height - 3)
+        movfxya(row, 2, y);
+}
+
+// Fits a name to a width in a font (a copy: the fitter reuses its buffer).
+const char* screensfit(const char* name, const void* font, int32_t width)
+{
+    char* t = screenstext();
+    std::snprintf(t, 96, "%s", name ? name : "");
+    FEFONT_set_font(font);
+    while (t[0] && textpixels(t) > width)
+        t[std::strlen(t) - 1] = 0;
+    return t;
+}
+
+// A screen's slider over its rows: the track and thumb of the art.
+FESLIDER screensslider;
+SHAPE* screenssliderparts[3];
+
+void screensaddslider(int32_t vertical, int32_t positions, int32_t page, FECALLBACK callback)
+{
+    int32_t track = vertical ? 42 : 100, thumb = vertical ? 45 : 101;
+    SHAPE* t = FEART_shapes[track];
+    SHAPE* k = FEART_shapes[thumb];
+    if (!t || !k)
+        return;
+    FE_addshape(SCREENS_TABLEITEM + 1, shapeposx(t), shapeposy(t), t, 0);
+    screenssliderparts[0] = k;
+    screensslider = FESLIDER{};
+    screensslider.orientation = vertical ? 0 : 1;
+    screensslider.id = 0;
+    screensslider.thumb = &screenssliderparts[0];
+    if (vertical) {
+        screensslider.thumbx = shapeposx(t);
+        screensslider.minimum = shapeposy(t);
+        screensslider.maximum = shapeposy(t) + shapeheight(t) - shapeheight(k);
+    } else {
+        screensslider.thumby = shapeposy(t);
+        screensslider.minimum = shapeposx(t);
+        screensslider.maximum = shapeposx(t) + shapewidth(t) - shapewidth(k);
+    }
+    screensslider.count = positions;
+    screensslider.page = page;
+    screensslider.listx = screenstable.x;
+    screensslider.listy = screenstable.y;
+    screensslider.listwidth = screenstable.width;
+    screensslider.listheight = screenstable.height;
+    screensslider.companion = -1;
+    screensslider.callback = callback;
+    FE_addslider(&screensslider, 0);
+}
+
+// ---- Standings ----
+
+constexpr int32_t STANDINGS_X = 24, STANDINGS_Y = 68, STANDINGS_W = 560, STANDINGS_ROWS = 16, STANDINGS_STEP = 18,
+                  STANDINGS_HEAD = 22;
+constexpr int32_t standingscolumns[7] = {292, 332, 372, 412, 452, 492, 544};
+constexpr int32_t standingsruncolumns[3] = {332, 412, 492};
+int32_t standingsview = 0;
+
+void standingshead(int32_t view, int32_t groupmode)
 {
     static constexpr int32_t heads[7] = {728, 1117, 269, 544, 381, 67, 800};
-    char* head = screenstext();
-    if (view == 3)
-        std::snprintf(head, 96, "%s   %s %s %s", screenslang(groupmode ? 471 : 1041), screenslang(1117),
-                      screenslang(269), screenslang(544));
-    else
-        std::snprintf(head, 96, "%s   %s %s %s %s %s %s %s", screenslang(groupmode ? 471 : 1041), screenslang(heads[0]),
-                      screenslang(heads[1]), screenslang(heads[2]), screenslang(heads[3]), screenslang(heads[4]),
-                      screenslang(heads[5]), screenslang(heads[6]));
-    screensline(SCREENS_ITEMS, 40, 80, 3, head);
-    int32_t lastgroup = -1;
-    for (int32_t k = 0; k < 16; k++) {
-        int32_t i = SEASON_standingstop + k;
-        if (i >= SEASON_standingcount) {
-            FE_removesprite(SCREENS_ITEMS + 1 + k);
-            continue;
-        }
-        const STANDINGROW& r = SEASON_standings[i];
-        char* t = screenstext();
-        char lead[16];
-        if (groupmode) {
-            std::snprintf(lead, sizeof lead, "%c", r.group != lastgroup ? 'A' + r.group : ' ');
-            lastgroup = r.group;
-        } else {
-            std::snprintf(lead, sizeof lead, "%d.", i + 1);
-        }
-        const STANDINGBLOCK& b = view == 1 ? r.home : view == 2 ? r.away : r.overall;
-        if (view == 3)
-            std::snprintf(t, 96, "%-4s %-24.24s %3d %3d %3d", lead, r.name, r.runwon, r.rundrawn, r.runlost);
-        else
-            std::snprintf(t, 96, "%-4s %-24.24s %3d %3d %3d %3d %3d %3d %4d", lead, r.name, b.played, b.won, b.drawn,
-                          b.lost, b.goalsfor, b.goalsagainst,
-                          l->winpoints * b.won + l->drawpoints * b.drawn + l->losspoints * b.lost);
-        screensline(SCREENS_ITEMS + 1 + k, 40, 100 + 18 * k, r.human ? (groupmode ? 2 : 1) : 0, t);
+    static constexpr int32_t runheads[3] = {1117, 269, 544};
+    screensprint(SHELL_font_begoth11, 3, 8, 3, 0, screenslang(groupmode ? 471 : 1041));
+    for (int32_t c = 0; c < (view == 3 ? 3 : 7); c++) {
+        const char* h = screensfit(screenslang(view == 3 ? runheads[c] : heads[c]), SHELL_font_begoth9,
+                                   view == 3 ? 76 : 38);
+        screensprint(SHELL_font_begoth9, 3, (view == 3 ? standingsruncolumns[c] : standingscolumns[c]) - 2, 6, 2, h);
     }
+}
+
+// Row k of the visible rows (standings row top + k) into the table.
+void standingsrow(int32_t k, int32_t view)
+{
+    int32_t y = STANDINGS_HEAD + STANDINGS_STEP * k;
+    int32_t i = SEASON_standingstop + k;
+    screensband(y, STANDINGS_STEP);
+    if (i < 0 || i >= SEASON_standingcount || !SEASON_standingsleague)
+        return;
+    const STANDINGROW& r = SEASON_standings[i];
+    int32_t groupmode = SEASON_standingsgroupmode;
+    char lead[16];
+    if (groupmode) {
+        // The letter only where a group starts (or at the top of the view).
+        int32_t starts = i == 0 || k == 0 || SEASON_standings[i - 1].group != r.group;
+        std::snprintf(lead, sizeof lead, "%c", starts ? char('A' + (r.group & 31)) : ' ');
+    } else {
+        std::snprintf(lead, sizeof lead, "%d.", i + 1);
+    }
+    int32_t ty = y + 2;
+    screensprint(SHELL_font_begoth11, 3, 32, ty, 2, lead);
+    int32_t colour = r.human ? (groupmode ? 2 : 1) : 0;
+    screensprint(SHELL_font_begoth11, colour, 40, ty, 0, screensfit(r.name, SHELL_font_begoth11, 220));
+    if (view == 3) {
+        int32_t runs[3] = {r.runwon, r.rundrawn, r.runlost};
+        for (int32_t c = 0; c < 3; c++)
+            screensprintn(colour, standingsruncolumns[c], ty, runs[c]);
+        return;
+    }
+    const STANDINGBLOCK& b = view == 1 ? r.home : view == 2 ? r.away : r.overall;
+    const LEAGUE* l = SEASON_standingsleague;
+    int32_t values[7] = {b.played, b.won, b.drawn, b.lost, b.goalsfor, b.goalsagainst,
+                         l->winpoints * b.won + l->drawpoints * b.drawn + l->losspoints * b.lost};
+    for (int32_t c = 0; c < 7; c++)
+        screensprintn(colour, standingscolumns[c], ty, values[c]);
+}
+
+void standingsdraw(int32_t view)
+{
+    standingsview = view;
+    WINDOW keep;
+    if (screensbegin(0, screenstable.height, &keep)) {
+        standingshead(view, SEASON_standingsgroupmode);
+        for (int32_t k = 0; k < STANDINGS_ROWS; k++)
+            standingsrow(k, view);
+    }
+    screensend(&keep);
+}
+
+int32_t standingsscroll(int32_t value)
+{
+    int32_t last = SEASON_standingcount - STANDINGS_ROWS;
+    SEASON_standingstop = value < 0 ? 0 : value > last ? (last > 0 ? last : 0) : value;
+    standingsdraw(standingsview);
+    return 0;
 }
 
 void screensstandings(const LEAGUE* league, int32_t groupmode)
@@ -365,23 +517,41 @@ void screensstandings(const LEAGUE* league, int32_t groupmode)
     screensbutton(260, 2, 132, -1);
     screensbutton(380, 3, 228, -1);
     screensbutton(500, 4, 746, 27);
-    int32_t view = 0;
-    screensdrawstandings(league, view, groupmode);
+    screenstableopen(STANDINGS_X, STANDINGS_Y, STANDINGS_W, STANDINGS_HEAD + STANDINGS_STEP * STANDINGS_ROWS + 2);
+    if (SEASON_standingcount > STANDINGS_ROWS)
+        screensaddslider(1, SEASON_standingcount - STANDINGS_ROWS + 1, STANDINGS_ROWS, standingsscroll);
+    if (groupmode)
+        TOURN_drawgroupstandings(0);
+    else
+        SEASON_drawstandings(0);
     screensshow();
     for (;;) {
         int32_t code = screenspass();
         if (code == 4 || code == 1000)
             break;
-        if (code >= 0 && code <= 3) {
-            view = code;
-            screensdrawstandings(league, view, groupmode);
-        }
+        if (code >= 0 && code <= 3)
+            standingsdraw(code);
     }
     screensclose();
+    screenstableclose();
     SEASON_freestandings();
 }
 
 } // namespace
+
+void SEASON_drawstandings(int32_t view) { standingsdraw(view); }
+void TOURN_drawgroupstandings(int32_t view) { standingsdraw(view); }
+
+void SEASON_drawstandingsrow(int32_t row)
+{
+    int32_t k = row - SEASON_standingstop;
+    if (k < 0 || k >= STANDINGS_ROWS)
+        return;
+    WINDOW keep;
+    if (screensbegin(STANDINGS_HEAD + STANDINGS_STEP * k, STANDINGS_STEP, &keep))
+        standingsrow(k, standingsview);
+    screensend(&keep);
+}
 
 void SEASON_standingsscreen(const LEAGUE* league) { screensstandings(league, 0); }
 void TOURN_groupstandingsscreen(const LEAGUE* league) { screensstandings(league, 1); }
@@ -423,48 +593,117 @@ void SEASON_freestatindexes(SEASONSTATINDEX* index)
     *index = {};
 }
 
+namespace {
+
+// ---- Statistics ----
+
+constexpr int32_t STATS_X = 24, STATS_Y = 84, STATS_W = 560, STATS_ROWS = 14, STATS_STEP = 20, STATS_HEAD = 22;
+const LEAGUE* statsleague = nullptr;
+const LEAGUESTATS* statsblock = nullptr;
+SEASONSTATINDEX statsindex = {};
+int32_t statspage = 0;
+
+int32_t statscount(int32_t page)
+{
+    return page == 0 ? statsindex.numscorers : page == 1 ? statsindex.numcards : statsindex.numsuspensions;
+}
+
+int32_t statsscroll(int32_t value)
+{
+    SEASON_drawstatrows(value, statspage);
+    return 0;
+}
+
+} // namespace
+
+void SEASON_drawstatrows(int32_t first, int32_t page)
+{
+    if (!statsleague || !statsblock || page < 0 || page > 2)
+        return;
+    statspage = page;
+    static constexpr int32_t titles[3] = {553, 403, 1026};
+    FE_removesprite(SCREENS_ITEMS - 2);
+    FE_addtext(SCREENS_ITEMS - 2, 320, STATS_Y - 22, -1, -1, SHELL_font_begoth13, 3, screenslang(titles[page]), 1);
+    const int32_t* list = page == 0 ? statsindex.scorers : page == 1 ? statsindex.cards : statsindex.suspensions;
+    int32_t count = statscount(page);
+    if (first > count - STATS_ROWS)
+        first = count - STATS_ROWS;
+    if (first < 0)
+        first = 0;
+    WINDOW keep;
+    if (screensbegin(0, screenstable.height, &keep)) {
+        // Columns: player, team (centred), then the page's counters.
+        static constexpr int32_t counters[3][2] = {{466, -1}, {1155, 833}, {15, -1}};
+        screensprint(SHELL_font_begoth9, 3, 40, 6, 0, screenslang(645));
+        screensprint(SHELL_font_begoth9, 3, 330, 6, 1, screenslang(1041));
+        for (int32_t c = 0; c < 2; c++)
+            if (counters[page][c] >= 0)
+                screensprint(SHELL_font_begoth9, 3, c == 0 ? 486 : 546, 6, 2,
+                             screensfit(screenslang(counters[page][c]), SHELL_font_begoth9, 60));
+        int32_t rows = page == 0 ? 10 : STATS_ROWS;
+        for (int32_t k = 0; k < rows && k < STATS_ROWS; k++) {
+            int32_t y = STATS_HEAD + STATS_STEP * k;
+            screensband(y, STATS_STEP);
+            int32_t e = first + k;
+            if (e >= count)
+                continue;
+            int32_t r = list[e], team = 0, player = 0;
+            LEAGUE_statplayer(statsleague, r, &team, &player);
+            DBPLAYER p{};
+            TEAMDB_getplayer(player, &p);
+            const LEAGUESTATS& st = statsblock[r];
+            int32_t colour = LEAGUE_focusindex(statsleague, r / 16) >= 0 ? 1 : 0;
+            char t[64];
+            std::snprintf(t, sizeof t, "%d.", e + 1);
+            screensprint(SHELL_font_begoth11, 3, 32, y + 3, 2, t);
+            std::snprintf(t, sizeof t, "%s, %c", p.name ? p.name : "", p.bytes[DBPLAYER_INITIAL]);
+            screensprint(SHELL_font_begoth11, colour, 40, y + 3, 0, screensfit(t, SHELL_font_begoth11, 200));
+            const char* teamname = TEAMDB_teamname(team, nullptr, -1);
+            screensprint(SHELL_font_begoth11, colour, 330, y + 3, 1, screensfit(teamname, SHELL_font_begoth11, 170));
+            if (page == 0) {
+                screensprintn(colour, 486, y + 3, st.counter[LEAGUESTAT_GOALS]);
+            } else if (page == 1) {
+                screensprintn(colour, 486, y + 3, st.counter[LEAGUESTAT_YELLOW]);
+                screensprintn(colour, 546, y + 3, st.counter[LEAGUESTAT_SENTOFF]);
+            } else {
+                screensprintn(colour, 486, y + 3, st.counter[LEAGUESTAT_SUSPENSIONS]);
+            }
+        }
+    }
+    screensend(&keep);
+}
+
 void SEASON_statsscreen(const LEAGUE* league, const LEAGUESTATS* stats)
 {
     if (!league || !stats)
         return;
-    SEASONSTATINDEX index;
-    SEASON_buildstatindexes(league, stats, &index);
+    SEASON_buildstatindexes(league, stats, &statsindex);
+    statsleague = league;
+    statsblock = stats;
     screensopen(1001);
     screensbutton(20, 0, 1077, -1);
     screensbutton(140, 1, 1077, -1);
     screensbutton(500, 2, 746, 27);
+    screenstableopen(STATS_X, STATS_Y, STATS_W, STATS_HEAD + STATS_STEP * STATS_ROWS + 2);
     int32_t page = 0;
-    auto draw = [&] {
-        static constexpr int32_t titles[3] = {553, 403, 1026};
-        screensline(SCREENS_ITEMS, 40, 70, 3, screenslang(titles[page]));
-        const int32_t* list = page == 0 ? index.scorers : page == 1 ? index.cards : index.suspensions;
-        int32_t count = page == 0 ? index.numscorers : page == 1 ? index.numcards : index.numsuspensions;
-        for (int32_t k = 0; k < 14; k++) {
-            if (k >= count) {
-                FE_removesprite(SCREENS_ITEMS + 1 + k);
-                continue;
+    // Pages 1 and 2 scroll once they hold more rows than show.
+    int32_t slider = statscount(1) > STATS_ROWS || statscount(2) > STATS_ROWS;
+    if (slider)
+        screensaddslider(1, 1, STATS_ROWS, statsscroll);
+    auto open = [&](int32_t p) {
+        if (slider) {
+            if (p > 0 && statscount(p) > STATS_ROWS) {
+                FE_showhotspotgroup(0);
+                screensslider.count = statscount(p) - STATS_ROWS + 1;
+                screensslider.value = 0;
+                FE_setslider(&screensslider, -1, -1);
+            } else {
+                FE_hidehotspotgroup(0);
             }
-            int32_t r = list[k], team = 0, player = 0;
-            LEAGUE_statplayer(league, r, &team, &player);
-            DBPLAYER p{};
-            TEAMDB_getplayer(player, &p);
-            const LEAGUESTATS& st = stats[r];
-            char* t = screenstext();
-            const char* teamname = TEAMDB_teamname(team, nullptr, -1);
-            if (page == 0)
-                std::snprintf(t, 96, "%d. %s, %c   %s   %d", k + 1, p.name ? p.name : "", p.bytes[DBPLAYER_INITIAL],
-                              teamname ? teamname : "", st.counter[LEAGUESTAT_GOALS]);
-            else if (page == 1)
-                std::snprintf(t, 96, "%d. %s, %c   %s   %d  %d", k + 1, p.name ? p.name : "",
-                              p.bytes[DBPLAYER_INITIAL], teamname ? teamname : "", st.counter[LEAGUESTAT_YELLOW],
-                              st.counter[LEAGUESTAT_SENTOFF]);
-            else
-                std::snprintf(t, 96, "%d. %s, %c   %s   %d", k + 1, p.name ? p.name : "", p.bytes[DBPLAYER_INITIAL],
-                              teamname ? teamname : "", st.counter[LEAGUESTAT_SUSPENSIONS]);
-            screensline(SCREENS_ITEMS + 1 + k, 40, 96 + 20 * k, LEAGUE_focusindex(league, r / 16) >= 0 ? 1 : 0, t);
         }
+        SEASON_drawstatrows(0, p);
     };
-    draw();
+    open(page);
     screensshow();
     for (;;) {
         int32_t code = screenspass();
@@ -472,11 +711,130 @@ void SEASON_statsscreen(const LEAGUE* league, const LEAGUESTATS* stats)
             break;
         if (code == 0 || code == 1) {
             page = (page + (code == 0 ? 1 : 2)) % 3;
-            draw();
+            open(page);
         }
     }
     screensclose();
-    SEASON_freestatindexes(&index);
+    screenstableclose();
+    SEASON_freestatindexes(&statsindex);
+    statsleague = nullptr;
+    statsblock = nullptr;
+}
+
+namespace {
+
+// ---- Results ----
+
+constexpr int32_t RESULTS_X = 20, RESULTS_Y = 60, RESULTS_W = 584, RESULTS_ROWS = 22, RESULTS_STEP = 15,
+                  RESULTS_HEAD = 18, RESULTS_COLX = 218, RESULTS_COLW = 38, RESULTS_COLS = 9;
+const LEAGUE* resultsleague = nullptr;
+std::vector<int32_t> resultsmatrix;
+int32_t resultsorder[LEAGUE_MAXTEAMS];
+int32_t resultsfirst = 0;
+int32_t resultsrow = -1, resultscolumn = -1; // the selected cell (team order)
+
+int32_t resultsscroll(int32_t value)
+{
+    SEASON_drawresultgrid(value);
+    return 0;
+}
+
+} // namespace
+
+void SEASON_drawresultrows()
+{
+    const LEAGUE* l = resultsleague;
+    if (!l)
+        return;
+    int32_t n = l->numteams;
+    WINDOW keep;
+    if (screensbegin(RESULTS_HEAD, RESULTS_STEP * RESULTS_ROWS, &keep)) {
+        for (int32_t r = 0; r < n && r < RESULTS_ROWS; r++) {
+            int32_t y = RESULTS_HEAD + RESULTS_STEP * r;
+            int32_t h = resultsorder[r];
+            int32_t colour = r == resultsrow ? 1 : LEAGUE_focusindex(l, h) >= 0 ? 2 : 0;
+            char t[16];
+            std::snprintf(t, sizeof t, "%d.", r + 1);
+            screensprint(SHELL_font_begoth9, 3, 26, y + 2, 2, t);
+            screensprint(SHELL_font_begoth9, colour, 30, y + 2, 0, screensfit(screensteam(l, h), SHELL_font_begoth9, 180));
+        }
+    }
+    screensend(&keep);
+}
+
+void SEASON_drawresultgrid(int32_t first)
+{
+    const LEAGUE* l = resultsleague;
+    if (!l)
+        return;
+    int32_t n = l->numteams;
+    if (first > n - RESULTS_COLS)
+        first = n - RESULTS_COLS;
+    if (first < 0)
+        first = 0;
+    resultsfirst = first;
+    WINDOW keep;
+    if (screensbegin(0, screenstable.height, &keep)) {
+        WINDOW inner = currentwindow;
+        window(&keep);
+        SEASON_drawresultrows();
+        window(&inner);
+        setclip(0, 0, screenstable.width - 1, screenstable.height - 1);
+        for (int32_t c = 0; c < RESULTS_COLS && first + c < n; c++) {
+            int32_t cx = RESULTS_COLX + RESULTS_COLW * c + RESULTS_COLW / 2;
+            char t[16];
+            std::snprintf(t, sizeof t, "%d", first + c + 1);
+            screensprint(SHELL_font_begoth9, first + c == resultscolumn ? 1 : 3, cx, 3, 1, t);
+        }
+        for (int32_t r = 0; r < n && r < RESULTS_ROWS; r++) {
+            int32_t y = RESULTS_HEAD + RESULTS_STEP * r;
+            int32_t h = resultsorder[r];
+            for (int32_t c = 0; c < RESULTS_COLS && first + c < n; c++) {
+                int32_t a = resultsorder[first + c];
+                int32_t hg = resultsmatrix[size_t(2 * (h * n + a))], ag = resultsmatrix[size_t(2 * (h * n + a) + 1)];
+                if (hg == -2)
+                    continue;
+                char t[16];
+                if (hg < 0)
+                    std::snprintf(t, sizeof t, "----");
+                else
+                    std::snprintf(t, sizeof t, "%d-%d", hg, ag);
+                int32_t selected = r == resultsrow && first + c == resultscolumn;
+                screensprint(SHELL_font_begoth9, selected ? 1 : hg < 0 ? 6 : 0,
+                             RESULTS_COLX + RESULTS_COLW * c + RESULTS_COLW / 2, y + 2, 1, t);
+            }
+        }
+        // The selected cell's row and column boxed.
+        uint32_t ink = getcolour(0xFFFFD040u);
+        if (resultsrow >= 0 && resultsrow < n) {
+            int32_t y = RESULTS_HEAD + RESULTS_STEP * resultsrow;
+            drawbox(2, y, RESULTS_COLX + RESULTS_COLW * RESULTS_COLS, y + RESULTS_STEP - 1, ink);
+        }
+        if (resultscolumn >= first && resultscolumn < first + RESULTS_COLS) {
+            int32_t x = RESULTS_COLX + RESULTS_COLW * (resultscolumn - first);
+            drawbox(x, 0, x + RESULTS_COLW - 1, RESULTS_HEAD + RESULTS_STEP * (n < RESULTS_ROWS ? n : RESULTS_ROWS),
+                    ink);
+        }
+    }
+    screensend(&keep);
+}
+
+int32_t SEASON_resultsclick(int32_t x, int32_t y)
+{
+    const LEAGUE* l = resultsleague;
+    if (!l)
+        return 0;
+    int32_t n = l->numteams;
+    int32_t gx = x - RESULTS_X - RESULTS_COLX, gy = y - RESULTS_Y - RESULTS_HEAD;
+    if (gx < 0 || gy < 0 || gx >= RESULTS_COLW * RESULTS_COLS || gy >= RESULTS_STEP * RESULTS_ROWS)
+        return 0;
+    int32_t r = gy / RESULTS_STEP, c = resultsfirst + gx / RESULTS_COLW;
+    if (r >= n || c >= n)
+        return 0;
+    resultsrow = r;
+    resultscolumn = c;
+    SEASON_drawresultgrid(resultsfirst);
+    return 1;
 }
 
 void SEASON_resultsscreen(const LEAGUE* league)
@@ -484,53 +842,36 @@ void SEASON_resultsscreen(const LEAGUE* league)
     if (!league)
         return;
     int32_t n = league->numteams;
-    std::vector<int32_t> matrix(size_t(2 * n * n > 0 ? 2 * n * n : 1));
-    SEASON_buildresults(league, matrix.data());
-    int32_t order[LEAGUE_MAXTEAMS];
-    SEASON_sortteamsbyname(league, order);
+    if (n < 0 || n > LEAGUE_MAXTEAMS)
+        return;
+    resultsmatrix.assign(size_t(2 * n * n > 0 ? 2 * n * n : 1), -1);
+    SEASON_buildresults(league, resultsmatrix.data());
+    SEASON_sortteamsbyname(league, resultsorder);
+    resultsleague = league;
+    resultsfirst = 0;
+    resultsrow = resultscolumn = -1;
     screensopen(851);
-    screensbutton(20, 0, 1077, -1);
-    screensbutton(140, 1, 1077, -1);
     screensbutton(500, 2, 746, 27);
-    int32_t first = 0;
-    auto draw = [&] {
-        char* head = screenstext();
-        int32_t used = std::snprintf(head, 96, "%-20s", "");
-        for (int32_t c = first; c < first + 9 && c < n && used < 90; c++)
-            used += std::snprintf(head + used, size_t(96 - used), "%5d", c + 1);
-        screensline(SCREENS_ITEMS, 40, 70, 3, head);
-        for (int32_t r = 0; r < n && r < 22; r++) {
-            char* t = screenstext();
-            int32_t h = order[r];
-            int32_t len = std::snprintf(t, 96, "%2d. %-16.16s", r + 1, screensteam(league, h));
-            for (int32_t c = first; c < first + 9 && c < n && len < 88; c++) {
-                int32_t a = order[c];
-                int32_t hg = matrix[size_t(2 * (h * n + a))], ag = matrix[size_t(2 * (h * n + a) + 1)];
-                if (hg == -2)
-                    len += std::snprintf(t + len, size_t(96 - len), "     ");
-                else if (hg < 0)
-                    len += std::snprintf(t + len, size_t(96 - len), " ----");
-                else
-                    len += std::snprintf(t + len, size_t(96 - len), " %d-%d", hg, ag);
-            }
-            screensline(SCREENS_ITEMS + 1 + r, 40, 88 + 15 * r, LEAGUE_focusindex(league, h) >= 0 ? 1 : 0, t);
-        }
-    };
-    draw();
+    screenstableopen(RESULTS_X, RESULTS_Y, RESULTS_W, RESULTS_HEAD + RESULTS_STEP * RESULTS_ROWS + 2);
+    // The grid takes clicks as a button of its own.
+    FE_addhotspot(RESULTS_X + RESULTS_COLX, RESULTS_Y + RESULTS_HEAD, RESULTS_COLW * RESULTS_COLS,
+                  RESULTS_STEP * RESULTS_ROWS, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 3, 3, -1,
+                  nullptr, nullptr, 0, 0, -1, 0);
+    if (n > 8)
+        screensaddslider(0, n > RESULTS_COLS ? n - RESULTS_COLS + 1 : 1, RESULTS_COLS, resultsscroll);
+    SEASON_drawresultgrid(0);
     screensshow();
     for (;;) {
         int32_t code = screenspass();
         if (code == 2 || code == 1000)
             break;
-        if (code == 0 && first + 9 < n) {
-            first++;
-            draw();
-        } else if (code == 1 && first > 0) {
-            first--;
-            draw();
-        }
+        if (code == 3)
+            SEASON_resultsclick(mx, my);
     }
     screensclose();
+    screenstableclose();
+    resultsleague = nullptr;
+    resultsmatrix.clear();
 }
 
 // ---- The hub's calendar, day list and next-match box ----

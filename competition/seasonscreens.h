@@ -49,6 +49,22 @@ void TOURN_groupstandingsscreen(const LEAGUE* league);
 void SEASON_statsscreen(const LEAGUE* league, const LEAGUESTATS* stats);
 void SEASON_resultsscreen(const LEAGUE* league);
 
+// The standings screen's 16 visible rows (from SEASON_standingstop) for a
+// view: 0 overall, 1 home, 2 away, 3 runs. The season draws positions, the
+// tournament its group letters; a row is redrawn alone for the current view.
+void SEASON_drawstandings(int32_t view);
+void TOURN_drawgroupstandings(int32_t view);
+void SEASON_drawstandingsrow(int32_t row);
+// The statistics screen's rows from an entry on for a page (0 scorers, 1
+// cautions and sendings-off, 2 suspensions).
+void SEASON_drawstatrows(int32_t first, int32_t page);
+// The results screen: team names down the left, the grid of up to nine
+// columns from a team on, and the cell under a click selected (1 when one
+// was hit).
+void SEASON_drawresultrows();
+void SEASON_drawresultgrid(int32_t first);
+int32_t SEASON_resultsclick(int32_t x, int32_t y);
+
 // Statistics indexes: up to 10 top scorers, then cautions and suspensions.
 struct SEASONSTATINDEX {
     int32_t scorers[10];

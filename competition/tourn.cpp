@@ -1,5 +1,6 @@
 #include "competition/tourn.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,7 @@
 #include "game/audio/sfx.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
+#include "lib/gfx/font/text.h"
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/mouse.h"
@@ -157,7 +159,7 @@ void flaghumanmatches(LEAGUE* l)
 }
 
 // (first count, first size, second count, second size) by league slot.
-constexpr int8_t tournformats[14][4] = {
+constexpr int8_t TOURNFORMAT[14][4] = {
     {5, 4, 0, 0}, {3, 6, 0, 0}, {3, 6, 0, 0}, {5, 4, 0, 0}, {3, 6, 1, 4}, {3, 6, 0, 0}, {5, 4, 0, 0},
     {6, 4, 0, 0}, {2, 4, 1, 6}, {3, 6, 0, 0}, {1, 6, 1, 4}, {2, 4, 1, 6}, {0, 0, 0, 0}, {0, 0, 0, 0},
 };
@@ -171,7 +173,7 @@ int32_t TOURN_format(int32_t tournament, int32_t index)
     int32_t slot = TEAMDB_leagueslot(tournament);
     if (slot < 0 || slot >= 14)
         return 0;
-    return tournformats[slot][index];
+    return TOURNFORMAT[slot][index];
 }
 
 int32_t TOURN_formatteams(int32_t tournament)
@@ -351,7 +353,7 @@ int32_t TOURN_savetoslot(int32_t slot, const char* name)
 {
     if (!TOURN_league)
         return -1;
-    if (!SAVE_begin("SVC1")) {
+    if (!SAVE_begin(SAVE_tag(SAVE_TOURNAMENT))) {
         SAVE_showtext(SAVE_TEXTWRITEFAIL);
         return -1;
     }
@@ -571,6 +573,14 @@ int32_t TOURN_hubaction(int32_t code)
         return -1;
     case 18:
         return 4;
+    case 20:
+    case 21:
+        // The slider: one row up or down within the shown day.
+        if (TOURN_selday >= 0 && TOURN_selday < TOURN_DAYS) {
+            const int32_t last = std::max(0, TOURN_daycount[TOURN_selday] - TOURN_ROWS);
+            TOURN_scroll[TOURN_selday] = std::clamp(TOURN_scroll[TOURN_selday] + (code == 20 ? -1 : 1), 0, last);
+        }
+        return -1;
     case 19:
         if (TOURN_stageover()) {
             PLAYOFF_setqualified(l, TOURN_kind);
@@ -668,64 +678,110 @@ void tournbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* labe
                   SHELL_font_begoth11, x + 6, y + 4, -1, 0);
 }
 
-// Sprite ids of the hub's texts.
-constexpr int32_t TOURNID_CAPTION = 200, TOURNID_ROWS = 201, TOURNID_NEXT = 240;
+// Sprite ids of the hub's texts and marks.
+constexpr int32_t TOURNID_CAPTION = 200, TOURNID_HEADINGS = 201, TOURNID_GROUP = 205, TOURNID_HOME = 213,
+                  TOURNID_SCORE = 221, TOURNID_AWAY = 229, TOURNID_MARK = 237, TOURNID_SLIDER = 245,
+                  TOURNID_NEXT = 250;
+// The list's columns and rows.
+constexpr int32_t TOURN_LISTY = 104, TOURN_ROWSTEP = 28, TOURN_GROUPX = 206, TOURN_HOMEX = 226,
+                  TOURN_SCOREX = 418, TOURN_AWAYX = 450, TOURN_MARKX = 592, TOURN_NAMEW = 158;
+// The marks' entries of the screen art: a match to come, a played one.
+constexpr int32_t TOURN_MARKTOCOME = 90, TOURN_MARKPLAYED = 91;
+
+struct TOURNTEXTS {
+    char caption[96];
+    char group[TOURN_ROWS][4];
+    char home[TOURN_ROWS][64], away[TOURN_ROWS][64], score[TOURN_ROWS][16];
+    char next[4][160];
+    char slider[40];
+};
+TOURNTEXTS tourntexts;
+
+// A team's name cut to a column.
+void tournfit(char* out, size_t size, const LEAGUE* l, int32_t slot)
+{
+    const char* name = TEAMDB_teamname(LEAGUE_teamindex(l, slot), SHELL_font_begoth11, TOURN_NAMEW);
+    std::snprintf(out, size, "%s", name ? name : "");
+    FEFONT_set_font(SHELL_font_begoth11);
+    for (size_t n = std::strlen(out); n > 0 && textpixels(out) > TOURN_NAMEW; n--)
+        out[n - 1] = 0;
+}
 
 void tourndraw()
 {
     LEAGUE* l = TOURN_league;
     for (int32_t id = TOURNID_CAPTION; id < TOURNID_NEXT + 4; id++)
         FE_removesprite(id);
-    int32_t d = TOURN_selday < 0 || TOURN_selday >= TOURN_DAYS ? 0 : TOURN_selday;
-    static char caption[256];
-    caption[0] = 0;
-    LANG_textwithnumber(448, d + 1, caption);
-    FE_addtext(TOURNID_CAPTION, 210, 76, -1, -1, SHELL_font_begoth11, 0, caption, 0);
-    static char rows[TOURN_ROWS][120];
+    const int32_t d = TOURN_selday < 0 || TOURN_selday >= TOURN_DAYS ? 0 : TOURN_selday;
+    tourntexts.caption[0] = 0;
+    LANG_textwithnumber(448, d + 1, tourntexts.caption);
+    FE_addtext(TOURNID_CAPTION, TOURN_HOMEX, 56, -1, -1, SHELL_font_begoth11, 0, tourntexts.caption, 0);
+    // Column headings: group, home, away, play.
+    const int32_t headings[4][2] = {{471, TOURN_GROUPX - 4}, {491, TOURN_HOMEX}, {1110, TOURN_AWAYX}, {746, TOURN_MARKX - 12}};
+    for (int32_t k = 0; k < 4; k++)
+        FE_addtext(TOURNID_HEADINGS + k, headings[k][1], 80, -1, -1, SHELL_font_begoth9, 5, LANG_text(headings[k][0]), 0);
     int32_t lastgroup = -1;
     for (int32_t r = 0; r < TOURN_ROWS; r++) {
-        int32_t row = TOURN_scroll[d] + r;
+        const int32_t row = TOURN_scroll[d] + r;
         if (row >= TOURN_daycount[d])
             break;
-        int32_t m = TOURN_dayfirst[d] + row;
+        const int32_t m = TOURN_dayfirst[d] + row;
+        const int32_t y = TOURN_LISTY + TOURN_ROWSTEP * r;
         int32_t h, a, hg, ag;
         SEASON_matchinfo(l, m, &h, &a, &hg, &ag, 0);
-        char group[2] = {0, 0};
-        if (l->matches[m].round != lastgroup)
-            group[0] = char('A' + l->matches[m].round);
+        const bool played = hg >= 0;
+        // The group's letter at its first row.
+        if (l->matches[m].round != lastgroup) {
+            tourntexts.group[r][0] = char('A' + l->matches[m].round % 26);
+            tourntexts.group[r][1] = 0;
+            FE_addtext(TOURNID_GROUP + r, TOURN_GROUPX, y, -1, -1, SHELL_font_begoth11, 0, tourntexts.group[r], 0);
+        }
         lastgroup = l->matches[m].round;
-        char score[24];
-        if (hg >= 0)
-            std::snprintf(score, sizeof score, "%d - %d", hg, ag);
+        const int32_t side[2] = {h, a};
+        char* names[2] = {tourntexts.home[r], tourntexts.away[r]};
+        for (int32_t k = 0; k < 2; k++) {
+            tournfit(names[k], sizeof tourntexts.home[r], l, side[k]);
+            const int32_t colour = LEAGUE_focusindex(l, side[k]) >= 0 ? 1 : played ? 5 : 0;
+            FE_addtext((k ? TOURNID_AWAY : TOURNID_HOME) + r, k ? TOURN_AWAYX : TOURN_HOMEX, y, -1, -1,
+                       SHELL_font_begoth11, colour, names[k], 0);
+        }
+        if (played)
+            std::snprintf(tourntexts.score[r], sizeof tourntexts.score[r], "%d - %d", hg, ag);
         else
-            std::snprintf(score, sizeof score, "---");
-        const char* hn = TEAMDB_teamname(LEAGUE_teamindex(l, h), nullptr, -1);
-        const char* an = TEAMDB_teamname(LEAGUE_teamindex(l, a), nullptr, -1);
-        std::snprintf(rows[r], sizeof rows[r], "%s%s %s  %s  %s %s", LEAGUE_playlist[m] ? "* " : "  ", group,
-                      hn ? hn : "", score, an ? an : "", "");
-        FE_addtext(TOURNID_ROWS + r, 210, 108 + 28 * r, -1, -1, SHELL_font_begoth11, hg >= 0 ? 5 : 0, rows[r], 0);
+            std::snprintf(tourntexts.score[r], sizeof tourntexts.score[r], "---");
+        FE_addtext(TOURNID_SCORE + r, TOURN_SCOREX, y, -1, -1, SHELL_font_begoth11, played ? 5 : 0,
+                   tourntexts.score[r], 1);
+        if (LEAGUE_playlist[m])
+            if (SHAPE* mark = FEART_shapes[played ? TOURN_MARKPLAYED : TOURN_MARKTOCOME])
+                FE_addshape(TOURNID_MARK + r, TOURN_MARKX, y - 2, mark, 1);
     }
-    static char next[160];
-    int32_t m = TOURN_nextflagged();
-    const char* title = LANG_text(660);
+    // The slider of a day of more rows than the list: its place in the day.
+    if (TOURN_daycount[d] > TOURN_ROWS) {
+        std::snprintf(tourntexts.slider, sizeof tourntexts.slider, "%d-%d / %d", TOURN_scroll[d] + 1,
+                      TOURN_scroll[d] + TOURN_ROWS, int32_t(TOURN_daycount[d]));
+        FE_addtext(TOURNID_SLIDER, 560, 56, -1, -1, SHELL_font_begoth9, 5, tourntexts.slider, 0);
+    }
+    // The next-match box: its title, the day, and the two teams.
+    const int32_t m = TOURN_nextflagged();
+    for (char* t : tourntexts.next)
+        t[0] = 0;
+    std::snprintf(tourntexts.next[0], sizeof tourntexts.next[0], "%s", LANG_text(660) ? LANG_text(660) : "");
     if (TOURN_stageover()) {
-        const char* t = LANG_text(870);
-        std::snprintf(next, sizeof next, "%s: %s", title ? title : "", t ? t : "");
+        std::snprintf(tourntexts.next[1], sizeof tourntexts.next[1], "%s", LANG_text(870) ? LANG_text(870) : "");
     } else if (m < 0) {
-        const char* t = LANG_text(668);
-        std::snprintf(next, sizeof next, "%s: %s", title ? title : "", t ? t : "");
+        std::snprintf(tourntexts.next[1], sizeof tourntexts.next[1], "%s", LANG_text(668) ? LANG_text(668) : "");
     } else {
-        char dayline[256] = {};
-        LANG_textwithnumber(448, l->matches[m].day + 1, dayline);
-        const char* hn = TEAMDB_teamname(LEAGUE_teamindex(l, l->matches[m].home), nullptr, -1);
-        const char* an = TEAMDB_teamname(LEAGUE_teamindex(l, l->matches[m].away), nullptr, -1);
+        LANG_textwithnumber(448, l->matches[m].day + 1, tourntexts.next[1]);
+        char home[64], away[64];
+        tournfit(home, sizeof home, l, l->matches[m].home);
+        tournfit(away, sizeof away, l, l->matches[m].away);
         const char* v = LANG_text(1112);
-        // A line longer than the box is cut.
-        if (std::snprintf(next, sizeof next, "%s: %s %s %s %s", title ? title : "", dayline, hn ? hn : "",
-                          v ? v : "", an ? an : "") < 0)
-            next[0] = 0;
+        std::snprintf(tourntexts.next[2], sizeof tourntexts.next[2], "%s %s %s", home, v ? v : "", away);
     }
-    FE_addtext(TOURNID_NEXT, 20, 350, -1, -1, SHELL_font_begoth11, 0, next, 0);
+    FE_addtext(TOURNID_NEXT, 20, 340, -1, -1, SHELL_font_begoth11, 5, tourntexts.next[0], 0);
+    FE_addtext(TOURNID_NEXT + 1, 20, 358, -1, -1, SHELL_font_begoth11, 0, tourntexts.next[1], 0);
+    if (tourntexts.next[2][0])
+        FE_addtext(TOURNID_NEXT + 2, 140, 358, -1, -1, SHELL_font_begoth11, 1, tourntexts.next[2], 0);
     for (int32_t i = 0; i < hotspots.count; i++) {
         int32_t code = hotspots.spots[i].code;
         if (code >= 0 && code < TOURN_DAYS && TOURN_daycount[code] == 0)
@@ -766,8 +822,10 @@ int32_t TOURN_hub(int32_t fresh)
     tournbutton(315, 440, 80, 16, LANG_text(717), -1);
     tournbutton(500, 440, 60, 15, nullptr, 27);
     tournbutton(565, 440, 60, 14, LANG_text(810), -1);
+    tournbutton(596, 52, 20, 20, "-", -1);
+    tournbutton(618, 52, 20, 21, "+", -1);
     for (int32_t row = 0; row < TOURN_ROWS; row++)
-        FE_addhotspot(200, 104 + 28 * row, 420, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 5 + row,
+        FE_addhotspot(200, TOURN_LISTY - 4 + TOURN_ROWSTEP * row, 420, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 5 + row,
                       5 + row, -1, nullptr, nullptr, 0, 0, -1, 0);
     tourndraw();
     SHELL_resetmouse();

@@ -10,6 +10,8 @@
 #include "tools/fontwriter.h"
 #include "tools/langwriter.h"
 #include "tools/packer.h"
+#include "tools/tournartwriter.h"
+#include "tools/seasonartwriter.h"
 
 namespace kova {
 
@@ -654,6 +656,12 @@ std::vector<SHAPEDESC> feartfinish(std::map<int, SHAPEDESC>& shapes, int count, 
     return v;
 }
 
+// The screens that draw their own art, applied after the layout.
+constexpr FEARTEXTRA feartextras[] = {
+    FEART_seasonart,
+    FEART_tournart,
+};
+
 // The language archive path of a language: "xxxLX.fsh" -> "xxxL<digit>.fsh".
 std::string feartlangpath(const std::string& path, int language)
 {
@@ -925,6 +933,8 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
         }
     }
     close();
+    for (FEARTEXTRA extra : feartextras)
+        extra(archives);
     return archives;
 }
 

@@ -37,6 +37,10 @@ struct FEARTARCHIVE {
     std::vector<SHAPEDESC> shapes;
 };
 std::vector<FEARTARCHIVE> FEART_screenarchives();
+// A screen whose art is more than the layout's statements draws it in a
+// function of its own, listed in the writer's table: it gets every archive
+// the layout built and replaces or adds entries.
+using FEARTEXTRA = void (*)(std::vector<FEARTARCHIVE>& archives);
 // The cursor art: "0001" is the cursor.
 std::vector<SHAPEDESC> FEART_cursor();
 // A contact sheet of an archive's shapes in the front-end palette: width,

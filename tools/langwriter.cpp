@@ -84,6 +84,23 @@ const std::map<int, LANGROW>& langwords()
         {746, {"Play", "Spielen", "Jouer", "Jugar", "Spela", "Gioca"}},
         {1110, {"Away", "Auswärts", "Extérieur", "Visitante", "Borta", "Trasferta"}},
         {1112, {"v", "gegen", "contre", "contra", "mot", "contro"}},
+        // The tournament and play-off hubs: match-day tabs, buttons, the
+        // next-match box, qualifiers and the banner; saved-game failures.
+        {430, {"Day 1", "Spieltag 1", "Journée 1", "Jornada 1", "Omgång 1", "Giornata 1"}},
+        {431, {"Day 2", "Spieltag 2", "Journée 2", "Jornada 2", "Omgång 2", "Giornata 2"}},
+        {432, {"Day 3", "Spieltag 3", "Journée 3", "Jornada 3", "Omgång 3", "Giornata 3"}},
+        {433, {"Day 4", "Spieltag 4", "Journée 4", "Jornada 4", "Omgång 4", "Giornata 4"}},
+        {434, {"Day 5", "Spieltag 5", "Journée 5", "Jornada 5", "Omgång 5", "Giornata 5"}},
+        {660, {"Next match", "Nächstes Spiel", "Prochain match", "Próximo partido", "Nästa match", "Prossima partita"}},
+        {668, {"No more matches to play", "Keine Spiele mehr", "Plus de match à jouer", "No quedan partidos", "Inga fler matcher", "Nessuna partita da giocare"}},
+        {870, {"The group stage is over", "Die Gruppenphase ist vorbei", "La phase de groupes est terminée", "La fase de grupos ha terminado", "Gruppspelet är över", "La fase a gironi è finita"}},
+        {961, {"Play on", "Weiterspielen", "Continuer", "Seguir", "Spela vidare", "Continua"}},
+        {997, {"Groups", "Gruppen", "Groupes", "Grupos", "Grupper", "Gironi"}},
+        {194, {"Champions", "Sieger", "Vainqueurs", "Campeones", "Mästare", "Campioni"}},
+        {523, {"is out", "ist ausgeschieden", "est éliminé", "queda eliminado", "är utslagen", "è eliminata"}},
+        {802, {"goes through to the play-off", "erreicht das Play-off", "passe en phase finale", "pasa a la eliminatoria", "går vidare till slutspelet", "passa ai play-off"}},
+        {314, {"This saved game cannot be loaded.", "Dieser Spielstand kann nicht geladen werden.", "Cette partie ne peut pas être chargée.", "Esta partida no se puede cargar.", "Det sparade spelet kan inte laddas.", "Questa partita non può essere caricata."}},
+        {368, {"The game could not be saved.", "Das Spiel konnte nicht gespeichert werden.", "La partie n'a pas pu être sauvegardée.", "No se pudo guardar la partida.", "Spelet kunde inte sparas.", "Impossibile salvare la partita."}},
         // The opening screen and the main menu.
         {296, {"Demo", "Demo", "Démo", "Demo", "Demo", "Demo"}},
         {413, {"Friendly", "Freundschaftsspiel", "Match amical", "Amistoso", "Vänskapsmatch", "Amichevole"}},

@@ -1,0 +1,113 @@
+// Saved competitions across processes: the competition host saves in one
+// run and loads in a fresh one. Every field comes back as saved, and with
+// the generators reseeded at that point in both runs (they are not saved)
+// playing on gives the unbroken run's outcome.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace kova {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CompHost : public ::testing::Test {
+public:
+    fs::path root, program;
+    void SetUp() override
+    {
+        const char* disc = std::getenv("KOVA_DISC");
+        if (!disc)
+            GTEST_SKIP() << "needs the synthetic disc";
+        program = fs::path(disc).parent_path() / "tools" / "comphost";
+        if (!fs::exists(program))
+            GTEST_SKIP() << "needs the built host";
+        root = fs::temp_directory_path() / ("kova_comphost_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "fedata");
+        // The installer's options: English, no sound, the disc in D:.
+        std::ofstream(root / "INSTALL.DAT", std::ios::binary).write("\0\0\0\1\4", 5);
+    }
+    void TearDown() override
+    {
+        if (!root.empty())
+            fs::remove_all(root);
+    }
+    // Runs the host; the dump's sections by label.
+    int run(const std::string& args, const std::string& dump)
+    {
+        std::string command = "cd '" + root.string() +
+                              "' && env KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_MOUSE=none "
+                              "KOVA_DRIVE_C='" +
+                              root.string() + "' timeout 30 '" + program.string() + "' " + args + " dump='" +
+                              (root / dump).string() + "' >/dev/null 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string section(const std::string& dump, const std::string& label)
+    {
+        std::ifstream in(root / dump);
+        std::string line, out;
+        bool inside = false;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line[0] == '[')
+                inside = line == "[" + label + "]";
+            else if (inside)
+                out += line + "\n";
+        }
+        return out;
+    }
+};
+
+struct CASE {
+    const char* mode;
+    int kind, after;
+    const char* humans;
+    int slot;
+};
+
+void roundtrip(CompHost& host, const CASE& c)
+{
+    const std::string common = std::string("mode=") + c.mode + " kind=" + std::to_string(c.kind) +
+                               " humans=" + c.humans + " reseed=77 ";
+    const std::string a = "a" + std::to_string(c.slot), b = "b" + std::to_string(c.slot);
+    ASSERT_EQ(host.run(common + "seed=3 save=" + std::to_string(c.slot) + " after=" + std::to_string(c.after), a), 0);
+    // Another start-up seed: only the file and the reseed carry over.
+    ASSERT_EQ(host.run(common + "seed=11 load=" + std::to_string(c.slot), b), 0);
+    const std::string saved = host.section(a, "saved"), loaded = host.section(b, "loaded");
+    // Saved part-way: at least 'after' matches played, not all.
+    const size_t at = saved.find(" m "), cur = saved.find(" current ");
+    ASSERT_TRUE(at != std::string::npos && cur != std::string::npos) << saved;
+    const int matches = std::atoi(saved.c_str() + at + 3), current = std::atoi(saved.c_str() + cur + 9);
+    EXPECT_GE(current, c.after - 1);
+    EXPECT_LT(current, matches - 1);
+    EXPECT_EQ(loaded, saved);
+    const std::string finala = host.section(a, "final"), finalb = host.section(b, "final");
+    ASSERT_NE(finala.find("champion "), std::string::npos) << finala;
+    EXPECT_EQ(finala.find("champion -1"), std::string::npos) << "played to the champion";
+    EXPECT_EQ(finalb, finala);
+}
+
+// A tournament of groups of six and four saved inside its group stage,
+// played on through its play-off.
+TEST_F(CompHost, ASavedTournamentLoadsWholeInAFreshProcessAndPlaysOnAsTheUnbrokenRun)
+{
+    roundtrip(*this, {"tourn", 8, 7, "0", 1});
+}
+
+// A play-off of 16 saved inside its first round.
+TEST_F(CompHost, ASavedPlayOffLoadsWholeInAFreshProcessAndPlaysOnAsTheUnbrokenRun)
+{
+    roundtrip(*this, {"playoff", 4, 5, "0,3", 2});
+}
+
+} // namespace
+} // namespace kova
