@@ -700,7 +700,11 @@ void SEASON_statsscreen(const LEAGUE* league, const LEAGUESTATS* stats)
         screensaddslider(1, 1, STATS_ROWS, statsscroll);
     auto open = [&](int32_t p) {
         if (slider) {
+            // Page 0 holds at most ten rows: no track there.
+            FE_removesprite(SCREENS_TABLEITEM + 1);
             if (p > 0 && statscount(p) > STATS_ROWS) {
+                if (SHAPE* t = FEART_shapes[42])
+                    FE_addshape(SCREENS_TABLEITEM + 1, shapeposx(t), shapeposy(t), t, 0);
                 FE_showhotspotgroup(0);
                 screensslider.count = statscount(p) - STATS_ROWS + 1;
                 screensslider.value = 0;
