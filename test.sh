@@ -36,6 +36,54 @@ KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/frontend_felink_tes
 # then two machines on the serial link over TCP: the same match set-up on
 # both, the master's quit, a killed master (each run tried once more).
 timeout 600 scripts/teamselaccept.sh build
+# A season in the window (xvfb): set up from the menu (outdoor, the first
+# league, one human team), the hub, a month played on by the computer, and
+# the standings, the results grid with a cell picked and the statistics,
+# read back by the stock PNG reader (tried once more if the loaded machine
+# drops a scripted event).
+season=build/seasonaccept
+rm -rf "$season" && mkdir -p "$season/root/fedata" "$season/shots"
+printf '\0\0\0\1\4' > "$season/root/INSTALL.DAT"
+shots="$PWD/$season/shots"
+{
+  printf '4500 key esc\n+1200 key esc\n+1200 key esc\n+1200 key esc\n'
+  click() { printf '+300 point %s\n+100 button 0 down\n+60 button 0 up\n' "$1"; }
+  printf '9200 point 30\n+100 button 0 down\n+60 button 0 up\n+1500 capture %s/menu.png\n' "$shots"
+  click 7; printf '+1500 capture %s/inout.png\n' "$shots"
+  click 28; printf '+1500 capture %s/picker.png\n' "$shots"
+  click 0; printf '+1500 capture %s/teams.png\n' "$shots"
+  click 2; printf '+500 capture %s/teams_marked.png\n' "$shots"
+  click 9; printf '+2500 capture %s/hub.png\n' "$shots"
+  for i in 1 2 3 4; do click 3; printf '+1500 capture %s/hub_%d.png\n' "$shots" "$i"; done
+  click 9; printf '+1500 capture %s/standings.png\n+200 key esc\n' "$shots"
+  click 11; printf '+1200 capture %s/results.png\n' "$shots"
+  click 3; printf '+600 capture %s/results_cell.png\n+200 key esc\n' "$shots"
+  click 10; printf '+1500 capture %s/stats.png\n+200 key esc\n' "$shots"
+  printf '+1500 capture %s/back.png\n+200 key f11\n+800 capture %s/quit.png\n+200 key right\n+200 key enter\n' "$shots" "$shots"
+} > "$season/keys.txt"
+seasonrun() {
+  rm -rf "$season/shots" "$season/root/fedata" && mkdir -p "$season/shots" "$season/root/fedata"
+  (cd "$season/root" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_MOUSE=on KOVA_DRIVE_C="$PWD" \
+    KOVA_CLOCK='1997-07-14 17:00' KOVA_INPUT="$PWD/../keys.txt" KOVA_DISC="$OLDPWD/build/disc" \
+    timeout 120 xvfb-run -a "$OLDPWD/build/kovados")
+}
+seasonrun || seasonrun
+/usr/bin/python3 - "$season/shots" <<'PY'
+import sys, png
+d = sys.argv[1]
+def pixels(name):
+    w, h, rows, info = png.Reader(filename=d + "/" + name).read()
+    rows = [bytes(r) for r in rows]
+    assert (w, h) == (640, 480) and len(rows) == 480, name
+    assert len(set(b for r in rows[::16] for b in r)) > 8, name + " is blank"
+    return rows
+shots = {n: pixels(n + ".png") for n in ("picker", "teams", "teams_marked", "hub", "hub_4", "standings",
+                                          "results", "results_cell", "stats")}
+# The mark shows, the month changed the hub, the picked cell is boxed.
+for a, b in (("teams", "teams_marked"), ("hub", "hub_4"), ("results", "results_cell"), ("standings", "results")):
+    assert shots[a] != shots[b], a + " and " + b + " look the same"
+print("season screens:", " ".join(sorted(shots)))
+PY
 # One brief run of every benchmark, so none breaks unseen (the figures of so
 # short a run mean nothing).
 build/bench/kova_bench --benchmark_min_time=0.001 >/dev/null

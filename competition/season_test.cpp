@@ -335,6 +335,55 @@ TEST_F(Season, ResultsGridRunsAndMatchInfo)
     EXPECT_EQ(SEASON_rowpoints(l, &second), 4);
 }
 
+TEST_F(Season, StandingsScrollToEveryRowAndResultClicksFindTheirCell)
+{
+    // 22 teams, 16 rows visible: the tops 0-6 show every row, and no top
+    // leaves rows of the table empty.
+    LEAGUE* l = bare(22);
+    ASSERT_EQ(SEASON_buildstandings(l, 0), 22);
+    std::set<int32_t> seen;
+    for (int32_t top : {-3, 0, 1, 2, 3, 4, 5, 6, 7, 40}) {
+        int32_t got = SEASON_scrollstandings(top);
+        EXPECT_EQ(got, top < 0 ? 0 : top > 6 ? 6 : top) << top;
+        EXPECT_EQ(SEASON_standingstop, got);
+        for (int32_t k = 0; k < 16; k++)
+            seen.insert(got + k);
+    }
+    EXPECT_EQ(seen.size(), 22u);
+    EXPECT_EQ(*seen.rbegin(), 21);
+    LEAGUE_free();
+    LEAGUE_alloc();
+    ASSERT_EQ(SEASON_buildstandings(bare(10), 0), 10);
+    EXPECT_EQ(SEASON_scrollstandings(3), 0); // a short table never scrolls
+
+    // The grid's cells: columns of 38 pixels from x 238, rows of 15 from
+    // y 78; the first column shown shifts the column found.
+    struct CASE {
+        int32_t x, y, first, n, ok, row, column;
+    } cases[] = {
+        {238, 78, 0, 22, 1, 0, 0},
+        {275, 92, 0, 22, 1, 0, 0}, // the last pixel of the first cell
+        {276, 93, 0, 22, 1, 1, 1},
+        {238 + 38 * 8 + 1, 78 + 15 * 21, 13, 22, 1, 21, 21}, // bottom right, scrolled to the end
+        {300, 100, 5, 22, 1, 1, 6},
+        {237, 100, 0, 22, 0, 0, 0}, // left of the grid (the names)
+        {238 + 38 * 9, 100, 0, 22, 0, 0, 0}, // right of the ninth column
+        {300, 78 + 15 * 5, 0, 5, 0, 0, 0}, // below the last team of five
+        {238 + 38 * 6, 80, 0, 5, 0, 0, 0}, // a column past the last team
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " first " << c.first << " of " << c.n);
+        int32_t row = -7, column = -7;
+        EXPECT_EQ(SEASON_resultscell(c.x, c.y, c.first, c.n, &row, &column), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(row, c.row);
+            EXPECT_EQ(column, c.column);
+        } else {
+            EXPECT_EQ(row, -7); // nothing written off the grid
+        }
+    }
+}
+
 TEST_F(Season, TitleRaceLossCostsAndWinCloses)
 {
     // After four matches: A 4, B 7, C 0; left: B-A, C-A.

@@ -261,6 +261,7 @@ void screensopen(int32_t title)
     hiddenwindow();
     const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
     FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
+    SEASON_popupshapes();
     FEFONT_init_ctables();
     FE_freesprites();
     FE_showwindow(FEART_shapes[0]);
@@ -343,7 +344,7 @@ int32_t screensbegin(int32_t top, int32_t height, WINDOW* keep)
     if (!screenstable.window)
         return 0;
     window(screenstable.window);
-    setclip(0, top, screenstable.width - 1, top + height - 1);
+    setclip(0, top, screenstable.width, top + height);
     if (SHAPE* bg = FEART_shapes[0])
         movfxya(bg, -screenstable.x, -screenstable.y);
     return 1;
@@ -499,9 +500,7 @@ void standingsdraw(int32_t view)
 
 int32_t standingsscroll(int32_t value)
 {
-    int32_t last = SEASON_standingcount - STANDINGS_ROWS;
-    SEASON_standingstop = value < 0 ? 0 : value > last ? (last > 0 ? last : 0) : value;
-    standingsdraw(standingsview);
+    SEASON_scrollstandings(value);
     return 0;
 }
 
@@ -538,6 +537,15 @@ void screensstandings(const LEAGUE* league, int32_t groupmode)
 }
 
 } // namespace
+
+int32_t SEASON_scrollstandings(int32_t top)
+{
+    int32_t last = SEASON_standingcount - STANDINGS_ROWS;
+    SEASON_standingstop = top < 0 ? 0 : top > last ? (last > 0 ? last : 0) : top;
+    if (screenstable.window)
+        standingsdraw(standingsview);
+    return SEASON_standingstop;
+}
 
 void SEASON_drawstandings(int32_t view) { standingsdraw(view); }
 void TOURN_drawgroupstandings(int32_t view) { standingsdraw(view); }
@@ -597,7 +605,7 @@ namespace {
 
 // ---- Statistics ----
 
-constexpr int32_t STATS_X = 24, STATS_Y = 84, STATS_W = 560, STATS_ROWS = 14, STATS_STEP = 20, STATS_HEAD = 22;
+constexpr int32_t STATS_X = 24, STATS_Y = 92, STATS_W = 560, STATS_ROWS = 14, STATS_STEP = 20, STATS_HEAD = 22;
 const LEAGUE* statsleague = nullptr;
 const LEAGUESTATS* statsblock = nullptr;
 SEASONSTATINDEX statsindex = {};
@@ -692,7 +700,11 @@ void SEASON_statsscreen(const LEAGUE* league, const LEAGUESTATS* stats)
         screensaddslider(1, 1, STATS_ROWS, statsscroll);
     auto open = [&](int32_t p) {
         if (slider) {
+            // Page 0 holds at most ten rows: no track there.
+            FE_removesprite(SCREENS_TABLEITEM + 1);
             if (p > 0 && statscount(p) > STATS_ROWS) {
+                if (SHAPE* t = FEART_shapes[42])
+                    FE_addshape(SCREENS_TABLEITEM + 1, shapeposx(t), shapeposy(t), t, 0);
                 FE_showhotspotgroup(0);
                 screensslider.count = statscount(p) - STATS_ROWS + 1;
                 screensslider.value = 0;
@@ -779,7 +791,7 @@ void SEASON_drawresultgrid(int32_t first)
         window(&keep);
         SEASON_drawresultrows();
         window(&inner);
-        setclip(0, 0, screenstable.width - 1, screenstable.height - 1);
+        setclip(0, 0, screenstable.width, screenstable.height);
         for (int32_t c = 0; c < RESULTS_COLS && first + c < n; c++) {
             int32_t cx = RESULTS_COLX + RESULTS_COLW * c + RESULTS_COLW / 2;
             char t[16];
@@ -800,7 +812,7 @@ void SEASON_drawresultgrid(int32_t first)
                 else
                     std::snprintf(t, sizeof t, "%d-%d", hg, ag);
                 int32_t selected = r == resultsrow && first + c == resultscolumn;
-                screensprint(SHELL_font_begoth9, selected ? 1 : hg < 0 ? 6 : 0,
+                screensprint(SHELL_font_begoth9, selected ? 1 : hg < 0 ? 3 : 0,
                              RESULTS_COLX + RESULTS_COLW * c + RESULTS_COLW / 2, y + 2, 1, t);
             }
         }
@@ -819,17 +831,26 @@ void SEASON_drawresultgrid(int32_t first)
     screensend(&keep);
 }
 
+int32_t SEASON_resultscell(int32_t x, int32_t y, int32_t first, int32_t n, int32_t* row, int32_t* column)
+{
+    int32_t gx = x - RESULTS_X - RESULTS_COLX, gy = y - RESULTS_Y - RESULTS_HEAD;
+    if (gx < 0 || gy < 0 || gx >= RESULTS_COLW * RESULTS_COLS || gy >= RESULTS_STEP * RESULTS_ROWS)
+        return 0;
+    int32_t r = gy / RESULTS_STEP, c = first + gx / RESULTS_COLW;
+    if (r >= n || c >= n || first < 0)
+        return 0;
+    *row = r;
+    *column = c;
+    return 1;
+}
+
 int32_t SEASON_resultsclick(int32_t x, int32_t y)
 {
     const LEAGUE* l = resultsleague;
     if (!l)
         return 0;
-    int32_t n = l->numteams;
-    int32_t gx = x - RESULTS_X - RESULTS_COLX, gy = y - RESULTS_Y - RESULTS_HEAD;
-    if (gx < 0 || gy < 0 || gx >= RESULTS_COLW * RESULTS_COLS || gy >= RESULTS_STEP * RESULTS_ROWS)
-        return 0;
-    int32_t r = gy / RESULTS_STEP, c = resultsfirst + gx / RESULTS_COLW;
-    if (r >= n || c >= n)
+    int32_t r, c;
+    if (!SEASON_resultscell(x, y, resultsfirst, l->numteams, &r, &c))
         return 0;
     resultsrow = r;
     resultscolumn = c;
@@ -1035,10 +1056,20 @@ void SEASON_showhubart(const char* inversetable)
     const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
     FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
     FEDRAW_loadinversetable(inversetable);
+    SEASON_popupshapes();
     FEFONT_init_ctables();
     FE_freesprites();
     FE_showwindow(FEART_shapes[0]);
     FE_resethotspots(0x80, 0x81, 6);
+}
+
+void SEASON_popupshapes()
+{
+    // The question pop-up's buttons come from the art now loaded: the last
+    // screen's shapes are gone with its art.
+    FEART_setbuttonshapes(FEART_shapes[82], FEART_shapes[86], FEART_shapes[83], FEART_shapes[85], FEART_shapes[80],
+                          FEART_shapes[88], FEART_shapes[81], FEART_shapes[87]);
+    FEDRAW_initpopupcolours(44, 85, 44, 16, 44);
 }
 
 } // namespace kova

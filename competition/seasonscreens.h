@@ -55,6 +55,9 @@ void SEASON_resultsscreen(const LEAGUE* league);
 void SEASON_drawstandings(int32_t view);
 void TOURN_drawgroupstandings(int32_t view);
 void SEASON_drawstandingsrow(int32_t row);
+// The first visible row set (clamped so that the 16 rows stay inside the
+// table) and the rows redrawn when the screen is open; returns the top.
+int32_t SEASON_scrollstandings(int32_t top);
 // The statistics screen's rows from an entry on for a page (0 scorers, 1
 // cautions and sendings-off, 2 suspensions).
 void SEASON_drawstatrows(int32_t first, int32_t page);
@@ -64,6 +67,9 @@ void SEASON_drawstatrows(int32_t first, int32_t page);
 void SEASON_drawresultrows();
 void SEASON_drawresultgrid(int32_t first);
 int32_t SEASON_resultsclick(int32_t x, int32_t y);
+// The cell of the grid under a screen position with columns from first on,
+// of n teams: 1 with the row (team order) and column, 0 off the grid.
+int32_t SEASON_resultscell(int32_t x, int32_t y, int32_t first, int32_t n, int32_t* row, int32_t* column);
 
 // Statistics indexes: up to 10 top scorers, then cautions and suspensions.
 struct SEASONSTATINDEX {
@@ -112,5 +118,7 @@ void SEASON_textcolour3();
 // shown, the art's palette with its shade and inverse tables, fonts, and a
 // fresh display list and hot-spot set.
 void SEASON_showhubart(const char* inversetable);
+// The question pop-up's button shapes and colours from the loaded art.
+void SEASON_popupshapes();
 
 } // namespace kova

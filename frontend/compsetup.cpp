@@ -9,8 +9,10 @@
 #include "frontend/inout.h"
 #include "frontend/overlay.h"
 #include "frontend/shell.h"
+#include "frontend/teamsel.h"
 #include "game/audio/music.h"
 #include "game/audio/sfx.h"
+#include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/window.h"
@@ -38,14 +40,25 @@ constexpr const char* compsetupwords[3] = {"league", "tourname", "playoff"};
 constexpr const char* compsetupteamwords[3] = {"leagteam", "tourteam", "playteam"};
 constexpr const char* compsetupinverse[3] = {"lgselA.inv", "lgselB.inv", "lgselC.inv"};
 constexpr int32_t COMPSETUP_ROWS = 8;
-constexpr int32_t COMPSETUP_ROWITEMS = 351, COMPSETUP_FOREGROUND = 105, COMPSETUP_TITLE = 50;
-constexpr int32_t COMPSETUP_LEAGUENAME = 51, COMPSETUP_PICKED = 108;
-constexpr int32_t COMPSETUP_ROWX = 60, COMPSETUP_ROWY = 100, COMPSETUP_ROWW = 300, COMPSETUP_ROWH = 26,
-                  COMPSETUP_ROWSTEP = 30;
+constexpr int32_t COMPSETUP_ROWITEMS = 351, COMPSETUP_FLAGITEMS = 352, COMPSETUP_FOREGROUND = 105,
+                  COMPSETUP_TITLE = 50, COMPSETUP_DECOR = 27;
+constexpr int32_t COMPSETUP_LEAGUENAME = 50, COMPSETUP_PICKED = 108, COMPSETUP_PICTURES = 109;
+constexpr int32_t COMPSETUP_FLAGLEAGUE = 4;
 
 int32_t compsetuplastposition = -1;
 int32_t compsetupleague = 0;
 char compsetupnames[COMPSETUP_ROWS][TEAMDB_NAMESIZE];
+char compsetupleaguename[TEAMDB_NAMESIZE];
+// The picker's league buttons show a 4 x 4 piece of the background where it
+// was read: they draw nothing of their own.
+WINDOW* compsetupbuttonpiece = nullptr;
+constexpr int32_t COMPSETUP_PIECEX = 0, COMPSETUP_PIECEY = 100;
+// The team list's slider, its thumb looks, the rows' colours (palette
+// entries 231-254) and the flag windows of the flag league's rows.
+FESLIDER compsetupslider;
+SHAPE* compsetupthumb[3];
+uint8_t compsetupcolours[COMPSETUP_ROWS * 3 * 3];
+WINDOW* compsetupflagwindows[COMPSETUP_ROWS];
 
 SHAPE* compsetupshape(int32_t n) { return n >= 0 && n < FEART_SHAPECOUNT ? FEART_shapes[n] : nullptr; }
 
@@ -81,6 +94,10 @@ void compsetupprepare(int32_t screen, const char* corner, const char* banner)
     hiddenwindow();
     const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
     FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
+    // Standard button shapes of the loaded art for the question pop-up.
+    FEART_setbuttonshapes(FEART_shapes[82], FEART_shapes[86], FEART_shapes[83], FEART_shapes[85], FEART_shapes[80],
+                          FEART_shapes[88], FEART_shapes[81], FEART_shapes[87]);
+    FEDRAW_initpopupcolours(44, 85, 44, 16, 44);
     FEFONT_init_ctables();
     FE_freesprites();
     FE_showwindow(FEART_shapes[0]);
@@ -97,7 +114,29 @@ void compsetupfinish()
     readmouse();
 }
 
-int32_t compsetuppickerfocus(int32_t code)
+int32_t compsetupedge(int32_t direction)
+{
+    COMPSETUP_listedge(direction);
+    return 0;
+}
+
+int32_t compsetupslidermoved(int32_t item)
+{
+    COMPSETUP_scrollto(item);
+    return 0;
+}
+
+int32_t compsetupmarked()
+{
+    int32_t marked = 0;
+    for (int32_t i = 0; i < COMPSETUP_list.count && COMPSETUP_list.marks; i++)
+        marked += COMPSETUP_list.marks[i] != 0;
+    return marked;
+}
+
+} // namespace
+
+int32_t COMPSETUP_pickerfocus(int32_t code)
 {
     int32_t position = -1;
     for (int32_t p = 0; p < 12; p++)
@@ -112,7 +151,8 @@ int32_t compsetuppickerfocus(int32_t code)
     compsetuplastposition = position;
     FE_removesprite(COMPSETUP_LEAGUENAME);
     const char* name = TEAMDB_leaguename(code);
-    FE_addtext(COMPSETUP_LEAGUENAME, 316, 114, -1, -1, SHELL_font_begoth16, 0, name ? name : "", 1);
+    std::snprintf(compsetupleaguename, sizeof compsetupleaguename, "%s", name ? name : "");
+    FE_addtext(COMPSETUP_LEAGUENAME, 316, 114, -1, -1, SHELL_font_begoth16, 1, compsetupleaguename, 1);
     FE_removesprite(COMPSETUP_PICKED);
     int32_t first = compsetupslots[position];
     if (SHAPE* s = compsetupshape(first))
@@ -120,40 +160,85 @@ int32_t compsetuppickerfocus(int32_t code)
     return 0;
 }
 
-int32_t compsetuprowfocus(int32_t code)
+void COMPSETUP_drawpictures()
 {
-    if (code >= 0 && code < COMPSETUP_ROWS)
-        COMPSETUP_list.focusrow = code;
-    return 0;
+    for (int32_t p = 0; p < 12; p++)
+        if (SHAPE* s = compsetupshape(compsetupslots[p]))
+            FE_addshape(COMPSETUP_PICTURES, shapeposx(s), shapeposy(s), s, 0);
 }
 
-int32_t compsetupedge(int32_t direction)
+void COMPSETUP_addleaguebuttons()
 {
-    COMPSETUP_listedge(direction);
-    return 0;
+    SHAPE* piece = compsetupbuttonpiece ? windowshape(compsetupbuttonpiece) : nullptr;
+    for (int32_t p = 0; p < 12; p++) {
+        SHAPE* s = compsetupshape(compsetupslots[p]);
+        if (!s)
+            continue;
+        // Drawn where the piece came from, so pressing or focusing a league
+        // changes nothing on the screen: the animation shows the focus.
+        FE_addhotspot(shapeposx(s), shapeposy(s), shapewidth(s), shapeheight(s), COMPSETUP_PIECEX, COMPSETUP_PIECEY,
+                      COMPSETUP_PIECEX, COMPSETUP_PIECEY, piece, piece, piece, -2, -2, -2, -2, compsetupleagues[p],
+                      compsetupleagues[p], -1, nullptr, nullptr, 0, 0, -1, 0);
+    }
 }
 
-void compsetupdrawrows()
+void COMPSETUP_drawrows(int32_t league)
 {
-    for (int32_t row = 0; row < COMPSETUP_ROWS; row++)
-        FE_removesprite(COMPSETUP_ROWITEMS + row);
+    COMPSETUPLIST& l = COMPSETUP_list;
+    FE_removesprite(COMPSETUP_ROWITEMS);
+    SHAPE* first = compsetupshape(1);
     for (int32_t row = 0; row < COMPSETUP_ROWS; row++) {
-        int32_t team = COMPSETUP_list.top + row;
-        // Rows past the league's teams stay empty.
-        if (team >= COMPSETUP_list.count)
+        int32_t team = l.top + row;
+        SHAPE* box = compsetupshape(1 + row);
+        // Rows past the league's teams stay empty: the marks hold one byte
+        // a team.
+        if (team >= l.count || !box || !l.marks)
             continue;
         int32_t colours[3] = {};
-        const char* name = TEAMDB_slotnamecolours(compsetupleague, team, colours, SHELL_font_begoth11, 167);
-        std::snprintf(compsetupnames[row], sizeof compsetupnames[row], "%s%s",
-                      COMPSETUP_list.marks[team] ? "* " : "", name ? name : "");
-        int32_t focused = FE_currenthotspot() == COMPSETUP_list.firsthotspot + row;
-        FE_addtext(COMPSETUP_ROWITEMS + row, COMPSETUP_ROWX + 72, COMPSETUP_ROWY + row * COMPSETUP_ROWSTEP + 6, -1, -1,
-                   SHELL_font_begoth11, focused ? 1 : COMPSETUP_list.marks[team] ? 2 : 0, compsetupnames[row], 0);
+        const char* name = TEAMDB_slotnamecolours(league, team, colours, SHELL_font_begoth11, 167);
+        std::snprintf(compsetupnames[row], sizeof compsetupnames[row], "%s", name ? name : "");
+        int32_t focused = FE_currenthotspot() == l.firsthotspot + row;
+        int32_t bx = shapeposx(box), by = shapeposy(box);
+        FE_addtext(COMPSETUP_ROWITEMS, bx + 72, by + 1 + (shapeheight(box) - 18) / 2, shapewidth(box) - 74,
+                   shapeheight(box) - 8, SHELL_font_begoth11, focused ? 1 : 0, compsetupnames[row], 0);
+        if (l.marks[team])
+            if (SHAPE* mark = compsetupshape(focused ? 18 : 17))
+                FE_addshape(COMPSETUP_ROWITEMS, (first ? shapeposx(first) : bx) + 2, by + 2, mark, 1);
+        for (int32_t c = 0; c < 3; c++)
+            FE_getcolourrgb(colours[c], &compsetupcolours[(row * 3 + c) * 3]);
     }
-    COMPSETUP_list.lasttop = COMPSETUP_list.top;
+    if (l.top != l.lasttop) {
+        if (league == COMPSETUP_FLAGLEAGUE) {
+            FE_removesprite(COMPSETUP_FLAGITEMS);
+            for (int32_t row = 0; row < COMPSETUP_ROWS && row + l.top < l.count; row++) {
+                SHAPE* focus = compsetupshape(9 + row);
+                SHAPE* flag = compsetupflagwindows[row]
+                                  ? TEAMSEL_drawflag(l.top + row, 0, compsetupshape(36), compsetupflagwindows[row])
+                                  : nullptr;
+                if (focus && flag)
+                    FE_addshape(COMPSETUP_FLAGITEMS, shapeposx(focus) + 6, shapeposy(focus) + 5, flag, 0);
+            }
+        } else {
+            vgapalette(231, COMPSETUP_ROWS * 3, compsetupcolours);
+        }
+    } else if (league == COMPSETUP_FLAGLEAGUE) {
+        FE_markchanged(COMPSETUP_FLAGITEMS, 1);
+    }
+    l.lasttop = l.top;
 }
 
-} // namespace
+int32_t COMPSETUP_rowfocus(int32_t code)
+{
+    COMPSETUPLIST& l = COMPSETUP_list;
+    if (code >= 0 && code < COMPSETUP_ROWS) {
+        l.focusrow = code;
+        if (l.slider) {
+            compsetupslider.value = l.top + code;
+            FE_setslider(&compsetupslider, -1, -1);
+        }
+    }
+    return 0;
+}
 
 int32_t COMPSETUP_leaguepicture(int32_t league)
 {
@@ -219,6 +304,10 @@ void COMPSETUP_listedge(int32_t direction)
         COMPSETUP_scrollto(l.top - 1);
     else if (direction == -4)
         COMPSETUP_scrollto(l.top + 8);
+    if (l.slider) {
+        compsetupslider.value = l.top + l.focusrow;
+        FE_setslider(&compsetupslider, -1, -1);
+    }
     if (l.top != before)
         AUDIO_playsfx(42);
 }
@@ -236,20 +325,18 @@ int32_t COMPSETUP_pickcompetition(int32_t kind, int32_t* league)
     std::snprintf(banner, sizeof banner, "feart\\pickleag\\%s\\banner.pog", compsetupwords[kind]);
     compsetupprepare(4 + kind, corner, banner);
     FEDRAW_loadinversetable(compsetupinverse[kind]);
-    for (int32_t p = 0; p < 12; p++)
-        if (SHAPE* s = compsetupshape(compsetupslots[p]))
-            FE_addshape(109, shapeposx(s), shapeposy(s), s, 0);
+    // A 4 x 4 piece of the background: every look of the league buttons.
+    compsetupbuttonpiece = createwindowadr(4, 4, screenbpp, 0);
+    if (compsetupbuttonpiece) {
+        hiddenwindow();
+        readcfxya(windowshape(compsetupbuttonpiece), COMPSETUP_PIECEX, COMPSETUP_PIECEY);
+    }
+    COMPSETUP_drawpictures();
     FE_resethotspots(0x80, 0x81, 6);
-    FE_setfocuscallback(compsetuppickerfocus);
     FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(3), compsetupshape(4), compsetupshape(5), -2, -2, -2, -2,
                   13, 13, 27, nullptr, nullptr, 0, 0, -1, 0);
-    for (int32_t p = 0; p < 12; p++) {
-        SHAPE* s = compsetupshape(compsetupslots[p]);
-        int32_t x = s ? shapeposx(s) : 40 + (p % 4) * 140, y = s ? shapeposy(s) : 140 + (p / 4) * 80;
-        int32_t w = s ? shapewidth(s) : 120, h = s ? shapeheight(s) : 60;
-        FE_addhotspot(x, y, w, h, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, compsetupleagues[p],
-                      compsetupleagues[p], -1, nullptr, nullptr, 0, 0, -1, 0);
-    }
+    FE_setfocuscallback(COMPSETUP_pickerfocus);
+    COMPSETUP_addleaguebuttons();
     if (SHAPE* fg = compsetupshape(110))
         FE_addshape(106, shapeposx(fg), shapeposy(fg), fg, 1);
     if (SHAPE* title = FEART_lxshapes[0])
@@ -281,6 +368,9 @@ int32_t COMPSETUP_pickcompetition(int32_t kind, int32_t* league)
     FEUI_freeanims();
     FEART_free(4 + kind);
     FE_freesprites();
+    if (compsetupbuttonpiece)
+        removewindow(compsetupbuttonpiece);
+    compsetupbuttonpiece = nullptr;
     if (code == 13) {
         *league = -1;
         return 0;
@@ -297,10 +387,18 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
     if (l.count < 0)
         l.count = 0;
     l.maxhumans = COMPSETUP_maxhumans(TEAMDB_leagueid(league));
+    const char* leaguename = TEAMDB_leaguename(league);
+    std::snprintf(compsetupleaguename, sizeof compsetupleaguename, "%s", leaguename ? leaguename : "");
     char corner[64], banner[64];
     std::snprintf(corner, sizeof corner, "feart\\%s\\corner.pog", compsetupteamwords[kind]);
     std::snprintf(banner, sizeof banner, "feart\\%s\\banner.pog", compsetupteamwords[kind]);
     compsetupprepare(15 + kind, corner, banner);
+    if (league == COMPSETUP_FLAGLEAGUE)
+        for (WINDOW*& w : compsetupflagwindows)
+            w = createwindowadr(27, 21, screenbpp, 0);
+    // The rows' colour entries start black until the rows are drawn.
+    std::memset(compsetupcolours, 0, sizeof compsetupcolours);
+    vgapalette(231, COMPSETUP_ROWS * 3, compsetupcolours);
     FEDRAW_loadinversetable("tmselect.inv");
     l.marks = static_cast<uint8_t*>(reservememadrz("Temp", l.count > 0 ? l.count : 1, 0));
     if (l.marks)
@@ -318,31 +416,62 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
     l.focusrow = 0;
     l.lasttop = -1;
     FE_resethotspots(0x80, 0x81, 6);
-    FE_setfocuscallback(compsetuprowfocus);
-    FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(39), compsetupshape(42), compsetupshape(45), -2, -2, -2,
+    FE_setfocuscallback(COMPSETUP_rowfocus);
+    hotspots.edgecallback = compsetupedge;
+    // Confirm, back, leave, then the eight rows: right from a row goes to
+    // leave, up from the buttons to the first row.
+    FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(39), compsetupshape(42), compsetupshape(45), 3, -2, -2,
                   -2, 9, 9, -1, LANG_text(746), SHELL_font_begoth9, -2, -1, -1, 0);
-    FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(38), compsetupshape(41), compsetupshape(44), -2, -2, -2,
+    FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(38), compsetupshape(41), compsetupshape(44), 3, -2, -2,
                   -2, 8, 8, 27, nullptr, nullptr, 0, 0, -1, 0);
-    FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(37), compsetupshape(40), compsetupshape(43), -2, -2, -2,
+    FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(37), compsetupshape(40), compsetupshape(43), 3, -2, -2,
                   -2, 10, 10, -1, nullptr, nullptr, 0, 0, -1, 0);
     l.firsthotspot = 3;
-    for (int32_t row = 0; row < COMPSETUP_ROWS; row++)
-        FE_addhotspot(COMPSETUP_ROWX, COMPSETUP_ROWY + row * COMPSETUP_ROWSTEP, COMPSETUP_ROWW, COMPSETUP_ROWH, -3, 0,
-                      -3, 0, nullptr, compsetupshape(9 + row), nullptr, row == 0 ? -3 : -2, row == 7 ? -4 : -2, -2,
-                      2, row, row, -1, nullptr, nullptr, 0, 0, -1, 0);
-    FE_setfocuscallback(compsetuprowfocus);
-    hotspots.edgecallback = compsetupedge;
-    int32_t picture = COMPSETUP_leaguepicture(league);
-    if (SHAPE* s = compsetupshape(picture))
-        FE_addshape(27, shapeposx(s), shapeposy(s), s, 1);
+    for (int32_t row = 0; row < COMPSETUP_ROWS; row++) {
+        SHAPE* box = compsetupshape(1 + row);
+        FE_addhotspot(box ? shapeposx(box) : 0, box ? shapeposy(box) : 0, box ? shapewidth(box) : 0,
+                      box ? shapeheight(box) : 0, -3, 0, -1, 0, nullptr, compsetupshape(9 + row), nullptr,
+                      row == 0 ? -3 : -2, row == 7 ? -4 : -2, -2, 2, row, row, -1, nullptr, nullptr, 0, 0, -1, 0);
+    }
+    // Decorations: the league's picture, the foreground piece, rows 1-6.
+    if (SHAPE* s = compsetupshape(COMPSETUP_leaguepicture(league)))
+        FE_addshape(COMPSETUP_DECOR, shapeposx(s), shapeposy(s), s, 1);
     if (SHAPE* fg = compsetupshape(110))
         FE_addshape(COMPSETUP_FOREGROUND, shapeposx(fg), shapeposy(fg), fg, 1);
+    for (int32_t n = 1; n <= 6; n++)
+        if (SHAPE* s = compsetupshape(n))
+            FE_addshape(COMPSETUP_DECOR, shapeposx(s), shapeposy(s), s, 0);
     l.slider = l.count >= 9 ? 1 : 0;
-    if (SHAPE* title = FEART_lxshapes[0])
+    SHAPE* track = compsetupshape(19);
+    if (l.slider && track && compsetupshape(20)) {
+        for (int32_t n = 0; n < 3; n++)
+            compsetupthumb[n] = compsetupshape(20 + n);
+        compsetupslider = FESLIDER{};
+        compsetupslider.orientation = 0;
+        compsetupslider.id = 0;
+        compsetupslider.thumb = &compsetupthumb[0];
+        compsetupslider.thumbx = shapeposx(track);
+        compsetupslider.minimum = shapeposy(track);
+        compsetupslider.maximum = shapeposy(track) + shapeheight(track) - shapeheight(compsetupthumb[0]);
+        compsetupslider.count = l.count;
+        compsetupslider.page = COMPSETUP_ROWS;
+        compsetupslider.value = 0;
+        compsetupslider.listx = -1000; // the rows are buttons of their own
+        compsetupslider.listy = -1000;
+        compsetupslider.listwidth = compsetupslider.listheight = 1;
+        compsetupslider.companion = -1;
+        compsetupslider.callback = compsetupslidermoved;
+        FE_addslider(&compsetupslider, 0);
+        for (int32_t n : {19, 7, 8})
+            if (SHAPE* s = compsetupshape(n))
+                FE_addshape(COMPSETUP_DECOR, shapeposx(s), shapeposy(s), s, 0);
+    } else {
+        l.slider = 0;
+    }
+    if (SHAPE* title = compsetupshape(46))
         FE_addlabelledshape(COMPSETUP_TITLE, shapeposx(title), shapeposy(title), title, 1, 6, -3, SHELL_font_broadb13,
                             6, LANG_text(1049));
-    const char* leaguename = TEAMDB_leaguename(league);
-    FE_addtext(COMPSETUP_LEAGUENAME, 287, 70, -1, -1, SHELL_font_begoth16, 0, leaguename ? leaguename : "", 1);
+    FE_addtext(COMPSETUP_LEAGUENAME, 287, 113, -1, -1, SHELL_font_begoth16, 1, compsetupleaguename, 1);
     FE_sethotspotfocus(3, 0);
     if (l.count < 9)
         l.top = 0;
@@ -351,7 +480,11 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
     // Rows past the last team take no focus and no click.
     for (int32_t row = l.count; row < COMPSETUP_ROWS; row++)
         FE_disablehotspot(3 + row, 0);
-    compsetupdrawrows();
+    if (l.slider) {
+        compsetupslider.value = l.top;
+        FE_setslider(&compsetupslider, -1, -1);
+    }
+    COMPSETUP_drawrows(league);
     compsetupfinish();
     int32_t code = -1;
     for (;;) {
@@ -359,12 +492,14 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
         FE_markchanged(COMPSETUP_FOREGROUND, 1);
         FE_movesprites();
         code = FE_runhotspots();
+        COMPSETUP_drawrows(league);
         if (code >= 0 && code < COMPSETUP_ROWS) {
             if (COMPSETUP_togglerow(code) == 0) {
                 char text[256];
                 LANG_textwithnumber(179, l.maxhumans, text);
                 OVERLAY_ask(text, 1, 0);
             }
+            COMPSETUP_drawrows(league);
         } else if (code == FE_QUITKEY) {
             int32_t answer;
             compsetupask(811, 1, 1, &answer);
@@ -374,18 +509,12 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
                 code = 8;
             }
         }
-        if ((code == 8 || code == 10) && !SHELL_quitrequest) {
-            int32_t marked = 0;
-            for (int32_t i = 0; i < l.count; i++)
-                marked += l.marks[i] != 0;
-            if (marked) {
-                int32_t answer;
-                compsetupask(114, 1, 1, &answer);
-                if (answer != 1)
-                    code = -1;
-            }
+        if ((code == 8 || code == 10) && !SHELL_quitrequest && compsetupmarked()) {
+            int32_t answer;
+            compsetupask(114, 1, 1, &answer);
+            if (answer != 1)
+                code = -1;
         }
-        compsetupdrawrows();
         compsetupframe();
         if (code == 9 || code == 10 || code == 8)
             break;
@@ -408,6 +537,13 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
     l.marks = nullptr;
     FE_freesprites();
     FEUI_freeanims();
+    TEAMSEL_drawflag(-1, 0, nullptr, nullptr);
+    for (WINDOW*& w : compsetupflagwindows) {
+        if (w)
+            removewindow(w);
+        w = nullptr;
+    }
+    l.slider = 0;
     return result;
 }
 

@@ -43,6 +43,16 @@ struct COMPSETUPLIST {
 extern COMPSETUPLIST COMPSETUP_list;
 // Toggles the mark of a row: 1 toggled, 0 refused (full), -1 no team there.
 int32_t COMPSETUP_togglerow(int32_t row);
+// The team list's rows from the top: names, marks and the rows' colours
+// (the flag league shows flags instead), redrawn as the top moves.
+void COMPSETUP_drawrows(int32_t league);
+// The focus callbacks of the team list (row codes) and the picker (league
+// codes: the league's name and its animated picture).
+int32_t COMPSETUP_rowfocus(int32_t code);
+int32_t COMPSETUP_pickerfocus(int32_t code);
+// The picker's twelve league pictures and their buttons.
+void COMPSETUP_drawpictures();
+void COMPSETUP_addleaguebuttons();
 void COMPSETUP_scrollto(int32_t item);
 void COMPSETUP_listedge(int32_t direction);
 

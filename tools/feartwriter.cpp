@@ -178,6 +178,10 @@ const std::vector<std::string>& FEART_animationpaths()
             v.push_back(std::string("feart\\") + screen + "\\corner.pog");
             v.push_back(std::string("feart\\") + screen + "\\banner.pog");
         }
+        // The competition picker's corners and banners, one pair a kind.
+        for (const char* kind : {"league", "tourname", "playoff"})
+            for (const char* piece : {"\\corner.pog", "\\banner.pog"})
+                v.push_back(std::string("feart\\pickleag\\") + kind + piece);
         for (const char* screen : {"friendly", "league", "tourname", "playoff"}) {
             v.push_back(std::string("feart\\iod\\") + screen + "\\topleft.pog");
             v.push_back(std::string("feart\\iod\\") + screen + "\\banner.pog");
