@@ -261,7 +261,9 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
         }
     };
     if (practice) {
-        for (int64_t i = 0; i < 40000 && !drillstate.finished; ++i)
+        // A kick-off drill scores only by goals: between the voids of balls
+        // gone out it needs up to about 70,000 steps to reach its target.
+        for (int64_t i = 0; i < 200000 && !drillstate.finished; ++i)
             step();
         r.ended = drillstate.finished != 0;
         r.periods = 1;

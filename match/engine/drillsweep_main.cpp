@@ -55,7 +55,7 @@ void traceline()
                 matchstate.spreceiver ? int32_t(matchstate.spreceiver - matchplayers) : -1);
     for (const MATCHPLAYER& p : matchplayers)
         if (p.team)
-            std::printf(" | %d:%d/%d %d,%d>%d,%d", int32_t(&p - matchplayers), p.state, p.statearg, p.mover.pos.x,
+            std::printf(" | %d:%d/%d f%x %d,%d>%d,%d", int32_t(&p - matchplayers), p.state, p.statearg, p.flags, p.mover.pos.x,
                         p.mover.pos.z, p.mover.target.x, p.mover.target.z);
     std::printf("\n");
 }

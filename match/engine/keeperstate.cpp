@@ -669,8 +669,12 @@ void KEEPER_state51(MATCHPLAYER* p)
     case 0: {
         const int32_t third = pitch.boxwidth / 3, quarter = pitch.goalwidth / 4;
         m.target = {spot.x >= third ? -quarter : spot.x < -third ? quarter : 0, 0, s * (pitch.halflength - 48)};
-        if (distance(m.pos, m.target) <= 32)
+        if (distance(m.pos, m.target) <= 32) {
+            // At his place he leaves restart set-up mode, as every other
+            // player does; else the free kick waits out its 40-second limit.
+            p->flags &= ~PF::restartsetup;
             step(p, 1);
+        }
         return;
     }
     case 1:

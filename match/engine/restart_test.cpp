@@ -372,6 +372,37 @@ TEST_F(Restart, ScenesEndWithTheBallInPlay)
     }
 }
 
+// A free kick in the third before a goal: the defending keeper takes his
+// place on the line and leaves restart set-up mode there, so the kick is
+// taken long before the 40-second limit of the set-up wait, outdoors and
+// indoors.
+TEST_F(Restart, AFreeKickBeforeTheGoalIsNotHeldByTheKeeper)
+{
+    for (int32_t venue : {0, int32_t(VENUE_INDOOR)}) {
+        fresh(venue);
+        openplay();
+        matchsetup.bookings = 1;
+        const int32_t own0 = matchteams[0].end == 0 ? -1 : 1;
+        const int32_t depth = venue == VENUE_INDOOR ? 500 : 1400;
+        foul(5, {300, 0, own0 * (pitch.halflength - depth)});
+        REF_decide(EV_FOUL, 1);
+        bool waited = false;
+        int32_t ticks = -1;
+        for (int32_t i = 0; i < 3000; ++i) {
+            TESTHOST::tick();
+            const MATCHPLAYER* k = TEAM_getkeeper(&matchteams[0]);
+            waited = waited || (k && k->state == 51);
+            if (matchstate.phase == PHASE_INPLAY && referee.state == 0) {
+                ticks = i;
+                break;
+            }
+        }
+        EXPECT_TRUE(waited) << "venue " << venue << ": the keeper takes his free-kick place";
+        EXPECT_GE(ticks, 0) << "venue " << venue;
+        EXPECT_LT(ticks, 1200) << "venue " << venue;
+    }
+}
+
 // A level cup tie at full time goes to extra time and a shoot-out that finds
 // a winner, the same way twice.
 TEST_F(Restart, ACupTieToTheShootOut)
