@@ -144,6 +144,27 @@ sleep 1
 wait "$nethost"
 cmp "$accept/nethost.log" "$accept/netjoin.log"
 [ "$(wc -l < "$accept/nethost.log")" = 1500 ]
+# The serial link over a pair of pseudo-terminals joined by socat, as a
+# null-modem cable between two machines: the same digests at every step.
+timeout 120 socat pty,raw,echo=0,link="$PWD/$accept/com.a" pty,raw,echo=0,link="$PWD/$accept/com.b" &
+cable=$!
+for _ in $(seq 1 50); do [ -e "$accept/com.a" ] && [ -e "$accept/com.b" ] && break; sleep 0.1; done
+(cd "$accept" && KOVA_INPUT=keys.txt KOVA_COM1="tty:$PWD/com.a" KOVA_VIDEO=headless KOVA_AUDIO=none \
+  KOVA_DISC="$PWD/../disc" timeout 120 ../tools/matchhost serial=call keyboard=1 seed=5 steps=1500 events=0 \
+  digests=ptycall.log > ptycall.txt) &
+ptycall=$!
+(cd "$accept" && KOVA_INPUT=keys2.txt KOVA_COM1="tty:$PWD/com.b" KOVA_VIDEO=headless KOVA_AUDIO=none \
+  KOVA_DISC="$PWD/../disc" timeout 120 ../tools/matchhost serial=answer keyboard=2 seed=5 steps=1500 events=0 \
+  digests=ptyanswer.log > ptyanswer.txt)
+wait "$ptycall"
+kill "$cable" 2>/dev/null || true
+cmp "$accept/ptycall.log" "$accept/ptyanswer.log"
+[ "$(wc -l < "$accept/ptycall.log")" = 1500 ]
+# The network screens in separate processes driven by input scripts: a host
+# and a player joining from the list chat, then the host's process is killed
+# and the other's lobby ends with the link lost (tried once more if the
+# loaded machine drops a scripted click).
+tools/linkscreens.sh build || tools/linkscreens.sh build
 # A keyboard match on the virtual clock with its input frames and commands
 # recorded, played back in a new process with other library and run-time
 # generator seeds and another stadium context: the same digest every step.

@@ -1,6 +1,7 @@
 #include "frontend/netscreen.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "link/link.h"
 #include "link/lobby.h"
 #include "link/modemcfg.h"
+#include "match/session/pausechat.h"
 #include "services/fedraw.h"
 #include "services/fefont.h"
 #include "services/fepal.h"
@@ -49,7 +51,9 @@ int32_t (*NET_textwidth)(const char* text, int32_t n) = textnpixels;
 namespace {
 
 constexpr int32_t ID_CHATLOG = 102, ID_FOREGROUND = 105, ID_PLAYERS = 109, ID_TITLE = 50, ID_TEXTS = 60,
-                  ID_NAMESTRIP = 120, ID_CHATSTRIP = 121;
+                  ID_NAMESTRIP = 120, ID_CHATSTRIP = 121, ID_GAMETRACK = 122, ID_GAMESLIDER = 70;
+// The game list's slider: its track and arrows, the thumb moved along the track.
+constexpr int32_t SLOT_GAMETRACK = 17, SLOT_GAMEUP = 18, SLOT_GAMEDOWN = 19, SLOT_GAMETHUMB = 20;
 constexpr int32_t EMPTYTEXT = 681;
 constexpr int32_t REFRESHTICKS = 200;
 
@@ -64,6 +68,9 @@ int32_t hosting = 0;
 // The game list view.
 int32_t gametop = 0, gamerow = 0, firstrowspot = 0, createspot = 0, namespot = 0;
 int32_t chosengame = -1;
+FESLIDER gameslider{};
+SHAPE* gamesliderparts[3] = {};
+int32_t gamesliderup = 0; // the slider is on the screen
 int32_t namefieldx = 0, namefieldy = 0, namefieldw = 0, namefieldh = 0;
 int32_t chatx = 0, chaty = 0;
 
@@ -199,11 +206,30 @@ int32_t button(int32_t focused, int32_t pressed, int32_t code, int32_t hotkey, c
                          hotkey, label, SHELL_font_begoth9, label ? -2 : 0, label ? -1 : 0, -1, 0);
 }
 
-void showmessage(int32_t id) { OVERLAY_ask(text(id), 1, 0); }
+void nettrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void nettrace(const char* format, ...)
+{
+    if (!NET_trace)
+        return;
+    char line[NET_CHATBLOCK + 64];
+    va_list a;
+    va_start(a, format);
+    std::vsnprintf(line, sizeof line, format, a);
+    va_end(a);
+    NET_trace(line);
+}
+
+void showmessage(int32_t id)
+{
+    nettrace("message %d", int(id));
+    OVERLAY_ask(text(id), 1, 0);
+}
 
 uint32_t commandof(const uint8_t* message) { return getle32(message + 2); }
 
 } // namespace
+
+void (*NET_trace)(const char* line) = nullptr;
 
 // ---- The kept player table ----
 
@@ -351,6 +377,7 @@ int32_t NET_addchattext(char* input, char (*log)[NET_CHATLINESIZE])
     // A bound: blocks arriving faster than they are read wait for the next frame.
     for (int32_t i = 0; i < 64 && LINK_receiveblock(0, block); i++) {
         NET_takechatblock(input, block, LINK_lastblocklength());
+        nettrace("chat %s", input);
         added += NET_wrapchat(input, log);
     }
     if (added)
@@ -426,6 +453,7 @@ void NET_removemarked()
     for (int32_t row = 1; row < NET_ROWS; row++) {
         if (NET_marks[row]) {
             const int32_t id = NET_rowmachine(row);
+            nettrace("remove row %d machine %d", int(row), int(id));
             if (id > 0)
                 LINK_sendcommand(NET_REMOVE + uint32_t(id));
             if (rowhasaddress[row] && LOBBY_session())
@@ -506,15 +534,23 @@ int32_t NET_scrollgames(int32_t item)
     }
     NET_addgamelist();
     FE_sethotspotfocus(firstrowspot + gamerow, 0);
+    // The focus may stay on its row while the list moves under it.
+    NET_gamefocus(36 + gamerow);
     return 0;
 }
 
 int32_t NET_gamefocus(int32_t code)
 {
-    if (code >= 36 && code <= 43)
+    if (code >= 36 && code <= 43) {
         gamerow = code - 36;
+        gameslider.value = gametop + gamerow;
+        if (gamesliderup)
+            FE_setslider(&gameslider, -1, -1);
+    }
     return 0;
 }
+
+int32_t NET_gameslidervalue() { return gamesliderup ? gameslider.value : -1; }
 
 int32_t NET_gameedge(int32_t value)
 {
@@ -982,6 +1018,31 @@ int32_t mainscreen()
                       row == 0 ? -10 : -10, -11, -15, -16, 36 + row, 36 + row, -1, NET_games[row],
                       SHELL_font_begoth9, -2, -1, -1, 0);
     }
+    // The track and its arrows are drawn once; the slider moves its thumb.
+    for (int32_t n : {SLOT_GAMETRACK, SLOT_GAMEUP, SLOT_GAMEDOWN})
+        if (shape(n))
+            FE_addshapeonce(ID_GAMETRACK, sx(n), sy(n), shape(n), n != SLOT_GAMETRACK);
+    gameslider = FESLIDER{};
+    gameslider.orientation = 0;
+    gameslider.id = ID_GAMESLIDER;
+    gamesliderparts[0] = shape(SLOT_GAMEUP);
+    gamesliderparts[1] = shape(SLOT_GAMEDOWN);
+    gamesliderparts[2] = shape(SLOT_GAMETHUMB);
+    gameslider.uppressed = &gamesliderparts[0];
+    gameslider.downpressed = &gamesliderparts[1];
+    gameslider.thumb = &gamesliderparts[2];
+    gameslider.thumbx = sx(SLOT_GAMETRACK);
+    gameslider.minimum = sy(SLOT_GAMETRACK);
+    gameslider.maximum = sy(SLOT_GAMETRACK) + std::max(0, sh(SLOT_GAMETRACK) - sh(SLOT_GAMETHUMB));
+    gameslider.count = NET_GAMES;
+    gameslider.page = NET_ROWS;
+    gameslider.listx = -1000; // the rows are buttons of their own: the arrows, page areas and thumb work
+    gameslider.listy = -1000;
+    gameslider.listwidth = gameslider.listheight = 1;
+    gameslider.companion = -1;
+    gameslider.callback = NET_scrollgames;
+    FE_addslider(&gameslider, 0);
+    gamesliderup = 1;
     createspot = FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, shape(70), shape(71), shape(72), -2, -2, -2, -2, 0, 32,
                                -1, text(506), SHELL_font_begoth9, -2, -1, -1, 0);
     namespot = FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, shape(63), shape(64), shape(65), -2, -2, -2, -2, 0, 29, -1,
@@ -1036,6 +1097,7 @@ int32_t mainscreen()
     }
     FE_setfocuscallback(FE_nocallback);
     FE_sethovercallback(FE_nocallback);
+    gamesliderup = 0;
     leavescreen(18);
     return code;
 }
@@ -1043,6 +1105,8 @@ int32_t mainscreen()
 // Friendlies until one machine is left or a quit.
 void playlinked()
 {
+    // The matches name the players from the table kept at the start.
+    PAUSE_matchname = NET_matchname;
     do {
         const int32_t r = shellhooks.TEAMSEL_friendly(2);
         if (r == 4)
@@ -1050,6 +1114,7 @@ void playlinked()
         if (r == 0)
             break;
     } while (LINK_getmachinecount() > 1 && !SHELL_quitrequest);
+    PAUSE_matchname = nullptr;
 }
 
 } // namespace

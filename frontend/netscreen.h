@@ -77,11 +77,17 @@ int32_t NET_scrollgames(int32_t item);
 int32_t NET_gamefocus(int32_t code);
 int32_t NET_gameedge(int32_t value);
 int32_t NET_comparenames(const void* a, const void* b);
+// The game list slider's value while the main screen shows it; -1 otherwise.
+int32_t NET_gameslidervalue();
 // Refreshes the 32-entry game list: its count.
 int32_t NET_refreshgames();
 extern char NET_games[NET_GAMES][32];
 extern int32_t NET_order[NET_GAMES];
 extern int32_t NET_gamecount;
+
+// Told of each message shown, chat text received and row removed, as a
+// line of text (hosts of test runs); null by default.
+extern void (*NET_trace)(const char* line);
 
 // State back to the start (tests).
 void NET_reset();

@@ -270,6 +270,9 @@ pair 12 60 226 300 22
 pair 13 60 250 300 22
 pair 14 60 274 300 22
 pair 15 60 298 300 22
+# the game list's slider: track, up and down arrows, thumb
+track 17 364 130 16 220
+arrows 18 364 110
 button 63 400 150 200 26
 button 67 40 420 140 32
 button 70 400 350 180 32

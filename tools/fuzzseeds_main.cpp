@@ -11,6 +11,7 @@
 
 #include "lib/sys/bytes.h"
 #include "tools/bankwriter.h"
+#include "tools/directcfgwriter.h"
 #include "tools/besttimewriter.h"
 #include "tools/fontwriter.h"
 #include "tools/formwriter.h"
@@ -170,6 +171,7 @@ std::map<std::string, std::vector<BYTES>> seeds()
                          text("Bo: a longer line of chat that goes on past the end of the first line of the log "
                               "and so wraps onto the next one"),
                          text(std::string(300, 'W')), BYTES(1024, 0xB0)};
+    s["directcfg_fuzz"] = {DIRECTCFGWRITER_file(DIRECTCFGWRITER_entries(), false), BYTES(100, '7'), BYTES(700, 0x3B)};
     s["instreadme_fuzz"] = {IART_readme(0), IART_readme(3), text("\x50" "A line\r\n\r\nAnother, longer line\tof text.\n")};
     // Saved games without their trailer (the target adds a valid one).
     auto save = [](const SAVEFIELDS& f) {

@@ -82,11 +82,17 @@ void chatclearinput()
 CHATHOOKS chathooks = {testkey,           textpixels,     chatstandinkeyboard, chatstandinkeyboard,
                        LINK_receiveblock, LINK_sendblock, LINK_getownid,       LINK_getactivemask};
 
+const char* (*PAUSE_matchname)(int32_t machine) = nullptr;
+
 void PAUSE_chatname(int32_t machine, char* out, int32_t size)
 {
     if (!out || size <= 0)
         return;
     CHATNAMEFIND f{machine, out, size_t(size), false};
+    if (const char* kept = PAUSE_matchname ? PAUSE_matchname(machine) : nullptr; kept && *kept) {
+        std::snprintf(out, size_t(size), "%s", kept);
+        return;
+    }
     LINK_eachconnected(chatnamecheck, &f);
     if (!f.found)
         std::snprintf(out, size_t(size), "%d", int(machine + 1));

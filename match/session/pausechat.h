@@ -66,6 +66,10 @@ int32_t PAUSE_addchatmessage(const char* text);
 // The player's name of a machine (the link's machine records), cut to the
 // buffer; a machine with no name is shown by its number.
 void PAUSE_chatname(int32_t machine, char* out, int32_t size);
+// Where a network game keeps the table of names exchanged at its start, the
+// front end's reading of it by machine id (null or empty: not known there).
+// Consulted before the link's records; null by default.
+extern const char* (*PAUSE_matchname)(int32_t machine);
 
 // Screen 17.
 void PAUSE_chatinit();

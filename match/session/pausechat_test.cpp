@@ -219,6 +219,27 @@ TEST_F(Chat, ReceivedMessagesAreBrokenIntoLinesAndScrollTheLog)
     EXPECT_EQ(PAUSE_receivechat(), -1);
 }
 
+// On a network the names come from the table kept at the start, by the
+// sender's machine id; an id the table does not name keeps its number.
+const char* keptname(int32_t machine) { return machine == 1 ? "Bo the keeper" : machine == 0 ? "" : nullptr; }
+
+TEST_F(Chat, ANetworkGamesKeptTableNamesTheSender)
+{
+    chatstate.wrapwidth = 400;
+    PAUSE_matchname = keptname;
+    inbox.push_back(chatblock(1, "well played"));
+    inbox.push_back(chatblock(0, "thanks"));
+    EXPECT_EQ(PAUSE_receivechat(), 5);
+    EXPECT_EQ(PAUSE_receivechat(), 5);
+    char name[8];
+    PAUSE_chatname(1, name, int32_t(sizeof name));
+    PAUSE_matchname = nullptr;
+    std::vector<std::string> l = log();
+    EXPECT_EQ(l[8], "Bo the keeper: well played");
+    EXPECT_EQ(l[9], "1: thanks");
+    EXPECT_STREQ(name, "Bo the "); // cut to the buffer, terminated
+}
+
 TEST_F(Chat, BlocksFromNoMachineInPlayOrWithoutAnEndAddNothing)
 {
     std::vector<uint8_t> full(1024, 'z');

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Linked screens in several processes (tools/linkscreens), driven by input
+# scripts in real time: three machines on the network (IPX in UDP on this
+# host), hosting, joining from the list, chat, a removal and the start into
+# the linked team selection; a host that vanishes; hostile peers on raw
+# sockets. Usage: tools/linkscreens.sh BUILD_DIRECTORY
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tools=$(cd "$(dirname "$0")" && pwd)
+out="$build/linkscreens"
+rm -rf "$out" && mkdir -p "$out"
+program="$build/tools/linkscreens"
+
+# A game directory of its own for each machine (the installer's options:
+# English, no sound).
+machine() {
+  mkdir -p "$out/$1"
+  printf '\0\0\0\1\4' > "$out/$1/INSTALL.DAT"
+}
+# Starts machine $1 with script $2 and the rest as arguments in the
+# background; its time-out's process id is left in pid_$1.
+run() {
+  local name=$1 script=$2
+  shift 2
+  (cd "$out/$name" && exec env KOVA_DRIVE_C="$out/$name" KOVA_SOUNDCARD=none KOVA_MOUSE=on KOVA_VIDEO=headless \
+    KOVA_AUDIO=none KOVA_DISC="$build/disc" KOVA_IPX_PORT="$port" KOVA_INPUT="$script" \
+    timeout 60 "$program" "$@" log="$out/$name.log" > "$out/$name.out" 2>&1) &
+  eval "pid_$name=$!"
+}
+# Script lines: click the button of a code; set the player's name.
+click() { printf '+300 point %d\n+150 button 0 down\n+400 button 0 up\n' "$1"; }
+name() {
+  click 29
+  for _ in $(seq 1 20); do printf '+60 key backspace\n'; done
+  printf '+100 type %s\n+100 key enter\n' "$1"
+}
+chat() { click 30; printf '+100 type %s\n+200 key enter\n' "$1"; }
+wait_for() { # file, text, seconds
+  for _ in $(seq 1 $((10 * $3))); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "linkscreens: no '$2' in $1" >&2
+  cat "$1" >&2 || true
+  return 1
+}
+port=$((20000 + RANDOM % 20000))
+
+shot() { printf '+%d capture %s\n' "$1" "$out/$2.png"; }
+# Clicks are repeated: a click the screen misses while it lists the network
+# is taken at the next try, and one on a screen without the button does nothing.
+again() { for _ in $(seq 1 "$2"); do click "$1"; printf '+700 key f12\n'; done; }
+
+# Two machines: Ann hosts, Bo joins from the list; each says a line, which
+# the other shows; then Ann's process is killed: Bo's lobby ends with the
+# link lost (227), or with no players (673) or too few (715) when the
+# listing loses the host first; never with the host's goodbye (608), which a
+# killed host cannot send.
+for m in ann bo; do machine $m; done
+{ printf '1500 key f12\n'; again 32 3; shot 3000 lobby; printf '+2000 key f12\n'; chat 'Hi Bo'; shot 3000 chat; } > "$out/ann.txt"
+{ printf '2500 key f12\n'; again 36 6; printf '+1500 key f12\n'; chat 'Bo here'; } > "$out/bo.txt"
+run ann "$out/ann.txt" net
+run bo "$out/bo.txt" net quiton=227,673,715,608
+wait_for "$out/ann.log" "^chat Player: Bo here$" 40
+wait_for "$out/bo.log" "^chat Player: Hi Bo$" 20
+sleep 1
+# The host's process dies at once: no goodbye leaves it.
+pkill -KILL -P "$pid_ann"
+wait "$pid_ann" || true
+wait "$pid_bo"
+cat "$out/ann.log" "$out/bo.log"
+grep -Eq "^message (227|673|715)$" "$out/bo.log"
+! grep -q "^message 608$" "$out/bo.log"
+grep -q "^ended by message" "$out/bo.log"
+# Three machines: Ann hosts, Bo and then Cy join from the list; Ann removes
+# row 1 (Bo), whose lobby alone ends (told by the host, or finding itself
+# gone from the session's players); then Ann starts, and Ann and Cy reach
+# the linked team selection with two machines.
+rm -f "$out"/*.log
+port=$((20000 + RANDOM % 20000))
+for m in ann bo cy; do rm -rf "${out:?}/$m"; machine $m; done
+{ printf '1500 key f12\n'; again 32 3; printf '+9000 key f12\n'; click 45; click 34; shot 3000 removed
+  printf '+2000 key f12\n'; click 6; } > "$out/ann.txt"
+{ printf '2500 key f12\n'; again 36 6; } > "$out/bo.txt"
+{ printf '6000 key f12\n'; again 36 6; } > "$out/cy.txt"
+run ann "$out/ann.txt" net
+run bo "$out/bo.txt" net quiton=543,673,715
+run cy "$out/cy.txt" net
+wait_for "$out/bo.log" "^ended by message" 40
+wait_for "$out/ann.log" "^teamsel mode 2 master 1 machines 2$" 30
+wait_for "$out/cy.log" "^teamsel mode 2 master 0 machines 2$" 10
+for m in ann cy; do pkill -KILL -P "$(eval echo "\$pid_$m")" || true; done
+wait "$pid_ann" "$pid_bo" "$pid_cy" || true
+cat "$out/ann.log" "$out/bo.log" "$out/cy.log"
+grep -q "^remove row 1 machine" "$out/ann.log"
+! grep -q "^message" "$out/cy.log"
+
+# The lobby and its chat as a player sees them, read back by the stock PNG reader.
+/usr/bin/python3 - "$out" <<'PY'
+import sys, png
+for name in ("lobby.png", "chat.png"):
+    w, h, rows, info = png.Reader(filename=sys.argv[1] + "/" + name).read()
+    rows = list(rows)
+    assert (w, h) == (640, 480) and len(rows) == 480, name
+    assert len(set(b for r in rows[::8] for b in r)) > 8, name + " is blank"
+PY

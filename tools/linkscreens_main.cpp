@@ -1,0 +1,171 @@
+// linkscreens: the game's linked screens in a process of their own, for runs
+// of several processes driven by input scripts (KOVA_INPUT). The machine is
+// set up as the game sets it up, the front end is loaded without the legal
+// screen and the movies, and the network or the modem screen runs at once.
+// What happens is written line by line to the log: messages shown, chat
+// text received, rows removed, team selections entered and left, matches.
+//
+//   linkscreens net|modem [log=FILE] [quiton=ID,ID...]
+//
+// quiton: a message of one of these ids ends the run.
+// Messages are answered at once, so that no run waits on a key.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "competition/booking.h"
+#include "competition/league.h"
+#include "frontend/fehooks.h"
+#include "frontend/hotspot.h"
+#include "frontend/modemscreen.h"
+#include "frontend/netscreen.h"
+#include "frontend/overlay.h"
+#include "frontend/shell.h"
+#include "lib/sys/mouse.h"
+#include "link/link.h"
+#include "platform/cpu.h"
+#include "platform/input.h"
+#include "platform/soundcard.h"
+#include "platform/video.h"
+
+namespace kova {
+namespace {
+
+FILE* linklog = nullptr;
+std::set<int> linkquiton;
+bool linknetwork = true;
+
+void linkwrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void linkwrite(const char* format, ...)
+{
+    FILE* f = linklog ? linklog : stdout;
+    va_list a;
+    va_start(a, format);
+    std::vfprintf(f, format, a);
+    va_end(a);
+    std::fputc('\n', f);
+    std::fflush(f);
+}
+
+void linktrace(const char* line)
+{
+    linkwrite("%s", line);
+    int id = 0;
+    // The screens go back to the main screen after such a message, which
+    // waits for a player: the run ends here.
+    if (std::sscanf(line, "message %d", &id) == 1 && linkquiton.count(id)) {
+        linkwrite("ended by message %d", id);
+        std::exit(0);
+    }
+}
+
+// Every question is answered as soon as it is asked.
+int32_t linkanswer() { return 1; }
+
+int32_t linkteamsel(int32_t mode)
+{
+    linkwrite("teamsel mode %d master %d machines %d", int(mode), int(LINK_ismaster()),
+              int(LINK_getmachinecount()));
+    const int32_t r = TEAMSEL_friendly(mode);
+    OVERLAY_setaskcallback(linkanswer);
+    linkwrite("teamsel result %d link %d", int(r), int(LINK_isconnected()));
+    return r;
+}
+
+void linkplaymatch()
+{
+    linkwrite("match start");
+    SHELL_playmatch();
+    linkwrite("match end");
+}
+
+void linkrun()
+{
+    SHELL_loadfrontend(0, 1);
+    OVERLAY_setaskcallback(linkanswer);
+    linkwrite("screen %s", linknetwork ? "net" : "modem");
+    const int32_t r = linknetwork ? NET_mainscreen() : MODEM_connectmenu();
+    linkwrite("screen result %d quit %d", int(r), int(SHELL_quitrequest));
+    LINK_disconnect();
+    LINK_shutdown();
+}
+
+// An input script's "point CODE", as in the game.
+int linkpoint(int code, int* dx, int* dy)
+{
+    for (int32_t i = 0; i < hotspots.count; i++) {
+        const HOTSPOT& h = hotspots.spots[i];
+        if (h.code != code || h.disabled)
+            continue;
+        *dx = 2 * (h.hitx + h.width / 2 - mx);
+        *dy = h.hity + h.height / 2 - my;
+        return 1;
+    }
+    return 0;
+}
+
+void linkstop()
+{
+    inputscript_stop();
+    soundcard_stop();
+    platform_stopinterrupts();
+    if (linklog)
+        std::fclose(linklog);
+    linklog = nullptr;
+}
+
+} // namespace
+} // namespace kova
+
+int main(int argc, char** argv)
+{
+    using namespace kova;
+    if (argc < 2 || (std::strcmp(argv[1], "net") != 0 && std::strcmp(argv[1], "modem") != 0)) {
+        std::fprintf(stderr, "usage: linkscreens net|modem [log=FILE] [quiton=ID,ID...]\n");
+        return 2;
+    }
+    linknetwork = std::strcmp(argv[1], "net") == 0;
+    for (int i = 2; i < argc; i++) {
+        std::string a = argv[i];
+        if (a.rfind("log=", 0) == 0) {
+            linklog = std::fopen(a.c_str() + 4, "w");
+            if (!linklog) {
+                std::fprintf(stderr, "linkscreens: cannot write %s\n", a.c_str() + 4);
+                return 2;
+            }
+        } else if (a.rfind("quiton=", 0) == 0) {
+            for (const char* p = a.c_str() + 7; *p;) {
+                char* end = nullptr;
+                linkquiton.insert(int(std::strtol(p, &end, 10)));
+                if (end == p)
+                    break;
+                p = *end == ',' ? end + 1 : end;
+            }
+        } else {
+            std::fprintf(stderr, "linkscreens: unknown argument %s\n", a.c_str());
+            return 2;
+        }
+    }
+    video_framecount();
+    input_attach();
+    input_setpointquery(linkpoint);
+    soundcard_attach();
+    platform_startinterrupts();
+    soundcard_start();
+    std::atexit(linkstop);
+    SHELL_installhooks();
+    // The league blocks the team selection reads.
+    shellhooks.LEAGUE_alloc = LEAGUE_alloc;
+    shellhooks.LEAGUE_free = LEAGUE_free;
+    shellhooks.LEAGUE_markunavailable = LEAGUE_markunavailable;
+    NET_trace = linktrace;
+    shellhooks.SHELL_run = linkrun;
+    shellhooks.TEAMSEL_friendly = linkteamsel;
+    shellhooks.SHELL_playmatch = linkplaymatch;
+    char name[] = "linkscreens";
+    char* args[] = {name, nullptr};
+    SHELL_main(1, args);
+}
