@@ -15,6 +15,7 @@
 
 #include "bench/benchmachine.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/memman.h"
 #include "match/view/view.h"
 #include "tools/matchhost.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 double matchbenchframe = 0, matchbenchmemcpy = 0;
 std::chrono::steady_clock::time_point matchbenchstart, matchbenchend;
+MEMSTATS matchbenchmem[2];
 constexpr int32_t MATCHBENCH_FIRST = 600, MATCHBENCH_LAST = 2400;
 
 bool matchbenchsetup(benchmark::State& state, MATCHHOSTSETUP& s)
@@ -89,8 +91,10 @@ void BM_matchloop_wholeloop(benchmark::State& state)
         if (frame == MATCHBENCH_FIRST) {
             matchbenchstart = std::chrono::steady_clock::now();
             matchbenchmemcpy = matchbenchcopy();
+            matchbenchmem[0] = memstats();
         } else if (frame == MATCHBENCH_LAST) {
             matchbenchend = std::chrono::steady_clock::now();
+            matchbenchmem[1] = memstats();
         }
     };
     for (auto _ : state) {
@@ -105,6 +109,12 @@ void BM_matchloop_wholeloop(benchmark::State& state)
     state.counters["frames/s"] = 1e9 / ns;
     state.counters["loop_ms"] = ns / 1e6;
     state.counters["loop/memcpy"] = ns / matchbenchmemcpy;
+    // What play asks of the memory manager over the same frames (buffered
+    // files, sounds and streams): fixed reservations, and the compactions
+    // they cause with the bytes those move.
+    state.counters["fixed_reserves"] = double(matchbenchmem[1].fixedreservations - matchbenchmem[0].fixedreservations);
+    state.counters["compactions"] = double(matchbenchmem[1].compactions - matchbenchmem[0].compactions);
+    state.counters["bytes_moved"] = double(matchbenchmem[1].bytesmoved - matchbenchmem[0].bytesmoved);
 }
 BENCHMARK(BM_matchloop_wholeloop)->Unit(benchmark::kMillisecond)->Iterations(1);
 

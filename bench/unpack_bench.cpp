@@ -110,6 +110,34 @@ void BM_unpackinplaceroom(benchmark::State& state)
 }
 BENCHMARK(BM_unpackinplaceroom)->Arg(0x10)->Arg(0x30);
 
+// Unpacking in place as loading does when memory is short (the stream at the
+// end of a block of the unpacked size and a kilobyte), against unpacking the
+// same bytes into a separate buffer in the same run: Huffman in one pass,
+// the other methods after their measuring pass.
+void BM_unpackinplace(benchmark::State& state)
+{
+    const BYTES& data = sample();
+    BYTES packed = PACK_pack(int(state.range(0)), data);
+    int32_t n = int32_t(packed.size());
+    int32_t total = std::max<int32_t>(int32_t(data.size()) + 1024, unpackinplaceroom(packed.data(), n));
+    BYTES block(static_cast<size_t>(total)), out(data.size());
+    auto inplace = [&] {
+        std::copy(packed.begin(), packed.end(), block.end() - n);
+        benchmark::DoNotOptimize(unpackinplace(block.data(), total, n));
+    };
+    for (auto _ : state)
+        inplace();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    double apart = benchminns(
+        [&] {
+            std::copy(packed.begin(), packed.end(), block.end() - n); // the same copy
+            benchmark::DoNotOptimize(unpack(packed.data(), n, out.data(), int32_t(out.size())));
+        },
+        30);
+    state.counters["inplace/apart"] = benchminns(inplace, 30) / apart;
+}
+BENCHMARK(BM_unpackinplace)->Arg(0x10)->Arg(0x30)->Arg(0x34)->Arg(0x46);
+
 void BM_crc16(benchmark::State& state)
 {
     const BYTES& data = sample();

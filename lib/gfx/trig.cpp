@@ -107,13 +107,29 @@ constexpr std::array<uint8_t, 257> makesqrttbl()
 
 const std::array<uint8_t, 257> sqrttbl = makesqrttbl();
 
-const std::array<SQRTPIECE, 32> fastsqrttbl = {{
+constexpr std::array<SQRTPIECE, 32> fastsqrttbl = {{
     {6949350, 152}, {4913933, 215}, {3474675, 304}, {2456966, 430}, {1737338, 608}, {1228483, 860}, {868669, 1217},
     {614242, 1721}, {434334, 2433}, {307121, 3441}, {217167, 4867}, {153560, 6883}, {108584, 9734}, {76780, 13765},
     {54292, 19467}, {38390, 27531}, {27146, 38934}, {19195, 55061}, {13573, 77868}, {9598, 110122}, {6786, 155736},
     {4799, 220244}, {3393, 311472}, {2399, 440488}, {1697, 622945}, {1200, 880977}, {848, 1245890}, {600, 1761954},
     {424, 2491779}, {300, 3523908}, {212, 4983558}, {150, 7047816},
 }};
+
+namespace {
+
+constexpr FIXSQRTTABLES makefixsqrttables(const std::array<SQRTPIECE, 32>& pieces)
+{
+    FIXSQRTTABLES t{};
+    for (std::size_t k = 1; k <= 32; k++) {
+        t.multiplier[k] = pieces[k - 1].slope;
+        t.offset[k] = pieces[k - 1].offset;
+    }
+    return t;
+}
+
+} // namespace
+
+constexpr FIXSQRTTABLES fixsqrttables = makefixsqrttables(fastsqrttbl);
 
 namespace {
 
@@ -322,10 +338,8 @@ uint32_t isqrt(uint32_t v)
 
 uint32_t fastsqrt(uint32_t v)
 {
-    if (v == 0)
-        return 0;
-    const SQRTPIECE& p = fastsqrttbl[std::bit_width(v) - 1];
-    return uint32_t((uint64_t(v) * p.slope) >> 16) + p.offset;
+    const int k = std::bit_width(v);
+    return uint32_t((uint64_t(v) * fixsqrttables.multiplier[std::size_t(k)]) >> 16) + fixsqrttables.offset[std::size_t(k)];
 }
 
 int32_t veclength2d(int32_t x, int32_t y)

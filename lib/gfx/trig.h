@@ -7,6 +7,7 @@
 // ratios are 16.16 (65,536 is 1.0).
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kova {
@@ -28,6 +29,14 @@ struct SQRTPIECE {
     uint32_t offset;
 };
 extern const std::array<SQRTPIECE, 32> fastsqrttbl;
+// The same pieces as the library's two tables of 33 words, indexed by the bit
+// length k of x (1-32); entry 0 is 0 in both, so x = 0 gives 0 with no test:
+// ((x x multiplier[k]) >> 16) + offset[k] is about 256 x the root of x.
+struct FIXSQRTTABLES {
+    std::array<uint32_t, 33> multiplier;
+    std::array<uint32_t, 33> offset;
+};
+extern const FIXSQRTTABLES fixsqrttables;
 
 // Coarse angles.
 int32_t intsin(int32_t angle);

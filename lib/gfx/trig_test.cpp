@@ -38,6 +38,13 @@ TEST(Trig, TablesFollowTheirFormulas)
     EXPECT_EQ(asintbl[511], 246);
     EXPECT_EQ(fastsqrttbl[0].slope, 6949350u);
     EXPECT_EQ(fastsqrttbl[31].offset, 7047816u);
+    // The 33-word form: entry 0 gives 0 for x = 0, entry k the piece of bit length k.
+    EXPECT_EQ(fixsqrttables.multiplier[0], 0u);
+    EXPECT_EQ(fixsqrttables.offset[0], 0u);
+    for (size_t k = 1; k <= 32; ++k) {
+        EXPECT_EQ(fixsqrttables.multiplier[k], fastsqrttbl[k - 1].slope) << k;
+        EXPECT_EQ(fixsqrttables.offset[k], fastsqrttbl[k - 1].offset) << k;
+    }
 }
 
 TEST(Trig, CoarseSineWrapsAndFolds)
@@ -212,6 +219,12 @@ TEST(Trig, FastSquareRoot)
         ASSERT_NEAR(fastsqrt(v), want, want * 0.01) << v;
     }
     EXPECT_NEAR(fastsqrt(4294967295u), 256 * 65536.0, 256 * 65536.0 * 0.01);
+    // Both ends of every piece take that piece's pair.
+    for (int k = 0; k < 32; ++k)
+        for (uint32_t v : {uint32_t(1) << k, uint32_t((uint64_t(2) << k) - 1)}) {
+            const SQRTPIECE& p = fastsqrttbl[size_t(k)];
+            ASSERT_EQ(fastsqrt(v), uint32_t((uint64_t(v) * p.slope) >> 16) + p.offset) << v;
+        }
 }
 
 TEST(Trig, LengthOf2dVector)

@@ -157,9 +157,19 @@ void zoneadd(int32_t x, int32_t y)
 
 void zonerect(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    zonenew();
-    zoneadd(x, y);
-    zoneadd(clamp32(int64_t(x) + width - 1), clamp32(int64_t(y) + height - 1));
+    // As a new zone with both corners added, written once.
+    needinit("zonenew");
+    int32_t x2 = clamp32(int64_t(x) + width - 1), y2 = clamp32(int64_t(y) + height - 1);
+    const ZONE r{std::min(x, x2), std::min(y, y2), std::max(x, x2), std::max(y, y2)};
+    if (currentcount >= zonemax) {
+        zonenew(); // the whole window, which the corners cannot widen
+        ZONE& z = *currentzone;
+        z = {std::min(z.minx, r.minx), std::min(z.miny, r.miny), std::max(z.maxx, r.maxx), std::max(z.maxy, r.maxy)};
+        return;
+    }
+    current[currentcount] = r;
+    currentzone = &current[currentcount];
+    currentcount++;
 }
 
 void zonemerge()

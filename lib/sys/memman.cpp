@@ -114,8 +114,11 @@ bool staysinclass(const MEMBLOCK* m, uint8_t* to)
     return ua(to) >= lo && ua(to) + uintptr_t(m->length) <= hi;
 }
 
+MEMSTATS stats;
+
 void moveblock(MEMBLOCK* r, uint8_t* to)
 {
+    stats.bytesmoved += r->length;
     blockmove(r->address, to, r->length);
     r->address = to;
 }
@@ -658,6 +661,7 @@ MEMBLOCK* reservememblockai(const char* name, int32_t size, uint32_t flags, int 
         }
     }
     MEMBLOCK* b = getmemblock();
+    stats.fixedreservations += !(flags & MB_RELOCATABLE);
     b->flags = flags;
     b->requested = size;
     b->sequence = sequence++;
@@ -1074,6 +1078,7 @@ int compactupi(MEMBLOCK* top, MEMBLOCK* bottom)
         }
         above = r;
     }
+    stats.compactions += moved;
     return moved;
 }
 
@@ -1115,7 +1120,14 @@ int compactdowni(MEMBLOCK* bottom, MEMBLOCK* top)
         }
         below = r;
     }
+    stats.compactions += moved;
     return moved;
+}
+
+MEMSTATS memstats()
+{
+    MEMLOCK lock;
+    return stats;
 }
 
 int compactup()

@@ -125,6 +125,16 @@ int32_t relocateablemem();
 int32_t purgeablemem();
 ptrdiff_t updatehighwater();
 
+// Running totals since start-up, for measuring what play asks of the
+// manager: fixed (not relocatable) reservations, compactions that moved a
+// block, and the bytes they moved. Never reset by the manager itself.
+struct MEMSTATS {
+    int64_t fixedreservations = 0;
+    int64_t compactions = 0;
+    int64_t bytesmoved = 0;
+};
+MEMSTATS memstats();
+
 // Compaction.
 int compactup();
 int compactdown();

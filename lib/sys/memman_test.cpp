@@ -256,15 +256,24 @@ TEST_F(SmallMem, FixedReservationFittingTheLowestHoleMovesNothing)
         uint8_t* holeat = hole->address;
         uint8_t* rat = r->address;
         purgememblock(hole);
+        const MEMSTATS before = memstats();
         MEMBLOCK* f = reservememblock("f", 100, dir);
         if (top)
             EXPECT_EQ(endof(f), holeat + 208); // 200 and the sentinel, rounded
         else
             EXPECT_EQ(f->address, holeat);
         EXPECT_EQ(r->address, rat);
+        // The totals count the fixed reservation and no move.
+        MEMSTATS after = memstats();
+        EXPECT_EQ(after.fixedreservations, before.fixedreservations + 1);
+        EXPECT_EQ(after.compactions, before.compactions);
+        EXPECT_EQ(after.bytesmoved, before.bytesmoved);
         // Larger than the hole's rest: compaction first, as always.
         MEMBLOCK* g = reservememblock("g", 400, dir);
         EXPECT_NE(r->address, rat);
+        after = memstats();
+        EXPECT_EQ(after.compactions, before.compactions + 1);
+        EXPECT_EQ(after.bytesmoved, before.bytesmoved + r->length);
         EXPECT_TRUE(holds(r->address, 3000, 4));
         if (top)
             EXPECT_EQ(endof(g), f->address);

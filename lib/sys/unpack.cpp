@@ -26,6 +26,11 @@ struct DECODE {
     uint8_t* d; // null when measuring
     size_t size; // unpacked size (the room was checked against it)
     int64_t margin; // see above
+    // Unpacking in place in one pass: the input lies lead bytes past the
+    // output, and no byte is written at or past the first input byte not yet
+    // fetched (the Huffman decoder refuses with UNPACK_NOROOM instead).
+    bool guarded = false;
+    size_t lead = 0;
 };
 
 template <bool WRITE>
@@ -468,7 +473,10 @@ int32_t huff(DECODE& x)
         return UNPACK_CORRUPT;
     pairtable(t, escape);
     const bool apart = WRITE && (uintptr_t(x.d + x.size) <= uintptr_t(s) || uintptr_t(x.d) >= uintptr_t(s + x.n));
+    const bool guarded = WRITE && x.guarded;
     size_t o = 0;
+    // Whether k more bytes may be written: in place, only over input fetched.
+    auto clear = [&](size_t k) { return !guarded || o + k <= x.lead + b.pos; };
     // The running sums follow the decoding a few kilobytes behind, while the
     // bytes are still in the cache; a run reads the byte before it, so the
     // last byte out is never summed until the end.
@@ -483,13 +491,15 @@ int32_t huff(DECODE& x)
         // or plain byte is taken here too when all its bits are in the
         // buffer; anything else (a longer code, the end, an error) is left,
         // unread, to the paths below.
+        // In place, the same while the output stays 32 bytes short of the
+        // input not yet fetched: a step writes at most 16 bytes past o.
         if constexpr (WRITE) {
-            if (apart) {
+            if (apart || guarded) {
                 constexpr int F = HUFFTABLE::FASTBITS;
                 uint64_t buffer = b.buffer;
                 int count = b.count;
                 size_t pos = b.pos;
-                while (pos + 8 <= x.n && o + 16 <= x.size) {
+                while (pos + 8 <= x.n && o + 16 <= x.size && (!guarded || o + 32 <= x.lead + pos)) {
                     uint64_t v = uint64_t(getbe32(s + pos)) << 32 | getbe32(s + pos + 4);
                     buffer |= v >> count;
                     pos += size_t(63 - count) >> 3;
@@ -525,7 +535,7 @@ int32_t huff(DECODE& x)
                         break;
                     uint32_t k = (uint32_t(1) << (z + 2)) + uint32_t((u << (z + 1)) >> (64 - (z + 2))) - 4;
                     if (k > 0) {
-                        if (o == 0 || k > x.size - o)
+                        if (o == 0 || k > x.size - o || (guarded && o + std::max<size_t>(k, 16) > x.lead + pos))
                             break;
                         // Short runs as one store of sixteen (the room is
                         // there; what lies past the run is written again).
@@ -568,7 +578,7 @@ int32_t huff(DECODE& x)
                 }
                 uint32_t f = t.pair[size_t(buffer >> (64 - HUFFTABLE::FASTBITS))];
                 size_t k = (f >> 6) & 3;
-                if (!k || k > x.size - o)
+                if (!k || k > x.size - o || (guarded && o + k > x.lead + pos))
                     break;
                 buffer <<= f & 63;
                 count -= int(f & 63);
@@ -576,7 +586,7 @@ int32_t huff(DECODE& x)
                     // Four bytes at once away from the end when the output
                     // lies clear of the input (those past the k decoded are
                     // written again by what follows).
-                    if (apart && o + 4 <= x.size) {
+                    if ((apart || (guarded && o + 4 <= x.lead + pos)) && o + 4 <= x.size) {
                         putle32(x.d + o, f >> 8);
                     } else {
                         for (size_t j = 0; j < k; j++)
@@ -598,6 +608,8 @@ int32_t huff(DECODE& x)
         if (uint32_t(symbol) != escape) {
             if (o >= x.size)
                 return UNPACK_CORRUPT;
+            if (!clear(1))
+                return UNPACK_NOROOM;
             if constexpr (WRITE)
                 x.d[o] = uint8_t(symbol);
             ++o;
@@ -608,6 +620,8 @@ int32_t huff(DECODE& x)
             if (k > 0) {
                 if (o == 0 || k > x.size - o)
                     return UNPACK_CORRUPT;
+                if (!clear(k))
+                    return UNPACK_NOROOM;
                 if constexpr (WRITE)
                     std::memset(x.d + o, x.d[o - 1], k);
                 o += k;
@@ -617,6 +631,8 @@ int32_t huff(DECODE& x)
                 uint32_t literal = b.get(8);
                 if (b.bad || o >= x.size)
                     return UNPACK_CORRUPT;
+                if (!clear(1))
+                    return UNPACK_NOROOM;
                 if constexpr (WRITE)
                     x.d[o] = uint8_t(literal);
                 ++o;
@@ -991,6 +1007,33 @@ int32_t unpackinplaceroom(const void* source, int32_t sourcelength)
     return room > 0x7FFFFFFF ? UNPACK_NOROOM : int32_t(room);
 }
 
+int32_t unpackinplace(void* block, int32_t total, int32_t packed)
+{
+    if (!block || total <= 0 || packed <= 0 || packed > total)
+        return UNPACK_CORRUPT;
+    uint8_t* base = static_cast<uint8_t*>(block);
+    const uint8_t* s = base + (total - packed);
+    int32_t size = 0;
+    if (header(s, size_t(packed), &size) != HEADER::ok)
+        return UNPACK_CORRUPT;
+    if (size > total)
+        return UNPACK_NOROOM;
+    CODEC c = codecof(s[0]);
+    if (c != CODEC::huff) {
+        // The other methods' room comes from their commands alone, cheaply.
+        int32_t needed = unpackinplaceroom(s, packed);
+        if (needed < 0)
+            return needed;
+        if (needed > total)
+            return UNPACK_NOROOM;
+        return decodewith(c, s, packed, base, size, 1);
+    }
+    // Huffman: one pass, refusing before the output would reach input not
+    // yet read.
+    DECODE x{s, size_t(packed), base, size_t(size), 0, true, size_t(total - packed)};
+    return run<true>(c, x);
+}
+
 // ---- loading -----------------------------------------------------------
 
 namespace {
@@ -1045,31 +1088,51 @@ MEMBLOCK* loadpackblocka(const char* name, uint32_t flags, int abortflag)
             return fresh;
         }
     }
-    // Otherwise in place: check the whole stream before touching memory (a bad
-    // file costs nothing) and learn how much room unpacking in place needs.
-    int32_t needed = unpackinplaceroom(s, packed);
+    // Otherwise in place. A Huffman stream is decoded once, into a block with
+    // a little room beyond the unpacked size, and stops before its output
+    // overtakes its input; only then is it loaded again and measured. The
+    // other methods learn their room cheaply first, and check the whole
+    // stream before touching memory (a bad file costs nothing).
+    bool once = codecof(s[0]) == CODEC::huff && size > 0;
+    int32_t needed = once ? int32_t(std::max<int64_t>(size, packed)) : unpackinplaceroom(s, packed);
     if (needed < 0)
         return packfail(record, abortflag, "loadpackblocka - CORRUPT PACKED FILE %s\n", name);
     if (size == 0)
         return packfail(record, 0, "", name); // nothing inside: as an empty file
-    int32_t total = int32_t(std::max<int64_t>(int64_t(size) + UNPACKSLACK, needed));
-    unlockmemblock(record);
-    if (resizememblockz(record, total) != total) {
-        MEMBLOCK* fresh = reservememblockz(name, total, flags | MB_RELOCATABLE);
-        if (fresh)
-            blockmove(getblockadr(record), getblockadr(fresh), packed);
+    for (;;) {
+        int32_t total = int32_t(std::min<int64_t>(0x7FFFFFFF, std::max<int64_t>(int64_t(size) + UNPACKSLACK, needed)));
+        unlockmemblock(record);
+        if (resizememblockz(record, total) != total) {
+            MEMBLOCK* fresh = reservememblockz(name, total, flags | MB_RELOCATABLE);
+            if (fresh)
+                blockmove(getblockadr(record), getblockadr(fresh), packed);
+            purgememblock(record);
+            record = fresh;
+        }
+        if (!record) {
+            if (abortflag)
+                LIBFAIL("cmn\\loadpack", "loadpackblocka -- INSUFFICIENT MEMORY TO UNPACK FILE.");
+            return nullptr;
+        }
+        uint8_t* base = getblockadr(record);
+        blockmove(base, base + total - packed, packed);
+        int32_t got = unpackinplace(base, total, packed);
+        if (got == size)
+            break;
+        if (!once || got != UNPACK_NOROOM)
+            return packfail(record, once ? abortflag : 0, "loadpackblocka - CORRUPT PACKED FILE %s\n", name);
+        // The output caught up with the input: the file again, measured.
         purgememblock(record);
-        record = fresh;
+        once = false;
+        record = loadfileblocka(name, flags, abortflag);
+        if (!record)
+            return nullptr;
+        if (getblocklen(record) != packed)
+            return packfail(record, abortflag, "loadpackblocka - CORRUPT PACKED FILE %s\n", name);
+        needed = unpackinplaceroom(getblockadr(record), packed);
+        if (needed < 0)
+            return packfail(record, abortflag, "loadpackblocka - CORRUPT PACKED FILE %s\n", name);
     }
-    if (!record) {
-        if (abortflag)
-            LIBFAIL("cmn\\loadpack", "loadpackblocka -- INSUFFICIENT MEMORY TO UNPACK FILE.");
-        return nullptr;
-    }
-    uint8_t* base = getblockadr(record);
-    blockmove(base, base + total - packed, packed);
-    if (unpacka(base + total - packed, packed, base, size, abortflag) != size)
-        return packfail(record, 0, "", name);
     resizememblocka(record, size, abortflag);
     if (flags & MB_HIGH)
         compactup();

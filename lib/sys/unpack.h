@@ -45,6 +45,13 @@ int32_t unpackhandlesizea(int32_t handle, int32_t offset, int32_t length);
 // its start without the output overtaking unread input; negative for a bad
 // stream.
 int32_t unpackinplaceroom(const void* source, int32_t sourcelength);
+// Unpacks the packed bytes lying at the end of a block of total bytes into
+// its start: the unpacked size, or UNPACK_CORRUPT, or UNPACK_NOROOM when the
+// output would overtake input not yet read. Huffman streams are decoded in
+// one pass that stops there or at corrupt data, spoiling the stream; the
+// other methods check the whole stream and their room first and leave the
+// block untouched when either fails.
+int32_t unpackinplace(void* block, int32_t total, int32_t packed);
 
 // Load a file and unpack it in its own block (a file that is not packed is
 // returned as loaded).

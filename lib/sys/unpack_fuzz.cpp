@@ -9,6 +9,7 @@
 //         -lSDL2 -lpng -lpthread -o build-fuzz/unpack_fuzz
 //   build-fuzz/unpack_fuzz -max_total_time=60 [corpus directory]
 // (the modules under test are compiled here so that they carry coverage.)
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,7 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> in(data, data + size);
     int32_t n = int32_t(size);
     unpackz(in.data(), n, out.data(), int32_t(out.size()));
-    unpackinplaceroom(in.data(), n);
+    int32_t room = unpackinplaceroom(in.data(), n);
+    if (room > 0 && room <= (1 << 20)) {
+        // In place in the measured room (exact-size block): what unpacking
+        // apart gives, byte for byte.
+        std::vector<uint8_t> block(static_cast<size_t>(room));
+        std::copy(in.begin(), in.end(), block.end() - n);
+        int32_t got = unpackinplace(block.data(), room, n);
+        int32_t want = unpackz(in.data(), n, out.data(), int32_t(out.size()));
+        if (got > 0 && (got != want || !std::equal(block.begin(), block.begin() + got, out.begin())))
+            __builtin_trap();
+    }
     if (size > 0) {
         // Each decoder on its own, whatever the code says.
         unrefpack(in.data(), n, out.data(), int32_t(out.size()), 1);

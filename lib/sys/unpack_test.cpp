@@ -148,7 +148,10 @@ struct HUFFPLAN {
     int escape;
 };
 
-BYTES plannedhuff(const HUFFPLAN& plan, int code, uint32_t seed, BYTES& expected)
+// With a run first (run > 0): one byte, a run of that many, then literals
+// after the escape, each longer than a byte, so the output runs far ahead of
+// the input early and the input gains on it after.
+BYTES plannedhuff(const HUFFPLAN& plan, int code, uint32_t seed, BYTES& expected, uint32_t run = 0)
 {
     // Canonical codes in table order.
     std::vector<std::pair<uint32_t, int>> codes(256, {0, 0});
@@ -168,10 +171,23 @@ BYTES plannedhuff(const HUFFPLAN& plan, int code, uint32_t seed, BYTES& expected
     auto put = [&](BITS& b, int symbol) { b.put(codes[size_t(symbol)].first, codes[size_t(symbol)].second); };
     BITS body;
     expected.clear();
+    if (run > 0) {
+        put(body, plain[0]);
+        expected.push_back(uint8_t(plain[0]));
+        put(body, plan.escape);
+        body.number(4 + run);
+        expected.insert(expected.end(), run, expected.back());
+    }
     for (int i = 0; i < 6000; i++) {
         seed = seed * 1103515245u + 12345u;
         uint32_t r = seed >> 8;
-        if (r % 97 == 0 && !expected.empty()) { // a repeat of the last byte
+        if (run > 0) {
+            put(body, plan.escape);
+            body.number(4);
+            body.put(0, 1);
+            body.put(r >> 12 & 0xFF, 8);
+            expected.push_back(uint8_t(r >> 12));
+        } else if (r % 97 == 0 && !expected.empty()) { // a repeat of the last byte
             put(body, plan.escape);
             body.number(4 + 1 + r % 40);
             expected.insert(expected.end(), 1 + r % 40, expected.back());
@@ -259,7 +275,62 @@ TEST(Unpack, HuffmanCodesOfEveryLength)
                              int32_t(expected.size())),
                       int32_t(expected.size()));
             EXPECT_EQ(BYTES(block.begin(), block.begin() + ptrdiff_t(expected.size())), expected);
+            // The same room in one pass; a byte less is refused, never
+            // written past the input.
+            block.assign(static_cast<size_t>(room), 0);
+            std::copy(packed.begin(), packed.end(), block.end() - ptrdiff_t(packed.size()));
+            ASSERT_EQ(unpackinplace(block.data(), room, int32_t(packed.size())), int32_t(expected.size()));
+            EXPECT_EQ(BYTES(block.begin(), block.begin() + ptrdiff_t(expected.size())), expected);
+            block.assign(static_cast<size_t>(room - 1), 0);
+            std::copy(packed.begin(), packed.end(), block.end() - ptrdiff_t(packed.size()));
+            EXPECT_EQ(unpackinplace(block.data(), room - 1, int32_t(packed.size())), UNPACK_NOROOM);
         }
+}
+
+// One pass in place against the measured room, for streams whose output runs
+// ahead of the input (the room set by the input) and of each method.
+TEST(Unpack, InPlaceInOnePassNeedsTheMeasuredRoom)
+{
+    std::vector<std::vector<int>> flat(8);
+    for (int i = 0; i < 256; i++)
+        flat[7].push_back(i);
+    struct CASE {
+        const char* what;
+        BYTES packed;
+        BYTES expected;
+    };
+    std::vector<CASE> cases;
+    for (int code : {0x30, 0x32, 0x34})
+        for (uint32_t run : {0u, 1u, 3000u, 20000u}) {
+            CASE c{"Huffman", {}, {}};
+            c.packed = plannedhuff({"flat", flat, 0}, code, 5, c.expected, run);
+            cases.push_back(c);
+        }
+    cases.push_back({"refpack", REFPACK, {}});
+    cases.push_back({"pairs", BTREE, {}});
+    for (CASE& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " of " + std::to_string(c.packed.size()) + " bytes, code " +
+                     std::to_string(c.packed[0]));
+        int32_t n = int32_t(c.packed.size());
+        int32_t size = unpacksize(c.packed.data(), n);
+        BYTES want(static_cast<size_t>(size));
+        ASSERT_EQ(unpack(c.packed.data(), n, want.data(), size), size);
+        int32_t room = unpackinplaceroom(c.packed.data(), n);
+        ASSERT_GE(room, std::max(size, n));
+        for (int32_t total : {room, room + 7, room - 1}) {
+            if (total < n)
+                continue;
+            BYTES block(static_cast<size_t>(total), 0xAA);
+            std::copy(c.packed.begin(), c.packed.end(), block.end() - n);
+            int32_t got = unpackinplace(block.data(), total, n);
+            if (total < room) {
+                EXPECT_EQ(got, UNPACK_NOROOM) << total;
+            } else {
+                ASSERT_EQ(got, size) << total;
+                EXPECT_EQ(BYTES(block.begin(), block.begin() + size), want) << total;
+            }
+        }
+    }
 }
 
 TEST(Unpack, LongHeaders)
@@ -417,50 +488,46 @@ TEST_F(LoadPack, UnpacksInItsOwnBlock)
 // place in its own block.
 TEST_F(LoadPack, UnpacksInPlaceWhenMemoryIsShort)
 {
-    BYTES expected;
-    BYTES packed = plannedhuff({"flat",
-                                {{},
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 [] {
-                                     std::vector<int> all;
-                                     for (int i = 0; i < 256; i++)
-                                         all.push_back(i);
-                                     return all;
-                                 }()},
-                                0},
-                               0x30, 3, expected);
-    disk.put("PACKED.POG", packed);
-    int32_t room = unpackinplaceroom(packed.data(), int32_t(packed.size()));
-    // Leave room for the in-place block and a little more, not for both.
-    int32_t spare = std::max<int32_t>(room, int32_t(expected.size()) + 1024) + 256;
-    // Fill every region of memory, then free one hole of the spare size.
-    std::vector<MEMBLOCK*> fillers;
-    while (largestunused() > spare + 64) {
-        fillers.push_back(reservememblockz("filler", largestunused() - spare, 0));
-        ASSERT_NE(fillers.back(), nullptr);
+    std::vector<std::vector<int>> flat(8);
+    for (int i = 0; i < 256; i++)
+        flat[7].push_back(i);
+    // An even stream, and one whose output runs so far ahead early that the
+    // first pass in place stops and the file is read again and measured.
+    for (uint32_t run : {0u, 20000u}) {
+        SCOPED_TRACE("run of " + std::to_string(run));
+        BYTES expected;
+        BYTES packed = plannedhuff({"flat", flat, 0}, 0x30, 3, expected, run);
+        disk.put("PACKED.POG", packed);
+        int32_t room = unpackinplaceroom(packed.data(), int32_t(packed.size()));
+        if (run > 0) {
+            ASSERT_GT(room, int32_t(expected.size()) + 1024);
+        }
+        // Leave room for the in-place block and a little more, not for both.
+        int32_t spare = std::max<int32_t>(room, int32_t(expected.size()) + 1024) + 256;
+        // Fill every region of memory, then free one hole of the spare size.
+        std::vector<MEMBLOCK*> fillers;
+        while (largestunused() > spare + 64) {
+            fillers.push_back(reservememblockz("filler", largestunused() - spare, 0));
+            ASSERT_NE(fillers.back(), nullptr);
+        }
+        MEMBLOCK* hole = nullptr;
+        while (largestunused() >= 64) {
+            fillers.push_back(reservememblockz("filler", largestunused(), 0));
+            ASSERT_NE(fillers.back(), nullptr);
+            if (!hole)
+                hole = fillers.back();
+        }
+        ASSERT_GE(getblocklen(hole), spare - 256);
+        fillers.erase(std::find(fillers.begin(), fillers.end(), hole));
+        purgememblock(hole);
+        ASSERT_LT(largestunused(), int32_t(packed.size() + expected.size()));
+        MEMBLOCK* b = loadpackblock("packed.pog", 0);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(BYTES(getblockadr(b), getblockadr(b) + getblocklen(b)), expected);
+        purgememblock(b);
+        for (MEMBLOCK* f : fillers)
+            purgememblock(f);
     }
-    MEMBLOCK* hole = nullptr;
-    while (largestunused() >= 64) {
-        fillers.push_back(reservememblockz("filler", largestunused(), 0));
-        ASSERT_NE(fillers.back(), nullptr);
-        if (!hole)
-            hole = fillers.back();
-    }
-    ASSERT_GE(getblocklen(hole), spare - 256);
-    fillers.erase(std::find(fillers.begin(), fillers.end(), hole));
-    purgememblock(hole);
-    ASSERT_LT(largestunused(), int32_t(packed.size() + expected.size()));
-    MEMBLOCK* b = loadpackblock("packed.pog", 0);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(BYTES(getblockadr(b), getblockadr(b) + getblocklen(b)), expected);
-    purgememblock(b);
-    for (MEMBLOCK* f : fillers)
-        purgememblock(f);
 }
 
 TEST_F(LoadPack, FailuresLeaveNoBlock)
