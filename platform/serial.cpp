@@ -63,6 +63,44 @@ bool splithostport(const std::string& text, std::string* host, int* port)
     return true;
 }
 
+// A telephone number's digits: blanks and dashes are only for reading.
+std::string digitsof(const std::string& text)
+{
+    std::string d;
+    for (char c : text)
+        if (c >= '0' && c <= '9')
+            d += c;
+    return d;
+}
+
+// Where a dialled number leads: the phone book (KOVA_MODEM_BOOK, entries
+// "NUMBER=HOST:PORT" parted by commas or semicolons) maps a number to another
+// machine; without an entry, a number with a colon is HOST:PORT itself and a
+// bare number is a port on this machine.
+bool dialtarget(const std::string& dialled, std::string* host, int* port)
+{
+    const std::string want = digitsof(dialled);
+    if (const char* book = std::getenv("KOVA_MODEM_BOOK"); book && !want.empty()) {
+        std::string all(book);
+        size_t at = 0;
+        while (at <= all.size()) {
+            size_t end = all.find_first_of(",;", at);
+            if (end == std::string::npos)
+                end = all.size();
+            std::string entry = all.substr(at, end - at);
+            size_t eq = entry.find('=');
+            if (eq != std::string::npos && digitsof(entry.substr(0, eq)) == want)
+                return splithostport(entry.substr(eq + 1), host, port);
+            at = end + 1;
+        }
+    }
+    std::string plain;
+    for (char c : dialled)
+        if (c != ' ' && c != '-')
+            plain += c;
+    return splithostport(plain, host, port);
+}
+
 bool resolve(const std::string& host, int port, sockaddr_in* a)
 {
     std::memset(a, 0, sizeof *a);
@@ -375,7 +413,7 @@ void modemcommandline(PORT& p, const std::string& raw)
             std::string host;
             int port;
             closefd(m.fd);
-            if (!splithostport(dial, &host, &port) || (m.fd = connectto(host, port)) < 0) {
+            if (!dialtarget(dial, &host, &port) || (m.fd = connectto(host, port)) < 0) {
                 modemreply(p, "NO CARRIER", 3);
                 return;
             }

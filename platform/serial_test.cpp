@@ -118,5 +118,36 @@ TEST_F(Serial, ACallCarriesDataUntilTheEscape)
     close(server);
 }
 
+// The phone book turns the numbers a directory holds (digits, dashes and
+// blanks) into another machine's address; a number it lacks reaches nobody.
+TEST_F(Serial, ThePhoneBookMapsNumbersToMachines)
+{
+    int server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    getsockname(server, reinterpret_cast<sockaddr*>(&a), &n);
+    const std::string book = "0171-555 0100=127.0.0.1:1;555-0123=127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    setenv("KOVA_MODEM_BOOK", book.c_str(), 1);
+    ASSERT_TRUE(serial_plug(0, "modem:127.0.0.1:0"));
+    type("ATDT555 01-23\r");
+    EXPECT_NE(heard("CONNECT 28800\r\n").find("CONNECT 28800"), std::string::npos);
+    EXPECT_EQ(serial_wireup(0), 1);
+    int call = accept(server, nullptr, nullptr);
+    EXPECT_GE(call, 0);
+    type("ATH0\r"); // still in data mode: the text goes down the line
+    serial_plug(0, "none");
+    ASSERT_TRUE(serial_plug(0, "modem:127.0.0.1:0"));
+    type("ATE0V0DT5550124\r"); // not in the book: no port 5,550,124 either
+    EXPECT_EQ(heard("3\r"), "ATE0V0DT5550124\r3\r"); // echoed before E0 took effect
+    unsetenv("KOVA_MODEM_BOOK");
+    if (call >= 0)
+        close(call);
+    close(server);
+}
+
 } // namespace
 } // namespace kova
