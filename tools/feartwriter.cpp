@@ -17,64 +17,6 @@ namespace kova {
 
 namespace {
 
-struct FEARTCANVAS {
-    int width, height;
-    std::vector<uint8_t> pixels;
-    FEARTCANVAS(int w, int h, uint8_t fill)
-        : width(w)
-        , height(h)
-        , pixels(size_t(w) * size_t(h), fill)
-    {
-    }
-    void put(int x, int y, uint8_t c)
-    {
-        if (x >= 0 && y >= 0 && x < width && y < height)
-            pixels[size_t(y) * size_t(width) + size_t(x)] = c;
-    }
-    void rect(int x, int y, int w, int h, uint8_t c)
-    {
-        for (int j = y; j < y + h; j++)
-            for (int i = x; i < x + w; i++)
-                put(i, j, c);
-    }
-    void disc(int cx, int cy, int r, uint8_t c)
-    {
-        for (int j = -r; j <= r; j++)
-            for (int i = -r; i <= r; i++)
-                if (i * i + j * j <= r * r)
-                    put(cx + i, cy + j, c);
-    }
-    void ring(int cx, int cy, int r, int thick, uint8_t c)
-    {
-        for (int j = -r; j <= r; j++)
-            for (int i = -r; i <= r; i++) {
-                int d = i * i + j * j;
-                if (d <= r * r && d >= (r - thick) * (r - thick))
-                    put(cx + i, cy + j, c);
-            }
-    }
-    // Text from a rendered 4-bit font: each glyph level picks a step of a
-    // ramp of 'steps' entries from 'ramp'.
-    int text(const FONTDESC& font, const std::string& latin1, int x, int y, int ramp, int steps)
-    {
-        for (unsigned char ch : latin1) {
-            for (const FONTGLYPH& g : font.glyphs) {
-                if (g.code != ch)
-                    continue;
-                for (int j = 0; j < g.height; j++)
-                    for (int i = 0; i < g.width; i++) {
-                        int level = g.levels[size_t(j) * size_t(g.width) + size_t(i)];
-                        if (level > 3)
-                            put(x + g.xoffset + i, y + g.yoffset + j, uint8_t(ramp + level * (steps - 1) / 15));
-                    }
-                x += g.advance;
-                break;
-            }
-        }
-        return x;
-    }
-};
-
 int feartwidth(const FONTDESC& font, const std::string& text)
 {
     int w = 0;

@@ -12,42 +12,6 @@ namespace {
 
 constexpr uint8_t SEASONART_CLEAR = 255; // transparent in masked drawing
 
-struct SEASONCANVAS {
-    int width, height;
-    std::vector<uint8_t> pixels;
-    SEASONCANVAS(int w, int h, uint8_t fill)
-        : width(w)
-        , height(h)
-        , pixels(size_t(w) * size_t(h), fill)
-    {
-    }
-    void put(int x, int y, uint8_t c)
-    {
-        if (x >= 0 && y >= 0 && x < width && y < height)
-            pixels[size_t(y) * size_t(width) + size_t(x)] = c;
-    }
-    void rect(int x, int y, int w, int h, uint8_t c)
-    {
-        for (int j = y; j < y + h; j++)
-            for (int i = x; i < x + w; i++)
-                put(i, j, c);
-    }
-    void frame(int x, int y, int w, int h, int thick, uint8_t c)
-    {
-        rect(x, y, w, thick, c);
-        rect(x, y + h - thick, w, thick, c);
-        rect(x, y, thick, h, c);
-        rect(x + w - thick, y, thick, h, c);
-    }
-    void disc(int cx, int cy, int r, uint8_t c)
-    {
-        for (int j = -r; j <= r; j++)
-            for (int i = -r; i <= r; i++)
-                if (i * i + j * j <= r * r)
-                    put(cx + i, cy + j, c);
-    }
-};
-
 // Ramps of the front end's palette (see FEART_palette).
 struct SEASONRAMP {
     int base, steps;
@@ -57,7 +21,7 @@ constexpr SEASONRAMP seasongrey = {FEART_GREY, 64}, seasongreen = {FEART_GREEN, 
 
 SEASONRAMP seasonramp(int kind) { return kind == 0 ? seasongreen : kind == 1 ? seasongold : seasongrey; }
 
-SHAPEDESC seasonshape(int n, const SEASONCANVAS& c, int x, int y)
+SHAPEDESC seasonshape(int n, const FEARTCANVAS& c, int x, int y)
 {
     char name[8];
     std::snprintf(name, sizeof name, "%.4d", n);
@@ -67,9 +31,9 @@ SHAPEDESC seasonshape(int n, const SEASONCANVAS& c, int x, int y)
     return d;
 }
 
-SEASONCANVAS seasonpanel(int w, int h, const SEASONRAMP& r, int level, bool sunk)
+FEARTCANVAS seasonpanel(int w, int h, const SEASONRAMP& r, int level, bool sunk)
 {
-    SEASONCANVAS c(w, h, r.at(level));
+    FEARTCANVAS c(w, h, r.at(level));
     uint8_t light = r.at(level + 18), dark = r.at(level - 14);
     if (sunk)
         std::swap(light, dark);
@@ -86,7 +50,7 @@ void seasonbutton(std::vector<SHAPEDESC>& shapes, int n, int step, int x, int y,
                   int icon)
 {
     for (int look = 0; look < 3; look++) {
-        SEASONCANVAS c = seasonpanel(w, h, r, look == 1 ? 44 : look == 2 ? 18 : 30, look == 2);
+        FEARTCANVAS c = seasonpanel(w, h, r, look == 1 ? 44 : look == 2 ? 18 : 30, look == 2);
         if (look == 1)
             c.frame(0, 0, w, h, 2, uint8_t(FEART_GOLD + 36));
         uint8_t ink = look == 1 ? uint8_t(FEART_GOLD + 38) : seasongrey.at(60);
@@ -109,7 +73,7 @@ void seasonbutton(std::vector<SHAPEDESC>& shapes, int n, int step, int x, int y,
 // and a ball whose place goes round with the frame (0-6).
 // On the team list the team colour entries show the rows' kits: the
 // emblem keeps to the ramps there.
-void seasonemblem(SEASONCANVAS& c, int x, int y, int w, int h, int league, int frame, bool teamcolours)
+void seasonemblem(FEARTCANVAS& c, int x, int y, int w, int h, int league, int frame, bool teamcolours)
 {
     uint8_t a = uint8_t(FEART_TEAM + (league * 5) % 23), b = uint8_t(FEART_TEAM + (league * 5 + 11) % 23);
     if (!teamcolours) {
@@ -139,7 +103,7 @@ void seasonemblem(SEASONCANVAS& c, int x, int y, int w, int h, int league, int f
 }
 
 // A kit swatch in the three palette entries of a team-list row.
-void seasonkit(SEASONCANVAS& c, int x, int y, int first)
+void seasonkit(FEARTCANVAS& c, int x, int y, int first)
 {
     uint8_t body = uint8_t(first), sleeves = uint8_t(first + 1), trim = uint8_t(first + 2);
     c.rect(x + 5, y, 14, 16, body);
@@ -161,7 +125,7 @@ void seasongrow(FEARTARCHIVE& a, size_t count)
 {
     while (a.shapes.size() < count) {
         int n = int(a.shapes.size());
-        a.shapes.push_back(seasonshape(n, SEASONCANVAS(4, 4, SEASONART_CLEAR), 0, 0));
+        a.shapes.push_back(seasonshape(n, FEARTCANVAS(4, 4, SEASONART_CLEAR), 0, 0));
     }
 }
 
@@ -177,7 +141,7 @@ void seasonpicker(FEARTARCHIVE& a, int kind)
     for (int p = 0; p < 12; p++) {
         int x = 40 + (p % 4) * 145, y = 140 + (p / 4) * 92, w = 125, h = 80;
         for (int f = 0; f < 7; f++) {
-            SEASONCANVAS c = seasonpanel(w, h, r, 30, false);
+            FEARTCANVAS c = seasonpanel(w, h, r, 30, false);
             seasonemblem(c, 0, 0, w, h, SEASONART_PICKERLEAGUES[p], f, true);
             // The first frame is the idle picture; the others glow.
             if (f > 0)
@@ -187,7 +151,7 @@ void seasonpicker(FEARTARCHIVE& a, int kind)
         }
     }
     seasonbutton(a.shapes, 3, 1, 500, 424, 110, 30, r, 1);
-    SEASONCANVAS strip(640, 4, r.at(40));
+    FEARTCANVAS strip(640, 4, r.at(40));
     a.shapes[110] = seasonshape(110, strip, 0, 60);
 }
 
@@ -201,15 +165,15 @@ void seasonteamlist(FEARTARCHIVE& a, int kind)
     SEASONRAMP r = seasonramp(kind);
     constexpr int x = 40, y0 = 140, w = 300, h = 28, step = 32;
     for (int row = 0; row < 8; row++) {
-        SEASONCANVAS c = seasonpanel(w, h, r, 14, true);
+        FEARTCANVAS c = seasonpanel(w, h, r, 14, true);
         seasonkit(c, 38, 4, 231 + 3 * row);
         a.shapes[size_t(1 + row)] = seasonshape(1 + row, c, x, y0 + step * row);
-        SEASONCANVAS f(w, h, SEASONART_CLEAR);
+        FEARTCANVAS f(w, h, SEASONART_CLEAR);
         f.frame(0, 0, w, h, 2, uint8_t(FEART_GOLD + 38));
         a.shapes[size_t(9 + row)] = seasonshape(9 + row, f, x, y0 + step * row);
     }
     for (int focused = 0; focused < 2; focused++) {
-        SEASONCANVAS m(22, 22, SEASONART_CLEAR);
+        FEARTCANVAS m(22, 22, SEASONART_CLEAR);
         uint8_t ink = focused ? uint8_t(FEART_GOLD + 38) : seasongreen.at(60);
         for (int k = 0; k < 6; k++)
             m.rect(3 + k, 10 + k, 3, 3, ink);
@@ -223,7 +187,7 @@ void seasonteamlist(FEARTARCHIVE& a, int kind)
             seasonshape(20 + look, seasonpanel(14, 30, seasongold, look == 1 ? 56 : look == 2 ? 36 : 46, look == 2),
                         0, 0);
     for (int k = 0; k <= 12; k++) {
-        SEASONCANVAS c = seasonpanel(200, 130, r, 34, false);
+        FEARTCANVAS c = seasonpanel(200, 130, r, 34, false);
         seasonemblem(c, 10, 10, 180, 110, k, k % 7, false);
         a.shapes[size_t(23 + k)] = seasonshape(23 + k, c, 410, 150);
     }
@@ -233,7 +197,7 @@ void seasonteamlist(FEARTARCHIVE& a, int kind)
     seasonbutton(a.shapes, 38, 3, 40, 400, 110, 30, r, 1); // back
     seasonbutton(a.shapes, 39, 3, 440, 400, 160, 30, r, 0); // confirm
     a.shapes[46] = seasonshape(46, seasonpanel(400, 24, r, 40, false), 87, 66);
-    SEASONCANVAS strip(640, 4, r.at(40));
+    FEARTCANVAS strip(640, 4, r.at(40));
     a.shapes[110] = seasonshape(110, strip, 0, 60);
 }
 
