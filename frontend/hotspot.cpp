@@ -562,6 +562,19 @@ int32_t FE_checkhotkeys()
     return -1;
 }
 
+int FE_pointquery(int code, int* dx, int* dy)
+{
+    for (int32_t i = 0; i < hotspots.count; i++) {
+        const HOTSPOT& h = hotspots.spots[i];
+        if (h.code != code || h.disabled)
+            continue;
+        *dx = 2 * (h.hitx + h.width / 2 - mx);
+        *dy = h.hity + h.height / 2 - my;
+        return 1;
+    }
+    return 0;
+}
+
 int32_t FE_runhotspots()
 {
     int32_t input = FE_readinput();

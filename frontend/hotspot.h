@@ -106,6 +106,11 @@ int32_t FE_checkhotkeys();
 void FE_savehotspots();
 void FE_restorehotspots();
 
+// An input script's "point CODE": the mouse's move (the driver counts two
+// mickeys a pixel across) onto the enabled button that returns the code; 0
+// when no button returns it.
+int FE_pointquery(int code, int* dx, int* dy);
+
 // The press state and pressed look cleared (input start-up).
 void FE_resetpress();
 // Table, loop state and saved copy forgotten without freeing (tests).

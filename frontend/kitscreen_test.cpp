@@ -73,26 +73,13 @@ int kitreadmouse()
     return libreadmouse();
 }
 
-int kitpoint(int code, int* dx, int* dy)
-{
-    for (int32_t i = 0; i < hotspots.count; i++) {
-        const HOTSPOT& h = hotspots.spots[i];
-        if (h.code != code || h.disabled)
-            continue;
-        *dx = 2 * (h.hitx + h.width / 2 - mx);
-        *dy = h.hity + h.height / 2 - my;
-        return 1;
-    }
-    return 0;
-}
-
 // Builds the screen and runs it until OK is chosen (or the frames run out);
 // the number of frames run.
 int runkitscreen(const std::string& script)
 {
     std::string error;
     EXPECT_EQ(inputscript_load(script, &error), 1) << error;
-    input_setpointquery(kitpoint);
+    input_setpointquery(FE_pointquery);
     LANG_init(0);
     void* font = FEDRAW_loaddata(FEDRAW_artpath("begoth13.ffn"), 0x20);
     kitfont = font;

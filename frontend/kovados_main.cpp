@@ -31,21 +31,6 @@ void kovadosstop()
     kova::platform_stopinterrupts();
 }
 
-// An input script's "point CODE": the mouse moves onto the front-end button
-// that returns the code (the driver counts two mickeys a pixel across).
-int kovadospoint(int code, int* dx, int* dy)
-{
-    for (int32_t i = 0; i < kova::hotspots.count; i++) {
-        const kova::HOTSPOT& h = kova::hotspots.spots[i];
-        if (h.code != code || h.disabled)
-            continue;
-        *dx = 2 * (h.hitx + h.width / 2 - kova::mx);
-        *dy = h.hity + h.height / 2 - kova::my;
-        return 1;
-    }
-    return 0;
-}
-
 // KOVA_MEMORY=EXTENDED,CONVENTIONAL: the machine's memory in bytes (the
 // extender's heap and the conventional memory DOS leaves free), smaller
 // than the defaults to try the start-up checks.
@@ -73,7 +58,7 @@ int main(int argc, char** argv)
     kovadosmemory();
     kova::video_framecount(); // the video card exists before any thread looks at it
     kova::input_attach();
-    kova::input_setpointquery(kovadospoint);
+    kova::input_setpointquery(kova::FE_pointquery);
     kova::soundcard_attach();
     kova::platform_startinterrupts();
     kova::soundcard_start();

@@ -304,20 +304,6 @@ void hoststop()
     platform_stopinterrupts();
 }
 
-// An input script's "point CODE": onto the hub's button of that code.
-int hostpoint(int code, int* dx, int* dy)
-{
-    for (int32_t i = 0; i < hotspots.count; i++) {
-        const HOTSPOT& h = hotspots.spots[i];
-        if (h.code != code || h.disabled)
-            continue;
-        *dx = 2 * (h.hitx + h.width / 2 - mx);
-        *dy = h.hity + h.height / 2 - my;
-        return 1;
-    }
-    return 0;
-}
-
 } // namespace
 } // namespace kova
 
@@ -331,7 +317,7 @@ int main(int argc, char** argv)
     }
     video_framecount();
     input_attach();
-    input_setpointquery(hostpoint);
+    input_setpointquery(FE_pointquery);
     soundcard_attach();
     platform_startinterrupts();
     soundcard_start();

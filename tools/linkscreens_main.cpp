@@ -93,20 +93,6 @@ void linkrun()
     LINK_shutdown();
 }
 
-// An input script's "point CODE", as in the game.
-int linkpoint(int code, int* dx, int* dy)
-{
-    for (int32_t i = 0; i < hotspots.count; i++) {
-        const HOTSPOT& h = hotspots.spots[i];
-        if (h.code != code || h.disabled)
-            continue;
-        *dx = 2 * (h.hitx + h.width / 2 - mx);
-        *dy = h.hity + h.height / 2 - my;
-        return 1;
-    }
-    return 0;
-}
-
 void linkstop()
 {
     inputscript_stop();
@@ -151,7 +137,7 @@ int main(int argc, char** argv)
     }
     video_framecount();
     input_attach();
-    input_setpointquery(linkpoint);
+    input_setpointquery(FE_pointquery);
     soundcard_attach();
     platform_startinterrupts();
     soundcard_start();

@@ -62,20 +62,6 @@ void hoststop()
     platform_stopinterrupts();
 }
 
-// An input script's "point CODE": onto the button that returns the code.
-int hostpoint(int code, int* dx, int* dy)
-{
-    for (int32_t i = 0; i < hotspots.count; i++) {
-        const HOTSPOT& h = hotspots.spots[i];
-        if (h.code != code || h.disabled)
-            continue;
-        *dx = 2 * (h.hitx + h.width / 2 - mx);
-        *dy = h.hity + h.height / 2 - my;
-        return 1;
-    }
-    return 0;
-}
-
 uint64_t fnv(uint64_t h, const void* data, size_t n)
 {
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -248,7 +234,7 @@ int main(int argc, char** argv)
     }
     video_framecount(); // the video card exists before any thread looks at it
     input_attach();
-    input_setpointquery(hostpoint);
+    input_setpointquery(FE_pointquery);
     soundcard_attach();
     platform_startinterrupts();
     soundcard_start();
