@@ -84,32 +84,83 @@ struct HOSTRUN {
 HOSTRUN hostrun;
 
 // The input each step took: recorded after every poll, or played back in
-// place of the link (a run's input frames and commands, step by step).
+// place of the link (a run's input frames and commands, step by step). Each
+// entry also keeps the library generator's words as they were then, and the
+// devices' reads between polls are entries of their own: the game-port
+// reader and the sound draw from that generator, so a playback with the
+// recording's seeds puts the words back and its views (replay cameras,
+// commentary) choose as the recording did.
 struct HOSTINPUT {
-    int32_t missing; // the poll found no frame (the lockstep wait)
+    int32_t kind; // 0 a frame, 1 the poll found none (the lockstep wait), 2 a devices' read
     int32_t command;
     std::array<int32_t, CONTROLS_WORDS> words;
+    int32_t hasrandom;
+    std::array<uint32_t, 6> random;
 };
 FILE* hostinputlog = nullptr;
 std::vector<HOSTINPUT> hostplayback;
 size_t hostplaynext = 0;
+uint32_t hostplaybackseed = 0; // the library generator's seed the log names
+bool hostrestorerandom = false;
+
+std::string randomwords()
+{
+    const int saved = irqsave();
+    const std::array<uint32_t, 6> w = seed;
+    irqrestore(saved);
+    char text[80];
+    std::snprintf(text, sizeof text, " r %x %x %x %x %x %x", unsigned(w[0]), unsigned(w[1]), unsigned(w[2]),
+                  unsigned(w[3]), unsigned(w[4]), unsigned(w[5]));
+    return text;
+}
+
+void restorerandom(const HOSTINPUT& in)
+{
+    if (!hostrestorerandom || !in.hasrandom)
+        return;
+    const int saved = irqsave();
+    seed = in.random;
+    irqrestore(saved);
+}
 
 int32_t recordpoll()
 {
     const int32_t r = INPUT_poll();
-    if (r <= 0 && hostinputlog)
-        std::fputs("x\n", hostinputlog);
-    if (r > 0 && hostinputlog) {
-        std::fprintf(hostinputlog, "%d", int(controls.menucommand));
-        for (int32_t w : ctrlstate.words)
-            std::fprintf(hostinputlog, " %x", unsigned(w));
-        std::fputc('\n', hostinputlog);
+    if (!hostinputlog)
+        return r;
+    std::string line = "x";
+    if (r > 0) {
+        line = std::to_string(int(controls.menucommand));
+        char word[16];
+        for (int32_t w : ctrlstate.words) {
+            std::snprintf(word, sizeof word, " %x", unsigned(w));
+            line += word;
+        }
     }
+    // Under the flag: a read on the interrupt thread lands before or after
+    // this line, never between its words and its place in the log.
+    const int saved = irqsave();
+    line += randomwords() + "\n";
+    std::fputs(line.c_str(), hostinputlog);
+    irqrestore(saved);
     return r;
+}
+
+// The devices' read on the timer (the real one may run on the interrupt
+// thread: one write of a whole line).
+void recordread()
+{
+    CONTROLS_read();
+    if (hostinputlog)
+        std::fputs(("c" + randomwords() + "\n").c_str(), hostinputlog);
 }
 
 int32_t playbackpoll()
 {
+    // Reads the playback did not make where the recording did: the poll's
+    // own words stand for them.
+    while (hostplaynext < hostplayback.size() && hostplayback[hostplaynext].kind == 2)
+        hostplaynext++;
     if (hostplaynext >= hostplayback.size()) {
         // The recording is over: so is the run.
         MATCHLOOP_quit();
@@ -117,7 +168,8 @@ int32_t playbackpoll()
         return -1;
     }
     const HOSTINPUT& in = hostplayback[hostplaynext++];
-    if (in.missing) {
+    restorerandom(in);
+    if (in.kind == 1) {
         controls.newinput = 0;
         return -1;
     }
@@ -128,45 +180,77 @@ int32_t playbackpoll()
     return 1;
 }
 
-void nosend() {}
+// The recorded input stands for the devices and the link: nothing is read
+// or sent, only the generator moves on as the read moved it.
+void playbackread()
+{
+    if (hostplaynext < hostplayback.size() && hostplayback[hostplaynext].kind == 2)
+        restorerandom(hostplayback[hostplaynext++]);
+}
 
 bool loadplayback(const std::string& path)
 {
     hostplayback.clear();
     hostplaynext = 0;
+    hostplaybackseed = 0;
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f)
         return false;
-    // The first line names the seeds (MATCHHOST_readseeds).
-    if (std::fgetc(f) == '#') {
-        for (int c = 0; c != '\n' && c != EOF;)
-            c = std::fgetc(f);
-    } else {
-        std::rewind(f);
-    }
-    for (;;) {
-        HOSTINPUT in{};
-        int command = 0;
-        char mark[2] = {};
-        if (std::fscanf(f, " %1[x]", mark) == 1) {
-            in.missing = 1;
-            hostplayback.push_back(in);
+    char line[512];
+    bool first = true;
+    while (std::fgets(line, sizeof line, f)) {
+        // The first line names the seeds (MATCHHOST_readseeds).
+        if (first && line[0] == '#') {
+            first = false;
+            int s = 0;
+            unsigned r = 0, q = 0;
+            if (std::sscanf(line, "# seed %d random %u rand15 %u", &s, &r, &q) == 3)
+                hostplaybackseed = r;
             continue;
         }
-        if (std::fscanf(f, "%d", &command) != 1)
-            break;
-        in.command = command;
-        bool whole = true;
-        for (int32_t& w : in.words) {
-            unsigned v = 0;
-            if (std::fscanf(f, "%x", &v) != 1) {
-                whole = false;
+        first = false;
+        HOSTINPUT in{};
+        const char* p = line;
+        char* end = nullptr;
+        while (*p == ' ')
+            p++;
+        if (*p == 'x' || *p == 'c') {
+            in.kind = *p == 'x' ? 1 : 2;
+            p++;
+        } else {
+            const long command = std::strtol(p, &end, 10);
+            if (end == p)
                 break;
+            in.command = int32_t(command);
+            p = end;
+            bool whole = true;
+            for (int32_t& w : in.words) {
+                const unsigned long v = std::strtoul(p, &end, 16);
+                if (end == p) {
+                    whole = false;
+                    break;
+                }
+                w = int32_t(uint32_t(v));
+                p = end;
             }
-            w = int32_t(v);
+            if (!whole)
+                break;
         }
-        if (!whole)
-            break;
+        while (*p == ' ')
+            p++;
+        if (*p == 'r') {
+            p++;
+            in.hasrandom = 1;
+            for (uint32_t& w : in.random) {
+                const unsigned long v = std::strtoul(p, &end, 16);
+                if (end == p) {
+                    in.hasrandom = 0;
+                    break;
+                }
+                w = uint32_t(v);
+                p = end;
+            }
+        }
         hostplayback.push_back(in);
     }
     std::fclose(f);
@@ -368,6 +452,7 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     MATCHHOSTRESULT& r = result ? *result : unused;
     r = MATCHHOSTRESULT{};
     hostrun = HOSTRUN{};
+    hostrestorerandom = false;
     hostrun.setup = &setup;
     hostrun.result = &r;
     std::string disc = setup.disc;
@@ -495,6 +580,7 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
             return 1;
         }
         MATCHLOOP_calls.INPUT_poll = recordpoll;
+        MATCHLOOP_calls.CONTROLS_read = recordread;
         std::fprintf(hostinputlog, "# seed %d random %u rand15 %u\n", int(setup.seed), unsigned(setup.randomseed),
                      unsigned(setup.rand15seed));
     }
@@ -505,7 +591,9 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         }
         // The recorded input stands for the devices and the link.
         MATCHLOOP_calls.INPUT_poll = playbackpoll;
-        MATCHLOOP_calls.CONTROLS_read = nosend;
+        MATCHLOOP_calls.CONTROLS_read = playbackread;
+        // With other seeds only the match itself must agree.
+        hostrestorerandom = setup.randomseed == hostplaybackseed;
     }
     hostclock = HOSTCLOCK{};
     hostclock.fps = setup.fps;
@@ -582,6 +670,7 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     r.score[1] = matchstats.score[1];
     r.periods = matchloop.period;
     r.finished = matchloop.exitstate != EXIT_LEAVE ? 1 : 0;
+    r.randomafter = seed;
     r.attempts = drillstate.attempts;
     capture("final");
     if (hostrun.digests)

@@ -7,6 +7,7 @@
 // 100 Hz timer advances a fixed amount per frame shown), a per-step digest
 // log and a list of steps whose frames it writes as PNG files.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ struct MATCHHOSTRESULT {
     int32_t finished = 0; // 1 when the match ran to its end (no early exit)
     int32_t drillfinished = 0, attempts = 0; // practice: the target reached, attempts made
     uint64_t digest = 0; // of the last step
+    std::array<uint32_t, 6> randomafter{}; // the library generator's words at the end
     std::vector<std::string> captures; // files written
 };
 

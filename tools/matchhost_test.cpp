@@ -94,6 +94,7 @@ TEST_F(MatchHost, APlayedBackRunRepeatsStepsAndFrames)
         if (child == 0) {
             const MATCHHOSTRESULT r = run(name, name[0] == 'a');
             const bool ok = r.steps >= 270 && r.steps <= 290 && !r.finished && r.captures.size() == 3;
+            std::ofstream(dir / (std::string(name) + ".random")) << r.randomafter[0] << ' ' << r.randomafter[5];
             std::_Exit(ok && !HasFailure() ? 0 : 1);
         }
         int status = 0;
@@ -103,6 +104,11 @@ TEST_F(MatchHost, APlayedBackRunRepeatsStepsAndFrames)
     const std::string loga = read(dir / "a.log");
     ASSERT_FALSE(loga.empty());
     EXPECT_TRUE(loga == read(dir / "b.log"));
+    // The devices' reads draw the library generator on every tick of the
+    // recording (the game port's phase); the playback reads nothing, yet its
+    // generator ends where the recording's did, so the views that draw it
+    // (replay cameras, commentary) chose alike.
+    EXPECT_EQ(read(dir / "a.random"), read(dir / "b.random"));
     // The match is under way by the end (the start screen was left): the
     // engine's digest moves.
     std::istringstream lines(loga);
