@@ -42,6 +42,8 @@
 #include "match/view/playback.h"
 #include "match/view/replay.h"
 #include "services/matchsetup.h"
+#include "services/options.h"
+#include "services/options.h"
 #include "tools/viewhost.h"
 
 namespace kova {
@@ -338,6 +340,8 @@ int sweeprun(int argc, char** argv)
         std::fprintf(stderr, "broadcastsweep: no disc (set KOVA_DISC)\n");
         return 1;
     }
+    OPTIONS_load();
+    OPTIONS_load();
     sweep_freshdirector = directorstate;
     std::array<int64_t, 27> total = {};
     int broken = 0;
