@@ -152,6 +152,7 @@ struct SWEEPRESULT {
     std::string running; // events whose tick handlers still run
     std::array<int64_t, SW_HAPPENINGS> happened = {};
     int64_t orderedoff = 0; // players who walked off in state 23
+    bool scripted = false; // the camera flew the ceremony's scripted shot
 };
 
 // A foul's restart is the engine's phase 10, an offside's phase 11: each
@@ -324,6 +325,7 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
         // The camera follows at the frame rate, as in the session.
         if (r.steps % 2 == 0)
             REPLAY_updatefocus(), CAMERA_update(2);
+        r.scripted |= camerastate.mode == 30;
         if (drawing) {
             const int32_t goals = matchstats.score[0] + matchstats.score[1];
             if (!cornershot && matchstate.restart == 2 && matchstate.phase != PHASE_INPLAY && r.steps % 2 == 0 &&
@@ -460,6 +462,8 @@ int sweeprun(int argc, char** argv)
             problems += " [no replayed frame compared]";
         if (a.mismatches)
             problems += " [replayed frames differ: " + std::to_string(a.mismatches) + "]";
+        if (sweep_raised[26] > 0 && !a.scripted)
+            problems += " [the ceremony never took its scripted camera]";
         if (!a.running.empty())
             problems += " [handlers run on after the final whistle:" + a.running + "]";
         if (vary) {
