@@ -306,17 +306,19 @@ stamp "broadcast sweep"
 # digests must not change with the camera mode or the library generator.
 # Human sides play the recorded input frames of a keyboard player who uses
 # every button (W hands a set piece on); the finals end with the trophy.
-# The human set-piece hand-overs (19, 24) and the ceremony (26) must be
-# among the events raised.
+# The human set-piece hand-overs (19, 24), the ceremony (26), fouls and
+# cards (4-6) must be among the events raised; each offside, injury and
+# substitution the engine gives must raise its events in its match (these
+# seeds give some of each today).
 for i in $(seq 1 200); do
   printf '+600 key right down\n+500 key right up\n+300 key w down\n+80 key w up\n+400 key up down\n+400 key up up\n'
   printf '+50 key s down\n+80 key s up\n+300 key w down\n+80 key w up\n+300 key left down\n+300 key left up\n'
 done > build/sweepkeys.txt
 KOVA_INPUT="$PWD/build/sweepkeys.txt" KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/build/disc" timeout 300 \
   build/tools/matchhost keyboard=1 buttons=1 seed=3 steps=4000 events=0 inputs=build/sweepinputs.txt > /dev/null || sweep=1
-KOVA_DISC="$PWD/build/disc" timeout 600 build/tools/broadcastsweep --quiet --gate --vary --seeds 48 \
+KOVA_DISC="$PWD/build/disc" timeout 600 build/tools/broadcastsweep --quiet --gate --vary --first 40 --seeds 48 \
   --inputs build/sweepinputs.txt | tee build/broadcastsweep.log || sweep=1
-grep "^never raised:" build/broadcastsweep.log | grep -qwE "19|24|26" && sweep=1
+grep "^never raised:" build/broadcastsweep.log | grep -qwE "4|5|6|19|24|26" && sweep=1
 # Frames of eight of them as a viewer sees them (first corner, first goal,
 # its replay, the final whistle), read back by the stock PNG reader.
 rm -rf build/broadcast-frames
