@@ -38,8 +38,12 @@
 #include "frontend/shell.h"
 #include "lib/sys/mouse.h"
 #include "lib/sys/random.h"
+#include "lib/sys/timer.h"
+#include "link/link.h"
 #include "match/engine/stats.h"
 #include "match/session/matchloop.h"
+#include "match/session/pause.h"
+#include "match/engine/match.h"
 #include "match/view/view.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
@@ -62,6 +66,7 @@ struct COMPHOSTARGS {
     bool script = false;
     bool realmatch = false;
     int32_t matchframes = 60000;
+    int32_t matchfps = 60; // virtual frames a second of match time
 };
 COMPHOSTARGS hostargs;
 bool hostmarked = false; // the save or load point passed
@@ -220,11 +225,11 @@ void hostplaymatch()
 // the front end back) on a virtual clock of 60 frames a second, so that a
 // headless match runs as fast as it is drawn. Nobody touches the human
 // side's controls; a match still running after its frame limit is left,
-// and then counts as not played to its end.
+// counts as not played to its end, and the host stops there.
 struct HOSTCLOCK {
     void (*callback)();
     uint32_t ticks;
-    int32_t accumulator, frames;
+    int32_t accumulator, frames, menuframes;
 };
 HOSTCLOCK hostclock;
 int32_t hostmatches = 0;
@@ -241,14 +246,24 @@ void hostmatchflip()
 {
     VIEW_flip();
     hostclock.accumulator += 100;
-    while (hostclock.accumulator >= 60) {
-        hostclock.accumulator -= 60;
+    while (hostclock.accumulator >= hostargs.matchfps) {
+        hostclock.accumulator -= hostargs.matchfps;
         hostclock.ticks += 1;
+        // The link's input frames follow the same clock (it is off the
+        // real timer while the match runs).
+        LINK_timertick();
         if (hostclock.callback)
             hostclock.callback();
     }
     if (++hostclock.frames == hostargs.matchframes)
         MATCHLOOP_quit();
+    // The absent player goes on from every menu the match opens for him
+    // (the start, half time, the end) as its first choice would.
+    hostclock.menuframes = MATCHLOOP_calls.PAUSE_isopen() ? hostclock.menuframes + 1 : 0;
+    if (hostclock.menuframes == 30) {
+        hostclock.menuframes = 0;
+        PAUSE_setscreen(0);
+    }
 }
 
 int32_t hostplayedtoend() { return matchloop.exitstate != EXIT_LEAVE; }
@@ -260,11 +275,16 @@ void hostrealmatch()
     MATCHLOOP_calls.deltimer = hostclockdel;
     MATCHLOOP_calls.now = hostclocknow;
     VIEW_hooks.flip = hostmatchflip;
+    deltimer(LINK_timertick);
     SHELL_playmatch();
+    addtimer(LINK_timertick);
     hostmatches += 1;
     std::printf("match %d: %d-%d frames %d%s\n", hostmatches, matchstats.score[0], matchstats.score[1],
                 hostclock.frames, hostplayedtoend() ? "" : " (left)");
     std::fflush(stdout);
+    // The hub would offer a match left unfinished again, without end.
+    if (!hostplayedtoend())
+        SHELL_quitrequest = 1;
 }
 
 int32_t hostsetup(int32_t, int32_t* league, int32_t* count, int32_t* list, int32_t)
@@ -355,6 +375,8 @@ int32_t hostargsparse(int argc, char** argv)
             hostargs.realmatch = value == "real";
         else if (key == "frames" && n > 0)
             hostargs.matchframes = int32_t(n);
+        else if (key == "fps" && n > 0 && n <= 100)
+            hostargs.matchfps = int32_t(n);
         else
             return 0;
     }
