@@ -2,7 +2,7 @@
 // A file the whole-file check passes as a season is read by the season's
 // reader, and the loaded season is then walked as the hub walks it (the
 // next flagged match, every month's calendar cells, the results grid, the
-// title race): nothing there may leave the fields the check vetted.
+// title race's points): nothing there may leave the fields the check vetted.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,7 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SEASON_lastmatchday(&month, &day);
     std::vector<int32_t> results(size_t(2 * l->numteams * l->numteams));
     SEASON_buildresults(l, results.data());
+    // The title race over the points table (the champion's decision reads
+    // the team database's names and is left to the game's own tests).
     SEASON_checkhopes(0);
-    SEASON_checkchampion();
+    for (int32_t slot = 0; slot < l->numteams; slot++)
+        for (int32_t draw = 0; draw < 2; draw++) {
+            SEASON_losscosts(slot, draw);
+            SEASON_wincloses(slot, draw);
+        }
     return 0;
 }
