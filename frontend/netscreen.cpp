@@ -140,7 +140,9 @@ struct MACHINEFIND {
 void findmachine(MACHINE* mc, void* data)
 {
     auto* f = static_cast<MACHINEFIND*>(data);
-    if (f->id < 0 && std::memcmp(mc->player.address, f->address, NETADDRESSSIZE) == 0)
+    // The provider's own comparison: the session keeps the address a joiner
+    // gave, the link the one its packets came from, which adds the route.
+    if (f->id < 0 && SESSION_sameaddress(LOBBY_session(), mc->player.address, f->address))
         f->id = mc->id;
 }
 
@@ -579,7 +581,9 @@ void NET_editname(int32_t x, int32_t y, void*)
     FE_removekeyboard();
     FEFONT_set_font(SHELL_font_begoth9);
     int32_t cursor = int32_t(std::strlen(edit)), key = 0;
-    for (int32_t step = 0; step < 100000; step++) {
+    // No bound on the passes: with flips that do not wait for the display,
+    // any count of them is over before a player's next key.
+    while (key != 13 && key != 27) {
         AUDIO_servicestream();
         key = FEDRAW_edittextkey(edit, NET_NAMESIZE, &cursor, namefieldw - 60, 0);
         FE_restoresprite(ID_NAMESTRIP);
@@ -589,8 +593,6 @@ void NET_editname(int32_t x, int32_t y, void*)
         FEFONT_set_colour(0);
         zoneflip();
         hiddenwindow();
-        if (key == 13 || key == 27)
-            break;
     }
     // Blanks and tabs at either end go.
     char* start = edit;
@@ -655,7 +657,7 @@ int32_t NET_chatinput(int32_t x, int32_t y, void*, int32_t* count, int32_t mode)
     int32_t result = -1, key = 0, cursor = 0;
     char typed[49] = {};
     FEFONT_set_font(SHELL_font_begoth9);
-    for (int32_t step = 0; step < 100000 && result < 0; step++) {
+    while (result < 0) {
         AUDIO_servicestream();
         key = FEDRAW_edittextkey(typed, sizeof typed, &cursor, 312, 0);
         NET_addchattext(NET_netinfobuf, NET_chatting);

@@ -92,7 +92,7 @@ wait_for "$out/cy.log" "^teamsel mode 2 master 0 machines 2$" 10
 for m in ann cy; do pkill -KILL -P "$(eval echo "\$pid_$m")" || true; done
 wait "$pid_ann" "$pid_bo" "$pid_cy" || true
 cat "$out/ann.log" "$out/bo.log" "$out/cy.log"
-grep -q "^remove row 1 machine" "$out/ann.log"
+grep -q "^remove row 1 machine [1-7]$" "$out/ann.log"
 ! grep -q "^message" "$out/cy.log"
 
 # The lobby and its chat as a player sees them, read back by the stock PNG reader.
