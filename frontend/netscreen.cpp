@@ -546,6 +546,7 @@ int32_t NET_gamefocus(int32_t code)
     if (code >= 36 && code <= 43) {
         gamerow = code - 36;
         gameslider.value = gametop + gamerow;
+        nettrace("game row %d top %d", int(gamerow), int(gametop));
         if (gamesliderup)
             FE_setslider(&gameslider, -1, -1);
     }
@@ -561,9 +562,12 @@ int32_t NET_gameedge(int32_t value)
         NET_scrollgames(gametop + gamerow - 1);
     } else if (value == -11) {
         AUDIO_playsfx(42);
-        const int32_t top = gametop;
+        // Past the end of the list the move changes nothing: the focus goes
+        // on to the create button. A move onto the last visible row keeps
+        // the top too, and must stay in the list.
+        const int32_t top = gametop, row = gamerow;
         NET_scrollgames(gametop + gamerow + 1);
-        if (top == gametop && gamerow == NET_ROWS - 1)
+        if (top == gametop && row == gamerow)
             FE_sethotspotfocus(createspot, 0);
     }
     return 0;

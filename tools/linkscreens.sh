@@ -46,6 +46,13 @@ wait_for() { # file, text, seconds
 }
 port=$((20000 + RANDOM % 20000))
 
+# Six arrow-downs from game row 4. Each is followed by an arrow-right, which
+# the list ignores: two equal moves read one after the other (queued while
+# the list is refreshed) count as a held key, and the second is dropped.
+downs() {
+  printf '+300 point 40\n'
+  for _ in 1 2 3 4 5 6; do printf '+200 key down\n+100 key right\n'; done
+}
 shot() { printf '+%d capture %s\n' "$1" "$out/$2.png"; }
 # Clicks are repeated: a click the screen misses while it lists the network
 # is taken at the next try, and one on a screen without the button does nothing.
@@ -57,12 +64,18 @@ again() { for _ in $(seq 1 "$2"); do click "$1"; printf '+700 key f12\n'; done; 
 # listing loses the host first; never with the host's goodbye (608), which a
 # killed host cannot send.
 for m in ann bo; do machine $m; done
-{ printf '1500 key f12\n'; again 32 3; shot 3000 lobby; printf '+2000 key f12\n'; chat 'Hi Bo'; shot 3000 chat; } > "$out/ann.txt"
-{ printf '2500 key f12\n'; again 36 6; printf '+1500 key f12\n'; chat 'Bo here'; } > "$out/bo.txt"
+{ printf '1500 key f12\n'; name Ann; downs
+  again 32 3; shot 3000 lobby; printf '+2000 key f12\n'; chat 'Hi Bo'; shot 3000 chat; } > "$out/ann.txt"
+{ printf '2500 key f12\n'; name Bo; again 36 6; printf '+1500 key f12\n'; chat 'Bo here'; } > "$out/bo.txt"
 run ann "$out/ann.txt" net
 run bo "$out/bo.txt" net quiton=227,673,715,608
-wait_for "$out/ann.log" "^chat Player: Bo here$" 40
-wait_for "$out/bo.log" "^chat Player: Hi Bo$" 20
+wait_for "$out/ann.log" "^chat Bo: Bo here$" 40
+wait_for "$out/bo.log" "^chat Ann: Hi Bo$" 20
+# Ann's arrow-downs: three to the last visible row, then the list scrolls on
+# (it used to leave for the create button there).
+grep -q "^game row 7 top [1-3]$" "$out/ann.log"
+# Ann's capture of the chat comes a moment after her line.
+for _ in $(seq 1 100); do [ -s "$out/chat.png" ] && break; sleep 0.1; done
 sleep 1
 # The host's process dies at once: no goodbye leaves it.
 pkill -KILL -P "$pid_ann"
