@@ -3,7 +3,8 @@
 # scripts in real time: three machines on the network (IPX in UDP on this
 # host), hosting, joining from the list, chat, a removal and the start into
 # the linked team selection; a host that vanishes; hostile peers on raw
-# sockets. Usage: tools/linkscreens.sh BUILD_DIRECTORY
+# sockets; two machines with emulated modems, one dialling the other through
+# its phone book. Usage: tools/linkscreens.sh BUILD_DIRECTORY
 set -euo pipefail
 build=$(cd "$1" && pwd)
 tools=$(cd "$(dirname "$0")" && pwd)
@@ -107,6 +108,27 @@ wait "$pid_ann" "$pid_bo" "$pid_cy" || true
 cat "$out/ann.log" "$out/bo.log" "$out/cy.log"
 grep -q "^remove row 1 machine [1-7]$" "$out/ann.log"
 ! grep -q "^message" "$out/cy.log"
+
+# Two machines with emulated modems: Amy answers, Ben dials the first number
+# of the disc's dial directory, which his phone book maps to Amy's modem;
+# both reach the linked team selection, Ben the caller as the master.
+port=$((20000 + RANDOM % 20000))
+for m in amy ben; do
+  rm -rf "${out:?}/$m"; machine $m
+  mkdir -p "$out/$m/modem" && cp "$build/disc/modem/"* "$out/$m/modem/"
+  # The link settings: the list's first modem on COM1.
+  printf '\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\1\0\0\0' > "$out/$m/modem/custom.cfg"
+done
+number=$(/usr/bin/python3 -c 'import sys; print(open(sys.argv[1], "rb").read()[:32].split(b"\0")[0].decode("latin-1"))' \
+  "$build/disc/modem/direct.cfg")
+{ printf '1500 key f12\n'; click 3; } > "$out/amy.txt"
+{ printf '3000 key f12\n'; click 1; printf '+1000 key f12\n'; click 3; } > "$out/ben.txt"
+KOVA_COM1=modem KOVA_MODEM_PORT=$port run amy "$out/amy.txt" modem
+KOVA_COM1=modem KOVA_MODEM_PORT=$((port + 1)) KOVA_MODEM_BOOK="$number=127.0.0.1:$port" run ben "$out/ben.txt" modem
+wait_for "$out/amy.log" "^teamsel mode 2 master 0 machines 2$" 20
+wait_for "$out/ben.log" "^teamsel mode 2 master 1 machines 2$" 10
+for m in amy ben; do pkill -KILL -P "$(eval echo "\$pid_$m")" || true; done
+wait "$pid_amy" "$pid_ben" || true
 
 # The lobby and its chat as a player sees them, read back by the stock PNG reader.
 /usr/bin/python3 - "$out" <<'PY'
