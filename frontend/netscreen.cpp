@@ -503,6 +503,8 @@ int32_t NET_refreshgames()
     }
     if (n > 1)
         std::qsort(NET_order, size_t(n), sizeof NET_order[0], NET_comparenames);
+    if (n != NET_gamecount)
+        nettrace("games %d", int(n));
     NET_gamecount = n;
     return n;
 }

@@ -109,6 +109,24 @@ cat "$out/ann.log" "$out/bo.log" "$out/cy.log"
 grep -q "^remove row 1 machine [1-7]$" "$out/ann.log"
 ! grep -q "^message" "$out/cy.log"
 
+# A hostile LAN on raw sockets: 40 games answer every listing, names filling
+# their 32 bytes unterminated, none of them a real host. Dee's list holds 32
+# of them, and joining one ends with the failed join's text (370).
+rm -f "$out"/*.log
+port=$((20000 + RANDOM % 20000))
+machine dee
+/usr/bin/python3 "$tools/linkscreens_hostile.py" 239.255.75.97 "$port" 40 15 > "$out/hostile.out" &
+hostile=$!
+{ printf '2500 key f12\n+3000 key f12\n'; click 36; } > "$out/dee.txt"
+run dee "$out/dee.txt" net quiton=370
+wait_for "$out/dee.log" "^ended by message 370$" 20
+wait "$pid_dee"
+kill "$hostile" 2> /dev/null || true
+wait "$hostile" || true
+cat "$out/dee.log"
+grep -q "^games 32$" "$out/dee.log"
+! grep -Eq "^games (3[3-9]|[4-9][0-9])$" "$out/dee.log"
+
 # Two machines with emulated modems: Amy answers, Ben dials the first number
 # of the disc's dial directory, which his phone book maps to Amy's modem;
 # both reach the linked team selection, Ben the caller as the master.
