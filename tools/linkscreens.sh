@@ -109,9 +109,13 @@ cat "$out/ann.log" "$out/bo.log" "$out/cy.log"
 grep -q "^remove row 1 machine [1-7]$" "$out/ann.log"
 ! grep -q "^message" "$out/cy.log"
 
-# A hostile LAN on raw sockets: 40 games answer every listing, names filling
-# their 32 bytes unterminated, none of them a real host. Dee's list holds 32
-# of them, and joining one ends with the failed join's text (370).
+# Two runs side by side. A hostile LAN on raw sockets: 40 games answer every
+# listing, names filling their 32 bytes unterminated, none of them a real
+# host; Dee's list holds 32 of them, and joining one ends with the failed
+# join's text (370). Two machines with emulated modems: Amy answers, Ben
+# dials the first number of the disc's dial directory, which his phone book
+# maps to Amy's modem; both reach the linked team selection, Ben the caller
+# as the master.
 rm -f "$out"/*.log
 port=$((20000 + RANDOM % 20000))
 machine dee
@@ -119,18 +123,7 @@ machine dee
 hostile=$!
 { printf '2500 key f12\n+3000 key f12\n'; click 36; } > "$out/dee.txt"
 run dee "$out/dee.txt" net quiton=370
-wait_for "$out/dee.log" "^ended by message 370$" 20
-wait "$pid_dee"
-kill "$hostile" 2> /dev/null || true
-wait "$hostile" || true
-cat "$out/dee.log"
-grep -q "^games 32$" "$out/dee.log"
-! grep -Eq "^games (3[3-9]|[4-9][0-9])$" "$out/dee.log"
-
-# Two machines with emulated modems: Amy answers, Ben dials the first number
-# of the disc's dial directory, which his phone book maps to Amy's modem;
-# both reach the linked team selection, Ben the caller as the master.
-port=$((20000 + RANDOM % 20000))
+modemport=$((port + 1))
 for m in amy ben; do
   rm -rf "${out:?}/$m"; machine $m
   mkdir -p "$out/$m/modem" && cp "$build/disc/modem/"* "$out/$m/modem/"
@@ -141,12 +134,19 @@ number=$(/usr/bin/python3 -c 'import sys; print(open(sys.argv[1], "rb").read()[:
   "$build/disc/modem/direct.cfg")
 { printf '1500 key f12\n'; click 3; } > "$out/amy.txt"
 { printf '3000 key f12\n'; click 1; printf '+1000 key f12\n'; click 3; } > "$out/ben.txt"
-KOVA_COM1=modem KOVA_MODEM_PORT=$port run amy "$out/amy.txt" modem
-KOVA_COM1=modem KOVA_MODEM_PORT=$((port + 1)) KOVA_MODEM_BOOK="$number=127.0.0.1:$port" run ben "$out/ben.txt" modem
+KOVA_COM1=modem KOVA_MODEM_PORT=$modemport run amy "$out/amy.txt" modem
+KOVA_COM1=modem KOVA_MODEM_PORT=$((modemport + 1)) KOVA_MODEM_BOOK="$number=127.0.0.1:$modemport" \
+  run ben "$out/ben.txt" modem
 wait_for "$out/amy.log" "^teamsel mode 2 master 0 machines 2$" 20
 wait_for "$out/ben.log" "^teamsel mode 2 master 1 machines 2$" 10
 for m in amy ben; do pkill -KILL -P "$(eval echo "\$pid_$m")" || true; done
-wait "$pid_amy" "$pid_ben" || true
+wait_for "$out/dee.log" "^ended by message 370$" 20
+wait "$pid_dee"
+kill "$hostile" 2> /dev/null || true
+wait "$hostile" "$pid_amy" "$pid_ben" || true
+grep -v "^game row" "$out/dee.log"
+grep -q "^games 32$" "$out/dee.log"
+! grep -Eq "^games (3[3-9]|[4-9][0-9])$" "$out/dee.log"
 
 # The lobby and its chat as a player sees them, read back by the stock PNG reader.
 /usr/bin/python3 - "$out" <<'PY'
