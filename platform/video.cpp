@@ -660,6 +660,11 @@ int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screen
     return 1;
 }
 
+// Headless, a VESA picture is taken from video memory only when the frame is
+// looked at (video_shown, a window opened) or the card changes that memory
+// itself (a mode set, a bank, a reset): a refresh costs no copy and a flip
+// one. What the program writes into the visible page before then shows, as
+// it would on the monitor.
 void video_refresh()
 {
     CARD& c = card();

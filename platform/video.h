@@ -76,11 +76,7 @@ struct VIDEOMODE {
 VIDEOMODE video_mode();
 
 // The frame is complete: capture the visible picture and the palette for the
-// monitor. Headless, a VESA picture is taken from video memory only when the
-// frame is looked at (video_shown, a window opened) or the card changes that
-// memory itself (a mode set, a bank, a reset), so a refresh or a flip costs
-// no copy of its own; what the program writes into the visible page before
-// then shows, as it would on the monitor.
+// monitor.
 void video_refresh();
 // A whole page flipped in one pass: `rows` rows of `rowbytes` at `page`,
 // `pitch` bytes apart, copied into video memory at `screen` (`screenpitch`
