@@ -84,7 +84,9 @@ std::atomic<bool> cardmade{false};
 
 CARD& card()
 {
-    static CARD c;
+    // Never destroyed: the program's exit list restores the text mode after
+    // static destruction has begun, and the card must still be there.
+    static CARD& c = *new CARD;
     // The first caller may be any thread (the program, the monitor, a sound
     // or window thread): the memory is made exactly once, before anyone maps it.
     static std::once_flag made;
