@@ -424,7 +424,7 @@ void MODEM_drawdirectory(int32_t selected, const char* edittext, int32_t editcol
             FEDRAW_useshade1();
         FEUI_drawbox(l.left, y, l.right - l.left, ROWHEIGHT);
         FEFONT_set_colour(i == selected ? 1 : 0);
-        char label[8];
+        char label[16];
         std::snprintf(label, sizeof label, "%d.", int(i + 1));
         fortextxy(label, l.left, y);
         if (!MODEM_directory)

@@ -1178,7 +1178,7 @@ std::vector<std::pair<std::string, BYTES>> GAMEART_files()
             add("turfs" + std::to_string(s) + "p" + std::to_string(p), shapefile_build(GAMEART_turf(s, p)));
     add("flrdark", shapefile_build(GAMEART_floor(false)));
     add("flrlite", shapefile_build(GAMEART_floor(true)));
-    char stem[16];
+    char stem[24];
     for (int j = 1; j <= 20; j++) {
         std::snprintf(stem, sizeof stem, "jers%.2d", j);
         add(stem, shapefile_build(GAMEART_jerseys(j - 1)));

@@ -410,7 +410,7 @@ void writespeech(const DISCWRITE& write)
     for (int32_t n = 0; n <= 20; n++) {
         const std::vector<int16_t>& clip = clips[at++];
         for (int form = 0; form < 2; form++) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "10A%1d%02d00", form, n);
             numbers.push_back(patch(name, 407, clip));
         }

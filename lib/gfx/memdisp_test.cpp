@@ -177,7 +177,7 @@ TEST_F(MemDisp, NumberedDumpsTakeTheFirstFreeName)
     EXPECT_NE(text.find("IDX     NAME           SIZE    ADR    FLAG\n000 MEM BLOCKS"), std::string::npos);
     EXPECT_NE(text.find(" alpha        0000000064 "), std::string::npos) << text;
     for (int n = 0; n < 100; n++) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "MEMMAP%02d.TXT", n);
         drive.put(name, "x");
     }
