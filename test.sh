@@ -6,13 +6,34 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 jobs=$(nproc)
+# Each step prints the time taken so far, so a slow one shows in the log.
+stamp() { echo "== $(date -u +%H:%M:%S) ($((SECONDS / 60)) min $((SECONDS % 60)) s) $*"; }
 # Rebuilds of unchanged sources come from the compiler cache.
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_WERROR=ON
+stamp "plain build and tests"
 cmake --build build -j "$jobs"
+# A match played in the real window (Xvfb) with its sound to a WAV file: a
+# keyboard script against the computer, halves of 2 minutes on the real
+# 100 Hz timer as a person plays it (about 8 minutes), from the controller
+# screen to the final whistle. It runs beside the steps that follow (the
+# window shows at most 70 pictures a second, so it takes little of the
+# machine) and is checked after the fuzz targets.
+accept=build/matchaccept
+rm -rf "$accept" && mkdir -p "$accept"
+for i in $(seq 1 200); do
+  printf '+600 key right down\n+500 key right up\n+50 key a down\n+80 key a up\n'
+  printf '+400 key up down\n+400 key up up\n+50 key s down\n+80 key s up\n+300 key left down\n+300 key left up\n'
+done > "$accept/keys.txt"
+KOVA_VIDEO=window KOVA_AUDIO="wav:$accept/match.wav" KOVA_INPUT="$accept/keys.txt" KOVA_DISC="$PWD/build/disc" \
+  timeout 900 xvfb-run -a -n 171 build/tools/matchhost fps=0 keyboard=1 level=0 seed=7 out="$accept" \
+  capture=300,1800 > "$accept/match.txt" 2>&1 &
+windowmatch=$!
+trap 'kill "$windowmatch" 2>/dev/null || true' EXIT
 # A test that hangs fails after its time rather than holding the run; a test
 # that fails on a loaded machine gets one more try.
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
+stamp "lobby and front-end link"
 # The link's lobby: several real processes host, join and play in lockstep
 # over the network stand-in, alone on the machine.
 # A run that fails on a loaded machine is tried once more.
@@ -20,22 +41,26 @@ KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/link_lobby_test --g
   KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1
 KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1 ||
   KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1
+stamp "installer end to end"
 # The installer end to end, scripted in real time: a German installation of
 # every group and an English README and sound test (tried once more if the
 # loaded machine drops a scripted key).
 (cd build && KOVA_INSTALLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./installer_install_test --gtest_filter='InstallProgram.*' --gtest_brief=1) ||
   (cd build && KOVA_INSTALLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./installer_install_test --gtest_filter='InstallProgram.*' --gtest_brief=1)
+stamp "game end to end"
 # The game end to end in the window (xvfb) with the card's sound in a WAV:
 # legal screen, logo movies, opening, main menu, options in German with the
 # music at 50, quit; again: the options kept, an idle demo match, Escape,
 # quit (tried once more if the loaded machine drops a scripted event).
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1) ||
   (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1)
+stamp "team selection"
 # A friendly's team selection in real time through the game's own start-up
 # (tools/teamselhost): keys, mouse and a pad, headless and in the window;
 # then two machines on the serial link over TCP: the same match set-up on
 # both, the master's quit, a killed master (each run tried once more).
 timeout 600 scripts/teamselaccept.sh build
+stamp "season in the window"
 # A season in the window (xvfb): set up from the menu (outdoor, the first
 # league, one human team), the hub, a month played on by the computer, and
 # the standings, the results grid with a cell picked and the statistics,
@@ -84,14 +109,17 @@ for a, b in (("teams", "teams_marked"), ("hub", "hub_4"), ("results", "results_c
     assert shots[a] != shots[b], a + " and " + b + " look the same"
 print("season screens:", " ".join(sorted(shots)))
 PY
+stamp "benchmarks"
 # One brief run of every benchmark, so none breaks unseen (the figures of so
 # short a run mean nothing).
 build/bench/kova_bench --benchmark_min_time=0.001 >/dev/null
+stamp "sanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON -DKOVA_BENCH=OFF -DKOVA_WERROR=ON
 cmake --build build-asan -j "$jobs"
 # Leaks are checked (the window tests' child lets through only the display
 # libraries' own start-up allocations: scripts/lsan.supp).
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
+stamp "thread sanitizer"
 # The thread sanitizer (clang) over the interrupt machinery and the timer.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_TSAN=ON -DKOVA_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
@@ -99,6 +127,7 @@ cmake --build build-tsan -j "$jobs" --target platform_cpu_test lib_timer_test
 for t in platform_cpu_test lib_timer_test; do
   TSAN_OPTIONS=halt_on_error=1 KOVA_DISC="$PWD/build/disc" build-tsan/$t --gtest_brief=1
 done
+stamp "fuzz targets"
 # Fuzz targets: a short run of each under the address sanitizer (clang),
 # starting from the seed corpus the data builder's writers make.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_FUZZ=ON \
@@ -122,20 +151,11 @@ for f in $(find build-fuzz -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort)
   "$f" -seed=1 -runs="${KOVA_FUZZ_RUNS:-20000}" -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
   rm -rf "$corpus"
 done
-# A match played in the real window (Xvfb) with its sound to a WAV file: a
-# keyboard script against the computer, halves of 2 minutes on the real
-# 100 Hz timer as a person plays it (about 8 minutes), from the controller
-# screen to the final whistle; its frames read back by the stock PNG reader,
-# sound in every minute of the WAV and none clipped. Then a computer
-# play-off, still level after extra time, to the shoot-out in the window.
-accept=build/matchaccept
-rm -rf "$accept" && mkdir -p "$accept"
-for i in $(seq 1 200); do
-  printf '+600 key right down\n+500 key right up\n+50 key a down\n+80 key a up\n'
-  printf '+400 key up down\n+400 key up up\n+50 key s down\n+80 key s up\n+300 key left down\n+300 key left up\n'
-done > "$accept/keys.txt"
-KOVA_VIDEO=window KOVA_AUDIO="wav:$accept/match.wav" KOVA_INPUT="$accept/keys.txt" KOVA_DISC="$PWD/build/disc" \
-  timeout 900 xvfb-run -a build/tools/matchhost fps=0 keyboard=1 level=0 seed=7 out="$accept" capture=300,1800 | tee "$accept/match.txt"
+# The window match: its frames read back by the stock PNG reader, sound in
+# every minute of the WAV and none clipped. Then a computer play-off, still
+# level after extra time, to the shoot-out in the window.
+wait "$windowmatch"
+cat "$accept/match.txt"
 grep -q "after 2 periods" "$accept/match.txt"
 /usr/bin/python3 - "$accept" <<'PY'
 import glob, sys, png
@@ -159,11 +179,13 @@ for m in $(seq 0 $((minutes - 1))); do
     /RMS     amplitude/ {rms = $3} /Maximum amplitude/ {hi = $3} /Minimum amplitude/ {lo = $3}
     END {if (rms < 0.001 || hi >= 0.999 || lo <= -0.999) {print "minute " m ": rms " rms " peak " hi " " lo; exit 1}}'
 done
+stamp "play-off in the window"
 # (Esc now and then: it leaves the start screen and the menus between periods.)
 for i in $(seq 1 300); do printf '+4000 key esc down\n+300 key esc up\n'; done > "$accept/esc.txt"
 KOVA_VIDEO=window KOVA_AUDIO=none KOVA_INPUT="$accept/esc.txt" KOVA_DISC="$PWD/build/disc" timeout 600 \
   xvfb-run -a build/tools/matchhost type=3 level=2 seed=1 out="$accept/playoff" | tee "$accept/playoff.txt"
 grep -q "shoot-out" "$accept/playoff.txt"
+stamp "linked matches"
 # Two processes on the serial link (TCP), a keyboard script on each, stop at
 # the same step with the same engine and replay-frame digests at every step.
 # The answering player keeps changing cameras (F1-F8) and plays other keys:
@@ -212,11 +234,13 @@ wait "$ptycall"
 kill "$cable" 2>/dev/null || true
 cmp "$accept/ptycall.log" "$accept/ptyanswer.log"
 [ "$(wc -l < "$accept/ptycall.log")" = 1500 ]
+stamp "network screens"
 # The network screens in separate processes driven by input scripts: a host
 # and a player joining from the list chat, then the host's process is killed
 # and the other's lobby ends with the link lost (tried once more if the
 # loaded machine drops a scripted click).
 tools/linkscreens.sh build || tools/linkscreens.sh build
+stamp "recorded match played back"
 # A keyboard match on the virtual clock with its seeds, input frames and
 # commands recorded, played back in a new process with the same clock and
 # sink: the same digest every step and the same indexed frames (pixels and
@@ -243,6 +267,7 @@ for a in rec:
     assert [bytes(r) for r in ra[2]] == [bytes(r) for r in rb[2]], a + ": pixels differ"
 print(len(rec), "played-back frames identical")
 PY
+stamp "real timer under the thread sanitizer"
 # A minute of steps on the real timer, the interrupt thread live, under the
 # thread sanitizer, with the sound card playing into a WAV file (its pump
 # reads the DMA ring the mixer writes, both holding the interrupt flag).
@@ -253,6 +278,7 @@ TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT="$accept/keys.txt" KOVA_VIDEO=headless K
   KOVA_DISC="$PWD/build/disc" timeout 600 build-tsan/tools/matchhost fps=0 keyboard=1 steps=1800 events=0 ||
   TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT="$accept/keys.txt" KOVA_VIDEO=headless KOVA_AUDIO="wav:$accept/tsan.wav" \
   KOVA_DISC="$PWD/build/disc" timeout 600 build-tsan/tools/matchhost fps=0 keyboard=1 steps=1800 events=0
+stamp "whole-match sweeps"
 # Whole matches from kick-off to the final whistle, headless, over varied
 # set-ups: 128 seeds, the first 8 with 45-minute halves (two processes at
 # once, the same matches as one run of --seeds 128 --long 8). A match that
@@ -273,23 +299,26 @@ cmp build/matchsweep.txt build-asan/matchsweep.txt || sweep=1
 timeout 300 build/matchsweep --quiet --seeds 14 --long 0 --playonly --digestsonly --digests build/matchsweep-play.txt || sweep=1
 timeout 300 build/matchsweep --quiet --seeds 14 --long 0 --vary --digestsonly --digests build/matchsweep-vary.txt || sweep=1
 cmp build/matchsweep-play.txt build/matchsweep-vary.txt || sweep=1
+stamp "broadcast sweep"
 # The same as broadcast: the camera, the director and the action replays
 # bound, every step recorded. Replayed frames must equal the live ones, no
 # presentation handler may run on after the final whistle, and the engine's
 # digests must not change with the camera mode or the library generator.
 # Human sides play the recorded input frames of a keyboard player who uses
 # every button (W hands a set piece on); the finals end with the trophy.
-# The human set-piece hand-overs (19, 24) and the ceremony (26) must be
-# among the events raised.
+# The human set-piece hand-overs (19, 24), the ceremony (26), fouls and
+# cards (4-6) must be among the events raised; each offside, injury and
+# substitution the engine gives must raise its events in its match (these
+# seeds give some of each today).
 for i in $(seq 1 200); do
   printf '+600 key right down\n+500 key right up\n+300 key w down\n+80 key w up\n+400 key up down\n+400 key up up\n'
   printf '+50 key s down\n+80 key s up\n+300 key w down\n+80 key w up\n+300 key left down\n+300 key left up\n'
 done > build/sweepkeys.txt
 KOVA_INPUT="$PWD/build/sweepkeys.txt" KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/build/disc" timeout 300 \
   build/tools/matchhost keyboard=1 buttons=1 seed=3 steps=4000 events=0 inputs=build/sweepinputs.txt > /dev/null || sweep=1
-KOVA_DISC="$PWD/build/disc" timeout 600 build/tools/broadcastsweep --quiet --gate --vary --seeds 48 \
+KOVA_DISC="$PWD/build/disc" timeout 600 build/tools/broadcastsweep --quiet --gate --vary --first 40 --seeds 48 \
   --inputs build/sweepinputs.txt | tee build/broadcastsweep.log || sweep=1
-grep "^never raised:" build/broadcastsweep.log | grep -qwE "19|24|26" && sweep=1
+grep "^never raised:" build/broadcastsweep.log | grep -qwE "4|5|6|19|24|26" && sweep=1
 # Frames of eight of them as a viewer sees them (first corner, first goal,
 # its replay, the final whistle), read back by the stock PNG reader.
 rm -rf build/broadcast-frames
@@ -308,6 +337,7 @@ for n in names:
 print(len(names), "broadcast frames read back")
 PY
 [ "$sweep" = 0 ]
+stamp "competition hubs"
 # The competition hubs in the window (Xvfb), played by input scripts through
 # the competition host (human matches headless): a tournament's hub before
 # and after playing on, a play-off bracket of 16 before and after a human
@@ -357,3 +387,4 @@ def played(im):
 assert played(shots["bracket_played"]) > played(shots["bracket_start"]) + 200, "no played lines"
 print("competition hubs read back")
 PY
+stamp "done"

@@ -65,6 +65,11 @@ VIDEOBACKEND video_backend();
 // Choose the backend; choosing the window may fail (no display): it then
 // returns headless.
 VIDEOBACKEND video_setbackend(VIDEOBACKEND b);
+// 1: the window shows at most 70 pictures a second, the card's refresh,
+// holding back a program that flips sooner, as a synchronised display would;
+// 0 (the default): every flip is shown at once and the program runs flat
+// out, as the front end's timings expect.
+void video_setpacing(int on);
 
 // Mode state as the card sees it.
 struct VIDEOMODE {

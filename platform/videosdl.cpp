@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/cpu.h"
 #include "platform/video.h"
 #include "platform/videoframe.h"
 
@@ -305,8 +306,37 @@ bool videosdl_isopen()
     return st.open && st.wantopen;
 }
 
+namespace {
+
+// Paced, a flip that comes sooner than 1/70 s after the last waits for the
+// next refresh rather than drawing pictures nobody sees at full speed on a
+// core. (Never while the caller holds the interrupt flag: the timer must not
+// wait on it.)
+std::atomic<int> pacing{0};
+
+void pacepresent()
+{
+    if (!pacing.load())
+        return;
+    using clock = std::chrono::steady_clock;
+    static clock::time_point next;
+    constexpr auto period = std::chrono::microseconds(1000000 / 70);
+    const clock::time_point now = clock::now();
+    if (!interruptsenabled() || now >= next) {
+        next = now + period;
+        return;
+    }
+    std::this_thread::sleep_until(next);
+    next += period;
+}
+
+} // namespace
+
+void video_setpacing(int on) { pacing = on ? 1 : 0; }
+
 void videosdl_show(VIDEOFRAMEREF f)
 {
+    pacepresent();
     WINDOWSTATE& st = state();
     {
         std::lock_guard<std::mutex> lk(st.lock);

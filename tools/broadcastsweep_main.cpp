@@ -4,7 +4,11 @@
 // that every replayed step unpacks to the frame recorded live, that no
 // presentation handler still runs once the final whistle has gone, and
 // prints the presentation events raised; at the end, the events the sweep
-// never raised. With --vary each match is played a second time with the
+// never raised. The game's options are loaded as the game loads them. What
+// the engine did that must be presented (fouls, cards, sendings-off,
+// offsides, injuries, substitutions) is read from the engine's own records
+// and each must have raised its events in its match; what the engine never
+// did over the sweep is reported apart. With --vary each match is played a second time with the
 // library generator seeded otherwise and another camera mode: the engine's
 // digests (without the ball's frame, the event log and the commentary) must
 // not change. Exit status 0 only when nothing broke.
@@ -42,6 +46,8 @@
 #include "match/view/playback.h"
 #include "match/view/replay.h"
 #include "services/matchsetup.h"
+#include "services/options.h"
+#include "services/options.h"
 #include "tools/viewhost.h"
 
 namespace kova {
@@ -121,13 +127,58 @@ int32_t sweepinputpad(int32_t slot, int32_t)
 // A final: a play-off every twelfth seed.
 bool sweepfinal(int32_t seed) { return seed % 12 == 9; }
 
+// What the engine did that the broadcast must present, read from the
+// engine's own records (never from the events it raised), and the events
+// that present it: each happening needs at least one of its events.
+enum : int32_t { SW_FOULS, SW_BOOKINGS, SW_SENTOFF, SW_OFFSIDES, SW_INJURIES, SW_SUBSTITUTIONS, SW_HAPPENINGS };
+struct SWEEPHAPPENING {
+    const char* name;
+    std::array<int32_t, 3> events; // -1 unused
+};
+constexpr std::array<SWEEPHAPPENING, SW_HAPPENINGS> SWEEP_HAPPENINGS = {{
+    {"fouls", {4, -1, -1}},
+    {"cards", {6, -1, -1}},
+    {"sendings-off", {7, -1, -1}},
+    {"offsides", {8, -1, -1}},
+    {"injuries", {23, -1, -1}},
+    {"substitutions", {11, 13, 12}},
+}};
+
 struct SWEEPRESULT {
     std::vector<uint64_t> digests; // one every 64 engine steps
     int64_t steps = 0, replaysteps = 0, compared = 0, mismatches = 0;
     int32_t periods = 0, score[2] = {0, 0};
     bool ended = false;
     std::string running; // events whose tick handlers still run
+    std::array<int64_t, SW_HAPPENINGS> happened = {};
+    int64_t orderedoff = 0; // players who walked off in state 23
+    bool scripted = false; // the camera flew the ceremony's scripted shot
 };
+
+// A foul's restart is the engine's phase 10, an offside's phase 11: each
+// begins with its event raised (4, 8), so the counts must agree. A foul
+// ends in event 5 or 6 once the referee has shown what he gives.
+std::string sweepunpresented(const SWEEPRESULT& r)
+{
+    std::string out;
+    for (size_t h = 0; h < SWEEP_HAPPENINGS.size(); ++h) {
+        if (r.happened[h] == 0)
+            continue;
+        for (int32_t e : SWEEP_HAPPENINGS[h].events)
+            if (e >= 0 && sweep_raised[size_t(e)] == 0)
+                out += " [" + std::to_string(r.happened[h]) + " " + SWEEP_HAPPENINGS[h].name + " without event " +
+                    std::to_string(e) + "]";
+    }
+    if (r.happened[SW_FOULS] != sweep_raised[4])
+        out += " [" + std::to_string(r.happened[SW_FOULS]) + " foul restarts, event 4 raised " +
+            std::to_string(sweep_raised[4]) + " times]";
+    if (r.happened[SW_OFFSIDES] != sweep_raised[8])
+        out += " [" + std::to_string(r.happened[SW_OFFSIDES]) + " offside restarts, event 8 raised " +
+            std::to_string(sweep_raised[8]) + " times]";
+    if (r.happened[SW_FOULS] > 0 && sweep_raised[5] + sweep_raised[6] == 0)
+        out += " [fouls without event 5 or 6]";
+    return out;
+}
 
 // The set-up of a seed: venue, weather, rules and half length vary.
 VIEWSETUP sweepsetup(int32_t seed, int32_t minutes)
@@ -190,6 +241,38 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
         seedrandom(uint32_t(v.seed) * 7919u + 17u);
         CAMERA_setmode(v.venuetype == 3 ? 2 : 4);
     }
+    // The engine's own records of what happened, watched step by step.
+    int32_t lastphase = matchstate.phase;
+    std::array<bool, 22> injured = {}, sentoff = {};
+    int32_t oncount[2] = {matchteams[0].count, matchteams[1].count};
+    auto watch = [&]() {
+        const int32_t phase = matchstate.phase;
+        if (phase != lastphase) {
+            if (phase == 10)
+                ++r.happened[SW_FOULS];
+            else if (phase == 11)
+                ++r.happened[SW_OFFSIDES];
+            lastphase = phase;
+        }
+        for (size_t i = 0; i < injured.size(); ++i) {
+            const bool now = PLAYER_isinjured(&matchplayers[i]) != 0;
+            if (now && !injured[i])
+                ++r.happened[SW_INJURIES];
+            injured[i] = now;
+            // A player the referee orders off walks in state 23.
+            const bool off = matchplayers[i].state == 23;
+            if (off && !sentoff[i])
+                ++r.orderedoff;
+            sentoff[i] = off;
+        }
+        // A sending-off takes him out of his team's line-up for good (a
+        // drill sets its own teams' sizes).
+        for (int32_t t = 0; t < 2; ++t) {
+            if (!practice && matchteams[t].count < oncount[t])
+                r.happened[SW_SENTOFF] += oncount[t] - matchteams[t].count;
+            oncount[t] = matchteams[t].count;
+        }
+    };
     std::deque<REPFRAME> live; // the newest frames recorded live
     int64_t liveindex = -1; // index of live.back() in the match
     int64_t playbase = -1; // live index of the newest frame when a playback started
@@ -232,6 +315,7 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
         if (wasplaying)
             return; // the step that ended the playback moved nothing
         ++r.steps;
+        watch();
         live.push_back(*replaystate.currentframe);
         ++liveindex;
         if (live.size() > 600)
@@ -241,6 +325,7 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
         // The camera follows at the frame rate, as in the session.
         if (r.steps % 2 == 0)
             REPLAY_updatefocus(), CAMERA_update(2);
+        r.scripted |= camerastate.mode == 30;
         if (drawing) {
             const int32_t goals = matchstats.score[0] + matchstats.score[1];
             if (!cornershot && matchstate.restart == 2 && matchstate.phase != PHASE_INPLAY && r.steps % 2 == 0 &&
@@ -295,6 +380,10 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
     if (drawing)
         shot("final");
     r.score[0] = matchstats.score[0], r.score[1] = matchstats.score[1];
+    // Cards from the referee's book (the game's rules keep it), substitutions
+    // from the engine's call that takes a player off.
+    r.happened[SW_BOOKINGS] = TESTHOST::slotcount[10];
+    r.happened[SW_SUBSTITUTIONS] = TESTHOST::slotcount[13];
     VIEWHOST_stop();
     return r;
 }
@@ -338,8 +427,12 @@ int sweeprun(int argc, char** argv)
         std::fprintf(stderr, "broadcastsweep: no disc (set KOVA_DISC)\n");
         return 1;
     }
+    OPTIONS_load();
+    OPTIONS_load();
     sweep_freshdirector = directorstate;
     std::array<int64_t, 27> total = {};
+    std::array<int64_t, SW_HAPPENINGS> happened = {};
+    int64_t orderedoff = 0;
     int broken = 0;
     for (int32_t seed = first; seed < first + seeds; ++seed) {
         sweep_raised = {};
@@ -347,7 +440,19 @@ int sweeprun(int argc, char** argv)
         SWEEPRESULT a = sweepmatch(v, false);
         for (size_t e = 0; e < total.size(); ++e)
             total[e] += sweep_raised[e];
-        std::string problems;
+        std::string seen;
+        for (size_t h = 0; h < happened.size(); ++h) {
+            happened[h] += a.happened[h];
+            if (a.happened[h])
+                seen += ", " + std::to_string(a.happened[h]) + " " + SWEEP_HAPPENINGS[h].name;
+        }
+        // Ordered off but never taken from the line-up is the engine's
+        // matter (he plays on): reported, not presented.
+        if (a.orderedoff > a.happened[SW_SENTOFF])
+            seen += ", " + std::to_string(a.orderedoff - a.happened[SW_SENTOFF]) +
+                " ordered off but kept in the line-up";
+        orderedoff += a.orderedoff - a.happened[SW_SENTOFF];
+        std::string problems = sweepunpresented(a);
         // A drill that does not reach its target is the drill's matter, not
         // the broadcast's: reported only.
         const char* unfinished = !a.ended && v.gametype == GAME_PRACTICE ? " (the drill did not finish)" : "";
@@ -357,6 +462,8 @@ int sweeprun(int argc, char** argv)
             problems += " [no replayed frame compared]";
         if (a.mismatches)
             problems += " [replayed frames differ: " + std::to_string(a.mismatches) + "]";
+        if (sweep_raised[26] > 0 && !a.scripted)
+            problems += " [the ceremony never took its scripted camera]";
         if (!a.running.empty())
             problems += " [handlers run on after the final whistle:" + a.running + "]";
         if (vary) {
@@ -373,10 +480,10 @@ int sweeprun(int argc, char** argv)
             ++broken;
         if (!quiet || !problems.empty() || *unfinished) {
             std::printf("seed %d: type %d rule %d venue %d, %d periods, %lld steps, %lld replay steps (%lld compared), "
-                        "score %d-%d%s%s\n",
+                        "score %d-%d%s%s%s\n",
                         int(seed), int(v.gametype), int(v.levelrule), int(v.venuetype), int(a.periods),
                         (long long)a.steps, (long long)a.replaysteps, (long long)a.compared, int(a.score[0]),
-                        int(a.score[1]), unfinished, problems.c_str());
+                        int(a.score[1]), seen.c_str(), unfinished, problems.c_str());
         }
     }
     std::string never;
@@ -390,7 +497,18 @@ int sweeprun(int argc, char** argv)
     std::printf("events raised:");
     for (int e = 0; e < 27; ++e)
         std::printf(" %d:%lld", e, (long long)total[size_t(e)]);
-    std::printf("\nnever raised:%s\nmatches with broken checks: %d\n", never.empty() ? " none" : never.c_str(), broken);
+    // What the engine itself never did cannot be presented: reported apart.
+    std::string absent;
+    std::printf("\nthe engine gave:");
+    for (size_t h = 0; h < happened.size(); ++h) {
+        std::printf(" %s %lld%s", SWEEP_HAPPENINGS[h].name, (long long)happened[h], h + 1 < happened.size() ? "," : "");
+        if (happened[h] == 0)
+            absent += std::string(" ") + SWEEP_HAPPENINGS[h].name;
+    }
+    if (orderedoff > 0)
+        std::printf(" (and %lld ordered off who stayed in the line-up)", (long long)orderedoff);
+    std::printf("\nthe engine never gave:%s\nnever raised:%s\nmatches with broken checks: %d\n",
+                absent.empty() ? " none" : absent.c_str(), never.empty() ? " none" : never.c_str(), broken);
     if (broken)
         return 1;
     return (never.empty() || gate) ? 0 : 1;

@@ -117,6 +117,17 @@ BYTES freekick()
             SPOT b = zonecentre(zone);
             SPOT taking = openplay(slot, b);
             taking.z = clampto(taking.z + 150, HALFLENGTH - 60);
+            // The outer columns lie beyond the touch lines: only a throw-in
+            // restarts there. A throw reaches at most 1,200, so the forwards
+            // come short toward the thrower; otherwise a side of few players
+            // has nobody to throw to.
+            const int col = zone % 13;
+            if ((col == 0 || col == 12) && isattacker(slot)) {
+                const SPOT s = BASE[slot];
+                const int x = b.x * 70 / 100 + s.x * 30 / 100;
+                const int z = b.z + (slot == 14 ? 450 : 250);
+                taking = {clampto(x, HALFWIDTH - 40), clampto(z, HALFLENGTH - 60)};
+            }
             // The other side keeps goal-side of the ball, at least 400 away.
             SPOT s = BASE[slot];
             SPOT defending;

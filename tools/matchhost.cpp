@@ -37,6 +37,7 @@
 #include "platform/ipx.h"
 #include "platform/serial.h"
 #include "platform/soundcard.h"
+#include "platform/video.h"
 #include "link/modemcfg.h"
 #include "services/svchooks.h"
 #include "match/view/art.h"
@@ -597,6 +598,10 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     }
     hostclock = HOSTCLOCK{};
     hostclock.fps = setup.fps;
+    // A match on the real timer is shown as a synchronised display shows it
+    // (a long run in the window then leaves the machine to others); on its
+    // own clock the run goes as fast as it can.
+    video_setpacing(setup.fps > 0 ? 0 : 1);
     if (setup.fps > 0) {
         MATCHLOOP_calls.addtimer = clockadd;
         MATCHLOOP_calls.deltimer = clockdel;

@@ -209,6 +209,10 @@ void VIEWHOST_start(const VIEWSETUP& s)
     if (s.trophy)
         STADIUM_opentrophy();
     MATCHSETUP_allocstrings();
+    // Each match begins its set-up as the game's team selection does: the
+    // last match's record cleared and this one's type named before the
+    // options are applied (a practice takes its own rules from them).
+    OPTIONS_beginmatch(s.gametype);
     MATCHSETUP_setupteams(s.league[0], s.team[0], s.league[1], s.team[1], indoor);
     if (s.players) {
         // The engine plays the match headless, as the match loop would.

@@ -6,6 +6,8 @@
 #include "match/engine/ball.h"
 #include "match/engine/control.h"
 #include "match/engine/drill.h"
+#include "match/engine/form.h"
+#include "match/engine/launch.h"
 #include "match/engine/pad.h"
 #include "match/engine/referee.h"
 #include "match/engine/restart.h"
@@ -471,6 +473,38 @@ TEST_F(Drill, SetPieceWithAHumanTaker)
     s = {};
 }
 
+// A throw reaches at most 1,200 and a computer thrower throws only to a
+// team-mate within it: at every challenge spot, on both touch lines, the
+// two forwards of the smallest throw-in side stand within reach of the
+// thrower's spot when the restart organises them.
+TEST_F(Drill, ThrowInForwardsStandWithinAThrow)
+{
+    for (int32_t venue : {0, 1}) {
+        TESTHOST::start(3, venue);
+        drillstate = {};
+        start(DRILL_THROWIN, 0, 1, true);
+        TESTHOST::tick(); // the team shape gives each player his home slot
+        for (int32_t attempt = 0; attempt < 20; ++attempt) {
+            SCOPED_TRACE(testing::Message() << "venue " << venue << " attempt " << attempt);
+            drillstate.attempts = attempt;
+            DRILL_setspot();
+            BALL_restartspot(1);
+            matchstate.phase = 1;
+            matchstate.restartteam = 1;
+            const SIMPOINT& spot = ballstate.restartspot;
+            ASSERT_EQ(matchteams[1].count, 2);
+            for (int32_t i = 0; i < 2; ++i) {
+                MATCHPLAYER* p = matchteams[1].players[i];
+                SIMPOINT at = p->mover.pos;
+                FORM_handler(1)(p, &at);
+                const int32_t dx = at.x - spot.x, dz = at.z - spot.z;
+                EXPECT_LE(int64_t(dx) * dx + int64_t(dz) * dz, 1200LL * 1200)
+                    << "spot " << spot.x << "," << spot.z << " slot " << p->slot << " at " << at.x << "," << at.z;
+            }
+        }
+    }
+}
+
 // Drills in challenge mode, computer sides on both teams, run through the real
 // engine as the match session runs practice: each reaches its end. The goal
 // kicks need the keeper to walk to the ball again on every attempt.
@@ -481,7 +515,7 @@ TEST_F(Drill, ChallengesFinishThroughTheEngine)
     };
     const CASE cases[] = {
         {DRILL_CORNER, 0},   {DRILL_CORNER, 2},  {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0}, {DRILL_GOALKICK, 1},
-        {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 1}, {DRILL_THROWIN, 2},  {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0},
+        {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 0}, {DRILL_THROWIN, 1}, {DRILL_THROWIN, 2},  {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant);

@@ -4,8 +4,9 @@
 // many ticks and attempts. Commentary: whole matches with every speech slot
 // watched: cues outside 0-463, cues said again within their repeat gap or
 // outside their phase, time remarks in added time, and which cues were never
-// said anywhere in the sweep. The exit status is 0 only when every
-// drill finished and no rule broke.
+// said anywhere in the sweep (the drills' commentary is watched by the same
+// rules and counts too). The exit status is 0 only when every drill
+// finished and no rule broke.
 //
 //   drillsweep [--seeds N] [--first S] [--drills] [--comm] [--halves M] [--bound TICKS] [--cues]
 //              [--trace TYPE:VARIANT] [--ticks FROM:TO]
@@ -55,10 +56,13 @@ void traceline()
                 matchstate.spreceiver ? int32_t(matchstate.spreceiver - matchplayers) : -1);
     for (const MATCHPLAYER& p : matchplayers)
         if (p.team)
-            std::printf(" | %d:%d/%d f%x %d,%d>%d,%d", int32_t(&p - matchplayers), p.state, p.statearg, p.flags, p.mover.pos.x,
-                        p.mover.pos.z, p.mover.target.x, p.mover.target.z);
+            std::printf(" | %d:%d/%d f%x %d,%d>%d,%d", int32_t(&p - matchplayers), p.state, p.statearg, p.flags,
+                        p.mover.pos.x, p.mover.pos.z, p.mover.target.x, p.mover.target.z);
     std::printf("\n");
 }
+
+void bindcommentary();
+void newmatchcues();
 
 // ---- Drills -------------------------------------------------------------
 
@@ -76,6 +80,9 @@ DRILLRUN rundrill(int32_t seed, int32_t type, int32_t variant, int32_t venue)
     TESTHOST::start(seed, venue);
     drillstate = {};
     restarttable.decide = REF_decidepractice;
+    // What the commentator says over the drill is heard as in a match.
+    bindcommentary();
+    newmatchcues();
     // As TESTHOST::practice steps it, watching each judged attempt's reason.
     DRILLRUN r{};
     drillstate.challenge = 1;
@@ -143,6 +150,8 @@ int drills()
 }
 
 // ---- Commentary ---------------------------------------------------------
+// The drills' commentary is heard too: set pieces taken again and again
+// reach remarks that whole matches seldom do.
 
 struct CUESEEN {
     int64_t said = 0;
@@ -209,6 +218,12 @@ void bindcommentary()
         [](int32_t, int32_t, int32_t) { slotcalls[22] += 1; }, [](int32_t, int32_t, int32_t) { slotcalls[23] += 1; });
 }
 
+void newmatchcues()
+{
+    for (CUESEEN& q : cues)
+        q.count = 0, q.lastsaid = 0;
+}
+
 TESTMATCHCONFIG commconfig(int32_t s)
 {
     static constexpr int32_t VENUES[5] = {0, 1, 2, 3, 6};
@@ -233,8 +248,6 @@ TESTMATCHCONFIG commconfig(int32_t s)
 
 int commentary()
 {
-    for (CUESEEN& q : cues)
-        q = {};
     int32_t hung = 0;
     for (int32_t i = 0; i < options.seeds; ++i) {
         const TESTMATCHCONFIG c = commconfig(options.first + i);
@@ -245,8 +258,7 @@ int commentary()
         TESTHOST::keepcalls = false;
         TESTHOST::startmatch(c);
         bindcommentary();
-        for (CUESEEN& q : cues)
-            q.count = 0, q.lastsaid = 0;
+        newmatchcues();
         bool ended = false;
         for (int32_t index = 0; index < 5; ++index) {
             if (!TESTHOST::playperiod(index, traceline))
@@ -262,6 +274,13 @@ int commentary()
             std::printf("seed %d HUNG in period %d at tick %u\n", c.seed, matchclock.periodindex, matchclock.ticks);
         }
     }
+    std::printf("commentary: %d matches (%d hung)\n", options.seeds, hung);
+    return hung > 0;
+}
+
+// What was said over everything that ran, drills and matches alike.
+int cuereport()
+{
     int32_t silent = 0;
     std::string never;
     for (int32_t q = 0; q < COMM_CUES; ++q)
@@ -269,12 +288,11 @@ int commentary()
             silent += 1;
             never += " " + std::to_string(q);
         }
-    std::printf(
-        "commentary: %d matches (%d hung), slots 17 %lld, 18 %lld, 19 %lld, 20 %lld, 21 %lld, 22 %lld, 23 %lld\n",
-        options.seeds, hung, static_cast<long long>(slotcalls[17]), static_cast<long long>(slotcalls[18]),
-        static_cast<long long>(slotcalls[19]), static_cast<long long>(slotcalls[20]),
-        static_cast<long long>(slotcalls[21]), static_cast<long long>(slotcalls[22]),
-        static_cast<long long>(slotcalls[23]));
+    std::printf("speech slots: 17 %lld, 18 %lld, 19 %lld, 20 %lld, 21 %lld, 22 %lld, 23 %lld\n",
+                static_cast<long long>(slotcalls[17]), static_cast<long long>(slotcalls[18]),
+                static_cast<long long>(slotcalls[19]), static_cast<long long>(slotcalls[20]),
+                static_cast<long long>(slotcalls[21]), static_cast<long long>(slotcalls[22]),
+                static_cast<long long>(slotcalls[23]));
     std::printf("cues never said (%d):%s\n", silent, never.c_str());
     if (options.cues)
         for (int32_t q = 0; q < COMM_CUES; ++q)
@@ -283,7 +301,7 @@ int commentary()
     std::printf("rule faults: %lld\n", static_cast<long long>(faultcount));
     for (const std::string& f : faults)
         std::printf("  %s\n", f.c_str());
-    return faultcount > 0 || hung > 0;
+    return faultcount > 0;
 }
 
 } // namespace
@@ -330,5 +348,6 @@ int main(int argc, char** argv)
         failed += kova::drills();
     if (opt.comm)
         failed += kova::commentary();
+    failed += kova::cuereport();
     return failed ? 1 : 0;
 }

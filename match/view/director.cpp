@@ -54,10 +54,15 @@ void post(int32_t kind) { dh().HUD_post(kind); }
 
 // The ceremony team: the side named at the end of the period.
 MATCHTEAM& ceremonyteam() { return matchteams[matchstate.resultside & 1]; }
+// The leader's step. His first step moves on to the next before it raises
+// the event, so the raise that ends it finds him in step 1 with no tick of
+// it run yet: that raise is step 0's, whose shot starts the scripted camera.
 int32_t ceremonystep()
 {
     const MATCHPLAYER* l = ceremonyteam().leader;
-    return l ? l->statearg : 0;
+    if (!l)
+        return 0;
+    return l->statearg == 1 && l->stateticks == 0 ? 0 : l->statearg;
 }
 
 // Start handlers.

@@ -276,5 +276,64 @@ TEST_F(Director, AQueuedHighlightComesDueOrIsReplaced)
     EXPECT_EQ(directorstate.pending.frames, 250);
 }
 
+// The trophy ceremony flies the scripted camera from the leader's first step
+// on, whatever the camera showed before (a shoot-out's goal camera): the
+// raise that ends his step 0 finds him in step 1 with no tick of it run.
+TEST_F(Director, TheCeremonyFliesItsScriptedShotsFromItsFirstStep)
+{
+    struct Step {
+        int32_t arg, ticks; // the leader's step and the ticks in it
+        SIMPOINT eye;
+        int32_t fov, speed;
+        REQ want;
+    };
+    for (int32_t venue : {int32_t(0), int32_t(VENUE_INDOOR)}) {
+        MATCH_setpitch(venue);
+        const int32_t W = pitch.halfwidth, L = pitch.halflength;
+        const std::vector<Step> steps = venue == VENUE_INDOOR
+            ? std::vector<Step>{{1, 0, {0, 480, 960}, 50, 3, {{30, 1, 0}}},
+                                {1, 2, {0, 480, 960}, 40, 4, {}},
+                                {2, 0, {-W, 800, L}, 70, 1, {}},
+                                {3, 2, {-W, 240, -L}, 50, 3, {}}}
+            : std::vector<Step>{{1, 0, {0, 160, 0}, 60, 2, {{30, 1, 0}}},
+                                {1, 2, {0, 1520, L}, 60, 2, {}},
+                                {2, 2, {0, 1520, 3040}, 40, 3, {}},
+                                {3, 2, {320 - W, 760, -(L + 320)}, 40, 2, {}},
+                                {4, 2, {W, 96, 384 - L}, 50, 1, {}}};
+        SetUp();
+        MATCH_setpitch(venue);
+        pitch.venue = venue;
+        matchstate.resultside = 0;
+        MATCHPLAYER& leader = matchplayers[0];
+        leader = {};
+        leader.team = &matchteams[0];
+        matchteams[0].leader = &leader;
+        directorstate.ceremonystep = 3; // what a ceremony of an earlier match left
+        camerastate.mode = 13; // the shoot-out's goal camera
+        for (const Step& s : steps) {
+            SCOPED_TRACE(testing::Message() << "venue " << venue << " step " << s.arg << " ticks " << s.ticks);
+            leader.statearg = s.arg;
+            leader.stateticks = s.ticks;
+            DIRECTOR_raise(26);
+            EXPECT_EQ(camerastate.scripteye.x, s.eye.x);
+            EXPECT_EQ(camerastate.scripteye.y, s.eye.y);
+            EXPECT_EQ(camerastate.scripteye.z, s.eye.z);
+            EXPECT_EQ(camerastate.defaultfov, s.fov);
+            EXPECT_EQ(camerastate.scriptspeed, s.speed);
+            const REQ want = s.want;
+            if (!want.empty()) {
+                EXPECT_EQ(requests(), want);
+                camerastate.requests.entry[0] = {30, 1, 0};
+                camerastate.requests.count = 1;
+                CAMERA_update(2);
+            } else {
+                EXPECT_EQ(requests(), REQ{});
+            }
+            EXPECT_EQ(camerastate.mode, 30);
+            ++matchclock.ticks;
+        }
+    }
+}
+
 } // namespace
 } // namespace kova
