@@ -2,7 +2,10 @@
 // full-screen page flip.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "bench/benchmachine.h"
@@ -158,6 +161,54 @@ void BM_pageflip_window(benchmark::State& s) { flip(s, true, VIDEOBACKEND::windo
 BENCHMARK(BM_pageflip)->Arg(8)->Arg(16)->Arg(32);
 BENCHMARK(BM_pageflip_banked)->Arg(8);
 BENCHMARK(BM_pageflip_window)->Arg(8)->Arg(16)->Arg(32);
+
+// The windowed flip as a whole: flips paced so that the window's thread
+// expands and presents every one, and the CPU time of the whole process per
+// flip (both threads; the display server's own work is another process's)
+// against a memcpy of the screen's bytes and one of the texture's, measured
+// in the same run. Run it under a display (xvfb-run -a).
+void BM_windowflip(benchmark::State& state)
+{
+    gfxstart();
+    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window) {
+        state.SkipWithError("no display for the window");
+        return;
+    }
+    video_setlinear(1);
+    enablelinear = 1;
+    initgraphics(640, 480, int(state.range(0)));
+    hiddenwindow();
+    const auto gap = std::chrono::milliseconds(2);
+    // The window's texture and its renderer's first draws are made once.
+    for (int i = 0; i < 50; i++) {
+        pageflip();
+        std::this_thread::sleep_for(gap);
+    }
+    double cpu = 0;
+    int64_t flips = 0;
+    for (auto _ : state) {
+        std::clock_t t0 = std::clock();
+        pageflip();
+        std::this_thread::sleep_for(gap); // the window's thread works meanwhile
+        cpu += double(std::clock() - t0) / CLOCKS_PER_SEC * 1e9;
+        flips++;
+    }
+    auto memcpyns = [](size_t bytes) {
+        std::vector<uint8_t> a(bytes, 1), b(bytes);
+        return benchminns(
+            [&] {
+                std::memcpy(b.data(), a.data(), bytes);
+                benchmark::DoNotOptimize(b.data());
+            },
+            200);
+    };
+    double perflip = cpu / double(std::max<int64_t>(flips, 1));
+    state.counters["cpu_us/flip"] = perflip / 1000;
+    state.counters["cpu/memcpy"] = perflip / memcpyns(size_t(screenwindow.wbytes) * size_t(screenheight));
+    state.counters["cpu/memcpy(texture)"] = perflip / memcpyns(size_t(640 * 480 * 4));
+    video_setbackend(VIDEOBACKEND::headless);
+}
+BENCHMARK(BM_windowflip)->Arg(8)->Arg(16)->Arg(32)->Iterations(400)->UseRealTime();
 
 // What the window's thread does with each frame: screen pixels to the
 // texture's 0x00RRGGBB, against a memcpy of the texture's bytes.

@@ -633,8 +633,8 @@ int32_t PLAYOFF_hub()
     FEART_load(playoffart ? playoffart : 12, 100, 1);
     SEASON_showhubart("cup2.inv");
     playoffbutton(20, 440, 120, 4, LANG_text(746), -1);
-    playoffbutton(230, 440, 80, 3, LANG_text(579), -1);
-    playoffbutton(315, 440, 80, 2, LANG_text(717), -1);
+    playoffbutton(230, 440, 80, 3, LANG_text(883), -1);
+    playoffbutton(315, 440, 80, 2, LANG_text(579), -1);
     playoffbutton(500, 440, 60, 1, nullptr, 27);
     playoffbutton(565, 440, 60, 0, LANG_text(810), -1);
     PLAYOFF_hubenter();

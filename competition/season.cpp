@@ -1064,12 +1064,22 @@ void seasonhubdraw()
         else if (code == 3 || code == 4)
             FE_enablehotspot(i);
     }
+    // A finished season leaves the focus on the standings.
+    if (state == 2)
+        for (int32_t i = 0; i < hotspots.count; i++)
+            if (hotspots.spots[i].code == 9 && hotspots.focus != i)
+                FE_sethotspotfocus(i, 0);
 }
 
-void seasonhubbutton(int32_t x, int32_t y, int32_t w, int32_t code, int32_t text, int32_t hotkey)
+// A button of the hub: a label, or the art's looks from entry 'art' on.
+void seasonhubbutton(int32_t x, int32_t y, int32_t w, int32_t code, int32_t text, int32_t hotkey, int32_t art = -1)
 {
     const char* label = text >= 0 ? LANG_text(text) : nullptr;
-    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, code, code, hotkey, label,
+    SHAPE* looks[3] = {};
+    if (art >= 0)
+        for (int32_t k = 0; k < 3; k++)
+            looks[k] = FEART_shapes[art + k];
+    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, looks[0], looks[1], looks[2], -2, -2, -2, -2, code, code, hotkey, label,
                   SHELL_font_begoth11, x + 6, y + 4, -1, 0);
 }
 
@@ -1097,32 +1107,35 @@ int32_t SEASON_hub(int32_t cameback)
     FEART_load(9, 109, 4);
     SEASON_showhubart("seasinv.inv");
     FE_setfocuscallback(seasonhubfocus);
-    seasonhubbutton(20, 388, 100, 4, 746, -1);
-    seasonhubbutton(125, 388, 100, 3, 961, -1);
-    seasonhubbutton(230, 388, 100, 0, 1077, -1);
-    seasonhubbutton(335, 388, 95, 9, 997, -1);
-    seasonhubbutton(435, 388, 95, 10, 1001, -1);
-    seasonhubbutton(535, 388, 95, 11, 851, -1);
-    seasonhubbutton(20, 60, 24, 2, -1, -1);
-    seasonhubbutton(156, 60, 24, 1, -1, -1);
-    seasonhubbutton(230, 440, 80, 7, 579, -1);
-    seasonhubbutton(315, 440, 80, 8, 717, -1);
+    seasonhubbutton(20, 388, 86, 4, 746, -1);
+    seasonhubbutton(110, 388, 96, 3, 961, -1);
+    seasonhubbutton(210, 388, 136, 0, 1077, -1);
+    seasonhubbutton(350, 388, 86, 9, 997, -1);
+    seasonhubbutton(440, 388, 90, 10, 1001, -1);
+    seasonhubbutton(534, 388, 86, 11, 851, -1);
+    seasonhubbutton(36, 76, 24, 2, -1, -1);
+    seasonhubbutton(160, 76, 24, 1, -1, -1);
+    // Above the day list: save and load (labelled as the slot dialog each
+    // opens is titled), transfers, back (the art's arrow) and quit.
+    seasonhubbutton(204, 70, 92, 7, 883, -1);
+    seasonhubbutton(300, 70, 92, 8, 579, -1);
     if (SEASON_dbleague != 4)
-        seasonhubbutton(400, 440, 95, 22, 1090, -1);
-    seasonhubbutton(500, 440, 60, 6, -1, 27);
-    seasonhubbutton(565, 440, 60, 5, 810, -1);
+        seasonhubbutton(396, 70, 100, 22, 1090, -1);
+    seasonhubbutton(500, 70, 52, 6, -1, 27, 102);
+    seasonhubbutton(556, 70, 64, 5, 810, -1);
     for (int32_t row = 0; row < 8; row++)
         FE_addhotspot(210, 108 + 28 * row, 410, 22, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 12 + row,
                       12 + row, -1, nullptr, nullptr, 0, 0, -1, 0);
     FE_addhotspot(40, 120, 140, 78, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 20, 20, -1, nullptr,
                   nullptr, 0, 0, -1, 0);
-    FE_addtext(150, 30, 60, -1, -1, SHELL_font_begoth13, 0, "<", 0);
-    FE_addtext(151, 166, 60, -1, -1, SHELL_font_begoth13, 0, ">", 0);
+    FE_addtext(150, 44, 80, -1, -1, SHELL_font_begoth13, 0, "<", 0);
+    FE_addtext(151, 168, 80, -1, -1, SHELL_font_begoth13, 0, ">", 0);
     SEASON_hubenter(cameback);
     seasonhubdraw();
     SHELL_resetmouse();
     FE_addshape(0, mx, my, SHELL_cursorshape, 1);
-    FE_sethotspotfocus(0, 0);
+    if (SEASON_nextstate() != 2)
+        FE_sethotspotfocus(0, 0);
     FE_movesprites();
     FE_drawsprites();
     FEDRAW_fadein();
@@ -1163,6 +1176,7 @@ int32_t SEASON_hub(int32_t cameback)
     FE_setfocuscallback(nullptr);
     FEDRAW_fadeout();
     FEUI_freeanims();
+    SEASON_freehubpanes();
     FE_freesprites();
     return next;
 }

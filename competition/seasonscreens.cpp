@@ -935,84 +935,172 @@ int32_t SEASON_daycellat(int32_t x, int32_t y)
 
 void SEASON_textcolour3() { FEFONT_set_colour(3); }
 
+namespace {
+
+constexpr int32_t SEASON_WEEKDAYS[7] = {634, 1093, 1131, 1067, 412, 874, 1020};
+
+// The hub's calendar and day list are drawn into a window each, shown as one
+// display item: 42 day cells and eight rows of four columns are far more
+// than the display list holds. Each pane's art is drawn first, over the
+// background under it.
+constexpr int32_t HUBART_CALENDAR = 21, HUBART_DAYLIST = 22, HUBART_DAYROW = 23, HUBART_NEXTBOX = 24,
+                  HUBART_MARKTOCOME = 25, HUBART_MARKPLAYED = 26, HUBART_SELECTED = 27;
+constexpr int32_t HUBID_MONTH = 120, HUBID_DAYLINE = 128, HUBID_CALENDAR = 129, HUBID_DAYLIST = 130,
+                  HUBID_NEXTBOX = 139, HUBID_NEXT = 140; // 140-144: title, day, home, 1112, away
+constexpr int32_t DAYLIST_X = 200, DAYLIST_Y = 100, DAYLIST_W = 424, DAYLIST_H = 232, DAYLIST_ROWY = 112,
+                  DAYLIST_STEP = 28, DAYLIST_HOMEX = 298, DAYLIST_AWAYX = 504, DAYLIST_NAMEW = 142,
+                  DAYLIST_SCOREX = (DAYLIST_HOMEX + DAYLIST_AWAYX) / 2, DAYLIST_MARKX = 208;
+constexpr int32_t CALPANE_X = SEASON_CALX - 6, CALPANE_Y = SEASON_CALY - 20, CALPANE_W = 152, CALPANE_H = 104;
+
+struct SEASONPANE {
+    WINDOW* window;
+    int32_t x, y, width, height, item, art;
+};
+SEASONPANE seasonpanes[2] = {
+    {nullptr, CALPANE_X, CALPANE_Y, CALPANE_W, CALPANE_H, HUBID_CALENDAR, HUBART_CALENDAR},
+    {nullptr, DAYLIST_X, DAYLIST_Y, DAYLIST_W, DAYLIST_H, HUBID_DAYLIST, HUBART_DAYLIST},
+};
+
+// Into a pane's window (made on first use) with its background and art
+// drawn; 0 when there is no window to draw in (no screen).
+int32_t panebegin(SEASONPANE& p, WINDOW* keep)
+{
+    *keep = currentwindow;
+    if (!p.window && screenbpp > 0)
+        p.window = createwindowadr(p.width, p.height, screenbpp, 0);
+    if (!p.window)
+        return 0;
+    window(p.window);
+    resetclip();
+    if (SHAPE* bg = FEART_shapes[0])
+        movfxya(bg, -p.x, -p.y);
+    if (SHAPE* art = FEART_shapes[p.art])
+        tmaskfxya(art, shapeposx(art) - p.x, shapeposy(art) - p.y);
+    return 1;
+}
+
+void paneend(SEASONPANE& p, WINDOW* keep)
+{
+    window(keep);
+    if (!p.window)
+        return;
+    FE_removesprite(p.item);
+    FE_addshape(p.item, p.x, p.y, windowshape(p.window), 0);
+    FE_markchanged(p.item, 1);
+}
+
+int32_t hubselday() { return SEASON_selday < 0 ? -SEASON_selday : SEASON_selday; }
+
+// "%s  %d  %s": weekday, day and month of a calendar day.
+void hubdateline(char* out, size_t size, int32_t month, int32_t day)
+{
+    int32_t w = SEASON_weekday(month, day);
+    std::snprintf(out, size, "%s  %d  %s", screenslang(SEASON_WEEKDAYS[w >= 0 && w < 7 ? w : 0]), day,
+                  screenslang(SEASON_monthname(month)));
+}
+
+} // namespace
+
+void SEASON_freehubpanes()
+{
+    for (SEASONPANE& p : seasonpanes) {
+        FE_removesprite(p.item);
+        if (p.window)
+            removewindow(p.window);
+        p.window = nullptr;
+    }
+}
+
 void SEASON_monthfocus(int32_t code)
 {
     if (code == 20)
         return;
-    FE_removesprite(120);
+    FE_removesprite(HUBID_MONTH);
     char* t = screenstext();
     LANG_textupper(SEASON_monthname(SEASON_selmonth), t);
-    FE_addtext(120, SEASON_CALX + 70, SEASON_CALY - 34, -1, -1, SHELL_font_begoth13, code == 1 || code == 2 ? 1 : 0, t,
-               1);
+    FE_addtext(HUBID_MONTH, SEASON_CALX + 70, SEASON_CALY - 38, -1, -1, SHELL_font_begoth13,
+               code == 1 || code == 2 ? 1 : 0, t, 1);
 }
 
 void SEASON_drawcalendar()
 {
     SEASON_monthfocus(0);
-    char* head = screenstext();
-    int32_t used = 0;
-    for (int32_t w = 0; w < 7; w++) {
-        static constexpr int32_t weekdays[7] = {634, 1093, 1131, 1067, 412, 874, 1020};
-        const char* name = screenslang(weekdays[w]);
-        used += std::snprintf(head + used, size_t(96 - used), "%c    ", name[0] ? name[0] : ' ');
-    }
-    FE_removesprite(121);
-    FE_addtext(121, SEASON_CALX, SEASON_CALY - 16, -1, -1, SHELL_font_begoth9, 3, head, 0);
     SEASONCELL cells[SEASON_CELLS];
-    int32_t count = SEASON_calendarcells(SEASON_selmonth, cells);
-    // One item a week row; the day numbers in their columns.
-    for (int32_t row = 0; row < 6; row++) {
-        FE_removesprite(122 + row);
-        char* t = screenstext();
-        int32_t len = 0, any = 0;
-        for (int32_t k = row * 7; k < row * 7 + 7 && k < count; k++) {
+    const int32_t count = SEASON_calendarcells(SEASON_selmonth, cells);
+    SEASONPANE& p = seasonpanes[0];
+    WINDOW keep;
+    if (panebegin(p, &keep)) {
+        // The weekdays' first letters over their columns.
+        for (int32_t w = 0; w < 7; w++) {
+            char head[2] = {screenslang(SEASON_WEEKDAYS[w])[0], 0};
+            screensprint(SHELL_font_begoth9, 3, SEASON_CALX + 20 * w + 10 - p.x, 4, 1, head);
+        }
+        for (int32_t k = 0; k < count; k++) {
             const SEASONCELL& c = cells[k];
             if (c.flags & SEASONCELL_EMPTY)
-                len += std::snprintf(t + len, size_t(96 - len), "     ");
-            else if (c.flags & SEASONCELL_SELECTED)
-                len += std::snprintf(t + len, size_t(96 - len), "[%2d]", c.day), any = 1;
-            else if (c.flags & (SEASONCELL_NEXT | SEASONCELL_MATCHES))
-                len += std::snprintf(t + len, size_t(96 - len), "*%2d ", c.day), any = 1;
-            else
-                len += std::snprintf(t + len, size_t(96 - len), " %2d  ", c.day), any = 1;
+                continue;
+            const int32_t colour = c.flags & SEASONCELL_SELECTED ? 1
+                                   : c.flags & SEASONCELL_NEXT   ? 2
+                                   : c.flags & SEASONCELL_MATCHES ? 3
+                                                                  : 6;
+            char t[4];
+            std::snprintf(t, sizeof t, "%d", c.day);
+            screensprint(SHELL_font_begoth9, colour, c.x + 10 - p.x, c.y + 2 - p.y, 1, t);
+            if (c.flags & SEASONCELL_SELECTED) {
+                if (SHAPE* box = FEART_shapes[HUBART_SELECTED])
+                    tmaskfxya(box, c.x - p.x, c.y - p.y);
+                else
+                    drawbox(c.x - p.x, c.y - p.y, c.x - p.x + 19, c.y - p.y + 12, getcolour(0xFFFFD040u));
+            }
         }
-        if (any)
-            FE_addtext(122 + row, SEASON_CALX, SEASON_CALY + 13 * row, -1, -1, SHELL_font_begoth9, 6, t, 0);
     }
-    int32_t day = SEASON_selday < 0 ? -SEASON_selday : SEASON_selday;
-    static constexpr int32_t weekdays[7] = {634, 1093, 1131, 1067, 412, 874, 1020};
+    paneend(p, &keep);
     char* line = screenstext();
-    std::snprintf(line, 96, "%s  %d  %s", screenslang(weekdays[SEASON_weekday(SEASON_selmonth, day)]), day,
-                  screenslang(SEASON_monthname(SEASON_selmonth)));
-    FE_removesprite(128);
-    FE_addtext(128, SEASON_CALX, SEASON_CALY + 84, -1, -1, SHELL_font_begoth11, 1, line, 0);
+    hubdateline(line, 96, SEASON_selmonth, hubselday());
+    FE_removesprite(HUBID_DAYLINE);
+    FE_addtext(HUBID_DAYLINE, SEASON_CALX + 70, CALPANE_Y + CALPANE_H + 6, -1, -1, SHELL_font_begoth11, 1, line, 1);
 }
 
 void SEASON_drawdaylist()
 {
     const LEAGUE* l = SEASON_league;
-    int32_t day = SEASON_selday < 0 ? -SEASON_selday : SEASON_selday;
+    const int32_t day = hubselday();
     const SEASONDAY* cell = nullptr;
     if (l && SEASON_selmonth >= 0 && SEASON_selmonth < SEASON_MONTHS && day >= 1 && day <= SEASON_DAYS)
         cell = &SEASON_calendar[SEASON_selmonth][day - 1];
-    for (int32_t row = 0; row < 8; row++) {
-        FE_removesprite(130 + row);
-        if (!cell || row >= cell->count)
-            continue;
-        int32_t m = cell->first + row;
-        if (m < 0 || m >= l->nummatches)
-            continue;
-        int32_t h, a, hg, ag;
-        SEASON_matchinfo(l, m, &h, &a, &hg, &ag, 0);
-        char* t = screenstext();
-        const char* mark = LEAGUE_playlist && LEAGUE_playlist[m] ? (hg >= 0 ? "+ " : "> ") : "  ";
-        if (hg >= 0)
-            std::snprintf(t, 96, "%s%-18.18s %d - %d  %s", mark, screensteam(l, h), hg, ag, screensteam(l, a));
-        else
-            std::snprintf(t, 96, "%s%-18.18s  ---  %s", mark, screensteam(l, h), screensteam(l, a));
-        int32_t human = LEAGUE_focusindex(l, h) >= 0 || LEAGUE_focusindex(l, a) >= 0;
-        FE_addtext(130 + row, 226, 112 + 28 * row, -1, -1, SHELL_font_begoth11, human ? 1 : hg >= 0 ? 5 : 0, t, 0);
+    SEASONPANE& p = seasonpanes[1];
+    WINDOW keep;
+    if (panebegin(p, &keep)) {
+        for (int32_t row = 0; row < 8; row++) {
+            const int32_t y = DAYLIST_ROWY + DAYLIST_STEP * row - p.y;
+            if (SHAPE* band = FEART_shapes[HUBART_DAYROW])
+                movfxya(band, shapeposx(band) - p.x, y - 4);
+            if (!cell || row >= cell->count)
+                continue;
+            const int32_t m = cell->first + row;
+            if (m < 0 || m >= l->nummatches)
+                continue;
+            int32_t h, a, hg, ag;
+            SEASON_matchinfo(l, m, &h, &a, &hg, &ag, 0);
+            const bool played = hg >= 0;
+            const int32_t side[2] = {h, a}, centre[2] = {DAYLIST_HOMEX, DAYLIST_AWAYX};
+            for (int32_t k = 0; k < 2; k++) {
+                const int32_t colour = LEAGUE_focusindex(l, side[k]) >= 0 ? 1 : played ? 5 : 0;
+                screensprint(SHELL_font_begoth11, colour, centre[k] - p.x, y, 1,
+                             screensfit(screensteam(l, side[k]), SHELL_font_begoth11, DAYLIST_NAMEW));
+            }
+            char score[16];
+            if (played)
+                std::snprintf(score, sizeof score, "%d - %d", hg, ag);
+            else
+                std::snprintf(score, sizeof score, "---");
+            screensprint(SHELL_font_begoth11, played ? 5 : 0, DAYLIST_SCOREX - p.x, y, 1, score);
+            if (LEAGUE_playlist && LEAGUE_playlist[m] == 1)
+                if (SHAPE* mark = FEART_shapes[played ? HUBART_MARKPLAYED : HUBART_MARKTOCOME])
+                    tmaskfxya(mark, DAYLIST_MARKX - p.x, y - 1);
+        }
     }
+    paneend(p, &keep);
 }
 
 void SEASON_drawplaymarks() { SEASON_drawdaylist(); }
@@ -1020,33 +1108,38 @@ void SEASON_drawplaymarks() { SEASON_drawdaylist(); }
 void SEASON_drawnextmatch()
 {
     LEAGUE* l = SEASON_league;
-    FE_removesprite(140);
-    FE_removesprite(141);
-    FE_addtext(140, 226, 350, -1, -1, SHELL_font_begoth11, 3, screenslang(1078), 0);
+    for (int32_t id = HUBID_NEXTBOX; id < HUBID_NEXT + 5; id++)
+        FE_removesprite(id);
+    if (SHAPE* box = FEART_shapes[HUBART_NEXTBOX])
+        FE_addshape(HUBID_NEXTBOX, shapeposx(box), shapeposy(box), box, 0);
+    const int32_t boxy = 336;
+    FE_addtext(HUBID_NEXT, 32, boxy + 6, -1, -1, SHELL_font_begoth11, 3, screenslang(1078), 0);
     if (!l)
         return;
     SEASON_findnextplay();
-    int32_t state = SEASON_nextstate();
-    char* t = screenstext();
-    if (state == 2) {
-        std::snprintf(t, 96, "%s", screenslang(910));
-    } else if (state == 1) {
-        std::snprintf(t, 96, "%s", screenslang(668));
-    } else {
-        int32_t m = -1;
-        for (int32_t k = l->current + 1; k < l->nummatches && m < 0; k++)
-            if (LEAGUE_playlist[k])
-                m = k;
-        int32_t h = -1, a = -1, hg, ag;
-        if (m >= 0)
-            SEASON_matchinfo(l, m, &h, &a, &hg, &ag, 0);
-        static constexpr int32_t weekdays[7] = {634, 1093, 1131, 1067, 412, 874, 1020};
-        std::snprintf(t, 96, "%s  %d  %s:  %s %s %s",
-                      screenslang(weekdays[SEASON_weekday(SEASON_nextmonth, SEASON_nextday)]), SEASON_nextday,
-                      screenslang(SEASON_monthname(SEASON_nextmonth)), screensteam(l, h), screenslang(1112),
-                      screensteam(l, a));
+    const int32_t state = SEASON_nextstate();
+    if (state != 0) {
+        FE_addtext(HUBID_NEXT + 1, DAYLIST_SCOREX, boxy + 24, -1, -1, SHELL_font_begoth11, 0,
+                   screenslang(state == 2 ? 910 : 668), 1);
+        return;
     }
-    FE_addtext(141, 226, 368, -1, -1, SHELL_font_begoth11, 1, t, 0);
+    int32_t m = -1;
+    for (int32_t k = l->current + 1; k < l->nummatches && m < 0; k++)
+        if (LEAGUE_playlist[k])
+            m = k;
+    int32_t h = -1, a = -1, hg, ag;
+    if (m >= 0)
+        SEASON_matchinfo(l, m, &h, &a, &hg, &ag, 0);
+    char* date = screenstext();
+    hubdateline(date, 96, SEASON_nextmonth, SEASON_nextday);
+    FE_addtext(HUBID_NEXT + 1, 32, boxy + 24, -1, -1, SHELL_font_begoth11, 0, date, 0);
+    // The teams under the day list's columns, human teams in their colour.
+    const int32_t side[2] = {h, a}, centre[2] = {DAYLIST_HOMEX, DAYLIST_AWAYX};
+    for (int32_t k = 0; k < 2; k++)
+        FE_addtext(HUBID_NEXT + 2 + 2 * k, centre[k], boxy + 24, -1, -1, SHELL_font_begoth11,
+                   side[k] >= 0 && LEAGUE_focusindex(l, side[k]) >= 0 ? 1 : 0,
+                   screensfit(screensteam(l, side[k]), SHELL_font_begoth11, DAYLIST_NAMEW), 1);
+    FE_addtext(HUBID_NEXT + 3, DAYLIST_SCOREX, boxy + 24, -1, -1, SHELL_font_begoth11, 5, screenslang(1112), 1);
 }
 
 void SEASON_showhubart(const char* inversetable)

@@ -112,6 +112,8 @@ void SEASON_drawcalendar();
 void SEASON_drawdaylist();
 void SEASON_drawplaymarks();
 void SEASON_drawnextmatch();
+// The calendar's and day list's windows given back (the hub's leaving).
+void SEASON_freehubpanes();
 void SEASON_monthfocus(int32_t code);
 void SEASON_textcolour3();
 // The competition hubs' common start once their art is loaded: the page

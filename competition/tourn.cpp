@@ -818,8 +818,8 @@ int32_t TOURN_hub(int32_t fresh)
     tournbutton(20, 388, 140, 19, LANG_text(TOURN_stageover() ? 772 : 746), -1);
     tournbutton(170, 388, 140, 13, LANG_text(961), -1);
     tournbutton(320, 388, 140, 18, LANG_text(997), -1);
-    tournbutton(230, 440, 80, 17, LANG_text(579), -1);
-    tournbutton(315, 440, 80, 16, LANG_text(717), -1);
+    tournbutton(230, 440, 80, 17, LANG_text(883), -1);
+    tournbutton(315, 440, 80, 16, LANG_text(579), -1);
     tournbutton(500, 440, 60, 15, nullptr, 27);
     tournbutton(565, 440, 60, 14, LANG_text(810), -1);
     tournbutton(596, 52, 20, 20, "-", -1);

@@ -455,9 +455,9 @@ int32_t MODEM_editentry(int32_t column, char* field, int32_t entry, int32_t digi
     FE_removesprite(0);
     FEFONT_set_font(SHELL_font_begoth9);
     int32_t key = 0;
-    // A bound on the steps: the edit ends on Enter or Escape, or when the
-    // keys run dry in a scripted run.
-    for (int32_t step = 0; step < 100000; step++) {
+    // The edit ends on Enter or Escape alone: with flips that do not wait
+    // for the display, a bound on the passes would end it between two keys.
+    for (;;) {
         AUDIO_servicestream();
         FE_movesprites();
         key = MODEM_edittext(field, MODEM_FIELDSIZE, &cursor, &first, &last, width, digitsonly);
@@ -690,7 +690,7 @@ void MODEM_editsetting(int32_t, char* texts, int32_t row)
     FEFONT_set_font(SHELL_font_begoth9);
     const int32_t pitch = sy(41) - sy(40);
     int32_t cursor = int32_t(std::strlen(text)), key = 0;
-    for (int32_t step = 0; step < 100000; step++) {
+    while (key != 13 && key != 27) {
         AUDIO_servicestream();
         FE_movesprites();
         key = FEDRAW_edittextkey(text, 37, &cursor, 0x7FFF, 0);
@@ -703,8 +703,6 @@ void MODEM_editsetting(int32_t, char* texts, int32_t row)
         FEFONT_set_colour(0);
         zoneflip();
         hiddenwindow();
-        if (key == 13 || key == 27)
-            break;
     }
     if (key == 27)
         std::memcpy(text, copy, MODEMCFG_TEXT);

@@ -140,7 +140,9 @@ struct MACHINEFIND {
 void findmachine(MACHINE* mc, void* data)
 {
     auto* f = static_cast<MACHINEFIND*>(data);
-    if (f->id < 0 && std::memcmp(mc->player.address, f->address, NETADDRESSSIZE) == 0)
+    // The provider's own comparison: the session keeps the address a joiner
+    // gave, the link the one its packets came from, which adds the route.
+    if (f->id < 0 && SESSION_sameaddress(LOBBY_session(), mc->player.address, f->address))
         f->id = mc->id;
 }
 
@@ -501,6 +503,8 @@ int32_t NET_refreshgames()
     }
     if (n > 1)
         std::qsort(NET_order, size_t(n), sizeof NET_order[0], NET_comparenames);
+    if (n != NET_gamecount)
+        nettrace("games %d", int(n));
     NET_gamecount = n;
     return n;
 }
@@ -544,6 +548,7 @@ int32_t NET_gamefocus(int32_t code)
     if (code >= 36 && code <= 43) {
         gamerow = code - 36;
         gameslider.value = gametop + gamerow;
+        nettrace("game row %d top %d", int(gamerow), int(gametop));
         if (gamesliderup)
             FE_setslider(&gameslider, -1, -1);
     }
@@ -559,9 +564,12 @@ int32_t NET_gameedge(int32_t value)
         NET_scrollgames(gametop + gamerow - 1);
     } else if (value == -11) {
         AUDIO_playsfx(42);
-        const int32_t top = gametop;
+        // Past the end of the list the move changes nothing: the focus goes
+        // on to the create button. A move onto the last visible row keeps
+        // the top too, and must stay in the list.
+        const int32_t top = gametop, row = gamerow;
         NET_scrollgames(gametop + gamerow + 1);
-        if (top == gametop && gamerow == NET_ROWS - 1)
+        if (top == gametop && row == gamerow)
             FE_sethotspotfocus(createspot, 0);
     }
     return 0;
@@ -579,7 +587,9 @@ void NET_editname(int32_t x, int32_t y, void*)
     FE_removekeyboard();
     FEFONT_set_font(SHELL_font_begoth9);
     int32_t cursor = int32_t(std::strlen(edit)), key = 0;
-    for (int32_t step = 0; step < 100000; step++) {
+    // No bound on the passes: with flips that do not wait for the display,
+    // any count of them is over before a player's next key.
+    while (key != 13 && key != 27) {
         AUDIO_servicestream();
         key = FEDRAW_edittextkey(edit, NET_NAMESIZE, &cursor, namefieldw - 60, 0);
         FE_restoresprite(ID_NAMESTRIP);
@@ -589,8 +599,6 @@ void NET_editname(int32_t x, int32_t y, void*)
         FEFONT_set_colour(0);
         zoneflip();
         hiddenwindow();
-        if (key == 13 || key == 27)
-            break;
     }
     // Blanks and tabs at either end go.
     char* start = edit;
@@ -655,7 +663,7 @@ int32_t NET_chatinput(int32_t x, int32_t y, void*, int32_t* count, int32_t mode)
     int32_t result = -1, key = 0, cursor = 0;
     char typed[49] = {};
     FEFONT_set_font(SHELL_font_begoth9);
-    for (int32_t step = 0; step < 100000 && result < 0; step++) {
+    while (result < 0) {
         AUDIO_servicestream();
         key = FEDRAW_edittextkey(typed, sizeof typed, &cursor, 312, 0);
         NET_addchattext(NET_netinfobuf, NET_chatting);

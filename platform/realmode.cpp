@@ -10,10 +10,12 @@ namespace kova {
 namespace {
 
 std::mutex reallock;
+// Never destroyed: a network session still open at exit is closed from the
+// exit chain, after the statics, and unregisters its routines here.
 std::map<uint32_t, REALPROC>& routines()
 {
-    static std::map<uint32_t, REALPROC> r;
-    return r;
+    static auto* r = new std::map<uint32_t, REALPROC>;
+    return *r;
 }
 
 uint32_t linear(uint16_t segment, uint16_t offset) { return uint32_t(segment) * 16 + offset; }

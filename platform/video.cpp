@@ -72,13 +72,21 @@ struct CARD {
     // whether the DAC changed since.
     std::chrono::steady_clock::time_point lastshown{};
     bool dacchanged = false;
+    // Headless, a flipped frame leaves its picture in screen memory until
+    // someone looks at the frame or the card itself changes that memory, so
+    // the flip costs one copy: the frame (the shown one) and where its
+    // picture lies.
+    std::shared_ptr<VIDEOFRAME> unfilled;
+    size_t unfilledat = 0, unfilledpitch = 0;
 };
 
 std::atomic<bool> cardmade{false};
 
 CARD& card()
 {
-    static CARD c;
+    // Never destroyed: the program's exit list restores the text mode after
+    // static destruction has begun, and the card must still be there.
+    static CARD& c = *new CARD;
     // The first caller may be any thread (the program, the monitor, a sound
     // or window thread): the memory is made exactly once, before anyone maps it.
     static std::once_flag made;
@@ -130,6 +138,26 @@ void cleartext()
         put16(TEXTMEM + i, 0x0720);
 }
 
+// The shown frame takes its picture from screen memory if it has not yet;
+// the caller holds the shown lock.
+void fillshown(CARD& c)
+{
+    if (!c.unfilled)
+        return;
+    VIDEOFRAME& f = *c.unfilled;
+    size_t row = f.height > 0 ? f.pixels.size() / size_t(f.height) : 0;
+    for (int y = 0; y < f.height; y++)
+        std::memcpy(f.pixels.data() + size_t(y) * row, c.vram.data() + c.unfilledat + size_t(y) * c.unfilledpitch, row);
+    c.unfilled.reset();
+}
+
+// Before the card changes screen memory by itself (modes, banks, a reset).
+void settleshown(CARD& c)
+{
+    std::lock_guard<std::mutex> lk(c.shownlock);
+    fillshown(c);
+}
+
 // Banked modes: the 64 KB window at A0000h shows one bank of video memory.
 void flushwindow(CARD& c)
 {
@@ -153,6 +181,7 @@ void loadwindow(CARD& c)
 
 void setvga(CARD& c, int mode, bool clear)
 {
+    settleshown(c);
     flushwindow(c);
     int m = mode & 0x7F;
     switch (m) {
@@ -229,6 +258,7 @@ void fillmodeinfo(CARD& c, const VESAMODE& v, uint8_t* b)
 
 uint16_t setvesa(CARD& c, uint16_t bx)
 {
+    settleshown(c);
     const VESAMODE* v = findvesa(bx & 0x1FF);
     bool lfb = (bx & 0x4000) != 0;
     if (!v) {
@@ -254,6 +284,7 @@ uint16_t setvesa(CARD& c, uint16_t bx)
 
 void selectbank(CARD& c, uint32_t position)
 {
+    settleshown(c);
     c.bankselects++;
     if (!isbanked(c.mode)) {
         c.bank = position;
@@ -348,6 +379,7 @@ void video_reset()
 {
     CARD& c = card();
     videosdl_close(); // the backend choice stays; a window reopens at the next frame
+    settleshown(c);
     std::fill(c.vram.begin(), c.vram.end(), 0);
     c.mode = {3, 80, 25, 4, 160, 1, 0};
     c.displaystart = 0;
@@ -549,6 +581,7 @@ void publishframe(CARD& c, const std::shared_ptr<VIDEOFRAME>& f)
         std::lock_guard<std::mutex> lk(c.shownlock);
         f->serial = ++c.frames;
         c.shown = shown;
+        c.unfilled.reset(); // replaced unseen
     }
     if (!c.mode.text && video_backend() == VIDEOBACKEND::window) {
         if (!videosdl_isopen() && !videosdl_open())
@@ -556,6 +589,17 @@ void publishframe(CARD& c, const std::shared_ptr<VIDEOFRAME>& f)
         else
             videosdl_show(std::move(shown));
     }
+}
+
+// Headless: the frame becomes the shown one with its picture still in screen
+// memory (the visible page as the mode is now); the caller holds the lock.
+void publishunfilled(CARD& c, const std::shared_ptr<VIDEOFRAME>& f)
+{
+    f->serial = ++c.frames;
+    c.shown = f;
+    c.unfilled = f;
+    c.unfilledat = c.displaystart;
+    c.unfilledpitch = size_t(c.mode.pitch);
 }
 
 } // namespace
@@ -576,11 +620,26 @@ int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screen
     if (rowbytes != row || rows != m.height || screenpitch != size_t(m.pitch) || pitch < row || size_t(m.pitch) < row ||
         screen != c.vram.data() + c.displaystart || last > c.vram.size())
         return 0;
+    bool headless = video_backend() == VIDEOBACKEND::headless;
     std::shared_ptr<VIDEOFRAME> f = beginframe(c);
     f->width = m.width;
     f->height = m.height;
     f->bpp = m.bpp;
     f->pixels.resize(row * size_t(m.height));
+    if (headless) {
+        // One copy into screen memory, under the lock so that a reader
+        // filling the frame before never sees half a flip; the frame takes
+        // its picture from there when it is looked at.
+        std::lock_guard<std::mutex> lk(c.shownlock);
+        if (pitch == row && size_t(m.pitch) == row) {
+            std::memcpy(screen, page, row * size_t(rows));
+        } else {
+            for (int y = 0; y < rows; y++)
+                std::memcpy(screen + size_t(y) * m.pitch, page + size_t(y) * pitch, row);
+        }
+        publishunfilled(c, f);
+        return 1;
+    }
     uint8_t* out = f->pixels.data();
     // Each piece goes to video memory and, while it is still in the cache, to
     // the frame: packed rows as one run in pieces of FLIPPIECE bytes.
@@ -603,6 +662,11 @@ int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screen
     return 1;
 }
 
+// Headless, a VESA picture is taken from video memory only when the frame is
+// looked at (video_shown, a window opened) or the card changes that memory
+// itself (a mode set, a bank, a reset): a refresh costs no copy and a flip
+// one. What the program writes into the visible page before then shows, as
+// it would on the monitor.
 void video_refresh()
 {
     CARD& c = card();
@@ -620,6 +684,13 @@ void video_refresh()
             std::memcpy(out, mem(WINDOWA), row * m.height);
         } else if (isvesa(m)) {
             flushwindow(c);
+            if (m.height > 0 && size_t(m.pitch) >= row &&
+                size_t(c.displaystart) + size_t(m.height - 1) * size_t(m.pitch) + row <= c.vram.size() &&
+                video_backend() == VIDEOBACKEND::headless) {
+                std::lock_guard<std::mutex> lk(c.shownlock);
+                publishunfilled(c, f);
+                return;
+            }
             if (size_t(m.pitch) == row && size_t(c.displaystart) + row * m.height <= c.vram.size()) {
                 std::memcpy(out, c.vram.data() + c.displaystart, row * m.height);
             } else {
@@ -677,7 +748,8 @@ bool hasssse3()
 // and its top bit; the four bytes then interleave into pixels. Every row of
 // the frame (the tables are loaded once); the pixels of each row done.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t
-palettevbmi(const uint8_t* p, uint8_t* dst, size_t pitch, size_t w, int height, const std::array<uint32_t, 256>& lut)
+palettevbmi(const uint8_t* p, size_t srcpitch, uint8_t* dst, size_t pitch, size_t w, int height,
+            const std::array<uint32_t, 256>& lut)
 {
     alignas(64) uint8_t planes[4][256];
     for (size_t i = 0; i < 256; i++)
@@ -694,7 +766,7 @@ palettevbmi(const uint8_t* p, uint8_t* dst, size_t pitch, size_t w, int height, 
     const __m512i even = _mm512_setr_epi64(0, 1, 4, 5, 8, 9, 12, 13),
                   odd = _mm512_setr_epi64(2, 3, 6, 7, 10, 11, 14, 15);
     for (int y = 0; y < height; y++) {
-        const uint8_t* s = p + size_t(y) * w;
+        const uint8_t* s = p + size_t(y) * srcpitch;
         uint32_t* d = reinterpret_cast<uint32_t*>(dst + size_t(y) * pitch);
         for (size_t x = 0; x + 64 <= w; x += 64) {
             __m512i idx = _mm512_loadu_si512(s + x);
@@ -805,13 +877,13 @@ size_t xrgbsse2(const uint8_t* s, uint32_t* d, size_t w)
 
 bool videoframe_usevectors(bool on) { return framevectors.exchange(on); }
 
-void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch)
+namespace {
+
+// The frame's picture, rows srcpitch bytes apart from p (its own pixels or
+// screen memory), expanded as videoframe_convert says.
+void convertframe(const VIDEOFRAME& f, const uint8_t* p, size_t srcpitch, uint32_t* dst, size_t pitch)
 {
-    const uint8_t* p = f.pixels.data();
     size_t w = size_t(f.width);
-    int bytes = f.bpp == 8 ? 1 : f.bpp == 15 || f.bpp == 16 ? 2 : f.bpp == 24 ? 3 : f.bpp == 32 ? 4 : 0;
-    if (f.width <= 0 || f.height <= 0 || f.pixels.size() < w * size_t(f.height) * size_t(bytes))
-        return;
     const bool vectors = framevectors.load(std::memory_order_relaxed);
     auto x6 = [](uint32_t v) { return (v << 2) | (v >> 4); };
     auto x5 = [](uint32_t v) { return (v << 3) | (v >> 2); };
@@ -819,7 +891,7 @@ void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch)
     // the pixels done), the rest pixel by pixel.
     auto rows = [&](int bytes, auto vector, auto pixel) {
         for (int y = 0; y < f.height; y++) {
-            const uint8_t* s = p + size_t(y) * w * size_t(bytes);
+            const uint8_t* s = p + size_t(y) * srcpitch;
             uint32_t* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y) * pitch);
             size_t x = vectors ? vector(s, d) : 0;
             for (; x < w; x++)
@@ -838,7 +910,7 @@ void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch)
         }
 #if defined(__x86_64__) || defined(__i386__)
         if (vectors && hasvbmi() && w >= 64) {
-            size_t done = palettevbmi(p, reinterpret_cast<uint8_t*>(dst), pitch, w, f.height, lo);
+            size_t done = palettevbmi(p, srcpitch, reinterpret_cast<uint8_t*>(dst), pitch, w, f.height, lo);
             rows(
                 1, [&](const uint8_t*, uint32_t*) { return done; }, [&](const uint8_t* s) { return lo[s[0]]; });
             break;
@@ -911,6 +983,17 @@ void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch)
     }
 }
 
+} // namespace
+
+void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch)
+{
+    size_t w = size_t(f.width);
+    int bytes = f.bpp == 8 ? 1 : f.bpp == 15 || f.bpp == 16 ? 2 : f.bpp == 24 ? 3 : f.bpp == 32 ? 4 : 0;
+    if (f.width <= 0 || f.height <= 0 || f.pixels.size() < w * size_t(f.height) * size_t(bytes))
+        return;
+    convertframe(f, f.pixels.data(), w * size_t(bytes), dst, pitch);
+}
+
 void videoframe_toxrgb(const VIDEOFRAME& f, std::vector<uint32_t>& out)
 {
     out.resize(size_t(std::max(f.width, 0)) * size_t(std::max(f.height, 0)));
@@ -923,6 +1006,16 @@ int video_shown(std::vector<uint32_t>& xrgb, int& width, int& height)
     VIDEOFRAMEREF f;
     {
         std::lock_guard<std::mutex> lk(c.shownlock);
+        if (c.unfilled && c.unfilled == c.shown && c.unfilled->width > 0 && c.unfilled->height > 0) {
+            // Straight from screen memory, which holds the picture still.
+            const VIDEOFRAME& u = *c.unfilled;
+            width = u.width;
+            height = u.height;
+            xrgb.resize(size_t(width) * size_t(height));
+            convertframe(u, c.vram.data() + c.unfilledat, c.unfilledpitch, xrgb.data(), size_t(width) * 4);
+            return 1;
+        }
+        fillshown(c);
         f = c.shown;
     }
     if (!f || f->width <= 0 || f->height <= 0) {
@@ -990,6 +1083,7 @@ VIDEOBACKEND video_setbackend(VIDEOBACKEND b)
     }
     c.backend = VIDEOBACKEND::window;
     std::lock_guard<std::mutex> lk(c.shownlock);
+    fillshown(c);
     if (c.shown && c.shown->width > 0)
         videosdl_show(c.shown);
     return c.backend;

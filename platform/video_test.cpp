@@ -193,6 +193,67 @@ TEST_F(Video, ShownFrameOfEachDepth)
     EXPECT_EQ(video_savepng("/nonexistent/dir/x.png"), 0);
 }
 
+// A page flip shows what the card's capture of the page would show, pixel
+// for pixel, at every depth and palette (pixel mask included, page rows
+// wider than the screen's too), through the vector and the plain
+// conversion; the picture stays the flipped one when the DAC changes
+// afterwards or the card clears its memory for a new mode.
+TEST_F(Video, FlippedPagesShowAsTheirCapture)
+{
+    struct {
+        uint16_t mode;
+        int bpp, bytes, extra; // extra: page row bytes past the screen's
+        uint8_t mask;
+    } cases[] = {{0x101, 8, 1, 0, 0xFF}, {0x101, 8, 1, 64, 0x3F}, {0x110, 15, 2, 0, 0xFF},
+                 {0x111, 16, 2, 32, 0xFF}, {0x112, 32, 4, 0, 0xFF}, {0x10F, 32, 4, 12, 0xFF}};
+    std::mt19937 rng(5);
+    for (auto& k : cases)
+        for (bool vectors : {true, false}) {
+            SCOPED_TRACE(std::to_string(k.mode) + (vectors ? " vectors" : " plain") + " extra " +
+                         std::to_string(k.extra));
+            bool was = videoframe_usevectors(vectors);
+            ASSERT_EQ(call(0x4F02, uint16_t(0x4000 | k.mode)).ax, 0x004F);
+            VIDEOMODE m = video_mode();
+            VIDEOFRAME want;
+            want.width = m.width;
+            want.height = m.height;
+            want.bpp = k.bpp;
+            want.pixelmask = k.mask;
+            outp(0x3C6, k.mask);
+            outp(0x3C8, 0);
+            for (auto& d : want.dac) {
+                d = uint8_t(rng() & 0x3F);
+                outp(0x3C9, d);
+            }
+            size_t row = size_t(m.width) * size_t(k.bytes), pitch = row + size_t(k.extra);
+            std::vector<uint8_t> page(pitch * size_t(m.height));
+            for (auto& b : page)
+                b = uint8_t(rng());
+            want.pixels.resize(row * size_t(m.height));
+            for (int y = 0; y < m.height; y++)
+                std::memcpy(want.pixels.data() + size_t(y) * row, page.data() + size_t(y) * pitch, row);
+            std::vector<uint32_t> expected, px;
+            videoframe_toxrgb(want, expected);
+            auto* screen = static_cast<uint8_t*>(dpmi_mapphysical(VIDEO_LFBBASE, uint32_t(row) * m.height));
+            ASSERT_NE(screen, nullptr);
+            uint32_t frames = video_framecount();
+            ASSERT_EQ(video_flip(page.data(), pitch, screen, size_t(m.pitch), row, m.height), 1);
+            EXPECT_EQ(video_framecount(), frames + 1);
+            EXPECT_EQ(std::memcmp(screen, want.pixels.data(), want.pixels.size()), 0);
+            int w = 0, h = 0;
+            ASSERT_EQ(video_shown(px, w, h), 1);
+            EXPECT_EQ(w, m.width);
+            EXPECT_EQ(h, m.height);
+            EXPECT_TRUE(px == expected);
+            outp(0x3C8, 0); // the DAC changes after the flip
+            outp(0x3C9, 0x3F);
+            ASSERT_EQ(call(0x4F02, uint16_t(0x4000 | k.mode)).ax, 0x004F); // clears video memory
+            ASSERT_EQ(video_shown(px, w, h), 1);
+            EXPECT_TRUE(px == expected);
+            videoframe_usevectors(was);
+        }
+}
+
 TEST_F(Video, PngIsReadableByAStockReader)
 {
     const char* py = "/usr/bin/python3";

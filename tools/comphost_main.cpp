@@ -1,15 +1,19 @@
 // The competition host: the game program's start-up, then a tournament or a
 // play-off controller (and the play-off a tournament hands over to) run on
 // their own, without the main menu. The set-up takes its competition and
-// human teams from the arguments; human matches go to a headless stand-in
-// of the match (the human side's score drawn from the library generator, so
-// that a reseeded generator repeats them); pop-ups answer yes, and the slot
+// human teams from the arguments; human matches go to the real match
+// (match=real) or to a headless stand-in of it (the scores drawn from the
+// library generator, so that a reseeded generator repeats them); pop-ups
+// answer yes, and the slot
 // dialog gives the slot of save=.
 //
 //   comphost mode=tourn|playoff kind=N [humans=S,S,...] [seed=N]
 //            [save=SLOT after=M] [load=SLOT] [reseed=N] [playon=0|1]
-//            [dump=FILE] [hub=auto|script]
+//            [dump=FILE] [hub=auto|script] [match=standin|real] [frames=N]
 //
+// match=real plays each human match through the game's own match (the
+// session loop, headless on a virtual clock; frames= caps its frames) and
+// prints "match K: H-A frames F" for it; the stand-in is the default.
 // hub=auto plays through the hubs' own actions: from the first hub entry at
 // which M matches are played it saves into SLOT (save=), or after loading
 // SLOT (load=) it starts where the file left off; at that point the state
@@ -34,7 +38,13 @@
 #include "frontend/shell.h"
 #include "lib/sys/mouse.h"
 #include "lib/sys/random.h"
+#include "lib/sys/timer.h"
+#include "link/link.h"
 #include "match/engine/stats.h"
+#include "match/session/matchloop.h"
+#include "match/session/pause.h"
+#include "match/engine/match.h"
+#include "match/view/view.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
 #include "platform/soundcard.h"
@@ -54,6 +64,9 @@ struct COMPHOSTARGS {
     int32_t playon = 1;
     std::string dump;
     bool script = false;
+    bool realmatch = false;
+    int32_t matchframes = 60000;
+    int32_t matchfps = 60; // virtual frames a second of match time
 };
 COMPHOSTARGS hostargs;
 bool hostmarked = false; // the save or load point passed
@@ -198,13 +211,80 @@ int32_t hostplayoffhub()
     return PLAYOFF_hubaction(0);
 }
 
-// The human match, headless: the engine's result record with a score for
-// each side drawn from the library generator.
+// The human match as a stand-in: the engine's result record with a score
+// for each side drawn from the library generator.
 void hostplaymatch()
 {
     matchstats = MATCHSTATS{};
     matchstats.score[0] = int32_t(random() % 4);
     matchstats.score[1] = int32_t(random() % 4);
+}
+
+// The human match played (match=real): the game's own way to the match
+// (loading screen, the front end freed, the name banks, the session loop,
+// the front end back) on a virtual clock of 60 frames a second, so that a
+// headless match runs as fast as it is drawn. Nobody touches the human
+// side's controls; a match still running after its frame limit is left,
+// counts as not played to its end, and the host stops there.
+struct HOSTCLOCK {
+    void (*callback)();
+    uint32_t ticks;
+    int32_t accumulator, frames, menuframes;
+};
+HOSTCLOCK hostclock;
+int32_t hostmatches = 0;
+
+void hostclockadd(void (*f)()) { hostclock.callback = f; }
+void hostclockdel(void (*f)())
+{
+    if (hostclock.callback == f)
+        hostclock.callback = nullptr;
+}
+uint32_t hostclocknow() { return hostclock.ticks; }
+
+void hostmatchflip()
+{
+    VIEW_flip();
+    hostclock.accumulator += 100;
+    while (hostclock.accumulator >= hostargs.matchfps) {
+        hostclock.accumulator -= hostargs.matchfps;
+        hostclock.ticks += 1;
+        // The link's input frames follow the same clock (it is off the
+        // real timer while the match runs).
+        LINK_timertick();
+        if (hostclock.callback)
+            hostclock.callback();
+    }
+    if (++hostclock.frames == hostargs.matchframes)
+        MATCHLOOP_quit();
+    // The absent player goes on from every menu the match opens for him
+    // (the start, half time, the end) as its first choice would.
+    hostclock.menuframes = MATCHLOOP_calls.PAUSE_isopen() ? hostclock.menuframes + 1 : 0;
+    if (hostclock.menuframes == 30) {
+        hostclock.menuframes = 0;
+        PAUSE_setscreen(0);
+    }
+}
+
+int32_t hostplayedtoend() { return matchloop.exitstate != EXIT_LEAVE; }
+
+void hostrealmatch()
+{
+    hostclock = HOSTCLOCK{};
+    MATCHLOOP_calls.addtimer = hostclockadd;
+    MATCHLOOP_calls.deltimer = hostclockdel;
+    MATCHLOOP_calls.now = hostclocknow;
+    VIEW_hooks.flip = hostmatchflip;
+    deltimer(LINK_timertick);
+    SHELL_playmatch();
+    addtimer(LINK_timertick);
+    hostmatches += 1;
+    std::printf("match %d: %d-%d frames %d%s\n", hostmatches, matchstats.score[0], matchstats.score[1],
+                hostclock.frames, hostplayedtoend() ? "" : " (left)");
+    std::fflush(stdout);
+    // The hub would offer a match left unfinished again, without end.
+    if (!hostplayedtoend())
+        SHELL_quitrequest = 1;
 }
 
 int32_t hostsetup(int32_t, int32_t* league, int32_t* count, int32_t* list, int32_t)
@@ -291,6 +371,12 @@ int32_t hostargsparse(int argc, char** argv)
             hostargs.dump = value;
         else if (key == "hub" && (value == "auto" || value == "script"))
             hostargs.script = value == "script";
+        else if (key == "match" && (value == "real" || value == "standin"))
+            hostargs.realmatch = value == "real";
+        else if (key == "frames" && n > 0)
+            hostargs.matchframes = int32_t(n);
+        else if (key == "fps" && n > 0 && n <= 100)
+            hostargs.matchfps = int32_t(n);
         else
             return 0;
     }
@@ -312,7 +398,8 @@ int main(int argc, char** argv)
     using namespace kova;
     if (!hostargsparse(argc, argv)) {
         std::fprintf(stderr, "usage: comphost mode=tourn|playoff kind=N [humans=S,...] [seed=N] [save=SLOT after=M]\n"
-                             "                [load=SLOT] [reseed=N] [playon=0|1] [dump=FILE] [hub=auto|script]\n");
+                             "                [load=SLOT] [reseed=N] [playon=0|1] [dump=FILE] [hub=auto|script]\n"
+                             "                [match=standin|real] [frames=N]\n");
         return 2;
     }
     video_framecount();
@@ -338,7 +425,9 @@ int main(int argc, char** argv)
     fehooks.SAVE_load = SAVE_load;
     fehooks.SAVE_close = SAVE_close;
     seasonhooks.COMPSETUP_run = hostsetup;
-    seasonhooks.SHELL_playmatch = hostplaymatch;
+    seasonhooks.SHELL_playmatch = hostargs.realmatch ? hostrealmatch : hostplaymatch;
+    if (hostargs.realmatch)
+        bookinghooks.playedtoend = hostplayedtoend;
     seasonhooks.OVERLAY_ask = hostask;
     seasonhooks.OVERLAY_savedgamepicker = hostpicker;
     TOURN_showmessage = hostmessage;

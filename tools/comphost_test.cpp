@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kova {
 namespace {
@@ -49,6 +51,18 @@ public:
                               "KOVA_DRIVE_C='" +
                               root.string() + "' timeout 30 '" + program.string() + "' " + args + " dump='" +
                               (root / dump).string() + "' >/dev/null 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Runs the host with the standard output kept in a file of the root.
+    int runwithoutput(const std::string& args, const std::string& dump, const std::string& out, int seconds)
+    {
+        std::string command = "cd '" + root.string() +
+                              "' && env KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_MOUSE=none "
+                              "KOVA_DRIVE_C='" +
+                              root.string() + "' timeout " + std::to_string(seconds) + " '" + program.string() +
+                              "' " + args + " dump='" + (root / dump).string() + "' >'" + (root / out).string() +
+                              "' 2>&1";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -107,6 +121,59 @@ TEST_F(CompHost, ASavedTournamentLoadsWholeInAFreshProcessAndPlaysOnAsTheUnbroke
 TEST_F(CompHost, ASavedPlayOffLoadsWholeInAFreshProcessAndPlaysOnAsTheUnbrokenRun)
 {
     roundtrip(*this, {"playoff", 4, 5, "0,3", 2});
+}
+
+// The human matches of a play-off played by the real match, headless: each
+// runs to its end (a whole match costs some seconds, so the run is asked
+// for with KOVA_REALMATCH=1), and the bracket records every one of them
+// with the score the match ended with; a match cut short by the frame limit
+// is not recorded and the host stops there.
+TEST_F(CompHost, HumanMatchesArePlayedByTheRealMatchAndRecordedAsTheyEnded)
+{
+    if (!std::getenv("KOVA_REALMATCH"))
+        GTEST_SKIP() << "set KOVA_REALMATCH=1 for whole matches";
+    ASSERT_EQ(runwithoutput("mode=playoff kind=1 humans=0 match=real fps=1", "real", "real.txt", 120), 0);
+    std::vector<std::pair<int, int>> played;
+    {
+        std::ifstream in(root / "real.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            int k = 0, h = -1, a = -1, frames = 0;
+            if (std::sscanf(line.c_str(), "match %d: %d-%d frames %d", &k, &h, &a, &frames) == 4) {
+                EXPECT_EQ(line.find("(left)"), std::string::npos) << line;
+                EXPECT_GT(frames, 100) << line;
+                played.emplace_back(h, a);
+            }
+        }
+    }
+    ASSERT_FALSE(played.empty());
+    // The human's slot carries the focus bit; its matches in bracket order.
+    std::istringstream dump(section("real", "final"));
+    std::string line;
+    std::vector<unsigned> teams;
+    std::vector<std::pair<int, int>> recorded;
+    while (std::getline(dump, line)) {
+        if (line.rfind("teams", 0) == 0) {
+            std::istringstream t(line.substr(5));
+            unsigned v;
+            while (t >> std::hex >> v)
+                teams.push_back(v);
+        }
+        unsigned m, reserved, round, home, away;
+        int hs, as, day;
+        if (std::sscanf(line.c_str(), "match %u: %u %u %x %x %d %d %d", &m, &reserved, &round, &home, &away, &hs, &as,
+                        &day) == 8 &&
+            home < teams.size() && away < teams.size() && ((teams[home] | teams[away]) & 0x1000))
+            recorded.emplace_back(hs, as);
+    }
+    EXPECT_EQ(recorded, played);
+    // A match cut short: not recorded, and the host stops after it.
+    ASSERT_EQ(runwithoutput("mode=playoff kind=1 humans=0 match=real fps=1 frames=40", "cut", "cut.txt", 60), 0);
+    std::ifstream cut(root / "cut.txt");
+    std::string all((std::istreambuf_iterator<char>(cut)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("match 1: "), std::string::npos) << all;
+    EXPECT_NE(all.find("(left)"), std::string::npos) << all;
+    EXPECT_EQ(all.find("match 2: "), std::string::npos) << all;
 }
 
 } // namespace

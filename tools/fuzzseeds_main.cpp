@@ -183,6 +183,8 @@ std::map<std::string, std::vector<BYTES>> seeds()
     s["savegame_fuzz"] = {save(SAVEWRITER_season(0, 12, 20, 100)), save(SAVEWRITER_tournament(8, 5, 100)),
                           save(SAVEWRITER_tournament(4, 0, 100)), save(SAVEWRITER_playoff(9, 6, 100)),
                           save(SAVEWRITER_playoff(1, 0, 100))};
+    s["seasonsave_fuzz"] = {save(SAVEWRITER_season(0, 12, 20, 100)), save(SAVEWRITER_season(8, 10, 180, 100)),
+                            save(SAVEWRITER_season(5, 22, 300, 100))};
     // The start-up set number: the first byte 0 takes the rest as the file, 1 adds a valid trailer.
     s["defdbidx_fuzz"] = {prefixed({0x00}, TRADEWRITER_startup(3)), prefixed({0x00}, TRADEWRITER_startup(7)),
                           prefixed({0x00}, TRADEWRITER_startup(5)), BYTES{0x01, 12, 0, 0, 0},

@@ -156,6 +156,7 @@ const std::map<int, LANGROW>& langwords()
         {791, {"Practice", "Training", "Entraînement", "Entrenamiento", "Träning", "Allenamento"}},
         {1090, {"Transfers", "Transfers", "Transferts", "Traspasos", "Övergångar", "Trasferimenti"}},
         {717, {"Options", "Optionen", "Options", "Opciones", "Inställningar", "Opzioni"}},
+        {883, {"Save game", "Spiel speichern", "Sauvegarder", "Guardar", "Spara spel", "Salva"}},
         {579, {"Load game", "Spiel laden", "Charger", "Cargar", "Ladda spel", "Carica"}},
         {253, {"Intro", "Intro", "Intro", "Intro", "Intro", "Intro"}},
         {810, {"Quit", "Beenden", "Quitter", "Salir", "Avsluta", "Esci"}},

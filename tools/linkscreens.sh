@@ -3,7 +3,8 @@
 # scripts in real time: three machines on the network (IPX in UDP on this
 # host), hosting, joining from the list, chat, a removal and the start into
 # the linked team selection; a host that vanishes; hostile peers on raw
-# sockets. Usage: tools/linkscreens.sh BUILD_DIRECTORY
+# sockets; two machines with emulated modems, one dialling the other through
+# its phone book. Usage: tools/linkscreens.sh BUILD_DIRECTORY
 set -euo pipefail
 build=$(cd "$1" && pwd)
 tools=$(cd "$(dirname "$0")" && pwd)
@@ -46,6 +47,13 @@ wait_for() { # file, text, seconds
 }
 port=$((20000 + RANDOM % 20000))
 
+# Six arrow-downs from game row 4. Each is followed by an arrow-right, which
+# the list ignores: two equal moves read one after the other (queued while
+# the list is refreshed) count as a held key, and the second is dropped.
+downs() {
+  printf '+300 point 40\n'
+  for _ in 1 2 3 4 5 6; do printf '+200 key down\n+100 key right\n'; done
+}
 shot() { printf '+%d capture %s\n' "$1" "$out/$2.png"; }
 # Clicks are repeated: a click the screen misses while it lists the network
 # is taken at the next try, and one on a screen without the button does nothing.
@@ -57,12 +65,18 @@ again() { for _ in $(seq 1 "$2"); do click "$1"; printf '+700 key f12\n'; done; 
 # listing loses the host first; never with the host's goodbye (608), which a
 # killed host cannot send.
 for m in ann bo; do machine $m; done
-{ printf '1500 key f12\n'; again 32 3; shot 3000 lobby; printf '+2000 key f12\n'; chat 'Hi Bo'; shot 3000 chat; } > "$out/ann.txt"
-{ printf '2500 key f12\n'; again 36 6; printf '+1500 key f12\n'; chat 'Bo here'; } > "$out/bo.txt"
+{ printf '1500 key f12\n'; name Ann; downs
+  again 32 3; shot 3000 lobby; printf '+2000 key f12\n'; chat 'Hi Bo'; shot 3000 chat; } > "$out/ann.txt"
+{ printf '2500 key f12\n'; name Bo; again 36 6; printf '+1500 key f12\n'; chat 'Bo here'; } > "$out/bo.txt"
 run ann "$out/ann.txt" net
 run bo "$out/bo.txt" net quiton=227,673,715,608
-wait_for "$out/ann.log" "^chat Player: Bo here$" 40
-wait_for "$out/bo.log" "^chat Player: Hi Bo$" 20
+wait_for "$out/ann.log" "^chat Bo: Bo here$" 40
+wait_for "$out/bo.log" "^chat Ann: Hi Bo$" 20
+# Ann's arrow-downs: three to the last visible row, then the list scrolls on
+# (it used to leave for the create button there).
+grep -q "^game row 7 top [1-3]$" "$out/ann.log"
+# Ann's capture of the chat comes a moment after her line.
+for _ in $(seq 1 100); do [ -s "$out/chat.png" ] && break; sleep 0.1; done
 sleep 1
 # The host's process dies at once: no goodbye leaves it.
 pkill -KILL -P "$pid_ann"
@@ -92,8 +106,47 @@ wait_for "$out/cy.log" "^teamsel mode 2 master 0 machines 2$" 10
 for m in ann cy; do pkill -KILL -P "$(eval echo "\$pid_$m")" || true; done
 wait "$pid_ann" "$pid_bo" "$pid_cy" || true
 cat "$out/ann.log" "$out/bo.log" "$out/cy.log"
-grep -q "^remove row 1 machine" "$out/ann.log"
+grep -q "^remove row 1 machine [1-7]$" "$out/ann.log"
 ! grep -q "^message" "$out/cy.log"
+
+# Two runs side by side. A hostile LAN on raw sockets: 40 games answer every
+# listing, names filling their 32 bytes unterminated, none of them a real
+# host; Dee's list holds 32 of them, and joining one ends with the failed
+# join's text (370). Two machines with emulated modems: Amy answers, Ben
+# dials the first number of the disc's dial directory, which his phone book
+# maps to Amy's modem; both reach the linked team selection, Ben the caller
+# as the master.
+rm -f "$out"/*.log
+port=$((20000 + RANDOM % 20000))
+machine dee
+/usr/bin/python3 "$tools/linkscreens_hostile.py" 239.255.75.97 "$port" 40 15 > "$out/hostile.out" &
+hostile=$!
+{ printf '2500 key f12\n+3000 key f12\n'; click 36; } > "$out/dee.txt"
+run dee "$out/dee.txt" net quiton=370
+modemport=$((port + 1))
+for m in amy ben; do
+  rm -rf "${out:?}/$m"; machine $m
+  mkdir -p "$out/$m/modem" && cp "$build/disc/modem/"* "$out/$m/modem/"
+  # The link settings: the list's first modem on COM1.
+  printf '\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\1\0\0\0' > "$out/$m/modem/custom.cfg"
+done
+number=$(/usr/bin/python3 -c 'import sys; print(open(sys.argv[1], "rb").read()[:32].split(b"\0")[0].decode("latin-1"))' \
+  "$build/disc/modem/direct.cfg")
+{ printf '1500 key f12\n'; click 3; } > "$out/amy.txt"
+{ printf '3000 key f12\n'; click 1; printf '+1000 key f12\n'; click 3; } > "$out/ben.txt"
+KOVA_COM1=modem KOVA_MODEM_PORT=$modemport run amy "$out/amy.txt" modem
+KOVA_COM1=modem KOVA_MODEM_PORT=$((modemport + 1)) KOVA_MODEM_BOOK="$number=127.0.0.1:$modemport" \
+  run ben "$out/ben.txt" modem
+wait_for "$out/amy.log" "^teamsel mode 2 master 0 machines 2$" 20
+wait_for "$out/ben.log" "^teamsel mode 2 master 1 machines 2$" 10
+for m in amy ben; do pkill -KILL -P "$(eval echo "\$pid_$m")" || true; done
+wait_for "$out/dee.log" "^ended by message 370$" 20
+wait "$pid_dee"
+kill "$hostile" 2> /dev/null || true
+wait "$hostile" "$pid_amy" "$pid_ben" || true
+grep -v "^game row" "$out/dee.log"
+grep -q "^games 32$" "$out/dee.log"
+! grep -Eq "^games (3[3-9]|[4-9][0-9])$" "$out/dee.log"
 
 # The lobby and its chat as a player sees them, read back by the stock PNG reader.
 /usr/bin/python3 - "$out" <<'PY'

@@ -58,7 +58,10 @@ void linktrace(const char* line)
     // waits for a player: the run ends here.
     if (std::sscanf(line, "message %d", &id) == 1 && linkquiton.count(id)) {
         linkwrite("ended by message %d", id);
-        std::exit(0);
+        // At once, from wherever the screens are (the log is written): an
+        // exit with a network session still open runs the session's close
+        // from the exit chain after the real-mode routine table has gone.
+        std::_Exit(0);
     }
 }
 

@@ -201,12 +201,51 @@ void seasonteamlist(FEARTARCHIVE& a, int kind)
     a.shapes[110] = seasonshape(110, strip, 0, 60);
 }
 
-// The season's screens: a horizontal track and thumb for the results grid.
+// A play mark of the hub's day list: a ball for a match still to come, a
+// tick once it has been played.
+FEARTCANVAS seasonmark(bool played)
+{
+    FEARTCANVAS c(16, 16, SEASONART_CLEAR);
+    if (played) {
+        for (int k = 0; k < 5; k++)
+            c.rect(1 + k, 7 + k, 3, 3, seasongold.at(60));
+        for (int k = 0; k < 9; k++)
+            c.rect(5 + k, 11 - k, 3, 3, seasongold.at(60));
+    } else {
+        c.disc(8, 8, 7, seasongrey.at(6));
+        c.disc(8, 8, 6, seasongrey.at(62));
+        c.disc(8, 8, 2, seasongrey.at(12));
+        c.rect(2, 7, 2, 2, seasongrey.at(12));
+        c.rect(13, 7, 2, 2, seasongrey.at(12));
+        c.rect(7, 13, 2, 2, seasongrey.at(12));
+    }
+    return c;
+}
+
+// The season's screens: a horizontal track and thumb for the results grid;
+// the hub's calendar pane (a darker band for the weekdays), the day list's
+// pane and row bands, the next-match box, the two play marks and the frame
+// of the selected day, and the hub's back button.
 void seasonscreens(FEARTARCHIVE& a)
 {
     seasongrow(a, 112);
     a.shapes[100] = seasonshape(100, seasonpanel(342, 12, seasongreen, 10, true), 238, 412);
     a.shapes[101] = seasonshape(101, seasonpanel(40, 12, seasongold, 46, false), 0, 0);
+    FEARTCANVAS calendar = seasonpanel(152, 104, seasongreen, 16, true);
+    calendar.rect(2, 2, 148, 16, seasongreen.at(6));
+    calendar.rect(2, 18, 148, 1, seasongreen.at(34));
+    a.shapes[21] = seasonshape(21, calendar, 34, 100);
+    a.shapes[22] = seasonshape(22, seasonpanel(424, 232, seasongreen, 12, true), 200, 100);
+    a.shapes[23] = seasonshape(23, seasonpanel(416, 22, seasongreen, 24, false), 204, 108);
+    FEARTCANVAS box = seasonpanel(600, 46, seasongreen, 14, true);
+    box.frame(3, 3, 594, 40, 1, seasongold.at(30));
+    a.shapes[24] = seasonshape(24, box, 20, 336);
+    a.shapes[25] = seasonshape(25, seasonmark(false), 0, 0);
+    a.shapes[26] = seasonshape(26, seasonmark(true), 0, 0);
+    FEARTCANVAS selected(20, 13, SEASONART_CLEAR);
+    selected.frame(0, 0, 20, 13, 1, seasongold.at(62));
+    a.shapes[27] = seasonshape(27, selected, 0, 0);
+    seasonbutton(a.shapes, 102, 1, 500, 70, 52, 24, seasongreen, 1); // the hub's back button
 }
 
 } // namespace

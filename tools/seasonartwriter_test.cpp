@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "competition/season.h"
+#include "competition/seasonscreens.h"
 #include "frontend/compsetup.h"
 
 namespace kova {
@@ -133,6 +135,51 @@ TEST_F(SeasonArt, ResultsGridHasAHorizontalTrackWiderThanItsThumb)
     ASSERT_GT(a.shapes.size(), 101u);
     EXPECT_GT(a.shapes[100].width, 4 * a.shapes[101].width);
     EXPECT_TRUE(inside(a.shapes[100]));
+}
+
+TEST_F(SeasonArt, HubPanesHoldTheCalendarTheDayListAndTheNextMatchBox)
+{
+    const FEARTARCHIVE& a = seasonfind(archives, "league\\mod18.fsh");
+    ASSERT_GT(a.shapes.size(), 27u);
+    const SHAPEDESC &calendar = a.shapes[21], &daylist = a.shapes[22], &row = a.shapes[23], &next = a.shapes[24];
+    for (const SHAPEDESC* s : {&calendar, &daylist, &next})
+        EXPECT_TRUE(inside(*s));
+    // Every day cell of every month, and the weekdays' band above them.
+    SEASON_reset();
+    for (int32_t start = 0; start < 12; start++) {
+        SEASON_startmonth = start;
+        for (int32_t month = 0; month < SEASON_MONTHS; month++) {
+            SEASONCELL cells[SEASON_CELLS];
+            const int32_t count = SEASON_calendarcells(month, cells);
+            for (int32_t k = 0; k < count; k++) {
+                EXPECT_GE(cells[k].x, calendar.px);
+                EXPECT_LE(cells[k].x + 20, calendar.px + calendar.width);
+                EXPECT_GE(cells[k].y, calendar.py + 16);
+                EXPECT_LE(cells[k].y + 13, calendar.py + calendar.height);
+            }
+        }
+    }
+    // Eight row bands 28 pixels apart and the name columns centred on 298
+    // and 504, 142 wide, inside the day list; the box below it, above the
+    // button row at 388, and the calendar beside it.
+    EXPECT_GE(row.px, daylist.px);
+    EXPECT_LE(row.px + row.width, daylist.px + daylist.width);
+    EXPECT_GE(row.py, daylist.py);
+    EXPECT_LE(row.py + 7 * 28 + row.height, daylist.py + daylist.height);
+    EXPECT_LE(row.px, 298 - 71 - 18); // room for the play mark
+    EXPECT_GE(row.px + row.width, 504 + 71);
+    EXPECT_FALSE(overlaps(calendar, daylist));
+    EXPECT_FALSE(overlaps(next, daylist));
+    EXPECT_FALSE(overlaps(next, calendar));
+    EXPECT_LE(next.py + next.height, 388);
+    // The marks: masked, fitting a row band, and told apart.
+    for (int32_t n : {25, 26, 27}) {
+        EXPECT_TRUE(colours(a.shapes[size_t(n)]).count(255)) << n;
+    }
+    EXPECT_LE(a.shapes[25].height, row.height);
+    EXPECT_NE(a.shapes[25].pixels, a.shapes[26].pixels);
+    EXPECT_EQ(a.shapes[27].width, 20);
+    EXPECT_EQ(a.shapes[27].height, 13);
 }
 
 } // namespace

@@ -415,8 +415,11 @@ int32_t AI_shotblocked(MATCHPLAYER* shooter, const AIVECTOR* v, int32_t* height)
         const int32_t h = asinratio(48, d / 2);
         const int32_t l = folded(oppheading(shooter, j), v->heading);
         if (q->slot == 0) {
+            // The keeper covers the shot by degrees (20 straight at him); only
+            // an outfield player in the lane blocks it outright.
             value = AI_bandvalue(l, h, asinratio(80, d / 2));
             *height = value == 100 ? 0 : maxi(random, v->length / 16);
+            continue;
         }
         if (l < h)
             return 0;

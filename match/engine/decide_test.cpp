@@ -136,6 +136,42 @@ TEST_F(Decide, ShotRangeCapsTheAim)
     EXPECT_GT(SIMMATH_distance(&p->mover.pos, &shots[2].aim, &v), 2400);
 }
 
+TEST_F(Decide, KeeperInTheLaneCoversTheShotOutfieldersBlockIt)
+{
+    // A shooter 600 out, straight at the goal centre, and one opponent on
+    // that line 500 ahead: the keeper leaves the shot worth his band's 20,
+    // an outfield player in his place blocks it (0).
+    struct CASE {
+        int32_t who; // opponent slot standing in the lane
+        int32_t blocking;
+    };
+    const CASE cases[] = {{0, 20}, {3, 0}};
+    for (const CASE& c : cases) {
+        place(p, 0, pitch.halflength - 600);
+        p->mover.heading = forward();
+        MATCHPLAYER* q = nullptr;
+        for (int32_t j = 0; j < b->count; ++j)
+            if (b->players[j]->slot == c.who)
+                q = b->players[j];
+        ASSERT_NE(q, nullptr);
+        place(q, 0, pitch.halflength - 100);
+        relations();
+        AIVECTOR v;
+        const SIMPOINT centre = {0, pitch.barheight / 2, sign * pitch.halflength};
+        SIMVECTOR s;
+        v.length = SIMMATH_delta(&p->mover.pos, &centre, &s);
+        v.dx = s.dx;
+        v.dz = s.dz;
+        v.heading = forward();
+        int32_t height = 0;
+        EXPECT_EQ(AI_shotblocked(p, &v, &height), c.blocking) << c.who;
+        if (c.blocking) {
+            EXPECT_GE(height, v.length / 16) << c.who; // lifted over him
+        }
+        place(q, (q->index - 5) * 200, -2900);
+    }
+}
+
 TEST_F(Decide, ClearanceLobHalvedIndoors)
 {
     for (int32_t venue : {0, int32_t(VENUE_INDOOR)}) {
