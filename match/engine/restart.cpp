@@ -41,6 +41,11 @@ bool iskeeper(const MATCHPLAYER* p) { return p && p->slot == 0; }
 int32_t teamof(const MATCHPLAYER* p) { return p && p->team ? p->team->index : 0; }
 bool indoor() { return pitch.venue == VENUE_INDOOR; }
 
+// The culprit of the foul being handled was ordered off. His own state 23
+// ends (and clears the foul flag step 2 waits on) in the same tick, so his
+// state can no longer tell step 2 that he must leave the line-up.
+bool restart_sentoff = false;
+
 void resetqueue()
 {
     restartqueue = {};
@@ -551,6 +556,7 @@ void REF_doafterfoul()
     const int32_t bookings = matchsetup.bookings;
     switch (referee.step) {
     case 0: {
+        restart_sentoff = false;
         MATCH_setphase(10, ms.restartteam);
         if (f.card && c)
             PLAYER_setstate(c, 21, 0, 0);
@@ -605,6 +611,7 @@ void REF_doafterfoul()
             if (c && matchhooks.barred(teamof(c), squadslot(c))) {
                 PLAYER_setstate(c, 23, 0, 0);
                 ms.flags |= MS::foul;
+                restart_sentoff = true;
             }
             referee.eventno = 6;
         }
@@ -619,7 +626,8 @@ void REF_doafterfoul()
             ANIM_play(&referee.anim, 169, 0);
         else if (set == 170 || set == 171)
             ANIM_play(&referee.anim, 172, 0);
-        if (c && c->state == 23 && c->team) {
+        if (restart_sentoff && c && c->team) {
+            restart_sentoff = false;
             const int32_t t = teamof(c);
             LINEUP_sendoff(t, c->index);
             COMM_clearplayerlog();

@@ -223,6 +223,44 @@ TEST_F(Restart, CardsByTheRules)
     EXPECT_GT(dropped, 0);
 }
 
+TEST_F(Restart, ARedCardTakesThePlayerOutOfTheLineUp)
+{
+    // The whole scene from a red-card foul to play on again, with slot 6
+    // always finished and with a director that keeps each event running.
+    for (int32_t director : {0, 40}) {
+        fresh();
+        TESTHOST::eventticks = director;
+        openplay();
+        matchsetup.bookings = 2;
+        MATCHPLAYER* c = matchteams[0].players[5];
+        const int32_t squad = lineups[0].current[5];
+        const int64_t ordered = TESTHOST::eventcount[7];
+        foul(4, {0, 0, 300});
+        REF_decide(EV_FOUL, 1);
+        ASSERT_EQ(foulrecord.card, 2);
+        ASSERT_GE(untilinplay(6000), 0) << director;
+        EXPECT_EQ(matchteams[0].count, 10) << director;
+        EXPECT_EQ(matchteams[1].count, 11);
+        EXPECT_EQ(TESTHOST::eventcount[7] - ordered, 1) << director;
+        for (int32_t i = 0; i < matchteams[0].count; ++i)
+            EXPECT_NE(matchteams[0].players[i], c) << director << " " << i;
+        EXPECT_EQ(matchteams[0].players[10], c);
+        EXPECT_EQ(lineups[0].current[10], squad);
+        EXPECT_TRUE(c->flags & PF::offpitch);
+    }
+    // A yellow card keeps the player on.
+    fresh();
+    openplay();
+    matchsetup.bookings = 2;
+    const int64_t ordered = TESTHOST::eventcount[7];
+    foul(5, {0, 0, 300});
+    REF_decide(EV_FOUL, 1);
+    ASSERT_EQ(foulrecord.card, 1);
+    ASSERT_GE(untilinplay(6000), 0);
+    EXPECT_EQ(matchteams[0].count, 11);
+    EXPECT_EQ(TESTHOST::eventcount[7] - ordered, 0);
+}
+
 TEST_F(Restart, BookingDrawsAFixedSequence)
 {
     // Both draws are taken for kinds other than 2, even when the kind decides

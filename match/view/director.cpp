@@ -833,6 +833,10 @@ void DIRECTOR_tickhighlight()
     PENDINGHIGHLIGHT& p = directorstate.pending;
     if (p.countdown > 0 && --p.countdown == 0)
         REPLAY_storehighlight(p.importance, p.frames, 0);
+    // The engine never waits on a sent-off player's exit, so nothing else
+    // asks its handler: asked once a step here, it ends when its time is up
+    // instead of staying installed for the rest of the match.
+    DIRECTOR_tick(7);
 }
 
 } // namespace kova

@@ -88,6 +88,8 @@ void DIRECTOR_raise(int32_t event);
 int32_t DIRECTOR_tick(int32_t event);
 int32_t DIRECTOR_runreplay();
 void DIRECTOR_resethighlight();
+// Once a simulation step: the pending highlight, and the handler the engine
+// never asks after.
 void DIRECTOR_tickhighlight();
 void DIRECTOR_queuehighlight(int32_t countdown, int32_t importance, int32_t frames);
 

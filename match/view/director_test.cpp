@@ -276,6 +276,29 @@ TEST_F(Director, AQueuedHighlightComesDueOrIsReplaced)
     EXPECT_EQ(directorstate.pending.frames, 250);
 }
 
+// The engine never waits on a sent-off player's exit: its handler ends by
+// itself, a step at a time, 360 ticks after the event, and a second
+// sending-off starts its time again.
+TEST_F(Director, ASendingOffEndsItsPresentationUnasked)
+{
+    auto steps = [](int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            matchclock.ticks += 2; // a simulation step
+            DIRECTOR_tickhighlight();
+        }
+    };
+    DIRECTOR_raise(7);
+    EXPECT_EQ(posts, std::vector<int32_t>{8});
+    steps(179);
+    EXPECT_NE(directorstate.running[7], nullptr);
+    DIRECTOR_raise(7);
+    steps(179);
+    EXPECT_NE(directorstate.running[7], nullptr);
+    steps(1);
+    EXPECT_EQ(directorstate.running[7], nullptr);
+    EXPECT_EQ(DIRECTOR_tick(7), 0);
+}
+
 // The trophy ceremony flies the scripted camera from the leader's first step
 // on, whatever the camera showed before (a shoot-out's goal camera): the
 // raise that ends his step 0 finds him in step 1 with no tick of it run.
