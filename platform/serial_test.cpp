@@ -24,6 +24,23 @@ struct Serial : testing::Test {
         outp(COM1 + 4, 0x03); // DTR and RTS; no interrupts: the test polls
     }
     void TearDown() override { serial_reset(); }
+    // A socket listening on a free loopback port: the machine called.
+    static int listener(uint16_t* port)
+    {
+        int server = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (server < 0 || bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(server, 1) != 0 ||
+            getsockname(server, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+            if (server >= 0)
+                close(server);
+            return -1;
+        }
+        *port = ntohs(a.sin_port);
+        return server;
+    }
     void type(const std::string& text)
     {
         for (char c : text)
@@ -82,17 +99,12 @@ TEST_F(Serial, TheModemTalksHayes)
 
 TEST_F(Serial, ACallCarriesDataUntilTheEscape)
 {
-    int server = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(server, 1), 0);
-    getsockname(server, reinterpret_cast<sockaddr*>(&a), &n);
+    uint16_t port = 0;
+    const int server = listener(&port);
+    ASSERT_GE(server, 0);
     ASSERT_TRUE(serial_plug(0, "modem:127.0.0.1:0"));
     serial_modemguard(0, 20);
-    type("ATD127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "\r");
+    type("ATD127.0.0.1:" + std::to_string(port) + "\r");
     EXPECT_NE(heard("CONNECT 28800\r\n").find("CONNECT 28800"), std::string::npos);
     EXPECT_EQ(serial_wireup(0), 1);
     EXPECT_EQ(inp(COM1 + 6) & 0x80, 0x80); // carrier
@@ -122,15 +134,10 @@ TEST_F(Serial, ACallCarriesDataUntilTheEscape)
 // blanks) into another machine's address; a number it lacks reaches nobody.
 TEST_F(Serial, ThePhoneBookMapsNumbersToMachines)
 {
-    int server = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(listen(server, 1), 0);
-    getsockname(server, reinterpret_cast<sockaddr*>(&a), &n);
-    const std::string book = "0171-555 0100=127.0.0.1:1;555-0123=127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    uint16_t port = 0;
+    const int server = listener(&port);
+    ASSERT_GE(server, 0);
+    const std::string book = "0171-555 0100=127.0.0.1:1;555-0123=127.0.0.1:" + std::to_string(port);
     setenv("KOVA_MODEM_BOOK", book.c_str(), 1);
     ASSERT_TRUE(serial_plug(0, "modem:127.0.0.1:0"));
     type("ATDT555 01-23\r");
