@@ -120,11 +120,13 @@ cmake --build build-asan -j "$jobs"
 # libraries' own start-up allocations: scripts/lsan.supp).
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
 stamp "thread sanitizer"
-# The thread sanitizer (clang) over the interrupt machinery and the timer.
+# The thread sanitizer (clang) over the interrupt machinery, the timer and
+# the sound cards in real time (the mixer in the interrupt thread writes the
+# ring the card's thread reads while the program starts and stops sounds).
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_TSAN=ON -DKOVA_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build build-tsan -j "$jobs" --target platform_cpu_test lib_timer_test
-for t in platform_cpu_test lib_timer_test; do
+cmake --build build-tsan -j "$jobs" --target platform_cpu_test lib_timer_test alib_cmn_sndcard_test
+for t in platform_cpu_test lib_timer_test alib_cmn_sndcard_test; do
   TSAN_OPTIONS=halt_on_error=1 KOVA_DISC="$PWD/build/disc" build-tsan/$t --gtest_brief=1
 done
 stamp "fuzz targets"
