@@ -176,16 +176,27 @@ TEST_F(TeamSelect, BlocksFromTheMasterAreCheckedAgainstThisDatabase)
     EXPECT_EQ(teamsel.rightleague, 2);
     EXPECT_EQ(teamsel.rightteam, 3);
     EXPECT_EQ(teamsel.leftleague, 0);
-    const int32_t colours[3] = {1, 2, 3};
-    FELINK_encodeteamchoice(block, 500, "Far Away", colours, 0);
-    EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_TEAMCHOICESIZE, 0, &result), -1);
-    const int32_t bad[3] = {1, 99, 3};
-    FELINK_encodeteamchoice(block, 1, "Far Away", bad, 0);
-    EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_TEAMCHOICESIZE, 0, &result), -1);
-    FELINK_encodeteamchoice(block, 1, "Far Away", colours, 0);
+    // A team choice names the custom entry only: the master's custom team,
+    // taken even though this machine has no custom team of its own.
+    const int32_t n = TEAMDB_leaguecount();
+    ASSERT_EQ(TEAMDB_leaguecountwithcustom(), n);
+    const int32_t colours[3] = {1, 2, 3}, bad[3] = {1, 99, 3};
+    struct {
+        int32_t league;
+        const int32_t* colours;
+    } const refused[] = {{500, colours}, {-1, colours}, {1, colours}, {n + 1, colours}, {n, bad}};
+    for (auto r : refused) {
+        FELINK_encodeteamchoice(block, r.league, "Far Away", r.colours, 0);
+        EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_TEAMCHOICESIZE, 0, &result), -1) << r.league;
+    }
+    EXPECT_EQ(teamsel.leftleague, 0);
+    teamsel.leftteam = 5;
+    FELINK_encodeteamchoice(block, n, "Far Away", colours, 0);
     EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_TEAMCHOICESIZE, 0, &result), FELINK_LEFTTEAM);
-    EXPECT_EQ(teamsel.leftleague, 1);
+    EXPECT_EQ(teamsel.leftleague, n);
+    EXPECT_EQ(teamsel.leftteam, 0);
     EXPECT_STREQ(teamsel.peerchoice[0].name, "Far Away");
+    EXPECT_EQ(teamsel.peerchoice[0].colours[2], 3);
     FELINK_encodesignal(block, FELINK_START);
     EXPECT_EQ(TEAMSEL_applyblock(block, FELINK_SIGNALSIZE, 0, &result), FELINK_START);
     EXPECT_EQ(teamsel.startmatch, 1);
@@ -210,6 +221,8 @@ TEST_F(TeamSelect, RandomBlocksLeaveTheSelectionInsideTheDatabase)
             const int32_t l = int32_t(rng() % uint32_t(TEAMDB_leaguecount()));
             FELINK_encodeselection(block, int32_t(rng() % 3), TEAMDB_leagueid(l), TEAMDB_leagueteamid(l, 0));
         }
+        if (rng() % 2 && (block[0] == FELINK_LEFTTEAM || block[0] == FELINK_RIGHTTEAM))
+            putle32(block + 1, uint32_t(TEAMDB_leaguecount() + int32_t(rng() % 3) - 1));
         int32_t result = 0;
         const int32_t length = FELINK_length(block[0]) ? FELINK_length(block[0]) : int32_t(rng() % 64);
         TEAMSEL_applyblock(block, length, 0, &result);
@@ -217,8 +230,13 @@ TEST_F(TeamSelect, RandomBlocksLeaveTheSelectionInsideTheDatabase)
             const int32_t league = side ? teamsel.rightleague : teamsel.leftleague;
             const int32_t team = side ? teamsel.rightteam : teamsel.leftteam;
             ASSERT_GE(league, 0);
-            ASSERT_LT(league, TEAMDB_leaguecountwithcustom());
             ASSERT_GE(team, 0);
+            if (league == TEAMDB_leaguecount()) {
+                // The master's custom team, shown from its block.
+                ASSERT_EQ(team, 0);
+                continue;
+            }
+            ASSERT_LT(league, TEAMDB_leaguecount());
             ASSERT_LT(team, TEAMDB_leaguesize(league));
         }
     }
