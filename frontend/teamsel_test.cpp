@@ -16,6 +16,7 @@
 #include "frontend/teamsel.h"
 #include "lib/sys/bytes.h"
 #include "lib/sys/timer.h"
+#include "platform/keyboard.h"
 #include "link/link.h"
 #include "platform/dosfile.h"
 #include "services/fedraw.h"
@@ -324,7 +325,7 @@ protected:
         LANG_init(0);
         SHELL_font_begoth9 = FEDRAW_loaddata(FEDRAW_artpath("begoth9.ffn"), 0x20);
         SHELL_font_begoth11 = FEDRAW_loaddata(FEDRAW_artpath("begoth11.ffn"), 0x20);
-        SHELL_font_begoth16 = SHELL_font_broadb13 = SHELL_font_begoth11;
+        SHELL_font_begoth16 = SHELL_font_broadb13 = SHELL_font_begoth13 = SHELL_font_begoth11;
         fetestscript();
         mousehooks.readmouse = screenreadmouse;
         screenframes = 0;
@@ -342,6 +343,7 @@ protected:
         FEDRAW_freeblock(const_cast<void*>(SHELL_font_begoth9));
         FEDRAW_freeblock(const_cast<void*>(SHELL_font_begoth11));
         SHELL_font_begoth9 = SHELL_font_begoth11 = SHELL_font_begoth16 = SHELL_font_broadb13 = nullptr;
+        SHELL_font_begoth13 = nullptr;
         FEART_freeall();
         TEAMDB_close();
         LANG_free();
@@ -375,6 +377,94 @@ TEST_F(TeamSelectScreen, ArrowHalvesTakeTheFocusFromTheKeys)
     EXPECT_EQ(focused, 4);
     EXPECT_EQ(teamsel.rightleague, league - 1);
     EXPECT_EQ(teamsel.leftleague, league);
+}
+
+// A click on the enabled button of a code, from the frame after this one:
+// onto it, down, up.
+void clickcode(int32_t code)
+{
+    for (int32_t i = 0; i < hotspots.count; i++) {
+        const HOTSPOT& h = hotspots.spots[i];
+        if (h.code != code || h.disabled)
+            continue;
+        const int32_t x = h.hitx + h.width / 2, y = h.hity + h.height / 2;
+        fetestframes.push_back({x, y, 0});
+        fetestframes.push_back({x, y, 1});
+        fetestframes.push_back({x, y, 0});
+        return;
+    }
+    ADD_FAILURE() << "no enabled button returns " << code;
+}
+
+// The hidden chord (K, O and V held) opens the Enhanced Play Modes and
+// unlocks them only while the first two national sides face each other.
+TEST_F(TeamSelectScreen, TheHiddenChordUnlocksTheModesForOnePairOnly)
+{
+    ASSERT_EQ(TEAMDB_open(), 0);
+    struct CASE {
+        int32_t left, right, unlocked;
+    } const cases[] = {{85, 86, 1}, {85, 87, 0}, {86, 85, 0}};
+    for (CASE c : cases) {
+        OVERLAY_reset();
+        screenframes = 0;
+        screenactions.clear();
+        teamsel.leftleague = teamsel.rightleague = TEAMDB_NATIONALLEAGUE;
+        teamsel.leftteam = TEAMDB_findteam(TEAMDB_leagueid(TEAMDB_NATIONALLEAGUE), c.left);
+        teamsel.rightteam = TEAMDB_findteam(TEAMDB_leagueid(TEAMDB_NATIONALLEAGUE), c.right);
+        ASSERT_GE(teamsel.leftteam, 0);
+        ASSERT_GE(teamsel.rightteam, 0);
+        teamsel.returning = 1;
+        int32_t opened = 0;
+        screenactions.push_back({4, [] {
+                                     for (int scan : {0x25, 0x18, 0x2F})
+                                         keyboard_press(scan);
+                                 }});
+        screenactions.push_back({10, [&opened] {
+                                     opened = OVERLAY_open_flag;
+                                     for (int scan : {0x25, 0x18, 0x2F})
+                                         keyboard_release(scan);
+                                     if (opened)
+                                         fetestkeys.push_back(27); // the dialog's done
+                                 }});
+        screenactions.push_back({20, [] { fetestkeys.push_back(27); }});
+        EXPECT_EQ(TEAMSEL_friendly(1), TEAMSEL_BACK) << c.left << " " << c.right;
+        EXPECT_EQ(opened, c.unlocked) << c.left << " " << c.right;
+        EXPECT_EQ(OVERLAY_modesunlocked, c.unlocked) << c.left << " " << c.right;
+        EXPECT_EQ(OVERLAY_open_flag, 0);
+    }
+}
+
+// Practice by the mouse: the league row's previous half, then play. The
+// shell's match runs with the one team on both sides, outdoors, as
+// practice, with no standings or stakes.
+TEST_F(TeamSelectScreen, PracticePlaysOneTeamOnBothSides)
+{
+    ASSERT_EQ(TEAMDB_open(), 0);
+    static int32_t played = 0, playedtype = -1;
+    played = 0;
+    shellhooks.SHELL_playmatch = [] {
+        played++;
+        playedtype = matchsetup.gametype;
+    };
+    INOUT_indoor = 1;
+    for (int32_t s = 0; s < 2; s++)
+        MATCHSETUP_setstake1(s, 1);
+    screenactions.push_back({6, [] { clickcode(0); }});
+    screenactions.push_back({14, [] { clickcode(13); }});
+    TEAMSEL_runpractice();
+    EXPECT_EQ(played, 1);
+    EXPECT_EQ(playedtype, GAME_PRACTICE);
+    EXPECT_EQ(teamsel.leftleague, TEAMDB_NATIONALLEAGUE - 1);
+    EXPECT_EQ(teamsel.leftteam, 0);
+    const int32_t id = TEAMDB_leagueteamid(TEAMDB_NATIONALLEAGUE - 1, 0);
+    ASSERT_NE(matchsetup.side[0].team, nullptr);
+    ASSERT_NE(matchsetup.side[1].team, nullptr);
+    EXPECT_EQ(int32_t(getle32(matchsetup.side[0].team + DBTEAM_ID)), id);
+    EXPECT_EQ(int32_t(getle32(matchsetup.side[1].team + DBTEAM_ID)), id);
+    EXPECT_EQ(INOUT_indoor, 0);
+    EXPECT_EQ(matchsetup.outdoor, 1);
+    for (int32_t s = 0; s < 2; s++)
+        EXPECT_EQ(MATCHSETUP_getstake1(s), 0);
 }
 
 } // namespace
