@@ -5,7 +5,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <deque>
 #include <functional>
+#include <vector>
+#include <memory>
+#include <fstream>
 #include <random>
 
 #include "frontend/custom.h"
@@ -432,6 +436,159 @@ TEST_F(TeamSelectScreen, TheHiddenChordUnlocksTheModesForOnePairOnly)
         EXPECT_EQ(OVERLAY_modesunlocked, c.unlocked) << c.left << " " << c.right;
         EXPECT_EQ(OVERLAY_open_flag, 0);
     }
+}
+
+std::deque<int32_t> namekeys;
+int32_t typing = 0;
+
+// The friendly chain through the custom team builder on the screens: New
+// keeps the screen's art for the builder; Done stays disabled until the
+// squad holds 16 and a third keeper is refused; the picker saves the new
+// team, which comes back as the left side without the indoor or outdoor
+// choice; Edit opens it, and Done saves the edit into the same slot, the
+// file holding the team as it stands.
+TEST_F(TeamSelectScreen, NewAndEditedCustomTeamsThroughTheBuilder)
+{
+    // A game directory of its own (C:) with the disc in D:: the saves must
+    // not land on the disc.
+    const char* disc = std::getenv("KOVA_DISC");
+    std::random_device seed;
+    const std::filesystem::path game =
+        std::filesystem::temp_directory_path() / ("kovabuilder" + std::to_string(seed()));
+    std::filesystem::create_directories(game / "fedata");
+    {
+        std::ofstream out(game / "INSTALL.DAT", std::ios::binary);
+        out.write("\0\0\0\1\4", 5);
+    }
+    dos_mapdrive(2, game.string().c_str());
+    dos_mapdrive(3, disc);
+    PATHS_init();
+    ASSERT_EQ(TEAMDB_open(), 0);
+    TEAMDB_scancustomteams();
+    TEAMSEL_defaultteams();
+    teamsel.returning = 1;
+    const int32_t leagues = TEAMDB_leaguecount();
+
+    // New.
+    screenactions.push_back({6, [] { clickcode(11); }});
+    ASSERT_EQ(TEAMSEL_friendly(1), TEAMSEL_NEWCUSTOM);
+    EXPECT_NE(FEART_shapes[0], nullptr); // the art stays for the builder
+
+    // The list the builder opens on: its keepers and outfield players.
+    CUSTOM_resetstate();
+    ASSERT_EQ(TEAMDB_openindex(), 0);
+    std::vector<int32_t> keepers, outfield;
+    for (int32_t n = 0; n < CUSTOM_listlength() && (keepers.size() < 3 || outfield.size() < 16); n++) {
+        DBPLAYER p{};
+        CUSTOM_listplayer(n, &p);
+        (p.bytes[DBPLAYER_POSITION] == 0 ? keepers : outfield).push_back(n);
+    }
+    ASSERT_GE(keepers.size(), 3u);
+    ASSERT_GE(outfield.size(), 16u);
+    // One step every 6 frames: pick the entry, click a button.
+    auto steps = std::make_shared<std::vector<std::function<void()>>>();
+    auto pick = [](int32_t entry, int32_t code) {
+        return [entry, code] {
+            custom.listslider.value = entry;
+            clickcode(code);
+        };
+    };
+    int32_t disabledat15 = -1, enabledat16 = -1;
+    std::vector<int32_t> full;
+    for (int32_t i = 0; i < 14; i++)
+        steps->push_back(pick(outfield[size_t(i)], 8));
+    steps->push_back(pick(keepers[0], 8));
+    steps->push_back([&disabledat15, p = pick(keepers[1], 8)] {
+        disabledat15 = FE_ishotspotdisabled(custom.donebutton);
+        p();
+    });
+    steps->push_back([&enabledat16, &full, p = pick(keepers[2], 8)] {
+        enabledat16 = !FE_ishotspotdisabled(custom.donebutton);
+        full.assign(customteam.players, customteam.players + CUSTOM_SQUAD);
+        p();
+    });
+    std::vector<int32_t> afterthird;
+    steps->push_back([&afterthird] {
+        afterthird.assign(customteam.players, customteam.players + CUSTOM_SQUAD);
+        clickcode(10);
+    });
+    // The picker: the third slot's row, its name typed, Enter.
+    steps->push_back([] {
+        fetestframes.push_back({300, 138 + 20 * 2 + 8, 0});
+        fetestframes.push_back({300, 138 + 20 * 2 + 8, 1});
+        fetestframes.push_back({300, 138 + 20 * 2 + 8, 0});
+        typing = 1;
+    });
+    // The name's keys once the row's click is under way: the first goes to
+    // the picker's own loop with the release (no key of it), the rest to the
+    // name entry, which reads no mouse.
+    namekeys = {'x', 'Q', 'u', 'a', 'y', 13};
+    typing = 0;
+    keysub([]() -> int32_t {
+        if (!namekeys.empty() && typing && OVERLAY_open_flag && fetestframes.empty()) {
+            const int32_t k = namekeys.front();
+            namekeys.pop_front();
+            return k;
+        }
+        return fetestkey();
+    });
+    screenframes = 0;
+    screenactions.clear();
+    for (size_t i = 0; i < steps->size(); i++)
+        screenactions.push_back({int32_t(6 + 6 * i), (*steps)[i]});
+    EXPECT_EQ(CUSTOM_builder(1), 1);
+    keysub(fetestkey);
+    EXPECT_TRUE(namekeys.empty());
+    EXPECT_EQ(disabledat15, 1);
+    EXPECT_EQ(enabledat16, 1);
+    EXPECT_EQ(afterthird, full);
+    EXPECT_EQ(teamsel.editslot, 2);
+    EXPECT_EQ(teamsel.returning, 1);
+    EXPECT_STREQ(customteam.longname, "Quay");
+    ASSERT_TRUE(std::filesystem::exists(game / "fedata" / "CTEAM02.DAT"));
+
+    // Back on the selection (no indoor or outdoor choice): the new team on
+    // the left; Edit.
+    screenframes = 0;
+    screenactions.clear();
+    screenactions.push_back({6, [] { clickcode(10); }});
+    ASSERT_EQ(TEAMSEL_friendly(1), TEAMSEL_EDITCUSTOM);
+    EXPECT_EQ(teamsel.leftleague, leagues);
+    EXPECT_EQ(teamsel.editslot, 2);
+    EXPECT_STREQ(customteam.longname, "Quay");
+    const std::vector<uint8_t> teambytes(customteam.team.bytes, customteam.team.bytes + DBTEAM_SIZE);
+
+    // The edit: the first place's player out (Done disabled), another in, Done.
+    CUSTOM_resetstate();
+    int32_t disabledafterremove = -1;
+    screenframes = 0;
+    screenactions.clear();
+    screenactions.push_back({6, [] {
+                                 custom.squadslider.value = 0;
+                                 clickcode(9);
+                             }});
+    screenactions.push_back({12, [&disabledafterremove, p = pick(outfield[15], 8)] {
+                                 disabledafterremove = FE_ishotspotdisabled(custom.donebutton);
+                                 p();
+                             }});
+    screenactions.push_back({18, [] { clickcode(10); }});
+    EXPECT_EQ(CUSTOM_builder(0), 1);
+    EXPECT_EQ(disabledafterremove, 1);
+    std::ifstream in(game / "fedata" / "CTEAM02.DAT", std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint8_t image[CTEAM_IMAGESIZE];
+    CTEAM_toimage(customteam, image);
+    ASSERT_EQ(file.size(), size_t(CTEAM_FILESIZE + 8));
+    EXPECT_EQ(std::memcmp(file.data() + 4, image, CTEAM_IMAGESIZE), 0);
+    // The edit keeps the team's own data and name; the new player is in.
+    EXPECT_EQ(std::vector<uint8_t>(customteam.team.bytes, customteam.team.bytes + DBTEAM_SIZE), teambytes);
+    EXPECT_STREQ(customteam.longname, "Quay");
+    DBPLAYER added{};
+    CUSTOM_listplayer(outfield[15], &added);
+    EXPECT_EQ(customteam.players[13], TEAMDB_playerindexbyid(int32_t(getle32(added.bytes + DBPLAYER_ID))));
+    TEAMDB_close();
+    dos_reset();
+    std::filesystem::remove_all(game);
 }
 
 // Practice by the mouse: the league row's previous half, then play. The
