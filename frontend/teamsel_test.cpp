@@ -591,6 +591,39 @@ TEST_F(TeamSelectScreen, NewAndEditedCustomTeamsThroughTheBuilder)
     std::filesystem::remove_all(game);
 }
 
+// Each national side's flag is its cell of the sheet, read whole into the
+// kept window of its slot or into a given one; -1 frees them.
+TEST_F(TeamSelectScreen, FlagsAreTheirCellsOfTheSheet)
+{
+    ASSERT_EQ(TEAMDB_open(), 0);
+    // Cell i filled with colour i + 1, its top-left pixel 200.
+    SHAPE* sheet = newshape(SHAPE_8, 54, 672);
+    uint8_t* p = shapepixels(sheet);
+    for (int32_t y = 0; y < 672; y++)
+        for (int32_t x = 0; x < 54; x++)
+            p[y * 54 + x] = (x % 27 == 0 && y % 21 == 0) ? 200 : uint8_t((x / 27) * 32 + y / 21 + 1);
+    WINDOW* given = createwindowadr(27, 21, screenbpp, 0);
+    ASSERT_NE(given, nullptr);
+    const int32_t count = TEAMDB_leaguesize(TEAMDB_NATIONALLEAGUE);
+    ASSERT_GT(count, 2);
+    for (int32_t team = 0; team < count; team++) {
+        const int32_t cell = TEAMSEL_flagcell(TEAMDB_leagueteamid(TEAMDB_NATIONALLEAGUE, team));
+        for (WINDOW* target : {static_cast<WINDOW*>(nullptr), given}) {
+            SHAPE* flag = TEAMSEL_drawflag(team, team % 2, sheet, target);
+            ASSERT_NE(flag, nullptr);
+            EXPECT_EQ(shapewidth(flag), 27);
+            EXPECT_EQ(shapeheight(flag), 21);
+            const uint8_t* f = shapepixels(flag);
+            EXPECT_EQ(f[0], 200) << team;
+            EXPECT_EQ(f[1], cell + 1) << team;
+            EXPECT_EQ(f[20 * 27 + 26], cell + 1) << team;
+        }
+    }
+    EXPECT_EQ(TEAMSEL_drawflag(-1, 0, nullptr, nullptr), nullptr);
+    removewindow(given);
+    purgememadr(sheet);
+}
+
 // Practice by the mouse: the league row's previous half, then play. The
 // shell's match runs with the one team on both sides, outdoors, as
 // practice, with no standings or stakes.
