@@ -164,11 +164,14 @@ linked() {
 }
 
 # Play: the master chooses indoor, then the teams (presses 0.5 s apart, more
-# than the 35 ticks the master waits between two choices); the other machine
-# presses keys and clicks where the arrows are, and must still end with the
-# master's teams: the same set-up, digest and all.
+# than the 35 ticks the master waits between two choices: the left league
+# once, the right league once; a second click 0.15 s after the right one is
+# too soon and moves nothing); the other machine presses keys and clicks
+# where the arrows are, and must still end with the master's teams: the same
+# set-up, digest and all.
 printf '%s\n' "5000 capture $out/play-master-inout.png" "+200 key up" "+400 key enter" "+3000 key right" \
-  "+500 key enter" "+500 point 5" "+200 button 0 down" "+80 button 0 up" "+1500 capture $out/play-master-select.png" \
+  "+500 key enter" "+500 point 5" "+200 button 0 down" "+80 button 0 up" "+70 button 0 down" "+80 button 0 up" \
+  "+1500 capture $out/play-master-select.png" \
   "+300 point 13" "+200 button 0 down" "+80 button 0 up" > "$out/play-master.in"
 printf '%s\n' "5000 key up" "+300 key right" "+3500 key left" "+300 key up" "+300 mouse -30 -50" "+200 button 0 down" \
   "+80 button 0 up" "+200 key right" "+1500 capture $out/play-slave-select.png" > "$out/play-slave.in"
@@ -178,8 +181,10 @@ linked_play() {
   cat "$out/play-master.out" "$out/play-slave.out"
   grep -q "^setup .* indoor 1 outdoor 0 gametype 0 standings 0 stakes 0$" "$out/play-master.out" &&
     cmp "$out/play-master.out" "$out/play-slave.out" &&
-    # The master's mouse changed the right side's league.
-    ! grep -q " ids [0-9]* 72 " "$out/play-master.out"
+    # The master's mouse changed the right side's league, once: both sides
+    # are the first team of the league after the default one.
+    ! grep -q " ids [0-9]* 72 " "$out/play-master.out" &&
+    grep -q " ids \([0-9]*\) \1 indoor" "$out/play-master.out"
 }
 linked_play || linked_play
 checkpng "$out/play-master-select.png" "$out/play-slave-select.png" "$out/play-master-inout.png"
