@@ -623,6 +623,8 @@ void TEAMSEL_loadanims(int32_t practice)
     FEUI_loadanim("feart\\dazude\\dazude2.pog", 2);
 }
 
+const char* TEAMSEL_shownname(int32_t side) { return panelname[side ? 1 : 0]; }
+
 void TEAMSEL_reset()
 {
     teamsel = TEAMSELSTATE{};
@@ -631,6 +633,7 @@ void TEAMSEL_reset()
     screenup = 0;
     rowboxcode = -1;
     practicescreen = 0;
+    panelname[0][0] = panelname[1][0] = 0;
     TEAMSEL_drawflag(-1, 0, nullptr, nullptr);
 }
 
