@@ -24,6 +24,7 @@
 #include "link/link.h"
 #include "platform/dosfile.h"
 #include "services/fedraw.h"
+#include "services/fepal.h"
 #include "services/paths.h"
 #include "services/teamtest.h"
 
@@ -622,6 +623,34 @@ TEST_F(TeamSelectScreen, FlagsAreTheirCellsOfTheSheet)
     EXPECT_EQ(TEAMSEL_drawflag(-1, 0, nullptr, nullptr), nullptr);
     removewindow(given);
     purgememadr(sheet);
+}
+
+// The panels put their teams' three kit colours into the palette: the left
+// team's in 249-251, the right team's in 254 down to 252.
+TEST_F(TeamSelectScreen, KitColoursGoToTheirPaletteEntries)
+{
+    ASSERT_EQ(TEAMDB_open(), 0);
+    TEAMSEL_defaultteams();
+    teamsel.returning = 1;
+    static uint8_t shown[6][3];
+    screenactions.push_back({10, [] {
+                                 getvgapalette(249, 6, &shown[0][0]);
+                                 fetestkeys.push_back(27);
+                             }});
+    EXPECT_EQ(TEAMSEL_friendly(1), TEAMSEL_BACK);
+    int32_t entries[3];
+    for (int32_t side = 0; side < 2; side++) {
+        int32_t colours[3] = {-1, -1, -1};
+        TEAMDB_slotnamecolours(side ? teamsel.rightleague : teamsel.leftleague,
+                               side ? teamsel.rightteam : teamsel.leftteam, colours, SHELL_font_begoth11, 171);
+        TEAMSEL_kitentries(side, 0, entries);
+        for (int32_t i = 0; i < 3; i++) {
+            uint8_t rgb[3];
+            FE_getcolourrgb(colours[i], rgb);
+            for (int32_t k = 0; k < 3; k++)
+                EXPECT_EQ(shown[entries[i] - 249][k], rgb[k] & 0x3F) << side << " " << i << " " << k;
+        }
+    }
 }
 
 // Practice by the mouse: the league row's previous half, then play. The
