@@ -3,6 +3,7 @@
 // and the match set-up it fills.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <deque>
@@ -245,6 +246,27 @@ TEST_F(TeamSelect, RandomBlocksLeaveTheSelectionInsideTheDatabase)
             ASSERT_LT(league, TEAMDB_leaguecount());
             ASSERT_LT(team, TEAMDB_leaguesize(league));
         }
+    }
+}
+
+// The disc's world has what the screens name: the default league (id 45,
+// the national sides), the 64 national sides on the 64 cells of the flag
+// sheet, one each, and the builder's 30 template teams.
+TEST_F(TeamSelect, TheWorldHoldsTheNamedLeaguesFlagsAndTemplates)
+{
+    TEAMTEST_NEEDDISC();
+    EXPECT_EQ(TEAMDB_findleague(45), TEAMDB_NATIONALLEAGUE);
+    const int32_t count = TEAMDB_leaguesize(TEAMDB_NATIONALLEAGUE);
+    ASSERT_EQ(count, 64);
+    std::vector<int32_t> cells;
+    for (int32_t t = 0; t < count; t++)
+        cells.push_back(TEAMSEL_flagcell(TEAMDB_leagueteamid(TEAMDB_NATIONALLEAGUE, t)));
+    std::sort(cells.begin(), cells.end());
+    for (int32_t i = 0; i < 64; i++)
+        EXPECT_EQ(cells[size_t(i)], i);
+    for (int32_t id : CUSTOM_templates) {
+        DBTEAM record{};
+        EXPECT_GE(TEAMDB_findteambyid(id, &record), 0) << id;
     }
 }
 
