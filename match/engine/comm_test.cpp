@@ -614,6 +614,32 @@ TEST_F(Comm, TimeChatterSilentInAddedTime)
     EXPECT_TRUE(offered(461));
 }
 
+// The last second of normal time still counts down (no time left is not yet
+// added time): the closing remark of a second half with goals may come
+// then, and never a second later.
+TEST_F(Comm, TimeChatterReadsTheLastSecondNotTheOneAfter)
+{
+    struct CASE {
+        int32_t beyond; // seconds past the period's length
+        bool said;
+    };
+    for (const CASE c : {CASE{0, true}, CASE{1, false}, CASE{30, false}}) {
+        SCOPED_TRACE(testing::Message() << "beyond " << c.beyond);
+        fresh();
+        setphase(PERIOD_SECONDHALF, true);
+        ASSERT_EQ(commphase, 3);
+        matchstats.score[0] = 1;
+        matchstats.goalcount = 1;
+        matchclock.periodseconds = matchclock.periodlength + c.beyond;
+        // Quiet ticks far apart: every draw of the quiet gap passes.
+        for (int32_t i = 0; i < 20; ++i) {
+            matchclock.ticks += 1000;
+            COMM_tick();
+        }
+        EXPECT_EQ(offered(458), c.said);
+    }
+}
+
 TEST_F(Comm, SetTimeChatterOfTheLastQuarterIsOnly386)
 {
     setphase(PERIOD_SECONDHALF, true);

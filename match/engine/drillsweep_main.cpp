@@ -240,6 +240,31 @@ void newmatchcues()
         q.count = 0, q.lastsaid = 0;
 }
 
+// One period to its end, as the test host plays it, but bounded by the
+// steps the ball was alive: with the clock that stops while the ball is dead
+// a long period holds many more steps than its clock seconds. 1 when it
+// ended; 0 after the bound (length + added time + 300 seconds of live
+// play) or 300 seconds of dead ball at a stretch.
+bool playperiod(int32_t index)
+{
+    MATCH_startperiod(index, &TESTHOST::periods[index]);
+    int64_t live = 0, dead = 0;
+    while (!(matchclock.clockflags & CLOCK_PERIODOVER)) {
+        const int64_t bound = (int64_t(matchclock.periodlength) + matchclock.addedseconds + 300) * 60;
+        if (live > bound || dead > 300 * 60)
+            return false;
+        MATCH_tick(2 << 16);
+        if (matchclock.clockflags & CLOCK_DEAD) {
+            dead += matchclock.steps;
+        } else {
+            dead = 0;
+            live += matchclock.steps;
+        }
+        traceline();
+    }
+    return true;
+}
+
 TESTMATCHCONFIG commconfig(int32_t s)
 {
     static constexpr int32_t VENUES[5] = {0, 1, 2, 3, 6};
@@ -285,7 +310,7 @@ int commentary()
         COMM_sayintro(c.seed % 4, (c.seed / 4) % 2);
         bool ended = false;
         for (int32_t index = 0; index < 5; ++index) {
-            if (!TESTHOST::playperiod(index, traceline))
+            if (!playperiod(index))
                 break;
             if (matchclock.clockflags & CLOCK_DECIDED) {
                 ended = true;
