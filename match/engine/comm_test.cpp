@@ -176,6 +176,47 @@ TEST_F(Comm, BestPlayer)
     EXPECT_EQ(COMM_bestplayer(), player(0, 4)) << "a level score counts for team 0";
 }
 
+// The front end's two questions about a side: its standing class from the
+// league position (top fifth 0, bottom fifth 2, also 0 with no standing set)
+// and the mean of attribute 0 over its 16 squad records (a signed byte,
+// rounded toward zero); and the ball zone the gap tables are read by.
+TEST_F(Comm, StandingClassAttributeMeanAndBallZone)
+{
+    const MATCHSETUP saved = matchsetup;
+    struct STANDING {
+        int32_t position, size, expected;
+    };
+    for (const STANDING c : {STANDING{0, 0, 0}, STANDING{1, 20, 0}, STANDING{4, 20, 0}, STANDING{5, 20, 1},
+                             STANDING{3, 10, 1}, STANDING{15, 20, 1}, STANDING{16, 20, 2}, STANDING{20, 20, 2}}) {
+        matchsetup.side[1].standings[0] = c.position;
+        matchsetup.side[1].standings[1] = c.size;
+        EXPECT_EQ(COMM_comparematchstats(1), c.expected) << c.position << " of " << c.size;
+    }
+    struct MEAN {
+        int32_t most, last, expected; // 15 records of one value, the 16th of another
+    };
+    uint8_t records[16][DBPLAYER_SIZE] = {};
+    for (const MEAN c : {MEAN{12, 12, 12}, MEAN{20, -1, 18}, MEAN{-1, -2, -1}, MEAN{1, 0, 0}, MEAN{-3, 30, 0}}) {
+        for (int32_t i = 0; i < 16; ++i) {
+            records[i][DBPLAYER_ATTRIBUTES] = uint8_t(int8_t(i < 15 ? c.most : c.last));
+            records[i][DBPLAYER_ATTRIBUTES + 1] = 99; // other attributes do not count
+            matchsetup.side[0].squad[i] = records[i];
+        }
+        EXPECT_EQ(COMM_teamattributemean(0), c.expected) << c.most << ", " << c.last;
+        EXPECT_EQ(COMM_teamattributemean2(0), c.expected);
+    }
+    matchsetup = saved;
+    const int32_t l = pitch.halflength;
+    struct ZONE {
+        int32_t z, zone;
+    };
+    for (const ZONE c : {ZONE{0, 3}, ZONE{l / 4, 3}, ZONE{l / 4 + 1, 2}, ZONE{-(l / 2), 2}, ZONE{l / 2 + 1, 1},
+                         ZONE{l / 2 + l / 4, 1}, ZONE{-(l / 2 + l / 4 + 1), 0}, ZONE{l + 100, 0}}) {
+        ballstate.pos.z = c.z;
+        EXPECT_EQ(COMM_speakerteam(), c.zone) << c.z;
+    }
+}
+
 TEST_F(Comm, ThreeShortPassesBeforeTheFirstGoal)
 {
     setphase(PERIOD_FIRSTHALF, true);
@@ -612,6 +653,32 @@ TEST_F(Comm, TimeChatterSilentInAddedTime)
     }
     EXPECT_TRUE(offered(463, 21));
     EXPECT_TRUE(offered(461));
+}
+
+// The last second of normal time still counts down (no time left is not yet
+// added time): the closing remark of a second half with goals may come
+// then, and never a second later.
+TEST_F(Comm, TimeChatterReadsTheLastSecondNotTheOneAfter)
+{
+    struct CASE {
+        int32_t beyond; // seconds past the period's length
+        bool said;
+    };
+    for (const CASE c : {CASE{0, true}, CASE{1, false}, CASE{30, false}}) {
+        SCOPED_TRACE(testing::Message() << "beyond " << c.beyond);
+        fresh();
+        setphase(PERIOD_SECONDHALF, true);
+        ASSERT_EQ(commphase, 3);
+        matchstats.score[0] = 1;
+        matchstats.goalcount = 1;
+        matchclock.periodseconds = matchclock.periodlength + c.beyond;
+        // Quiet ticks far apart: every draw of the quiet gap passes.
+        for (int32_t i = 0; i < 20; ++i) {
+            matchclock.ticks += 1000;
+            COMM_tick();
+        }
+        EXPECT_EQ(offered(458), c.said);
+    }
 }
 
 TEST_F(Comm, SetTimeChatterOfTheLastQuarterIsOnly386)

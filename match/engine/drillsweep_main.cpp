@@ -9,13 +9,18 @@
 // finished and no rule broke.
 //
 //   drillsweep [--seeds N] [--first S] [--drills] [--comm] [--halves M] [--bound TICKS] [--cues]
-//              [--trace TYPE:VARIANT] [--ticks FROM:TO]
+//              [--refuse N] [--trace TYPE:VARIANT] [--ticks FROM:TO]
 //
 // Without --drills or --comm both parts run; --halves sets the half length
 // of the commentary matches in minutes (default 2); --cues lists every
-// cue with the number of times it was said; --trace prints every judged
-// attempt of one drill; --ticks prints a line a step within a window of the
-// clock (for following a drill or a match that does not end).
+// cue with the number of times it was said; --refuse N makes the speech
+// slots refuse every Nth cue offered (default 4, 0 takes everything), as a
+// speech bank without a phrase for it does, so the second choices of the
+// remarks are heard too; --trace prints every judged attempt of one drill;
+// --ticks prints a line a step within a window of the clock (for following
+// a drill or a match that does not end). The matches turn the game's
+// options too: the clock that stops while the ball is dead, a scripted
+// human side, and the introduction the session says before the kick-off.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +39,7 @@ namespace {
 
 struct OPTIONS {
     int32_t seeds = 8, first = 0, halves = 2, bound = 60000;
+    int32_t refuse = 4; // every Nth cue offered is refused (0: none)
     bool drills = false, comm = false, cues = false;
     bool trace = false; // every judged attempt of one drill
     int32_t tracetype = 0, tracevariant = 0;
@@ -160,6 +166,7 @@ struct CUESEEN {
 };
 CUESEEN cues[COMM_CUES];
 int64_t slotcalls[24];
+int64_t offered = 0; // gated cues offered to slots 17, 20 and 21
 std::vector<std::string> faults;
 int64_t faultcount = 0;
 
@@ -190,13 +197,22 @@ void heard(int32_t slot, int32_t cue, bool gated)
     }
     c.said += 1;
     // The time chatter counts down to the end of normal time: never in added
-    // time.
+    // time, that is once the clock has passed the period's length (the last
+    // second itself, with no time left, may still be read out).
     static constexpr int32_t TIMECUES[6] = {113, 458, 460, 461, 462, 463};
     for (int32_t t : TIMECUES)
-        if (cue == t && matchclock.periodseconds >= matchclock.periodlength)
+        if (cue == t && matchclock.periodseconds > matchclock.periodlength)
             fault("time remark " + std::to_string(cue) + " in added time");
     c.count += 1;
     c.lastsaid = now;
+}
+
+// The answer of a gated slot: the cue is refused now and then, as a speech
+// bank without a phrase for it would.
+int32_t answer()
+{
+    offered += 1;
+    return options.refuse > 0 && offered % options.refuse == 0 ? 0 : 1;
 }
 
 void bindcommentary()
@@ -204,16 +220,16 @@ void bindcommentary()
     MATCH_setspeechhooks(
         [](int32_t, int32_t, int32_t cue, int32_t) {
             heard(17, cue, true);
-            return 1;
+            return answer();
         },
         [](int32_t n) { heard(18, n, false); }, []() { slotcalls[19] += 1; },
         [](int32_t cue, int32_t, int32_t) {
             heard(20, cue, true);
-            return 1;
+            return answer();
         },
         [](int32_t cue, int32_t) {
             heard(21, cue, true);
-            return 1;
+            return answer();
         },
         [](int32_t, int32_t, int32_t) { slotcalls[22] += 1; }, [](int32_t, int32_t, int32_t) { slotcalls[23] += 1; });
 }
@@ -222,6 +238,31 @@ void newmatchcues()
 {
     for (CUESEEN& q : cues)
         q.count = 0, q.lastsaid = 0;
+}
+
+// One period to its end, as the test host plays it, but bounded by the
+// steps the ball was alive: with the clock that stops while the ball is dead
+// a long period holds many more steps than its clock seconds. 1 when it
+// ended; 0 after the bound (length + added time + 300 seconds of live
+// play) or 300 seconds of dead ball at a stretch.
+bool playperiod(int32_t index)
+{
+    MATCH_startperiod(index, &TESTHOST::periods[index]);
+    int64_t live = 0, dead = 0;
+    while (!(matchclock.clockflags & CLOCK_PERIODOVER)) {
+        const int64_t bound = (int64_t(matchclock.periodlength) + matchclock.addedseconds + 300) * 60;
+        if (live > bound || dead > 300 * 60)
+            return false;
+        MATCH_tick(2 << 16);
+        if (matchclock.clockflags & CLOCK_DEAD) {
+            dead += matchclock.steps;
+        } else {
+            dead = 0;
+            live += matchclock.steps;
+        }
+        traceline();
+    }
+    return true;
 }
 
 TESTMATCHCONFIG commconfig(int32_t s)
@@ -243,6 +284,11 @@ TESTMATCHCONFIG commconfig(int32_t s)
         c.onpitch[0] = c.onpitch[1] = 6;
     c.rating[0] = 8 + s % 9;
     c.rating[1] = 16 - s % 9;
+    // The clock stops while the ball is dead in every other group of eight
+    // (the set-time chatter then finds long spells between the remarks);
+    // a scripted human plays team 0 in one match of six.
+    c.clockstops = (s / 8) % 2;
+    c.humans = s % 6 == 5 ? 1 : 0;
     return c;
 }
 
@@ -259,9 +305,12 @@ int commentary()
         TESTHOST::startmatch(c);
         bindcommentary();
         newmatchcues();
+        // The session's introduction before the kick-off: the time of day
+        // and whether it has a pre-match context turn with the seed.
+        COMM_sayintro(c.seed % 4, (c.seed / 4) % 2);
         bool ended = false;
         for (int32_t index = 0; index < 5; ++index) {
-            if (!TESTHOST::playperiod(index, traceline))
+            if (!playperiod(index))
                 break;
             if (matchclock.clockflags & CLOCK_DECIDED) {
                 ended = true;
@@ -332,10 +381,12 @@ int main(int argc, char** argv)
             opt.tickfrom = from, opt.tickto = to;
         else if (a == "--cues")
             opt.cues = true;
+        else if (a == "--refuse" && more)
+            opt.refuse = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr,
                          "usage: drillsweep [--seeds N] [--first S] [--drills] [--comm] [--halves M] "
-                         "[--bound TICKS] [--cues] [--trace TYPE:VARIANT] [--ticks FROM:TO]\n");
+                         "[--bound TICKS] [--cues] [--refuse N] [--trace TYPE:VARIANT] [--ticks FROM:TO]\n");
             return 2;
         }
     }
