@@ -47,12 +47,12 @@ wait_for() { # file, text, seconds
 }
 port=$((20000 + RANDOM % 20000))
 
-# Six arrow-downs from game row 4. Each is followed by an arrow-right, which
-# the list ignores: two equal moves read one after the other (queued while
-# the list is refreshed) count as a held key, and the second is dropped.
+# Six arrow-downs from game row 4, each a press of its own, also when one
+# is read right after the list's refresh. (The key ring holds one key: two
+# pressed during one refresh are both lost, as on the machine.)
 downs() {
   printf '+300 point 40\n'
-  for _ in 1 2 3 4 5 6; do printf '+200 key down\n+100 key right\n'; done
+  for _ in 1 2 3 4 5 6; do printf '+300 key down\n'; done
 }
 shot() { printf '+%d capture %s\n' "$1" "$out/$2.png"; }
 # Clicks are repeated: a click the screen misses while it lists the network
@@ -115,7 +115,7 @@ grep -q "^remove row 1 machine [1-7]$" "$out/ann.log"
 # join's text (370). Two machines with emulated modems: Amy answers, Ben
 # dials the first number of the disc's dial directory, which his phone book
 # maps to Amy's modem; both reach the linked team selection, Ben the caller
-# as the master.
+# as the master, until Amy's machine dies.
 rm -f "$out"/*.log
 port=$((20000 + RANDOM % 20000))
 machine dee
@@ -139,7 +139,11 @@ KOVA_COM1=modem KOVA_MODEM_PORT=$((modemport + 1)) KOVA_MODEM_BOOK="$number=127.
   run ben "$out/ben.txt" modem
 wait_for "$out/amy.log" "^teamsel mode 2 master 0 machines 2$" 20
 wait_for "$out/ben.log" "^teamsel mode 2 master 1 machines 2$" 10
-for m in amy ben; do pkill -KILL -P "$(eval echo "\$pid_$m")" || true; done
+# Amy's machine goes dead: her modem drops the carrier and Ben's team
+# selection ends with the link closed, back in his modem menu.
+pkill -KILL -P "$pid_amy" || true
+wait_for "$out/ben.log" "^teamsel result 0 link 0$" 15
+pkill -KILL -P "$pid_ben" || true
 wait_for "$out/dee.log" "^ended by message 370$" 20
 wait "$pid_dee"
 kill "$hostile" 2> /dev/null || true
