@@ -40,10 +40,15 @@ constexpr std::array<FEBINDING, 12> febindings = {{
     {13, 0x20},
 }};
 
+// Set when the key just read is a cursor key that is already up again: a
+// press of its own, never the held key's repeat.
+bool fekeyreleased = false;
+
 int32_t fereadkeyboard()
 {
     int32_t key = testkey();
     feinput.lastkey = key;
+    fekeyreleased = key != 0 && (key & 0xFF) == 0 && !keystate((key >> 8) & 0x7F);
     int32_t bits = 0;
     if (key) {
         feinput.anyinput = feinput.selectinput = 1;
@@ -81,7 +86,9 @@ int32_t FE_readinput()
     feinput.lastmousex = mx;
     feinput.lastmousey = my;
     feinput.mousebuttons = uint8_t(mbuttons);
-    int32_t result = fereadkeyboard() | fehooks.CONTROLS_readmenu();
+    const int32_t keybits = fereadkeyboard();
+    const int32_t padbits = fehooks.CONTROLS_readmenu();
+    int32_t result = keybits | padbits;
     if (result & FE_BACK)
         feinput.backstate = feinput.backstate ? 2 : 1;
     else
@@ -93,7 +100,10 @@ int32_t FE_readinput()
     if (result)
         feinput.anyinput = feinput.selectinput = 1;
     int32_t now = int32_t(ticks.load());
-    if (result != feinput.repeatvalue) {
+    // Presses queued while the screen was busy are read back to back: one
+    // whose key is already released is a new press, not the held key.
+    const bool newpress = fekeyreleased && keybits != 0 && (padbits & ~keybits) == 0;
+    if (result != feinput.repeatvalue || newpress) {
         feinput.repeatvalue = result;
         feinput.repeattick = now;
     } else if (result != 0) {

@@ -67,6 +67,35 @@ TEST_F(FeInput, KeysMapToTheirBindings)
     }
 }
 
+TEST_F(FeInput, QueuedPressesAreMovesOfTheirOwnButAHeldKeyWaits)
+{
+    // A down read on one pass, and another pressed and released while that
+    // pass was busy (the game list's refresh), read on the very next pass.
+    keyboard_tap(0x50, 1);
+    EXPECT_EQ(FE_readinput(), FE_DOWN);
+    keyboard_tap(0x50, 1);
+    EXPECT_EQ(FE_readinput(), FE_DOWN) << "a second press is no repeat";
+    EXPECT_EQ(FE_readinput(), 0);
+    // A key still held sends its make code again (the keyboard's own
+    // repeat): that waits for the menu's repeat like a pad's held direction.
+    keyboard_press(0x50, 1);
+    EXPECT_EQ(FE_readinput(), FE_DOWN);
+    keyboard_press(0x50, 1);
+    EXPECT_EQ(FE_readinput(), -1);
+    ticks += FE_REPEATTICKS + 1;
+    keyboard_press(0x50, 1);
+    EXPECT_EQ(FE_readinput(), FE_DOWN);
+    keyboard_release(0x50, 1);
+    // A pad direction held with the released key's still waits.
+    padbits = FE_DOWN;
+    EXPECT_EQ(FE_readinput(), -1);
+    keyboard_tap(0x50, 1);
+    padbits = FE_DOWN | FE_LEFT;
+    EXPECT_EQ(FE_readinput(), FE_DOWN | FE_LEFT);
+    keyboard_tap(0x50, 1);
+    EXPECT_EQ(FE_readinput(), -1) << "the pad's other bits are held";
+}
+
 TEST_F(FeInput, MovingTheMouseCountsAsInputButGivesNothing)
 {
     FE_readinput();

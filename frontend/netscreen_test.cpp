@@ -14,8 +14,11 @@
 
 #include "frontend/fetest.h"
 #include "frontend/shell.h"
+#include "lib/sys/systask.h"
 #include "lib/sys/timer.h"
+#include "link/fakenet.h"
 #include "link/link.h"
+#include "link/lobby.h"
 #include "match/view/art.h"
 #include "platform/dosfile.h"
 #include "platform/video.h"
@@ -309,6 +312,68 @@ TEST_F(NetScreens, ChatInTheLobbyIsCapturedAsAPicture)
     at(400, [] { SHELL_quitrequest = 1; });
     EXPECT_EQ(NET_hostscreen(0), 3);
     EXPECT_TRUE(std::filesystem::exists(dir + "/netlobby.png"));
+}
+
+// The clock of waits inside a pass (the game list's listing).
+int32_t netclocktask(int32_t, int32_t)
+{
+    ticks += 1;
+    libticks += 1;
+    LINK_timertick();
+    return 0;
+}
+
+// The list's edges: a move onto a row off the visible eight scrolls the
+// list under the row that keeps the focus; at the top nothing moves; past
+// entry 32 the focus goes on to the create button.
+TEST_F(NetScreens, CursorMovesScrollTheGameListAndLeaveItOnlyPastItsEnd)
+{
+    // A network of this process alone: the screen opens with no games listed.
+    netproviderregister(&fakeprovider);
+    LOBBY_closeservices();
+    LOBBY_initservices();
+    libticks += 1000; // never the tick the system tasks last ran at
+    addsystemtask(netclocktask, 0, 0);
+    std::snprintf(NET_playername, NET_NAMESIZE, "%s", "Ann");
+    struct MOVE {
+        int32_t key, times;
+        int32_t entry, code; // the slider's entry and the focused button after the moves
+    };
+    constexpr int32_t UP = 0x4800, DOWN = 0x5000;
+    static const MOVE moves[] = {
+        {DOWN, 1, 1, 37}, {DOWN, 6, 7, 43},  {DOWN, 1, 8, 43},   {UP, 1, 7, 42},   {UP, 6, 1, 36},
+        {UP, 1, 0, 36},   {UP, 1, 0, 36},    {DOWN, 31, 31, 43}, {DOWN, 1, 31, 32},
+    };
+    static std::vector<std::string> seen;
+    seen.clear();
+    int32_t frame = 3;
+    for (const MOVE& m : moves) {
+        for (int32_t i = 0; i < m.times; i++, frame += 2)
+            at(frame, [key = m.key] { fetestkeys.push_back(key); });
+        at(frame, [m] {
+            const int32_t code = hotspots.spots[hotspots.focus].code;
+            char line[64];
+            std::snprintf(line, sizeof line, "%d times %x: entry %d code %d", int(m.times), unsigned(m.key),
+                          int(NET_gameslidervalue()), int(code));
+            seen.push_back(line);
+        });
+        frame++;
+    }
+    at(frame + 1, [] { fetestkeys.push_back(27); });
+    at(frame + 400, [] {
+        ADD_FAILURE() << "the main screen did not close";
+        SHELL_quitrequest = 1;
+    });
+    NET_mainscreen();
+    ASSERT_EQ(seen.size(), std::size(moves));
+    for (size_t i = 0; i < seen.size(); i++) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%d times %x: entry %d code %d", int(moves[i].times),
+                      unsigned(moves[i].key), int(moves[i].entry), int(moves[i].code));
+        EXPECT_EQ(seen[i], line) << "move " << i;
+    }
+    delsystemtask(netclocktask);
+    netproviderreset();
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 # scripts in real time: three machines on the network (IPX in UDP on this
 # host), hosting, joining from the list, chat, a removal and the start into
 # the linked team selection; a host that vanishes; hostile peers on raw
-# sockets; two machines with emulated modems, one dialling the other through
-# its phone book. Usage: tools/linkscreens.sh BUILD_DIRECTORY
+# sockets and a hostile joiner; two machines with emulated modems, one
+# dialling the other through its phone book. Usage: tools/linkscreens.sh BUILD_DIRECTORY
 set -euo pipefail
 build=$(cd "$1" && pwd)
 tools=$(cd "$(dirname "$0")" && pwd)
@@ -47,12 +47,12 @@ wait_for() { # file, text, seconds
 }
 port=$((20000 + RANDOM % 20000))
 
-# Six arrow-downs from game row 4. Each is followed by an arrow-right, which
-# the list ignores: two equal moves read one after the other (queued while
-# the list is refreshed) count as a held key, and the second is dropped.
+# Six arrow-downs from game row 4, each a press of its own, also when one
+# is read right after the list's refresh. (The key ring holds one key: two
+# pressed during one refresh are both lost, as on the machine.)
 downs() {
   printf '+300 point 40\n'
-  for _ in 1 2 3 4 5 6; do printf '+200 key down\n+100 key right\n'; done
+  for _ in 1 2 3 4 5 6; do printf '+300 key down\n'; done
 }
 shot() { printf '+%d capture %s\n' "$1" "$out/$2.png"; }
 # Clicks are repeated: a click the screen misses while it lists the network
@@ -115,7 +115,7 @@ grep -q "^remove row 1 machine [1-7]$" "$out/ann.log"
 # join's text (370). Two machines with emulated modems: Amy answers, Ben
 # dials the first number of the disc's dial directory, which his phone book
 # maps to Amy's modem; both reach the linked team selection, Ben the caller
-# as the master.
+# as the master, until Amy's machine dies.
 rm -f "$out"/*.log
 port=$((20000 + RANDOM % 20000))
 machine dee
@@ -137,9 +137,26 @@ number=$(/usr/bin/python3 -c 'import sys; print(open(sys.argv[1], "rb").read()[:
 KOVA_COM1=modem KOVA_MODEM_PORT=$modemport run amy "$out/amy.txt" modem
 KOVA_COM1=modem KOVA_MODEM_PORT=$((modemport + 1)) KOVA_MODEM_BOOK="$number=127.0.0.1:$modemport" \
   run ben "$out/ben.txt" modem
+# Beside them a lobby with a hostile joiner: Hal hosts, Ike and then Fay
+# join; Fay sends a chat block of 1,024 bytes without terminator, then the
+# host's own commands: -256, -512 + every other id, -768. The host neither
+# obeys nor relays them, Ike does nothing, both show the chat cut at 1,023
+# bytes; Hal's own start later takes all three into the team selection.
+for m in hal ike fay; do rm -rf "${out:?}/$m"; machine $m; done
+{ printf '1500 key f12\n'; again 32 3; printf '+18000 key f12\n'; click 6; } > "$out/hal.txt"
+{ printf '2500 key f12\n'; again 36 6; } > "$out/ike.txt"
+{ printf '6000 key f12\n'; again 36 6; } > "$out/fay.txt"
+lobbyport=$((port + 3))
+port=$lobbyport run hal "$out/hal.txt" net
+port=$lobbyport run ike "$out/ike.txt" net quiton=227,543,608,673,715
+port=$lobbyport run fay "$out/fay.txt" net forge=2 quiton=227,543,608,673,715
 wait_for "$out/amy.log" "^teamsel mode 2 master 0 machines 2$" 20
 wait_for "$out/ben.log" "^teamsel mode 2 master 1 machines 2$" 10
-for m in amy ben; do pkill -KILL -P "$(eval echo "\$pid_$m")" || true; done
+# Amy's machine goes dead: her modem drops the carrier and Ben's team
+# selection ends with the link closed, back in his modem menu.
+pkill -KILL -P "$pid_amy" || true
+wait_for "$out/ben.log" "^teamsel result 0 link 0$" 15
+pkill -KILL -P "$pid_ben" || true
 wait_for "$out/dee.log" "^ended by message 370$" 20
 wait "$pid_dee"
 kill "$hostile" 2> /dev/null || true
@@ -147,6 +164,19 @@ wait "$hostile" "$pid_amy" "$pid_ben" || true
 grep -v "^game row" "$out/dee.log"
 grep -q "^games 32$" "$out/dee.log"
 ! grep -Eq "^games (3[3-9]|[4-9][0-9])$" "$out/dee.log"
+wait_for "$out/fay.log" "^forge fffffd00 1$" 30
+wait_for "$out/hal.log" "^teamsel mode 2 master 1 machines 3$" 30
+wait_for "$out/ike.log" "^teamsel mode 2 master 0 machines 3$" 10
+for m in hal ike fay; do pkill -KILL -P "$(eval echo "\$pid_$m")" || true; done
+wait "$pid_hal" "$pid_ike" "$pid_fay" || true
+for m in hal ike fay; do grep -v "^game row" "$out/$m.log" | cut -c1-80; done
+for m in hal ike; do
+  grep -Eq "^chat Forger: Z{1015}$" "$out/$m.log"
+  ! grep -q "^message" "$out/$m.log"
+  # The chat came before the start, the forged start did nothing.
+  [ "$(grep -n "^chat Forger" "$out/$m.log" | cut -d: -f1)" -lt "$(grep -n "^teamsel" "$out/$m.log" | cut -d: -f1)" ]
+done
+! grep -q "^remove" "$out/hal.log"
 
 # The lobby and its chat as a player sees them, read back by the stock PNG reader.
 /usr/bin/python3 - "$out" <<'PY'

@@ -5,10 +5,16 @@
 // What happens is written line by line to the log: messages shown, chat
 // text received, rows removed, team selections entered and left, matches.
 //
-//   linkscreens net|modem [log=FILE] [quiton=ID,ID...]
+//   linkscreens net|modem [log=FILE] [quiton=ID,ID...] [forge=SECONDS]
 //
 // quiton: a message of one of these ids ends the run.
+// forge: a hostile joiner. Once this machine has joined a lobby (connected,
+// not the master) and the seconds have passed, it
+// sends what only the host may send or what no screen sends: a chat block of
+// 1,024 bytes without terminator, then -256, -512 + every other machine's id
+// and -768, each once.
 // Messages are answered at once, so that no run waits on a key.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +31,7 @@
 #include "frontend/overlay.h"
 #include "frontend/shell.h"
 #include "lib/sys/mouse.h"
+#include "lib/sys/timer.h"
 #include "link/link.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
@@ -37,6 +44,8 @@ namespace {
 FILE* linklog = nullptr;
 std::set<int> linkquiton;
 bool linknetwork = true;
+int32_t linkforgeseconds = -1; // after joining; -1: an honest machine
+int (*linkplainmouse)() = nullptr;
 
 void linkwrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void linkwrite(const char* format, ...)
@@ -65,6 +74,35 @@ void linktrace(const char* line)
     }
 }
 
+// The forging machine's sends, from the frame's mouse read: whatever screen
+// runs, once it is joined.
+int linkforgingmouse()
+{
+    static uint32_t joinedat = 0;
+    static bool sent = false;
+    if (!sent && LINK_isconnected() && !LINK_ismaster()) {
+        const uint32_t now = uint32_t(ticks.load());
+        if (joinedat == 0) {
+            joinedat = now ? now : 1;
+            linkwrite("forge joined as %d", int(LINK_getownid()));
+        }
+        if (now - joinedat >= uint32_t(linkforgeseconds) * timerhz) {
+            sent = true;
+            uint8_t chat[LINK_BLOCKSIZE];
+            std::memset(chat, 'Z', sizeof chat);
+            std::memcpy(chat, "Forger: ", 8);
+            linkwrite("forge chat %d", int(LINK_sendblock(0, chat, LINK_BLOCKSIZE)));
+            linkwrite("forge %08x %d", unsigned(NET_ABANDON), int(LINK_sendcommand(NET_ABANDON)));
+            for (int32_t id = 0; id < 8; id++)
+                if (id != LINK_getownid())
+                    linkwrite("forge %08x %d", unsigned(NET_REMOVE + uint32_t(id)),
+                              int(LINK_sendcommand(NET_REMOVE + uint32_t(id))));
+            linkwrite("forge %08x %d", unsigned(NET_START), int(LINK_sendcommand(NET_START)));
+        }
+    }
+    return linkplainmouse();
+}
+
 // Every question is answered as soon as it is asked.
 int32_t linkanswer() { return 1; }
 
@@ -90,6 +128,11 @@ void linkrun()
     SHELL_loadfrontend(0, 1);
     OVERLAY_setaskcallback(linkanswer);
     linkwrite("screen %s", linknetwork ? "net" : "modem");
+    // After the start-up, which sets the mouse's own hook.
+    if (linkforgeseconds >= 0) {
+        linkplainmouse = mousehooks.readmouse;
+        mousehooks.readmouse = linkforgingmouse;
+    }
     const int32_t r = linknetwork ? NET_mainscreen() : MODEM_connectmenu();
     linkwrite("screen result %d quit %d", int(r), int(SHELL_quitrequest));
     LINK_disconnect();
@@ -133,6 +176,8 @@ int main(int argc, char** argv)
                     break;
                 p = *end == ',' ? end + 1 : end;
             }
+        } else if (a.rfind("forge=", 0) == 0) {
+            linkforgeseconds = std::clamp(int32_t(std::atoi(a.c_str() + 6)), 0, 60);
         } else {
             std::fprintf(stderr, "linkscreens: unknown argument %s\n", a.c_str());
             return 2;
