@@ -456,12 +456,18 @@ namespace {
 // then a name and a score for each bracket place.
 constexpr int32_t PLAYOFFID_TOP = 200, PLAYOFFID_SHADOW = 201, PLAYOFFID_BANNER = 202, PLAYOFFID_NAMES = 210,
                   PLAYOFFID_SCORES = 240;
-constexpr int32_t PLAYOFF_TROPHYSHAPE = 20, PLAYOFF_FLAGSHEET = 52;
+constexpr int32_t PLAYOFF_TROPHYSHAPE = 20, PLAYOFF_FLAGSHEET = 52, PLAYOFF_BACKART = 95;
 constexpr int32_t PLAYOFF_BADGEW = 27, PLAYOFF_BADGEH = 21, PLAYOFF_SCOREW = 16;
 
-void playoffbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* label, int32_t hotkey)
+// A button of the hub: a label, or the art's three looks from entry 'art' on.
+void playoffbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* label, int32_t hotkey,
+                   int32_t art = -1)
 {
-    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, code, code, hotkey, label,
+    SHAPE* looks[3] = {};
+    if (art >= 0)
+        for (int32_t k = 0; k < 3; k++)
+            looks[k] = FEART_shapes[art + k];
+    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, looks[0], looks[1], looks[2], -2, -2, -2, -2, code, code, hotkey, label,
                   SHELL_font_begoth11, x + 6, y + 4, -1, 0);
 }
 
@@ -635,7 +641,7 @@ int32_t PLAYOFF_hub()
     playoffbutton(20, 440, 120, 4, LANG_text(746), -1);
     playoffbutton(230, 440, 80, 3, LANG_text(883), -1);
     playoffbutton(315, 440, 80, 2, LANG_text(579), -1);
-    playoffbutton(500, 440, 60, 1, nullptr, 27);
+    playoffbutton(500, 440, 52, 1, nullptr, 27, PLAYOFF_BACKART);
     playoffbutton(565, 440, 60, 0, LANG_text(810), -1);
     PLAYOFF_hubenter();
     playoffdraw();

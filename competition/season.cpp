@@ -15,6 +15,7 @@
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/mouse.h"
+#include "match/session/matchloop.h"
 #include "services/fefont.h"
 #include "services/fepal.h"
 #include "services/feui.h"
@@ -867,6 +868,8 @@ int32_t seasonmayleave()
 }
 
 } // namespace
+
+int32_t SEASON_matchplayedtoend() { return matchloop.exitstate != EXIT_LEAVE; }
 
 void SEASON_hubenter(int32_t cameback)
 {

@@ -106,6 +106,10 @@ int32_t SEASON_firstmatchday(int32_t month); // 1-31, or 1 when none
 void SEASON_lastmatchday(int32_t* month, int32_t* day);
 void SEASON_playon(int32_t andflagged);
 
+// Not 0 unless the last match was left before its end (the game program's
+// booking hook: a match left is not recorded).
+int32_t SEASON_matchplayedtoend();
+
 // Calls the other modes share.
 void SEASON_setmatchstandings(LEAGUE* league, int32_t home, int32_t away, int32_t groupmode);
 int32_t SEASON_currentmonth();

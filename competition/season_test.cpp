@@ -13,6 +13,7 @@
 #include "frontend/overlay.h"
 #include "frontend/shell.h"
 #include "lib/sys/bytes.h"
+#include "match/session/matchloop.h"
 #include "services/teamtest.h"
 
 namespace kova {
@@ -493,10 +494,21 @@ TEST_F(SeasonPlay, PlayUpToTheHumanMatchSetsTheMatchUp)
     EXPECT_LT(SEASON_selday, 0); // the hub keeps its day
     EXPECT_EQ(matchsetup.gametype, GAME_SEASON);
     EXPECT_EQ(matchsetup.side[0].standings[1], SEASON_league->numteams);
-    // The match played: the hub records it on its next entry.
+    // The game program's hook: a match the user left is not recorded and
+    // the hub offers it again; one played to its end is recorded on the
+    // hub's next entry.
     LEAGUE* l = SEASON_league;
+    bookinghooks.playedtoend = SEASON_matchplayedtoend;
+    matchloop.exitstate = EXIT_LEAVE;
     SEASON_returning = 1;
     SEASON_hubenter(0);
+    EXPECT_EQ(l->current, first - 1);
+    EXPECT_EQ(SEASON_returning, 0);
+    EXPECT_EQ(SEASON_hubaction(4), 7);
+    matchloop.exitstate = EXIT_DECIDED;
+    SEASON_returning = 1;
+    SEASON_hubenter(0);
+    BOOKING_resethooks();
     EXPECT_EQ(l->current, first);
     EXPECT_EQ(SEASON_returning, 0);
     EXPECT_GT(SEASON_selday, 0);

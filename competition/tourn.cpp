@@ -672,9 +672,15 @@ int32_t TOURN_run()
 
 namespace {
 
-void tournbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* label, int32_t hotkey)
+// A button of the hub: a label, or the art's three looks from entry 'art' on.
+void tournbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* label, int32_t hotkey,
+                 int32_t art = -1)
 {
-    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, code, code, hotkey, label,
+    SHAPE* looks[3] = {};
+    if (art >= 0)
+        for (int32_t k = 0; k < 3; k++)
+            looks[k] = FEART_shapes[art + k];
+    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, looks[0], looks[1], looks[2], -2, -2, -2, -2, code, code, hotkey, label,
                   SHELL_font_begoth11, x + 6, y + 4, -1, 0);
 }
 
@@ -687,6 +693,8 @@ constexpr int32_t TOURN_LISTY = 104, TOURN_ROWSTEP = 28, TOURN_GROUPX = 206, TOU
                   TOURN_SCOREX = 418, TOURN_AWAYX = 450, TOURN_MARKX = 592, TOURN_NAMEW = 158;
 // The marks' entries of the screen art: a match to come, a played one.
 constexpr int32_t TOURN_MARKTOCOME = 90, TOURN_MARKPLAYED = 91;
+// The back button's three looks.
+constexpr int32_t TOURN_BACKART = 95;
 
 struct TOURNTEXTS {
     char caption[96];
@@ -818,12 +826,14 @@ int32_t TOURN_hub(int32_t fresh)
     tournbutton(20, 388, 140, 19, LANG_text(TOURN_stageover() ? 772 : 746), -1);
     tournbutton(170, 388, 140, 13, LANG_text(961), -1);
     tournbutton(320, 388, 140, 18, LANG_text(997), -1);
-    tournbutton(230, 440, 80, 17, LANG_text(883), -1);
-    tournbutton(315, 440, 80, 16, LANG_text(579), -1);
-    tournbutton(500, 440, 60, 15, nullptr, 27);
-    tournbutton(565, 440, 60, 14, LANG_text(810), -1);
-    tournbutton(596, 52, 20, 20, "-", -1);
-    tournbutton(618, 52, 20, 21, "+", -1);
+    // Save, load, back (the art's arrow) and quit under the day tabs, clear
+    // of the strip's animation along the bottom and of the banner.
+    tournbutton(20, 250, 160, 17, LANG_text(883), -1);
+    tournbutton(20, 280, 160, 16, LANG_text(579), -1);
+    tournbutton(20, 310, 52, 15, nullptr, 27, TOURN_BACKART);
+    tournbutton(80, 310, 100, 14, LANG_text(810), -1);
+    tournbutton(596, 60, 20, 20, "-", -1);
+    tournbutton(618, 60, 20, 21, "+", -1);
     for (int32_t row = 0; row < TOURN_ROWS; row++)
         FE_addhotspot(200, TOURN_LISTY - 4 + TOURN_ROWSTEP * row, 420, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 5 + row,
                       5 + row, -1, nullptr, nullptr, 0, 0, -1, 0);

@@ -72,6 +72,8 @@ int main(int argc, char** argv)
     kova::shellhooks.SEASON_setmatchstandings = kova::SEASON_setmatchstandings;
     kova::shellhooks.SEASON_currentmonth = kova::SEASON_currentmonth;
     kova::shellhooks.TOURN_run = kova::TOURN_run;
+    // A match left before its end is not recorded by any competition.
+    kova::bookinghooks.playedtoend = kova::SEASON_matchplayedtoend;
     kova::shellhooks.PLAYOFF_run = kova::PLAYOFF_run;
     // Saved games, the tournament's groups and the play-off's bracket.
     kova::TOURN_installhooks();

@@ -1,13 +1,14 @@
-// The competition host: the game program's start-up, then a tournament or a
-// play-off controller (and the play-off a tournament hands over to) run on
-// their own, without the main menu. The set-up takes its competition and
-// human teams from the arguments; human matches go to the real match
-// (match=real) or to a headless stand-in of it (the scores drawn from the
-// library generator, so that a reseeded generator repeats them); pop-ups
-// answer yes, and the slot
-// dialog gives the slot of save=.
+// The competition host: the game program's start-up, then a season, a
+// tournament or a play-off controller (and the play-off a tournament hands
+// over to) run on their own, without the main menu. The set-up takes its
+// competition and human teams from the arguments; human matches go to the
+// real match (match=real) or to a headless stand-in of it (the scores drawn
+// from the library generator, so that a reseeded generator repeats them);
+// pop-ups answer yes, and the slot dialog gives the slot of save= (or of
+// load= when no save= is given); in the window (hub=script) the slot
+// dialogs are the game's own, played by the script.
 //
-//   comphost mode=tourn|playoff kind=N [humans=S,S,...] [seed=N]
+//   comphost mode=season|tourn|playoff kind=N [humans=S,S,...] [seed=N]
 //            [save=SLOT after=M] [load=SLOT] [reseed=N] [playon=0|1]
 //            [dump=FILE] [hub=auto|script] [match=standin|real] [frames=N]
 //
@@ -20,7 +21,9 @@
 // is written to the dump ("saved" or "loaded") and, with reseed=, the
 // generators are reseeded. With playon=1 it then plays every match to the
 // champion and writes the state again ("final"). hub=script shows the real
-// hubs in the window (KOVA_VIDEO), driven by the KOVA_INPUT script.
+// hubs in the window (KOVA_VIDEO), driven by the KOVA_INPUT script, which
+// waits while a human match runs; the season's state is written to the
+// dump ("exit") when the user leaves its hub.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,11 +82,28 @@ void hostdump(const char* label)
     FILE* f = std::fopen(hostargs.dump.c_str(), "a");
     if (!f)
         return;
-    const bool tourn = TOURN_league != nullptr;
-    const LEAGUE* l = tourn ? TOURN_league : PLAYOFF_league;
-    const LEAGUESTATS* stats = tourn ? TOURN_stats : PLAYOFF_stats;
+    const bool season = hostargs.mode == "season";
+    const bool tourn = !season && TOURN_league != nullptr;
+    const LEAGUE* l = season ? SEASON_league : tourn ? TOURN_league : PLAYOFF_league;
+    const LEAGUESTATS* stats = season ? SEASON_stats : tourn ? TOURN_stats : PLAYOFF_stats;
     std::fprintf(f, "[%s]\n", label);
-    if (tourn) {
+    if (season) {
+        std::fprintf(f, "season %d humans %d:", SEASON_dbleague, SEASON_numhumans);
+        for (int32_t h : SEASON_humans)
+            std::fprintf(f, " %d", h);
+        std::fprintf(f, "\nnext %d/%d selected %d/%d months %d from %d decided %d\nhopes", SEASON_nextday,
+                     SEASON_nextmonth, SEASON_selday < 0 ? -SEASON_selday : SEASON_selday, SEASON_selmonth,
+                     SEASON_months, SEASON_startmonth, SEASON_decided);
+        for (uint8_t h : SEASON_hopesgone)
+            std::fprintf(f, " %d", h);
+        std::fprintf(f, "\ncalendar");
+        for (int32_t mo = 0; mo < SEASON_MONTHS; mo++)
+            for (int32_t d = 0; d < SEASON_DAYS; d++)
+                if (SEASON_calendar[mo][d].count)
+                    std::fprintf(f, " %d.%d:%d+%d", d + 1, mo, SEASON_calendar[mo][d].first,
+                                 SEASON_calendar[mo][d].count);
+        std::fprintf(f, "\n");
+    } else if (tourn) {
         std::fprintf(f, "tourn %d humans %d:", TOURN_kind, TOURN_numhumans);
         for (int32_t h : TOURN_humans)
             std::fprintf(f, " %d", h);
@@ -114,7 +134,7 @@ void hostdump(const char* label)
     for (int32_t m = 0; m < l->nummatches; m++)
         std::fprintf(f, "match %d: %d %d %x %x %d %d %d flag %d\n", m, l->matches[m].reserved, l->matches[m].round,
                      l->matches[m].home, l->matches[m].away, l->matches[m].homescore, l->matches[m].awayscore,
-                     l->matches[m].day, tourn ? LEAGUE_playlist[m] : 0);
+                     l->matches[m].day, tourn || season ? LEAGUE_playlist[m] : 0);
     std::fprintf(f, "bookings %d:", l->numbookings);
     for (int32_t b = 0; b < l->numbookings; b++)
         std::fprintf(f, " %d/%d/%d/%d", l->bookings[b].bookingkind, l->bookings[b].matchesleft, l->bookings[b].team,
@@ -124,7 +144,7 @@ void hostdump(const char* label)
         for (int16_t c : stats[i].counter)
             std::fprintf(f, " %d", c);
     std::fprintf(f, "\n");
-    if (!tourn) {
+    if (!tourn && !season) {
         const int32_t champion = PLAYOFF_champion(l);
         std::fprintf(f, "champion %d\n", champion >= 0 ? LEAGUE_teamindex(l, champion) : -1);
     }
@@ -189,6 +209,57 @@ int32_t hosttournhub(int32_t)
             return TOURN_hubaction(14);
     }
     return TOURN_hubaction(14);
+}
+
+int32_t hostseasonsave(int32_t, const char*) { return SEASON_save(); }
+
+// The season hub by its actions: as the tournament's, the play button plays
+// up to the next human match, and the computer matches before the save
+// point are played one by one.
+int32_t hostseasonhub(int32_t cameback)
+{
+    SEASON_hubenter(cameback);
+    LEAGUE* l = SEASON_league;
+    if (hostmark(l, hostseasonsave))
+        return SEASON_hubaction(5);
+    for (int32_t guard = 0; guard < 1000; guard++) {
+        if (l->current >= l->nummatches - 1) {
+            if (hostargs.playon)
+                hostdump("final");
+            return SEASON_hubaction(5);
+        }
+        if (hostargs.save >= 0 && !hostmarked && l->current + 1 < hostargs.after &&
+            !LEAGUE_playlist[l->current + 1]) {
+            SEASON_assignscorers(l, SEASON_stats);
+            SEASON_unsaved = 1;
+            SEASON_checkhopes(1);
+            SEASON_checkchampion();
+            SEASON_findnextplay();
+            if (hostmark(l, hostseasonsave))
+                return SEASON_hubaction(5);
+            continue;
+        }
+        if (!hostargs.playon && hostmarked)
+            return SEASON_hubaction(5);
+        const int32_t next = SEASON_hubaction(4);
+        if (next >= 0)
+            return next;
+        // No human match left: the computer plays the rest.
+        SEASON_hubaction(3);
+        if (hostmark(l, hostseasonsave))
+            return SEASON_hubaction(5);
+    }
+    return SEASON_hubaction(5);
+}
+
+// The hub in the window: the state written to the dump when the user quits
+// or leaves from it.
+int32_t hostscriptseasonhub(int32_t cameback)
+{
+    const int32_t next = SEASON_hub(cameback);
+    if (next == 0 || SHELL_quitrequest)
+        hostdump("exit");
+    return next;
 }
 
 int32_t hostplayoffhub()
@@ -266,7 +337,7 @@ void hostmatchflip()
     }
 }
 
-int32_t hostplayedtoend() { return matchloop.exitstate != EXIT_LEAVE; }
+int32_t hostplayedtoend() { return SEASON_matchplayedtoend(); }
 
 void hostrealmatch()
 {
@@ -276,7 +347,14 @@ void hostrealmatch()
     MATCHLOOP_calls.now = hostclocknow;
     VIEW_hooks.flip = hostmatchflip;
     deltimer(LINK_timertick);
+    // The input script waits while the match runs (nobody plays it): its
+    // clock starts again from the match's end, so a scripted hub goes on
+    // only once the match is over, however long the match took.
+    if (hostargs.script)
+        inputscript_stop();
     SHELL_playmatch();
+    if (hostargs.script)
+        inputscript_start();
     addtimer(LINK_timertick);
     hostmatches += 1;
     std::printf("match %d: %d-%d frames %d%s\n", hostmatches, matchstats.score[0], matchstats.score[1],
@@ -315,11 +393,17 @@ void hostrun()
     SHELL_loadfrontend(0, 1);
     seedrandom(hostargs.seed);
     LEAGUE_seedrand15(hostargs.seed);
-    const bool tourn = hostargs.mode == "tourn";
+    const bool tourn = hostargs.mode == "tourn", season = hostargs.mode == "season";
     SHELL_resumetype = -1;
-    if (hostargs.load >= 0 && SAVE_loadslot(hostargs.load, tourn ? SAVE_TOURNAMENT : SAVE_PLAYOFF) < 0) {
+    // In the window the hub's own load button loads.
+    const int32_t filter = season ? SAVE_SEASON : tourn ? SAVE_TOURNAMENT : SAVE_PLAYOFF;
+    if (hostargs.load >= 0 && !hostargs.script && SAVE_loadslot(hostargs.load, filter) < 0) {
         std::fprintf(stderr, "comphost: slot %d refused\n", hostargs.load);
         SHELL_quitrequest = 1;
+        return;
+    }
+    if (season) {
+        SEASON_run();
         return;
     }
     if (tourn) {
@@ -342,7 +426,7 @@ int32_t hostargsparse(int argc, char** argv)
             return 0;
         std::string key = a.substr(0, eq), value = a.substr(eq + 1);
         const long n = std::strtol(value.c_str(), nullptr, 10);
-        if (key == "mode" && (value == "tourn" || value == "playoff"))
+        if (key == "mode" && (value == "tourn" || value == "playoff" || value == "season"))
             hostargs.mode = value;
         else if (key == "kind" && n >= 0 && n < 12)
             hostargs.kind = int32_t(n);
@@ -397,7 +481,7 @@ int main(int argc, char** argv)
 {
     using namespace kova;
     if (!hostargsparse(argc, argv)) {
-        std::fprintf(stderr, "usage: comphost mode=tourn|playoff kind=N [humans=S,...] [seed=N] [save=SLOT after=M]\n"
+        std::fprintf(stderr, "usage: comphost mode=season|tourn|playoff kind=N [humans=S,...] [seed=N] [save=SLOT after=M]\n"
                              "                [load=SLOT] [reseed=N] [playon=0|1] [dump=FILE] [hub=auto|script]\n"
                              "                [match=standin|real] [frames=N]\n");
         return 2;
@@ -415,6 +499,7 @@ int main(int argc, char** argv)
     shellhooks.LEAGUE_markunavailable = LEAGUE_markunavailable;
     shellhooks.SEASON_setmatchstandings = SEASON_setmatchstandings;
     shellhooks.SEASON_currentmonth = SEASON_currentmonth;
+    shellhooks.SEASON_run = SEASON_run;
     shellhooks.TOURN_run = TOURN_run;
     shellhooks.PLAYOFF_run = PLAYOFF_run;
     shellhooks.TOURN_loadsavedgame = TOURN_loadsavedgame;
@@ -429,12 +514,17 @@ int main(int argc, char** argv)
     if (hostargs.realmatch)
         bookinghooks.playedtoend = hostplayedtoend;
     seasonhooks.OVERLAY_ask = hostask;
-    seasonhooks.OVERLAY_savedgamepicker = hostpicker;
+    // In the window the slot dialogs are the game's own.
+    if (!hostargs.script)
+        seasonhooks.OVERLAY_savedgamepicker = hostpicker;
     TOURN_showmessage = hostmessage;
     SAVE_showtext = hosttext;
     if (!hostargs.script) {
         TOURN_hubscreen = hosttournhub;
         PLAYOFF_hubscreen = hostplayoffhub;
+        seasonhooks.SEASON_hub = hostseasonhub;
+    } else {
+        seasonhooks.SEASON_hub = hostscriptseasonhub;
     }
     SHELL_main(1, argv);
 }

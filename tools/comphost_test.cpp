@@ -105,9 +105,22 @@ void roundtrip(CompHost& host, const CASE& c)
     EXPECT_LT(current, matches - 1);
     EXPECT_EQ(loaded, saved);
     const std::string finala = host.section(a, "final"), finalb = host.section(b, "final");
-    ASSERT_NE(finala.find("champion "), std::string::npos) << finala;
-    EXPECT_EQ(finala.find("champion -1"), std::string::npos) << "played to the champion";
+    if (std::string(c.mode) == "season") {
+        // Every match of the calendar played, the title decided.
+        EXPECT_NE(finala.find(" current " + std::to_string(matches - 1) + "\n"), std::string::npos) << finala;
+        EXPECT_NE(finala.find(" decided 1\n"), std::string::npos) << finala;
+    } else {
+        ASSERT_NE(finala.find("champion "), std::string::npos) << finala;
+        EXPECT_EQ(finala.find("champion -1"), std::string::npos) << "played to the champion";
+    }
     EXPECT_EQ(finalb, finala);
+}
+
+// A season of 18 teams saved in its second month, after the human team's
+// first matches, played on to its last match.
+TEST_F(CompHost, ASavedSeasonLoadsWholeInAFreshProcessAndPlaysOnAsTheUnbrokenRun)
+{
+    roundtrip(*this, {"season", 7, 20, "0", 3});
 }
 
 // A tournament of groups of six and four saved inside its group stage,

@@ -196,6 +196,8 @@ button 36 340 420 130 32
 button 39 490 420 110 32
 badges 50
 dialog 80
+# The hub's back button.
+arrowbutton 95 left 52 24
 second tourschd\mod19LX.fsh 4 | TOURNAMENT | TURNIER | TOURNOI | TORNEO | TURNERING | TORNEO
 
 archive playoff\mod20.fsh 100 grey
@@ -205,6 +207,8 @@ button 36 340 420 130 32
 button 39 490 420 110 32
 flags 52
 dialog 80
+# The hub's back button.
+arrowbutton 95 left 52 24
 bracket playoff\16team.fsh 16
 bracket playoff\8team.fsh 8
 
