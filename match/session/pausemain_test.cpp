@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "lib/gfx/font/font.h"
 #include "match/engine/match.h"
 #include "match/session/hudtest.h"
 #include "match/session/pause.h"
 #include "match/view/art.h"
+#include "services/lang.h"
 
 namespace kova {
 namespace {
@@ -62,6 +69,91 @@ TEST_F(MainListFrame, TheListAndTheConfirmationOverAMatchFrame)
     PAUSE_shutdown();
     EXPECT_EQ(pausestandins.savebesttimes, 1);
     PAUSE_clear();
+}
+
+// The menu darkens the match by venue and weather, and its shadow table
+// follows the factor; the controller icons come in four colour variants
+// that differ only where the sheet's first three colours map.
+TEST_F(MainListFrame, DarkeningByVenueAndWeatherAndTheFourIconVariants)
+{
+    PAUSE_clear();
+    PAUSE_resethooks();
+    const int32_t venue = pitch.venue;
+    ASSERT_NE(venue, VENUE_INDOOR);
+    struct {
+        bool indoor;
+        int32_t weather, factor;
+    } cases[] = {{false, 0, 0x8CCC}, {false, 1, 0x6666}, {false, 2, 0x7333}, {false, 3, 0x7333},
+                 {true, 0, 0x7333},  {true, 1, 0x7333}};
+    std::vector<std::array<uint8_t, 256>> shadows;
+    for (const auto& c : cases) {
+        pitch.venue = c.indoor ? int32_t(VENUE_INDOOR) : venue;
+        matchsetup.weather = c.weather;
+        PAUSE_init();
+        EXPECT_EQ(pausestate.darkening, c.factor) << c.indoor << " " << c.weather;
+        PAUSE_remapart();
+        shadows.push_back(pausestate.shadowtable);
+    }
+    pitch.venue = venue;
+    EXPECT_NE(shadows[0], shadows[1]); // 0.55 and 0.40 darken differently
+    EXPECT_EQ(shadows[2], shadows[4]); // the same 0.45 outdoors and in
+    const auto& v = pauseart.iconvariants;
+    ASSERT_NE(pauseart.icons[0], nullptr);
+    int32_t differing = 0;
+    for (size_t k = 1; k < 4; k++) {
+        for (size_t i = 3; i < 256; i++)
+            EXPECT_EQ(v[k][i], v[0][i]) << k << " " << i;
+        differing += std::memcmp(v[k].data(), v[0].data(), 3) != 0;
+    }
+    EXPECT_EQ(differing, 3) << "each variant has colours of its own";
+    PAUSE_clear();
+}
+
+// The menus and the panel print the language texts and their upper-case
+// forms in the match art's fonts: every character of every text of the six
+// languages has its Latin-1 glyph in each of them.
+TEST_F(MainListFrame, EveryLanguagesTextsHaveTheirGlyphsInTheMenuAndPanelFonts)
+{
+    FONT saved;
+    savefont(&saved);
+    int32_t fonts = 0;
+    for (int32_t row : {2, 3, 4, 5, 7}) {
+        // The big font (row 7) is loaded only for the sides that show it.
+        if (!ART_file(ART_entry(row).slot).loaded)
+            continue;
+        const uint8_t* font = ART_get(row);
+        if (!font)
+            continue;
+        fonts++;
+        setfont(font);
+        for (int32_t language = 0; language < LANG_COUNT; language++) {
+            ASSERT_GE(LANG_load(language), 0) << language;
+            std::set<int32_t> missing;
+            int32_t accented = 0;
+            for (int32_t id = 0; id < LANG_MAXTEXTS; id++) {
+                const char* t = LANG_text(id);
+                if (!t)
+                    continue;
+                char upper[LANG_BLOCKSIZE];
+                LANG_upcase(t, upper);
+                for (const char* text : {t, static_cast<const char*>(upper)})
+                    for (const char* c = text; *c; c++) {
+                        const auto code = uint8_t(*c);
+                        accented += code >= 0xC0;
+                        if (code >= 32 && !getcharacter(code))
+                            missing.insert(code);
+                    }
+            }
+            EXPECT_TRUE(missing.empty()) << "art row " << row << ", language " << language << ": "
+                                         << missing.size() << " codes, the first " << *missing.begin();
+            if (language > 0) {
+                EXPECT_GT(accented, 0) << "language " << language << " has Latin-1 letters";
+            }
+        }
+    }
+    restorefont(&saved);
+    EXPECT_GE(fonts, 4);
+    LANG_load(0);
 }
 
 } // namespace
