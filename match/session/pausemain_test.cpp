@@ -71,6 +71,57 @@ TEST_F(MainListFrame, TheListAndTheConfirmationOverAMatchFrame)
     PAUSE_clear();
 }
 
+// The other yes/no screens (quitting the game, changing or restarting the
+// drill, restarting the practice) over a match frame in two languages.
+TEST_F(MainListFrame, TheOtherConfirmationsOverAMatchFrame)
+{
+    const std::string bare = write(VIEWHOST_frame(1), "confirm_bare");
+    PAUSE_clear();
+    PAUSE_resethooks();
+    matchstate.phase = 12;
+    PAUSE_init();
+    PAUSE_remapart();
+    VIEW_hooks.PAUSE_draw = PAUSE_draw;
+    VIEW_hooks.PAUSE_isopen = PAUSE_isopen;
+    pausestate.owner = 0;
+    pausepointer.shape = pauseart.arrows[4];
+    struct {
+        int32_t screen;
+        void (*init)();
+        const char* name;
+    } screens[] = {{3, PAUSE_quitinit, "quit"},
+                   {21, PAUSE_changedrillinit, "changedrill"},
+                   {22, PAUSE_restartdrillinit, "restartdrill"},
+                   {23, PAUSE_restartinit, "restart"}};
+    std::vector<std::pair<std::string, std::string>> pngs;
+    std::vector<std::string> titles;
+    for (int32_t language : {0, 1}) {
+        ASSERT_GE(LANG_load(language), 0);
+        for (const auto& s : screens) {
+            pausestate.screen = s.screen;
+            pausestate.current = &pausescreens[size_t(s.screen)];
+            s.init();
+            titles.push_back(pausestate.title);
+            pngs.push_back({write(VIEWHOST_frame(1), std::string(s.name) + "_lang" + std::to_string(language)),
+                            "180,130,459,349"});
+        }
+    }
+    // Each screen has a title of its own in each language.
+    EXPECT_EQ(std::set<std::string>(titles.begin(), titles.end()).size(), titles.size());
+    std::vector<HUDDIFF> d = huddiffs(bare, pngs);
+    ASSERT_EQ(d.size(), pngs.size());
+    for (size_t k = 0; k < d.size(); k++) {
+        SCOPED_TRACE(pngs[k].first);
+        EXPECT_EQ(d[k].w, 640);
+        EXPECT_EQ(d[k].h, 480);
+        EXPECT_GT(d[k].inside, 20000);
+        EXPECT_LT(d[k].all - d[k].inside, 20000);
+    }
+    pausestate.screen = 0;
+    pausestate.current = &pausescreens[0];
+    PAUSE_clear();
+}
+
 // The menu darkens the match by venue and weather, and its shadow table
 // follows the factor; the controller icons come in four colour variants
 // that differ only where the sheet's first three colours map.
