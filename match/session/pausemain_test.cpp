@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/gfx/font/font.h"
+#include "lib/sys/timer.h"
 #include "match/engine/match.h"
 #include "match/session/hudtest.h"
 #include "match/session/pause.h"
@@ -119,6 +120,43 @@ TEST_F(MainListFrame, TheOtherConfirmationsOverAMatchFrame)
     }
     pausestate.screen = 0;
     pausestate.current = &pausescreens[0];
+    PAUSE_clear();
+}
+
+// While a set piece is aimed the spinning ball turns in the top right
+// corner, a frame every 15 ticks; without the aim nothing is drawn.
+TEST_F(MainListFrame, TheSpinningBallWhileASetPieceIsAimed)
+{
+    PAUSE_clear();
+    PAUSE_resethooks();
+    matchstate.phase = 12;
+    PAUSE_init();
+    PAUSE_remapart();
+    ASSERT_NE(pauseart.indicatorshadow, nullptr);
+    VIEW_hooks.PAUSE_draw = PAUSE_draw;
+    ticks = 1000;
+    matchstate.aimmode = 0;
+    const std::string bare = write(VIEWHOST_frame(1), "aim_bare");
+    EXPECT_EQ(pausestate.ballframe, 0);
+    matchstate.aimmode = 1;
+    std::vector<std::pair<std::string, std::string>> pngs;
+    pngs.push_back({write(VIEWHOST_frame(1), "aim_ball"), "582,10,639,79"});
+    EXPECT_EQ(pausestate.ballframe, 1); // 15 ticks or more since the last turn
+    struct {
+        uint32_t at;
+        int32_t frame;
+    } steps[] = {{1014, 1}, {1015, 2}, {1029, 2}, {1030, 3}, {1045, 0}};
+    for (const auto& st : steps) {
+        ticks = st.at;
+        PAUSE_draw();
+        EXPECT_EQ(pausestate.ballframe, st.frame) << st.at;
+    }
+    matchstate.aimmode = 0;
+    std::vector<HUDDIFF> d = huddiffs(bare, pngs);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_GT(d[0].inside, 30);
+    EXPECT_EQ(d[0].all, d[0].inside); // nothing else changes
+    VIEW_hooks.PAUSE_draw = [] {};
     PAUSE_clear();
 }
 
