@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "frontend/fetest.h"
 #include "frontend/inout.h"
@@ -121,6 +123,32 @@ TEST_F(InOut, AloneEachChoiceEndsOnceItsCommandIsBack)
     at(3, [] { fetestkeys.push_back(27); });
     EXPECT_EQ(INOUT_run(21), INOUT_BACK);
     EXPECT_EQ(SHELL_quitrequest, 0);
+}
+
+// The competitions' choices (league, tournament, play-off) run on their own
+// art as the friendly's does: each screen draws, and indoor comes back.
+TEST_F(InOut, EveryScreenDrawsItsOwnArtAndChooses)
+{
+    std::vector<std::vector<uint8_t>> pages;
+    for (int32_t screen = 21; screen <= 24; screen++) {
+        frames = 0;
+        frameactions.clear();
+        fetestkeys.clear();
+        INOUT_indoor = 0;
+        at(4, [&pages] { pages.push_back(fetestpage()); });
+        at(5, [] {
+            FE_sethotspotfocus(1, 0);
+            fetestkeys.push_back(13);
+        });
+        EXPECT_EQ(INOUT_run(screen), INOUT_INDOOR) << screen;
+        EXPECT_EQ(INOUT_indoor, 1) << screen;
+    }
+    ASSERT_EQ(pages.size(), 4u);
+    for (size_t i = 0; i < pages.size(); i++) {
+        EXPECT_GT(std::set<uint8_t>(pages[i].begin(), pages[i].end()).size(), 8u) << 21 + i << " is blank";
+        for (size_t j = 0; j < i; j++)
+            EXPECT_NE(pages[i], pages[j]) << 21 + i << " looks like " << 21 + j;
+    }
 }
 
 // The screen's text ramps find their colours in its own palette: every

@@ -623,6 +623,8 @@ void TEAMSEL_loadanims(int32_t practice)
     FEUI_loadanim("feart\\dazude\\dazude2.pog", 2);
 }
 
+const char* TEAMSEL_shownname(int32_t side) { return panelname[side ? 1 : 0]; }
+
 void TEAMSEL_reset()
 {
     teamsel = TEAMSELSTATE{};
@@ -631,6 +633,7 @@ void TEAMSEL_reset()
     screenup = 0;
     rowboxcode = -1;
     practicescreen = 0;
+    panelname[0][0] = panelname[1][0] = 0;
     TEAMSEL_drawflag(-1, 0, nullptr, nullptr);
 }
 
@@ -801,8 +804,10 @@ int32_t TEAMSEL_applyblock(const uint8_t* block, int32_t length, int32_t redraw,
     case FELINK_RIGHTTEAM: {
         FETEAMCHOICE choice{};
         FELINK_decodeteamchoice(block, &choice);
-        // Only the custom entry crosses as a team choice; any other index names nothing here.
-        if (choice.league < 0 || choice.league >= TEAMDB_leaguecountwithcustom())
+        // Only the custom entry crosses as a team choice (the master's custom
+        // team, shown from the block even when this machine has none); any
+        // other index names nothing here.
+        if (choice.league != TEAMDB_leaguecount())
             return -1;
         for (int32_t c : choice.colours)
             if (c < 0 || c > 22)
@@ -810,6 +815,7 @@ int32_t TEAMSEL_applyblock(const uint8_t* block, int32_t length, int32_t redraw,
         const int32_t side = kind == FELINK_RIGHTTEAM;
         teamsel.peerchoice[side] = choice;
         sideleague(side) = choice.league;
+        sideteam(side) = 0;
         sidecount(side) = TEAMDB_leaguesizeorcustom(choice.league);
         peerredraw(side, redraw);
         break;

@@ -70,6 +70,10 @@ void TEAMSEL_defaultteams();
 // practice screen); the custom team builder shows the friendly ones.
 void TEAMSEL_loadanims(int32_t practice);
 
+// The team name a panel (0 left, 1 right) last showed: on a linked machine
+// other than the master, the master's custom team from its block.
+const char* TEAMSEL_shownname(int32_t side);
+
 // Forget the selection (tests).
 void TEAMSEL_reset();
 

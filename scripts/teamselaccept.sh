@@ -154,7 +154,8 @@ linked() {
   local port=$((20000 + RANDOM % 20000))
   gamedir "$out/$name-m"
   gamedir "$out/$name-s"
-  KOVA_COM1="listen:127.0.0.1:$port" limit=${masterlimit:-60} run "$out/$name-m" "$out/$name-master.in" headless "$@" serial=call \
+  # shellcheck disable=SC2086
+  KOVA_COM1="listen:127.0.0.1:$port" limit=${masterlimit:-60} run "$out/$name-m" "$out/$name-master.in" headless "$@" ${masterargs:-} serial=call \
     > "$out/$name-master.out" 2> "$out/$name-master.err" &
   master=$!
   sleep 1
@@ -163,23 +164,31 @@ linked() {
   slave=$!
 }
 
-# Play: the master chooses indoor, then the teams (presses 0.5 s apart, more
-# than the 35 ticks the master waits between two choices); the other machine
-# presses keys and clicks where the arrows are, and must still end with the
-# master's teams: the same set-up, digest and all.
-printf '%s\n' "5000 capture $out/play-master-inout.png" "+200 key up" "+400 key enter" "+3000 key right" \
-  "+500 key enter" "+500 point 5" "+200 button 0 down" "+80 button 0 up" "+1500 capture $out/play-master-select.png" \
+# Play: the master (with a custom team of its own; the other machine has
+# none) chooses indoor, then the teams, presses 0.5 s apart, more than the 35
+# ticks the master waits between two choices: the left league back five
+# times from the national sides to the custom entry, the right league on
+# once by the mouse (a second click 0.15 s later is too soon and moves
+# nothing). The other machine presses keys and clicks where the arrows are,
+# and must still end with the master's teams: the same set-up, digest and
+# all, its left panel showing the master's custom team.
+printf '%s\n' "5000 capture $out/play-master-inout.png" "+200 key up" "+400 key enter" "+3000 key enter" \
+  "+500 key enter" "+500 key enter" "+500 key enter" "+500 key enter" \
+  "+500 point 5" "+200 button 0 down" "+80 button 0 up" "+70 button 0 down" "+80 button 0 up" \
+  "+1500 capture $out/play-master-select.png" \
   "+300 point 13" "+200 button 0 down" "+80 button 0 up" > "$out/play-master.in"
 printf '%s\n' "5000 key up" "+300 key right" "+3500 key left" "+300 key up" "+300 mouse -30 -50" "+200 button 0 down" \
-  "+80 button 0 up" "+200 key right" "+1500 capture $out/play-slave-select.png" > "$out/play-slave.in"
+  "+80 button 0 up" "+200 key right" "+3500 capture $out/play-slave-select.png" > "$out/play-slave.in"
 linked_play() {
-  linked play mode=2
+  masterargs=custom=Quayside linked play mode=2
   wait "$master" && wait "$slave" || return 1
   cat "$out/play-master.out" "$out/play-slave.out"
   grep -q "^setup .* indoor 1 outdoor 0 gametype 0 standings 0 stakes 0$" "$out/play-master.out" &&
     cmp "$out/play-master.out" "$out/play-slave.out" &&
-    # The master's mouse changed the right side's league.
-    ! grep -q " ids [0-9]* 72 " "$out/play-master.out"
+    # The custom team on the left (no database id) and, on the right, the
+    # first team (id 143) of the league after the national sides: one move.
+    grep -q " ids -1 143 indoor" "$out/play-master.out" &&
+    grep -q '^shown "Quayside" "' "$out/play-master.out"
 }
 linked_play || linked_play
 checkpng "$out/play-master-select.png" "$out/play-slave-select.png" "$out/play-master-inout.png"

@@ -149,6 +149,8 @@ std::map<std::string, std::vector<BYTES>> seeds()
     };
     s["felink_fuzz"] = {block({3}, 5),          block({6, 1, 0, 0, 0}, 13), block({7, 2, 0, 0, 0, 'A', 'b'}, 47),
                         block({9, 0, 0, 0}, 237), block({11, 1, 0, 0, 0}, 57), block({5, 1, 'h', 'i', 0}, 5)};
+    s["teamselhost_fuzz"] = {block({6, 1, 0, 0, 0, 45, 0, 0, 0, 72, 0, 0, 0}, 13), block({7, 14, 0, 0, 0, 'Q', 'u'}, 47),
+                             block({8, 3, 0, 0, 0}, 47), block({10}, 5), block({1}, 5), block({4}, 5)};
     // The installer's settings file: language, card, pad, parts, drive; a short
     // one and one out of every range.
     s["instdata_fuzz"] = {BYTES{2, 3, 1, 0x0B, 4}, BYTES{5, 6, 0, 0x0F, 26}, BYTES{1, 2},

@@ -7,14 +7,18 @@
 // linked machines, can be compared.
 //
 //   teamselhost [mode=1|2|3] [screen=friendly|inout|tradesave] [serial=call|answer]
+//               [custom=NAME]
 //
 // mode 1 is a local friendly, 2 a linked one (the serial link of KOVA_COM1,
-// this machine calling or answering), 3 practice. Run it like the game: from
-// the game directory (KOVA_DRIVE_C) with the disc in KOVA_DISC. It prints
+// this machine calling or answering), 3 practice; custom=NAME first saves a
+// custom team of that name (the first league's first team) in slot 0. Run it
+// like the game: from the game directory (KOVA_DRIVE_C) with the disc in
+// KOVA_DISC. It prints
 //   inout R                          (screen=inout) the choice's result
 //   tradeset R slot N name "T"       (screen=tradesave: the trade screen)
 //                                    its result, the set in use and its name
 //   friendly R quit Q                the selection's result, the quit request
+//   shown "L" "R"                    the team names the panels last showed
 //   setup DIGEST ids A B indoor I outdoor O gametype G standings S stakes K
 // where DIGEST covers the set-up's fields and the records and names they
 // point to (never an address), A and B are the sides' team ids, S the sum of
@@ -41,13 +45,16 @@
 #include "platform/serial.h"
 #include "platform/soundcard.h"
 #include "platform/video.h"
+#include "services/customteam.h"
 #include "services/matchsetup.h"
+#include "services/teamdb.h"
 #include "services/trade.h"
 
 namespace kova {
 namespace {
 
 struct HOSTARGS {
+    std::string custom; // a custom team of this name saved first (slot 0)
     int32_t mode = 1;
     int32_t inout = 0; // the indoor or outdoor choice alone
     int32_t tradesave = 0; // the trade-set dialog saving a list of one swap
@@ -162,6 +169,18 @@ int32_t hostconnect()
 void hostrun()
 {
     SHELL_loadfrontend(0, 1);
+    if (!hostargs.custom.empty()) {
+        // The first team of the first league as a custom team of the name.
+        if (TEAMDB_open() != 0 || MATCHSETUP_loadsidesquad(0, 0, &customteam) != 0) {
+            std::printf("no custom team\n");
+            return;
+        }
+        std::memset(customteam.longname, 0, sizeof customteam.longname);
+        std::snprintf(customteam.longname, sizeof customteam.longname, "%s", hostargs.custom.c_str());
+        putle32(customteam.team.bytes + DBTEAM_ID, uint32_t(-1));
+        TEAMDB_savecustomteam(0);
+        TEAMDB_scancustomteams();
+    }
     if (hostargs.serial && hostconnect() != 1) {
         std::printf("link failed\n");
         std::fflush(stdout);
@@ -186,6 +205,7 @@ void hostrun()
         // builder and back, and to the match.
         int32_t r = TEAMSEL_friendly(hostargs.mode);
         std::printf("friendly %d quit %d\n", int(r), int(SHELL_quitrequest));
+        std::printf("shown \"%s\" \"%s\"\n", TEAMSEL_shownname(0), TEAMSEL_shownname(1));
         std::fflush(stdout);
         if (r == TEAMSEL_PLAY)
             shellhooks.SHELL_playmatch();
@@ -216,6 +236,8 @@ bool parse(int argc, char** argv)
             hostargs.serial = 1;
         else if (a == "serial=answer")
             hostargs.serial = 2;
+        else if (a.rfind("custom=", 0) == 0 && a.size() > 7)
+            hostargs.custom = a.substr(7);
         else
             return false;
     }
@@ -229,7 +251,7 @@ int main(int argc, char** argv)
 {
     using namespace kova;
     if (!parse(argc, argv)) {
-        std::fprintf(stderr, "usage: teamselhost [mode=1|2|3] [screen=friendly|inout|tradesave] [serial=call|answer]\n");
+        std::fprintf(stderr, "usage: teamselhost [mode=1|2|3] [screen=friendly|inout|tradesave] [serial=call|answer] [custom=NAME]\n");
         return 2;
     }
     video_framecount(); // the video card exists before any thread looks at it
