@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "lib/gfx/draw.h"
 #include "lib/gfx/font/font.h"
+#include "lib/gfx/window.h"
 
 #include "lib/sys/bytes.h"
 #include "lib/sys/testfiles.h"
@@ -23,6 +27,8 @@
 #include "match/engine/restart.h"
 #include "match/engine/stats.h"
 #include "match/session/pause.h"
+#include "match/view/kit.h"
+#include "match/view/pal.h"
 #include "match/view/view.h"
 #include "services/lang.h"
 #include "services/matchsetup.h"
@@ -350,6 +356,15 @@ TEST_F(Hud, EachKindPrintsItsTextsInTheirPlaces)
     matchbooking = {2, 5, 0};
     matchstats.teamstats[0].header[TS::shots] = 7;
     matchstats.teamstats[1].header[TS::shots] = 3;
+    matchstats.teamstats[0].header[TS::saves] = 5;
+    matchstats.teamstats[1].header[TS::saves] = 2;
+    matchstats.teamstats[0].header[TS::fouls] = 4;
+    matchstats.teamstats[1].header[TS::fouls] = 9;
+    matchstate.owner = &matchplayers[11 + 7];
+    matchstats.shootout.flags = 0; // side 0 kicks
+    matchstats.shootout.taker[0] = 2;
+    matchstats.shootout.goals[0] = 3;
+    matchstats.shootout.goals[1] = 4;
     struct {
         int32_t kind;
         const char* text;
@@ -369,6 +384,24 @@ TEST_F(Hud, EachKindPrintsItsTextsInTheirPlaces)
         {27, "T698", (320 - 8 * 4) / 2, 19},
         {27, "T280", 320 + (320 - 8 * 4) / 2, 19},
         {28, "Injured: Brook, H. (8)", 0, 19},
+        {2, "2  NORTHFIELD ROVERS", 5, 19},
+        {2, "SOUTHPORT ALBION  1", 640 - 5 - 8 * 19, 19},
+        {5, "T1013", (640 - 8 * 5) / 2, 19},
+        {6, "T1012", (640 - 8 * 5) / 2, 19},
+        {8, "T1149 Ashby, F. (6)", 640 - 8 * 19, 19},
+        {10, "Ashby, C. (3)", (640 - 8 * 13) / 2, 19}, // the kicking side's taker
+        {13, "T355", (640 - 8 * 4) / 2, 7},
+        {14, "T709 Brook, D. (4)", 0, 19},
+        {20, "Goal Ashby, E. (5)", 640 - 8 * 18, 19},
+        {20, "3  NORTHFIELD ROVERS", 5, 19}, // the shoot-out's goals, the scorer's block
+        {24, "T888", (640 - 8 * 4) / 2, 7},
+        {24, " 5  NORTHFIELD ROVERS", 0, 31},
+        {24, "SOUTHPORT ALBION  2 ", 640 - 8 * 20, 31},
+        {25, "T1150 Brook, H. (8)", 0, 19},
+        {26, "T403", (640 - 8 * 4) / 2, 7},
+        {26, " 4  NORTHFIELD ROVERS", 0, 31}, // fouls that reached a man, not cards
+        {26, "SOUTHPORT ALBION  9 ", 640 - 8 * 20, 31},
+        {29, "Brook, H. (8)", (640 - 8 * 13) / 2, 19}, // the ball's owner
     };
     for (const auto& c : cases) {
         SetUpState();
@@ -536,6 +569,60 @@ TEST_F(HudFrame, ThePanelTheBoxAndTheTallyOverAMatchFrame)
         // Everything that changed is inside the box.
         EXPECT_EQ(d[k].inside, d[k].all);
     }
+}
+
+// A national side's flag is its shape of the art by team id; any other side
+// gets three bands of its kit colours. (The flags are made once a match:
+// the art row is let go afterwards.)
+TEST_F(HudFrame, FlagsByTeamIdElseBandsInTheKitColours)
+{
+    auto image = [](int32_t side) {
+        std::vector<uint32_t> px;
+        WINDOW* w = hudpanel.flags[size_t(side)];
+        if (!w)
+            return px;
+        WINDOW saved[2];
+        savewindow(saved);
+        window(w);
+        for (int32_t y = 0; y < w->wheight; y++)
+            for (int32_t x = 0; x < w->wwidth; x++)
+                px.push_back(readpixel(x, y));
+        restorewindow(saved);
+        return px;
+    };
+    auto bands = [](int32_t side) {
+        uint8_t colours[18];
+        KIT_flagcolours(side, colours, 0);
+        std::vector<uint32_t> px(32 * 20);
+        for (int32_t y = 0; y < 20; y++)
+            for (int32_t x = 0; x < 32; x++)
+                px[size_t(32 * y + x)] = PAL_nearest(colours + 6 * std::min(x / 11, 2), 36);
+        return px;
+    };
+    uint8_t* kept[2] = {matchsetup.side[0].team, matchsetup.side[1].team};
+    uint8_t teams[2][DBTEAM_SIZE] = {};
+    for (int32_t side = 0; side < 2; side++) {
+        if (kept[side])
+            std::memcpy(teams[side], kept[side], DBTEAM_SIZE);
+        matchsetup.side[side].team = teams[side];
+    }
+    putle32(teams[0] + DBTEAM_ID, 69); // in the table
+    putle32(teams[1] + DBTEAM_ID, 100001); // a club
+    hudpanel = {};
+    ticks = 0;
+    HUD_init();
+    for (int32_t side = 0; side < 2; side++) {
+        SCOPED_TRACE(side);
+        ASSERT_NE(hudpanel.flags[size_t(side)], nullptr);
+        EXPECT_EQ(hudpanel.flags[size_t(side)]->wwidth, 32);
+        EXPECT_EQ(hudpanel.flags[size_t(side)]->wheight, 20);
+    }
+    EXPECT_EQ(image(1), bands(1));
+    const std::vector<uint32_t> national = image(0);
+    EXPECT_NE(national, bands(0));
+    EXPECT_GT(std::set<uint32_t>(national.begin(), national.end()).size(), 2u); // its art's colours and frame
+    for (int32_t side = 0; side < 2; side++)
+        matchsetup.side[side].team = kept[side];
 }
 
 } // namespace

@@ -1,24 +1,35 @@
-// The in-match menu manager and its main list and yes/no screens on one
-// machine: the rows each situation shows, hot keys, the re-open guard, the
-// owner check, the switching's handover and the choices of the screens.
+// The in-match menu manager and its main list and yes/no screens: on one
+// machine the rows each situation shows, hot keys, the re-open guard, the
+// owner check, the switching's handover and the choices of the screens; on
+// two machines over a cable, who leaves the match.
 #include "match/session/pause.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "match/session/sessiontest.h"
 #include "lib/gfx/display.h"
+#include "lib/sys/init.h"
+#include "lib/sys/timer.h"
 #include "link/fakenet.h"
 #include "link/link.h"
+#include "link/linkpeer.h"
+#include "link/modemcfg.h"
+#include "link/netprov.h"
+#include "link/uart.h"
 #include "match/engine/drill.h"
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
 #include "match/session/controls.h"
 #include "match/session/pausemain.h"
 #include "match/view/view.h"
+#include "platform/cpu.h"
 #include "platform/ipx.h"
+#include "platform/serial.h"
 #include "services/matchsetup.h"
 
 namespace kova {
@@ -423,6 +434,124 @@ TEST_F(Manager, TitlesAreUpperCaseAndCutToTheirBuffer)
     EXPECT_EQ(menustate.records[0].text, pausestate.title);
     EXPECT_EQ(menustate.records[0].textdx, 94);
     EXPECT_EQ(menustate.records[0].drawtype, MENU_SCALEDSHADOW);
+}
+
+// Two machines on a TCP "null-modem cable" (this program again is the
+// other), both running the leave confirmation from the same owner's events:
+// "yes" closes the menu on both; only the owner's machine leaves, and only
+// an owner that is not the master hangs up to do it.
+struct LeaveCable : testing::Test {
+    void machine()
+    {
+        runexitlist();
+        sessiontestinit();
+        serial_reset();
+        serial_attach();
+        ipx_configure("none", nullptr, 0);
+        netproviderreset();
+        inittimer(1000);
+        timerhz = 100;
+        kova::ticks = 0;
+        libticks = 0;
+        LINK_resethooks();
+        ASSERT_EQ(LINK_init(), 1);
+        MODEMCFG_setselection(LINK_SERIAL);
+        linksettings.port = 0;
+        linksettings.baud = 13;
+        serial_startpump();
+        platform_startinterrupts();
+        CONTROLS_reset();
+        VIEW_reset();
+        VIEW_setwindow(640, 480);
+        PAUSE_clear();
+        PAUSE_resethooks();
+        MENU_resethooks();
+        menuhooks.INPUT_takemenuevent = scripted;
+        menuhooks.INPUT_testmenukey = menukey;
+        menuhooks.AUDIO_playsfx = noeffect;
+        pausehooks.INPUT_testmenukey = menukey;
+        events.clear();
+        keydevice = -1;
+        pauseart.listfont = pauseart.secondfont = pauseart.titlefont = sessiontestfont();
+        matchsetup = MATCHSETUP{};
+        matchstate = MATCHSTATE{};
+        matchclock = MATCHCLOCK{};
+        matchstats = MATCHSTATS{};
+        drillstate = DRILLSTATE{};
+        matchstate.phase = 12;
+        matchclock.ticks = 1000;
+    }
+    void TearDown() override
+    {
+        PAUSE_clear();
+        PAUSE_resethooks();
+        MENU_resethooks();
+        LINK_shutdown();
+        platform_stopinterrupts();
+        serial_stoppump();
+        uartexit();
+        runexitlist();
+        serial_reset();
+        ipx_reset();
+        sessiontestdone();
+    }
+    // Both machines: the owner's "yes" on screen 2. Each screen switch waits
+    // for the other machine, so the two run it side by side.
+    void play()
+    {
+        const int32_t me = LINK_getownid();
+        CONTROLS_initmachine();
+        ASSERT_EQ(LINK_sync(), 1);
+        for (int32_t owner : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "owner " << owner << ", machine " << me);
+            PAUSE_resethooks();
+            pausehooks.INPUT_testmenukey = menukey;
+            pausestate.owner = owner;
+            PAUSE_setscreen(2);
+            ASSERT_EQ(pausestate.screen, 2);
+            // The other machine's owner sees the choice enabled only when
+            // the owner is the master.
+            EXPECT_EQ(MENU_isdisabled(1), owner != me && owner != 0 ? 1 : 0);
+            settle();
+            choose(1);
+            EXPECT_EQ(pausestate.screen, 0);
+            const bool mine = owner == me;
+            EXPECT_EQ(pausestandins.quit, mine ? 1 : 0);
+            EXPECT_EQ(pausestandins.hudreset, mine ? 1 : 0);
+            EXPECT_EQ(pausestandins.quitrequest, 0);
+            // The master leaving ends the match for all with the link up;
+            // another machine leaving hangs up.
+            EXPECT_EQ(LINK_isopen(), mine && owner != 0 ? 0 : 1);
+            if (owner == 0) {
+                EXPECT_EQ(LINK_sync(), 1);
+            }
+            matchclock.ticks += PAUSE_REOPENGUARD;
+        }
+    }
+};
+
+TEST_F(LeaveCable, TheOwnersYesClosesTheMenuOnBothAndOnlyTheOwnerLeaves)
+{
+    machine();
+    ASSERT_TRUE(serial_plug(0, "listen:127.0.0.1:0"));
+    const int tcp = serial_listenport(0);
+    const pid_t child = linkpeerspawn("LeaveCable.Answerer", "connect:127.0.0.1:" + std::to_string(tcp));
+    ASSERT_EQ(LINK_call(), 1);
+    play();
+    EXPECT_EQ(linkpeerwait(child, 30), 0);
+    LINK_disconnect();
+}
+
+TEST_F(LeaveCable, Answerer)
+{
+    const char* wire = std::getenv("KOVA_LINKPEER");
+    if (!wire)
+        GTEST_SKIP() << "the other machine of TheOwnersYesClosesTheMenuOnBothAndOnlyTheOwnerLeaves";
+    machine();
+    ASSERT_TRUE(serial_plug(0, wire));
+    ASSERT_EQ(LINK_answer(), 1);
+    ASSERT_EQ(LINK_getownid(), 1);
+    play();
 }
 
 } // namespace

@@ -446,6 +446,40 @@ TEST_F(MenuMatch, TheTacticsDiagramTakesThePointerAndLeavingAppliesTheOffsets)
     EXPECT_EQ(previewon, 0);
 }
 
+TEST_F(MenuMatch, TheValueColumnStepsThroughTheSeventeenAttributesAndWraps)
+{
+    open(19);
+    ASSERT_EQ(pausestate.screen, 19);
+    const PAUSELINEUPSTATE& s = PAUSE_lineup;
+    ASSERT_EQ(s.attribute, 0);
+    auto value = [&](int32_t row, int32_t attribute) {
+        const uint8_t* rec = matchsetup.side[0].squad[s.order[size_t(row)].squad];
+        return std::to_string(rec[attribute == 16 ? DBPLAYER_ATTRIBUTE16 : DBPLAYER_ATTRIBUTES + attribute]);
+    };
+    auto shown = [&] {
+        const char* t = menustate.records[size_t(s.records[6])].text;
+        return std::string(t ? t : "");
+    };
+    auto named = [](int32_t id) {
+        const char* t = LANG_text(id);
+        return std::string(t ? t : "");
+    };
+    for (int32_t r : {0, 4, 15})
+        EXPECT_EQ(s.values[size_t(r)], value(r, 0)) << r;
+    EXPECT_EQ(shown(), named(964));
+    click(470, 287); // previous: from the first to the last
+    EXPECT_EQ(s.attribute, 16);
+    for (int32_t r : {0, 4, 15})
+        EXPECT_EQ(s.values[size_t(r)], value(r, 16)) << r;
+    EXPECT_EQ(shown(), named(825));
+    for (int32_t k = 0; k < 3; ++k)
+        click(555, 287); // next: round to the first and on
+    EXPECT_EQ(s.attribute, 2);
+    EXPECT_EQ(s.values[4], value(4, 2));
+    EXPECT_EQ(shown(), named(95));
+    EXPECT_EQ(pausestate.screen, 19);
+}
+
 // A screen over a match frame, in English and in French, written under the
 // build and read back by the stock PNG reader.
 class MenuFrames : public MenuMatch {

@@ -1,0 +1,126 @@
+// An open in-match menu's drawing per frame on the synthetic disc, with and
+// without the panel's update, as a share of the 1 ms frame (the goal for
+// the two together is under 0.15 ms): the main list as the open-menu key
+// opens it before kick-off, and the leave confirmation.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench/benchmachine.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/font/font.h"
+#include "lib/gfx/zone.h"
+#include "lib/sys/timer.h"
+#include "match/engine/match.h"
+#include "match/engine/stats.h"
+#include "match/session/hud.h"
+#include "match/session/menu.h"
+#include "match/session/pause.h"
+#include "match/session/pausemain.h"
+#include "match/view/view.h"
+#include "services/fefont.h"
+#include "services/lang.h"
+#include "services/matchsetup.h"
+#include "services/options.h"
+#include "services/paths.h"
+#include "services/teamdb.h"
+#include "tools/viewhost.h"
+
+namespace kova {
+namespace {
+
+// A match frame's machine with the panel and the menu's art, and screen n
+// open for machine 0.
+bool pausebenchstart(benchmark::State& state, int32_t screen)
+{
+    const char* env = std::getenv("KOVA_DISC");
+    std::string disc = env ? env : "disc";
+    if (!std::filesystem::exists(std::filesystem::path(disc) / "gameart")) {
+        state.SkipWithError("no synthetic disc (KOVA_DISC)");
+        return false;
+    }
+    benchmachine();
+    FEFONT_reset();
+    TEAMDB_reset();
+    MATCHSETUP_reset();
+    PATHS_reset();
+    LANG_reset();
+    initgraphics(640, 480, 8);
+    inittextman();
+    if (!VIEWHOST_disc(disc)) {
+        state.SkipWithError("the disc does not start");
+        return false;
+    }
+    LANG_init(0);
+    OPTIONS_reset();
+    OPTIONS_setraw(6, 1);
+    VIEWSETUP s;
+    VIEWHOST_start(s);
+    VIEWHOST_frame(1);
+    zoneinit([] {}, 64);
+    hudpanel = {};
+    ticks = 0;
+    HUD_init();
+    matchstats.score[0] = 1;
+    matchclock.matchseconds = 1234;
+    HUD_drawclock();
+    PAUSE_clear();
+    PAUSE_resethooks();
+    MENU_resethooks();
+    matchstate.phase = 12;
+    PAUSE_init();
+    PAUSE_remapart();
+    pausestate.owner = 0;
+    pausepointer.shape = pauseart.arrows[4];
+    pausestate.screen = screen;
+    pausestate.current = &pausescreens[size_t(screen)];
+    pausestate.current->init();
+    return true;
+}
+
+void pausebenchstop()
+{
+    pausestate.screen = 0;
+    pausestate.current = &pausescreens[0];
+    PAUSE_clear();
+    PAUSE_resethooks();
+    MENU_resethooks();
+    HUD_free();
+    zonerelease();
+    VIEWHOST_stop();
+    LANG_free();
+}
+
+void frame(bool panel)
+{
+    if (panel)
+        HUD_update();
+    PAUSE_draw();
+}
+
+void pauseframe(benchmark::State& state, int32_t screen, bool panel)
+{
+    if (!pausebenchstart(state, screen))
+        return;
+    for (auto _ : state) {
+        frame(panel);
+        benchmark::ClobberMemory();
+    }
+    double ns = benchminns([panel] { frame(panel); }, 200);
+    state.counters["share_of_1ms_frame"] = ns / 1e6;
+    pausebenchstop();
+}
+
+void BM_pause_mainlist(benchmark::State& state) { pauseframe(state, 1, false); }
+BENCHMARK(BM_pause_mainlist)->Unit(benchmark::kMicrosecond);
+
+void BM_pause_mainlist_and_hud(benchmark::State& state) { pauseframe(state, 1, true); }
+BENCHMARK(BM_pause_mainlist_and_hud)->Unit(benchmark::kMicrosecond);
+
+void BM_pause_leave_and_hud(benchmark::State& state) { pauseframe(state, 2, true); }
+BENCHMARK(BM_pause_leave_and_hud)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace kova
