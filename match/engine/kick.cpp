@@ -501,14 +501,8 @@ void PLAYER_requestkick(MATCHPLAYER* p, const SIMVECTOR* vector, int32_t lift, i
     if (teamboost(p))
         maxlength += maxlength / 2;
     int32_t dir = (v.dx || v.dz) ? angleof(v.dx, v.dz) : p->mover.heading;
-    if (v.length > maxlength) {
-        // Scaled along its own line: a vector rebuilt at the maximum by the
-        // circle would reach up to an eighth farther than the octagonal
-        // length it was cut to (a long diagonal pass flew out of play).
-        v.dx = int32_t(int64_t(v.dx) * maxlength / v.length);
-        v.dz = int32_t(int64_t(v.dz) * maxlength / v.length);
-        v.length = maxlength;
-    }
+    if (v.length > maxlength)
+        SIMMATH_polarvector(maxlength, dir, &v);
 
     const SIMPOINT& ball = ballstate.pos;
     if (kind == 3 && anim == 68 && p->team && p->mover.pos.z * towardgoal(p->team) < 0)
@@ -786,7 +780,7 @@ void PLAYER_statekick(MATCHPLAYER* p)
             const bool moving = b.speed != 0 || b.vel16.y != 0;
             if (!onpitch && moving && b.bounces == 0)
                 break;
-                    if (restarttable.decide && p->team) {
+            if (restarttable.decide && p->team) {
                 const int32_t other = p->team->other ? p->team->other->index : 1 - p->team->index;
                 if (onpitch)
                     restarttable.decide(10, p->team->index);
