@@ -393,6 +393,12 @@ struct TESTHOST {
                                                   PAD_MINUSX,
                                                   PAD_PLUSZ | PAD_MINUSX};
         const uint32_t t = matchclock.ticks + uint32_t(slot) * 97u;
+        // At his own throw-in he takes the long throw, the shot button held
+        // past 40 ticks, as a player does: a tap is decided at the press and
+        // throws the shortest throw, which from a spot well beyond the line
+        // never reaches the pitch and is retaken again and again.
+        if (slot >= 0 && slot < PADSLOTS && padslots[slot].player && padslots[slot].player->state == 15)
+            return t % 120u < 60u ? 0x40 : 0;
         int32_t word = DIRECTIONS[(t / 37u) % 9u];
         if (!(word & PAD_MINUSZ)) {
             if (t % 90u < 4u)

@@ -2,6 +2,8 @@
 // stepped and hashed; what the sweep relies on, in a few seconds of play.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "lib/sys/random.h"
 #include "lib/sys/testabort.h"
 #include "match/engine/testhost.h"
@@ -81,6 +83,35 @@ TEST_F(Host, ScriptedHumanKicksForwardOrSquare)
         for (bool b : seen)
             directions += b;
         EXPECT_EQ(directions, 6); // none, forward, the two forward diagonals, the two sides
+    }
+}
+
+// A throw-in of the scripted human's side comes onto the pitch, even from a
+// spot well beyond the touch line (a tackle's contact frame once drew the
+// ball there): his taps threw the shortest throw, which never reached the
+// pitch, and the retaken throw-in never ended.
+TEST_F(Host, ScriptedHumanThrowInReachesThePitch)
+{
+    for (const int32_t beyond : {12, 70}) {
+        SCOPED_TRACE(beyond);
+        TESTMATCHCONFIG c;
+        c.seed = 6;
+        c.humans = 1;
+        c.venue = 1;
+        run(c, 600);
+        const int32_t side = matchteams[0].end == 0 ? -1 : 1;
+        ballstate.outpos = {-(pitch.halfwidth + beyond), 0, side * 600};
+        REF_decide(1, 0);
+        ASSERT_EQ(matchstate.phase, 1);
+        int32_t ticks = 0;
+        bool played = false;
+        while (!played && ticks < 6000) {
+            TESTHOST::tick();
+            ticks += 2;
+            played = matchstate.phase == 9 && std::abs(ballstate.pos.x) <= pitch.halfwidth;
+        }
+        EXPECT_TRUE(played) << "still " << matchstate.phase << " after " << ticks << " ticks";
+        EXPECT_EQ(matchstate.restartteam, 0);
     }
 }
 
