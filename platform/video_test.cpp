@@ -198,7 +198,9 @@ TEST_F(Video, ShownFrameOfEachDepth)
 // wider than the screen's too), through the vector and the plain
 // conversion; the picture stays the flipped one when the DAC changes
 // afterwards or the card clears its memory for a new mode.
-TEST_F(Video, FlippedPagesShowAsTheirCapture)
+// Pages of every depth flipped, with and without the vector steps, show in
+// video memory and in the shown frame as they were drawn.
+void flipcases()
 {
     struct {
         uint16_t mode;
@@ -252,6 +254,21 @@ TEST_F(Video, FlippedPagesShowAsTheirCapture)
             EXPECT_TRUE(px == expected);
             videoframe_usevectors(was);
         }
+}
+
+TEST_F(Video, FlippedPagesShowAsTheirCapture) { flipcases(); }
+
+// With the window, the flip copies the page to video memory and to the frame
+// the window takes in one pass.
+TEST_F(Video, FlippedPagesShowAsTheirCaptureInTheWindow)
+{
+    WINDOWTEST_INCHILD("Video.FlippedPagesShowAsTheirCaptureInTheWindow");
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+        GTEST_SKIP() << "no window could be opened here";
+    flipcases();
+    video_setbackend(VIDEOBACKEND::headless);
 }
 
 TEST_F(Video, PngIsReadableByAStockReader)
