@@ -790,9 +790,10 @@ bool hasssse3()
 // of 256 bytes, looked up in four registers by the pixel's low seven bits
 // and its top bit; the four bytes then interleave into pixels. Every row of
 // the frame (the tables are loaded once); the pixels of each row done.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t
-palettevbmi(const uint8_t* p, size_t srcpitch, uint8_t* dst, size_t pitch, size_t w, int height,
-            const std::array<uint32_t, 256>& lut)
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t palettevbmi(const uint8_t* p, size_t srcpitch,
+                                                                          uint8_t* dst, size_t pitch, size_t w,
+                                                                          int height,
+                                                                          const std::array<uint32_t, 256>& lut)
 {
     alignas(64) uint8_t planes[4][256];
     for (size_t i = 0; i < 256; i++)

@@ -206,7 +206,7 @@ void flipcases()
         uint16_t mode;
         int bpp, bytes, extra; // extra: page row bytes past the screen's
         uint8_t mask;
-    } cases[] = {{0x101, 8, 1, 0, 0xFF}, {0x101, 8, 1, 64, 0x3F}, {0x110, 15, 2, 0, 0xFF},
+    } cases[] = {{0x101, 8, 1, 0, 0xFF},   {0x101, 8, 1, 64, 0x3F}, {0x110, 15, 2, 0, 0xFF},
                  {0x111, 16, 2, 32, 0xFF}, {0x112, 32, 4, 0, 0xFF}, {0x10F, 32, 4, 12, 0xFF}};
     std::mt19937 rng(5);
     for (auto& k : cases)
@@ -398,36 +398,36 @@ TEST(VideoFrame, ConversionMatchesThePlainOneAtEveryDepth)
     // Rows shorter than a vector step, and rows of whole steps and a tail;
     // with and without the vector steps.
     for (int width : {37, 131, 173})
-    for (bool vectors : {true, false})
-    for (int bpp : {8, 15, 16, 24, 32})
-        for (uint8_t mask : {uint8_t(0xFF), uint8_t(0x0F)}) {
-            SCOPED_TRACE(std::to_string(width) + " wide" + (vectors ? "" : ", plain"));
-            bool was = videoframe_usevectors(vectors);
-            VIDEOFRAME f;
-            f.width = width;
-            f.height = 5;
-            f.bpp = bpp;
-            f.pixelmask = mask;
-            // Every 16-bit value once, then noise; DAC entries past 6 bits too.
-            f.pixels.resize(size_t(f.width) * f.height * size_t((bpp + 7) / 8));
-            for (size_t i = 0; i < f.pixels.size(); i++)
-                f.pixels[i] = uint8_t(i < 512 ? (i & 1 ? i >> 1 : i >> 1 ^ 0xA5) : rng());
-            for (auto& d : f.dac)
-                d = uint8_t(rng() % (bpp == 8 && mask == 0x0F ? 256 : 64));
-            std::vector<uint32_t> packed;
-            videoframe_toxrgb(f, packed);
-            EXPECT_EQ(packed, plainxrgb(f)) << bpp << " bits, mask " << int(mask);
-            // Into a texture whose rows are wider than the picture.
-            const size_t pitch = size_t(f.width) * 4 + 24;
-            std::vector<uint32_t> texture(pitch / 4 * f.height, 0xDEADBEEF);
-            videoframe_convert(f, texture.data(), pitch);
-            for (int y = 0; y < f.height; y++) {
-                ASSERT_TRUE(std::equal(packed.begin() + y * f.width, packed.begin() + (y + 1) * f.width,
-                                       texture.begin() + y * (pitch / 4)));
-                EXPECT_EQ(texture[y * (pitch / 4) + f.width], 0xDEADBEEFu); // padding untouched
-            }
-            videoframe_usevectors(was);
-        }
+        for (bool vectors : {true, false})
+            for (int bpp : {8, 15, 16, 24, 32})
+                for (uint8_t mask : {uint8_t(0xFF), uint8_t(0x0F)}) {
+                    SCOPED_TRACE(std::to_string(width) + " wide" + (vectors ? "" : ", plain"));
+                    bool was = videoframe_usevectors(vectors);
+                    VIDEOFRAME f;
+                    f.width = width;
+                    f.height = 5;
+                    f.bpp = bpp;
+                    f.pixelmask = mask;
+                    // Every 16-bit value once, then noise; DAC entries past 6 bits too.
+                    f.pixels.resize(size_t(f.width) * f.height * size_t((bpp + 7) / 8));
+                    for (size_t i = 0; i < f.pixels.size(); i++)
+                        f.pixels[i] = uint8_t(i < 512 ? (i & 1 ? i >> 1 : i >> 1 ^ 0xA5) : rng());
+                    for (auto& d : f.dac)
+                        d = uint8_t(rng() % (bpp == 8 && mask == 0x0F ? 256 : 64));
+                    std::vector<uint32_t> packed;
+                    videoframe_toxrgb(f, packed);
+                    EXPECT_EQ(packed, plainxrgb(f)) << bpp << " bits, mask " << int(mask);
+                    // Into a texture whose rows are wider than the picture.
+                    const size_t pitch = size_t(f.width) * 4 + 24;
+                    std::vector<uint32_t> texture(pitch / 4 * f.height, 0xDEADBEEF);
+                    videoframe_convert(f, texture.data(), pitch);
+                    for (int y = 0; y < f.height; y++) {
+                        ASSERT_TRUE(std::equal(packed.begin() + y * f.width, packed.begin() + (y + 1) * f.width,
+                                               texture.begin() + y * (pitch / 4)));
+                        EXPECT_EQ(texture[y * (pitch / 4) + f.width], 0xDEADBEEFu); // padding untouched
+                    }
+                    videoframe_usevectors(was);
+                }
 }
 
 } // namespace
