@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -357,6 +358,53 @@ TEST_F(Video, WindowIsCentredAgainAfterTheModeChangesItsSize)
         EXPECT_EQ(at.y, at.displayy + (at.displayheight - at.height) / 2);
     }
     EXPECT_NE(at.width, first.width) << "the second mode must change the window's size";
+}
+
+// Drawn into the window's own surface (as where the renderer would draw with
+// the processor), the window shows the shown picture: at its own size pixel
+// for pixel, scaled to whole multiples by nearest pixels in a black border.
+TEST_F(Video, WindowSurfaceShowsTheShownPicture)
+{
+    WINDOWTEST_INCHILD("Video.WindowSurfaceShowsTheShownPicture");
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("KOVA_WINDOWDRAW", "direct", 1);
+    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+        GTEST_SKIP() << "no window could be opened here";
+    for (uint16_t mode : {uint16_t(0x4101), uint16_t(0x0013)}) {
+        SCOPED_TRACE(mode);
+        bool vesa = mode != 0x0013;
+        ASSERT_EQ(call(vesa ? 0x4F02 : mode, vesa ? mode : 0).ax & 0xFF, vesa ? 0x4F : 0x13);
+        VIDEOMODE m = video_mode();
+        outp(0x3C8, 0);
+        for (int i = 0; i < 768; i++)
+            outp(0x3C9, uint8_t((i * 5 + i / 3) & 0x3F));
+        uint8_t* screen = vesa ? static_cast<uint8_t*>(dpmi_mapphysical(VIDEO_LFBBASE, uint32_t(m.width * m.height)))
+                               : mem(0xA0000);
+        ASSERT_NE(screen, nullptr);
+        for (int y = 0; y < m.height; y++)
+            for (int x = 0; x < m.width; x++)
+                screen[y * m.width + x] = uint8_t(x * 3 + y * 7 + x / 16);
+        video_refresh();
+        std::vector<uint32_t> want, px;
+        int ww = 0, wh = 0, w = 0, h = 0;
+        ASSERT_EQ(video_shown(want, ww, wh), 1);
+        ASSERT_EQ(video_windowcapture(px, w, h, 5000), 1);
+        // The picture's place: 4:3, the largest whole multiple that fits.
+        int dw = ww, dh = ww * 10 == wh * 16 ? ww * 3 / 4 : wh;
+        int k = std::min(w / dw, h / dh);
+        ASSERT_GE(k, 1);
+        int rw = dw * k, rh = dh * k, rx = (w - rw) / 2, ry = (h - rh) / 2;
+        int wrong = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                bool inside = x >= rx && x < rx + rw && y >= ry && y < ry + rh;
+                uint32_t expect = inside ? want[size_t((y - ry) * wh / rh) * ww + size_t((x - rx) * ww / rw)] : 0;
+                wrong += px[size_t(y) * w + x] != expect;
+            }
+        EXPECT_EQ(wrong, 0) << w << " x " << h << " showing " << ww << " x " << wh;
+    }
+    video_setbackend(VIDEOBACKEND::headless);
 }
 
 // The conversion as first written, one pixel at a time: the table-driven one
