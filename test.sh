@@ -41,6 +41,17 @@ KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/link_lobby_test --g
   KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1
 KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1 ||
   KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1
+# A play-off in the window on the game's own clock (Esc now and then: it
+# leaves the start screen and the menus between periods), to a shoot-out and
+# the trophy. The run is the same every time; it goes flat out at the lowest
+# priority beside the steps that follow, taking what they leave of the
+# machine, and is checked after the sweeps below.
+for i in $(seq 1 300); do printf '+4000 key esc down\n+300 key esc up\n'; done > "$accept/esc.txt"
+KOVA_VIDEO=window KOVA_AUDIO=none KOVA_INPUT="$accept/esc.txt" KOVA_DISC="$PWD/build/disc" timeout 1800 \
+  nice -n 19 xvfb-run -a -n 172 build/tools/matchhost type=3 level=2 seed=1 out="$accept/playoff" \
+  > "$accept/playoff.txt" 2>&1 &
+playoff=$!
+trap 'kill "$windowmatch" "$playoff" 2>/dev/null || true' EXIT
 stamp "installer end to end"
 # The installer end to end, scripted in real time: a German installation of
 # every group and an English README and sound test (tried once more if the
@@ -179,12 +190,6 @@ for m in $(seq 0 $((minutes - 1))); do
     /RMS     amplitude/ {rms = $3} /Maximum amplitude/ {hi = $3} /Minimum amplitude/ {lo = $3}
     END {if (rms < 0.001 || hi >= 0.999 || lo <= -0.999) {print "minute " m ": rms " rms " peak " hi " " lo; exit 1}}'
 done
-stamp "play-off in the window"
-# (Esc now and then: it leaves the start screen and the menus between periods.)
-for i in $(seq 1 300); do printf '+4000 key esc down\n+300 key esc up\n'; done > "$accept/esc.txt"
-KOVA_VIDEO=window KOVA_AUDIO=none KOVA_INPUT="$accept/esc.txt" KOVA_DISC="$PWD/build/disc" timeout 600 \
-  xvfb-run -a build/tools/matchhost type=3 level=2 seed=1 out="$accept/playoff" | tee "$accept/playoff.txt"
-grep -q "shoot-out" "$accept/playoff.txt"
 stamp "linked matches"
 # Two processes on the serial link (TCP), a keyboard script on each, stop at
 # the same step with the same engine and replay-frame digests at every step.
@@ -387,4 +392,8 @@ def played(im):
 assert played(shots["bracket_played"]) > played(shots["bracket_start"]) + 200, "no played lines"
 print("competition hubs read back")
 PY
+stamp "play-off in the window"
+wait "$playoff"
+cat "$accept/playoff.txt"
+grep -q "shoot-out" "$accept/playoff.txt"
 stamp "done"

@@ -359,6 +359,29 @@ void platform_post(int irq)
     postcv.notify_one();
 }
 
+void platform_deliverposted()
+{
+    if (!irqrunning)
+        return;
+    // With the flag held no line is half delivered: the interrupt thread
+    // takes lines off the queue only while it holds the flag.
+    const int saved = irqsave();
+    for (;;) {
+        int irq = -1;
+        {
+            std::lock_guard<std::mutex> lk(postlock);
+            if (!posted.empty()) {
+                irq = posted.front();
+                posted.pop_front();
+            }
+        }
+        if (irq < 0)
+            break;
+        deliver(irq);
+    }
+    irqrestore(saved);
+}
+
 void platform_startinterrupts()
 {
     if (irqrunning)

@@ -67,6 +67,10 @@ void platform_stopinterrupts();
 int platform_interruptsrunning();
 // Queue a line for the interrupt thread (devices such as the keyboard).
 void platform_post(int irq);
+// Deliver on the calling thread, now, every line still queued, so that a host
+// on a clock of its own sees a device's input at the tick it came, not
+// whenever the interrupt thread gets round to it.
+void platform_deliverposted();
 
 // AL as a software-interrupt handler leaves it (the critical-error handler's
 // action); the DOS services read it back after calling INT 24h.

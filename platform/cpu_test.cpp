@@ -80,6 +80,38 @@ TEST(Cpu, InterruptThreadDeliversTimerAndWaitsForTheFlag)
     EXPECT_GT(count.load(), held); // the interrupts held off arrived afterwards
 }
 
+// A host on its own clock delivers a device's queued lines at once, whether
+// or not it holds the flag, and none is left for the interrupt thread.
+TEST(Cpu, PostedLinesAreDeliveredOnTheCallingThread)
+{
+    platform_resetcpu();
+    static std::atomic<int> count{0};
+    static std::atomic<int> elsewhere{0};
+    static std::thread::id caller;
+    count = 0;
+    elsewhere = 0;
+    caller = std::this_thread::get_id();
+    platform_setvect(9, {+[] {
+                             count++;
+                             if (std::this_thread::get_id() != caller)
+                                 elsewhere++;
+                         },
+                         CODESELECTOR});
+    platform_startinterrupts();
+    _disable();
+    for (int i = 0; i < 50; i++)
+        platform_post(1);
+    platform_deliverposted();
+    EXPECT_EQ(count.load(), 50);
+    EXPECT_EQ(elsewhere.load(), 0);
+    _enable();
+    platform_post(1);
+    platform_deliverposted();
+    const int after = count;
+    platform_stopinterrupts();
+    EXPECT_EQ(after, 51); // taken by either thread, but never left queued
+}
+
 TEST(Cpu, CriticalErrorAsksTheHandler)
 {
     platform_resetcpu();
