@@ -131,11 +131,13 @@ cmake --build build-asan -j "$jobs"
 # libraries' own start-up allocations: scripts/lsan.supp).
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
 stamp "thread sanitizer"
-# The thread sanitizer (clang) over the interrupt machinery and the timer.
+# The thread sanitizer (clang) over the interrupt machinery, the timer and
+# the sound cards in real time (the mixer in the interrupt thread writes the
+# ring the card's thread reads while the program starts and stops sounds).
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_TSAN=ON -DKOVA_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build build-tsan -j "$jobs" --target platform_cpu_test lib_timer_test
-for t in platform_cpu_test lib_timer_test; do
+cmake --build build-tsan -j "$jobs" --target platform_cpu_test lib_timer_test alib_cmn_sndcard_test
+for t in platform_cpu_test lib_timer_test alib_cmn_sndcard_test; do
   TSAN_OPTIONS=halt_on_error=1 KOVA_DISC="$PWD/build/disc" build-tsan/$t --gtest_brief=1
 done
 stamp "fuzz targets"
@@ -273,16 +275,28 @@ for a in rec:
 print(len(rec), "played-back frames identical")
 PY
 stamp "real timer under the thread sanitizer"
-# A minute of steps on the real timer, the interrupt thread live, under the
-# thread sanitizer, with the sound card playing into a WAV file (its pump
-# reads the DMA ring the mixer writes, both holding the interrupt flag).
+# A linked minute of steps on the real timer, the interrupt thread live in
+# two processes on the serial link (TCP), under the thread sanitizer: the
+# timer's callback reads the controllers and sends through the link while
+# the main loop uses it too, and the master's sound card plays into a WAV
+# file (its pump reads the DMA ring the mixer writes, both holding the
+# interrupt flag). Both stop at the same step with the same digests.
 cmake --build build-tsan -j "$jobs" --target matchhost
+tsanlinked() {
+  local port=$((20000 + RANDOM % 20000))
+  (cd "$accept" && TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT=keys.txt KOVA_COM1="listen:127.0.0.1:$port" \
+    KOVA_VIDEO=headless KOVA_AUDIO="wav:tsan.wav" KOVA_DISC="$PWD/../disc" timeout 600 ../../build-tsan/tools/matchhost \
+    fps=0 serial=call keyboard=1 seed=5 steps=1800 events=0 digests=tsancall.log > tsancall.txt) &
+  local call=$!
+  sleep 1
+  (cd "$accept" && TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT=keys2.txt KOVA_COM1="connect:127.0.0.1:$port" \
+    KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 600 ../../build-tsan/tools/matchhost \
+    fps=0 serial=answer keyboard=2 seed=5 steps=1800 events=0 digests=tsananswer.log > tsananswer.txt) || return 1
+  wait "$call" && cmp "$accept/tsancall.log" "$accept/tsananswer.log" && [ "$(wc -l < "$accept/tsancall.log")" = 1800 ]
+}
 # (On the real timer a loaded machine can end a run otherwise: tried once
 # more.)
-TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT="$accept/keys.txt" KOVA_VIDEO=headless KOVA_AUDIO="wav:$accept/tsan.wav" \
-  KOVA_DISC="$PWD/build/disc" timeout 600 build-tsan/tools/matchhost fps=0 keyboard=1 steps=1800 events=0 ||
-  TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT="$accept/keys.txt" KOVA_VIDEO=headless KOVA_AUDIO="wav:$accept/tsan.wav" \
-  KOVA_DISC="$PWD/build/disc" timeout 600 build-tsan/tools/matchhost fps=0 keyboard=1 steps=1800 events=0
+tsanlinked || tsanlinked
 stamp "whole-match sweeps"
 # Whole matches from kick-off to the final whistle, headless, over varied
 # set-ups: 128 seeds, the first 8 with 45-minute halves (two processes at

@@ -52,6 +52,7 @@
 #include "match/view/playerdraw.h"
 #include "match/view/stadium.h"
 #include "services/fefont.h"
+#include "services/lang.h"
 #include "services/matchsetup.h"
 #include "services/paths.h"
 #include "services/teamdb.h"
@@ -548,6 +549,10 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     AUDIO_seedrand15(setup.rand15seed);
     // The options and the set-up, as the front end leaves them.
     OPTIONS_defaults();
+    // The language's texts, as the shell loads them at start-up: the menus
+    // and the panel print them.
+    LANG_init(-1);
+    LANG_select(OPTIONS_get(OPT_LANGUAGE));
     OPTIONS_beginmatch(setup.gametype);
     OPTIONS_setraw(OPT_MATCHSEED, setup.seed);
     OPTIONS_setraw(OPT_MATCHLENGTH, setup.length);

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "services/lang.h"
 #include "services/svctest.h"
 
 namespace kova {
@@ -93,7 +94,11 @@ TEST_F(MatchHost, APlayedBackRunRepeatsStepsAndFrames)
         ASSERT_GE(child, 0);
         if (child == 0) {
             const MATCHHOSTRESULT r = run(name, name[0] == 'a');
-            const bool ok = r.steps >= 270 && r.steps <= 290 && !r.finished && r.captures.size() == 3;
+            // The language's texts are loaded as the shell loads them: the
+            // start screen's title and lists print them.
+            const char* title = LANG_text(238);
+            const bool ok = r.steps >= 270 && r.steps <= 290 && !r.finished && r.captures.size() == 3 && title &&
+                title[0] != 0;
             std::ofstream(dir / (std::string(name) + ".random")) << r.randomafter[0] << ' ' << r.randomafter[5];
             std::_Exit(ok && !HasFailure() ? 0 : 1);
         }

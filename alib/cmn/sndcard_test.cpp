@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -268,6 +269,46 @@ TEST_P(SoundCards, SixteenVoicesMix)
         EXPECT_GT(peakaround(hz, 8), 100 * peakaround(hz + 48, 10))
             << hz << " Hz " << peakaround(hz, 8) << " " << peakaround(hz + 48, 10);
     }
+}
+
+// Every card in real time, as a match plays it: the interrupt thread mixes
+// into the card's ring (or its memory), the card's own thread reads it into
+// the WAV, and meanwhile the program starts, turns down and stops sounds.
+// The thread sanitizer's build runs this one to find a race among the three.
+TEST_P(SoundCards, RealTimeWhileTheProgramStartsAndStopsSounds)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_EQ(SNDinit(0xFFFFFFFFu, GetParam().card), 0);
+    setenv("KOVA_AUDIO", ("wav:" + wav).c_str(), 1);
+    std::vector<std::vector<int16_t>> tones;
+    for (int v = 0; v < 4; v++)
+        tones.push_back(sine(330 + 110 * v, 11025, 2205, 6000));
+    platform_startinterrupts();
+    soundcard_start();
+    std::vector<int32_t> handles;
+    for (int k = 0; k < 30; k++) {
+        const std::vector<int16_t>& t = tones[size_t(k % 4)];
+        int32_t h = start(t.data(), int32_t(t.size()), 11025, 0, (k * 37) & 127, k % 3 != 0);
+        if (h >= 0)
+            handles.push_back(h);
+        if (handles.size() > 3) {
+            EXPECT_EQ(SNDvol(handles.front(), 40), 0);
+            SNDstop(handles.front()); // a sound that ended by itself is gone already
+            handles.erase(handles.begin());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    SNDstopall();
+    soundcard_stop();
+    platform_stopinterrupts();
+    unsetenv("KOVA_AUDIO");
+    std::string stat = run("sox '" + wav + "' -n remix 1,2 stat 2>&1");
+    // A loaded machine may play a little less; what played was sound and
+    // none of it clipped.
+    EXPECT_GT(statvalue(stat, "Length (seconds)"), 0.15) << stat;
+    EXPECT_GT(statvalue(stat, "RMS     amplitude"), 0.01) << stat;
+    EXPECT_LT(statvalue(stat, "Maximum amplitude"), 0.999) << stat;
 }
 
 // In real time: the interrupt thread runs the server, the card's own thread

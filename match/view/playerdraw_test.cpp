@@ -495,6 +495,47 @@ TEST_F(PlayerFrames, ACornerShowsBothTeamsAndTheBall)
     EXPECT_NE(team[0], team[1]);
 }
 
+// The first goal of the first seed (of a few) that scores early: the step
+// that counts it places the kick-off, so the match is played again to two
+// steps before, the ball in the net.
+TEST_F(PlayerFrames, AGoalShowsBothTeamsAndTheBall)
+{
+    int32_t seed = 0, scoredat = -1;
+    auto start = [](int32_t seed) {
+        VIEWHOST_stop();
+        VIEWSETUP s;
+        s.players = 1, s.seed = seed, s.halfminutes = 45;
+        VIEWHOST_start(s);
+    };
+    for (int32_t k = 1; k <= 24 && scoredat < 0; k++) {
+        start(k);
+        for (int32_t i = 0; i < 3000 && scoredat < 0; i++) {
+            VIEWHOST_step(1);
+            if (matchstats.score[0] + matchstats.score[1] > 0)
+                seed = k, scoredat = i;
+        }
+    }
+    ASSERT_GE(scoredat, 2) << "no seed scored early";
+    start(seed);
+    VIEWHOST_step(scoredat - 1);
+    ASSERT_EQ(matchstats.score[0] + matchstats.score[1], 0);
+    ASSERT_GT(std::abs(ballstate.pos.z), 2000) << "the ball is not at a goal";
+    framemodel = VIEW_hooks.MODEL_drawall;
+    VIEW_hooks.MODEL_drawall = [](R3DMATRIX* m) {
+        framematrix = *m;
+        framemodel(m);
+    };
+    // From the side of the pitch, level with the box.
+    CAMERAREC cam = VIEWHOST_followball();
+    cam.eyex += 300, cam.eyey = 700;
+    cam.eyez = ballstate.pos.z - (ballstate.pos.z > 0 ? 500 : -500);
+    check("goal", cam);
+    EXPECT_GE(checked, 2u);
+    ASSERT_FALSE(team[0].empty());
+    ASSERT_FALSE(team[1].empty());
+    EXPECT_NE(team[0], team[1]);
+}
+
 // From close behind a back, his shirt holds both colours the number is
 // painted in (classes 4 and 6 of his kit list, at the ramp's step 12):
 // the kit table carries them to the screen unchanged.
