@@ -166,7 +166,8 @@ BENCHMARK(BM_pageflip_window)->Arg(8)->Arg(16)->Arg(32);
 // expands and presents every one, and the CPU time of the whole process per
 // flip (both threads; the display server's own work is another process's)
 // against a memcpy of the screen's bytes and one of the texture's, measured
-// in the same run. Run it under a display (xvfb-run -a).
+// in the same run; also less the CPU time the same pauses cost with no flip.
+// Run it under a display (xvfb-run -a).
 void BM_windowflip(benchmark::State& state)
 {
     gfxstart();
@@ -202,10 +203,22 @@ void BM_windowflip(benchmark::State& state)
             },
             200);
     };
+    // The same pauses with no flip: what the sleeping and waking alone are
+    // charged on this machine (the process clock counts in ticks).
+    double idle = 0;
+    for (int64_t i = 0; i < flips; i++) {
+        std::clock_t t0 = std::clock();
+        std::this_thread::sleep_for(gap);
+        idle += double(std::clock() - t0) / CLOCKS_PER_SEC * 1e9;
+    }
     double perflip = cpu / double(std::max<int64_t>(flips, 1));
+    double net = std::max(0.0, perflip - idle / double(std::max<int64_t>(flips, 1)));
     state.counters["cpu_us/flip"] = perflip / 1000;
+    state.counters["cpu_us/flip-idle"] = net / 1000;
     state.counters["cpu/memcpy"] = perflip / memcpyns(size_t(screenwindow.wbytes) * size_t(screenheight));
-    state.counters["cpu/memcpy(texture)"] = perflip / memcpyns(size_t(640 * 480 * 4));
+    double texture = memcpyns(size_t(640 * 480 * 4));
+    state.counters["cpu/memcpy(texture)"] = perflip / texture;
+    state.counters["(cpu-idle)/memcpy(texture)"] = net / texture;
     video_setbackend(VIDEOBACKEND::headless);
 }
 BENCHMARK(BM_windowflip)->Arg(8)->Arg(16)->Arg(32)->Iterations(400)->UseRealTime();

@@ -604,8 +604,61 @@ void publishunfilled(CARD& c, const std::shared_ptr<VIDEOFRAME>& f)
 
 } // namespace
 
-// Pieces small enough to stay in the cache between the two copies.
-constexpr size_t FLIPPIECE = 65536;
+namespace {
+
+// The page to video memory and the frame in one pass: each block is read
+// once and stored twice.
+void copytwoplain(const uint8_t* from, uint8_t* a, uint8_t* b, size_t n)
+{
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        uint8_t block[64];
+        std::memcpy(block, from + i, 64);
+        std::memcpy(a + i, block, 64);
+        std::memcpy(b + i, block, 64);
+    }
+    std::memcpy(a + i, from + i, n - i);
+    std::memcpy(b + i, from + i, n - i);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The frame's copy is streamed past the cache: another core reads it.
+__attribute__((target("avx2"))) void copytwoavx2(const uint8_t* from, uint8_t* a, uint8_t* b, size_t n)
+{
+    size_t i = std::min(n, size_t(-reinterpret_cast<uintptr_t>(b) & 31));
+    copytwoplain(from, a, b, i);
+    for (; i + 128 <= n; i += 128) {
+        __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 32));
+        __m256i x2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 64));
+        __m256i x3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 96));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), x0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i + 32), x1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i + 64), x2);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i + 96), x3);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(b + i), x0);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(b + i + 32), x1);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(b + i + 64), x2);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(b + i + 96), x3);
+    }
+    _mm_sfence();
+    copytwoplain(from + i, a + i, b + i, n - i);
+}
+#endif
+
+void copytwo(const uint8_t* from, uint8_t* a, uint8_t* b, size_t n)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        copytwoavx2(from, a, b, n);
+        return;
+    }
+#endif
+    copytwoplain(from, a, b, n);
+}
+
+} // namespace
 
 int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screenpitch, size_t rowbytes, int rows)
 {
@@ -641,22 +694,12 @@ int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screen
         return 1;
     }
     uint8_t* out = f->pixels.data();
-    // Each piece goes to video memory and, while it is still in the cache, to
-    // the frame: packed rows as one run in pieces of FLIPPIECE bytes.
-    size_t rowsize = row, runs = size_t(m.height);
+    // Video memory and the frame in one pass: packed rows as one run.
     if (pitch == row && size_t(m.pitch) == row) {
-        rowsize = row * rows;
-        runs = 1;
-    }
-    for (size_t y = 0; y < runs; y++) {
-        const uint8_t* from = page + y * pitch;
-        uint8_t* to = screen + y * size_t(m.pitch);
-        uint8_t* cap = out + y * row;
-        for (size_t at = 0; at < rowsize; at += FLIPPIECE) {
-            size_t n = std::min(FLIPPIECE, rowsize - at);
-            std::memcpy(to + at, from + at, n);
-            std::memcpy(cap + at, from + at, n);
-        }
+        copytwo(page, screen, out, row * size_t(rows));
+    } else {
+        for (int y = 0; y < rows; y++)
+            copytwo(page + size_t(y) * pitch, screen + size_t(y) * m.pitch, out + size_t(y) * row, row);
     }
     publishframe(c, f);
     return 1;
@@ -747,9 +790,10 @@ bool hasssse3()
 // of 256 bytes, looked up in four registers by the pixel's low seven bits
 // and its top bit; the four bytes then interleave into pixels. Every row of
 // the frame (the tables are loaded once); the pixels of each row done.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t
-palettevbmi(const uint8_t* p, size_t srcpitch, uint8_t* dst, size_t pitch, size_t w, int height,
-            const std::array<uint32_t, 256>& lut)
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t palettevbmi(const uint8_t* p, size_t srcpitch,
+                                                                          uint8_t* dst, size_t pitch, size_t w,
+                                                                          int height,
+                                                                          const std::array<uint32_t, 256>& lut)
 {
     alignas(64) uint8_t planes[4][256];
     for (size_t i = 0; i < 256; i++)

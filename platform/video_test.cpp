@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -198,13 +199,15 @@ TEST_F(Video, ShownFrameOfEachDepth)
 // wider than the screen's too), through the vector and the plain
 // conversion; the picture stays the flipped one when the DAC changes
 // afterwards or the card clears its memory for a new mode.
-TEST_F(Video, FlippedPagesShowAsTheirCapture)
+// Pages of every depth flipped, with and without the vector steps, show in
+// video memory and in the shown frame as they were drawn.
+void flipcases()
 {
     struct {
         uint16_t mode;
         int bpp, bytes, extra; // extra: page row bytes past the screen's
         uint8_t mask;
-    } cases[] = {{0x101, 8, 1, 0, 0xFF}, {0x101, 8, 1, 64, 0x3F}, {0x110, 15, 2, 0, 0xFF},
+    } cases[] = {{0x101, 8, 1, 0, 0xFF},   {0x101, 8, 1, 64, 0x3F}, {0x110, 15, 2, 0, 0xFF},
                  {0x111, 16, 2, 32, 0xFF}, {0x112, 32, 4, 0, 0xFF}, {0x10F, 32, 4, 12, 0xFF}};
     std::mt19937 rng(5);
     for (auto& k : cases)
@@ -252,6 +255,21 @@ TEST_F(Video, FlippedPagesShowAsTheirCapture)
             EXPECT_TRUE(px == expected);
             videoframe_usevectors(was);
         }
+}
+
+TEST_F(Video, FlippedPagesShowAsTheirCapture) { flipcases(); }
+
+// With the window, the flip copies the page to video memory and to the frame
+// the window takes in one pass.
+TEST_F(Video, FlippedPagesShowAsTheirCaptureInTheWindow)
+{
+    WINDOWTEST_INCHILD("Video.FlippedPagesShowAsTheirCaptureInTheWindow");
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+        GTEST_SKIP() << "no window could be opened here";
+    flipcases();
+    video_setbackend(VIDEOBACKEND::headless);
 }
 
 TEST_F(Video, PngIsReadableByAStockReader)
@@ -342,6 +360,53 @@ TEST_F(Video, WindowIsCentredAgainAfterTheModeChangesItsSize)
     EXPECT_NE(at.width, first.width) << "the second mode must change the window's size";
 }
 
+// Drawn into the window's own surface (as where the renderer would draw with
+// the processor), the window shows the shown picture: at its own size pixel
+// for pixel, scaled to whole multiples by nearest pixels in a black border.
+TEST_F(Video, WindowSurfaceShowsTheShownPicture)
+{
+    WINDOWTEST_INCHILD("Video.WindowSurfaceShowsTheShownPicture");
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("KOVA_WINDOWDRAW", "direct", 1);
+    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+        GTEST_SKIP() << "no window could be opened here";
+    for (uint16_t mode : {uint16_t(0x4101), uint16_t(0x0013)}) {
+        SCOPED_TRACE(mode);
+        bool vesa = mode != 0x0013;
+        ASSERT_EQ(call(vesa ? 0x4F02 : mode, vesa ? mode : 0).ax & 0xFF, vesa ? 0x4F : 0x13);
+        VIDEOMODE m = video_mode();
+        outp(0x3C8, 0);
+        for (int i = 0; i < 768; i++)
+            outp(0x3C9, uint8_t((i * 5 + i / 3) & 0x3F));
+        uint8_t* screen = vesa ? static_cast<uint8_t*>(dpmi_mapphysical(VIDEO_LFBBASE, uint32_t(m.width * m.height)))
+                               : mem(0xA0000);
+        ASSERT_NE(screen, nullptr);
+        for (int y = 0; y < m.height; y++)
+            for (int x = 0; x < m.width; x++)
+                screen[y * m.width + x] = uint8_t(x * 3 + y * 7 + x / 16);
+        video_refresh();
+        std::vector<uint32_t> want, px;
+        int ww = 0, wh = 0, w = 0, h = 0;
+        ASSERT_EQ(video_shown(want, ww, wh), 1);
+        ASSERT_EQ(video_windowcapture(px, w, h, 5000), 1);
+        // The picture's place: 4:3, the largest whole multiple that fits.
+        int dw = ww, dh = ww * 10 == wh * 16 ? ww * 3 / 4 : wh;
+        int k = std::min(w / dw, h / dh);
+        ASSERT_GE(k, 1);
+        int rw = dw * k, rh = dh * k, rx = (w - rw) / 2, ry = (h - rh) / 2;
+        int wrong = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                bool inside = x >= rx && x < rx + rw && y >= ry && y < ry + rh;
+                uint32_t expect = inside ? want[size_t((y - ry) * wh / rh) * ww + size_t((x - rx) * ww / rw)] : 0;
+                wrong += px[size_t(y) * w + x] != expect;
+            }
+        EXPECT_EQ(wrong, 0) << w << " x " << h << " showing " << ww << " x " << wh;
+    }
+    video_setbackend(VIDEOBACKEND::headless);
+}
+
 // The conversion as first written, one pixel at a time: the table-driven one
 // must give the same picture for every depth, palette and pixel mask.
 std::vector<uint32_t> plainxrgb(const VIDEOFRAME& f)
@@ -381,36 +446,36 @@ TEST(VideoFrame, ConversionMatchesThePlainOneAtEveryDepth)
     // Rows shorter than a vector step, and rows of whole steps and a tail;
     // with and without the vector steps.
     for (int width : {37, 131, 173})
-    for (bool vectors : {true, false})
-    for (int bpp : {8, 15, 16, 24, 32})
-        for (uint8_t mask : {uint8_t(0xFF), uint8_t(0x0F)}) {
-            SCOPED_TRACE(std::to_string(width) + " wide" + (vectors ? "" : ", plain"));
-            bool was = videoframe_usevectors(vectors);
-            VIDEOFRAME f;
-            f.width = width;
-            f.height = 5;
-            f.bpp = bpp;
-            f.pixelmask = mask;
-            // Every 16-bit value once, then noise; DAC entries past 6 bits too.
-            f.pixels.resize(size_t(f.width) * f.height * size_t((bpp + 7) / 8));
-            for (size_t i = 0; i < f.pixels.size(); i++)
-                f.pixels[i] = uint8_t(i < 512 ? (i & 1 ? i >> 1 : i >> 1 ^ 0xA5) : rng());
-            for (auto& d : f.dac)
-                d = uint8_t(rng() % (bpp == 8 && mask == 0x0F ? 256 : 64));
-            std::vector<uint32_t> packed;
-            videoframe_toxrgb(f, packed);
-            EXPECT_EQ(packed, plainxrgb(f)) << bpp << " bits, mask " << int(mask);
-            // Into a texture whose rows are wider than the picture.
-            const size_t pitch = size_t(f.width) * 4 + 24;
-            std::vector<uint32_t> texture(pitch / 4 * f.height, 0xDEADBEEF);
-            videoframe_convert(f, texture.data(), pitch);
-            for (int y = 0; y < f.height; y++) {
-                ASSERT_TRUE(std::equal(packed.begin() + y * f.width, packed.begin() + (y + 1) * f.width,
-                                       texture.begin() + y * (pitch / 4)));
-                EXPECT_EQ(texture[y * (pitch / 4) + f.width], 0xDEADBEEFu); // padding untouched
-            }
-            videoframe_usevectors(was);
-        }
+        for (bool vectors : {true, false})
+            for (int bpp : {8, 15, 16, 24, 32})
+                for (uint8_t mask : {uint8_t(0xFF), uint8_t(0x0F)}) {
+                    SCOPED_TRACE(std::to_string(width) + " wide" + (vectors ? "" : ", plain"));
+                    bool was = videoframe_usevectors(vectors);
+                    VIDEOFRAME f;
+                    f.width = width;
+                    f.height = 5;
+                    f.bpp = bpp;
+                    f.pixelmask = mask;
+                    // Every 16-bit value once, then noise; DAC entries past 6 bits too.
+                    f.pixels.resize(size_t(f.width) * f.height * size_t((bpp + 7) / 8));
+                    for (size_t i = 0; i < f.pixels.size(); i++)
+                        f.pixels[i] = uint8_t(i < 512 ? (i & 1 ? i >> 1 : i >> 1 ^ 0xA5) : rng());
+                    for (auto& d : f.dac)
+                        d = uint8_t(rng() % (bpp == 8 && mask == 0x0F ? 256 : 64));
+                    std::vector<uint32_t> packed;
+                    videoframe_toxrgb(f, packed);
+                    EXPECT_EQ(packed, plainxrgb(f)) << bpp << " bits, mask " << int(mask);
+                    // Into a texture whose rows are wider than the picture.
+                    const size_t pitch = size_t(f.width) * 4 + 24;
+                    std::vector<uint32_t> texture(pitch / 4 * f.height, 0xDEADBEEF);
+                    videoframe_convert(f, texture.data(), pitch);
+                    for (int y = 0; y < f.height; y++) {
+                        ASSERT_TRUE(std::equal(packed.begin() + y * f.width, packed.begin() + (y + 1) * f.width,
+                                               texture.begin() + y * (pitch / 4)));
+                        EXPECT_EQ(texture[y * (pitch / 4) + f.width], 0xDEADBEEFu); // padding untouched
+                    }
+                    videoframe_usevectors(was);
+                }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -92,6 +94,55 @@ SDL_Rect placement(int ow, int oh, int w, int h)
     return r;
 }
 
+// Whether a renderer draws with the processor: SDL's own software renderer,
+// or OpenGL on a software rasteriser (a display with no graphics card), which
+// spends several times the frame's bytes in threads of this process on every
+// presentation.
+bool softwarerenderer(SDL_Renderer* r)
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0)
+        return false;
+    if (info.flags & SDL_RENDERER_SOFTWARE)
+        return true;
+    if (!info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    // The renderer's context is current on this thread.
+    using GLGETSTRING = const unsigned char* (*)(unsigned int);
+    auto getstring = reinterpret_cast<GLGETSTRING>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name = getstring ? reinterpret_cast<const char*>(getstring(0x1F01)) : nullptr; // GL_RENDERER
+    return name &&
+        (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "swrast") ||
+         std::strstr(name, "Software Rasterizer"));
+}
+
+// KOVA_WINDOWDRAW: "direct" draws into the window's own surface, "renderer"
+// through an SDL renderer; unset, the surface where the renderer would draw
+// with the processor anyway.
+enum class WINDOWDRAW { choose, direct, renderer };
+WINDOWDRAW windowdraw()
+{
+    const char* v = std::getenv("KOVA_WINDOWDRAW");
+    if (v && std::strcmp(v, "direct") == 0)
+        return WINDOWDRAW::direct;
+    if (v && std::strcmp(v, "renderer") == 0)
+        return WINDOWDRAW::renderer;
+    return WINDOWDRAW::choose;
+}
+
+SDL_Window* newwindow()
+{
+    return SDL_CreateWindow("KOVA '97", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_RESIZABLE);
+}
+
+// A window surface the frames convert into as they are: 32-bit pixels with
+// red, green and blue in the bytes 0x00RRGGBB names.
+bool xrgbsurface(SDL_Surface* s)
+{
+    return s && s->pixels && s->format && s->format->BytesPerPixel == 4 && s->format->Rmask == 0xFF0000 &&
+        s->format->Gmask == 0xFF00 && s->format->Bmask == 0xFF;
+}
+
 struct WINDOWRES {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -99,17 +150,42 @@ struct WINDOWRES {
     int texw = 0, texh = 0;
     bool fullscreen = false;
     bool haveframe = false;
+    // Drawn into the window's surface: the frame on show is kept to draw
+    // again, and a scaled picture goes through rows converted once.
+    bool direct = false;
+    VIDEOFRAMEREF last;
+    std::vector<uint32_t> rows;
+    std::vector<int> columns;
 
     bool create()
     {
-        window = SDL_CreateWindow("KOVA '97", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
-                                  SDL_WINDOW_RESIZABLE);
-        if (window) {
+        WINDOWDRAW how = windowdraw();
+        window = newwindow();
+        if (window && how != WINDOWDRAW::direct) {
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+            if (renderer && how == WINDOWDRAW::choose && softwarerenderer(renderer)) {
+                // A fresh window: one a renderer has drawn in may not take
+                // its surface.
+                SDL_DestroyRenderer(renderer);
+                renderer = nullptr;
+                SDL_DestroyWindow(window);
+                window = newwindow();
+                how = WINDOWDRAW::direct;
+            }
+        }
+        if (window && how == WINDOWDRAW::direct) {
+            direct = xrgbsurface(SDL_GetWindowSurface(window));
+            if (!direct) {
+                SDL_DestroyWindow(window);
+                window = newwindow();
+            }
+        }
+        if (window && !direct && !renderer) {
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
             if (!renderer)
                 renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         }
-        if (!renderer) {
+        if (!renderer && !direct) {
             std::fprintf(stderr, "video: no window (%s); running headless\n", SDL_GetError());
             destroy();
             return false;
@@ -124,14 +200,61 @@ struct WINDOWRES {
             SDL_DestroyRenderer(renderer);
         if (window)
             SDL_DestroyWindow(window);
+        videoframe_release(last);
         *this = WINDOWRES{};
     }
 };
+
+// The frame into the window's surface in the placement's rectangle, black
+// round it: converted straight in at its own size, otherwise each row once
+// and then widened and repeated to the rectangle (nearest pixels).
+bool drawdirect(WINDOWRES& w)
+{
+    SDL_Surface* s = SDL_GetWindowSurface(w.window);
+    if (!xrgbsurface(s) || !w.last)
+        return false;
+    const VIDEOFRAME& f = *w.last;
+    SDL_Rect r = placement(s->w, s->h, f.width, f.height);
+    if (r.w <= 0 || r.h <= 0)
+        return false;
+    if (r.x > 0 || r.y > 0 || r.w < s->w || r.h < s->h)
+        SDL_FillRect(s, nullptr, 0);
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
+        return false;
+    auto* at = static_cast<uint8_t*>(s->pixels) + size_t(r.y) * size_t(s->pitch) + size_t(r.x) * 4;
+    if (r.w == f.width && r.h == f.height) {
+        videoframe_convert(f, reinterpret_cast<uint32_t*>(at), size_t(s->pitch));
+    } else {
+        w.rows.resize(size_t(f.width) * size_t(f.height));
+        videoframe_convert(f, w.rows.data(), size_t(f.width) * 4);
+        w.columns.resize(size_t(r.w));
+        for (int x = 0; x < r.w; x++)
+            w.columns[size_t(x)] = int(int64_t(x) * f.width / r.w);
+        int shown = -1;
+        for (int y = 0; y < r.h; y++) {
+            auto* d = reinterpret_cast<uint32_t*>(at + size_t(y) * size_t(s->pitch));
+            int from = int(int64_t(y) * f.height / r.h);
+            if (from == shown) {
+                std::memcpy(d, at + size_t(y - 1) * size_t(s->pitch), size_t(r.w) * 4);
+                continue;
+            }
+            const uint32_t* row = w.rows.data() + size_t(from) * size_t(f.width);
+            for (int x = 0; x < r.w; x++)
+                d[x] = row[w.columns[size_t(x)]];
+            shown = from;
+        }
+    }
+    if (SDL_MUSTLOCK(s))
+        SDL_UnlockSurface(s);
+    return true;
+}
 
 void run(WINDOWSTATE& st)
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // A window's own surface is the display's memory, not another renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "video: no display (%s); running headless\n", SDL_GetError());
         std::lock_guard<std::mutex> lk(st.lock);
@@ -200,11 +323,13 @@ void run(WINDOWSTATE& st)
                 h(e);
         }
         if (newframe && frame && frame->width > 0 && frame->height > 0) {
-            if (!w.texture || w.texw != frame->width || w.texh != frame->height) {
+            if (w.texw != frame->width || w.texh != frame->height || (!w.direct && !w.texture)) {
                 if (w.texture)
                     SDL_DestroyTexture(w.texture);
-                w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                              frame->width, frame->height);
+                w.texture = nullptr;
+                if (!w.direct)
+                    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                                  frame->width, frame->height);
                 w.texw = frame->width;
                 w.texh = frame->height;
                 if (!w.fullscreen) {
@@ -216,51 +341,83 @@ void run(WINDOWSTATE& st)
                     SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
                 }
             }
-            // Straight from the captured frame into the texture: one pass.
-            void* pixels = nullptr;
-            int pitch = 0;
-            w.haveframe = w.texture && SDL_LockTexture(w.texture, nullptr, &pixels, &pitch) == 0;
-            if (w.haveframe) {
-                videoframe_convert(*frame, static_cast<uint32_t*>(pixels), size_t(pitch));
-                SDL_UnlockTexture(w.texture);
+            if (w.direct) {
+                // Kept to draw again; the one before is let go.
+                std::swap(w.last, frame);
+                w.haveframe = true;
+                redraw = true;
+            } else {
+                // Straight from the captured frame into the texture: one pass.
+                void* pixels = nullptr;
+                int pitch = 0;
+                w.haveframe = w.texture && SDL_LockTexture(w.texture, nullptr, &pixels, &pitch) == 0;
+                if (w.haveframe) {
+                    videoframe_convert(*frame, static_cast<uint32_t*>(pixels), size_t(pitch));
+                    SDL_UnlockTexture(w.texture);
+                }
             }
         }
         if (newframe)
             videoframe_release(frame);
         if (!redraw && !(capture && w.haveframe))
             continue;
-        SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(w.renderer);
         int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
-        if (w.haveframe) {
-            SDL_Rect dst = placement(ow, oh, w.texw, w.texh);
-            SDL_RenderCopy(w.renderer, w.texture, nullptr, &dst);
-        }
-        if (capture && w.haveframe && ow > 0 && oh > 0) {
-            std::vector<uint32_t> px(size_t(ow) * oh);
-            if (SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), ow * 4) == 0) {
-                for (auto& p : px)
-                    p &= 0xFFFFFF;
-                std::lock_guard<std::mutex> lk(st.lock);
-                st.capture = std::move(px);
-                st.capturew = ow;
-                st.captureh = oh;
-                VIDEOPLACEMENT& at = st.captureplace;
-                SDL_GetWindowPosition(w.window, &at.x, &at.y);
-                SDL_GetWindowSize(w.window, &at.width, &at.height);
-                SDL_Rect d{};
-                SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w.window)), &d);
-                at.displayx = d.x;
-                at.displayy = d.y;
-                at.displaywidth = d.w;
-                at.displayheight = d.h;
-                st.captured = true;
-                st.capturewanted = false;
+        std::vector<uint32_t> px;
+        bool drawn = false;
+        if (w.direct) {
+            drawn = w.haveframe && drawdirect(w);
+            SDL_Surface* out = SDL_GetWindowSurface(w.window);
+            if (drawn && capture && out) {
+                ow = out->w;
+                oh = out->h;
+                px.resize(size_t(ow) * size_t(oh));
+                for (int y = 0; y < oh; y++)
+                    std::memcpy(px.data() + size_t(y) * size_t(ow),
+                                static_cast<const uint8_t*>(out->pixels) + size_t(y) * size_t(out->pitch),
+                                size_t(ow) * 4);
             }
-            st.wake.notify_all();
+        } else {
+            SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+            SDL_RenderClear(w.renderer);
+            SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
+            if (w.haveframe) {
+                SDL_Rect dst = placement(ow, oh, w.texw, w.texh);
+                SDL_RenderCopy(w.renderer, w.texture, nullptr, &dst);
+                drawn = true;
+            }
+            if (capture && drawn && ow > 0 && oh > 0) {
+                px.resize(size_t(ow) * size_t(oh));
+                if (SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), ow * 4) != 0)
+                    px.clear();
+            }
         }
-        SDL_RenderPresent(w.renderer);
+        if (capture && drawn && !px.empty()) {
+            for (auto& p : px)
+                p &= 0xFFFFFF;
+            std::lock_guard<std::mutex> lk(st.lock);
+            st.capture = std::move(px);
+            st.capturew = ow;
+            st.captureh = oh;
+            VIDEOPLACEMENT& at = st.captureplace;
+            SDL_GetWindowPosition(w.window, &at.x, &at.y);
+            SDL_GetWindowSize(w.window, &at.width, &at.height);
+            SDL_Rect d{};
+            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w.window)), &d);
+            at.displayx = d.x;
+            at.displayy = d.y;
+            at.displaywidth = d.w;
+            at.displayheight = d.h;
+            st.captured = true;
+            st.capturewanted = false;
+        }
+        if (capture)
+            st.wake.notify_all();
+        if (w.direct) {
+            if (drawn)
+                SDL_UpdateWindowSurface(w.window);
+        } else {
+            SDL_RenderPresent(w.renderer);
+        }
     }
     w.destroy();
 }

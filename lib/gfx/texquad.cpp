@@ -1,9 +1,16 @@
 #include "lib/gfx/texquad.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
 
 #include "lib/gfx/window.h"
 #include "lib/sys/init.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace kova {
 
@@ -94,10 +101,141 @@ void buildfixedtablemax(int32_t* table, int32_t y0, int32_t rows, int32_t a0, in
 
 namespace {
 
-struct QUADTABLES {
-    int32_t lx[TEXTUREQUADROWS], lu[TEXTUREQUADROWS], lv[TEXTUREQUADROWS];
-    int32_t rx[TEXTUREQUADROWS], ru[TEXTUREQUADROWS], rv[TEXTUREQUADROWS];
+// A row's steps divide by its width: for the widths of a screen, by a
+// multiplication with the rounded-up reciprocal, which for numerators below
+// 2^34 gives the truncated quotient exactly (the error stays under one).
+constexpr int64_t RECIPWIDTHS = 2048;
+constexpr int RECIPSHIFT = 45;
+constexpr auto reciprocals = [] {
+    std::array<uint64_t, RECIPWIDTHS> r{};
+    for (uint64_t d = 1; d < uint64_t(RECIPWIDTHS); d++)
+        r[d] = ((uint64_t(1) << RECIPSHIFT) + d - 1) / d;
+    return r;
+}();
+
+inline int64_t divwidth(int64_t n, int64_t d)
+{
+    if (d >= RECIPWIDTHS || n <= -(int64_t(1) << 34) || n >= (int64_t(1) << 34))
+        return n / d;
+    uint64_t a = uint64_t(n < 0 ? -n : n);
+    auto q = int64_t((static_cast<unsigned __int128>(a) * reciprocals[size_t(d)]) >> RECIPSHIFT);
+    return n < 0 ? -q : q;
+}
+
+// The opaque renderer's rows drawn here from the texel positions themselves:
+// pixel i takes the texel at (floor(u + i du), floor(v + i dv)), as the
+// renderer's stepping reads it.
+template <int BYTES>
+void quadrowplain(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u, int64_t du, int64_t v, int64_t dv,
+                  int64_t from, int64_t width)
+{
+    const int64_t pitch = rowbytes / BYTES;
+    for (int64_t i = from; i < width; i++) {
+        int64_t at = ((v + i * dv) >> 16) * pitch + ((u + i * du) >> 16);
+        std::memcpy(d + BYTES * i, pixels + BYTES * at, BYTES);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels a step, the last step masked to the row's end (so a row
+// costs one loop whatever its width): the texels' addresses in vector lanes,
+// each texel gathered as the top of the 32-bit word that ends on it (the
+// shape's header lies before its first texel, so no word begins outside the
+// shape).
+template <int BYTES>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void quadrow512(const uint8_t* pixels, int64_t rowbytes,
+                                                                     uint8_t* d, int64_t u, int64_t du, int64_t v,
+                                                                     int64_t dv, int64_t width)
+{
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i U = _mm512_add_epi32(_mm512_set1_epi32(int32_t(u)),
+                                 _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(du))));
+    __m512i V = _mm512_add_epi32(_mm512_set1_epi32(int32_t(v)),
+                                 _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(dv))));
+    const __m512i U16 = _mm512_set1_epi32(int32_t(uint32_t(du) * 16u)),
+                  V16 = _mm512_set1_epi32(int32_t(uint32_t(dv) * 16u));
+    const __m512i pitch = _mm512_set1_epi32(int32_t(rowbytes / BYTES));
+    const auto* base = reinterpret_cast<const int*>(pixels - (4 - BYTES));
+    const __mmask16 all = 0xFFFF; // (the masked forms: the plain ones leave lanes undefined)
+    for (int64_t i = 0; i < width; i += 16) {
+        const __mmask16 m = width - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (width - i)) - 1);
+        __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_maskz_srai_epi32(all, V, 16), pitch),
+                                      _mm512_maskz_srai_epi32(all, U, 16));
+        __m512i t = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m, at, base, BYTES);
+        if constexpr (BYTES == 1)
+            _mm_mask_storeu_epi8(d + i, m, _mm512_maskz_cvtepi32_epi8(m, _mm512_maskz_srli_epi32(m, t, 24)));
+        else
+            _mm256_mask_storeu_epi16(d + 2 * i, m, _mm512_maskz_cvtepi32_epi16(m, _mm512_maskz_srli_epi32(m, t, 16)));
+        U = _mm512_add_epi32(U, U16);
+        V = _mm512_add_epi32(V, V16);
+    }
+}
+
+std::atomic<bool> quadvectorsallowed{true};
+
+bool quadvectors()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl");
+    return yes && quadvectorsallowed.load(std::memory_order_relaxed);
+}
+#else
+std::atomic<bool> quadvectorsallowed{true};
+bool quadvectors() { return false; }
+#endif
+
+// The opaque rows of a whole-shape quadrilateral straight from the texel
+// positions. At 8 bits the renderer steps rows by the whole part of dv alone
+// when dv is a whole number of rows give or take less than 64/65,536 (and the
+// row is 8 pixels or more): the same rows here.
+void quadrowopaque(const uint8_t* pixels, int64_t rowbytes, int64_t texel, uint8_t* d, int64_t u, int64_t du, int64_t v,
+                   int64_t dv, int64_t width)
+{
+    if (texel == 1 && width >= 8 && (dv & 0xFFC0) == 0 && dv >= 0) {
+        v &= ~int64_t(0xFFFF);
+        dv &= ~int64_t(0xFFFF);
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    if (quadvectors()) {
+        if (texel == 1)
+            quadrow512<1>(pixels, rowbytes, d, u, du, v, dv, width);
+        else
+            quadrow512<2>(pixels, rowbytes, d, u, du, v, dv, width);
+        return;
+    }
+#endif
+    if (texel == 1)
+        quadrowplain<1>(pixels, rowbytes, d, u, du, v, dv, 0, width);
+    else
+        quadrowplain<2>(pixels, rowbytes, d, u, du, v, dv, 0, width);
+}
+
+// One row's end of the span: x, and the texture's u and v there.
+struct QUADEDGE {
+    int32_t x, u, v;
 };
+struct QUADTABLES {
+    QUADEDGE l[TEXTUREQUADROWS], r[TEXTUREQUADROWS];
+};
+
+// The three tables of one edge in one pass, each as its own builder writes it
+// (the min or max slice end picked by the x slope's sign).
+void buildedge(QUADEDGE* table, int64_t base, int64_t lo, int64_t hi, int64_t y0, int64_t rows, int64_t x0, int64_t x1,
+               int64_t u0, int64_t u1, int64_t v0, int64_t v1, bool max)
+{
+    if (rows <= 0 || y0 >= hi || y0 + rows < lo)
+        return;
+    int64_t sx = ((x1 - x0) * 65536) / rows, su = divwidth(u1 - u0, rows), sv = divwidth(v1 - v0, rows);
+    bool end = max ? sx > 0 : sx < 0;
+    int64_t x = x0 * 65536 + (end ? sx : 0), u = u0 + (end ? su : 0), v = v0 + (end ? sv : 0);
+    int64_t first = y0, last = std::min(y0 + rows, hi);
+    if (first < lo) {
+        x += (lo - first) * sx, u += (lo - first) * su, v += (lo - first) * sv;
+        first = lo;
+    }
+    for (int64_t y = first; y < last; y++, x += sx, u += su, v += sv)
+        table[y - base] = {int32_t(x >> 16), int32_t(u), int32_t(v)};
+}
 
 // Both chains from the top vertex to the bottom one: the left one steps
 // against dir, the right one with it. Every row from top to bottom is written
@@ -111,11 +249,8 @@ void buildchains(QUADTABLES& t, const int32_t* T, const int32_t* S, int top, int
         while (i != bottom) {
             int j = (i + (right ? dir : -dir)) & 3;
             int64_t rows = int64_t(S[2 * j + 1]) - S[2 * i + 1] + 1;
-            if (rows > 0) {
-                int64_t s = buildx(right ? t.rx : t.lx, base, lo, hi, S[2 * i + 1], rows, S[2 * i], S[2 * j], right);
-                buildfixed(right ? t.ru : t.lu, base, lo, hi, S[2 * i + 1], rows, T[2 * i], T[2 * j], s, right);
-                buildfixed(right ? t.rv : t.lv, base, lo, hi, S[2 * i + 1], rows, T[2 * i + 1], T[2 * j + 1], s, right);
-            }
+            buildedge(right ? t.r : t.l, base, lo, hi, S[2 * i + 1], rows, S[2 * i], S[2 * j], T[2 * i], T[2 * j],
+                      T[2 * i + 1], T[2 * j + 1], right);
             i = j;
         }
     }
@@ -137,6 +272,11 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
         return;
     int64_t rowbytes = shaperowbytes(shape);
     const int64_t texel = srcbits / 8;
+    // The opaque rows go straight from the texel positions where every
+    // position and address fits the vector lanes.
+    const bool opaque = renderer == spanmovf && rowbytes % texel == 0 && int64_t(w) * 65536 <= INT32_MAX &&
+        int64_t(h) * 65536 <= INT32_MAX && rowbytes * h <= INT32_MAX;
+    const uint8_t* pixels = shapepixels(shape);
 
     int top = 0, bottom = 2;
     int32_t lo = S[1], hi = S[5];
@@ -163,7 +303,8 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
         buildchains(t, T, S, top, bottom, dir, base, base, end);
         for (int64_t y = base; y < end; y++) {
             int64_t k = y - base;
-            int64_t l = t.lx[k], r = t.rx[k];
+            const QUADEDGE &le = t.l[k], &re = t.r[k];
+            int64_t l = le.x, r = re.x;
             int64_t width = r - l + 1;
             if (width <= 0) {
                 // The slopes at the top told the winding wrong: once, the
@@ -178,12 +319,16 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
             }
             if (l >= cw.maxx || r < cw.minx)
                 continue;
-            int64_t u = t.lu[k], v = t.lv[k];
-            int64_t du = (int64_t(t.ru[k]) - u) / width, dv = (int64_t(t.rv[k]) - v) / width;
+            int64_t u = le.u, v = le.v;
+            int64_t du = divwidth(int64_t(re.u) - u, width), dv = divwidth(int64_t(re.v) - v, width);
             clipspanx(l, width, u, du, v, dv);
             if (width <= 0) // an empty clip rectangle
                 continue;
             clampspan(u, du, v, dv, width, w, h);
+            if (opaque) {
+                quadrowopaque(pixels, rowbytes, texel, cw.wshape + cw.wrowtbl[y] + cw.wbpptbl[l], u, du, v, dv, width);
+                continue;
+            }
             // Texels of one or two bytes: the byte counts halve for the steps.
             int64_t bytes = (du >> 16) * texel + (dv >> 16) * rowbytes;
             int64_t step = texel == 1 ? bytes : bytes / 2,
@@ -195,6 +340,8 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
         }
     }
 }
+
+bool texturequadvectors(bool on) { return quadvectorsallowed.exchange(on); }
 
 void texturequad(SHAPE* shape, const int32_t* texture, const int32_t* screen)
 {

@@ -20,6 +20,9 @@ void texturequad3(SHAPE* shape, const int32_t* texture, const int32_t* screen); 
 void texturequad4(SHAPE* shape, const int32_t* texture, const int32_t* screen); // spantmaskf
 // The same renderer-driven mapper with any renderer.
 void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* texture, const int32_t* screen);
+// Whether the opaque rows may use vector instructions where the processor
+// has them (on by default); the previous setting.
+bool texturequadvectors(bool on);
 
 // The whole shape: screen vertex 0 gets its top-left corner, 1 the top-right,
 // 2 the bottom-right and 3 the bottom-left.

@@ -254,28 +254,32 @@ TEST_F(TextureQuad, FramesOfManyQuadrilateralsAreDrawnAsBefore)
             for (int x = 0; x < 37; x++)
                 refset(shaperow(s, y), bpp, x, uint32_t(texels.next(0, 0xFFFF)) % (d ? 0x10000 : 0x100));
         for (int m = 0; m < 4; m++)
-            for (int whole = 0; whole < 2; whole++) {
-                SCOPED_TRACE(std::to_string(bpp) + " bits, mapper " + std::to_string(m) + (whole ? " whole" : ""));
-                window(w);
-                fillwindow(w, 9);
-                FIGURES f{uint32_t(100 + m)};
-                for (int k = 0; k < 600; k++) {
-                    if (k % 5 == 0)
-                        setclip(f.next(0, 60), f.next(0, 40), f.next(90, 160), f.next(70, 120));
-                    else if (k % 5 == 1)
-                        resetclip();
-                    std::vector<int32_t> q = f.quad(160, 120);
-                    int32_t t[8];
-                    for (int i = 0; i < 8; i++)
-                        t[i] = f.next(-3 << 16, (i % 2 ? 26 : 40) << 16);
-                    if (whole)
-                        shapes[m](s, q.data());
-                    else
-                        mappers[m](s, t, q.data());
+            for (int whole = 0; whole < 2; whole++)
+                for (bool vectors : {true, false}) {
+                    SCOPED_TRACE(std::to_string(bpp) + " bits, mapper " + std::to_string(m) + (whole ? " whole" : "") +
+                                 (vectors ? " vectors" : " plain"));
+                    bool was = texturequadvectors(vectors);
+                    window(w);
+                    fillwindow(w, 9);
+                    FIGURES f{uint32_t(100 + m)};
+                    for (int k = 0; k < 600; k++) {
+                        if (k % 5 == 0)
+                            setclip(f.next(0, 60), f.next(0, 40), f.next(90, 160), f.next(70, 120));
+                        else if (k % 5 == 1)
+                            resetclip();
+                        std::vector<int32_t> q = f.quad(160, 120);
+                        int32_t t[8];
+                        for (int i = 0; i < 8; i++)
+                            t[i] = f.next(-3 << 16, (i % 2 ? 26 : 40) << 16);
+                        if (whole)
+                            shapes[m](s, q.data());
+                        else
+                            mappers[m](s, t, q.data());
+                    }
+                    resetclip();
+                    texturequadvectors(was);
+                    EXPECT_EQ(windowdigest(w), want[d][m][whole]) << std::hex << windowdigest(w);
                 }
-                resetclip();
-                EXPECT_EQ(windowdigest(w), want[d][m][whole]) << std::hex << windowdigest(w);
-            }
         purgememadr(s);
         removewindow(w);
     }
