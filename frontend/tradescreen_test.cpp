@@ -98,6 +98,8 @@ TEST_F(TradeScreen, LeftOutLeaguesAndNeverTheSameTeam)
         int32_t id = TEAMDB_leagueid(tradescreen.leagues[i]);
         EXPECT_TRUE(id != 45 && id != 64) << id;
     }
+    // The disc holds both: the national sides and the legends.
+    EXPECT_EQ(tradescreen.leaguecount, TEAMDB_leaguecount() - 2);
     // Both sides in one league: stepping through it never lands on the other.
     tradescreen.side[1].league = tradescreen.side[0].league;
     tradescreen.side[1].team = 1;

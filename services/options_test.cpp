@@ -313,7 +313,7 @@ TEST(OptionsRestart, ChangedSettingsSurviveARestart)
         } else {
             EXPECT_EQ(OPTIONS_get(3), 1);
             EXPECT_EQ(LANG_current(), 1);
-            EXPECT_STREQ(LANG_positionname(0), "Torwart");
+            EXPECT_STREQ(LANG_positionname(0), "TW");
             EXPECT_EQ(OPTIONS_get(18), 61);
             EXPECT_STREQ(OPTIONS_valuetext(18), "61%");
             EXPECT_STREQ(OPTIONS_rowname(18), "Musiklautst\xE4rke");

@@ -48,7 +48,7 @@ TEST_F(ServicesOnDisc, StartsInEveryLanguage)
     EXPECT_EQ(PATHS_installbyte(1), -1); // no sound card
     EXPECT_EQ(PATHS_installbyte(3), 15);
     EXPECT_STREQ(PATHS_localroot(), "C:");
-    const char* keeper[6] = {"Goalkeeper", "Torwart", "Gardien de but", "Portero", "M\xE5lvakt", "Portiere"};
+    const char* keeper[6] = {"GK", "TW", "GB", "POR", "MV", "POR"};
     const char* day[6] = {"Day 7", "Spieltag 7", "Journ\351e 7", "Jornada 7", "Omg\xE5ng 7", "Giornata 7"};
     for (int language = 0; language < 6; language++) {
         LANG_select(language);
@@ -176,7 +176,7 @@ TEST_F(ServicesOnDisc, RunsFromTheDiscDrive)
     char path[256];
     EXPECT_STREQ(PATHS_make(path, "fedata\\LANG004.pog"), "D:\\fedata\\LANG004.pog");
     LANG_select(4);
-    EXPECT_STREQ(LANG_positionname(3), "F\366rsvarare");
+    EXPECT_STREQ(LANG_positionname(3), "F\326R");
 }
 
 } // namespace

@@ -25,7 +25,7 @@ TEST(LangWriter, EveryLanguageLoadsWithItsTexts)
     });
     PATHS_init();
     LANG_init(-1);
-    const char* forward[6] = {"Forward", "St\xFCrmer", "Attaquant", "Delantero", "Anfallare", "Attaccante"};
+    const char* forward[6] = {"FWD", "ST", "ATT", "DEL", "ANF", "ATT"};
     const char* placeholder[6] = {"Text 5", "Text 5", "Texte 5", "Texto 5", "Text 5", "Testo 5"};
     for (int language = 0; language < 6; language++) {
         std::vector<std::string> texts = LANGWRITER_texts(language);

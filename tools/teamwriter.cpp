@@ -322,7 +322,9 @@ WORLD makeworld()
     for (size_t li = 0; li < plans.size(); li++) {
         const LEAGUEPLAN& plan = plans[li];
         WORLDLEAGUE league;
-        league.id = 41 + int32_t(li); // the national league is id 45
+        // The national league is id 45; the legends' league, whose players
+        // no trade may move, id 64.
+        league.id = plan.nation == -2 ? 64 : 41 + int32_t(li);
         if (plan.nation == -1) {
             for (int lang = 0; lang < 6; lang++)
                 league.name[size_t(lang)] = nationalname[lang];

@@ -3,6 +3,7 @@
 // checks that keep every league playable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "services/customteam.h"
@@ -108,6 +109,9 @@ TEST_F(TeamWriter, FixedTeamsAreWhereTheGameLooks)
          {196, 198, 543, 176, 178, 73, 98, 547, 104, 76, 84, 125, 507, 508, 130, 131, 134, 107, 118, 92, 550, 558, 564})
         EXPECT_GE(leagueof(id), 0) << id;
     EXPECT_EQ(w.leagues[TEAMDB_NATIONALLEAGUE].teams.size(), 64u);
+    // League ids the game names: 45 the national sides, 64 the legends.
+    EXPECT_EQ(w.leagues[TEAMDB_NATIONALLEAGUE].id, 45);
+    EXPECT_EQ(std::count_if(w.leagues.begin(), w.leagues.end(), [](const WORLDLEAGUE& l) { return l.id == 64; }), 1);
 }
 
 TEST_F(TeamWriter, LeaguesTooBigOrTooSmallForTheirCompetitionsAreRefused)
