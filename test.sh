@@ -247,6 +247,18 @@ stamp "network screens"
 # and the other's lobby ends with the link lost (tried once more if the
 # loaded machine drops a scripted click).
 tools/linkscreens.sh build || tools/linkscreens.sh build
+stamp "practice from its screens"
+# The practice screens by keys (the first drill, corners in challenge mode;
+# the keyboard moved to a side; the briefing passed), then the keyboard's
+# side takes attempt after attempt until a side reaches its target.
+{
+  printf '+2000 key a down\n+200 key a up\n+2000 key a down\n+200 key a up\n'
+  printf '+2000 key left down\n+200 key left up\n+2000 key a down\n+200 key a up\n+3000 key a down\n+200 key a up\n'
+  for i in $(seq 1 400); do printf '+3000 key s down\n+400 key s up\n'; done
+} > "$accept/practice.txt"
+KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_INPUT="$accept/practice.txt" KOVA_DISC="$PWD/build/disc" timeout 300 \
+  build/tools/matchhost type=4 keyboard=1 seed=3 steps=40000 | tee "$accept/practice.out"
+grep -q "practice finished after" "$accept/practice.out"
 stamp "recorded match played back"
 # A keyboard match on the virtual clock with its seeds, input frames and
 # commands recorded, played back in a new process with the same clock and
