@@ -259,6 +259,11 @@ stamp "practice from its screens"
 KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_INPUT="$accept/practice.txt" KOVA_DISC="$PWD/build/disc" timeout 300 \
   build/tools/matchhost type=4 keyboard=1 seed=3 steps=40000 | tee "$accept/practice.out"
 grep -q "practice finished after" "$accept/practice.out"
+# A demo match ends with its first period.
+KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/build/disc" timeout 120 \
+  build/tools/matchhost type=5 seed=3 | tee "$accept/demo.out"
+grep -q "after 1 periods" "$accept/demo.out"
+if grep -q "left early" "$accept/demo.out"; then exit 1; fi
 stamp "recorded match played back"
 # A keyboard match on the virtual clock with its seeds, input frames and
 # commands recorded, played back in a new process with the same clock and
