@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "match/session/matchloop.h"
+#include "match/view/r3d.h"
 #include "services/lang.h"
 #include "services/svctest.h"
 
@@ -135,6 +137,40 @@ TEST_F(MatchHost, APlayedBackRunRepeatsStepsAndFrames)
         EXPECT_EQ(pa.compare(16, 8, std::string("\0\0\x02\x80\0\0\x01\xe0", 8)), 0);
         EXPECT_TRUE(pa == read(dir / "b" / f)) << f;
     }
+}
+
+// A match played again (the in-match menu's restart) starts the engine on
+// the next seed, 20 on, and keeps the graphics it has: only refreshed.
+TEST_F(MatchHost, AMatchPlayedAgainTakesTheNextSeedAndKeepsItsGraphics)
+{
+    struct SEEN {
+        int32_t seed = -1, firsttime = -1;
+        const OTPOINT* points = nullptr;
+    };
+    static SEEN before, after;
+    before = after = SEEN{};
+    MATCHHOSTSETUP s;
+    s.seed = 5;
+    s.maxframes = 420;
+    s.captureevents = 0;
+    s.onframe = +[](int32_t frame) {
+        SEEN* seen = frame == 200 ? &before : frame == 400 ? &after : nullptr;
+        if (!seen)
+            return;
+        seen->seed = matchloopaux.seed;
+        seen->firsttime = matchloopaux.firsttime;
+        seen->points = r3dviewpoints;
+        if (frame == 200)
+            MATCHLOOP_restart();
+    };
+    MATCHHOSTRESULT r;
+    ASSERT_EQ(MATCHHOST_run(s, &r), 0);
+    EXPECT_EQ(before.seed, 5 + 20); // the next play's seed while the first runs
+    EXPECT_EQ(after.seed, before.seed + 20);
+    EXPECT_EQ(before.firsttime, 1);
+    EXPECT_EQ(after.firsttime, 0);
+    ASSERT_NE(before.points, nullptr);
+    EXPECT_EQ(after.points, before.points);
 }
 
 } // namespace
