@@ -269,15 +269,17 @@ stamp "recorded match played back"
 # commands recorded, played back in a new process with the same clock and
 # sink: the same digest every step and the same indexed frames (pixels and
 # palette) at every capture step. Played back again with other library and
-# run-time generator seeds and another stadium context: the same digests.
+# run-time generator seeds, another stadium context and the camera modes
+# changed by F1-F8 all through: the same digests.
 steps=$(seq -s, 100 97 2999)
+for i in $(seq 1 60); do printf '+1500 key f%d down\n+100 key f%d up\n' $((i % 8 + 1)) $((i % 8 + 1)); done > "$accept/cams.txt"
 (cd "$accept" && KOVA_INPUT=keys.txt KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" \
   timeout 300 ../tools/matchhost keyboard=1 seed=9 random=5 rand15=6 steps=3000 events=0 digests=rec.log inputs=rec.in \
   out=rec capture="$steps" &&
   KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost keyboard=1 \
   steps=3000 events=0 digests=same.log playback=rec.in out=same capture="$steps" &&
-  KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost keyboard=1 \
-  steps=3000 events=0 digests=play.log playback=rec.in random=777 rand15=31337 context=2 lit=1)
+  KOVA_INPUT=cams.txt KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost \
+  keyboard=1 steps=3000 events=0 digests=play.log playback=rec.in random=777 rand15=31337 context=2 lit=1)
 cmp "$accept/rec.log" "$accept/same.log"
 cmp "$accept/rec.log" "$accept/play.log"
 /usr/bin/python3 - "$accept" <<'PY'
