@@ -4,14 +4,9 @@
 // opens it before kick-off, and the leave confirmation.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "bench/benchmachine.h"
-#include "lib/gfx/display.h"
-#include "lib/gfx/font/font.h"
-#include "lib/gfx/zone.h"
+#include "bench/benchpanel.h"
 #include "lib/sys/timer.h"
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
@@ -20,13 +15,7 @@
 #include "match/session/pause.h"
 #include "match/session/pausemain.h"
 #include "match/view/view.h"
-#include "services/fefont.h"
 #include "services/lang.h"
-#include "services/matchsetup.h"
-#include "services/options.h"
-#include "services/paths.h"
-#include "services/teamdb.h"
-#include "tools/viewhost.h"
 
 namespace kova {
 namespace {
@@ -35,37 +24,8 @@ namespace {
 // open for machine 0.
 bool pausebenchstart(benchmark::State& state, int32_t screen)
 {
-    const char* env = std::getenv("KOVA_DISC");
-    std::string disc = env ? env : "disc";
-    if (!std::filesystem::exists(std::filesystem::path(disc) / "gameart")) {
-        state.SkipWithError("no synthetic disc (KOVA_DISC)");
+    if (!benchpanelstart(state, true))
         return false;
-    }
-    benchmachine();
-    FEFONT_reset();
-    TEAMDB_reset();
-    MATCHSETUP_reset();
-    PATHS_reset();
-    LANG_reset();
-    initgraphics(640, 480, 8);
-    inittextman();
-    if (!VIEWHOST_disc(disc)) {
-        state.SkipWithError("the disc does not start");
-        return false;
-    }
-    LANG_init(0);
-    OPTIONS_reset();
-    OPTIONS_setraw(6, 1);
-    VIEWSETUP s;
-    VIEWHOST_start(s);
-    VIEWHOST_frame(1);
-    zoneinit([] {}, 64);
-    hudpanel = {};
-    ticks = 0;
-    HUD_init();
-    matchstats.score[0] = 1;
-    matchclock.matchseconds = 1234;
-    HUD_drawclock();
     PAUSE_clear();
     PAUSE_resethooks();
     MENU_resethooks();
@@ -87,10 +47,7 @@ void pausebenchstop()
     PAUSE_clear();
     PAUSE_resethooks();
     MENU_resethooks();
-    HUD_free();
-    zonerelease();
-    VIEWHOST_stop();
-    LANG_free();
+    benchpanelstop();
 }
 
 void frame(bool panel)

@@ -459,18 +459,6 @@ constexpr int32_t PLAYOFFID_TOP = 200, PLAYOFFID_SHADOW = 201, PLAYOFFID_BANNER 
 constexpr int32_t PLAYOFF_TROPHYSHAPE = 20, PLAYOFF_FLAGSHEET = 52, PLAYOFF_BACKART = 95;
 constexpr int32_t PLAYOFF_BADGEW = 27, PLAYOFF_BADGEH = 21, PLAYOFF_SCOREW = 16;
 
-// A button of the hub: a label, or the art's three looks from entry 'art' on.
-void playoffbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* label, int32_t hotkey,
-                   int32_t art = -1)
-{
-    SHAPE* looks[3] = {};
-    if (art >= 0)
-        for (int32_t k = 0; k < 3; k++)
-            looks[k] = FEART_shapes[art + k];
-    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, looks[0], looks[1], looks[2], -2, -2, -2, -2, code, code, hotkey, label,
-                  SHELL_font_begoth11, x + 6, y + 4, -1, 0);
-}
-
 // A language text in capitals (Latin-1 letters included).
 void playoffcapitals(const char* text, char* out, size_t size)
 {
@@ -638,11 +626,11 @@ int32_t PLAYOFF_hub()
     FEUI_loadanim("feart\\playoff\\middle.pog", 0);
     FEART_load(playoffart ? playoffart : 12, 100, 1);
     SEASON_showhubart("cup2.inv");
-    playoffbutton(20, 440, 120, 4, LANG_text(746), -1);
-    playoffbutton(230, 440, 80, 3, LANG_text(883), -1);
-    playoffbutton(315, 440, 80, 2, LANG_text(579), -1);
-    playoffbutton(500, 440, 52, 1, nullptr, 27, PLAYOFF_BACKART);
-    playoffbutton(565, 440, 60, 0, LANG_text(810), -1);
+    SEASON_hubbutton(20, 440, 120, 4, LANG_text(746), -1);
+    SEASON_hubbutton(230, 440, 80, 3, LANG_text(883), -1);
+    SEASON_hubbutton(315, 440, 80, 2, LANG_text(579), -1);
+    SEASON_hubbutton(500, 440, 52, 1, nullptr, 27, PLAYOFF_BACKART);
+    SEASON_hubbutton(565, 440, 60, 0, LANG_text(810), -1);
     PLAYOFF_hubenter();
     playoffdraw();
     const uint32_t bannerstart = ticks.load();

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "competition/playoff.h"
+#include "competition/savefuzz.h"
 #include "competition/savegame.h"
 #include "competition/tourn.h"
-#include "lib/sys/bytes.h"
-#include "lib/sys/crc.h"
 #include "lib/sys/memman.h"
-#include "platform/linmem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -21,25 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static bool ready = false;
     if (!ready) {
-        memmanreset();
-        platform_setmemory(size_t(16) << 20, size_t(600) << 10);
-        initmemman(200);
-        LEAGUE_alloc();
+        savefuzzmachine();
         TOURN_installhooks();
         PLAYOFF_installhooks();
         ready = true;
     }
-    std::vector<uint8_t> file(data, data + size);
-    uint32_t crc = crc16(file.data(), int32_t(file.size()));
-    file.insert(file.end(), {'F', 'C', 'R', 'C', 0, 0, 0, 0});
-    putle32(&file[file.size() - 4], crc);
-    SAVELIMITS limits{};
-    limits.teams = 300;
-    limits.players = 6000;
-    for (int32_t k = 0; k < 12; k++) {
-        limits.tournteams[k] = TOURN_formatteams(k);
-        limits.tournmatches[k] = TOURN_formatmatches(k);
-    }
+    std::vector<uint8_t> file = savefuzzfile(data, size);
+    const SAVELIMITS limits = savefuzzlimits();
     int32_t kind = SAVE_check(file.data(), int32_t(file.size()), limits);
     if (kind != SAVE_TOURNAMENT && kind != SAVE_PLAYOFF)
         return 0;

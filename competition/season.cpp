@@ -1052,6 +1052,16 @@ int32_t SEASON_run()
 } // namespace kova
 
 namespace kova {
+void SEASON_hubbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* label, int32_t hotkey, int32_t art)
+{
+    SHAPE* looks[3] = {};
+    if (art >= 0)
+        for (int32_t k = 0; k < 3; k++)
+            looks[k] = FEART_shapes[art + k];
+    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, looks[0], looks[1], looks[2], -2, -2, -2, -2, code, code, hotkey, label,
+                  SHELL_font_begoth11, x + 6, y + 4, -1, 0);
+}
+
 namespace {
 
 void seasonhubdraw()
@@ -1074,16 +1084,10 @@ void seasonhubdraw()
                 FE_sethotspotfocus(i, 0);
 }
 
-// A button of the hub: a label, or the art's looks from entry 'art' on.
+// A button of the hub: a language text, or the art's looks from entry 'art' on.
 void seasonhubbutton(int32_t x, int32_t y, int32_t w, int32_t code, int32_t text, int32_t hotkey, int32_t art = -1)
 {
-    const char* label = text >= 0 ? LANG_text(text) : nullptr;
-    SHAPE* looks[3] = {};
-    if (art >= 0)
-        for (int32_t k = 0; k < 3; k++)
-            looks[k] = FEART_shapes[art + k];
-    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, looks[0], looks[1], looks[2], -2, -2, -2, -2, code, code, hotkey, label,
-                  SHELL_font_begoth11, x + 6, y + 4, -1, 0);
+    SEASON_hubbutton(x, y, w, code, text >= 0 ? LANG_text(text) : nullptr, hotkey, art);
 }
 
 int32_t seasonhubfocus(int32_t code)

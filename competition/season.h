@@ -85,6 +85,10 @@ int32_t SEASON_load();
 // The hub's entry (the selection, a returning match recorded) and one
 // button code's action: the controller's next state, or -1 to stay.
 void SEASON_hubenter(int32_t cameback);
+// A button of a competition hub (season, tournament, play-off): a label, or
+// the art's three looks from entry 'art' on.
+void SEASON_hubbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* label, int32_t hotkey,
+                      int32_t art = -1);
 int32_t SEASON_hubaction(int32_t code);
 
 // Schedule parts.

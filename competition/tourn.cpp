@@ -672,18 +672,6 @@ int32_t TOURN_run()
 
 namespace {
 
-// A button of the hub: a label, or the art's three looks from entry 'art' on.
-void tournbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* label, int32_t hotkey,
-                 int32_t art = -1)
-{
-    SHAPE* looks[3] = {};
-    if (art >= 0)
-        for (int32_t k = 0; k < 3; k++)
-            looks[k] = FEART_shapes[art + k];
-    FE_addhotspot(x, y, w, 24, -3, 0, -3, 0, looks[0], looks[1], looks[2], -2, -2, -2, -2, code, code, hotkey, label,
-                  SHELL_font_begoth11, x + 6, y + 4, -1, 0);
-}
-
 // Sprite ids of the hub's texts and marks.
 constexpr int32_t TOURNID_CAPTION = 200, TOURNID_HEADINGS = 201, TOURNID_GROUP = 205, TOURNID_HOME = 213,
                   TOURNID_SCORE = 221, TOURNID_AWAY = 229, TOURNID_MARK = 237, TOURNID_SLIDER = 245,
@@ -822,18 +810,18 @@ int32_t TOURN_hub(int32_t fresh)
     SEASON_showhubart("cup1.inv");
     TOURN_hubenter();
     for (int32_t d = 0; d < TOURN_DAYS; d++)
-        tournbutton(20, 90 + 30 * d, 160, d, LANG_text(430 + d), -1);
-    tournbutton(20, 388, 140, 19, LANG_text(TOURN_stageover() ? 772 : 746), -1);
-    tournbutton(170, 388, 140, 13, LANG_text(961), -1);
-    tournbutton(320, 388, 140, 18, LANG_text(997), -1);
+        SEASON_hubbutton(20, 90 + 30 * d, 160, d, LANG_text(430 + d), -1);
+    SEASON_hubbutton(20, 388, 140, 19, LANG_text(TOURN_stageover() ? 772 : 746), -1);
+    SEASON_hubbutton(170, 388, 140, 13, LANG_text(961), -1);
+    SEASON_hubbutton(320, 388, 140, 18, LANG_text(997), -1);
     // Save, load, back (the art's arrow) and quit under the day tabs, clear
     // of the strip's animation along the bottom and of the banner.
-    tournbutton(20, 250, 160, 17, LANG_text(883), -1);
-    tournbutton(20, 280, 160, 16, LANG_text(579), -1);
-    tournbutton(20, 310, 52, 15, nullptr, 27, TOURN_BACKART);
-    tournbutton(80, 310, 100, 14, LANG_text(810), -1);
-    tournbutton(596, 60, 20, 20, "-", -1);
-    tournbutton(618, 60, 20, 21, "+", -1);
+    SEASON_hubbutton(20, 250, 160, 17, LANG_text(883), -1);
+    SEASON_hubbutton(20, 280, 160, 16, LANG_text(579), -1);
+    SEASON_hubbutton(20, 310, 52, 15, nullptr, 27, TOURN_BACKART);
+    SEASON_hubbutton(80, 310, 100, 14, LANG_text(810), -1);
+    SEASON_hubbutton(596, 60, 20, 20, "-", -1);
+    SEASON_hubbutton(618, 60, 20, 21, "+", -1);
     for (int32_t row = 0; row < TOURN_ROWS; row++)
         FE_addhotspot(200, TOURN_LISTY - 4 + TOURN_ROWSTEP * row, 420, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 5 + row,
                       5 + row, -1, nullptr, nullptr, 0, 0, -1, 0);

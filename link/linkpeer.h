@@ -12,9 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "lib/sys/init.h"
 #include "lib/sys/timer.h"
+#include "link/link.h"
 #include "link/modem.h"
+#include "link/modemcfg.h"
+#include "link/netprov.h"
 #include "link/packet.h"
+#include "link/uart.h"
+#include "platform/cpu.h"
+#include "platform/ipx.h"
+#include "platform/serial.h"
 
 namespace kova {
 
@@ -163,6 +171,40 @@ inline int linkpeerwait(pid_t pid, int seconds = 20)
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return 255;
+}
+
+// A machine of a two-process cable test: the link on serial port 0 (no
+// network), the timer at 100 Hz from tick 0, the wire's pump and the
+// interrupts running. The caller plugs the cable and calls or answers.
+inline void linkpeercablemachine()
+{
+    serial_reset();
+    serial_attach();
+    ipx_configure("none", nullptr, 0);
+    netproviderreset();
+    inittimer(1000);
+    timerhz = 100;
+    ticks = 0;
+    libticks = 0;
+    LINK_resethooks();
+    ASSERT_EQ(LINK_init(), 1);
+    MODEMCFG_setselection(LINK_SERIAL);
+    linksettings.port = 0;
+    linksettings.baud = 13;
+    serial_startpump();
+    platform_startinterrupts();
+}
+
+// Its end: the link shut, the interrupts and the pump stopped, the ports gone.
+inline void linkpeercabledone()
+{
+    LINK_shutdown();
+    platform_stopinterrupts();
+    serial_stoppump();
+    uartexit();
+    runexitlist();
+    serial_reset();
+    ipx_reset();
 }
 
 } // namespace kova

@@ -140,6 +140,17 @@ void delivernested()
         timercatchup();
 }
 
+// The next line queued for delivery, or -1.
+int takeposted()
+{
+    std::lock_guard<std::mutex> lk(postlock);
+    if (posted.empty())
+        return -1;
+    const int irq = posted.front();
+    posted.pop_front();
+    return irq;
+}
+
 void irqthreadmain()
 {
     t_irqthread = true;
@@ -163,14 +174,7 @@ void irqthreadmain()
         }
         t_holds = true;
         for (;;) {
-            int irq = -1;
-            {
-                std::lock_guard<std::mutex> lk(postlock);
-                if (!posted.empty()) {
-                    irq = posted.front();
-                    posted.pop_front();
-                }
-            }
+            const int irq = takeposted();
             if (irq < 0)
                 break;
             deliver(irq);
@@ -367,14 +371,7 @@ void platform_deliverposted()
     // takes lines off the queue only while it holds the flag.
     const int saved = irqsave();
     for (;;) {
-        int irq = -1;
-        {
-            std::lock_guard<std::mutex> lk(postlock);
-            if (!posted.empty()) {
-                irq = posted.front();
-                posted.pop_front();
-            }
-        }
+        const int irq = takeposted();
         if (irq < 0)
             break;
         deliver(irq);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/cpu.h"
 #include "platform/gameport.h"
 #include "platform/inputsdl.h"
 #include "platform/keyboard.h"
@@ -421,6 +422,7 @@ void inputscript_advance(uint32_t ms)
         until = p.now + ms;
     }
     playdue(p, until);
+    platform_deliverposted();
 }
 
 void inputscript_advanceto(uint32_t ms)
@@ -432,6 +434,7 @@ void inputscript_advanceto(uint32_t ms)
             return;
     }
     playdue(p, ms);
+    platform_deliverposted();
 }
 
 void input_setpointquery(int (*query)(int code, int* dx, int* dy)) { inputpointquery = query; }

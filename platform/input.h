@@ -41,7 +41,9 @@ void input_attach();
 int inputscript_load(const std::string& text, std::string* error);
 int inputscript_loadfile(const char* path, std::string* error);
 // Play every event due within the next ms milliseconds of script time (tests
-// and virtual clocks: nothing runs by itself).
+// and virtual clocks: nothing runs by itself). The devices' interrupts are
+// delivered before either returns, so the program sees the input at this
+// time on every run.
 void inputscript_advance(uint32_t ms);
 // Play every event due up to the script time ms (a clock of the program's
 // own, such as its timer ticks, so that runs repeat); earlier times do nothing.

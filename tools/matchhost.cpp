@@ -278,8 +278,6 @@ void clockframe()
         hostclock.accumulator -= hostclock.fps;
         hostclock.ticks += 1;
         inputscript_advanceto(hostclock.ticks * 10);
-        // The script's keys reach the game at this tick on every run.
-        platform_deliverposted();
         // The timer's slots in the order they were added: the link's, then
         // the loop's.
         LINK_timertick();

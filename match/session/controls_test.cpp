@@ -624,34 +624,16 @@ struct TwoMachines : testing::Test {
         runexitlist();
         memtestinit();
         platform_resetcpu();
-        serial_reset();
-        serial_attach();
-        ipx_configure("none", nullptr, 0);
-        netproviderreset();
-        inittimer(1000);
-        timerhz = 100;
-        ticks = 0;
-        libticks = 0;
-        LINK_resethooks();
-        ASSERT_EQ(LINK_init(), 1);
-        MODEMCFG_setselection(LINK_SERIAL);
-        linksettings.port = 0;
-        linksettings.baud = 13;
-        serial_startpump();
-        platform_startinterrupts();
+        linkpeercablemachine();
+        if (HasFatalFailure())
+            return;
         release();
         CONTROLS_reset();
     }
     void TearDown() override
     {
         release();
-        LINK_shutdown();
-        platform_stopinterrupts();
-        serial_stoppump();
-        uartexit();
-        runexitlist();
-        serial_reset();
-        ipx_reset();
+        linkpeercabledone();
     }
     POLLLOG play()
     {

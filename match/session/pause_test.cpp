@@ -85,6 +85,29 @@ void clear()
 // The screen a call opened (a stand-in closes at once: then the one before).
 int32_t opened() { return pausestate.screen ? pausestate.screen : pausestate.previous; }
 
+// A fresh manager and menu kit read from the scripted events, with the test
+// font and fresh match records in play (phase 12).
+void scriptedmenus()
+{
+    PAUSE_clear();
+    PAUSE_resethooks();
+    MENU_resethooks();
+    menuhooks.INPUT_takemenuevent = scripted;
+    menuhooks.INPUT_testmenukey = menukey;
+    menuhooks.AUDIO_playsfx = noeffect;
+    pausehooks.INPUT_testmenukey = menukey;
+    events.clear();
+    keydevice = -1;
+    pauseart.listfont = pauseart.secondfont = pauseart.titlefont = sessiontestfont();
+    matchsetup = MATCHSETUP{};
+    matchstate = MATCHSTATE{};
+    matchclock = MATCHCLOCK{};
+    matchstats = MATCHSTATS{};
+    drillstate = DRILLSTATE{};
+    matchstate.phase = 12;
+    matchclock.ticks = 1000;
+}
+
 struct Manager : testing::Test {
     void SetUp() override
     {
@@ -108,23 +131,7 @@ struct Manager : testing::Test {
         VIEW_reset();
         VIEW_setwindow(640, 480);
         FEFONT_set_font(sessiontestfont());
-        PAUSE_clear();
-        PAUSE_resethooks();
-        MENU_resethooks();
-        menuhooks.INPUT_takemenuevent = scripted;
-        menuhooks.INPUT_testmenukey = menukey;
-        menuhooks.AUDIO_playsfx = noeffect;
-        pausehooks.INPUT_testmenukey = menukey;
-        events.clear();
-        keydevice = -1;
-        pauseart.listfont = pauseart.secondfont = pauseart.titlefont = sessiontestfont();
-        matchsetup = MATCHSETUP{};
-        matchstate = MATCHSTATE{};
-        matchclock = MATCHCLOCK{};
-        matchstats = MATCHSTATS{};
-        drillstate = DRILLSTATE{};
-        matchstate.phase = 12;
-        matchclock.ticks = 1000;
+        scriptedmenus();
     }
     void TearDown() override
     {
@@ -445,54 +452,20 @@ struct LeaveCable : testing::Test {
     {
         runexitlist();
         sessiontestinit();
-        serial_reset();
-        serial_attach();
-        ipx_configure("none", nullptr, 0);
-        netproviderreset();
-        inittimer(1000);
-        timerhz = 100;
-        kova::ticks = 0;
-        libticks = 0;
-        LINK_resethooks();
-        ASSERT_EQ(LINK_init(), 1);
-        MODEMCFG_setselection(LINK_SERIAL);
-        linksettings.port = 0;
-        linksettings.baud = 13;
-        serial_startpump();
-        platform_startinterrupts();
+        linkpeercablemachine();
+        if (HasFatalFailure())
+            return;
         CONTROLS_reset();
         VIEW_reset();
         VIEW_setwindow(640, 480);
-        PAUSE_clear();
-        PAUSE_resethooks();
-        MENU_resethooks();
-        menuhooks.INPUT_takemenuevent = scripted;
-        menuhooks.INPUT_testmenukey = menukey;
-        menuhooks.AUDIO_playsfx = noeffect;
-        pausehooks.INPUT_testmenukey = menukey;
-        events.clear();
-        keydevice = -1;
-        pauseart.listfont = pauseart.secondfont = pauseart.titlefont = sessiontestfont();
-        matchsetup = MATCHSETUP{};
-        matchstate = MATCHSTATE{};
-        matchclock = MATCHCLOCK{};
-        matchstats = MATCHSTATS{};
-        drillstate = DRILLSTATE{};
-        matchstate.phase = 12;
-        matchclock.ticks = 1000;
+        scriptedmenus();
     }
     void TearDown() override
     {
         PAUSE_clear();
         PAUSE_resethooks();
         MENU_resethooks();
-        LINK_shutdown();
-        platform_stopinterrupts();
-        serial_stoppump();
-        uartexit();
-        runexitlist();
-        serial_reset();
-        ipx_reset();
+        linkpeercabledone();
         sessiontestdone();
     }
     // Both machines: the owner's "yes" on screen 2. Each screen switch waits

@@ -386,21 +386,9 @@ struct ChatCable : testing::Test {
         runexitlist();
         memtestinit();
         platform_resetcpu();
-        serial_reset();
-        serial_attach();
-        ipx_configure("none", nullptr, 0);
-        netproviderreset();
-        inittimer(1000);
-        timerhz = 100;
-        ticks = 0;
-        libticks = 0;
-        LINK_resethooks();
-        ASSERT_EQ(LINK_init(), 1);
-        MODEMCFG_setselection(LINK_SERIAL);
-        linksettings.port = 0;
-        linksettings.baud = 13;
-        serial_startpump();
-        platform_startinterrupts();
+        linkpeercablemachine();
+        if (HasFatalFailure())
+            return;
         PAUSE_resetchathooks();
         chathooks.testkey = scriptkey;
         chathooks.width = fixedwidth;
@@ -411,13 +399,7 @@ struct ChatCable : testing::Test {
     void TearDown() override
     {
         PAUSE_resetchathooks();
-        LINK_shutdown();
-        platform_stopinterrupts();
-        serial_stoppump();
-        uartexit();
-        runexitlist();
-        serial_reset();
-        ipx_reset();
+        linkpeercabledone();
     }
     // Types the line and Enter, then reads blocks until the expected lines
     // are in the log. The master reads its own line back too: reading it
