@@ -337,8 +337,6 @@ void hostmatchflip()
     }
 }
 
-int32_t hostplayedtoend() { return SEASON_matchplayedtoend(); }
-
 void hostrealmatch()
 {
     hostclock = HOSTCLOCK{};
@@ -358,10 +356,10 @@ void hostrealmatch()
     addtimer(LINK_timertick);
     hostmatches += 1;
     std::printf("match %d: %d-%d frames %d%s\n", hostmatches, matchstats.score[0], matchstats.score[1],
-                hostclock.frames, hostplayedtoend() ? "" : " (left)");
+                hostclock.frames, SEASON_matchplayedtoend() ? "" : " (left)");
     std::fflush(stdout);
     // The hub would offer a match left unfinished again, without end.
-    if (!hostplayedtoend())
+    if (!SEASON_matchplayedtoend())
         SHELL_quitrequest = 1;
 }
 
@@ -512,7 +510,7 @@ int main(int argc, char** argv)
     seasonhooks.COMPSETUP_run = hostsetup;
     seasonhooks.SHELL_playmatch = hostargs.realmatch ? hostrealmatch : hostplaymatch;
     if (hostargs.realmatch)
-        bookinghooks.playedtoend = hostplayedtoend;
+        bookinghooks.playedtoend = SEASON_matchplayedtoend;
     seasonhooks.OVERLAY_ask = hostask;
     // In the window the slot dialogs are the game's own.
     if (!hostargs.script)
