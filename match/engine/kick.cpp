@@ -633,6 +633,8 @@ void PLAYER_executekick()
     // the offside judgement of this pass.
     MATCHPLAYER* const named = k.receiver;
     BALL_kick(p, &v, k.lift, 0, kind);
+    if (kind == 3 || kind == 16)
+        BALL_markshot(p);
     if (named && named != p)
         k.receiver = named;
     PLAYER_kicksound(anim, 0);

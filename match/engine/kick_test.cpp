@@ -250,6 +250,32 @@ TEST_F(Kick, LaunchRefusalsAndReactionDelay)
     }
 }
 
+// A struck shot (a shot or a set-piece shot) that goes past the goal counts
+// for the shooter's team; any other kick that goes out there does not.
+TEST_F(Kick, AStruckShotThatGoesWideIsCounted)
+{
+    const int32_t L = pitch.halflength;
+    const int32_t end = p->team->end == 0 ? 1 : -1;
+    const int32_t& shots = matchstats.teamstats[p->team->index].header[TS::shots];
+    for (const int32_t kind : {3, 16, 2, 1, 6}) {
+        setball(-600, 0, end * (L - 300));
+        place(p, -600, end * (L - 340), end > 0 ? 0 : 512);
+        p->mover.toball.length = 40;
+        SIMVECTOR v = {400, 0, 400 * end};
+        PLAYER_requestkick(p, &v, 0, kind, -1, 0);
+        PLAYER_executekick();
+        ASSERT_EQ(ballstate.lasttoucher, p) << kind;
+        // Carried on wide of the post, over the goal line.
+        const int32_t before = shots;
+        ballstate.outofplay = 0;
+        ballstate.prevpos = {-600, 20, end * (L - 20)};
+        ballstate.pos = {-600, 20, end * (L + 20)};
+        ballstate.pos16 = {-600 * 65536, 20 * 65536, end * (L + 20) * 65536};
+        BALL_crossgoalline();
+        EXPECT_EQ(shots, before + (kind == 3 || kind == 16 ? 1 : 0)) << kind;
+    }
+}
+
 TEST_F(Kick, SoundsByKindAndLength)
 {
     struct CASE {
