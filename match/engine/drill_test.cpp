@@ -130,6 +130,47 @@ TEST_F(Drill, ChallengeAttemptTwelveUsesSpotTwo)
     EXPECT_EQ(ballstate.outpos.z, drillstate.throwinspots[3].z);
 }
 
+// A ball out is judged by the team the restart goes to: to team 1, the
+// defenders put it out (reason 9), else the attackers did (reason 0). A void
+// attempt does not count, so the challenge takes it again from the same
+// spot; a judged one moves on to the next spot.
+TEST_F(Drill, BallOutIsJudgedByTheRestartTeamAndAVoidIsTakenAgain)
+{
+    struct CASE {
+        int32_t type, event, team, reason;
+        char point; // A team 1, D team 0, V void
+    } cases[] = {
+        {DRILL_THROWIN, 1, 0, 0, 'V'},  {DRILL_THROWIN, 1, 1, 9, 'D'},  {DRILL_CORNER, 3, 0, 0, 'V'},
+        {DRILL_CORNER, 2, 1, 9, 'D'},   {DRILL_FREEKICK, 11, 0, 0, 'V'}, {DRILL_FREEKICK, 2, 1, 9, 'D'},
+        {DRILL_GOALKICK, 1, 1, 9, 'V'}, {DRILL_KICKOFF, 1, 1, 9, 'V'},   {DRILL_KICKOFF, 3, 0, 0, 'V'},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " event " << c.event << " team " << c.team);
+        drillstate = {};
+        start(c.type, 0, 1, true);
+        DRILL_startattempt();
+        const SIMPOINT spot = drillstate.startspot;
+        REF_decidepractice(c.event, c.team);
+        EXPECT_EQ(drillstate.judging, 1);
+        EXPECT_EQ(drillstate.reason, c.reason);
+        EXPECT_EQ(matchstats.score[1], c.point == 'A' ? 1 : 0);
+        EXPECT_EQ(matchstats.score[0], c.point == 'D' ? 1 : 0);
+        EXPECT_EQ(drillstate.voids, c.point == 'V' ? 1 : 0);
+        EXPECT_EQ(DRILL_endattempt(), 1);
+        DRILL_startattempt();
+        EXPECT_EQ(drillstate.attempts, c.point == 'V' ? 0 : 1);
+        if (c.point == 'V') {
+            EXPECT_EQ(drillstate.startspot.x, spot.x);
+            EXPECT_EQ(drillstate.startspot.z, spot.z);
+        } else if (c.type == DRILL_THROWIN) {
+            EXPECT_EQ(drillstate.startspot.x, -spot.x) << "the next throw from the other touch line";
+            EXPECT_EQ(drillstate.startspot.z, drillstate.throwinspots[1].z);
+        } else if (c.type == DRILL_FREEKICK) {
+            EXPECT_EQ(drillstate.startspot.x, drillstate.freekickspots[1].x);
+        }
+    }
+}
+
 TEST_F(Drill, ClampSpot)
 {
     start(DRILL_FREEKICK, 0, 1, false);
@@ -528,8 +569,9 @@ TEST_F(Drill, ChallengesFinishThroughTheEngine)
 
 // The drills the run above leaves out, each to its end within a bound: the
 // penalty variants (team 1 must score 10 kicks) and the slower ones. The
-// kick-off drills with more players end only after a few hundred thousand
-// ticks (goals are their only points); drillsweep plays them.
+// kick-off drill scores only goals (a ball out is void): five a side it ends
+// after some hundred thousand ticks; eleven a side (variant 2) only after
+// millions, so drillsweep plays that one.
 TEST_F(Drill, MoreChallengesFinishThroughTheEngine)
 {
     struct CASE {
@@ -537,7 +579,7 @@ TEST_F(Drill, MoreChallengesFinishThroughTheEngine)
     };
     const CASE cases[] = {
         {DRILL_CORNER, 1, 60000},  {DRILL_FREEKICK, 2, 60000},  {DRILL_PENALTY, 1, 60000},
-        {DRILL_PENALTY, 2, 60000}, {DRILL_FREEKICK, 0, 200000},
+        {DRILL_PENALTY, 2, 60000}, {DRILL_FREEKICK, 0, 200000}, {DRILL_KICKOFF, 1, 600000},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant);
