@@ -457,10 +457,10 @@ int sweeprun(int argc, char** argv)
         std::string problems = sweepunpresented(a);
         // A drill that does not reach its target is the drill's matter, not
         // the broadcast's (drillsweep plays every drill to its end): reported
-        // only. Open play can hold a drill in a loop: seed 69's throw-ins on
-        // the narrow pitch are headed back toward the thrower, the header
-        // carries on past him over the touch line, and the void attempt is
-        // taken again from the same spot, with the same players' places.
+        // only. Open play can hold a drill in a loop: a throw-in headed back
+        // toward the thrower carries on past him over the touch line, and the
+        // void attempt is taken again from the same spot, the players in the
+        // same places.
         const std::string unfinished = !a.ended && v.gametype == GAME_PRACTICE
             ? " (the drill did not finish: " + std::to_string(a.voids) + " void attempts)"
             : "";
