@@ -418,10 +418,10 @@ TEST_F(Comm, LevelAtFullTime)
         bool extratime; // the extra-time remark first
         bool closes; // situation 251
     } cases[] = {
-        {GAME_SEASON, 1, {0, 0}, false, true},    {GAME_TOURNAMENT, 1, {0, 0}, false, true},
-        {GAME_FRIENDLY, 0, {0, 0}, false, true},  {GAME_PLAYOFF, 1, {4, 0}, false, true},
-        {GAME_PLAYOFF, 2, {0, 4}, false, true},   {GAME_FRIENDLY, 1, {0, 0}, true, true},
-        {GAME_PLAYOFF, 2, {0, 0}, true, true},    {GAME_PRACTICE, 1, {0, 0}, false, false},
+        {GAME_SEASON, 1, {0, 0}, false, true},   {GAME_TOURNAMENT, 1, {0, 0}, false, true},
+        {GAME_FRIENDLY, 0, {0, 0}, false, true}, {GAME_PLAYOFF, 1, {4, 0}, false, true},
+        {GAME_PLAYOFF, 2, {0, 4}, false, true},  {GAME_FRIENDLY, 1, {0, 0}, true, true},
+        {GAME_PLAYOFF, 2, {0, 0}, true, true},   {GAME_PRACTICE, 1, {0, 0}, false, false},
         {GAME_DEMO, 1, {0, 0}, false, false},
     };
     for (const Case& c : cases) {

@@ -140,7 +140,7 @@ TEST_F(Drill, BallOutIsJudgedByTheRestartTeamAndAVoidIsTakenAgain)
         int32_t type, event, team, reason;
         char point; // A team 1, D team 0, V void
     } cases[] = {
-        {DRILL_THROWIN, 1, 0, 0, 'V'},  {DRILL_THROWIN, 1, 1, 9, 'D'},  {DRILL_CORNER, 3, 0, 0, 'V'},
+        {DRILL_THROWIN, 1, 0, 0, 'V'},  {DRILL_THROWIN, 1, 1, 9, 'D'},   {DRILL_CORNER, 3, 0, 0, 'V'},
         {DRILL_CORNER, 2, 1, 9, 'D'},   {DRILL_FREEKICK, 11, 0, 0, 'V'}, {DRILL_FREEKICK, 2, 1, 9, 'D'},
         {DRILL_GOALKICK, 1, 1, 9, 'V'}, {DRILL_KICKOFF, 1, 1, 9, 'V'},   {DRILL_KICKOFF, 3, 0, 0, 'V'},
     };
@@ -555,8 +555,9 @@ TEST_F(Drill, ChallengesFinishThroughTheEngine)
         int32_t type, variant;
     };
     const CASE cases[] = {
-        {DRILL_CORNER, 0},   {DRILL_CORNER, 2},  {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0}, {DRILL_GOALKICK, 1},
-        {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 0}, {DRILL_THROWIN, 1}, {DRILL_THROWIN, 2},  {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0},
+        {DRILL_CORNER, 0},   {DRILL_CORNER, 2},   {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0},
+        {DRILL_GOALKICK, 1}, {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 0},  {DRILL_THROWIN, 1},
+        {DRILL_THROWIN, 2},  {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant);

@@ -85,7 +85,7 @@ void newmatchcues();
 // within about 260,000 steps over the sweep's seeds; variant 2 (eleven a
 // side) about one in seventy-five, within about 1,900,000.
 constexpr int32_t DRILLBOUND[6][3] = {
-    {60000, 60000, 60000}, {60000, 60000, 60000},   {60000, 60000, 60000},
+    {60000, 60000, 60000}, {60000, 60000, 60000},    {60000, 60000, 60000},
     {60000, 60000, 60000}, {60000, 600000, 4000000}, {60000, 60000, 60000},
 };
 
@@ -153,9 +153,9 @@ DRILLRUN rundrill(int32_t seed, int32_t type, int32_t variant, int32_t venue)
                             matchstate.lastowner ? int32_t(matchstate.lastowner - matchplayers) : -1,
                             matchstate.prevphase, matchstats.score[0], matchstats.score[1]);
             if (options.trace)
-                std::printf("    last kick: player %d, kind %d, from %d,%d,%d along %d (%d,%d)\n",
-                            last.kicker, last.kind, last.from.x, last.from.y, last.from.z,
-                            last.vector[0], last.vector[1], last.vector[2]);
+                std::printf("    last kick: player %d, kind %d, from %d,%d,%d along %d (%d,%d)\n", last.kicker,
+                            last.kind, last.from.x, last.from.y, last.from.z, last.vector[0], last.vector[1],
+                            last.vector[2]);
         }
         judging = drillstate.judging;
     }
