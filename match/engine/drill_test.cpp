@@ -2,6 +2,8 @@
 // end, and challenges played to their targets.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "lib/sys/testabort.h"
 #include "match/engine/ball.h"
 #include "match/engine/control.h"
@@ -198,12 +200,55 @@ TEST_F(Drill, ClampSpot)
         EXPECT_EQ(matchstate.aim.x, c.wantx) << c.type << " " << c.x << "," << c.z;
         EXPECT_EQ(matchstate.aim.z, c.wantz) << c.type << " " << c.x << "," << c.z;
     }
-    // Team 1 defending the +z goal: the spot is mirrored.
+    // Team 1 defending the +z goal: the spot lies in the mirrored half and is
+    // clamped as its mirror image would be.
     matchteams[1].end = 1;
     drillstate.drilltype = DRILL_GOALKICK;
-    matchstate.aim = {10, 0, bl + 10};
+    matchstate.aim = {10, 0, -(bl + 10)};
     DRILL_clampspot(0);
     EXPECT_EQ(matchstate.aim.z, -bl);
+    matchteams[1].end = 0;
+}
+
+// With team 1 at the other end every spot is the mirror image of the one at
+// the usual end, attempt after attempt: a spot kept from the last attempt is
+// not turned a second time.
+TEST_F(Drill, SpotsAtTheOtherEndAreMirrorImages)
+{
+    struct Spots {
+        SIMPOINT aim, out, start, foul;
+    };
+    const auto play = [](int32_t type, bool challenge, int32_t end) {
+        matchteams[1].end = 0;
+        start(type, 0, 1, challenge);
+        matchteams[1].end = end;
+        std::vector<Spots> got;
+        for (int32_t a = 0; a < 3; ++a) {
+            drillstate.attempts = a;
+            drillstate.firstplacement = a == 0;
+            DRILL_initspot();
+            DRILL_clampspot(0);
+            DRILL_setspot();
+            got.push_back({matchstate.aim, ballstate.outpos, drillstate.startspot, foulrecord.spot});
+        }
+        return got;
+    };
+    for (int32_t type : {DRILL_CORNER, DRILL_FREEKICK, DRILL_GOALKICK, DRILL_THROWIN})
+        for (bool challenge : {false, true}) {
+            const std::vector<Spots> usual = play(type, challenge, 0), other = play(type, challenge, 1);
+            for (size_t a = 0; a < usual.size(); ++a) {
+                const auto same = [&](const char* what, SIMPOINT u, SIMPOINT o) {
+                    EXPECT_EQ(o.x, u.x) << what << " type " << type << " challenge " << challenge << " attempt " << a;
+                    EXPECT_EQ(o.z, -u.z) << what << " type " << type << " challenge " << challenge << " attempt " << a;
+                };
+                same("aim", usual[a].aim, other[a].aim);
+                same("out", usual[a].out, other[a].out);
+                same("start", usual[a].start, other[a].start);
+                if (type == DRILL_FREEKICK)
+                    same("foul", usual[a].foul, other[a].foul);
+            }
+        }
+    matchteams[1].end = 0;
 }
 
 TEST_F(Drill, AttemptOverTestsFollowTeamOnesEnd)
