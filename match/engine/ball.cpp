@@ -22,12 +22,12 @@ BALLSTATE ballstate;
 namespace {
 
 std::array<int16_t, 149> heights;
+std::array<uint8_t, 1601> rises;
 
 // The shooter whose shot is in flight: set at the strike, gone at the next
 // placement or launch (any touch), so a shot that goes past the goal is
 // counted once and only while nobody else has touched it.
 MATCHPLAYER* shotby = nullptr;
-std::array<uint8_t, 1601> rises;
 
 constexpr uint8_t FRAMES[4][8] = {
     {0x07, 0x8B, 0x00, 0x08, 0x04, 0x88, 0x03, 0x0B},
