@@ -115,11 +115,14 @@ constexpr auto reciprocals = [] {
 
 inline int64_t divwidth(int64_t n, int64_t d)
 {
-    if (d >= RECIPWIDTHS || n <= -(int64_t(1) << 34) || n >= (int64_t(1) << 34))
+    if (d >= RECIPWIDTHS || n <= -(int64_t(1) << 34) || n >= (int64_t(1) << 34)) [[unlikely]]
         return n / d;
-    uint64_t a = uint64_t(n < 0 ? -n : n);
-    auto q = int64_t((static_cast<unsigned __int128>(a) * reciprocals[size_t(d)]) >> RECIPSHIFT);
-    return n < 0 ? -q : q;
+    // The sign applied without branches: it follows the texture's slant,
+    // which no predictor guesses.
+    const uint64_t sign = uint64_t(n >> 63);
+    const uint64_t a = (uint64_t(n) ^ sign) - sign;
+    auto q = uint64_t((static_cast<unsigned __int128>(a) * reciprocals[size_t(d)]) >> RECIPSHIFT);
+    return int64_t((q ^ sign) - sign);
 }
 
 // The opaque renderer's rows drawn here from the texel positions themselves:
@@ -135,6 +138,10 @@ void quadrowplain(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u
         std::memcpy(d + BYTES * i, pixels + BYTES * at, BYTES);
     }
 }
+
+// The ways the opaque rows are drawn, fastest first; each machine takes the
+// first its processor has.
+enum ROWPATH : int { ROWS512, ROWS256, ROWSPLAIN };
 
 #if defined(__x86_64__) || defined(__i386__)
 // Sixteen pixels a step, the last step masked to the row's end (so a row
@@ -171,43 +178,90 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void quadrow512(const uint8
     }
 }
 
-std::atomic<bool> quadvectorsallowed{true};
-
-bool quadvectors()
+// Eight pixels a step with the 256-bit gathers of processors without the
+// 512-bit instructions; the texels picked out of their words by one shuffle,
+// a short last step stored by its length.
+template <int BYTES>
+__attribute__((target("avx2"))) void quadrow256(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u,
+                                                int64_t du, int64_t v, int64_t dv, int64_t width)
 {
-    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl");
-    return yes && quadvectorsallowed.load(std::memory_order_relaxed);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u)),
+                                 _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(du))));
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(int32_t(v)),
+                                 _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dv))));
+    const __m256i U8 = _mm256_set1_epi32(int32_t(uint32_t(du) * 8u)),
+                  V8 = _mm256_set1_epi32(int32_t(uint32_t(dv) * 8u));
+    const __m256i pitch = _mm256_set1_epi32(int32_t(rowbytes / BYTES));
+    const auto* base = reinterpret_cast<const int*>(pixels - (4 - BYTES));
+    // Each 128-bit half packs its four texels into its low bytes.
+    const __m256i pack = BYTES == 1 ? _mm256_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3,
+                                                       7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+                                    : _mm256_setr_epi8(2, 3, 6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3,
+                                                       6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (int64_t i = 0; i < width; i += 8) {
+        __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(V, 16), pitch), _mm256_srai_epi32(U, 16));
+        // Lanes past the row's end read nothing: their positions run on
+        // past the texture's edge.
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(std::min<int64_t>(width - i, 8))), lane);
+        __m256i t = _mm256_shuffle_epi8(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, at, live, BYTES),
+                                        pack);
+        uint64_t lo = uint64_t(_mm256_extract_epi64(t, 0)), hi = uint64_t(_mm256_extract_epi64(t, 2));
+        uint8_t px[16];
+        if constexpr (BYTES == 1) {
+            lo = (lo & 0xFFFFFFFFu) | hi << 32;
+            std::memcpy(px, &lo, 8);
+        } else {
+            std::memcpy(px, &lo, 8);
+            std::memcpy(px + 8, &hi, 8);
+        }
+        if (width - i >= 8)
+            std::memcpy(d + BYTES * i, px, 8 * BYTES);
+        else
+            std::memcpy(d + BYTES * i, px, size_t(BYTES * (width - i)));
+        U = _mm256_add_epi32(U, U8);
+        V = _mm256_add_epi32(V, V8);
+    }
+}
+
+ROWPATH bestrows()
+{
+    static const ROWPATH best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl")
+        ? ROWS512
+        : __builtin_cpu_supports("avx2") ? ROWS256
+                                         : ROWSPLAIN;
+    return best;
 }
 #else
-std::atomic<bool> quadvectorsallowed{true};
-bool quadvectors() { return false; }
+ROWPATH bestrows() { return ROWSPLAIN; }
 #endif
 
-// The opaque rows of a whole-shape quadrilateral straight from the texel
-// positions. At 8 bits the renderer steps rows by the whole part of dv alone
-// when dv is a whole number of rows give or take less than 64/65,536 (and the
-// row is 8 pixels or more): the same rows here.
-void quadrowopaque(const uint8_t* pixels, int64_t rowbytes, int64_t texel, uint8_t* d, int64_t u, int64_t du, int64_t v,
-                   int64_t dv, int64_t width)
+// The fastest path allowed (tests and benchmarks hold the machine back).
+std::atomic<int> rowsallowed{ROWS512};
+
+ROWPATH rowpath() { return ROWPATH(std::max<int>(bestrows(), rowsallowed.load(std::memory_order_relaxed))); }
+
+using ROWDRAW = void (*)(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u, int64_t du, int64_t v,
+                         int64_t dv, int64_t width);
+
+template <int BYTES>
+void quadrowplainall(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u, int64_t du, int64_t v, int64_t dv,
+                     int64_t width)
 {
-    if (texel == 1 && width >= 8 && (dv & 0xFFC0) == 0 && dv >= 0) {
-        v &= ~int64_t(0xFFFF);
-        dv &= ~int64_t(0xFFFF);
-    }
+    quadrowplain<BYTES>(pixels, rowbytes, d, u, du, v, dv, 0, width);
+}
+
+ROWDRAW rowdraw(ROWPATH path, int64_t texel)
+{
 #if defined(__x86_64__) || defined(__i386__)
-    if (quadvectors()) {
-        if (texel == 1)
-            quadrow512<1>(pixels, rowbytes, d, u, du, v, dv, width);
-        else
-            quadrow512<2>(pixels, rowbytes, d, u, du, v, dv, width);
-        return;
-    }
+    if (path == ROWS512)
+        return texel == 1 ? quadrow512<1> : quadrow512<2>;
+    if (path == ROWS256)
+        return texel == 1 ? quadrow256<1> : quadrow256<2>;
 #endif
-    if (texel == 1)
-        quadrowplain<1>(pixels, rowbytes, d, u, du, v, dv, 0, width);
-    else
-        quadrowplain<2>(pixels, rowbytes, d, u, du, v, dv, 0, width);
+    (void)path;
+    return texel == 1 ? quadrowplainall<1> : quadrowplainall<2>;
 }
 
 // One row's end of the span: x, and the texture's u and v there.
@@ -277,6 +331,7 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
     const bool opaque = renderer == spanmovf && rowbytes % texel == 0 && int64_t(w) * 65536 <= INT32_MAX &&
         int64_t(h) * 65536 <= INT32_MAX && rowbytes * h <= INT32_MAX;
     const uint8_t* pixels = shapepixels(shape);
+    const ROWDRAW draw = rowdraw(rowpath(), texel);
 
     int top = 0, bottom = 2;
     int32_t lo = S[1], hi = S[5];
@@ -326,7 +381,15 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
                 continue;
             clampspan(u, du, v, dv, width, w, h);
             if (opaque) {
-                quadrowopaque(pixels, rowbytes, texel, cw.wshape + cw.wrowtbl[y] + cw.wbpptbl[l], u, du, v, dv, width);
+                // At 8 bits the renderer steps rows by the whole part of dv
+                // alone when dv is a whole number of rows give or take less
+                // than 64/65,536 (and the row is 8 pixels or more): the same
+                // rows here.
+                if (texel == 1 && width >= 8 && (dv & 0xFFC0) == 0 && dv >= 0) {
+                    v &= ~int64_t(0xFFFF);
+                    dv &= ~int64_t(0xFFFF);
+                }
+                draw(pixels, rowbytes, cw.wshape + cw.wrowtbl[y] + cw.wbpptbl[l], u, du, v, dv, width);
                 continue;
             }
             // Texels of one or two bytes: the byte counts halve for the steps.
@@ -341,7 +404,7 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
     }
 }
 
-bool texturequadvectors(bool on) { return quadvectorsallowed.exchange(on); }
+int texturequadrows(int fastest) { return rowsallowed.exchange(std::clamp(fastest, 0, 2)); }
 
 void texturequad(SHAPE* shape, const int32_t* texture, const int32_t* screen)
 {
