@@ -264,22 +264,23 @@ ROWDRAW rowdraw(ROWPATH path, int64_t texel)
     return texel == 1 ? quadrowplainall<1> : quadrowplainall<2>;
 }
 
-// One row's end of the span: x, and the texture's u and v there.
-struct QUADEDGE {
-    int32_t x, u, v;
+// Each row's ends of the span: x, and the texture's u and v there, each in
+// its own table (the rows' set-up reads them eight rows at a time).
+struct QUADSIDE {
+    int32_t x[TEXTUREQUADROWS], u[TEXTUREQUADROWS], v[TEXTUREQUADROWS];
 };
 struct QUADTABLES {
-    QUADEDGE l[TEXTUREQUADROWS], r[TEXTUREQUADROWS];
+    QUADSIDE l, r;
 };
 
 // The three tables of one edge in one pass, each as its own builder writes it
 // (the min or max slice end picked by the x slope's sign).
-void buildedge(QUADEDGE* table, int64_t base, int64_t lo, int64_t hi, int64_t y0, int64_t rows, int64_t x0, int64_t x1,
+void buildedge(QUADSIDE& table, int64_t base, int64_t lo, int64_t hi, int64_t y0, int64_t rows, int64_t x0, int64_t x1,
                int64_t u0, int64_t u1, int64_t v0, int64_t v1, bool max)
 {
     if (rows <= 0 || y0 >= hi || y0 + rows < lo)
         return;
-    int64_t sx = ((x1 - x0) * 65536) / rows, su = divwidth(u1 - u0, rows), sv = divwidth(v1 - v0, rows);
+    int64_t sx = divwidth((x1 - x0) * 65536, rows), su = divwidth(u1 - u0, rows), sv = divwidth(v1 - v0, rows);
     bool end = max ? sx > 0 : sx < 0;
     int64_t x = x0 * 65536 + (end ? sx : 0), u = u0 + (end ? su : 0), v = v0 + (end ? sv : 0);
     int64_t first = y0, last = std::min(y0 + rows, hi);
@@ -287,8 +288,11 @@ void buildedge(QUADEDGE* table, int64_t base, int64_t lo, int64_t hi, int64_t y0
         x += (lo - first) * sx, u += (lo - first) * su, v += (lo - first) * sv;
         first = lo;
     }
-    for (int64_t y = first; y < last; y++, x += sx, u += su, v += sv)
-        table[y - base] = {int32_t(x >> 16), int32_t(u), int32_t(v)};
+    for (int64_t y = first; y < last; y++, x += sx, u += su, v += sv) {
+        table.x[y - base] = int32_t(x >> 16);
+        table.u[y - base] = int32_t(u);
+        table.v[y - base] = int32_t(v);
+    }
 }
 
 // Both chains from the top vertex to the bottom one: the left one steps
@@ -309,6 +313,111 @@ void buildchains(QUADTABLES& t, const int32_t* T, const int32_t* S, int top, int
         }
     }
 }
+
+// What the rows of one quadrilateral share.
+struct QUADROWS {
+    const QUADTABLES* t;
+    int64_t base; // the tables' first row
+    const uint8_t* pixels;
+    int64_t rowbytes, texel, w, h;
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+// The set-up of up to eight rows from row y on at once, each row as the
+// plain set-up makes it, then the rows drawn in order: the quotients by a
+// division in doubles, exact for numerators below 2^53, the clip and the
+// texture's edges as masks. Returns the rows done, or 0 when one of them has
+// no width (the plain set-up decides what then).
+#define ROWS512TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+
+ROWS512TARGET inline __m512i sideload(const int32_t* a, int64_t k, __mmask8 lanes)
+{
+    return _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_maskz_loadu_epi32(lanes, a + k));
+}
+
+ROWS512TARGET inline __m512i quotient(__m512i a, __m512i b)
+{
+    return _mm512_maskz_cvttpd_epi64(
+        0xFF, _mm512_maskz_div_pd(0xFF, _mm512_maskz_cvtepi64_pd(0xFF, a), _mm512_maskz_cvtepi64_pd(0xFF, b)));
+}
+
+ROWS512TARGET inline void fit(__m512i& a, __m512i& da, int64_t topvalue, __mmask8 rows, __m512i steps)
+{
+    const __m512i top = _mm512_set1_epi64(topvalue), zero = _mm512_setzero_si512();
+    a = _mm512_maskz_min_epi64(0xFF, _mm512_maskz_max_epi64(0xFF, a, zero), top);
+    const __m512i e = _mm512_add_epi64(a, _mm512_maskz_mullo_epi64(0xFF, steps, da));
+    const __mmask8 out = rows & (_mm512_cmplt_epi64_mask(e, zero) | _mm512_cmpgt_epi64_mask(e, top));
+    if (out) [[unlikely]]
+        da = _mm512_mask_mov_epi64(
+            da, out,
+            quotient(_mm512_sub_epi64(_mm512_maskz_min_epi64(0xFF, _mm512_maskz_max_epi64(0xFF, e, zero), top), a),
+                     steps));
+}
+
+template <int BYTES>
+ROWS512TARGET int64_t rows512(const QUADROWS& q, int64_t y, int64_t end)
+{
+    const WINDOW& cw = currentwindow;
+    const int64_t n = std::min<int64_t>(8, end - y), k = y - q.base;
+    const __mmask8 lanes = __mmask8((1u << n) - 1);
+    __m512i L = sideload(q.t->l.x, k, lanes), R = sideload(q.t->r.x, k, lanes);
+    const __m512i one = _mm512_set1_epi64(1);
+    __m512i W = _mm512_add_epi64(_mm512_sub_epi64(R, L), one);
+    if (_mm512_mask_cmple_epi64_mask(lanes, W, _mm512_setzero_si512()))
+        return 0;
+    const __m512i minx = _mm512_set1_epi64(cw.minx), maxx = _mm512_set1_epi64(cw.maxx);
+    __mmask8 live = _mm512_mask_cmplt_epi64_mask(lanes, L, maxx) & _mm512_mask_cmpge_epi64_mask(lanes, R, minx);
+    if (!live)
+        return n;
+    __m512i U = sideload(q.t->l.u, k, lanes), V = sideload(q.t->l.v, k, lanes);
+    __m512i DU = quotient(_mm512_sub_epi64(sideload(q.t->r.u, k, lanes), U), W);
+    __m512i DV = quotient(_mm512_sub_epi64(sideload(q.t->r.v, k, lanes), V), W);
+    // Cut to the clip's columns.
+    const __mmask8 left = _mm512_mask_cmplt_epi64_mask(live, L, minx);
+    if (left) {
+        const __m512i d = _mm512_sub_epi64(minx, L);
+        U = _mm512_mask_add_epi64(U, left, U, _mm512_maskz_mullo_epi64(0xFF, d, DU));
+        V = _mm512_mask_add_epi64(V, left, V, _mm512_maskz_mullo_epi64(0xFF, d, DV));
+        W = _mm512_mask_sub_epi64(W, left, W, d);
+        L = _mm512_mask_mov_epi64(L, left, minx);
+    }
+    W = _mm512_maskz_min_epi64(0xFF, W, _mm512_sub_epi64(maxx, L));
+    live &= _mm512_cmpgt_epi64_mask(W, _mm512_setzero_si512());
+    // Inside the texture: the start clamped, a step that would carry the end
+    // past an edge shortened to land on it.
+    const __m512i zero = _mm512_setzero_si512(), steps = _mm512_sub_epi64(W, one);
+    const __mmask8 long2 = live & _mm512_cmpgt_epi64_mask(W, one);
+    fit(U, DU, q.w * 65536 - 1, long2, steps);
+    fit(V, DV, q.h * 65536 - 1, long2, steps);
+    if (BYTES == 1) {
+        // Rows stepped by the whole part of dv alone, as the renderer does.
+        const __mmask8 snap = live & _mm512_cmpge_epi64_mask(W, _mm512_set1_epi64(8)) &
+            _mm512_testn_epi64_mask(DV, _mm512_set1_epi64(0xFFC0)) & _mm512_cmpge_epi64_mask(DV, zero);
+        const __m512i whole = _mm512_set1_epi64(~int64_t(0xFFFF));
+        V = _mm512_mask_and_epi64(V, snap, V, whole);
+        DV = _mm512_mask_and_epi64(DV, snap, DV, whole);
+    }
+    alignas(64) int64_t l[8], u[8], du[8], v[8], dv[8], width[8];
+    _mm512_store_si512(l, L);
+    _mm512_store_si512(u, U);
+    _mm512_store_si512(du, DU);
+    _mm512_store_si512(v, V);
+    _mm512_store_si512(dv, DV);
+    _mm512_store_si512(width, W);
+    for (unsigned m = live; m; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        quadrow512<BYTES>(q.pixels, q.rowbytes, cw.wshape + cw.wrowtbl[y + i] + cw.wbpptbl[l[i]], u[i], du[i], v[i],
+                          dv[i], width[i]);
+    }
+    return n;
+}
+
+bool hasdq()
+{
+    static const bool yes = __builtin_cpu_supports("avx512dq");
+    return yes;
+}
+#endif
 
 } // namespace
 
@@ -345,21 +454,37 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
     if (lo >= cw.maxy || hi < cw.miny)
         return;
     auto slope = [&](int j) {
-        return (int64_t(S[2 * j]) - S[2 * top]) * 65536 / (int64_t(S[2 * j + 1]) - S[2 * top + 1] + 1);
+        return divwidth((int64_t(S[2 * j]) - S[2 * top]) * 65536, int64_t(S[2 * j + 1]) - S[2 * top + 1] + 1);
     };
     int dir = slope((top + 1) & 3) >= slope((top + 3) & 3) ? 1 : -1;
 
     QUADTABLES t;
+    QUADROWS q{&t, 0, pixels, rowbytes, texel, w, h};
+#if defined(__x86_64__) || defined(__i386__)
+    // The opaque rows' set-up eight rows at a time with the 512-bit rows.
+    int64_t (*rows8)(const QUADROWS&, int64_t, int64_t) = nullptr;
+    if (opaque && rowpath() == ROWS512 && hasdq())
+        rows8 = texel == 1 ? rows512<1> : rows512<2>;
+#endif
     int64_t first = std::max(lo, cw.miny), last = std::min(hi, cw.maxy - 1);
     bool rebuilt = false;
     // Windows taller than the tables are drawn in bands of table rows.
     for (int64_t base = first; base <= last; base += TEXTUREQUADROWS) {
         int64_t end = std::min<int64_t>(last + 1, base + TEXTUREQUADROWS);
         buildchains(t, T, S, top, bottom, dir, base, base, end);
+        q.base = base;
         for (int64_t y = base; y < end; y++) {
+#if defined(__x86_64__) || defined(__i386__)
+            if (rows8) {
+                int64_t done = rows8(q, y, end);
+                if (done > 0) {
+                    y += done - 1;
+                    continue;
+                }
+            }
+#endif
             int64_t k = y - base;
-            const QUADEDGE &le = t.l[k], &re = t.r[k];
-            int64_t l = le.x, r = re.x;
+            int64_t l = t.l.x[k], r = t.r.x[k];
             int64_t width = r - l + 1;
             if (width <= 0) {
                 // The slopes at the top told the winding wrong: once, the
@@ -374,8 +499,8 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
             }
             if (l >= cw.maxx || r < cw.minx)
                 continue;
-            int64_t u = le.u, v = le.v;
-            int64_t du = divwidth(int64_t(re.u) - u, width), dv = divwidth(int64_t(re.v) - v, width);
+            int64_t u = t.l.u[k], v = t.l.v[k];
+            int64_t du = divwidth(int64_t(t.r.u[k]) - u, width), dv = divwidth(int64_t(t.r.v[k]) - v, width);
             clipspanx(l, width, u, du, v, dv);
             if (width <= 0) // an empty clip rectangle
                 continue;
