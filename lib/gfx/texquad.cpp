@@ -150,9 +150,9 @@ enum ROWPATH : int { ROWS512, ROWS256, ROWSPLAIN };
 // shape's header lies before its first texel, so no word begins outside the
 // shape).
 template <int BYTES>
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void quadrow512(const uint8_t* pixels, int64_t rowbytes,
-                                                                     uint8_t* d, int64_t u, int64_t du, int64_t v,
-                                                                     int64_t dv, int64_t width)
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void
+quadrow512(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u, int64_t du, int64_t v, int64_t dv,
+           int64_t width)
 {
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     __m512i U = _mm512_add_epi32(_mm512_set1_epi32(int32_t(u)),
