@@ -182,8 +182,9 @@ quadrow512(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u, int64
 // 512-bit instructions; the texels picked out of their words by one shuffle,
 // a short last step stored by its length.
 template <int BYTES>
-__attribute__((target("avx2"))) void quadrow256(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u,
-                                                int64_t du, int64_t v, int64_t dv, int64_t width)
+__attribute__((target("avx2"), always_inline)) inline void quadrow256(const uint8_t* pixels, int64_t rowbytes,
+                                                                      uint8_t* d, int64_t u, int64_t du, int64_t v,
+                                                                      int64_t dv, int64_t width)
 {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i U = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u)),
@@ -412,6 +413,89 @@ ROWS512TARGET int64_t rows512(const QUADROWS& q, int64_t y, int64_t end)
     return n;
 }
 
+// The same set-up four rows at a time in 256-bit vectors, for processors
+// without the 512-bit ones: every value a whole number in doubles, which
+// add, multiply and compare exactly below 2^53, the quotients truncated.
+#define ROWS256TARGET __attribute__((target("avx2")))
+
+ROWS256TARGET inline __m256d sideload256(const int32_t* a, int64_t k, __m128i valid)
+{
+    return _mm256_cvtepi32_pd(_mm_maskload_epi32(a + k, valid));
+}
+
+ROWS256TARGET inline __m256d quotient256(__m256d a, __m256d b)
+{
+    return _mm256_round_pd(_mm256_div_pd(a, b), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+ROWS256TARGET inline void fit256(__m256d& a, __m256d& da, int64_t topvalue, __m256d rows, __m256d steps)
+{
+    const __m256d top = _mm256_set1_pd(double(topvalue)), zero = _mm256_setzero_pd();
+    a = _mm256_min_pd(_mm256_max_pd(a, zero), top);
+    const __m256d e = _mm256_add_pd(a, _mm256_mul_pd(steps, da));
+    const __m256d out = _mm256_and_pd(
+        rows, _mm256_or_pd(_mm256_cmp_pd(e, zero, _CMP_LT_OQ), _mm256_cmp_pd(e, top, _CMP_GT_OQ)));
+    if (_mm256_movemask_pd(out)) [[unlikely]]
+        da = _mm256_blendv_pd(da, quotient256(_mm256_sub_pd(_mm256_min_pd(_mm256_max_pd(e, zero), top), a), steps),
+                              out);
+}
+
+template <int BYTES>
+ROWS256TARGET int64_t rows256(const QUADROWS& q, int64_t y, int64_t end)
+{
+    const WINDOW& cw = currentwindow;
+    const int64_t n = std::min<int64_t>(4, end - y), k = y - q.base;
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i valid = _mm_cmpgt_epi32(_mm_set1_epi32(int32_t(n)), lane);
+    const __m256d lanes = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(valid));
+    __m256d L = sideload256(q.t->l.x, k, valid), R = sideload256(q.t->r.x, k, valid);
+    const __m256d one = _mm256_set1_pd(1), zero = _mm256_setzero_pd();
+    __m256d W = _mm256_add_pd(_mm256_sub_pd(R, L), one);
+    if (_mm256_movemask_pd(_mm256_and_pd(lanes, _mm256_cmp_pd(W, zero, _CMP_LE_OQ))))
+        return 0;
+    const __m256d minx = _mm256_set1_pd(cw.minx), maxx = _mm256_set1_pd(cw.maxx);
+    __m256d live = _mm256_and_pd(lanes,
+                                 _mm256_and_pd(_mm256_cmp_pd(L, maxx, _CMP_LT_OQ), _mm256_cmp_pd(R, minx, _CMP_GE_OQ)));
+    if (!_mm256_movemask_pd(live))
+        return n;
+    __m256d U = sideload256(q.t->l.u, k, valid), V = sideload256(q.t->l.v, k, valid);
+    __m256d DU = quotient256(_mm256_sub_pd(sideload256(q.t->r.u, k, valid), U), W);
+    __m256d DV = quotient256(_mm256_sub_pd(sideload256(q.t->r.v, k, valid), V), W);
+    const __m256d left = _mm256_and_pd(live, _mm256_cmp_pd(L, minx, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(left)) {
+        const __m256d d = _mm256_sub_pd(minx, L);
+        U = _mm256_blendv_pd(U, _mm256_add_pd(U, _mm256_mul_pd(d, DU)), left);
+        V = _mm256_blendv_pd(V, _mm256_add_pd(V, _mm256_mul_pd(d, DV)), left);
+        W = _mm256_blendv_pd(W, _mm256_sub_pd(W, d), left);
+        L = _mm256_blendv_pd(L, minx, left);
+    }
+    W = _mm256_min_pd(W, _mm256_sub_pd(maxx, L));
+    live = _mm256_and_pd(live, _mm256_cmp_pd(W, zero, _CMP_GT_OQ));
+    const __m256d steps = _mm256_sub_pd(W, one), long2 = _mm256_and_pd(live, _mm256_cmp_pd(W, one, _CMP_GT_OQ));
+    fit256(U, DU, q.w * 65536 - 1, long2, steps);
+    fit256(V, DV, q.h * 65536 - 1, long2, steps);
+    // Whole numbers within 32 bits now (a step outside them only in a
+    // one-pixel row, which never takes it).
+    alignas(16) int32_t l[4], u[4], du[4], v[4], dv[4], width[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l), _mm256_cvttpd_epi32(L));
+    _mm_store_si128(reinterpret_cast<__m128i*>(u), _mm256_cvttpd_epi32(U));
+    _mm_store_si128(reinterpret_cast<__m128i*>(du), _mm256_cvttpd_epi32(DU));
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm256_cvttpd_epi32(V));
+    _mm_store_si128(reinterpret_cast<__m128i*>(dv), _mm256_cvttpd_epi32(DV));
+    _mm_store_si128(reinterpret_cast<__m128i*>(width), _mm256_cvttpd_epi32(W));
+    for (unsigned m = unsigned(_mm256_movemask_pd(live)); m; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        int64_t rv = v[i], rdv = dv[i];
+        if (BYTES == 1 && width[i] >= 8 && (rdv & 0xFFC0) == 0 && rdv >= 0) {
+            rv &= ~int64_t(0xFFFF);
+            rdv &= ~int64_t(0xFFFF);
+        }
+        quadrow256<BYTES>(q.pixels, q.rowbytes, cw.wshape + cw.wrowtbl[y + i] + cw.wbpptbl[l[i]], u[i], du[i], rv, rdv,
+                          width[i]);
+    }
+    return n;
+}
+
 bool hasdq()
 {
     static const bool yes = __builtin_cpu_supports("avx512dq");
@@ -461,10 +545,12 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
     QUADTABLES t;
     QUADROWS q{&t, 0, pixels, rowbytes, texel, w, h};
 #if defined(__x86_64__) || defined(__i386__)
-    // The opaque rows' set-up eight rows at a time with the 512-bit rows.
+    // The opaque rows' set-up several rows at a time with the vector rows.
     int64_t (*rows8)(const QUADROWS&, int64_t, int64_t) = nullptr;
     if (opaque && rowpath() == ROWS512 && hasdq())
         rows8 = texel == 1 ? rows512<1> : rows512<2>;
+    else if (opaque && rowpath() == ROWS256)
+        rows8 = texel == 1 ? rows256<1> : rows256<2>;
 #endif
     int64_t first = std::max(lo, cw.miny), last = std::min(hi, cw.maxy - 1);
     bool rebuilt = false;
