@@ -272,6 +272,7 @@ struct QUADSIDE {
 };
 struct QUADTABLES {
     QUADSIDE l, r;
+    int32_t pad[8]; // what the set-up's masked loads span past the last row
 };
 
 // The three tables of one edge in one pass, each as its own builder writes it
