@@ -126,11 +126,23 @@ void run(benchmark::State& state, int64_t pixels, WINDOW* w, DRAW draw)
     state.counters["fill_ratio"] = nspp / fillnspp(w, pixels);
 }
 
-enum class MAPPER { textureshape3, textureshape, linmapshape, linmapfiltered, mapquadmovf, mapquadtmaskxf };
+enum class MAPPER {
+    textureshape3,
+    textureshape3avx2,
+    textureshape3plain,
+    textureshape,
+    linmapshape,
+    linmapfiltered,
+    mapquadmovf,
+    mapquadtmaskxf
+};
 
 void quads(benchmark::State& state, MAPPER m)
 {
     texstart();
+    // The opaque rows as drawn where the processor has no 512-bit vectors
+    // (textureshape3_256) or none at all (textureshape3_plain).
+    int rows = texturequadrows(m == MAPPER::textureshape3plain ? 2 : m == MAPPER::textureshape3avx2 ? 1 : 0);
     int bpp = int(state.range(0));
     WINDOW* w = createwindowadr(FRAMEW, FRAMEH, bpp, mb_default);
     SHAPE* s = texture(bpp == 8 || m == MAPPER::linmapshape || m == MAPPER::linmapfiltered ? 8 : bpp, 64, 64);
@@ -140,6 +152,8 @@ void quads(benchmark::State& state, MAPPER m)
         for (const auto& q : list)
             switch (m) {
             case MAPPER::textureshape3:
+            case MAPPER::textureshape3avx2:
+            case MAPPER::textureshape3plain:
                 textureshape3(s, q.data());
                 break;
             case MAPPER::textureshape:
@@ -170,6 +184,7 @@ void quads(benchmark::State& state, MAPPER m)
     }
     list = all;
     run(state, std::max<int64_t>(pixels, 1), w, draw);
+    texturequadrows(rows);
     purgememadr(s);
     removewindow(w);
 }
@@ -218,6 +233,11 @@ void filteredargb(benchmark::State& state)
 } // namespace
 
 BENCHMARK_CAPTURE(quads, textureshape3, MAPPER::textureshape3)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(quads, textureshape3_256, MAPPER::textureshape3avx2)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(quads, textureshape3_plain, MAPPER::textureshape3plain)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(quads, textureshape, MAPPER::textureshape)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(quads, linmapshape, MAPPER::linmapshape)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(quads, linmapshape_filtered, MAPPER::linmapfiltered)->Arg(16)->Unit(benchmark::kMillisecond);

@@ -570,6 +570,7 @@ std::shared_ptr<VIDEOFRAME> beginframe(CARD& c)
     f->dac = c.dac;
     f->pixelmask = c.pixelmask;
     f->width = f->height = f->bpp = 0;
+    f->gone = false;
     return f;
 }
 
@@ -581,7 +582,9 @@ void publishframe(CARD& c, const std::shared_ptr<VIDEOFRAME>& f)
         std::lock_guard<std::mutex> lk(c.shownlock);
         f->serial = ++c.frames;
         c.shown = shown;
-        c.unfilled.reset(); // replaced unseen
+        if (c.unfilled)
+            c.unfilled->gone = true; // replaced unseen
+        c.unfilled.reset();
     }
     if (!c.mode.text && video_backend() == VIDEOBACKEND::window) {
         if (!videosdl_isopen() && !videosdl_open())
@@ -597,65 +600,11 @@ void publishunfilled(CARD& c, const std::shared_ptr<VIDEOFRAME>& f)
 {
     f->serial = ++c.frames;
     c.shown = f;
+    if (c.unfilled && c.unfilled != f)
+        c.unfilled->gone = true; // replaced unseen
     c.unfilled = f;
     c.unfilledat = c.displaystart;
     c.unfilledpitch = size_t(c.mode.pitch);
-}
-
-} // namespace
-
-namespace {
-
-// The page to video memory and the frame in one pass: each block is read
-// once and stored twice.
-void copytwoplain(const uint8_t* from, uint8_t* a, uint8_t* b, size_t n)
-{
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        uint8_t block[64];
-        std::memcpy(block, from + i, 64);
-        std::memcpy(a + i, block, 64);
-        std::memcpy(b + i, block, 64);
-    }
-    std::memcpy(a + i, from + i, n - i);
-    std::memcpy(b + i, from + i, n - i);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// The frame's copy is streamed past the cache: another core reads it.
-__attribute__((target("avx2"))) void copytwoavx2(const uint8_t* from, uint8_t* a, uint8_t* b, size_t n)
-{
-    size_t i = std::min(n, size_t(-reinterpret_cast<uintptr_t>(b) & 31));
-    copytwoplain(from, a, b, i);
-    for (; i + 128 <= n; i += 128) {
-        __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
-        __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 32));
-        __m256i x2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 64));
-        __m256i x3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 96));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), x0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i + 32), x1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i + 64), x2);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i + 96), x3);
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(b + i), x0);
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(b + i + 32), x1);
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(b + i + 64), x2);
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(b + i + 96), x3);
-    }
-    _mm_sfence();
-    copytwoplain(from + i, a + i, b + i, n - i);
-}
-#endif
-
-void copytwo(const uint8_t* from, uint8_t* a, uint8_t* b, size_t n)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        copytwoavx2(from, a, b, n);
-        return;
-    }
-#endif
-    copytwoplain(from, a, b, n);
 }
 
 } // namespace
@@ -679,10 +628,12 @@ int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screen
     f->height = m.height;
     f->bpp = m.bpp;
     f->pixels.resize(row * size_t(m.height));
-    if (headless) {
+    {
         // One copy into screen memory, under the lock so that a reader
         // filling the frame before never sees half a flip; the frame takes
-        // its picture from there when it is looked at.
+        // its picture from there when it is looked at (by the window's
+        // thread when it takes the frame, none at all for frames replaced
+        // before it could).
         std::lock_guard<std::mutex> lk(c.shownlock);
         if (pitch == row && size_t(m.pitch) == row) {
             std::memcpy(screen, page, row * size_t(rows));
@@ -691,17 +642,13 @@ int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screen
                 std::memcpy(screen + size_t(y) * m.pitch, page + size_t(y) * pitch, row);
         }
         publishunfilled(c, f);
-        return 1;
     }
-    uint8_t* out = f->pixels.data();
-    // Video memory and the frame in one pass: packed rows as one run.
-    if (pitch == row && size_t(m.pitch) == row) {
-        copytwo(page, screen, out, row * size_t(rows));
-    } else {
-        for (int y = 0; y < rows; y++)
-            copytwo(page + size_t(y) * pitch, screen + size_t(y) * m.pitch, out + size_t(y) * row, row);
+    if (!headless) {
+        if (!videosdl_isopen() && !videosdl_open())
+            c.backend = VIDEOBACKEND::headless;
+        else
+            videosdl_show(f);
     }
-    publishframe(c, f);
     return 1;
 }
 
@@ -750,6 +697,17 @@ void video_refresh()
         }
     }
     publishframe(c, f);
+}
+
+bool videoframe_settle(const VIDEOFRAMEREF& f)
+{
+    if (!f)
+        return false;
+    CARD& c = card();
+    std::lock_guard<std::mutex> lk(c.shownlock);
+    if (c.unfilled && c.unfilled.get() == f.get())
+        fillshown(c);
+    return !f->gone;
 }
 
 void videoframe_release(VIDEOFRAMEREF& f)

@@ -259,8 +259,8 @@ void flipcases()
 
 TEST_F(Video, FlippedPagesShowAsTheirCapture) { flipcases(); }
 
-// With the window, the flip copies the page to video memory and to the frame
-// the window takes in one pass.
+// With the window, the flip copies the page to video memory once; the frame
+// the window takes has its picture from there.
 TEST_F(Video, FlippedPagesShowAsTheirCaptureInTheWindow)
 {
     WINDOWTEST_INCHILD("Video.FlippedPagesShowAsTheirCaptureInTheWindow");
@@ -269,6 +269,47 @@ TEST_F(Video, FlippedPagesShowAsTheirCaptureInTheWindow)
     if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
         GTEST_SKIP() << "no window could be opened here";
     flipcases();
+    video_setbackend(VIDEOBACKEND::headless);
+}
+
+// Flips in a row faster than the window shows them: the frames replaced
+// before the window took them are never shown (their picture is gone from
+// screen memory), and the window ends on the last one, whole.
+TEST_F(Video, WindowEndsOnTheLastOfManyFlips)
+{
+    WINDOWTEST_INCHILD("Video.WindowEndsOnTheLastOfManyFlips");
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+        GTEST_SKIP() << "no window could be opened here";
+    ASSERT_EQ(call(0x4F02, 0x4111).ax, 0x004F); // 640 x 480, 16 bits
+    VIDEOMODE m = video_mode();
+    size_t row = size_t(m.width) * 2;
+    auto* screen = static_cast<uint8_t*>(dpmi_mapphysical(VIDEO_LFBBASE, uint32_t(row) * uint32_t(m.height)));
+    ASSERT_NE(screen, nullptr);
+    std::vector<uint8_t> page(row * size_t(m.height));
+    for (int k = 0; k < 40; k++) {
+        for (size_t i = 0; i < page.size(); i++)
+            page[i] = uint8_t(k * 13 + (i / row) * 3 + i % 7);
+        ASSERT_EQ(video_flip(page.data(), row, screen, size_t(m.pitch), row, m.height), 1);
+    }
+    VIDEOFRAME last;
+    last.width = m.width;
+    last.height = m.height;
+    last.bpp = 16;
+    last.pixels = page;
+    std::vector<uint32_t> want, px;
+    videoframe_toxrgb(last, want);
+    int w = 0, h = 0;
+    ASSERT_EQ(video_windowcapture(px, w, h, 5000), 1);
+    if (w == m.width && h == m.height) {
+        EXPECT_TRUE(px == want);
+    } else {
+        ASSERT_GT(w, 0);
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(px[size_t(h / 2) * size_t(w) + size_t(w / 2)],
+                  want[size_t(m.height / 2) * size_t(m.width) + size_t(m.width / 2)]);
+    }
     video_setbackend(VIDEOBACKEND::headless);
 }
 

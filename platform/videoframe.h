@@ -18,6 +18,10 @@ struct VIDEOFRAME {
     std::array<uint8_t, 768> dac{};
     uint8_t pixelmask = 0xFF;
     uint32_t serial = 0; // refresh count at capture
+    // A flipped frame takes its picture from screen memory when it is first
+    // looked at; one replaced before that never has it (under the card's
+    // lock).
+    bool gone = false;
 };
 
 // A captured frame is shared, never changed, between the card (the shown
@@ -33,6 +37,10 @@ void videoframe_convert(const VIDEOFRAME& f, uint32_t* dst, size_t pitch);
 bool videoframe_usevectors(bool on);
 // The same into a packed picture.
 void videoframe_toxrgb(const VIDEOFRAME& f, std::vector<uint32_t>& out);
+// The window takes a frame: its picture from screen memory if the card has
+// not taken it yet. False when the picture is gone (a later frame replaced
+// this one first): the window waits for that one.
+bool videoframe_settle(const VIDEOFRAMEREF& f);
 // Let go of a frame taken from the card (under the card's lock, so that the
 // next refresh sees when a buffer is free again). Leaves f empty.
 void videoframe_release(VIDEOFRAMEREF& f);

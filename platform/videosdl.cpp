@@ -301,6 +301,11 @@ void run(WINDOWSTATE& st)
             }
             capture = st.capturewanted;
         }
+        if (newframe && !videoframe_settle(frame)) {
+            // Replaced before it could be shown: the next one is coming.
+            videoframe_release(frame);
+            newframe = false;
+        }
         bool redraw = newframe;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {

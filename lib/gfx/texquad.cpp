@@ -115,11 +115,14 @@ constexpr auto reciprocals = [] {
 
 inline int64_t divwidth(int64_t n, int64_t d)
 {
-    if (d >= RECIPWIDTHS || n <= -(int64_t(1) << 34) || n >= (int64_t(1) << 34))
+    if (d >= RECIPWIDTHS || n <= -(int64_t(1) << 34) || n >= (int64_t(1) << 34)) [[unlikely]]
         return n / d;
-    uint64_t a = uint64_t(n < 0 ? -n : n);
-    auto q = int64_t((static_cast<unsigned __int128>(a) * reciprocals[size_t(d)]) >> RECIPSHIFT);
-    return n < 0 ? -q : q;
+    // The sign applied without branches: it follows the texture's slant,
+    // which no predictor guesses.
+    const uint64_t sign = uint64_t(n >> 63);
+    const uint64_t a = (uint64_t(n) ^ sign) - sign;
+    auto q = uint64_t((static_cast<unsigned __int128>(a) * reciprocals[size_t(d)]) >> RECIPSHIFT);
+    return int64_t((q ^ sign) - sign);
 }
 
 // The opaque renderer's rows drawn here from the texel positions themselves:
@@ -136,6 +139,10 @@ void quadrowplain(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u
     }
 }
 
+// The ways the opaque rows are drawn, fastest first; each machine takes the
+// first its processor has.
+enum ROWPATH : int { ROWS512, ROWS256, ROWSPLAIN };
+
 #if defined(__x86_64__) || defined(__i386__)
 // Sixteen pixels a step, the last step masked to the row's end (so a row
 // costs one loop whatever its width): the texels' addresses in vector lanes,
@@ -143,9 +150,9 @@ void quadrowplain(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u
 // shape's header lies before its first texel, so no word begins outside the
 // shape).
 template <int BYTES>
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void quadrow512(const uint8_t* pixels, int64_t rowbytes,
-                                                                     uint8_t* d, int64_t u, int64_t du, int64_t v,
-                                                                     int64_t dv, int64_t width)
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void
+quadrow512(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u, int64_t du, int64_t v, int64_t dv,
+           int64_t width)
 {
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     __m512i U = _mm512_add_epi32(_mm512_set1_epi32(int32_t(u)),
@@ -171,61 +178,111 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void quadrow512(const uint8
     }
 }
 
-std::atomic<bool> quadvectorsallowed{true};
-
-bool quadvectors()
+// Eight pixels a step with the 256-bit gathers of processors without the
+// 512-bit instructions; the texels picked out of their words by one shuffle,
+// a short last step stored by its length.
+template <int BYTES>
+__attribute__((target("avx2"), always_inline)) inline void quadrow256(const uint8_t* pixels, int64_t rowbytes,
+                                                                      uint8_t* d, int64_t u, int64_t du, int64_t v,
+                                                                      int64_t dv, int64_t width)
 {
-    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl");
-    return yes && quadvectorsallowed.load(std::memory_order_relaxed);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u)),
+                                 _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(du))));
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(int32_t(v)),
+                                 _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dv))));
+    const __m256i U8 = _mm256_set1_epi32(int32_t(uint32_t(du) * 8u)),
+                  V8 = _mm256_set1_epi32(int32_t(uint32_t(dv) * 8u));
+    const __m256i pitch = _mm256_set1_epi32(int32_t(rowbytes / BYTES));
+    const auto* base = reinterpret_cast<const int*>(pixels - (4 - BYTES));
+    // Each 128-bit half packs its four texels into its low bytes.
+    const __m256i pack = BYTES == 1 ? _mm256_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3,
+                                                       7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+                                    : _mm256_setr_epi8(2, 3, 6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3,
+                                                       6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (int64_t i = 0; i < width; i += 8) {
+        __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(V, 16), pitch), _mm256_srai_epi32(U, 16));
+        // Lanes past the row's end read nothing: their positions run on
+        // past the texture's edge.
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(std::min<int64_t>(width - i, 8))), lane);
+        __m256i t = _mm256_shuffle_epi8(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, at, live, BYTES),
+                                        pack);
+        uint64_t lo = uint64_t(_mm256_extract_epi64(t, 0)), hi = uint64_t(_mm256_extract_epi64(t, 2));
+        uint8_t px[16];
+        if constexpr (BYTES == 1) {
+            lo = (lo & 0xFFFFFFFFu) | hi << 32;
+            std::memcpy(px, &lo, 8);
+        } else {
+            std::memcpy(px, &lo, 8);
+            std::memcpy(px + 8, &hi, 8);
+        }
+        if (width - i >= 8)
+            std::memcpy(d + BYTES * i, px, 8 * BYTES);
+        else
+            std::memcpy(d + BYTES * i, px, size_t(BYTES * (width - i)));
+        U = _mm256_add_epi32(U, U8);
+        V = _mm256_add_epi32(V, V8);
+    }
+}
+
+ROWPATH bestrows()
+{
+    static const ROWPATH best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl")
+        ? ROWS512
+        : __builtin_cpu_supports("avx2") ? ROWS256
+                                         : ROWSPLAIN;
+    return best;
 }
 #else
-std::atomic<bool> quadvectorsallowed{true};
-bool quadvectors() { return false; }
+ROWPATH bestrows() { return ROWSPLAIN; }
 #endif
 
-// The opaque rows of a whole-shape quadrilateral straight from the texel
-// positions. At 8 bits the renderer steps rows by the whole part of dv alone
-// when dv is a whole number of rows give or take less than 64/65,536 (and the
-// row is 8 pixels or more): the same rows here.
-void quadrowopaque(const uint8_t* pixels, int64_t rowbytes, int64_t texel, uint8_t* d, int64_t u, int64_t du, int64_t v,
-                   int64_t dv, int64_t width)
+// The fastest path allowed (tests and benchmarks hold the machine back).
+std::atomic<int> rowsallowed{ROWS512};
+
+ROWPATH rowpath() { return ROWPATH(std::max<int>(bestrows(), rowsallowed.load(std::memory_order_relaxed))); }
+
+using ROWDRAW = void (*)(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u, int64_t du, int64_t v,
+                         int64_t dv, int64_t width);
+
+template <int BYTES>
+void quadrowplainall(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u, int64_t du, int64_t v, int64_t dv,
+                     int64_t width)
 {
-    if (texel == 1 && width >= 8 && (dv & 0xFFC0) == 0 && dv >= 0) {
-        v &= ~int64_t(0xFFFF);
-        dv &= ~int64_t(0xFFFF);
-    }
-#if defined(__x86_64__) || defined(__i386__)
-    if (quadvectors()) {
-        if (texel == 1)
-            quadrow512<1>(pixels, rowbytes, d, u, du, v, dv, width);
-        else
-            quadrow512<2>(pixels, rowbytes, d, u, du, v, dv, width);
-        return;
-    }
-#endif
-    if (texel == 1)
-        quadrowplain<1>(pixels, rowbytes, d, u, du, v, dv, 0, width);
-    else
-        quadrowplain<2>(pixels, rowbytes, d, u, du, v, dv, 0, width);
+    quadrowplain<BYTES>(pixels, rowbytes, d, u, du, v, dv, 0, width);
 }
 
-// One row's end of the span: x, and the texture's u and v there.
-struct QUADEDGE {
-    int32_t x, u, v;
+ROWDRAW rowdraw(ROWPATH path, int64_t texel)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (path == ROWS512)
+        return texel == 1 ? quadrow512<1> : quadrow512<2>;
+    if (path == ROWS256)
+        return texel == 1 ? quadrow256<1> : quadrow256<2>;
+#endif
+    (void)path;
+    return texel == 1 ? quadrowplainall<1> : quadrowplainall<2>;
+}
+
+// Each row's ends of the span: x, and the texture's u and v there, each in
+// its own table (the rows' set-up reads them eight rows at a time).
+struct QUADSIDE {
+    int32_t x[TEXTUREQUADROWS], u[TEXTUREQUADROWS], v[TEXTUREQUADROWS];
 };
 struct QUADTABLES {
-    QUADEDGE l[TEXTUREQUADROWS], r[TEXTUREQUADROWS];
+    QUADSIDE l, r;
+    int32_t pad[8]; // what the set-up's masked loads span past the last row
 };
 
 // The three tables of one edge in one pass, each as its own builder writes it
 // (the min or max slice end picked by the x slope's sign).
-void buildedge(QUADEDGE* table, int64_t base, int64_t lo, int64_t hi, int64_t y0, int64_t rows, int64_t x0, int64_t x1,
+void buildedge(QUADSIDE& table, int64_t base, int64_t lo, int64_t hi, int64_t y0, int64_t rows, int64_t x0, int64_t x1,
                int64_t u0, int64_t u1, int64_t v0, int64_t v1, bool max)
 {
     if (rows <= 0 || y0 >= hi || y0 + rows < lo)
         return;
-    int64_t sx = ((x1 - x0) * 65536) / rows, su = divwidth(u1 - u0, rows), sv = divwidth(v1 - v0, rows);
+    int64_t sx = divwidth((x1 - x0) * 65536, rows), su = divwidth(u1 - u0, rows), sv = divwidth(v1 - v0, rows);
     bool end = max ? sx > 0 : sx < 0;
     int64_t x = x0 * 65536 + (end ? sx : 0), u = u0 + (end ? su : 0), v = v0 + (end ? sv : 0);
     int64_t first = y0, last = std::min(y0 + rows, hi);
@@ -233,8 +290,11 @@ void buildedge(QUADEDGE* table, int64_t base, int64_t lo, int64_t hi, int64_t y0
         x += (lo - first) * sx, u += (lo - first) * su, v += (lo - first) * sv;
         first = lo;
     }
-    for (int64_t y = first; y < last; y++, x += sx, u += su, v += sv)
-        table[y - base] = {int32_t(x >> 16), int32_t(u), int32_t(v)};
+    for (int64_t y = first; y < last; y++, x += sx, u += su, v += sv) {
+        table.x[y - base] = int32_t(x >> 16);
+        table.u[y - base] = int32_t(u);
+        table.v[y - base] = int32_t(v);
+    }
 }
 
 // Both chains from the top vertex to the bottom one: the left one steps
@@ -255,6 +315,194 @@ void buildchains(QUADTABLES& t, const int32_t* T, const int32_t* S, int top, int
         }
     }
 }
+
+// What the rows of one quadrilateral share.
+struct QUADROWS {
+    const QUADTABLES* t;
+    int64_t base; // the tables' first row
+    const uint8_t* pixels;
+    int64_t rowbytes, texel, w, h;
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+// The set-up of up to eight rows from row y on at once, each row as the
+// plain set-up makes it, then the rows drawn in order: the quotients by a
+// division in doubles, exact for numerators below 2^53, the clip and the
+// texture's edges as masks. Returns the rows done, or 0 when one of them has
+// no width (the plain set-up decides what then).
+#define ROWS512TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+
+ROWS512TARGET inline __m512i sideload(const int32_t* a, int64_t k, __mmask8 lanes)
+{
+    return _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_maskz_loadu_epi32(lanes, a + k));
+}
+
+ROWS512TARGET inline __m512i quotient(__m512i a, __m512i b)
+{
+    return _mm512_maskz_cvttpd_epi64(
+        0xFF, _mm512_maskz_div_pd(0xFF, _mm512_maskz_cvtepi64_pd(0xFF, a), _mm512_maskz_cvtepi64_pd(0xFF, b)));
+}
+
+ROWS512TARGET inline void fit(__m512i& a, __m512i& da, int64_t topvalue, __mmask8 rows, __m512i steps)
+{
+    const __m512i top = _mm512_set1_epi64(topvalue), zero = _mm512_setzero_si512();
+    a = _mm512_maskz_min_epi64(0xFF, _mm512_maskz_max_epi64(0xFF, a, zero), top);
+    const __m512i e = _mm512_add_epi64(a, _mm512_maskz_mullo_epi64(0xFF, steps, da));
+    const __mmask8 out = rows & (_mm512_cmplt_epi64_mask(e, zero) | _mm512_cmpgt_epi64_mask(e, top));
+    if (out) [[unlikely]]
+        da = _mm512_mask_mov_epi64(
+            da, out,
+            quotient(_mm512_sub_epi64(_mm512_maskz_min_epi64(0xFF, _mm512_maskz_max_epi64(0xFF, e, zero), top), a),
+                     steps));
+}
+
+template <int BYTES>
+ROWS512TARGET int64_t rows512(const QUADROWS& q, int64_t y, int64_t end)
+{
+    const WINDOW& cw = currentwindow;
+    const int64_t n = std::min<int64_t>(8, end - y), k = y - q.base;
+    const __mmask8 lanes = __mmask8((1u << n) - 1);
+    __m512i L = sideload(q.t->l.x, k, lanes), R = sideload(q.t->r.x, k, lanes);
+    const __m512i one = _mm512_set1_epi64(1);
+    __m512i W = _mm512_add_epi64(_mm512_sub_epi64(R, L), one);
+    if (_mm512_mask_cmple_epi64_mask(lanes, W, _mm512_setzero_si512()))
+        return 0;
+    const __m512i minx = _mm512_set1_epi64(cw.minx), maxx = _mm512_set1_epi64(cw.maxx);
+    __mmask8 live = _mm512_mask_cmplt_epi64_mask(lanes, L, maxx) & _mm512_mask_cmpge_epi64_mask(lanes, R, minx);
+    if (!live)
+        return n;
+    __m512i U = sideload(q.t->l.u, k, lanes), V = sideload(q.t->l.v, k, lanes);
+    __m512i DU = quotient(_mm512_sub_epi64(sideload(q.t->r.u, k, lanes), U), W);
+    __m512i DV = quotient(_mm512_sub_epi64(sideload(q.t->r.v, k, lanes), V), W);
+    // Cut to the clip's columns.
+    const __mmask8 left = _mm512_mask_cmplt_epi64_mask(live, L, minx);
+    if (left) {
+        const __m512i d = _mm512_sub_epi64(minx, L);
+        U = _mm512_mask_add_epi64(U, left, U, _mm512_maskz_mullo_epi64(0xFF, d, DU));
+        V = _mm512_mask_add_epi64(V, left, V, _mm512_maskz_mullo_epi64(0xFF, d, DV));
+        W = _mm512_mask_sub_epi64(W, left, W, d);
+        L = _mm512_mask_mov_epi64(L, left, minx);
+    }
+    W = _mm512_maskz_min_epi64(0xFF, W, _mm512_sub_epi64(maxx, L));
+    live &= _mm512_cmpgt_epi64_mask(W, _mm512_setzero_si512());
+    // Inside the texture: the start clamped, a step that would carry the end
+    // past an edge shortened to land on it.
+    const __m512i zero = _mm512_setzero_si512(), steps = _mm512_sub_epi64(W, one);
+    const __mmask8 long2 = live & _mm512_cmpgt_epi64_mask(W, one);
+    fit(U, DU, q.w * 65536 - 1, long2, steps);
+    fit(V, DV, q.h * 65536 - 1, long2, steps);
+    if (BYTES == 1) {
+        // Rows stepped by the whole part of dv alone, as the renderer does.
+        const __mmask8 snap = live & _mm512_cmpge_epi64_mask(W, _mm512_set1_epi64(8)) &
+            _mm512_testn_epi64_mask(DV, _mm512_set1_epi64(0xFFC0)) & _mm512_cmpge_epi64_mask(DV, zero);
+        const __m512i whole = _mm512_set1_epi64(~int64_t(0xFFFF));
+        V = _mm512_mask_and_epi64(V, snap, V, whole);
+        DV = _mm512_mask_and_epi64(DV, snap, DV, whole);
+    }
+    alignas(64) int64_t l[8], u[8], du[8], v[8], dv[8], width[8];
+    _mm512_store_si512(l, L);
+    _mm512_store_si512(u, U);
+    _mm512_store_si512(du, DU);
+    _mm512_store_si512(v, V);
+    _mm512_store_si512(dv, DV);
+    _mm512_store_si512(width, W);
+    for (unsigned m = live; m; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        quadrow512<BYTES>(q.pixels, q.rowbytes, cw.wshape + cw.wrowtbl[y + i] + cw.wbpptbl[l[i]], u[i], du[i], v[i],
+                          dv[i], width[i]);
+    }
+    return n;
+}
+
+// The same set-up four rows at a time in 256-bit vectors, for processors
+// without the 512-bit ones: every value a whole number in doubles, which
+// add, multiply and compare exactly below 2^53, the quotients truncated.
+#define ROWS256TARGET __attribute__((target("avx2")))
+
+ROWS256TARGET inline __m256d sideload256(const int32_t* a, int64_t k, __m128i valid)
+{
+    return _mm256_cvtepi32_pd(_mm_maskload_epi32(a + k, valid));
+}
+
+ROWS256TARGET inline __m256d quotient256(__m256d a, __m256d b)
+{
+    return _mm256_round_pd(_mm256_div_pd(a, b), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+ROWS256TARGET inline void fit256(__m256d& a, __m256d& da, int64_t topvalue, __m256d rows, __m256d steps)
+{
+    const __m256d top = _mm256_set1_pd(double(topvalue)), zero = _mm256_setzero_pd();
+    a = _mm256_min_pd(_mm256_max_pd(a, zero), top);
+    const __m256d e = _mm256_add_pd(a, _mm256_mul_pd(steps, da));
+    const __m256d out = _mm256_and_pd(
+        rows, _mm256_or_pd(_mm256_cmp_pd(e, zero, _CMP_LT_OQ), _mm256_cmp_pd(e, top, _CMP_GT_OQ)));
+    if (_mm256_movemask_pd(out)) [[unlikely]]
+        da = _mm256_blendv_pd(da, quotient256(_mm256_sub_pd(_mm256_min_pd(_mm256_max_pd(e, zero), top), a), steps),
+                              out);
+}
+
+template <int BYTES>
+ROWS256TARGET int64_t rows256(const QUADROWS& q, int64_t y, int64_t end)
+{
+    const WINDOW& cw = currentwindow;
+    const int64_t n = std::min<int64_t>(4, end - y), k = y - q.base;
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i valid = _mm_cmpgt_epi32(_mm_set1_epi32(int32_t(n)), lane);
+    const __m256d lanes = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(valid));
+    __m256d L = sideload256(q.t->l.x, k, valid), R = sideload256(q.t->r.x, k, valid);
+    const __m256d one = _mm256_set1_pd(1), zero = _mm256_setzero_pd();
+    __m256d W = _mm256_add_pd(_mm256_sub_pd(R, L), one);
+    if (_mm256_movemask_pd(_mm256_and_pd(lanes, _mm256_cmp_pd(W, zero, _CMP_LE_OQ))))
+        return 0;
+    const __m256d minx = _mm256_set1_pd(cw.minx), maxx = _mm256_set1_pd(cw.maxx);
+    __m256d live = _mm256_and_pd(lanes,
+                                 _mm256_and_pd(_mm256_cmp_pd(L, maxx, _CMP_LT_OQ), _mm256_cmp_pd(R, minx, _CMP_GE_OQ)));
+    if (!_mm256_movemask_pd(live))
+        return n;
+    __m256d U = sideload256(q.t->l.u, k, valid), V = sideload256(q.t->l.v, k, valid);
+    __m256d DU = quotient256(_mm256_sub_pd(sideload256(q.t->r.u, k, valid), U), W);
+    __m256d DV = quotient256(_mm256_sub_pd(sideload256(q.t->r.v, k, valid), V), W);
+    const __m256d left = _mm256_and_pd(live, _mm256_cmp_pd(L, minx, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(left)) {
+        const __m256d d = _mm256_sub_pd(minx, L);
+        U = _mm256_blendv_pd(U, _mm256_add_pd(U, _mm256_mul_pd(d, DU)), left);
+        V = _mm256_blendv_pd(V, _mm256_add_pd(V, _mm256_mul_pd(d, DV)), left);
+        W = _mm256_blendv_pd(W, _mm256_sub_pd(W, d), left);
+        L = _mm256_blendv_pd(L, minx, left);
+    }
+    W = _mm256_min_pd(W, _mm256_sub_pd(maxx, L));
+    live = _mm256_and_pd(live, _mm256_cmp_pd(W, zero, _CMP_GT_OQ));
+    const __m256d steps = _mm256_sub_pd(W, one), long2 = _mm256_and_pd(live, _mm256_cmp_pd(W, one, _CMP_GT_OQ));
+    fit256(U, DU, q.w * 65536 - 1, long2, steps);
+    fit256(V, DV, q.h * 65536 - 1, long2, steps);
+    // Whole numbers within 32 bits now (a step outside them only in a
+    // one-pixel row, which never takes it).
+    alignas(16) int32_t l[4], u[4], du[4], v[4], dv[4], width[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l), _mm256_cvttpd_epi32(L));
+    _mm_store_si128(reinterpret_cast<__m128i*>(u), _mm256_cvttpd_epi32(U));
+    _mm_store_si128(reinterpret_cast<__m128i*>(du), _mm256_cvttpd_epi32(DU));
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm256_cvttpd_epi32(V));
+    _mm_store_si128(reinterpret_cast<__m128i*>(dv), _mm256_cvttpd_epi32(DV));
+    _mm_store_si128(reinterpret_cast<__m128i*>(width), _mm256_cvttpd_epi32(W));
+    for (unsigned m = unsigned(_mm256_movemask_pd(live)); m; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        int64_t rv = v[i], rdv = dv[i];
+        if (BYTES == 1 && width[i] >= 8 && (rdv & 0xFFC0) == 0 && rdv >= 0) {
+            rv &= ~int64_t(0xFFFF);
+            rdv &= ~int64_t(0xFFFF);
+        }
+        quadrow256<BYTES>(q.pixels, q.rowbytes, cw.wshape + cw.wrowtbl[y + i] + cw.wbpptbl[l[i]], u[i], du[i], rv, rdv,
+                          width[i]);
+    }
+    return n;
+}
+
+bool hasdq()
+{
+    static const bool yes = __builtin_cpu_supports("avx512dq");
+    return yes;
+}
+#endif
 
 } // namespace
 
@@ -277,6 +525,7 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
     const bool opaque = renderer == spanmovf && rowbytes % texel == 0 && int64_t(w) * 65536 <= INT32_MAX &&
         int64_t(h) * 65536 <= INT32_MAX && rowbytes * h <= INT32_MAX;
     const uint8_t* pixels = shapepixels(shape);
+    const ROWDRAW draw = rowdraw(rowpath(), texel);
 
     int top = 0, bottom = 2;
     int32_t lo = S[1], hi = S[5];
@@ -290,21 +539,39 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
     if (lo >= cw.maxy || hi < cw.miny)
         return;
     auto slope = [&](int j) {
-        return (int64_t(S[2 * j]) - S[2 * top]) * 65536 / (int64_t(S[2 * j + 1]) - S[2 * top + 1] + 1);
+        return divwidth((int64_t(S[2 * j]) - S[2 * top]) * 65536, int64_t(S[2 * j + 1]) - S[2 * top + 1] + 1);
     };
     int dir = slope((top + 1) & 3) >= slope((top + 3) & 3) ? 1 : -1;
 
     QUADTABLES t;
+    QUADROWS q{&t, 0, pixels, rowbytes, texel, w, h};
+#if defined(__x86_64__) || defined(__i386__)
+    // The opaque rows' set-up several rows at a time with the vector rows.
+    int64_t (*rows8)(const QUADROWS&, int64_t, int64_t) = nullptr;
+    if (opaque && rowpath() == ROWS512 && hasdq())
+        rows8 = texel == 1 ? rows512<1> : rows512<2>;
+    else if (opaque && rowpath() == ROWS256)
+        rows8 = texel == 1 ? rows256<1> : rows256<2>;
+#endif
     int64_t first = std::max(lo, cw.miny), last = std::min(hi, cw.maxy - 1);
     bool rebuilt = false;
     // Windows taller than the tables are drawn in bands of table rows.
     for (int64_t base = first; base <= last; base += TEXTUREQUADROWS) {
         int64_t end = std::min<int64_t>(last + 1, base + TEXTUREQUADROWS);
         buildchains(t, T, S, top, bottom, dir, base, base, end);
+        q.base = base;
         for (int64_t y = base; y < end; y++) {
+#if defined(__x86_64__) || defined(__i386__)
+            if (rows8) {
+                int64_t done = rows8(q, y, end);
+                if (done > 0) {
+                    y += done - 1;
+                    continue;
+                }
+            }
+#endif
             int64_t k = y - base;
-            const QUADEDGE &le = t.l[k], &re = t.r[k];
-            int64_t l = le.x, r = re.x;
+            int64_t l = t.l.x[k], r = t.r.x[k];
             int64_t width = r - l + 1;
             if (width <= 0) {
                 // The slopes at the top told the winding wrong: once, the
@@ -319,14 +586,22 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
             }
             if (l >= cw.maxx || r < cw.minx)
                 continue;
-            int64_t u = le.u, v = le.v;
-            int64_t du = divwidth(int64_t(re.u) - u, width), dv = divwidth(int64_t(re.v) - v, width);
+            int64_t u = t.l.u[k], v = t.l.v[k];
+            int64_t du = divwidth(int64_t(t.r.u[k]) - u, width), dv = divwidth(int64_t(t.r.v[k]) - v, width);
             clipspanx(l, width, u, du, v, dv);
             if (width <= 0) // an empty clip rectangle
                 continue;
             clampspan(u, du, v, dv, width, w, h);
             if (opaque) {
-                quadrowopaque(pixels, rowbytes, texel, cw.wshape + cw.wrowtbl[y] + cw.wbpptbl[l], u, du, v, dv, width);
+                // At 8 bits the renderer steps rows by the whole part of dv
+                // alone when dv is a whole number of rows give or take less
+                // than 64/65,536 (and the row is 8 pixels or more): the same
+                // rows here.
+                if (texel == 1 && width >= 8 && (dv & 0xFFC0) == 0 && dv >= 0) {
+                    v &= ~int64_t(0xFFFF);
+                    dv &= ~int64_t(0xFFFF);
+                }
+                draw(pixels, rowbytes, cw.wshape + cw.wrowtbl[y] + cw.wbpptbl[l], u, du, v, dv, width);
                 continue;
             }
             // Texels of one or two bytes: the byte counts halve for the steps.
@@ -341,7 +616,7 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
     }
 }
 
-bool texturequadvectors(bool on) { return quadvectorsallowed.exchange(on); }
+int texturequadrows(int fastest) { return rowsallowed.exchange(std::clamp(fastest, 0, 2)); }
 
 void texturequad(SHAPE* shape, const int32_t* texture, const int32_t* screen)
 {

@@ -20,9 +20,10 @@ void texturequad3(SHAPE* shape, const int32_t* texture, const int32_t* screen); 
 void texturequad4(SHAPE* shape, const int32_t* texture, const int32_t* screen); // spantmaskf
 // The same renderer-driven mapper with any renderer.
 void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* texture, const int32_t* screen);
-// Whether the opaque rows may use vector instructions where the processor
-// has them (on by default); the previous setting.
-bool texturequadvectors(bool on);
+// The fastest way the opaque rows may be drawn where the processor has it:
+// 0 with 512-bit vectors (the default), 1 with 256-bit ones, 2 texel by
+// texel. Returns the previous setting. Every way draws the same pixels.
+int texturequadrows(int fastest);
 
 // The whole shape: screen vertex 0 gets its top-left corner, 1 the top-right,
 // 2 the bottom-right and 3 the bottom-left.

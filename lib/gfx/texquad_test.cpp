@@ -255,10 +255,10 @@ TEST_F(TextureQuad, FramesOfManyQuadrilateralsAreDrawnAsBefore)
                 refset(shaperow(s, y), bpp, x, uint32_t(texels.next(0, 0xFFFF)) % (d ? 0x10000 : 0x100));
         for (int m = 0; m < 4; m++)
             for (int whole = 0; whole < 2; whole++)
-                for (bool vectors : {true, false}) {
+                for (int rows : {0, 1, 2}) {
                     SCOPED_TRACE(std::to_string(bpp) + " bits, mapper " + std::to_string(m) + (whole ? " whole" : "") +
-                                 (vectors ? " vectors" : " plain"));
-                    bool was = texturequadvectors(vectors);
+                                 ", rows " + std::to_string(rows));
+                    int was = texturequadrows(rows);
                     window(w);
                     fillwindow(w, 9);
                     FIGURES f{uint32_t(100 + m)};
@@ -277,7 +277,7 @@ TEST_F(TextureQuad, FramesOfManyQuadrilateralsAreDrawnAsBefore)
                             mappers[m](s, t, q.data());
                     }
                     resetclip();
-                    texturequadvectors(was);
+                    texturequadrows(was);
                     EXPECT_EQ(windowdigest(w), want[d][m][whole]) << std::hex << windowdigest(w);
                 }
         purgememadr(s);
