@@ -490,7 +490,9 @@ stamp "fuzz targets"
 # starting from the seed corpus the data builder's writers make.
 rm -rf build-fuzz/seeds
 build-fuzz/tools/fuzzseeds build-fuzz/seeds
-for f in $(find build-fuzz -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort); do
+# fuzzone TARGET: one target's short run from its seeds.
+fuzzone() {
+  local f=$1 name corpus seeds
   name=$(basename "$f")
   corpus=$(mktemp -d)
   for seeds in build-fuzz/seeds/*; do
@@ -498,14 +500,22 @@ for f in $(find build-fuzz -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort)
   done
   if [ -z "$(ls -A "$corpus")" ]; then
     echo "no seed corpus for $name" >&2
-    exit 1
+    return 1
   fi
   # A fixed seed and number of runs: the same inputs on every CI run, so a
   # submission fails for a fault it brought, not for one a longer search found.
   echo "fuzzing $name for ${KOVA_FUZZ_RUNS:-20000} runs from $(ls "$corpus" | wc -l) seeds"
   "$f" -seed=1 -runs="${KOVA_FUZZ_RUNS:-20000}" -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
   rm -rf "$corpus"
-done
+}
+# The targets run side by side, one a processor, each one's report shown
+# whole in the order of their names.
+export -f fuzzone
+find build-fuzz -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort > build-fuzz/targets.txt
+fuzzed=0
+xargs -P "$jobs" -I{} bash -c 'set -euo pipefail; fuzzone "$1" > "$1.out" 2>&1' _ {} < build-fuzz/targets.txt || fuzzed=1
+while read -r f; do cat "$f.out"; done < build-fuzz/targets.txt
+[ "$fuzzed" = 0 ]
 stamp "play-off in the window"
 wait "$playoff"
 cat "$accept/playoff.txt"
