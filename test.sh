@@ -263,6 +263,14 @@ KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/build/disc" timeout 120 \
   build/tools/matchhost type=5 seed=3 | tee "$accept/demo.out"
 grep -q "after 1 periods" "$accept/demo.out"
 if grep -q "left early" "$accept/demo.out"; then exit 1; fi
+stamp "drill sweep"
+# Every drill in challenge mode, computer against computer, for eight seeds:
+# each must reach its target within its bound (the eleven-a-side kick-off
+# drill, which scores only goals, takes the longest); and whole matches with
+# every speech slot watched: no cue outside the table, its repeat gap or its
+# phase, no time remark in added time, no match that hangs.
+timeout 900 build/drillsweep > build/drillsweep.log 2>&1 || { cat build/drillsweep.log; exit 1; }
+grep -E "variant|^commentary|^rule faults" build/drillsweep.log
 stamp "recorded match played back"
 # A keyboard match on the virtual clock with its seeds, input frames and
 # commands recorded, played back in a new process with the same clock and

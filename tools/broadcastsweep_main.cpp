@@ -153,6 +153,7 @@ struct SWEEPRESULT {
     std::array<int64_t, SW_HAPPENINGS> happened = {};
     int64_t orderedoff = 0; // players who walked off in state 23
     bool scripted = false; // the camera flew the ceremony's scripted shot
+    int32_t voids = 0; // a practice's attempts judged without a point
 };
 
 // A foul's restart is the engine's phase 10, an offside's phase 11: each
@@ -351,6 +352,7 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
         for (int64_t i = 0; i < 200000 && !drillstate.finished; ++i)
             step();
         r.ended = drillstate.finished != 0;
+        r.voids = drillstate.voids;
         r.periods = 1;
     } else {
         for (int32_t period = 0; period < 5; ++period) {
@@ -454,8 +456,14 @@ int sweeprun(int argc, char** argv)
         orderedoff += a.orderedoff - a.happened[SW_SENTOFF];
         std::string problems = sweepunpresented(a);
         // A drill that does not reach its target is the drill's matter, not
-        // the broadcast's: reported only.
-        const char* unfinished = !a.ended && v.gametype == GAME_PRACTICE ? " (the drill did not finish)" : "";
+        // the broadcast's (drillsweep plays every drill to its end): reported
+        // only. Open play can hold a drill in a loop: a throw-in headed back
+        // toward the thrower carries on past him over the touch line, and the
+        // void attempt is taken again from the same spot, the players in the
+        // same places.
+        const std::string unfinished = !a.ended && v.gametype == GAME_PRACTICE
+            ? " (the drill did not finish: " + std::to_string(a.voids) + " void attempts)"
+            : "";
         if (!a.ended && v.gametype != GAME_PRACTICE)
             problems += " [did not end]";
         if (a.replaysteps > 0 && a.compared == 0)
@@ -478,12 +486,12 @@ int sweeprun(int argc, char** argv)
         }
         if (!problems.empty())
             ++broken;
-        if (!quiet || !problems.empty() || *unfinished) {
+        if (!quiet || !problems.empty() || !unfinished.empty()) {
             std::printf("seed %d: type %d rule %d venue %d, %d periods, %lld steps, %lld replay steps (%lld compared), "
                         "score %d-%d%s%s%s\n",
                         int(seed), int(v.gametype), int(v.levelrule), int(v.venuetype), int(a.periods),
                         (long long)a.steps, (long long)a.replaysteps, (long long)a.compared, int(a.score[0]),
-                        int(a.score[1]), seen.c_str(), unfinished, problems.c_str());
+                        int(a.score[1]), seen.c_str(), unfinished.c_str(), problems.c_str());
         }
     }
     std::string never;

@@ -414,19 +414,22 @@ TEST_F(Comm, HalfTimeScoreLineOneTimeInEight)
 TEST_F(Comm, LevelAtFullTime)
 {
     struct Case {
-        int32_t gametype, levelrule, context;
+        int32_t gametype, levelrule, context[2]; // the sides' context flags
         bool extratime; // the extra-time remark first
         bool closes; // situation 251
     } cases[] = {
-        {GAME_SEASON, 1, 0, false, true},    {GAME_TOURNAMENT, 1, 0, false, true}, {GAME_FRIENDLY, 0, 0, false, true},
-        {GAME_PLAYOFF, 1, 4, false, true},   {GAME_FRIENDLY, 1, 0, true, true},    {GAME_PLAYOFF, 2, 0, true, true},
-        {GAME_PRACTICE, 1, 0, false, false}, {GAME_DEMO, 1, 0, false, false},
+        {GAME_SEASON, 1, {0, 0}, false, true},   {GAME_TOURNAMENT, 1, {0, 0}, false, true},
+        {GAME_FRIENDLY, 0, {0, 0}, false, true}, {GAME_PLAYOFF, 1, {4, 0}, false, true},
+        {GAME_PLAYOFF, 2, {0, 4}, false, true},  {GAME_FRIENDLY, 1, {0, 0}, true, true},
+        {GAME_PLAYOFF, 2, {0, 0}, true, true},   {GAME_PRACTICE, 1, {0, 0}, false, false},
+        {GAME_DEMO, 1, {0, 0}, false, false},
     };
     for (const Case& c : cases) {
         fresh();
         matchsetup.gametype = c.gametype;
         matchsetup.levelrule = c.levelrule;
-        matchsetup.side[0].contextflags = c.context;
+        matchsetup.side[0].contextflags = c.context[0];
+        matchsetup.side[1].contextflags = c.context[1];
         matchclock.periodindex = 1;
         matchstats.score[0] = matchstats.score[1] = 1;
         COMM_onperiodend();
@@ -444,7 +447,7 @@ TEST_F(Comm, LevelAtFullTime)
     }
     matchsetup.gametype = GAME_FRIENDLY;
     matchsetup.levelrule = 0;
-    matchsetup.side[0].contextflags = 0;
+    matchsetup.side[0].contextflags = matchsetup.side[1].contextflags = 0;
 }
 
 // Scenes whose remark does not hang on the library generator: the scene,

@@ -72,6 +72,13 @@ constexpr int32_t POINTS[6][10] = {
 
 int32_t type() { return drillstate.drilltype; }
 bool team1mirrored() { return matchteams[1].end == 1; }
+// A point turned between team 0's view and team 1's end (its own inverse).
+SIMPOINT turned(SIMPOINT p)
+{
+    if (team1mirrored())
+        p.z = -p.z;
+    return p;
+}
 int32_t clampto(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
 
@@ -171,7 +178,9 @@ void DRILL_startattempt()
 
 void DRILL_initspot()
 {
-    SIMPOINT& s = matchstate.aim;
+    // Worked out as team 0 sees the pitch and turned to team 1's end once:
+    // the spot kept from the last attempt is already turned.
+    SIMPOINT s = turned(matchstate.aim);
     const PITCH& f = pitch;
     if (drillstate.firstplacement) {
         if (type() == DRILL_CORNER)
@@ -181,19 +190,18 @@ void DRILL_initspot()
         else
             s = {f.halfwidth, 0, f.halflength * 2 / 3};
     } else if (type() == DRILL_FREEKICK) {
-        s = drillstate.startspot;
+        s = turned(drillstate.startspot);
     } else {
         s.x = s.x > 0 ? f.halfwidth : -f.halfwidth;
     }
-    if (team1mirrored())
-        s.z = -s.z;
+    matchstate.aim = turned(s);
 }
 
 void DRILL_setspot()
 {
     DRILLSTATE& d = drillstate;
     const PITCH& f = pitch;
-    SIMPOINT& spot = matchstate.aim;
+    SIMPOINT spot = turned(matchstate.aim);
     SIMPOINT& out = ballstate.outpos;
     const int32_t i = uint32_t(d.attempts) % 10;
     switch (type()) {
@@ -238,11 +246,12 @@ void DRILL_setspot()
         foulrecord.spot.z = -foulrecord.spot.z;
         d.startspot.z = -d.startspot.z;
     }
+    matchstate.aim = turned(spot);
 }
 
 void DRILL_clampspot(int32_t flags)
 {
-    SIMPOINT& s = matchstate.aim;
+    SIMPOINT s = turned(matchstate.aim);
     const PITCH& f = pitch;
     if (type() == DRILL_CORNER || type() == DRILL_THROWIN) {
         s.x = (flags & 1) || (!(flags & 2) && s.x > 0) ? f.halfwidth : -f.halfwidth;
@@ -265,8 +274,7 @@ void DRILL_clampspot(int32_t flags)
             s.x = clampto(s.x, -r, r);
         }
     }
-    if (team1mirrored())
-        s.z = -s.z;
+    matchstate.aim = turned(s);
 }
 
 int32_t DRILL_isattemptover()

@@ -2,6 +2,8 @@
 // end, and challenges played to their targets.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "lib/sys/testabort.h"
 #include "match/engine/ball.h"
 #include "match/engine/control.h"
@@ -130,6 +132,47 @@ TEST_F(Drill, ChallengeAttemptTwelveUsesSpotTwo)
     EXPECT_EQ(ballstate.outpos.z, drillstate.throwinspots[3].z);
 }
 
+// A ball out is judged by the team the restart goes to: to team 1, the
+// defenders put it out (reason 9), else the attackers did (reason 0). A void
+// attempt does not count, so the challenge takes it again from the same
+// spot; a judged one moves on to the next spot.
+TEST_F(Drill, BallOutIsJudgedByTheRestartTeamAndAVoidIsTakenAgain)
+{
+    struct CASE {
+        int32_t type, event, team, reason;
+        char point; // A team 1, D team 0, V void
+    } cases[] = {
+        {DRILL_THROWIN, 1, 0, 0, 'V'},  {DRILL_THROWIN, 1, 1, 9, 'D'},   {DRILL_CORNER, 3, 0, 0, 'V'},
+        {DRILL_CORNER, 2, 1, 9, 'D'},   {DRILL_FREEKICK, 11, 0, 0, 'V'}, {DRILL_FREEKICK, 2, 1, 9, 'D'},
+        {DRILL_GOALKICK, 1, 1, 9, 'V'}, {DRILL_KICKOFF, 1, 1, 9, 'V'},   {DRILL_KICKOFF, 3, 0, 0, 'V'},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " event " << c.event << " team " << c.team);
+        drillstate = {};
+        start(c.type, 0, 1, true);
+        DRILL_startattempt();
+        const SIMPOINT spot = drillstate.startspot;
+        REF_decidepractice(c.event, c.team);
+        EXPECT_EQ(drillstate.judging, 1);
+        EXPECT_EQ(drillstate.reason, c.reason);
+        EXPECT_EQ(matchstats.score[1], c.point == 'A' ? 1 : 0);
+        EXPECT_EQ(matchstats.score[0], c.point == 'D' ? 1 : 0);
+        EXPECT_EQ(drillstate.voids, c.point == 'V' ? 1 : 0);
+        EXPECT_EQ(DRILL_endattempt(), 1);
+        DRILL_startattempt();
+        EXPECT_EQ(drillstate.attempts, c.point == 'V' ? 0 : 1);
+        if (c.point == 'V') {
+            EXPECT_EQ(drillstate.startspot.x, spot.x);
+            EXPECT_EQ(drillstate.startspot.z, spot.z);
+        } else if (c.type == DRILL_THROWIN) {
+            EXPECT_EQ(drillstate.startspot.x, -spot.x) << "the next throw from the other touch line";
+            EXPECT_EQ(drillstate.startspot.z, drillstate.throwinspots[1].z);
+        } else if (c.type == DRILL_FREEKICK) {
+            EXPECT_EQ(drillstate.startspot.x, drillstate.freekickspots[1].x);
+        }
+    }
+}
+
 TEST_F(Drill, ClampSpot)
 {
     start(DRILL_FREEKICK, 0, 1, false);
@@ -157,12 +200,55 @@ TEST_F(Drill, ClampSpot)
         EXPECT_EQ(matchstate.aim.x, c.wantx) << c.type << " " << c.x << "," << c.z;
         EXPECT_EQ(matchstate.aim.z, c.wantz) << c.type << " " << c.x << "," << c.z;
     }
-    // Team 1 defending the +z goal: the spot is mirrored.
+    // Team 1 defending the +z goal: the spot lies in the mirrored half and is
+    // clamped as its mirror image would be.
     matchteams[1].end = 1;
     drillstate.drilltype = DRILL_GOALKICK;
-    matchstate.aim = {10, 0, bl + 10};
+    matchstate.aim = {10, 0, -(bl + 10)};
     DRILL_clampspot(0);
     EXPECT_EQ(matchstate.aim.z, -bl);
+    matchteams[1].end = 0;
+}
+
+// With team 1 at the other end every spot is the mirror image of the one at
+// the usual end, attempt after attempt: a spot kept from the last attempt is
+// not turned a second time.
+TEST_F(Drill, SpotsAtTheOtherEndAreMirrorImages)
+{
+    struct Spots {
+        SIMPOINT aim, out, start, foul;
+    };
+    const auto play = [](int32_t type, bool challenge, int32_t end) {
+        matchteams[1].end = 0;
+        start(type, 0, 1, challenge);
+        matchteams[1].end = end;
+        std::vector<Spots> got;
+        for (int32_t a = 0; a < 3; ++a) {
+            drillstate.attempts = a;
+            drillstate.firstplacement = a == 0;
+            DRILL_initspot();
+            DRILL_clampspot(0);
+            DRILL_setspot();
+            got.push_back({matchstate.aim, ballstate.outpos, drillstate.startspot, foulrecord.spot});
+        }
+        return got;
+    };
+    for (int32_t type : {DRILL_CORNER, DRILL_FREEKICK, DRILL_GOALKICK, DRILL_THROWIN})
+        for (bool challenge : {false, true}) {
+            const std::vector<Spots> usual = play(type, challenge, 0), other = play(type, challenge, 1);
+            for (size_t a = 0; a < usual.size(); ++a) {
+                const auto same = [&](const char* what, SIMPOINT u, SIMPOINT o) {
+                    EXPECT_EQ(o.x, u.x) << what << " type " << type << " challenge " << challenge << " attempt " << a;
+                    EXPECT_EQ(o.z, -u.z) << what << " type " << type << " challenge " << challenge << " attempt " << a;
+                };
+                same("aim", usual[a].aim, other[a].aim);
+                same("out", usual[a].out, other[a].out);
+                same("start", usual[a].start, other[a].start);
+                if (type == DRILL_FREEKICK)
+                    same("foul", usual[a].foul, other[a].foul);
+            }
+        }
+    matchteams[1].end = 0;
 }
 
 TEST_F(Drill, AttemptOverTestsFollowTeamOnesEnd)
@@ -514,8 +600,9 @@ TEST_F(Drill, ChallengesFinishThroughTheEngine)
         int32_t type, variant;
     };
     const CASE cases[] = {
-        {DRILL_CORNER, 0},   {DRILL_CORNER, 2},  {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0}, {DRILL_GOALKICK, 1},
-        {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 0}, {DRILL_THROWIN, 1}, {DRILL_THROWIN, 2},  {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0},
+        {DRILL_CORNER, 0},   {DRILL_CORNER, 2},   {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0},
+        {DRILL_GOALKICK, 1}, {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 0},  {DRILL_THROWIN, 1},
+        {DRILL_THROWIN, 2},  {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant);
@@ -528,8 +615,9 @@ TEST_F(Drill, ChallengesFinishThroughTheEngine)
 
 // The drills the run above leaves out, each to its end within a bound: the
 // penalty variants (team 1 must score 10 kicks) and the slower ones. The
-// kick-off drills with more players end only after a few hundred thousand
-// ticks (goals are their only points); drillsweep plays them.
+// kick-off drill scores only goals (a ball out is void): five a side it ends
+// after some hundred thousand ticks; eleven a side (variant 2) only after
+// millions, so drillsweep plays that one.
 TEST_F(Drill, MoreChallengesFinishThroughTheEngine)
 {
     struct CASE {
@@ -537,7 +625,7 @@ TEST_F(Drill, MoreChallengesFinishThroughTheEngine)
     };
     const CASE cases[] = {
         {DRILL_CORNER, 1, 60000},  {DRILL_FREEKICK, 2, 60000},  {DRILL_PENALTY, 1, 60000},
-        {DRILL_PENALTY, 2, 60000}, {DRILL_FREEKICK, 0, 200000},
+        {DRILL_PENALTY, 2, 60000}, {DRILL_FREEKICK, 0, 200000}, {DRILL_KICKOFF, 1, 600000},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant);

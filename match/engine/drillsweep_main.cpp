@@ -8,15 +8,18 @@
 // rules and counts too). The exit status is 0 only when every drill
 // finished and no rule broke.
 //
-//   drillsweep [--seeds N] [--first S] [--drills] [--comm] [--halves M] [--bound TICKS] [--cues]
+//   drillsweep [--seeds N] [--first S] [--drills] [--comm] [--halves M] [--bound STEPS] [--cues]
 //              [--refuse N] [--trace TYPE:VARIANT] [--ticks FROM:TO]
 //
 // Without --drills or --comm both parts run; --halves sets the half length
-// of the commentary matches in minutes (default 2); --cues lists every
+// of the commentary matches in minutes (default 2); --bound puts one bound
+// (in steps of two engine ticks) on every drill in place of each drill's
+// own (DRILLBOUND below); --cues lists every
 // cue with the number of times it was said; --refuse N makes the speech
 // slots refuse every Nth cue offered (default 4, 0 takes everything), as a
 // speech bank without a phrase for it does, so the second choices of the
-// remarks are heard too; --trace prints every judged attempt of one drill;
+// remarks are heard too; --trace prints every judged attempt of one drill
+// with the last kick before it (what sent the ball out);
 // --ticks prints a line a step within a window of the clock (for following
 // a drill or a match that does not end). The matches turn the game's
 // options too: the clock that stops while the ball is dead, a scripted
@@ -38,7 +41,8 @@ namespace kova {
 namespace {
 
 struct OPTIONS {
-    int32_t seeds = 8, first = 0, halves = 2, bound = 60000;
+    int32_t seeds = 8, first = 0, halves = 2;
+    int32_t bound = 0; // steps for every drill; 0: each drill's own
     int32_t refuse = 4; // every Nth cue offered is refused (0: none)
     bool drills = false, comm = false, cues = false;
     bool trace = false; // every judged attempt of one drill
@@ -70,6 +74,29 @@ void traceline()
 void bindcommentary();
 void newmatchcues();
 
+// Steps (of two engine ticks) a drill may take to its end, by type and
+// variant. An attempt lasts at most its time limit and the restart before
+// it, and most drills reach their target within 60,000 steps. The kick-off
+// drill scores only goals: a ball gone out, the time run out or a keeper
+// holding the ball leaves the attempt void, and with more players on the
+// pitch open play sends the ball out in most attempts (clearances from the
+// own third, long lofted passes rolling on past the touch line). Variant 1
+// (five a side, no keepers) scores about one attempt in nine and ends
+// within about 260,000 steps over the sweep's seeds; variant 2 (eleven a
+// side) about one in seventy-five, within about 1,900,000.
+constexpr int32_t DRILLBOUND[6][3] = {
+    {60000, 60000, 60000}, {60000, 60000, 60000},    {60000, 60000, 60000},
+    {60000, 60000, 60000}, {60000, 600000, 4000000}, {60000, 60000, 60000},
+};
+
+// The last kick the ball was launched by: who asked for it, of which kind,
+// from where and along which vector.
+struct LASTKICK {
+    int32_t kicker = -1, kind = 0;
+    SIMPOINT from{};
+    int32_t vector[3] = {};
+};
+
 // ---- Drills -------------------------------------------------------------
 
 struct DRILLRUN {
@@ -77,6 +104,7 @@ struct DRILLRUN {
     int64_t ticks;
     int32_t attempts, voids;
     int32_t reasons[10]; // judged attempts by reason code
+    int32_t outs[20]; // attempts ended by the ball out, by the last kick's kind
 };
 
 DRILLRUN rundrill(int32_t seed, int32_t type, int32_t variant, int32_t venue)
@@ -95,11 +123,27 @@ DRILLRUN rundrill(int32_t seed, int32_t type, int32_t variant, int32_t venue)
     DRILL_start(type, variant, matchteams[1].humans > 0 ? 1 : 0, 1);
     DRILL_startattempt();
     int32_t judging = drillstate.judging;
-    for (int32_t i = 0; i < options.bound && !drillstate.finished; ++i) {
+    const int32_t bound = options.bound > 0 ? options.bound : DRILLBOUND[type][variant];
+    LASTKICK last;
+    for (int32_t i = 0; i < bound && !drillstate.finished; ++i) {
+        const SIMPOINT from = ballstate.launchpos;
+        const KICKVECTOR along = ballstate.kick;
         TESTHOST::tick();
         traceline();
+        // A launch: the ball leaves a new spot, or along a new vector, moving.
+        const BALLSTATE& b = ballstate;
+        const bool moved = std::memcmp(&from, &b.launchpos, sizeof from) != 0 ||
+            std::memcmp(&along, &b.kick, sizeof along) != 0;
+        if (moved && (b.vel16.x || b.vel16.y || b.vel16.z) && b.lasttoucher) {
+            last.kicker = int32_t(b.lasttoucher - matchplayers);
+            last.kind = kickrequest.kind;
+            last.from = b.launchpos;
+            last.vector[0] = b.kick.length, last.vector[1] = b.kick.dx, last.vector[2] = b.kick.dz;
+        }
         if (drillstate.judging && !judging) {
             r.reasons[drillstate.reason >= 0 && drillstate.reason <= 9 ? drillstate.reason : 0] += 1;
+            if ((drillstate.reason == 0 || drillstate.reason == 9) && ballstate.outofplay)
+                r.outs[last.kind >= 0 && last.kind < 20 ? last.kind : 0] += 1;
             if (options.trace)
                 std::printf("  tick %u: reason %d, %lld s, ball %d,%d,%d v %d,%d, owner %d, last owner %d, phase %d, "
                             "score %d-%d\n",
@@ -108,6 +152,10 @@ DRILLRUN rundrill(int32_t seed, int32_t type, int32_t variant, int32_t venue)
                             matchstate.owner ? int32_t(matchstate.owner - matchplayers) : -1,
                             matchstate.lastowner ? int32_t(matchstate.lastowner - matchplayers) : -1,
                             matchstate.prevphase, matchstats.score[0], matchstats.score[1]);
+            if (options.trace)
+                std::printf("    last kick: player %d, kind %d, from %d,%d,%d along %d (%d,%d)\n", last.kicker,
+                            last.kind, last.from.x, last.from.y, last.from.z, last.vector[0], last.vector[1],
+                            last.vector[2]);
         }
         judging = drillstate.judging;
     }
@@ -128,13 +176,15 @@ int drills()
                 continue;
             std::string stuck;
             int64_t most = 0;
-            int32_t reasons[10] = {};
+            int32_t reasons[10] = {}, outs[20] = {};
             for (int32_t i = 0; i < options.seeds; ++i) {
                 const int32_t seed = options.first + i;
                 const int32_t venue = seed % 2;
                 const DRILLRUN r = rundrill(seed, type, variant, venue);
                 for (int32_t k = 0; k < 10; ++k)
                     reasons[k] += r.reasons[k];
+                for (int32_t k = 0; k < 20; ++k)
+                    outs[k] += r.outs[k];
                 if (!r.finished) {
                     stuck += " " + std::to_string(seed) + "(" + std::to_string(r.attempts) + "+" +
                         std::to_string(r.voids) + "v)";
@@ -148,6 +198,10 @@ int drills()
             std::printf("  reasons:");
             for (int32_t k = 0; k < 10; ++k)
                 std::printf(" %d:%d", k, reasons[k]);
+            std::printf("\n  balls out, by the kind of the last kick:");
+            for (int32_t k = 0; k < 20; ++k)
+                if (outs[k])
+                    std::printf(" %d:%d", k, outs[k]);
             std::printf("\n");
             failed += !stuck.empty();
             std::fflush(stdout);
@@ -386,7 +440,7 @@ int main(int argc, char** argv)
         else {
             std::fprintf(stderr,
                          "usage: drillsweep [--seeds N] [--first S] [--drills] [--comm] [--halves M] "
-                         "[--bound TICKS] [--cues] [--refuse N] [--trace TYPE:VARIANT] [--ticks FROM:TO]\n");
+                         "[--bound STEPS] [--cues] [--refuse N] [--trace TYPE:VARIANT] [--ticks FROM:TO]\n");
             return 2;
         }
     }
