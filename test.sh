@@ -8,8 +8,10 @@ scripts/deps.sh
 jobs=$(nproc)
 # Each step prints the time taken so far, so a slow one shows in the log.
 stamp() { echo "== $(date -u +%H:%M:%S) ($((SECONDS / 60)) min $((SECONDS % 60)) s) $*"; }
-# Rebuilds of unchanged sources come from the compiler cache.
+# Rebuilds of unchanged sources come from the compiler cache, wherever the
+# checkout lies (paths inside it are hashed relative to it).
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_WERROR=ON
 stamp "plain build and tests"
 cmake --build build -j "$jobs"
