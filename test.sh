@@ -17,7 +17,7 @@ stamp "plain build and tests"
 cmake --build build -j "$jobs"
 # What runs in the background is stopped when the script ends.
 background=()
-trap 'for p in "${background[@]}"; do kill -- "$p" 2>/dev/null || true; done' EXIT
+trap 'for p in "${background[@]}"; do kill -- "$p" 2>/dev/null || true; kill -CONT -- "$p" 2>/dev/null || true; done' EXIT
 # The checked builds (the address and undefined-behaviour sanitizers', the
 # thread sanitizer's and the fuzz targets') compile in the background at the
 # lowest priority, in a process group of their own, while the steps that need
@@ -77,11 +77,14 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 --repeat unt
 stamp "lobby and front-end link"
 # The link's lobby: several real processes host, join and play in lockstep
 # over the network stand-in, alone on the machine.
-# A run that fails on a loaded machine is tried once more.
+# A run that fails on a loaded machine is tried once more. The checked
+# builds wait meanwhile.
+kill -STOP -- "-$checked" 2>/dev/null || true
 KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1 ||
   KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1
 KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1 ||
   KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1
+kill -CONT -- "-$checked" 2>/dev/null || true
 # A play-off in the window on the game's own clock (Esc now and then: it
 # leaves the start screen and the menus between periods), to a shoot-out and
 # the trophy. The run is the same every time; it goes flat out at the lowest
