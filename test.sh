@@ -468,7 +468,7 @@ cmp build/matchsweep.txt build-asan/matchsweep.txt || sweep=1
 [ "$sweep" = 0 ]
 stamp "thread sanitizer"
 checkedwait
-grep -v '^\[[0-9]*/[0-9]*\] ' build/checkedbuilds.log
+grep -v '^\[[0-9]*/[0-9]*\] ' build/checkedbuilds.log || true
 # The thread sanitizer (clang) over the interrupt machinery, the timer and
 # the sound cards in real time (the mixer in the interrupt thread writes the
 # ring the card's thread reads while the program starts and stops sounds).
