@@ -24,6 +24,11 @@ namespace {
 std::array<int16_t, 149> heights;
 std::array<uint8_t, 1601> rises;
 
+// The shooter whose shot is in flight: set at the strike, gone at the next
+// placement or launch (any touch), so a shot that goes past the goal is
+// counted once and only while nobody else has touched it.
+MATCHPLAYER* shotby = nullptr;
+
 constexpr uint8_t FRAMES[4][8] = {
     {0x07, 0x8B, 0x00, 0x08, 0x04, 0x88, 0x03, 0x0B},
     {0x06, 0x8A, 0x01, 0x09, 0x05, 0x89, 0x02, 0x0A},
@@ -66,6 +71,22 @@ bool insidegoal(const SIMPOINT& p)
 {
     int32_t flags;
     return BALL_classify(&p, &flags) != 0;
+}
+
+// A shot in play that goes past the goal it was aimed at, wide or over,
+// counts as a shot of the shooter's team (goals, saves and the frame count
+// their own).
+void shotgoespast()
+{
+    const BALLSTATE& b = ballstate;
+    MATCHPLAYER* p = shotby;
+    if (!p || p != b.lasttoucher || !p->team || matchstate.phase != PHASE_INPLAY)
+        return;
+    const int32_t attacked = p->team->end == 0 ? 1 : -1;
+    if (b.pos.z * attacked <= 0)
+        return;
+    MATCHSTATS_addshot(p->team->index);
+    shotby = nullptr;
 }
 
 // The frame or side netting was struck from outside.
@@ -111,6 +132,7 @@ void BALL_setpos(const SIMPOINT* point, int32_t held)
 {
     BALLSTATE& b = ballstate;
     SIMPOINT p = *point; // the point may lie inside the record
+    shotby = nullptr;
     b.pos = b.launchpos = b.landing = b.highpoint = b.lowpoint = p;
     b.pos16 = tofix(p);
     b.vel16 = {};
@@ -405,6 +427,7 @@ int32_t BALL_hitgoalframe()
                 refreshspeed();
                 if (b.lasttoucher && b.lasttoucher->team)
                     MATCHSTATS_addshot(b.lasttoucher->team->index);
+                shotby = nullptr; // counted: it may still go on past the goal
                 bp = {p.x, p.y, (length - 60) * signof(bp.z)};
                 placeat(bp);
                 MATCH_playeffect(29, &b.pos);
@@ -481,6 +504,8 @@ void BALL_crossgoalline()
         b.ingoal = BALL_classify(&b.pos, &flags);
         if (!b.ingoal)
             COMM_onshotfinish();
+        if (!b.ingoal && absval(b.pos.z) > hl + r)
+            shotgoespast();
     }
     if (absval(b.pos.z) <= hl - r && absval(b.pos.x) <= hw - r)
         return;
@@ -498,6 +523,7 @@ void BALL_crossgoalline()
                 MATCH_playeffect(41, &p);
         }
         if (absval(p.z) > hl - r && !(absval(p.x) <= pitch.halfgoalwidth && p.y < pitch.barheight)) {
+            shotgoespast(); // the end wall beside or above the goal
             b.vel16.z = SIMMATH_wrapneg(b.vel16.z);
             p.z = signof(p.z) * (hl - r);
             moved = true;
@@ -648,6 +674,8 @@ void BALL_contactpos(const SIMPOINT* point)
         b.contactset = 1;
     }
 }
+
+void BALL_markshot(MATCHPLAYER* shooter) { shotby = shooter; }
 
 void BALL_setsaved(int32_t value) { ballstate.saved = value; }
 int32_t BALL_getsaved() { return ballstate.saved; }

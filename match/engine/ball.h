@@ -124,6 +124,9 @@ void BALL_bouncesound();
 void BALL_checkontarget();
 void BALL_settoucher(MATCHPLAYER* player);
 void BALL_contactpos(const SIMPOINT* point);
+// The flight just launched is a shot by this player (counted when it goes
+// past the goal; any touch or placement forgets it).
+void BALL_markshot(MATCHPLAYER* shooter);
 void BALL_setsaved(int32_t value);
 int32_t BALL_getsaved();
 int32_t BALL_risetime(int32_t height);

@@ -239,6 +239,78 @@ TEST_F(Ball, GoalFrame)
     EXPECT_EQ(ballstate.vel16.z, -4 << 16);
 }
 
+// A shot in play that goes past the goal it was aimed at, wide or over (or,
+// indoors, off the end wall beside or above it), counts as a shot, once, and
+// only while it is still the shooter's ball; goals, saves and the frame count
+// their own.
+TEST_F(Ball, AShotThatGoesPastTheGoalCountsOnce)
+{
+    const int32_t L = pitch.halflength;
+    MATCHPLAYER* shooter = matchteams[1].players[9];
+    MATCHPLAYER* other = matchteams[0].players[4];
+    const int32_t end = shooter->team->end == 0 ? 1 : -1; // the goal he attacks
+    int32_t& shots = matchstats.teamstats[shooter->team->index].header[TS::shots];
+    struct Case {
+        const char* what;
+        int32_t x, y, side;
+        bool shot;
+        MATCHPLAYER* toucher; // touched it on the way
+        int32_t phase;
+        int32_t counted;
+    } cases[] = {
+        {"wide", -300, 50, end, true, nullptr, PHASE_INPLAY, 1},
+        {"over", 0, 200, end, true, nullptr, PHASE_INPLAY, 1},
+        {"a pass", -300, 50, end, false, nullptr, PHASE_INPLAY, 0},
+        {"touched on the way", -300, 50, end, true, other, PHASE_INPLAY, 0},
+        {"past his own goal", -300, 50, -end, true, nullptr, PHASE_INPLAY, 0},
+        {"into the goal", 0, 50, end, true, nullptr, PHASE_INPLAY, 0},
+        {"play stopped", -300, 50, end, true, nullptr, 2, 0},
+    };
+    for (const Case& c : cases) {
+        matchstate.phase = c.phase;
+        ballstate.outofplay = 0;
+        moving({c.x, c.y, c.side * (L - 20)}, {c.x, c.y, c.side * (L + 20)}, 0, 0, 20 * c.side);
+        BALL_settoucher(shooter);
+        if (c.shot)
+            BALL_markshot(shooter);
+        if (c.toucher)
+            BALL_settoucher(c.toucher);
+        const int32_t before = shots;
+        BALL_crossgoalline();
+        EXPECT_EQ(shots, before + c.counted) << c.what;
+        ballstate.outofplay = 0;
+        BALL_crossgoalline();
+        EXPECT_EQ(shots, before + c.counted) << c.what << ", again";
+    }
+    // Off the post (counted there) and on past the goal: once.
+    matchstate.phase = PHASE_INPLAY;
+    ballstate.outofplay = 0;
+    moving({-205, 50, end * (L - 20)}, {-205, 50, end * (L + 20)}, 0, 0, 20 * end);
+    BALL_settoucher(shooter);
+    BALL_markshot(shooter);
+    const int32_t before = shots;
+    BALL_crossgoalline();
+    EXPECT_EQ(shots, before + 1);
+    ballstate.prevpos = {-300, 50, end * (L - 20)};
+    ballstate.pos = {-300, 50, end * (L + 20)};
+    ballstate.pos16 = {-300 << 16, 50 << 16, end * (L + 20) * 65536};
+    BALL_crossgoalline();
+    EXPECT_EQ(ballstate.outofplay, 1);
+    EXPECT_EQ(shots, before + 1);
+    // Indoors the end wall beside the goal returns it.
+    TESTHOST::setup(VENUE_INDOOR);
+    TESTHOST::start(1, VENUE_INDOOR);
+    matchstate.phase = PHASE_INPLAY;
+    const int32_t hl = pitch.halflength;
+    moving({400, 30, end * (hl - 30)}, {400, 30, end * (hl - 5)}, 0, 0, 25 * end);
+    BALL_settoucher(shooter);
+    BALL_markshot(shooter);
+    const int32_t indoor = shots;
+    BALL_crossgoalline();
+    EXPECT_LT(ballstate.vel16.z * end, 0);
+    EXPECT_EQ(shots, indoor + 1);
+}
+
 TEST_F(Ball, NetHitDropsTheBallOncePerThirtyTicks)
 {
     const int32_t L = pitch.halflength;

@@ -83,10 +83,12 @@ void newmatchcues();
 // own third, long lofted passes rolling on past the touch line). Variant 1
 // (five a side, no keepers) scores about one attempt in nine and ends
 // within about 260,000 steps over the sweep's seeds; variant 2 (eleven a
-// side) about one in seventy-five, within about 1,900,000.
+// side) about one in seventy-five, within about 1,900,000. Variant 0 and
+// goal-kick variants 1 and 2 spread widely over the seeds: up to about
+// 107,000 and 81,000 steps.
 constexpr int32_t DRILLBOUND[6][3] = {
-    {60000, 60000, 60000}, {60000, 60000, 60000},    {60000, 60000, 60000},
-    {60000, 60000, 60000}, {60000, 600000, 4000000}, {60000, 60000, 60000},
+    {60000, 60000, 60000}, {60000, 60000, 60000},     {60000, 120000, 120000},
+    {60000, 60000, 60000}, {150000, 600000, 4000000}, {60000, 60000, 60000},
 };
 
 // The last kick the ball was launched by: who asked for it, of which kind,

@@ -501,8 +501,14 @@ void PLAYER_requestkick(MATCHPLAYER* p, const SIMVECTOR* vector, int32_t lift, i
     if (teamboost(p))
         maxlength += maxlength / 2;
     int32_t dir = (v.dx || v.dz) ? angleof(v.dx, v.dz) : p->mover.heading;
-    if (v.length > maxlength)
-        SIMMATH_polarvector(maxlength, dir, &v);
+    if (v.length > maxlength) {
+        // Scaled along its own line: a vector rebuilt at the maximum by the
+        // circle would reach up to an eighth farther than the octagonal
+        // length it was cut to (a long diagonal pass flew out of play).
+        v.dx = int32_t(int64_t(v.dx) * maxlength / v.length);
+        v.dz = int32_t(int64_t(v.dz) * maxlength / v.length);
+        v.length = maxlength;
+    }
 
     const SIMPOINT& ball = ballstate.pos;
     if (kind == 3 && anim == 68 && p->team && p->mover.pos.z * towardgoal(p->team) < 0)
@@ -627,6 +633,8 @@ void PLAYER_executekick()
     // the offside judgement of this pass.
     MATCHPLAYER* const named = k.receiver;
     BALL_kick(p, &v, k.lift, 0, kind);
+    if (kind == 3 || kind == 16)
+        BALL_markshot(p);
     if (named && named != p)
         k.receiver = named;
     PLAYER_kicksound(anim, 0);
@@ -715,7 +723,10 @@ void PLAYER_statekick(MATCHPLAYER* p)
                 }
             }
             if (ballstate.pos.y < 32) {
+                // Stopped: the 16.16 velocity it moves by as well, or it
+                // rolls on from under the striker's foot.
                 ballstate.speed = ballstate.vx = ballstate.vz = 0;
+                ballstate.vel16.x = ballstate.vel16.z = 0;
                 if (p->flags & PF::strikeonspot) {
                     SIMPOINT contact;
                     int32_t ticks = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -180,9 +181,22 @@ TEST_F(Kick, RequestLimits)
     EXPECT_EQ(kickrequest.lift, 1120);
     EXPECT_EQ(kickrequest.anim, 69 + 1 - 0); // lofted animation, straight ahead
     EXPECT_EQ(kickrequest.done, 0);
-    // An outfield kick stops at 2,880.
+    // An outfield kick stops at 2,880, cut along its own line: no component
+    // grows and the cut vector is 2,880 long by the engine's own measure
+    // (rebuilt on the circle, a diagonal went up to an eighth farther).
     PLAYER_requestkick(p, &far, 0, 3, 68, 0);
     EXPECT_EQ(kickrequest.vector[0], 2880);
+    const SIMVECTOR longs[] = {{2928, 2132, 1592}, {3000, 0, -3000}, {4000, -2667, -2667}, {2900, -2900, 100}};
+    for (const SIMVECTOR& l : longs) {
+        SIMVECTOR v = {SIMMATH_octdistance(l.dx, l.dz), l.dx, l.dz};
+        PLAYER_requestkick(p, &v, 0, 1, -1, 0);
+        const int32_t dx = kickrequest.vector[1], dz = kickrequest.vector[2];
+        EXPECT_EQ(kickrequest.vector[0], 2880) << l.dx << "," << l.dz;
+        EXPECT_LE(std::abs(dx), std::abs(l.dx)) << l.dx << "," << l.dz;
+        EXPECT_LE(std::abs(dz), std::abs(l.dz)) << l.dx << "," << l.dz;
+        EXPECT_NEAR(SIMMATH_octdistance(dx, dz), 2880, 2) << l.dx << "," << l.dz;
+        EXPECT_TRUE((dx >= 0) == (l.dx >= 0) && (dz >= 0) == (l.dz >= 0));
+    }
     // A ground pass names the nearest team-mate as its receiver.
     MATCHPLAYER* mate = matchteams[0].players[6];
     place(mate, 0, 700, 0);
@@ -233,6 +247,32 @@ TEST_F(Kick, LaunchRefusalsAndReactionDelay)
             EXPECT_EQ(kickrequest.receiver, nullptr);
         }
         ballstate.lasttoucher = nullptr;
+    }
+}
+
+// A struck shot (a shot or a set-piece shot) that goes past the goal counts
+// for the shooter's team; any other kick that goes out there does not.
+TEST_F(Kick, AStruckShotThatGoesWideIsCounted)
+{
+    const int32_t L = pitch.halflength;
+    const int32_t end = p->team->end == 0 ? 1 : -1;
+    const int32_t& shots = matchstats.teamstats[p->team->index].header[TS::shots];
+    for (const int32_t kind : {3, 16, 2, 1, 6}) {
+        setball(-600, 0, end * (L - 300));
+        place(p, -600, end * (L - 340), end > 0 ? 0 : 512);
+        p->mover.toball.length = 40;
+        SIMVECTOR v = {400, 0, 400 * end};
+        PLAYER_requestkick(p, &v, 0, kind, -1, 0);
+        PLAYER_executekick();
+        ASSERT_EQ(ballstate.lasttoucher, p) << kind;
+        // Carried on wide of the post, over the goal line.
+        const int32_t before = shots;
+        ballstate.outofplay = 0;
+        ballstate.prevpos = {-600, 20, end * (L - 20)};
+        ballstate.pos = {-600, 20, end * (L + 20)};
+        ballstate.pos16 = {-600 * 65536, 20 * 65536, end * (L + 20) * 65536};
+        BALL_crossgoalline();
+        EXPECT_EQ(shots, before + (kind == 3 || kind == 16 ? 1 : 0)) << kind;
     }
 }
 
@@ -329,18 +369,30 @@ TEST_F(Kick, AnimationNumbersStopAtTheLastSet)
 {
     // Sets run from 0 to 206: a request naming 207 is not prepared as a valid
     // strike (the rolling ball is not stopped, no contact point is predicted).
+    // A stopped ball stays where it lies: the velocity it moves by is
+    // stopped too (it rolled on under the striker's foot, and a kick-off's
+    // pass back rolled past its keeper into his goal).
+    matchclock.steps = 2;
     for (int32_t anim : {206, 207}) {
         place(p, 0, 0, 0);
         setball(0, 0, 40);
         ballstate.speed = 5;
         ballstate.vx = 0;
         ballstate.vz = 5;
+        ballstate.vel16 = {0, 0, 5 << 16};
         SIMVECTOR v = {600, 0, 600};
         PLAYER_requestkick(p, &v, 200, 1, anim, 0);
         PLAYER_takepossession(p);
         PLAYER_setstate(p, 14, 0, 0);
         PLAYER_setstate(p, 6, 0, 1);
         EXPECT_EQ(ballstate.speed, anim == 206 ? 0 : 5) << anim;
+        BALL_update();
+        if (anim == 206) {
+            EXPECT_EQ(ballstate.pos.z, 40);
+            EXPECT_EQ(ballstate.speed, 0);
+        } else {
+            EXPECT_GT(ballstate.pos.z, 40);
+        }
     }
 }
 

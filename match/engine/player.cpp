@@ -174,7 +174,11 @@ void PLAYER_setstate(MATCHPLAYER* p, int32_t s, int32_t argument, int32_t runnow
             PLAYER_takepossession(p);
     }
     if ((p->flags & PF::down) && s != 11 && matchstate.phase != 9 && matchstate.phase != 10) {
-        if (ANIM_current(&p->anim) == 103)
+        // An injured player lies in 104, which goes on into the lying loop
+        // 103: taken out of his fall in either he gets up, or he would lie
+        // there for ever in his new state (a taker, a player going off).
+        const int32_t lying = ANIM_current(&p->anim);
+        if (lying == 103 || lying == 104)
             ANIM_play(&p->anim, 105, 0);
         p->flags &= ~PF::down;
     }
@@ -377,6 +381,11 @@ void PLAYER_keepdistance(MATCHPLAYER* p)
         return;
     }
     if (!(matchstate.flags & MS::keepaway) || !p->team || p->team->index == matchstate.restartteam)
+        return;
+    // A player leaving the pitch (substituted or sent off) walks to his
+    // point on the touch line whatever the restart: held off it by a restart
+    // spot near that point he never arrived, and the restart waited for him.
+    if (p->state == 22 || p->state == 23)
         return;
     int32_t r = phase == 0 ? pitch.circleradius + 32 : pitch.venue == VENUE_INDOOR ? 272 : 512;
     const SIMPOINT& spot = ballstate.restartspot;

@@ -221,6 +221,17 @@ TEST_F(Player, TargetsKeepTheirDistance)
     p->mover.target = {pitch.halfwidth - 10, 0, 0};
     PLAYER_keepdistance(p);
     EXPECT_EQ(p->mover.target.x, pitch.halfwidth - 512);
+    // Going off, substituted or sent off, he walks to his point on the line
+    // whatever the restart (held off it, he never got there and the restart
+    // waited for him).
+    for (const int32_t state : {22, 23}) {
+        PLAYER_setstate(p, state, 0, 0);
+        p->mover.target = {pitch.halfwidth - 10, 0, 80};
+        PLAYER_keepdistance(p);
+        EXPECT_EQ(p->mover.target.x, pitch.halfwidth - 10) << state;
+        EXPECT_EQ(p->mover.target.z, 80) << state;
+    }
+    PLAYER_setstate(p, 3, 0, 0);
     // His own restart: nothing.
     MATCHPLAYER* own = &matchplayers[3];
     own->mover.target = {0, 0, 100};

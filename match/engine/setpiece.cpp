@@ -214,10 +214,14 @@ int32_t SETPIECE_update(MATCHPLAYER* taker, int32_t limit)
         } else {
             switch (ms.spstage) {
             case 0:
+                // His own direction and charge: decided when the button
+                // comes up, so that the kick reads the button and how long
+                // it was held (at the press the pad holds neither, and every
+                // such kick was the shortest ground pass).
                 SETPIECE_turntaker(taker);
-                if (pressed == 0x10)
+                if (s->released == 0x10)
                     code = 1;
-                else if (pressed == 0x20)
+                else if (s->released == 0x20)
                     code = 4;
                 break;
             case 1:

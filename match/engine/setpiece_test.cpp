@@ -110,8 +110,10 @@ TEST_F(SetPiece, ASmallPadStaysInStageZero)
         EXPECT_EQ(SETPIECE_update(taker, 120), 0);
         EXPECT_EQ(matchstate.spstage, 0);
     }
-    // It kicks with codes 1 and 4.
-    pad(0x20, 0);
+    // It kicks with codes 1 and 4, when the button comes up.
+    pad(0x20, 0, 2);
+    EXPECT_EQ(SETPIECE_update(taker, 120), 0);
+    pad(0, 0x20, 12);
     EXPECT_EQ(SETPIECE_update(taker, 120), 1);
     EXPECT_EQ(matchstate.spresult, 4);
 }
@@ -143,8 +145,10 @@ TEST_F(SetPiece, HumanCodesAndTheQuickKick)
         bool armed;
         int32_t code;
     } cases[] = {
-        {2, 0, 0x10, 0, 0, false, 1},
-        {2, 0, 0x20, 0, 0, false, 4},
+        {2, 0, 0, 0x10, 30, false, 1}, // his own charge: at the release
+        {2, 0, 0, 0x20, 30, false, 4},
+        {2, 0, 0x10, 0, 2, false, 0}, // not at the press
+        {2, 0, 0x20, 0, 2, false, 0},
         {2, 3, 0x10, 0, 0, false, 6},
         {2, 3, 0x30, 0, 0, false, 7},
         {2, 2, 0x20, 0, 0, false, 3},

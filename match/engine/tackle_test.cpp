@@ -182,5 +182,40 @@ TEST_F(Tackle, InjuryOnAComputerSideRequestsASubstitute)
     }
 }
 
+// An injured player lies in set 104, which runs on into the lying loop 103,
+// until his fall ends. Taken out of it at a stoppage (here sent off for his
+// substitute) he gets up and walks off; lying on in his new state, he never
+// reached the touch line and the restart waited for him for ever.
+TEST_F(Tackle, InjuredPlayerTakenOutOfHisFallGetsUpAndWalksOff)
+{
+    TESTHOST::bindrules();
+    matchsetup.ruleflags |= RULE_INJURIES;
+    matchsetup.sublimit = 3;
+    LINEUP_init(1);
+    matchteams[1].humans = 0;
+    matchclock.steps = 2;
+    SIMRANDOM = injuringdraw();
+    PLAYER_setstate(q, 11, 0, 0);
+    auto step = [&] {
+        ANIM_advanceclock(200);
+        PLAYER_update(q);
+    };
+    for (int32_t i = 0; i < 600 && ANIM_current(&q->anim) != 104; ++i)
+        step();
+    ASSERT_TRUE(PLAYER_isinjured(q));
+    ASSERT_EQ(ANIM_current(&q->anim), 104);
+    ASSERT_TRUE(LINEUP_haspending(1, q->index));
+    const int32_t index = q->index;
+    matchstate.phase = 5;
+    PLAYER_setstate(q, 22, 0, 0);
+    EXPECT_FALSE(q->flags & PF::down);
+    int32_t ticks = 0;
+    for (; ticks < 6000 && q->state == 22; ticks += 2)
+        step();
+    EXPECT_NE(q->state, 22) << "still going off at " << q->mover.pos.x << "," << q->mover.pos.z << " in set "
+                            << ANIM_current(&q->anim);
+    EXPECT_FALSE(LINEUP_haspending(1, index));
+}
+
 } // namespace
 } // namespace kova

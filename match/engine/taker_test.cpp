@@ -228,6 +228,49 @@ TEST_F(Taker, HumanPenaltyTakerPassesOrShoots)
     }
 }
 
+// A human corner taker who kicks by his own direction and charge: the ball
+// is the one his button names (0x10, a lofted ball) and goes as far as he
+// held it (decided at the press, it was always the shortest ground pass).
+TEST_F(Taker, HumanCornerFollowsTheButtonAndItsHold)
+{
+    int32_t lengths[2] = {};
+    for (const int32_t held : {10, 30}) {
+        TESTHOST::start(5, 0, 240, true);
+        matchstate.phase = matchstate.restart = 2;
+        matchstate.restartteam = 1;
+        matchstate.flags &= ~MS::walkin;
+        MATCHPLAYER* p = matchteams[1].players[9];
+        const int32_t end = matchteams[1].end == 0 ? 1 : -1;
+        const SIMPOINT spot = {pitch.halfwidth, 0, end * pitch.halflength};
+        const SIMPOINT behind = {spot.x + 80, 0, spot.z + 80 * end};
+        ballstate.restartspot = spot;
+        BALL_setpos(&spot, 0);
+        PLAYER_place(p, &behind, 0);
+        bindpad(p);
+        PLAYER_setstate(p, 16, 0, 0);
+        p->statearg = 2; // at his place behind the ball: he faces it
+        PLAYER_statesetpiece(p);
+        PLAYER_statesetpiece(p);
+        ASSERT_EQ(p->statearg, 4);
+        kickrequest = {};
+        kickrequest.done = 1;
+        for (int32_t tick = 0; tick <= held + 2 && kickrequest.done; tick += 2) {
+            TESTHOST::buttons[0] = tick < held ? 0x10 : 0;
+            PAD_read(p->pad, 2);
+            PLAYER_statesetpiece(p);
+            if (tick < held) {
+                EXPECT_EQ(kickrequest.done, 1) << "decided while he still holds it, at " << tick;
+            }
+        }
+        ASSERT_EQ(kickrequest.done, 0) << held;
+        EXPECT_EQ(matchstate.spresult, 1);
+        EXPECT_EQ(kickrequest.kind, 1) << held;
+        lengths[held == 10 ? 0 : 1] = kickrequest.vector[0];
+        TESTHOST::buttons[0] = 0;
+    }
+    EXPECT_GT(lengths[1], lengths[0]);
+}
+
 TEST_F(Taker, NextOutfieldWrapsAndSkipsTheKeeper)
 {
     MATCHTEAM& t = matchteams[0];

@@ -468,13 +468,13 @@ TEST_F(PlayerFrames, KickOffAndPlayShowBothTeamsAndTheBall)
     EXPECT_NE(team[0], team[1]);
 }
 
-// Seed 23 with 45-minute halves meets a corner early: the frame at
+// Seed 3 with 45-minute halves meets a corner early: the frame at
 // the corner (players gathered in the box) shows both teams and the ball.
 TEST_F(PlayerFrames, ACornerShowsBothTeamsAndTheBall)
 {
     VIEWHOST_stop();
     VIEWSETUP s;
-    s.players = 1, s.seed = 23, s.halfminutes = 45;
+    s.players = 1, s.seed = 3, s.halfminutes = 45;
     VIEWHOST_start(s);
     framemodel = VIEW_hooks.MODEL_drawall;
     VIEW_hooks.MODEL_drawall = [](R3DMATRIX* m) {
