@@ -8,17 +8,58 @@ scripts/deps.sh
 jobs=$(nproc)
 # Each step prints the time taken so far, so a slow one shows in the log.
 stamp() { echo "== $(date -u +%H:%M:%S) ($((SECONDS / 60)) min $((SECONDS % 60)) s) $*"; }
-# Rebuilds of unchanged sources come from the compiler cache.
+# Rebuilds of unchanged sources come from the compiler cache, wherever the
+# checkout lies (paths inside it are hashed relative to it).
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_WERROR=ON
 stamp "plain build and tests"
 cmake --build build -j "$jobs"
+# What runs in the background is stopped when the script ends.
+background=()
+trap 'for p in "${background[@]}"; do kill -- "$p" 2>/dev/null || true; kill -CONT -- "$p" 2>/dev/null || true; done' EXIT
+# The checked builds (the address and undefined-behaviour sanitizers', the
+# thread sanitizer's and the fuzz targets') compile in the background at the
+# lowest priority, in a process group of their own, while the steps that need
+# only the plain build run: those take the machine first, and most of them
+# wait on the clock. Their tests run at the end.
+checkedbuilds() {
+  set -euo pipefail
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON -DKOVA_BENCH=OFF -DKOVA_WERROR=ON
+  cmake --build build-asan -j "$jobs"
+  touch build-asan/.checked
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_TSAN=ON -DKOVA_BENCH=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  cmake --build build-tsan -j "$jobs" --target platform_cpu_test lib_timer_test alib_cmn_sndcard_test matchhost
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  cmake --build build-fuzz -j "$jobs"
+}
+# checkedwait [FILE]: waits until the checked builds have made FILE, or with
+# no FILE until they end; if they fail, shows their log and fails.
+checkedwait() {
+  if [ $# = 1 ]; then
+    while [ ! -e "$1" ] && kill -0 "$checked" 2>/dev/null; do sleep 2; done
+    if [ -e "$1" ]; then return 0; fi
+  fi
+  if ! wait "$checked"; then
+    cat build/checkedbuilds.log
+    echo "the checked builds failed" >&2
+    return 1
+  fi
+}
+export -f checkedbuilds
+export jobs
+rm -f build-asan/.checked
+setsid nice -n 19 bash -c checkedbuilds > build/checkedbuilds.log 2>&1 &
+checked=$!
+background+=("-$checked")
 # A match played in the real window (Xvfb) with its sound to a WAV file: a
 # keyboard script against the computer, halves of 2 minutes on the real
 # 100 Hz timer as a person plays it (about 8 minutes), from the controller
 # screen to the final whistle. It runs beside the steps that follow (the
 # window shows at most 70 pictures a second, so it takes little of the
-# machine) and is checked after the fuzz targets.
+# machine) and is checked after the benchmarks.
 accept=build/matchaccept
 rm -rf "$accept" && mkdir -p "$accept"
 for i in $(seq 1 200); do
@@ -29,18 +70,21 @@ KOVA_VIDEO=window KOVA_AUDIO="wav:$accept/match.wav" KOVA_INPUT="$accept/keys.tx
   timeout 900 xvfb-run -a -n 171 build/tools/matchhost fps=0 keyboard=1 level=0 seed=7 out="$accept" \
   capture=300,1800 > "$accept/match.txt" 2>&1 &
 windowmatch=$!
-trap 'kill "$windowmatch" 2>/dev/null || true' EXIT
+background+=("$windowmatch")
 # A test that hangs fails after its time rather than holding the run; a test
 # that fails on a loaded machine gets one more try.
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
 stamp "lobby and front-end link"
 # The link's lobby: several real processes host, join and play in lockstep
 # over the network stand-in, alone on the machine.
-# A run that fails on a loaded machine is tried once more.
+# A run that fails on a loaded machine is tried once more. The checked
+# builds wait meanwhile.
+kill -STOP -- "-$checked" 2>/dev/null || true
 KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1 ||
   KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1
 KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1 ||
   KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1
+kill -CONT -- "-$checked" 2>/dev/null || true
 # A play-off in the window on the game's own clock (Esc now and then: it
 # leaves the start screen and the menus between periods), to a shoot-out and
 # the trophy. The run is the same every time; it goes flat out at the lowest
@@ -51,7 +95,7 @@ KOVA_VIDEO=window KOVA_AUDIO=none KOVA_INPUT="$accept/esc.txt" KOVA_DISC="$PWD/b
   nice -n 19 xvfb-run -a -n 172 build/tools/matchhost type=3 level=2 seed=1 out="$accept/playoff" \
   > "$accept/playoff.txt" 2>&1 &
 playoff=$!
-trap 'kill "$windowmatch" "$playoff" 2>/dev/null || true' EXIT
+background+=("$playoff")
 stamp "installer end to end"
 # The installer end to end, scripted in real time: a German installation of
 # every group and an English README and sound test (tried once more if the
@@ -124,46 +168,6 @@ stamp "benchmarks"
 # One brief run of every benchmark, so none breaks unseen (the figures of so
 # short a run mean nothing).
 build/bench/kova_bench --benchmark_min_time=0.001 >/dev/null
-stamp "sanitizer build and tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKOVA_SANITIZE=ON -DKOVA_BENCH=OFF -DKOVA_WERROR=ON
-cmake --build build-asan -j "$jobs"
-# Leaks are checked (the window tests' child lets through only the display
-# libraries' own start-up allocations: scripts/lsan.supp).
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
-stamp "thread sanitizer"
-# The thread sanitizer (clang) over the interrupt machinery, the timer and
-# the sound cards in real time (the mixer in the interrupt thread writes the
-# ring the card's thread reads while the program starts and stops sounds).
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_TSAN=ON -DKOVA_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build build-tsan -j "$jobs" --target platform_cpu_test lib_timer_test alib_cmn_sndcard_test
-for t in platform_cpu_test lib_timer_test alib_cmn_sndcard_test; do
-  TSAN_OPTIONS=halt_on_error=1 KOVA_DISC="$PWD/build/disc" build-tsan/$t --gtest_brief=1
-done
-stamp "fuzz targets"
-# Fuzz targets: a short run of each under the address sanitizer (clang),
-# starting from the seed corpus the data builder's writers make.
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVA_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-cmake --build build-fuzz -j "$jobs"
-rm -rf build-fuzz/seeds
-build-fuzz/tools/fuzzseeds build-fuzz/seeds
-for f in $(find build-fuzz -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort); do
-  name=$(basename "$f")
-  corpus=$(mktemp -d)
-  for seeds in build-fuzz/seeds/*; do
-    case "$name" in *_"$(basename "$seeds")") cp "$seeds"/* "$corpus"/ ;; esac
-  done
-  if [ -z "$(ls -A "$corpus")" ]; then
-    echo "no seed corpus for $name" >&2
-    exit 1
-  fi
-  # A fixed seed and number of runs: the same inputs on every CI run, so a
-  # submission fails for a fault it brought, not for one a longer search found.
-  echo "fuzzing $name for ${KOVA_FUZZ_RUNS:-20000} runs from $(ls "$corpus" | wc -l) seeds"
-  "$f" -seed=1 -runs="${KOVA_FUZZ_RUNS:-20000}" -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
-  rm -rf "$corpus"
-done
 # The window match: its frames read back by the stock PNG reader, sound in
 # every minute of the WAV and none clipped. Then a computer play-off, still
 # level after extra time, to the shoot-out in the window.
@@ -301,29 +305,6 @@ for a in rec:
     assert [bytes(r) for r in ra[2]] == [bytes(r) for r in rb[2]], a + ": pixels differ"
 print(len(rec), "played-back frames identical")
 PY
-stamp "real timer under the thread sanitizer"
-# A linked minute of steps on the real timer, the interrupt thread live in
-# two processes on the serial link (TCP), under the thread sanitizer: the
-# timer's callback reads the controllers and sends through the link while
-# the main loop uses it too, and the master's sound card plays into a WAV
-# file (its pump reads the DMA ring the mixer writes, both holding the
-# interrupt flag). Both stop at the same step with the same digests.
-cmake --build build-tsan -j "$jobs" --target matchhost
-tsanlinked() {
-  local port=$((20000 + RANDOM % 20000))
-  (cd "$accept" && TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT=keys.txt KOVA_COM1="listen:127.0.0.1:$port" \
-    KOVA_VIDEO=headless KOVA_AUDIO="wav:tsan.wav" KOVA_DISC="$PWD/../disc" timeout 600 ../../build-tsan/tools/matchhost \
-    fps=0 serial=call keyboard=1 seed=5 steps=1800 events=0 digests=tsancall.log > tsancall.txt) &
-  local call=$!
-  sleep 1
-  (cd "$accept" && TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT=keys2.txt KOVA_COM1="connect:127.0.0.1:$port" \
-    KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 600 ../../build-tsan/tools/matchhost \
-    fps=0 serial=answer keyboard=2 seed=5 steps=1800 events=0 digests=tsananswer.log > tsananswer.txt) || return 1
-  wait "$call" && cmp "$accept/tsancall.log" "$accept/tsananswer.log" && [ "$(wc -l < "$accept/tsancall.log")" = 1800 ]
-}
-# (On the real timer a loaded machine can end a run otherwise: tried once
-# more.)
-tsanlinked || tsanlinked
 stamp "whole-match sweeps"
 # Whole matches from kick-off to the final whistle, headless, over varied
 # set-ups: 128 seeds, the first 8 with 45-minute halves (two processes at
@@ -340,8 +321,6 @@ timeout 300 build/matchsweep --quiet --gate --first 8 --seeds 120 --long 0 || sw
 wait "$longsweep" || sweep=1
 cat build/matchsweep-long.log
 timeout 300 build/matchsweep --quiet --seeds 14 --long 0 --digestsonly --digests build/matchsweep.txt || sweep=1
-timeout 900 build-asan/matchsweep --quiet --seeds 14 --long 0 --digestsonly --digests build-asan/matchsweep.txt || sweep=1
-cmp build/matchsweep.txt build-asan/matchsweep.txt || sweep=1
 timeout 300 build/matchsweep --quiet --seeds 14 --long 0 --playonly --digestsonly --digests build/matchsweep-play.txt || sweep=1
 timeout 300 build/matchsweep --quiet --seeds 14 --long 0 --vary --digestsonly --digests build/matchsweep-vary.txt || sweep=1
 cmp build/matchsweep-play.txt build/matchsweep-vary.txt || sweep=1
@@ -476,6 +455,80 @@ assert middle("season_played") != middle("season_month"), "playing on changed no
 assert middle("season_saved") == middle("season_loaded"), "the loaded hub is not the saved one"
 print("competition hubs read back")
 PY
+stamp "sanitizer build and tests"
+checkedwait build-asan/.checked
+# Leaks are checked (the window tests' child lets through only the display
+# libraries' own start-up allocations: scripts/lsan.supp).
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
+# The whole-match sweep's digests under the sanitizers equal the plain
+# build's.
+sweep=0
+timeout 900 build-asan/matchsweep --quiet --seeds 14 --long 0 --digestsonly --digests build-asan/matchsweep.txt || sweep=1
+cmp build/matchsweep.txt build-asan/matchsweep.txt || sweep=1
+[ "$sweep" = 0 ]
+stamp "thread sanitizer"
+checkedwait
+grep -v '^\[[0-9]*/[0-9]*\] ' build/checkedbuilds.log || true
+# The thread sanitizer (clang) over the interrupt machinery, the timer and
+# the sound cards in real time (the mixer in the interrupt thread writes the
+# ring the card's thread reads while the program starts and stops sounds).
+for t in platform_cpu_test lib_timer_test alib_cmn_sndcard_test; do
+  TSAN_OPTIONS=halt_on_error=1 KOVA_DISC="$PWD/build/disc" build-tsan/$t --gtest_brief=1
+done
+stamp "real timer under the thread sanitizer"
+# A linked minute of steps on the real timer, the interrupt thread live in
+# two processes on the serial link (TCP), under the thread sanitizer: the
+# timer's callback reads the controllers and sends through the link while
+# the main loop uses it too, and the master's sound card plays into a WAV
+# file (its pump reads the DMA ring the mixer writes, both holding the
+# interrupt flag). Both stop at the same step with the same digests.
+cmake --build build-tsan -j "$jobs" --target matchhost
+tsanlinked() {
+  local port=$((20000 + RANDOM % 20000))
+  (cd "$accept" && TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT=keys.txt KOVA_COM1="listen:127.0.0.1:$port" \
+    KOVA_VIDEO=headless KOVA_AUDIO="wav:tsan.wav" KOVA_DISC="$PWD/../disc" timeout 600 ../../build-tsan/tools/matchhost \
+    fps=0 serial=call keyboard=1 seed=5 steps=1800 events=0 digests=tsancall.log > tsancall.txt) &
+  local call=$!
+  sleep 1
+  (cd "$accept" && TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT=keys2.txt KOVA_COM1="connect:127.0.0.1:$port" \
+    KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 600 ../../build-tsan/tools/matchhost \
+    fps=0 serial=answer keyboard=2 seed=5 steps=1800 events=0 digests=tsananswer.log > tsananswer.txt) || return 1
+  wait "$call" && cmp "$accept/tsancall.log" "$accept/tsananswer.log" && [ "$(wc -l < "$accept/tsancall.log")" = 1800 ]
+}
+# (On the real timer a loaded machine can end a run otherwise: tried once
+# more.)
+tsanlinked || tsanlinked
+stamp "fuzz targets"
+# Fuzz targets: a short run of each under the address sanitizer (clang),
+# starting from the seed corpus the data builder's writers make.
+rm -rf build-fuzz/seeds
+build-fuzz/tools/fuzzseeds build-fuzz/seeds
+# fuzzone TARGET: one target's short run from its seeds.
+fuzzone() {
+  local f=$1 name corpus seeds
+  name=$(basename "$f")
+  corpus=$(mktemp -d)
+  for seeds in build-fuzz/seeds/*; do
+    case "$name" in *_"$(basename "$seeds")") cp "$seeds"/* "$corpus"/ ;; esac
+  done
+  if [ -z "$(ls -A "$corpus")" ]; then
+    echo "no seed corpus for $name" >&2
+    return 1
+  fi
+  # A fixed seed and number of runs: the same inputs on every CI run, so a
+  # submission fails for a fault it brought, not for one a longer search found.
+  echo "fuzzing $name for ${KOVA_FUZZ_RUNS:-20000} runs from $(ls "$corpus" | wc -l) seeds"
+  "$f" -seed=1 -runs="${KOVA_FUZZ_RUNS:-20000}" -timeout=20 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+  rm -rf "$corpus"
+}
+# The targets run side by side, one a processor, each one's report shown
+# whole in the order of their names.
+export -f fuzzone
+find build-fuzz -maxdepth 1 -type f -name '*_fuzz' -perm -u+x | sort > build-fuzz/targets.txt
+fuzzed=0
+xargs -P "$jobs" -I{} bash -c 'set -euo pipefail; fuzzone "$1" > "$1.out" 2>&1' _ {} < build-fuzz/targets.txt || fuzzed=1
+while read -r f; do cat "$f.out"; done < build-fuzz/targets.txt
+[ "$fuzzed" = 0 ]
 stamp "play-off in the window"
 wait "$playoff"
 cat "$accept/playoff.txt"

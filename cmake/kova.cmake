@@ -53,6 +53,9 @@ function(kova_folder target dirs deps)
     get_filename_component(n ${t} NAME_WE)
     set(exe ${target}_${n})
     add_executable(${exe} ${t})
+    # The test's own code carries line tables only: its failures name file
+    # and line, and full debug information took a third of its compile.
+    target_compile_options(${exe} PRIVATE -g1)
     if(target STREQUAL "tools")
       target_link_libraries(${exe} PRIVATE tools GTest::gtest GTest::gtest_main GTest::gmock)
     else()
