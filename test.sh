@@ -91,7 +91,7 @@ kill -CONT -- "-$checked" 2>/dev/null || true
 # priority beside the steps that follow, taking what they leave of the
 # machine, and is checked after the sweeps below.
 for i in $(seq 1 300); do printf '+4000 key esc down\n+300 key esc up\n'; done > "$accept/esc.txt"
-KOVA_VIDEO=window KOVA_AUDIO=none KOVA_INPUT="$accept/esc.txt" KOVA_DISC="$PWD/build/disc" timeout 1800 \
+KOVA_VIDEO=window KOVA_AUDIO=none KOVA_INPUT="$accept/esc.txt" KOVA_DISC="$PWD/build/disc" timeout 3600 \
   nice -n 19 xvfb-run -a -n 172 build/tools/matchhost type=3 level=2 seed=1 out="$accept/playoff" \
   > "$accept/playoff.txt" 2>&1 &
 playoff=$!
