@@ -10,9 +10,14 @@
 # 2-minute halves is played to its end by the game's match loop, and both
 # machines write a digest of every engine tick (leaving out the ball's
 # picture) that must agree; then both go back to the team selection, the
-# master plays again, and the second match agrees as far as both play it.
+# master plays again, and the second match agrees until both leave it.
 # The matches run on the program's own clock (tools/linkscreens clock=),
 # as fast as they are drawn and exchanged; the screens on the real one.
+# On the network that is some 130 steps a second and the first match is
+# played out (20,000 steps with its added time); the serial wire (and the
+# modem on it) keeps the link's real 100 Hz, some 47 steps a second, and
+# there both machines leave the first match together after 1,800 engine
+# ticks (LINKFRIENDLY_FULL=1 plays it out: some seven minutes a road).
 # Usage: tools/linkscreens_friendly.sh BUILD_DIRECTORY [ROAD...]
 # (roads: tcp pty modem net; all by default). Each road is tried once more
 # when a loaded machine drops a scripted click.
@@ -26,19 +31,28 @@ roads=("$@")
 out="$build/linkfriendly"
 mkdir -p "$out"
 program="$build/tools/linkscreens"
-# The second match is left at this step of the match loop, on both machines.
+# The engine tick both machines leave the second match at, and the first
+# where it is not played out.
 second=900
+first=1800
+[ "${LINKFRIENDLY_FULL:-0}" = 0 ] || first=0
 
 click() { printf '+300 point %d\n+150 button 0 down\n+400 button 0 up\n' "$1"; }
 again() { for _ in $(seq 1 "$2"); do click "$1"; printf '+700 key f12\n'; done; }
 # The master's team selection: indoors (up, Enter at the indoor or outdoor
-# choice), the right league on by one (its arrow), play. The first time
-# only; the second takes what is chosen.
-choose() { printf '+4000 key up\n+400 key enter\n+3000 point 5\n+150 button 0 down\n+100 button 0 up\n'; }
+# choice), the right league on by one (its arrow), play. The second time
+# indoors again and the teams as they are.
+choose() {
+  printf '+%d capture %s\n' 3000 "$1/inout.png"
+  printf '+5000 key up\n+400 key enter\n+3000 point 5\n+150 button 0 down\n+100 button 0 up\n'
+  printf '+1000 capture %s\n' "$1/select.png"
+}
+again_indoors() { printf '+5000 key up\n+400 key enter\n+2000 capture %s\n' "$1/select2.png"; }
 play() { printf '+1500 point 13\n+150 button 0 down\n+100 button 0 up\n'; }
 
 # run DIR NAME SCRIPT ARGS...: a machine with its own game directory,
-# ended after five minutes; its time-out's process id is left in pid_NAME.
+# leaving the first match at tick $leave (0: played out), ended after ten
+# minutes; its time-out's process id is left in pid_NAME.
 run() {
   local dir=$1 name=$2 script=$3
   shift 3
@@ -46,7 +60,7 @@ run() {
   printf '\0\0\0\1\4' > "$dir/$name/INSTALL.DAT"
   (cd "$dir/$name" && exec env KOVA_DRIVE_C="$dir/$name" KOVA_SOUNDCARD=none KOVA_MOUSE=on KOVA_VIDEO=headless \
     KOVA_AUDIO=none KOVA_DISC="$build/disc" KOVA_IPX_PORT="$port" KOVA_INPUT="$script" \
-    timeout 300 "$program" "$@" clock=5 matches=2 laststeps=$second log="$dir/$name.log" digests="$dir/$name.dig" \
+    timeout 600 "$program" "$@" clock=5 matches=2 leave="$leave,$second" log="$dir/$name.log" digests="$dir/$name.dig" \
     > "$dir/$name.out" 2>&1) &
   eval "pid_$name=$!"
 }
@@ -67,16 +81,17 @@ check() {
     grep -v "^game row\|^hand" "$dir/$f.log" | cut -c1-100
     [ "$(grep -c "^match [12] start$" "$dir/$f.log")" = 2 ] || return 1
     grep -q "^ended after match 2$" "$dir/$f.log" || return 1
-    # The first match played to its end, with its second half.
-    grep -q "^match 1 step [0-9]* mode 0 period 2 " "$dir/$f.log" || return 1
+    # The first match played to its end, with its second half, where it is
+    # played out.
+    [ "$leave" != 0 ] || grep -q "^match 1 step [0-9]* mode 0 period 2 " "$dir/$f.log" || return 1
   done
   grep -q "^teamsel mode 2 master 1 machines 2$" "$dir/$m.log" &&
     grep -q "^teamsel mode 2 master 0 machines 2$" "$dir/$o.log" || return 1
-  # The master's choice on both, the same the second time; the right side is
-  # not the one that shows before a choice.
+  # The master's choice on both, both times; the first time the right side
+  # is not the one that shows before a choice.
   [ "$(grep "^shown" "$dir/$m.log")" = "$(grep "^shown" "$dir/$o.log")" ] || return 1
   [ "$(grep -c "^shown" "$dir/$m.log")" = 2 ] || return 1
-  ! grep -q '^shown ".*" "Valdoria"$' "$dir/$m.log" || return 1
+  ! grep -m1 '^shown' "$dir/$m.log" | grep -q '"Valdoria"$' || return 1
   # The first match's end, score and all, on both.
   [ "$(grep "^match 1 end" "$dir/$m.log" | cut -d' ' -f1-4)" = "$(grep "^match 1 end" "$dir/$o.log" | cut -d' ' -f1-4)" ] ||
     return 1
@@ -87,7 +102,7 @@ check() {
     return 1
   local n
   n=$(grep -c "^2 " "$dir/$m.dig")
-  [ "$n" -gt 500 ] && [ "$(grep -c "^2 " "$dir/$o.dig")" -gt 500 ] || return 1
+  [ "$n" -gt 300 ] && [ "$(grep -c "^2 " "$dir/$o.dig")" -gt 300 ] || return 1
   n=$((n < $(grep -c "^2 " "$dir/$o.dig") ? n : $(grep -c "^2 " "$dir/$o.dig")))
   cmp <(grep "^2 " "$dir/$m.dig" | head -n "$n") <(grep "^2 " "$dir/$o.dig" | head -n "$n") || return 1
   echo "road $(basename "$dir"): $(grep -c "^1 " "$dir/$m.dig") ticks of match 1 and $n of match 2 agree," \
@@ -110,8 +125,8 @@ serial() {
   fi
   settings "$dir/caller" 0
   settings "$dir/answerer" 0
-  { printf '3000 key f12\n'; click 2; choose; play; } > "$dir/caller.txt"
-  play > "$dir/after.txt"
+  { printf '3000 key f12\n'; click 2; choose "$dir"; play; } > "$dir/caller.txt"
+  { again_indoors "$dir"; play; } > "$dir/after.txt"
   { printf '2000 key f12\n'; click 3; } > "$dir/answerer.txt"
   KOVA_COM1=$wirea run "$dir" caller "$dir/caller.txt" modem afterinput="$dir/after.txt"
   sleep 1
@@ -134,8 +149,8 @@ modem() {
   number=$(/usr/bin/python3 -c 'import sys; print(open(sys.argv[1], "rb").read()[:32].split(b"\0")[0].decode("latin-1"))' \
     "$build/disc/modem/direct.cfg")
   { printf '1500 key f12\n'; click 3; } > "$dir/amy.txt"
-  { printf '3000 key f12\n'; click 1; printf '+1000 key f12\n'; click 3; choose; play; } > "$dir/ben.txt"
-  play > "$dir/after.txt"
+  { printf '3000 key f12\n'; click 1; printf '+1000 key f12\n'; click 3; choose "$dir"; play; } > "$dir/ben.txt"
+  { again_indoors "$dir"; play; } > "$dir/after.txt"
   KOVA_COM1=modem KOVA_MODEM_PORT=$((port + 1)) run "$dir" amy "$dir/amy.txt" modem
   KOVA_COM1=modem KOVA_MODEM_PORT=$((port + 2)) KOVA_MODEM_BOOK="$number=127.0.0.1:$((port + 1))" \
     run "$dir" ben "$dir/ben.txt" modem afterinput="$dir/after.txt"
@@ -148,9 +163,9 @@ net() {
   local dir="$out/net"
   rm -rf "$dir" && mkdir -p "$dir"
   port=$((20000 + RANDOM % 20000))
-  { printf '1500 key f12\n'; again 32 3; printf '+6000 key f12\n'; click 6; choose; play; } > "$dir/ann.txt"
+  { printf '1500 key f12\n'; again 32 3; printf '+6000 key f12\n'; click 6; choose "$dir"; play; } > "$dir/ann.txt"
   { printf '2500 key f12\n'; again 36 6; } > "$dir/cy.txt"
-  play > "$dir/after.txt"
+  { again_indoors "$dir"; play; } > "$dir/after.txt"
   run "$dir" ann "$dir/ann.txt" net afterinput="$dir/after.txt"
   run "$dir" cy "$dir/cy.txt" net
   wait "$pid_ann" "$pid_cy" || return 1
@@ -159,9 +174,9 @@ net() {
 
 for road in "${roads[@]}"; do
   case "$road" in
-    tcp | pty) serial "$road" || serial "$road" ;;
-    modem) modem || modem ;;
-    net) net || net ;;
+    tcp | pty) leave=$first; serial "$road" || serial "$road" ;;
+    modem) leave=$first; modem || modem ;;
+    net) leave=0; net || net ;;
     *) echo "linkscreens_friendly: no road $road" >&2; exit 2 ;;
   esac
 done

@@ -7,7 +7,7 @@
 //
 //   linkscreens net|modem [log=FILE] [quiton=ID,ID...] [forge=SECONDS]
 //               [clock=FPS] [afterinput=FILE] [digests=FILE] [matches=N]
-//               [laststeps=N] [fakehost=N]
+//               [leave=TICKS,TICKS...] [fakehost=N]
 //
 // quiton: a message of one of these ids ends the run.
 // forge: a hostile joiner. Once this machine has joined a lobby (connected,
@@ -29,9 +29,9 @@
 // digests: a line for every engine tick of every match: the match's number,
 // the period, the engine's tick count, the engine's digest and the replay
 // frame's (as the match host writes them, leaving out the ball's picture).
-// matches: the run ends after the end of this many matches; laststeps: the
-// last of them is left at this step of the match loop (linked machines stop
-// together).
+// matches: the run ends after the end of this many matches. leave: the
+// first match is left at this engine tick, the second at the next value
+// and so on (0 or none: played out); linked machines leave together.
 // fakehost: with net, no screens: a host of the real link code whose session
 // lists N players (the host, N - 2 made-up players and the one who joins;
 // the game's own sessions take eight), until the process is ended.
@@ -43,6 +43,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "competition/booking.h"
 #include "competition/league.h"
@@ -84,7 +85,7 @@ struct LINKMATCHES {
     std::string afterinput;
     FILE* digests = nullptr;
     int32_t limit = 0; // matches before the run ends; 0 no limit
-    int32_t laststeps = 0; // the last match is left at this step; 0 played out
+    std::vector<uint32_t> leave; // the engine tick each match is left at; 0 played out
     int32_t count = 0; // matches started
     int32_t steps = 0; // of the running match
 };
@@ -237,9 +238,11 @@ void linkmatchflip()
         linkclock.accumulator -= linkmatches.fps;
         linkclock.ticks += 1;
         inputscript_advanceto(linkclock.ticks * 10);
-        // The link's frames follow the match's time too (its waits outside
-        // the match's frames keep the real timer's ticks).
-        LINK_timertick();
+        // On the network the link's frames follow the match's time too (its
+        // waits outside the match's frames keep the real timer's ticks); a
+        // serial wire keeps the real timer's pace.
+        if (LINK_getkind() == LINK_NETWORK)
+            LINK_timertick();
         if (linkclock.callback)
             linkclock.callback();
     }
@@ -269,7 +272,8 @@ void linkstep()
     lastmode = matchloop.mode;
     lastperiod = matchloop.period;
     lastticks = matchclock.ticks;
-    if (lm.limit > 0 && lm.count == lm.limit && lm.steps == lm.laststeps)
+    const size_t index = size_t(lm.count - 1);
+    if (index < lm.leave.size() && lm.leave[index] > 0 && matchclock.ticks >= lm.leave[index])
         MATCHLOOP_quit();
 }
 
@@ -424,7 +428,7 @@ void linkstop()
 int linkusage()
 {
     std::fprintf(stderr, "usage: linkscreens net|modem [log=FILE] [quiton=ID,ID...] [forge=SECONDS] [clock=FPS]\n"
-                         "                   [afterinput=FILE] [digests=FILE] [matches=N] [laststeps=N]\n"
+                         "                   [afterinput=FILE] [digests=FILE] [matches=N] [leave=TICKS,...]\n"
                          "                   [fakehost=N]\n");
     return 2;
 }
@@ -466,8 +470,14 @@ int main(int argc, char** argv)
             linkmatches.afterinput = v;
         } else if (key == "matches") {
             linkmatches.limit = std::max(int32_t(std::atoi(v.c_str())), 0);
-        } else if (key == "laststeps") {
-            linkmatches.laststeps = std::max(int32_t(std::atoi(v.c_str())), 0);
+        } else if (key == "leave") {
+            for (const char* p = v.c_str(); *p;) {
+                char* end = nullptr;
+                linkmatches.leave.push_back(uint32_t(std::strtoul(p, &end, 10)));
+                if (end == p)
+                    break;
+                p = *end == ',' ? end + 1 : end;
+            }
         } else if (key == "fakehost" && linknetwork) {
             linkfakeplayers = std::clamp(int32_t(std::atoi(v.c_str())), 2, SESSION_MAXSLOTS + 1);
         } else {
