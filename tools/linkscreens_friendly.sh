@@ -105,8 +105,8 @@ check() {
   [ "$n" -gt 300 ] && [ "$(grep -c "^2 " "$dir/$o.dig")" -gt 300 ] || return 1
   n=$((n < $(grep -c "^2 " "$dir/$o.dig") ? n : $(grep -c "^2 " "$dir/$o.dig")))
   cmp <(grep "^2 " "$dir/$m.dig" | head -n "$n") <(grep "^2 " "$dir/$o.dig" | head -n "$n") || return 1
-  echo "road $(basename "$dir"): $(grep -c "^1 " "$dir/$m.dig") ticks of match 1 and $n of match 2 agree," \
-    "$(grep "^match 1 end" "$dir/$m.log" | cut -d' ' -f4)"
+  echo "road $(basename "$dir"): the digests of $(grep -c "^1 " "$dir/$m.dig") engine steps of match 1" \
+    "($(grep "^match 1 end" "$dir/$m.log" | cut -d' ' -f4)) and of $n of match 2 agree"
 }
 
 # ---- The serial link: the modem screen's call and answer, the cable on TCP or a pty pair ----

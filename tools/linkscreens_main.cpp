@@ -16,8 +16,10 @@
 // 1,024 bytes without terminator, then -256, -512 + every other machine's id
 // and -768, each once.
 // clock: the matches run on a clock of the program's own, FPS frames shown a
-// virtual second, and the link's frames follow it, so that a match goes as
-// fast as it is drawn and exchanged; without it a match takes its real time.
+// virtual second, and on the network the link's frames follow it, so that a
+// match goes as fast as it is drawn and exchanged (a serial wire keeps the
+// link's real 100 Hz: ticked faster, its messages outrun the wire and the
+// lockstep stalls); without it a match takes its real time.
 // On that clock the player at a match's menus is the program's: a menu open
 // for 30 frames on this machine, which it may answer (the start of the
 // match for every machine, any other for the menu's owner), gets the menu
@@ -240,7 +242,7 @@ void linkmatchflip()
         inputscript_advanceto(linkclock.ticks * 10);
         // On the network the link's frames follow the match's time too (its
         // waits outside the match's frames keep the real timer's ticks); a
-        // serial wire keeps the real timer's pace.
+        // serial wire keeps the real timer's pace, which it was made for.
         if (LINK_getkind() == LINK_NETWORK)
             LINK_timertick();
         if (linkclock.callback)
@@ -258,10 +260,12 @@ void linkstep()
         lastmode = lastperiod = -1;
         lastticks = matchclock.ticks;
     }
-    // The match's course: each change of mode or period.
+    // The match's course: each change of mode or period, with the sides'
+    // human controllers.
     if (matchloop.mode != lastmode || matchloop.period != lastperiod)
-        linkwrite("match %d step %d mode %d period %d clock %d", int(lm.count), int(lm.steps), int(matchloop.mode),
-                  int(matchloop.period), int(matchclock.periodseconds));
+        linkwrite("match %d step %d mode %d period %d clock %d humans %d %d", int(lm.count), int(lm.steps),
+                  int(matchloop.mode), int(matchloop.period), int(matchclock.periodseconds),
+                  int(matchteams[0].humans), int(matchteams[1].humans));
     // The digests of each engine tick: the loop's own steps in the
     // highlights and menus are each machine's (a machine may run one more
     // there before the link's next sync), the engine's ticks are the match's.
