@@ -20,12 +20,14 @@
 // match goes as fast as it is drawn and exchanged (a serial wire keeps the
 // link's real 100 Hz: ticked faster, its messages outrun the wire and the
 // lockstep stalls); without it a match takes its real time.
-// On that clock the player at a match's menus is the program's: a menu open
-// for 30 frames on this machine, which it may answer (the start of the
-// match for every machine, any other for the menu's owner), gets the menu
-// key (Esc) through the keyboard, and the end-of-match choice of a level
-// friendly gets down, down and fire (a draw); what is left of KOVA_INPUT
-// waits meanwhile.
+// On that clock the player is the program's, through the keyboard: at the
+// start each machine's keyboard goes to a side of its own (the master's
+// left, the other's right); in play every two seconds a direction and the
+// first button; a menu open for 30 frames on this machine, which it may
+// answer (the start of the match for every machine, any other for the
+// menu's owner), gets the menu key (Esc), and the end-of-match choice of a
+// level friendly gets down, down and fire (a draw). What is left of
+// KOVA_INPUT waits meanwhile.
 // afterinput: the script played in real time from the end of each match (the
 // next team selection) in place of what is left of KOVA_INPUT.
 // digests: a line for every engine tick of every match: the match's number,
@@ -64,7 +66,9 @@
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
 #include "match/session/matchloop.h"
+#include "match/session/controls.h"
 #include "match/session/pause.h"
+#include "match/session/pausectl.h"
 #include "match/view/view.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
@@ -183,20 +187,22 @@ void linkclockdel(void (*f)())
 }
 uint32_t linkclocknow() { return linkclock.ticks; }
 
-// The player at the menus: keys through the keyboard, on the match's clock.
+// The player: keys through the keyboard, on the match's clock.
 struct LINKHAND {
     int32_t screen = -1, frames = 0;
+    uint32_t nextplay = 0; // the match's time of the next keys in play
+    int32_t turn = 0;
 };
 LINKHAND linkhand;
 
-void linkpress(const char* const* keys, int32_t count)
+// Each key held for its time, one after the other, from the match's time now.
+void linkpress(const char* const* keys, const int32_t* holds, int32_t count)
 {
-    // Held for 150 ms each, 300 ms apart, from the match's time now.
     std::string text;
     uint32_t at = linkclock.ticks * 10 + 100;
-    for (int32_t i = 0; i < count; i++, at += 300)
-        text += std::to_string(at) + " key " + keys[i] + " down\n" + std::to_string(at + 150) + " key " + keys[i] +
-                " up\n";
+    for (int32_t i = 0; i < count; i++, at += uint32_t(holds[i - 1]) + 150)
+        text += std::to_string(at) + " key " + keys[i] + " down\n" + std::to_string(at + uint32_t(holds[i])) +
+                " key " + keys[i] + " up\n";
     std::string error;
     if (!inputscript_load(text, &error))
         linkwrite("hand %s", error.c_str());
@@ -207,6 +213,15 @@ void linkhandframe()
     LINKHAND& h = linkhand;
     if (!MATCHLOOP_calls.PAUSE_isopen()) {
         h.screen = -1;
+        // In play, every two seconds of the match: a direction for half a
+        // second, then the first button.
+        if (matchloop.mode == MATCHLOOP_PLAY && linkclock.ticks >= h.nextplay) {
+            static const char* const directions[] = {"up", "right", "down", "left"};
+            const char* keys[] = {directions[h.turn++ & 3], "a"};
+            const int32_t holds[] = {500, 150};
+            linkpress(keys, holds, 2);
+            h.nextplay = linkclock.ticks + 200;
+        }
         return;
     }
     if (pausestate.screen != h.screen) {
@@ -221,10 +236,19 @@ void linkhandframe()
     linkwrite("hand screen %d", int(h.screen));
     if (h.screen == 27) {
         static const char* const draw[] = {"down", "down", "a"};
-        linkpress(draw, 3);
+        static const int32_t holds[] = {150, 150, 150};
+        linkpress(draw, holds, 3);
+    } else if (h.screen == 10 && pausestate.startphase &&
+               PAUSE_findslot(DEVICE_KEYBOARD, controls.ownmachine) < 0) {
+        // The start: first this machine's keyboard to a side of its own
+        // (the master's left, the other's right), then the menu key.
+        const char* keys[] = {LINK_ismaster() ? "left" : "right"};
+        static const int32_t holds[] = {600};
+        linkpress(keys, holds, 1);
     } else {
         static const char* const menukey[] = {"esc"};
-        linkpress(menukey, 1);
+        static const int32_t holds[] = {150};
+        linkpress(menukey, holds, 1);
     }
 }
 
