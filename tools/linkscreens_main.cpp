@@ -20,14 +20,14 @@
 // match goes as fast as it is drawn and exchanged (a serial wire keeps the
 // link's real 100 Hz: ticked faster, its messages outrun the wire and the
 // lockstep stalls); without it a match takes its real time.
-// On that clock the player is the program's, through the keyboard: at the
-// start each machine's keyboard goes to a side of its own (the master's
-// left, the other's right); in play every two seconds a direction and the
-// first button; a menu open for 30 frames on this machine, which it may
-// answer (the start of the match for every machine, any other for the
-// menu's owner), gets the menu key (Esc), and the end-of-match choice of a
-// level friendly gets down, down and fire (a draw). What is left of
-// KOVA_INPUT waits meanwhile.
+// On that clock the player is the program's, through the keyboard, timed by
+// the match loop's steps: at the start each machine's keyboard goes to a
+// side of its own (the master's left, the other's right); in play every 60
+// steps a direction and the first button; a menu open for 30 steps on this
+// machine, which it may answer (the start of the match for every machine,
+// any other for the menu's owner), gets the menu key (Esc), and the
+// end-of-match choice of a level friendly gets down, down and fire (a
+// draw). What is left of KOVA_INPUT waits meanwhile.
 // afterinput: the script played in real time from the end of each match (the
 // next team selection) in place of what is left of KOVA_INPUT.
 // digests: a line for every engine tick of every match: the match's number,
@@ -46,7 +46,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "competition/booking.h"
@@ -187,68 +189,90 @@ void linkclockdel(void (*f)())
 }
 uint32_t linkclocknow() { return linkclock.ticks; }
 
-// The player: keys through the keyboard, on the match's clock.
+// The player: keys through the keyboard, timed by the match loop's steps
+// (the frames, and with them the match's clock, run on while the loop waits
+// for the link; a key held for some steps is seen by the input they take).
+struct LINKKEY {
+    int32_t step;
+    const char* key;
+    bool down;
+};
 struct LINKHAND {
-    int32_t screen = -1, frames = 0;
-    uint32_t nextplay = 0; // the match's time of the next keys in play
+    int32_t screen = -1, since = 0; // the menu open and the step it opened or was answered at
+    int32_t nextplay = 0; // the step of the next keys in play
     int32_t turn = 0;
+    std::vector<LINKKEY> keys; // due at their steps
 };
 LINKHAND linkhand;
 
-// Each key held for its time, one after the other, from the match's time now.
-void linkpress(const char* const* keys, const int32_t* holds, int32_t count)
+// The keys, each held for its steps, one after the other from the next step.
+void linkpress(std::initializer_list<std::pair<const char*, int32_t>> keys)
+{
+    int32_t at = linkmatches.steps + 1;
+    for (const auto& [key, steps] : keys) {
+        linkhand.keys.push_back({at, key, true});
+        linkhand.keys.push_back({at + steps, key, false});
+        at += steps + 3;
+    }
+}
+
+// The keys due go to the keyboard at the match's time now.
+void linkplaykeys()
 {
     std::string text;
-    uint32_t at = linkclock.ticks * 10 + 100;
-    for (int32_t i = 0; i < count; i++, at += uint32_t(holds[i - 1]) + 150)
-        text += std::to_string(at) + " key " + keys[i] + " down\n" + std::to_string(at + uint32_t(holds[i])) +
-                " key " + keys[i] + " up\n";
+    const std::string now = std::to_string(linkclock.ticks * 10);
+    std::vector<LINKKEY>& k = linkhand.keys;
+    for (auto i = k.begin(); i != k.end();) {
+        if (i->step > linkmatches.steps) {
+            ++i;
+            continue;
+        }
+        text += now + " key " + i->key + (i->down ? " down\n" : " up\n");
+        i = k.erase(i);
+    }
     std::string error;
-    if (!inputscript_load(text, &error))
+    if (!text.empty() && !inputscript_load(text, &error))
         linkwrite("hand %s", error.c_str());
 }
 
 void linkhandframe()
 {
     LINKHAND& h = linkhand;
+    const int32_t step = linkmatches.steps;
+    linkplaykeys();
+    if (!h.keys.empty())
+        return;
     if (!MATCHLOOP_calls.PAUSE_isopen()) {
         h.screen = -1;
         // In play, every two seconds of the match: a direction for half a
         // second, then the first button.
-        if (matchloop.mode == MATCHLOOP_PLAY && linkclock.ticks >= h.nextplay) {
+        if (matchloop.mode == MATCHLOOP_PLAY && step >= h.nextplay) {
             static const char* const directions[] = {"up", "right", "down", "left"};
-            const char* keys[] = {directions[h.turn++ & 3], "a"};
-            const int32_t holds[] = {500, 150};
-            linkpress(keys, holds, 2);
-            h.nextplay = linkclock.ticks + 200;
+            linkpress({{directions[h.turn++ & 3], 15}, {"a", 4}});
+            h.nextplay = step + 60;
         }
         return;
     }
     if (pausestate.screen != h.screen) {
         h.screen = pausestate.screen;
-        h.frames = 0;
+        h.since = step;
     }
-    if (++h.frames < 30)
+    // A menu open for a second of steps on this machine, which it may answer.
+    if (step - h.since < 30)
         return;
-    h.frames = 0;
+    h.since = step;
     if (!pausestate.startphase && pausestate.owner != LINK_getownid())
         return;
-    linkwrite("hand screen %d", int(h.screen));
+    linkwrite("hand screen %d step %d", int(h.screen), int(step));
     if (h.screen == 27) {
-        static const char* const draw[] = {"down", "down", "a"};
-        static const int32_t holds[] = {150, 150, 150};
-        linkpress(draw, holds, 3);
+        linkpress({{"down", 4}, {"down", 4}, {"a", 4}});
     } else if (h.screen == 10 && pausestate.startphase &&
                PAUSE_findslot(DEVICE_KEYBOARD, controls.ownmachine) < 0) {
         // The start: first this machine's keyboard to a side of its own
         // (the master's left, the other's right), then the menu key.
-        const char* keys[] = {LINK_ismaster() ? "left" : "right"};
-        static const int32_t holds[] = {600};
-        linkpress(keys, holds, 1);
+        linkpress({{LINK_ismaster() ? "left" : "right", 6}});
     } else {
-        static const char* const menukey[] = {"esc"};
-        static const int32_t holds[] = {150};
-        linkpress(menukey, holds, 1);
+        linkpress({{"esc", 3}});
     }
 }
 
@@ -285,8 +309,8 @@ void linkstep()
         lastticks = matchclock.ticks;
     }
     // The match's course: each change of mode or period, with the sides'
-    // human controllers.
-    if (matchloop.mode != lastmode || matchloop.period != lastperiod)
+    // human controllers, and every minute of steps.
+    if (matchloop.mode != lastmode || matchloop.period != lastperiod || lm.steps % 1800 == 0)
         linkwrite("match %d step %d mode %d period %d clock %d humans %d %d", int(lm.count), int(lm.steps),
                   int(matchloop.mode), int(matchloop.period), int(matchclock.periodseconds),
                   int(matchteams[0].humans), int(matchteams[1].humans));
