@@ -20,14 +20,13 @@
 // match goes as fast as it is drawn and exchanged (a serial wire keeps the
 // link's real 100 Hz: ticked faster, its messages outrun the wire and the
 // lockstep stalls); without it a match takes its real time.
-// On that clock the player is the program's, through the keyboard, timed by
-// the match loop's steps: at the start each machine's keyboard goes to a
-// side of its own (the master's left, the other's right); in play every 60
-// steps a direction and the first button; a menu open for 30 steps on this
-// machine, which it may answer (the start of the match for every machine,
-// any other for the menu's owner), gets the menu key (Esc), and the
-// end-of-match choice of a level friendly gets down, down and fire (a
-// draw). What is left of KOVA_INPUT waits meanwhile.
+// On that clock the player at the match's menus is the program's, through
+// the keyboard, timed by the match loop's steps: a menu open for 30 steps on
+// this machine, which it may answer (the start of the match for every
+// machine, any other for the menu's owner), gets the menu key (Esc), and
+// the end-of-match choice of a level friendly gets down, down and fire (a
+// draw). No keyboard takes a side: the computer plays both, and the input
+// frames carry the menus' keys. What is left of KOVA_INPUT waits meanwhile.
 // afterinput: the script played in real time from the end of each match (the
 // next team selection) in place of what is left of KOVA_INPUT.
 // digests: a line for every engine tick of every match: the match's number,
@@ -68,9 +67,7 @@
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
 #include "match/session/matchloop.h"
-#include "match/session/controls.h"
 #include "match/session/pause.h"
-#include "match/session/pausectl.h"
 #include "match/view/view.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
@@ -199,8 +196,6 @@ struct LINKKEY {
 };
 struct LINKHAND {
     int32_t screen = -1, since = 0; // the menu open and the step it opened or was answered at
-    int32_t nextplay = 0; // the step of the next keys in play
-    int32_t turn = 0;
     std::vector<LINKKEY> keys; // due at their steps
 };
 LINKHAND linkhand;
@@ -244,13 +239,6 @@ void linkhandframe()
         return;
     if (!MATCHLOOP_calls.PAUSE_isopen()) {
         h.screen = -1;
-        // In play, every two seconds of the match: a direction for half a
-        // second, then the first button.
-        if (matchloop.mode == MATCHLOOP_PLAY && step >= h.nextplay) {
-            static const char* const directions[] = {"up", "right", "down", "left"};
-            linkpress({{directions[h.turn++ & 3], 15}, {"a", 4}});
-            h.nextplay = step + 60;
-        }
         return;
     }
     if (pausestate.screen != h.screen) {
@@ -264,16 +252,10 @@ void linkhandframe()
     if (!pausestate.startphase && pausestate.owner != LINK_getownid())
         return;
     linkwrite("hand screen %d step %d", int(h.screen), int(step));
-    if (h.screen == 27) {
+    if (h.screen == 27)
         linkpress({{"down", 4}, {"down", 4}, {"a", 4}});
-    } else if (h.screen == 10 && pausestate.startphase &&
-               PAUSE_findslot(DEVICE_KEYBOARD, controls.ownmachine) < 0) {
-        // The start: first this machine's keyboard to a side of its own
-        // (the master's left, the other's right), then the menu key.
-        linkpress({{LINK_ismaster() ? "left" : "right", 6}});
-    } else {
+    else
         linkpress({{"esc", 3}});
-    }
 }
 
 // A frame was shown: the match's time moves on by one frame, the link's
