@@ -21,12 +21,12 @@
 // link's real 100 Hz: ticked faster, its messages outrun the wire and the
 // lockstep stalls); without it a match takes its real time.
 // On that clock the player at the match's menus is the program's, through
-// the keyboard, timed by the match loop's steps: a menu open for 30 steps on
-// this machine, which it may answer (the start of the match for every
-// machine, any other for the menu's owner), gets the menu key (Esc), and
-// the end-of-match choice of a level friendly gets down, down and fire (a
-// draw). No keyboard takes a side: the computer plays both, and the input
-// frames carry the menus' keys. What is left of KOVA_INPUT waits meanwhile.
+// the keyboard: a menu open for 30 frames on this machine, which it may
+// answer (the start of the match for every machine, any other for the
+// menu's owner), gets the menu key (Esc), and the end-of-match choice of a
+// level friendly gets down, down and fire (a draw). No keyboard takes a
+// side: the computer plays both, and the input frames carry the menus'
+// keys. What is left of KOVA_INPUT waits meanwhile.
 // afterinput: the script played in real time from the end of each match (the
 // next team selection) in place of what is left of KOVA_INPUT.
 // digests: a line for every engine tick of every match: the match's number,
@@ -45,9 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "competition/booking.h"
@@ -186,76 +184,53 @@ void linkclockdel(void (*f)())
 }
 uint32_t linkclocknow() { return linkclock.ticks; }
 
-// The player: keys through the keyboard, timed by the match loop's steps
-// (the frames, and with them the match's clock, run on while the loop waits
-// for the link; a key held for some steps is seen by the input they take).
-struct LINKKEY {
-    int32_t step;
-    const char* key;
-    bool down;
-};
+// The player at the menus: keys through the keyboard, on the match's clock.
+// (Timed by frames and the clock, not by the loop's steps: a menu key held
+// sends its command at every read, and while the loop waits for the link
+// the clock, and the reads with it, run on: held for steps, a key would
+// flood the link with commands.)
 struct LINKHAND {
-    int32_t screen = -1, since = 0; // the menu open and the step it opened or was answered at
-    std::vector<LINKKEY> keys; // due at their steps
+    int32_t screen = -1, frames = 0;
 };
 LINKHAND linkhand;
 
-// The keys, each held for its steps, one after the other from the next step.
-void linkpress(std::initializer_list<std::pair<const char*, int32_t>> keys)
+void linkpress(const char* const* keys, int32_t count)
 {
-    int32_t at = linkmatches.steps + 1;
-    for (const auto& [key, steps] : keys) {
-        linkhand.keys.push_back({at, key, true});
-        linkhand.keys.push_back({at + steps, key, false});
-        at += steps + 3;
-    }
-}
-
-// The keys due go to the keyboard at the match's time now.
-void linkplaykeys()
-{
+    // Held for 150 ms each, 300 ms apart, from the match's time now.
     std::string text;
-    const std::string now = std::to_string(linkclock.ticks * 10);
-    std::vector<LINKKEY>& k = linkhand.keys;
-    for (auto i = k.begin(); i != k.end();) {
-        if (i->step > linkmatches.steps) {
-            ++i;
-            continue;
-        }
-        text += now + " key " + i->key + (i->down ? " down\n" : " up\n");
-        i = k.erase(i);
-    }
+    uint32_t at = linkclock.ticks * 10 + 100;
+    for (int32_t i = 0; i < count; i++, at += 300)
+        text += std::to_string(at) + " key " + keys[i] + " down\n" + std::to_string(at + 150) + " key " + keys[i] +
+                " up\n";
     std::string error;
-    if (!text.empty() && !inputscript_load(text, &error))
+    if (!inputscript_load(text, &error))
         linkwrite("hand %s", error.c_str());
 }
 
 void linkhandframe()
 {
     LINKHAND& h = linkhand;
-    const int32_t step = linkmatches.steps;
-    linkplaykeys();
-    if (!h.keys.empty())
-        return;
     if (!MATCHLOOP_calls.PAUSE_isopen()) {
         h.screen = -1;
         return;
     }
     if (pausestate.screen != h.screen) {
         h.screen = pausestate.screen;
-        h.since = step;
+        h.frames = 0;
     }
-    // A menu open for a second of steps on this machine, which it may answer.
-    if (step - h.since < 30)
+    if (++h.frames < 30)
         return;
-    h.since = step;
+    h.frames = 0;
     if (!pausestate.startphase && pausestate.owner != LINK_getownid())
         return;
-    linkwrite("hand screen %d step %d", int(h.screen), int(step));
-    if (h.screen == 27)
-        linkpress({{"down", 4}, {"down", 4}, {"a", 4}});
-    else
-        linkpress({{"esc", 3}});
+    linkwrite("hand screen %d", int(h.screen));
+    if (h.screen == 27) {
+        static const char* const draw[] = {"down", "down", "a"};
+        linkpress(draw, 3);
+    } else {
+        static const char* const menukey[] = {"esc"};
+        linkpress(menukey, 1);
+    }
 }
 
 // A frame was shown: the match's time moves on by one frame, the link's
