@@ -7,17 +7,19 @@
 # hosting and Cy joining from the list, Ann's start. On each road both
 # machines reach the linked team selection, the master's choice (indoors,
 # the right league moved on by one) shows on the other, a friendly of
-# 2-minute halves is played to its end by the game's match loop, and both
-# machines write a digest of every engine tick (leaving out the ball's
-# picture) that must agree; then both go back to the team selection, the
-# master plays again, and the second match agrees until both leave it.
+# 2-minute halves (the computer playing both sides, the machines' keys at
+# its menus) is played by the game's match loop, and both machines write a
+# digest of every engine tick (leaving out the ball's picture) that must
+# agree; then both go back to the team selection, the master plays again,
+# and the second match agrees until both leave it.
 # The matches run on the program's own clock (tools/linkscreens clock=),
 # as fast as they are drawn and exchanged; the screens on the real one.
 # On the network that is some 130 steps a second and the first match is
-# played out (20,000 steps with its added time); the serial wire (and the
-# modem on it) keeps the link's real 100 Hz, some 47 steps a second, and
-# there both machines leave the first match together after 1,800 engine
-# ticks (LINKFRIENDLY_FULL=1 plays it out: some seven minutes a road).
+# played to its end (some 18,000 steps with its added time); the serial
+# wire (and the modem on it) keeps the link's real 100 Hz, some 47 steps a
+# second, and there both machines leave the first match together at engine
+# tick 1,800 (900 steps; LINKFRIENDLY_FULL=1 plays it out: some seven
+# minutes a road).
 # Usage: tools/linkscreens_friendly.sh BUILD_DIRECTORY [ROAD...]
 # (roads: tcp pty modem net; all by default). Each road is tried once more
 # when a loaded machine drops a scripted click.
