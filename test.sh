@@ -251,6 +251,13 @@ stamp "network screens"
 # and the other's lobby ends with the link lost (tried once more if the
 # loaded machine drops a scripted click).
 tools/linkscreens.sh build || tools/linkscreens.sh build
+# Linked friendlies from the menus, two processes on each road (the serial
+# link on TCP and on a socat pty pair, emulated modems dialling through the
+# phone book, the network host's start): the master's choice on both, a
+# match played by the match loop with the same digest of every engine tick
+# on both machines (played out on the network), and a second match (each
+# road tried once more).
+timeout 1800 tools/linkscreens_friendly.sh build
 stamp "practice from its screens"
 # The practice screens by keys (the first drill, corners in challenge mode;
 # the keyboard moved to a side; the briefing passed), then the keyboard's

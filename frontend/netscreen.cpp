@@ -423,6 +423,8 @@ int32_t NET_refreshplayers()
             }
         }
     }
+    if (n != playercount)
+        nettrace("players %d", int(n));
     playercount = n;
     return n;
 }

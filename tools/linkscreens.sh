@@ -3,8 +3,9 @@
 # scripts in real time: three machines on the network (IPX in UDP on this
 # host), hosting, joining from the list, chat, a removal and the start into
 # the linked team selection; a host that vanishes; hostile peers on raw
-# sockets and a hostile joiner; two machines with emulated modems, one
-# dialling the other through its phone book. Usage: tools/linkscreens.sh BUILD_DIRECTORY
+# sockets, a host listing more players than a session takes and a hostile
+# joiner; two machines with emulated modems, one dialling the other through
+# its phone book. Usage: tools/linkscreens.sh BUILD_DIRECTORY
 set -euo pipefail
 build=$(cd "$1" && pwd)
 tools=$(cd "$(dirname "$0")" && pwd)
@@ -19,13 +20,16 @@ machine() {
   printf '\0\0\0\1\4' > "$out/$1/INSTALL.DAT"
 }
 # Starts machine $1 with script $2 and the rest as arguments in the
-# background; its time-out's process id is left in pid_$1.
+# background, headless (window=1: in a window of its own X server); its
+# time-out's process id is left in pid_$1.
 run() {
-  local name=$1 script=$2
+  local name=$1 script=$2 video=headless
   shift 2
-  (cd "$out/$name" && exec env KOVA_DRIVE_C="$out/$name" KOVA_SOUNDCARD=none KOVA_MOUSE=on KOVA_VIDEO=headless \
+  [ -z "${window:-}" ] || video=window
+  # shellcheck disable=SC2086
+  (cd "$out/$name" && exec env KOVA_DRIVE_C="$out/$name" KOVA_SOUNDCARD=none KOVA_MOUSE=on KOVA_VIDEO=$video \
     KOVA_AUDIO=none KOVA_DISC="$build/disc" KOVA_IPX_PORT="$port" KOVA_INPUT="$script" \
-    timeout 60 "$program" "$@" log="$out/$name.log" > "$out/$name.out" 2>&1) &
+    timeout 60 ${window:+xvfb-run -a} "$program" "$@" log="$out/$name.log" > "$out/$name.out" 2>&1) &
   eval "pid_$name=$!"
 }
 # Script lines: click the button of a code; set the player's name.
@@ -59,24 +63,26 @@ shot() { printf '+%d capture %s\n' "$1" "$out/$2.png"; }
 # is taken at the next try, and one on a screen without the button does nothing.
 again() { for _ in $(seq 1 "$2"); do click "$1"; printf '+700 key f12\n'; done; }
 
-# Two machines: Ann hosts, Bo joins from the list; each says a line, which
-# the other shows; then Ann's process is killed: Bo's lobby ends with the
+# Two machines: Ann hosts, Bo joins from the list (in the window, under
+# xvfb); each says a line, which the other shows, and each captures the
+# lobby and the chat; then Ann's process is killed: Bo's lobby ends with the
 # link lost (227), or with no players (673) or too few (715) when the
 # listing loses the host first; never with the host's goodbye (608), which a
 # killed host cannot send.
 for m in ann bo; do machine $m; done
 { printf '1500 key f12\n'; name Ann; downs
   again 32 3; shot 3000 lobby; printf '+2000 key f12\n'; chat 'Hi Bo'; shot 3000 chat; } > "$out/ann.txt"
-{ printf '2500 key f12\n'; name Bo; again 36 6; printf '+1500 key f12\n'; chat 'Bo here'; } > "$out/bo.txt"
+{ printf '2500 key f12\n'; name Bo; again 36 6; shot 1500 lobby-window; chat 'Bo here'; shot 3000 chat-window
+  printf '+1000 key f12\n'; } > "$out/bo.txt"
 run ann "$out/ann.txt" net
-run bo "$out/bo.txt" net quiton=227,673,715,608
+window=1 run bo "$out/bo.txt" net quiton=227,673,715,608
 wait_for "$out/ann.log" "^chat Bo: Bo here$" 40
 wait_for "$out/bo.log" "^chat Ann: Hi Bo$" 20
 # Ann's arrow-downs: three to the last visible row, then the list scrolls on
 # (it used to leave for the create button there).
 grep -q "^game row 7 top [1-3]$" "$out/ann.log"
 # Ann's capture of the chat comes a moment after her line.
-for _ in $(seq 1 100); do [ -s "$out/chat.png" ] && break; sleep 0.1; done
+for _ in $(seq 1 100); do [ -s "$out/chat.png" ] && [ -s "$out/chat-window.png" ] && break; sleep 0.1; done
 sleep 1
 # The host's process dies at once: no goodbye leaves it.
 pkill -KILL -P "$pid_ann"
@@ -150,6 +156,15 @@ lobbyport=$((port + 3))
 port=$lobbyport run hal "$out/hal.txt" net
 port=$lobbyport run ike "$out/ike.txt" net quiton=227,543,608,673,715
 port=$lobbyport run fay "$out/fay.txt" net forge=2 quiton=227,543,608,673,715
+# And a host of the real link code whose session lists 12 players (itself,
+# ten made up and the joiner; the game's sessions take eight): Gil joins it
+# from the list, his table shows the first 8 rows and his lobby goes on
+# until the host's process ends, then ends as a vanished host's does.
+for m in fox gil; do rm -rf "${out:?}/$m"; machine $m; done
+printf '# nothing\n' > "$out/fox.txt"
+{ printf '2500 key f12\n'; again 36 6; printf '+8000 key f12\n'; } > "$out/gil.txt"
+port=$((lobbyport + 2)) run fox "$out/fox.txt" net fakehost=12
+port=$((lobbyport + 2)) run gil "$out/gil.txt" net quiton=227,543,608,673,715
 wait_for "$out/amy.log" "^teamsel mode 2 master 0 machines 2$" 20
 wait_for "$out/ben.log" "^teamsel mode 2 master 1 machines 2$" 10
 # Amy's machine goes dead: her modem drops the carrier and Ben's team
@@ -157,6 +172,17 @@ wait_for "$out/ben.log" "^teamsel mode 2 master 1 machines 2$" 10
 pkill -KILL -P "$pid_amy" || true
 wait_for "$out/ben.log" "^teamsel result 0 link 0$" 15
 pkill -KILL -P "$pid_ben" || true
+wait_for "$out/fox.log" "^fakehost listing 12 machines 8 connected " 30
+wait_for "$out/gil.log" "^players 8$" 10
+sleep 3
+pkill -KILL -P "$pid_fox" || true
+wait_for "$out/gil.log" "^ended by message" 20
+wait "$pid_fox" "$pid_gil" || true
+grep -v "^game row" "$out/fox.log" "$out/gil.log"
+# Never more rows than the table's eight, and no message but the host's loss.
+! grep -Eq "^players (9|[1-9][0-9])$" "$out/gil.log"
+grep -Eq "^message (227|673|715)$" "$out/gil.log"
+[ "$(grep -c "^message" "$out/gil.log")" = 1 ]
 wait_for "$out/dee.log" "^ended by message 370$" 20
 wait "$pid_dee"
 kill "$hostile" 2> /dev/null || true
@@ -181,7 +207,7 @@ done
 # The lobby and its chat as a player sees them, read back by the stock PNG reader.
 /usr/bin/python3 - "$out" <<'PY'
 import sys, png
-for name in ("lobby.png", "chat.png"):
+for name in ("lobby.png", "chat.png", "lobby-window.png", "chat-window.png"):
     w, h, rows, info = png.Reader(filename=sys.argv[1] + "/" + name).read()
     rows = list(rows)
     assert (w, h) == (640, 480) and len(rows) == 480, name
