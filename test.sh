@@ -165,9 +165,9 @@ for a, b in (("teams", "teams_marked"), ("hub", "hub_4"), ("results", "results_c
 print("season screens:", " ".join(sorted(shots)))
 PY
 stamp "benchmarks"
-# One brief run of every benchmark, so none breaks unseen (the figures of so
-# short a run mean nothing).
-build/bench/kova_bench --benchmark_min_time=0.001 >/dev/null
+# One brief run of every benchmark, those on the synthetic disc included, so
+# none breaks unseen (the figures of so short a run mean nothing).
+KOVA_DISC="$PWD/build/disc" build/bench/kova_bench --benchmark_min_time=0.001 >/dev/null
 # The window match: its frames read back by the stock PNG reader, sound in
 # every minute of the WAV and none clipped. Then a computer play-off, still
 # level after extra time, to the shoot-out in the window.

@@ -4,7 +4,14 @@
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/font.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/cdrom.h"
 #include "lib/sys/memman.h"
+#include "match/engine/testhost.h"
+#include "services/fefont.h"
+#include "services/lang.h"
+#include "services/matchsetup.h"
+#include "services/paths.h"
+#include "services/teamdb.h"
 #include "platform/linmem.h"
 #include "platform/video.h"
 
@@ -28,6 +35,15 @@ void benchmachine(size_t memory)
     currentbanksel = 0xFF;
     inversetbl = nullptr;
     currentfont = FONT{};
+    // So are the services' files and the match host's motion file.
+    FEFONT_reset();
+    TEAMDB_reset();
+    MATCHSETUP_reset();
+    PATHS_reset();
+    LANG_reset();
+    TESTHOST::motion = nullptr;
+    cdromdata = cdrombuffer = nullptr;
+    cdrominitflag = 0;
     initrow();
 }
 

@@ -12,12 +12,8 @@
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
 #include "match/session/hud.h"
-#include "services/fefont.h"
 #include "services/lang.h"
-#include "services/matchsetup.h"
 #include "services/options.h"
-#include "services/paths.h"
-#include "services/teamdb.h"
 #include "tools/viewhost.h"
 
 namespace kova {
@@ -26,7 +22,7 @@ namespace {
 bool benchpanelzones = false;
 }
 
-bool benchpanelstart(benchmark::State& state, bool zones)
+bool benchdiscstart(benchmark::State& state)
 {
     const char* env = std::getenv("KOVA_DISC");
     std::string disc = env ? env : "disc";
@@ -35,17 +31,20 @@ bool benchpanelstart(benchmark::State& state, bool zones)
         return false;
     }
     benchmachine();
-    FEFONT_reset();
-    TEAMDB_reset();
-    MATCHSETUP_reset();
-    PATHS_reset();
-    LANG_reset();
     initgraphics(640, 480, 8);
     inittextman();
     if (!VIEWHOST_disc(disc)) {
         state.SkipWithError("the disc does not start");
         return false;
     }
+    return true;
+}
+
+bool benchpanelstart(benchmark::State& state, bool zones)
+{
+    if (!benchdiscstart(state))
+        return false;
+    hudpanel = {}; // the last machine's panel: the options below redraw it
     LANG_init(0);
     OPTIONS_reset();
     OPTIONS_setraw(6, 1);
@@ -55,7 +54,6 @@ bool benchpanelstart(benchmark::State& state, bool zones)
     benchpanelzones = zones;
     if (zones)
         zoneinit([] {}, 64);
-    hudpanel = {};
     ticks = 0;
     HUD_init();
     matchstats.score[0] = 1;

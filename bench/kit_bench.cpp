@@ -3,19 +3,9 @@
 // numbers (MODEL_buildnumbers), and the softening of one high-detail back.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include "bench/benchmachine.h"
-#include "lib/gfx/display.h"
-#include "lib/gfx/font/font.h"
+#include "bench/benchpanel.h"
 #include "match/view/kitlut.h"
 #include "match/view/model.h"
-#include "services/fefont.h"
-#include "services/matchsetup.h"
-#include "services/paths.h"
-#include "services/teamdb.h"
 #include "tools/viewhost.h"
 
 namespace kova {
@@ -23,23 +13,8 @@ namespace {
 
 bool kitbenchstart(benchmark::State& state)
 {
-    const char* env = std::getenv("KOVA_DISC");
-    std::string disc = env ? env : "disc";
-    if (!std::filesystem::exists(std::filesystem::path(disc) / "gameart")) {
-        state.SkipWithError("no synthetic disc (KOVA_DISC)");
+    if (!benchdiscstart(state))
         return false;
-    }
-    benchmachine();
-    FEFONT_reset();
-    TEAMDB_reset();
-    MATCHSETUP_reset();
-    PATHS_reset();
-    initgraphics(640, 480, 8);
-    inittextman();
-    if (!VIEWHOST_disc(disc)) {
-        state.SkipWithError("the disc does not start");
-        return false;
-    }
     VIEWSETUP s;
     s.players = 1;
     VIEWHOST_start(s);

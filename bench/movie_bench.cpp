@@ -10,13 +10,12 @@
 
 #include <unistd.h>
 
+#include "bench/benchmachine.h"
 #include "lib/sys/cdrom.h"
 #include "lib/sys/cdstream.h"
-#include "lib/sys/memman.h"
 #include "lib/sys/tgv.h"
 #include "platform/cdrom.h"
 #include "platform/dosfile.h"
-#include "platform/linmem.h"
 #include "tools/streamwriter.h"
 #include "tools/tgvwriter.h"
 
@@ -24,18 +23,11 @@ namespace kova {
 
 namespace {
 
-void freshmemory()
-{
-    memmanreset();
-    platform_setmemory(size_t(64) << 20, size_t(600) << 10);
-    initmemman(200);
-}
-
 std::vector<STRMCHUNK> parsed(const BYTES& movie) { return STRM_parse(movie); }
 
 void decodeall(benchmark::State& state, const std::vector<BYTES>& chunks)
 {
-    freshmemory();
+    benchmachine();
     TGVSTATE* d = tgvopen();
     int64_t frames = 0;
     for (auto _ : state) {
@@ -89,7 +81,7 @@ BENCHMARK(BM_tgvdecode_noise);
 void BM_streamthroughput(benchmark::State& state)
 {
     namespace fs = std::filesystem;
-    freshmemory();
+    benchmachine();
     fs::path root = fs::temp_directory_path() / ("kova_streambench_" + std::to_string(::getpid()));
     fs::create_directories(root);
     {

@@ -23,10 +23,8 @@
 #include "match/view/stadium.h"
 #include "match/view/turf.h"
 #include "match/view/view.h"
-#include "services/fefont.h"
 #include "services/svctest.h"
 #include "services/matchsetup.h"
-#include "services/paths.h"
 #include "services/teamdb.h"
 #include "tools/viewhost.h"
 
@@ -51,10 +49,6 @@ bool viewbenchstart(benchmark::State& state, int32_t players = 0)
         MATCHSETUP_reset();
     } else {
         benchmachine();
-        FEFONT_reset();
-        TEAMDB_reset();
-        MATCHSETUP_reset();
-        PATHS_reset();
         initgraphics(640, 480, 8);
         inittextman();
     }

@@ -30,6 +30,9 @@ namespace {
 
 const char* overridetext = nullptr;
 bool aborting = false;
+// Set while an abort puts the screen back: an abort from in there (a table
+// of a machine already gone) must not try again, or it never ends.
+bool restoring = false;
 std::string lasttext;
 
 std::array<void (*)(), 32> exitlist{};
@@ -59,7 +62,11 @@ void vabortmessage(const char* format, va_list args)
     aborting = true;
     if (overridetext)
         format = overridetext;
-    restoregraphics();
+    if (!restoring) {
+        restoring = true;
+        restoregraphics();
+        restoring = false;
+    }
     char text[1024];
     std::vsnprintf(text, sizeof text, format, args);
     lasttext = text;
@@ -94,6 +101,7 @@ const char* abortlasttext() { return lasttext.c_str(); }
 void abortreset()
 {
     aborting = false;
+    restoring = false;
     overridetext = nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include "lib/gfx/display.h"
 #include "lib/gfx/project.h"
+#include "lib/gfx/window.h"
 #include "lib/sys/testabort.h"
 #include "lib/sys/timer.h"
 
@@ -55,6 +56,20 @@ template <int N>
 void mark()
 {
     order[ran++] = N;
+}
+
+// An abort whose putting back of the screen aborts in turn (its row table
+// belonged to a machine already gone) ends with that second message, once,
+// rather than trying again and again.
+TEST_F(InitTest, AnAbortWhileThePictureIsPutBackEndsOnce)
+{
+    memtestinit();
+    initrow();
+    memtestinit(); // a new machine: the row table's block went with the old one
+    EXPECT_LIBABORT(abortmessage("first"), "BLOCK NOT FOUND");
+    rowtblstart = rowtblend = nullptr;
+    // The next abort puts the picture back as usual.
+    EXPECT_LIBABORT(abortmessage("second"), "second");
 }
 
 TEST_F(InitTest, ExitListRunsInReverseAndHoldsThirtyTwo)
