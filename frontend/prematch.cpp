@@ -194,7 +194,7 @@ void say(int32_t phrase)
 
 void INTRO_openingline(int32_t timeclass, int32_t kind0, int32_t kind1)
 {
-    int32_t l0 = MATCHSETUP_sideleague(0), l1 = MATCHSETUP_sideleague(1);
+    int32_t l0 = MATCHSETUP_teamid(0), l1 = MATCHSETUP_teamid(1);
     if (l0 == -1 || l0 == 12 || l1 == -1 || l1 == 12) {
         (void)random();
         say(OPENINGPHRASE[11][timeclass]);
@@ -449,7 +449,7 @@ int32_t INTRO_floodlights()
 
 int32_t INTRO_isderby()
 {
-    int32_t l0 = MATCHSETUP_sideleague(0), t0 = teamid(0), l1 = MATCHSETUP_sideleague(1), t1 = teamid(1);
+    int32_t l0 = MATCHSETUP_teamid(0), t0 = teamid(0), l1 = MATCHSETUP_teamid(1), t1 = teamid(1);
     for (const auto& d : DERBIES)
         if ((l0 == d[0] && t0 == d[1] && l1 == d[2] && t1 == d[3]) ||
             (l0 == d[2] && t0 == d[3] && l1 == d[0] && t1 == d[1]))
@@ -459,7 +459,7 @@ int32_t INTRO_isderby()
 
 int32_t INTRO_teamkind(int32_t side)
 {
-    if (MATCHSETUP_sideleague(side) != TEAMDB_NATIONALLEAGUE)
+    if (MATCHSETUP_teamid(side) != TEAMDB_NATIONALLEAGUE)
         return 0;
     int32_t id = teamid(side);
     for (int32_t n : NATIONALTEAMS)
@@ -644,7 +644,7 @@ void PREMATCH_loadingscreen(int32_t)
     SHAPE* picture = nullptr;
     if (practice) {
         int32_t n = 19;
-        int32_t league = MATCHSETUP_sideleague(0);
+        int32_t league = MATCHSETUP_teamid(0);
         if (league >= 0 && league <= 11)
             n = prematchhooks.TEAMSEL_leaguebadge(league) + 1;
         if (n >= 0 && n < 50)

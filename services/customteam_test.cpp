@@ -96,7 +96,7 @@ TEST_F(CustomTeams, PlaysInAMatchUnderItsOwnNames)
     ASSERT_EQ(TEAMDB_loadcustomteam(4), 0);
     ASSERT_EQ(MATCHSETUP_loadcustomteam(1, &customteam, 0), 0);
     EXPECT_STREQ(matchsquad[1].team.longname, "Moor Combination");
-    EXPECT_EQ(MATCHSETUP_sideleague(1), -1);
+    EXPECT_EQ(MATCHSETUP_teamid(1), -1);
     EXPECT_EQ(matchsquad[1].teamindex, -1);
     for (int i = 0; i < 16; i++) {
         DBPLAYER p;

@@ -47,7 +47,7 @@ TEST_F(MatchSetup, LoadsTwoDatabaseTeams)
         EXPECT_EQ(side.mood, t.bytes[DBTEAM_MOOD]);
         EXPECT_EQ(side.teamvalue, t.bytes[DBTEAM_VALUE]);
         EXPECT_EQ(side.onpitch, 11);
-        EXPECT_EQ(MATCHSETUP_sideleague(s), league);
+        EXPECT_EQ(MATCHSETUP_teamid(s), league);
         EXPECT_EQ(matchsquad[s].teamindex, team);
         EXPECT_STREQ(MATCHSETUP_teamname(s, nullptr, -1), t.longname);
         EXPECT_NE(matchsquad[s].team.longname, t.longname); // a copy in the pool

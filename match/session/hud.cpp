@@ -188,7 +188,7 @@ void hudsquadname(int32_t side, int32_t slot, char* out, size_t size)
     int32_t initial = record ? record[DBPLAYER_INITIAL] : ' ';
     int32_t shirt = 0;
     if (record)
-        shirt = MATCHSETUP_sideleague(side & 1) == TEAMDB_NATIONALLEAGUE ? record[DBPLAYER_SHIRT2]
+        shirt = MATCHSETUP_teamid(side & 1) == TEAMDB_NATIONALLEAGUE ? record[DBPLAYER_SHIRT2]
                                                                           : record[DBPLAYER_SHIRT];
     if (initial < ' ')
         initial = ' ';
