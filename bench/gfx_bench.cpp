@@ -2,9 +2,10 @@
 // full-screen page flip.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -263,10 +264,14 @@ void BM_zoneflip(benchmark::State& state)
     zoneinit(nullptr, 2000);
     zonesetclear([] {});
     hiddenwindow();
-    int i = 0;
+    // The rectangles made before: their arithmetic is the drawing's.
+    std::vector<std::array<int32_t, 2>> at(1009);
+    for (size_t k = 0; k < at.size(); k++)
+        at[k] = {int32_t(k * 37 % 600), int32_t(k * 53 % 440)};
+    size_t i = 0;
     auto update = [&] {
-        for (int k = 0; k < int(state.range(0)); k++, i++)
-            zonerect((i * 37) % 600, (i * 53) % 440, 40, 30);
+        for (int k = 0; k < int(state.range(0)); k++, i = i + 1 == at.size() ? 0 : i + 1)
+            zonerect(at[i][0], at[i][1], 40, 30);
         zoneflip();
     };
     for (auto _ : state)

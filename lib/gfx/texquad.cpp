@@ -178,6 +178,67 @@ quadrow512(const uint8_t* pixels, int64_t rowbytes, uint8_t* d, int64_t u, int64
     }
 }
 
+// Rows up to this wide share their gathers: a gather costs the same however
+// few of its lanes are live, so the texels of a batch of rows are gathered
+// sixteen at a time across the rows' ends, and each row's pixels are copied
+// to the screen after.
+constexpr int64_t PACKWIDE = 128;
+
+template <int BYTES>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void
+packedrows512(const uint8_t* pixels, int64_t rowbytes, uint8_t* const* dest, const int64_t* u, const int64_t* du,
+              const int64_t* v, const int64_t* dv, const int64_t* width, unsigned rows)
+{
+    // Each row's texel addresses in turn, sixteen at a time (a row's last
+    // step writes on past its end, where the next row starts over it).
+    alignas(64) int32_t at[8 * PACKWIDE + 16];
+    alignas(64) uint8_t px[(8 * PACKWIDE + 16) * BYTES];
+    int64_t start[8] = {};
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i pitch = _mm512_set1_epi32(int32_t(rowbytes / BYTES));
+    const __mmask16 all = 0xFFFF;
+    int64_t n = 0;
+    for (unsigned m = rows; m; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        start[i] = n;
+        __m512i U = _mm512_add_epi32(_mm512_set1_epi32(int32_t(u[i])),
+                                     _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(du[i]))));
+        __m512i V = _mm512_add_epi32(_mm512_set1_epi32(int32_t(v[i])),
+                                     _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(dv[i]))));
+        const __m512i U16 = _mm512_set1_epi32(int32_t(uint32_t(du[i]) * 16u)),
+                      V16 = _mm512_set1_epi32(int32_t(uint32_t(dv[i]) * 16u));
+        for (int64_t c = 0; c < width[i]; c += 16) {
+            _mm512_storeu_si512(at + n + c,
+                                _mm512_add_epi32(_mm512_mullo_epi32(_mm512_maskz_srai_epi32(all, V, 16), pitch),
+                                                 _mm512_maskz_srai_epi32(all, U, 16)));
+            U = _mm512_add_epi32(U, U16);
+            V = _mm512_add_epi32(V, V16);
+        }
+        n += width[i];
+    }
+    const auto* base = reinterpret_cast<const int*>(pixels - (4 - BYTES));
+    for (int64_t k = 0; k < n; k += 16) {
+        const __mmask16 m = n - k >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - k)) - 1);
+        __m512i t = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m, _mm512_maskz_loadu_epi32(m, at + k), base,
+                                                BYTES);
+        if constexpr (BYTES == 1)
+            _mm_store_si128(reinterpret_cast<__m128i*>(px + k),
+                            _mm512_maskz_cvtepi32_epi8(all, _mm512_maskz_srli_epi32(all, t, 24)));
+        else
+            _mm256_store_si256(reinterpret_cast<__m256i*>(px + 2 * k),
+                               _mm512_maskz_cvtepi32_epi16(all, _mm512_maskz_srli_epi32(all, t, 16)));
+    }
+    for (unsigned m = rows; m; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        const uint8_t* s = px + BYTES * start[i];
+        const int64_t bytes = BYTES * width[i];
+        for (int64_t o = 0; o < bytes; o += 64) {
+            const __mmask64 b = bytes - o >= 64 ? ~__mmask64(0) : (__mmask64(1) << (bytes - o)) - 1;
+            _mm512_mask_storeu_epi8(dest[i] + o, b, _mm512_maskz_loadu_epi8(b, s + o));
+        }
+    }
+}
+
 // Eight pixels a step with the 256-bit gathers of processors without the
 // 512-bit instructions; the texels picked out of their words by one shuffle,
 // a short last step stored by its length.
@@ -275,10 +336,35 @@ struct QUADTABLES {
     int32_t pad[8]; // what the set-up's masked loads span past the last row
 };
 
+#if defined(__x86_64__) || defined(__i386__)
+// An edge's rows eight at a time, each value as the plain loop steps it.
+__attribute__((target("avx512f,avx512vl,avx512dq"))) void buildedge512(QUADSIDE& table, int64_t k, int64_t rows,
+                                                                       int64_t x, int64_t sx, int64_t u, int64_t su,
+                                                                       int64_t v, int64_t sv)
+{
+    const __m512i lane = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    __m512i X = _mm512_add_epi64(_mm512_set1_epi64(x), _mm512_maskz_mullo_epi64(0xFF, lane, _mm512_set1_epi64(sx)));
+    __m512i U = _mm512_add_epi64(_mm512_set1_epi64(u), _mm512_maskz_mullo_epi64(0xFF, lane, _mm512_set1_epi64(su)));
+    __m512i V = _mm512_add_epi64(_mm512_set1_epi64(v), _mm512_maskz_mullo_epi64(0xFF, lane, _mm512_set1_epi64(sv)));
+    const __m512i X8 = _mm512_set1_epi64(int64_t(uint64_t(sx) * 8u)),
+                  U8 = _mm512_set1_epi64(int64_t(uint64_t(su) * 8u)),
+                  V8 = _mm512_set1_epi64(int64_t(uint64_t(sv) * 8u));
+    for (int64_t i = 0; i < rows; i += 8) {
+        const __mmask8 m = rows - i >= 8 ? __mmask8(0xFF) : __mmask8((1u << (rows - i)) - 1);
+        _mm512_mask_cvtepi64_storeu_epi32(table.x + k + i, m, _mm512_maskz_srai_epi64(0xFF, X, 16));
+        _mm512_mask_cvtepi64_storeu_epi32(table.u + k + i, m, U);
+        _mm512_mask_cvtepi64_storeu_epi32(table.v + k + i, m, V);
+        X = _mm512_add_epi64(X, X8);
+        U = _mm512_add_epi64(U, U8);
+        V = _mm512_add_epi64(V, V8);
+    }
+}
+#endif
+
 // The three tables of one edge in one pass, each as its own builder writes it
 // (the min or max slice end picked by the x slope's sign).
 void buildedge(QUADSIDE& table, int64_t base, int64_t lo, int64_t hi, int64_t y0, int64_t rows, int64_t x0, int64_t x1,
-               int64_t u0, int64_t u1, int64_t v0, int64_t v1, bool max)
+               int64_t u0, int64_t u1, int64_t v0, int64_t v1, bool max, bool edges512)
 {
     if (rows <= 0 || y0 >= hi || y0 + rows < lo)
         return;
@@ -290,6 +376,12 @@ void buildedge(QUADSIDE& table, int64_t base, int64_t lo, int64_t hi, int64_t y0
         x += (lo - first) * sx, u += (lo - first) * su, v += (lo - first) * sv;
         first = lo;
     }
+#if defined(__x86_64__) || defined(__i386__)
+    if (edges512 && last - first >= 8) {
+        buildedge512(table, first - base, last - first, x, sx, u, su, v, sv);
+        return;
+    }
+#endif
     for (int64_t y = first; y < last; y++, x += sx, u += su, v += sv) {
         table.x[y - base] = int32_t(x >> 16);
         table.u[y - base] = int32_t(u);
@@ -301,7 +393,7 @@ void buildedge(QUADSIDE& table, int64_t base, int64_t lo, int64_t hi, int64_t y0
 // against dir, the right one with it. Every row from top to bottom is written
 // by some downward edge of each chain.
 void buildchains(QUADTABLES& t, const int32_t* T, const int32_t* S, int top, int bottom, int dir, int64_t base,
-                 int64_t lo, int64_t hi)
+                 int64_t lo, int64_t hi, bool edges512)
 {
     for (int side = 0; side < 2; side++) {
         bool right = side == 1;
@@ -310,7 +402,7 @@ void buildchains(QUADTABLES& t, const int32_t* T, const int32_t* S, int top, int
             int j = (i + (right ? dir : -dir)) & 3;
             int64_t rows = int64_t(S[2 * j + 1]) - S[2 * i + 1] + 1;
             buildedge(right ? t.r : t.l, base, lo, hi, S[2 * i + 1], rows, S[2 * i], S[2 * j], T[2 * i], T[2 * j],
-                      T[2 * i + 1], T[2 * j + 1], right);
+                      T[2 * i + 1], T[2 * j + 1], right, edges512);
             i = j;
         }
     }
@@ -406,11 +498,18 @@ ROWS512TARGET int64_t rows512(const QUADROWS& q, int64_t y, int64_t end)
     _mm512_store_si512(v, V);
     _mm512_store_si512(dv, DV);
     _mm512_store_si512(width, W);
+    uint8_t* dest[8];
+    unsigned packed = 0;
     for (unsigned m = live; m; m &= m - 1) {
         const int i = __builtin_ctz(m);
-        quadrow512<BYTES>(q.pixels, q.rowbytes, cw.wshape + cw.wrowtbl[y + i] + cw.wbpptbl[l[i]], u[i], du[i], v[i],
-                          dv[i], width[i]);
+        dest[i] = cw.wshape + cw.wrowtbl[y + i] + cw.wbpptbl[l[i]];
+        if (width[i] <= PACKWIDE)
+            packed |= 1u << i;
+        else
+            quadrow512<BYTES>(q.pixels, q.rowbytes, dest[i], u[i], du[i], v[i], dv[i], width[i]);
     }
+    if (packed)
+        packedrows512<BYTES>(q.pixels, q.rowbytes, dest, u, du, v, dv, width, packed);
     return n;
 }
 
@@ -547,18 +646,21 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
     QUADROWS q{&t, 0, pixels, rowbytes, texel, w, h};
 #if defined(__x86_64__) || defined(__i386__)
     // The opaque rows' set-up several rows at a time with the vector rows.
+    const bool edges512 = rowpath() == ROWS512 && hasdq();
     int64_t (*rows8)(const QUADROWS&, int64_t, int64_t) = nullptr;
     if (opaque && rowpath() == ROWS512 && hasdq())
         rows8 = texel == 1 ? rows512<1> : rows512<2>;
     else if (opaque && rowpath() == ROWS256)
         rows8 = texel == 1 ? rows256<1> : rows256<2>;
+#else
+    const bool edges512 = false;
 #endif
     int64_t first = std::max(lo, cw.miny), last = std::min(hi, cw.maxy - 1);
     bool rebuilt = false;
     // Windows taller than the tables are drawn in bands of table rows.
     for (int64_t base = first; base <= last; base += TEXTUREQUADROWS) {
         int64_t end = std::min<int64_t>(last + 1, base + TEXTUREQUADROWS);
-        buildchains(t, T, S, top, bottom, dir, base, base, end);
+        buildchains(t, T, S, top, bottom, dir, base, base, end, edges512);
         q.base = base;
         for (int64_t y = base; y < end; y++) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -580,7 +682,7 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
                     return;
                 rebuilt = true;
                 dir = -dir;
-                buildchains(t, T, S, top, bottom, dir, base, base, end);
+                buildchains(t, T, S, top, bottom, dir, base, base, end, edges512);
                 y--;
                 continue;
             }
