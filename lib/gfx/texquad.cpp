@@ -286,6 +286,81 @@ __attribute__((target("avx2"), always_inline)) inline void quadrow256(const uint
     }
 }
 
+// A short row's bytes copied without a call, by overlapping moves that
+// stay within them.
+__attribute__((always_inline)) inline void copyshort(uint8_t* d, const uint8_t* s, int64_t n)
+{
+    if (n >= 16) {
+        for (int64_t o = 0; o + 16 < n; o += 16)
+            std::memcpy(d + o, s + o, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n >= 2) {
+        std::memcpy(d, s, 2);
+        std::memcpy(d + n - 2, s + n - 2, 2);
+    } else if (n == 1) {
+        d[0] = s[0];
+    }
+}
+
+// The batch's rows sharing their 256-bit gathers, as the 512-bit rows do.
+template <int BYTES>
+__attribute__((target("avx2"))) void packedrows256(const uint8_t* pixels, int64_t rowbytes, uint8_t* const* dest,
+                                                   const int32_t* u, const int32_t* du, const int32_t* v,
+                                                   const int32_t* dv, const int32_t* width, unsigned rows)
+{
+    alignas(32) int32_t at[4 * PACKWIDE + 8];
+    alignas(32) uint8_t px[(4 * PACKWIDE + 8) * BYTES];
+    int64_t start[4] = {};
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i pitch = _mm256_set1_epi32(int32_t(rowbytes / BYTES));
+    int64_t n = 0;
+    for (unsigned m = rows; m; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        start[i] = n;
+        __m256i U = _mm256_add_epi32(_mm256_set1_epi32(u[i]), _mm256_mullo_epi32(lane, _mm256_set1_epi32(du[i])));
+        __m256i V = _mm256_add_epi32(_mm256_set1_epi32(v[i]), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv[i])));
+        const __m256i U8 = _mm256_set1_epi32(int32_t(uint32_t(du[i]) * 8u)),
+                      V8 = _mm256_set1_epi32(int32_t(uint32_t(dv[i]) * 8u));
+        for (int64_t c = 0; c < width[i]; c += 8) {
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(at + n + c),
+                _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(V, 16), pitch), _mm256_srai_epi32(U, 16)));
+            U = _mm256_add_epi32(U, U8);
+            V = _mm256_add_epi32(V, V8);
+        }
+        n += width[i];
+    }
+    const auto* base = reinterpret_cast<const int*>(pixels - (4 - BYTES));
+    const __m256i pack = BYTES == 1 ? _mm256_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3,
+                                                       7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+                                    : _mm256_setr_epi8(2, 3, 6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, 2, 3,
+                                                       6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (int64_t k = 0; k < n; k += 8) {
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(std::min<int64_t>(n - k, 8))), lane);
+        const __m256i ix = _mm256_maskload_epi32(at + k, live);
+        const __m256i t = _mm256_shuffle_epi8(
+            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, ix, live, BYTES), pack);
+        const uint64_t lo = uint64_t(_mm256_extract_epi64(t, 0)), hi = uint64_t(_mm256_extract_epi64(t, 2));
+        if constexpr (BYTES == 1) {
+            const uint64_t both = (lo & 0xFFFFFFFFu) | hi << 32;
+            std::memcpy(px + k, &both, 8);
+        } else {
+            std::memcpy(px + 2 * k, &lo, 8);
+            std::memcpy(px + 2 * k + 8, &hi, 8);
+        }
+    }
+    for (unsigned m = rows; m; m &= m - 1) {
+        const int i = __builtin_ctz(m);
+        copyshort(dest[i], px + BYTES * start[i], BYTES * int64_t(width[i]));
+    }
+}
+
 ROWPATH bestrows()
 {
     static const ROWPATH best = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -359,12 +434,45 @@ __attribute__((target("avx512f,avx512vl,avx512dq"))) void buildedge512(QUADSIDE&
         V = _mm512_add_epi64(V, V8);
     }
 }
+
+// The same four rows at a time: the low halves of the 64-bit values are the
+// 32-bit ones (x's taken after shifting it down).
+__attribute__((target("avx2"), always_inline)) inline __m256i edgestart256(int64_t a, int64_t s)
+{
+    return _mm256_setr_epi64x(a, int64_t(uint64_t(a) + uint64_t(s)), int64_t(uint64_t(a) + 2 * uint64_t(s)),
+                              int64_t(uint64_t(a) + 3 * uint64_t(s)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void edgeput256(int32_t* to, __m256i a, __m128i m)
+{
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    _mm_maskstore_epi32(to, m, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(a, low)));
+}
+
+__attribute__((target("avx2"))) void buildedge256(QUADSIDE& table, int64_t k, int64_t rows, int64_t x, int64_t sx,
+                                                  int64_t u, int64_t su, int64_t v, int64_t sv)
+{
+    __m256i X = edgestart256(x, sx), U = edgestart256(u, su), V = edgestart256(v, sv);
+    const __m256i X4 = _mm256_set1_epi64x(int64_t(uint64_t(sx) * 4u)),
+                  U4 = _mm256_set1_epi64x(int64_t(uint64_t(su) * 4u)),
+                  V4 = _mm256_set1_epi64x(int64_t(uint64_t(sv) * 4u));
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    for (int64_t i = 0; i < rows; i += 4) {
+        const __m128i m = _mm_cmpgt_epi32(_mm_set1_epi32(int32_t(std::min<int64_t>(rows - i, 4))), lane);
+        edgeput256(table.x + k + i, _mm256_srli_epi64(X, 16), m);
+        edgeput256(table.u + k + i, U, m);
+        edgeput256(table.v + k + i, V, m);
+        X = _mm256_add_epi64(X, X4);
+        U = _mm256_add_epi64(U, U4);
+        V = _mm256_add_epi64(V, V4);
+    }
+}
 #endif
 
 // The three tables of one edge in one pass, each as its own builder writes it
 // (the min or max slice end picked by the x slope's sign).
 void buildedge(QUADSIDE& table, int64_t base, int64_t lo, int64_t hi, int64_t y0, int64_t rows, int64_t x0, int64_t x1,
-               int64_t u0, int64_t u1, int64_t v0, int64_t v1, bool max, bool edges512)
+               int64_t u0, int64_t u1, int64_t v0, int64_t v1, bool max, ROWPATH edges)
 {
     if (rows <= 0 || y0 >= hi || y0 + rows < lo)
         return;
@@ -377,8 +485,12 @@ void buildedge(QUADSIDE& table, int64_t base, int64_t lo, int64_t hi, int64_t y0
         first = lo;
     }
 #if defined(__x86_64__) || defined(__i386__)
-    if (edges512 && last - first >= 8) {
+    if (edges == ROWS512 && last - first >= 8) {
         buildedge512(table, first - base, last - first, x, sx, u, su, v, sv);
+        return;
+    }
+    if (edges == ROWS256 && last - first >= 4) {
+        buildedge256(table, first - base, last - first, x, sx, u, su, v, sv);
         return;
     }
 #endif
@@ -393,7 +505,7 @@ void buildedge(QUADSIDE& table, int64_t base, int64_t lo, int64_t hi, int64_t y0
 // against dir, the right one with it. Every row from top to bottom is written
 // by some downward edge of each chain.
 void buildchains(QUADTABLES& t, const int32_t* T, const int32_t* S, int top, int bottom, int dir, int64_t base,
-                 int64_t lo, int64_t hi, bool edges512)
+                 int64_t lo, int64_t hi, ROWPATH edges)
 {
     for (int side = 0; side < 2; side++) {
         bool right = side == 1;
@@ -402,7 +514,7 @@ void buildchains(QUADTABLES& t, const int32_t* T, const int32_t* S, int top, int
             int j = (i + (right ? dir : -dir)) & 3;
             int64_t rows = int64_t(S[2 * j + 1]) - S[2 * i + 1] + 1;
             buildedge(right ? t.r : t.l, base, lo, hi, S[2 * i + 1], rows, S[2 * i], S[2 * j], T[2 * i], T[2 * j],
-                      T[2 * i + 1], T[2 * j + 1], right, edges512);
+                      T[2 * i + 1], T[2 * j + 1], right, edges);
             i = j;
         }
     }
@@ -583,16 +695,22 @@ ROWS256TARGET int64_t rows256(const QUADROWS& q, int64_t y, int64_t end)
     _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm256_cvttpd_epi32(V));
     _mm_store_si128(reinterpret_cast<__m128i*>(dv), _mm256_cvttpd_epi32(DV));
     _mm_store_si128(reinterpret_cast<__m128i*>(width), _mm256_cvttpd_epi32(W));
+    uint8_t* dest[4];
+    unsigned packed = 0;
     for (unsigned m = unsigned(_mm256_movemask_pd(live)); m; m &= m - 1) {
         const int i = __builtin_ctz(m);
-        int64_t rv = v[i], rdv = dv[i];
-        if (BYTES == 1 && width[i] >= 8 && (rdv & 0xFFC0) == 0 && rdv >= 0) {
-            rv &= ~int64_t(0xFFFF);
-            rdv &= ~int64_t(0xFFFF);
+        if (BYTES == 1 && width[i] >= 8 && (dv[i] & 0xFFC0) == 0 && dv[i] >= 0) {
+            v[i] &= ~int32_t(0xFFFF);
+            dv[i] &= ~int32_t(0xFFFF);
         }
-        quadrow256<BYTES>(q.pixels, q.rowbytes, cw.wshape + cw.wrowtbl[y + i] + cw.wbpptbl[l[i]], u[i], du[i], rv, rdv,
-                          width[i]);
+        dest[i] = cw.wshape + cw.wrowtbl[y + i] + cw.wbpptbl[l[i]];
+        if (width[i] <= PACKWIDE)
+            packed |= 1u << i;
+        else
+            quadrow256<BYTES>(q.pixels, q.rowbytes, dest[i], u[i], du[i], v[i], dv[i], width[i]);
     }
+    if (packed)
+        packedrows256<BYTES>(q.pixels, q.rowbytes, dest, u, du, v, dv, width, packed);
     return n;
 }
 
@@ -646,21 +764,21 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
     QUADROWS q{&t, 0, pixels, rowbytes, texel, w, h};
 #if defined(__x86_64__) || defined(__i386__)
     // The opaque rows' set-up several rows at a time with the vector rows.
-    const bool edges512 = rowpath() == ROWS512 && hasdq();
+    const ROWPATH edges = rowpath() == ROWS512 && !hasdq() ? ROWSPLAIN : rowpath();
     int64_t (*rows8)(const QUADROWS&, int64_t, int64_t) = nullptr;
     if (opaque && rowpath() == ROWS512 && hasdq())
         rows8 = texel == 1 ? rows512<1> : rows512<2>;
     else if (opaque && rowpath() == ROWS256)
         rows8 = texel == 1 ? rows256<1> : rows256<2>;
 #else
-    const bool edges512 = false;
+    const ROWPATH edges = ROWSPLAIN;
 #endif
     int64_t first = std::max(lo, cw.miny), last = std::min(hi, cw.maxy - 1);
     bool rebuilt = false;
     // Windows taller than the tables are drawn in bands of table rows.
     for (int64_t base = first; base <= last; base += TEXTUREQUADROWS) {
         int64_t end = std::min<int64_t>(last + 1, base + TEXTUREQUADROWS);
-        buildchains(t, T, S, top, bottom, dir, base, base, end, edges512);
+        buildchains(t, T, S, top, bottom, dir, base, base, end, edges);
         q.base = base;
         for (int64_t y = base; y < end; y++) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -682,7 +800,7 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
                     return;
                 rebuilt = true;
                 dir = -dir;
-                buildchains(t, T, S, top, bottom, dir, base, base, end, edges512);
+                buildchains(t, T, S, top, bottom, dir, base, base, end, edges);
                 y--;
                 continue;
             }
