@@ -584,8 +584,10 @@ std::vector<uint8_t> shellslurp(const fs::path& p)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The skips of the logo movies, then the opening screen.
-const char* shellstartscript = "500 capture DIR/legal.png\n"
+// The legal screen (shown for about two seconds from a quarter of a second
+// after the start, later on a loaded machine), the skips of the logo movies,
+// then the opening screen.
+const char* shellstartscript = "1200 capture DIR/legal.png\n"
                                "4500 key esc\n+1200 key esc\n+1200 key esc\n+1200 key esc\n"
                                "9000 capture DIR/opening.png\n";
 
