@@ -763,7 +763,8 @@ void texturequadwith(SPANRENDERER renderer, SHAPE* shape, const int32_t* T, cons
     QUADTABLES t;
     QUADROWS q{&t, 0, pixels, rowbytes, texel, w, h};
 #if defined(__x86_64__) || defined(__i386__)
-    // The opaque rows' set-up several rows at a time with the vector rows.
+    // The edges' tables, and the opaque rows' set-up, several rows at a time
+    // with the vector rows.
     const ROWPATH edges = rowpath() == ROWS512 && !hasdq() ? ROWSPLAIN : rowpath();
     int64_t (*rows8)(const QUADROWS&, int64_t, int64_t) = nullptr;
     if (opaque && rowpath() == ROWS512 && hasdq())
