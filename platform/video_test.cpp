@@ -259,14 +259,20 @@ void flipcases()
 
 TEST_F(Video, FlippedPagesShowAsTheirCapture) { flipcases(); }
 
+// The window backend, on an offscreen surface where no display is set.
+bool openwindow()
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    return video_setbackend(VIDEOBACKEND::window) == VIDEOBACKEND::window;
+}
+
 // With the window, the flip copies the page to video memory once; the frame
 // the window takes has its picture from there.
 TEST_F(Video, FlippedPagesShowAsTheirCaptureInTheWindow)
 {
     WINDOWTEST_INCHILD("Video.FlippedPagesShowAsTheirCaptureInTheWindow");
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+    if (!openwindow())
         GTEST_SKIP() << "no window could be opened here";
     flipcases();
     video_setbackend(VIDEOBACKEND::headless);
@@ -278,9 +284,7 @@ TEST_F(Video, FlippedPagesShowAsTheirCaptureInTheWindow)
 TEST_F(Video, WindowEndsOnTheLastOfManyFlips)
 {
     WINDOWTEST_INCHILD("Video.WindowEndsOnTheLastOfManyFlips");
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+    if (!openwindow())
         GTEST_SKIP() << "no window could be opened here";
     ASSERT_EQ(call(0x4F02, 0x4111).ax, 0x004F); // 640 x 480, 16 bits
     VIDEOMODE m = video_mode();
@@ -346,9 +350,7 @@ TEST_F(Video, PngIsReadableByAStockReader)
 TEST_F(Video, WindowShowsAFrame)
 {
     WINDOWTEST_INCHILD("Video.WindowShowsAFrame");
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+    if (!openwindow())
         GTEST_SKIP() << "no window could be opened here";
     call(0x0013);
     std::memset(mem(0xA0000), 7, 320 * 200);
@@ -379,9 +381,7 @@ TEST_F(Video, WindowShowsAFrame)
 TEST_F(Video, WindowIsCentredAgainAfterTheModeChangesItsSize)
 {
     WINDOWTEST_INCHILD("Video.WindowIsCentredAgainAfterTheModeChangesItsSize");
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+    if (!openwindow())
         GTEST_SKIP() << "no window could be opened here";
     std::vector<uint32_t> px;
     int w = 0, h = 0;
@@ -407,10 +407,8 @@ TEST_F(Video, WindowIsCentredAgainAfterTheModeChangesItsSize)
 TEST_F(Video, WindowSurfaceShowsTheShownPicture)
 {
     WINDOWTEST_INCHILD("Video.WindowSurfaceShowsTheShownPicture");
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("KOVA_WINDOWDRAW", "direct", 1);
-    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+    if (!openwindow())
         GTEST_SKIP() << "no window could be opened here";
     for (uint16_t mode : {uint16_t(0x4101), uint16_t(0x0013)}) {
         SCOPED_TRACE(mode);

@@ -71,6 +71,7 @@
 #include "platform/input.h"
 #include "platform/soundcard.h"
 #include "platform/video.h"
+#include "tools/frameclock.h"
 #include "tools/matchhost.h"
 
 namespace kova {
@@ -167,23 +168,6 @@ int32_t linkteamsel(int32_t mode)
     return r;
 }
 
-// ---- The match's own clock ----
-
-struct LINKCLOCK {
-    uint32_t ticks = 0;
-    int32_t accumulator = 0;
-    void (*callback)() = nullptr;
-};
-LINKCLOCK linkclock;
-
-void linkclockadd(void (*f)()) { linkclock.callback = f; }
-void linkclockdel(void (*f)())
-{
-    if (linkclock.callback == f)
-        linkclock.callback = nullptr;
-}
-uint32_t linkclocknow() { return linkclock.ticks; }
-
 // The player at the menus: keys through the keyboard, on the match's clock.
 // (Timed by frames and the clock, not by the loop's steps: a menu key held
 // sends its command at every read, and while the loop waits for the link
@@ -198,7 +182,7 @@ void linkpress(const char* const* keys, int32_t count)
 {
     // Held for 150 ms each, 300 ms apart, from the match's time now.
     std::string text;
-    uint32_t at = linkclock.ticks * 10 + 100;
+    uint32_t at = frameclock.ticks * 10 + 100;
     for (int32_t i = 0; i < count; i++, at += 300)
         text += std::to_string(at) + " key " + keys[i] + " down\n" + std::to_string(at + 150) + " key " + keys[i] +
                 " up\n";
@@ -233,6 +217,15 @@ void linkhandframe()
     }
 }
 
+// On the network the link's frames follow the match's time too (its waits
+// outside the match's frames keep the real timer's ticks); a serial wire
+// keeps the real timer's pace, which it was made for.
+void linknettick()
+{
+    if (LINK_getkind() == LINK_NETWORK)
+        LINK_timertick();
+}
+
 // A frame was shown: the match's time moves on by one frame, the link's
 // tick and the loop's timer callback run for each 1/100 s that passes, and
 // the keys due are played.
@@ -240,19 +233,7 @@ void linkmatchflip()
 {
     VIEW_flip();
     linkhandframe();
-    linkclock.accumulator += 100;
-    while (linkclock.accumulator >= linkmatches.fps) {
-        linkclock.accumulator -= linkmatches.fps;
-        linkclock.ticks += 1;
-        inputscript_advanceto(linkclock.ticks * 10);
-        // On the network the link's frames follow the match's time too (its
-        // waits outside the match's frames keep the real timer's ticks); a
-        // serial wire keeps the real timer's pace, which it was made for.
-        if (LINK_getkind() == LINK_NETWORK)
-            LINK_timertick();
-        if (linkclock.callback)
-            linkclock.callback();
-    }
+    FRAMECLOCK_frame(linknettick);
 }
 
 void linkstep()
@@ -312,11 +293,12 @@ void linkplaymatch()
         // the menu player's.
         inputscript_stop();
         inputscript_load("", nullptr);
-        linkclock = LINKCLOCK{};
+        frameclock = FRAMECLOCK{};
+        frameclock.fps = lm.fps;
         linkhand = LINKHAND{};
-        MATCHLOOP_calls.addtimer = linkclockadd;
-        MATCHLOOP_calls.deltimer = linkclockdel;
-        MATCHLOOP_calls.now = linkclocknow;
+        MATCHLOOP_calls.addtimer = FRAMECLOCK_add;
+        MATCHLOOP_calls.deltimer = FRAMECLOCK_del;
+        MATCHLOOP_calls.now = FRAMECLOCK_now;
         VIEW_hooks.flip = linkmatchflip;
     }
     MATCHLOOP_calls.stepdone = linkstep;

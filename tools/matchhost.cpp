@@ -40,6 +40,7 @@
 #include "platform/video.h"
 #include "link/modemcfg.h"
 #include "services/svchooks.h"
+#include "tools/frameclock.h"
 #include "match/view/art.h"
 #include "match/view/preview.h"
 #include "match/view/camera.h"
@@ -62,15 +63,6 @@
 namespace kova {
 
 namespace {
-
-// The host's clock: virtual 100 Hz ticks, advanced by each frame shown.
-struct HOSTCLOCK {
-    int32_t fps = 0; // 0: the real timer
-    uint32_t ticks = 0;
-    int32_t accumulator = 0;
-    void (*callback)() = nullptr;
-};
-HOSTCLOCK hostclock;
 
 struct HOSTRUN {
     const MATCHHOSTSETUP* setup = nullptr;
@@ -259,32 +251,9 @@ bool loadplayback(const std::string& path)
     return true;
 }
 
-void clockadd(void (*f)()) { hostclock.callback = f; }
-void clockdel(void (*f)())
-{
-    if (hostclock.callback == f)
-        hostclock.callback = nullptr;
-}
-uint32_t clocknow() { return hostclock.ticks; }
-
-// A frame was shown: the virtual time moves on by one frame, and the timer's
-// callback runs for each 1/100 s that passes, as the interrupt would.
-void clockframe()
-{
-    if (hostclock.fps <= 0)
-        return;
-    hostclock.accumulator += 100;
-    while (hostclock.accumulator >= hostclock.fps) {
-        hostclock.accumulator -= hostclock.fps;
-        hostclock.ticks += 1;
-        inputscript_advanceto(hostclock.ticks * 10);
-        // The timer's slots in the order they were added: the link's, then
-        // the loop's.
-        LINK_timertick();
-        if (hostclock.callback)
-            hostclock.callback();
-    }
-}
+// A frame was shown: the virtual time moves on; the link's slot was added to
+// the timer before the loop's.
+void clockframe() { FRAMECLOCK_frame(LINK_timertick); }
 
 void capture(const std::string& name)
 {
@@ -601,16 +570,16 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         // With other seeds only the match itself must agree.
         hostrestorerandom = setup.randomseed == hostplaybackseed;
     }
-    hostclock = HOSTCLOCK{};
-    hostclock.fps = setup.fps;
+    frameclock = FRAMECLOCK{};
+    frameclock.fps = setup.fps;
     // A match on the real timer is shown as a synchronised display shows it
     // (a long run in the window then leaves the machine to others); on its
     // own clock the run goes as fast as it can.
     video_setpacing(setup.fps > 0 ? 0 : 1);
     if (setup.fps > 0) {
-        MATCHLOOP_calls.addtimer = clockadd;
-        MATCHLOOP_calls.deltimer = clockdel;
-        MATCHLOOP_calls.now = clocknow;
+        MATCHLOOP_calls.addtimer = FRAMECLOCK_add;
+        MATCHLOOP_calls.deltimer = FRAMECLOCK_del;
+        MATCHLOOP_calls.now = FRAMECLOCK_now;
         // The library's own waits (a sync, a fade) keep the real timer, fast;
         // the network's, counted in ticks of the game's clock, need its 100 Hz
         // (a joiner's connection gives up after 300 ticks).
