@@ -7,7 +7,13 @@ cd "$(dirname "$0")"
 scripts/deps.sh
 jobs=$(nproc)
 # Each step prints the time taken so far, so a slow one shows in the log.
-stamp() { echo "== $(date -u +%H:%M:%S) ($((SECONDS / 60)) min $((SECONDS % 60)) s) $*"; }
+stamp() {
+  # The processor time of every process the run has waited for, so that
+  # what a step costs a machine with fewer processors shows as well.
+  local cpu
+  cpu=$(awk '{printf "%d", ($16 + $17) / 100}' "/proc/$$/stat")
+  echo "== $(date -u +%H:%M:%S) ($((SECONDS / 60)) min $((SECONDS % 60)) s, processor $((cpu / 60)) min $((cpu % 60)) s) $*"
+}
 # Rebuilds of unchanged sources come from the compiler cache, wherever the
 # checkout lies (paths inside it are hashed relative to it).
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
