@@ -1,5 +1,6 @@
 #include "tools/matchhost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +10,13 @@
 #include <vector>
 
 #include "alib/cmn/sndcard.h"
+#include "frontend/prematch.h"
+#include "frontend/shell.h"
 #include "game/audio/audio.h"
+#include "game/audio/cache.h"
+#include "game/audio/crowd.h"
 #include "game/audio/patch.h"
+#include "game/audio/speech.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/font.h"
@@ -73,6 +79,7 @@ struct HOSTRUN {
     int32_t goals = 0;
     int32_t modeframes = 0, lastmode = -1;
     int32_t finishedframes = 0;
+    int32_t matchframes = 0; // frames shown before this match
     bool kickoff = false, goal = false, replay = false, menu = false, highlights = false;
 };
 HOSTRUN hostrun;
@@ -300,7 +307,7 @@ void hostflip()
     }
     if (h.setup->onframe)
         h.setup->onframe(r.frames);
-    if (h.setup->maxframes > 0 && r.frames >= h.setup->maxframes)
+    if (h.setup->maxframes > 0 && r.frames - h.matchframes >= h.setup->maxframes)
         MATCHLOOP_quit();
     // A practice whose target is reached ends at the end-of-play menu; the
     // host's player leaves there (ten seconds on).
@@ -632,9 +639,31 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     }
     if (audio) {
         soundcard_start();
+        // The start-up's grant of the sound banks and the phrase cache.
+        const SHELLMEMORY m = SHELL_memorysplit(largestunusedinclass(MB_DOS), largestunusedinclass(MB_RAM));
+        SPEECH_setcachesize(m.cachesize);
+        AUDIO_setbankbudget(m.bankbudget);
         FEAUDIO_init();
     }
-    MATCHLOOP_play();
+    for (int32_t n = 0; n < std::max(setup.matches, 1); n++) {
+        hostrun.matchframes = r.frames;
+        // What the shell does around a match: the pre-match phrase with the
+        // loading screen's art, the name banks, and the banks freed after.
+        if (audio) {
+            SPEECH_preloadsituation();
+            INTRO_loadnamebank(0);
+            INTRO_loadnamebank(1);
+        }
+        MATCHLOOP_play();
+        if (audio) {
+            CROWD_stop();
+            CROWD_stopchants();
+            SPEECH_stop();
+            SPEECH_freequeue2();
+            SPEECH_freequeue0();
+            SPEECH_freequeues14();
+        }
+    }
     LINK_shutdown();
     if (setup.serial)
         serial_stoppump();

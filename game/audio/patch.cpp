@@ -44,6 +44,8 @@ int32_t ptchtypeof(const PATCHREC* r)
 
 void freebank(VIVBANK* bank)
 {
+    if (bank->holder)
+        *bank->holder = nullptr;
     delete[] bank->records;
     delete bank;
 }
@@ -298,18 +300,30 @@ void AUDIO_trimqueue(int32_t queue)
 {
     if (!ptchready || queue < 0 || queue >= VIV_QUEUES)
         return;
-    QUEUE& q = bankqueues[size_t(queue)];
-    while (q.head && AUDIO_archiveidle(reinterpret_cast<VIVBANK*>(q.head)))
-        AUDIO_unloadviv(reinterpret_cast<VIVBANK*>(q.head));
+    // From the head while idle; a held archive is not the queue's to unload.
+    QELEM* e = bankqueues[size_t(queue)].head;
+    while (e) {
+        auto* b = reinterpret_cast<VIVBANK*>(e);
+        e = e->next;
+        if (b->holder)
+            continue;
+        if (!AUDIO_archiveidle(b))
+            return;
+        AUDIO_unloadviv(b);
+    }
 }
 
 void AUDIO_freequeue(int32_t queue)
 {
     if (!ptchready || queue < 0 || queue >= VIV_QUEUES)
         return;
-    QUEUE& q = bankqueues[size_t(queue)];
-    while (q.head)
-        AUDIO_unloadviv(reinterpret_cast<VIVBANK*>(q.head));
+    QELEM* e = bankqueues[size_t(queue)].head;
+    while (e) {
+        auto* b = reinterpret_cast<VIVBANK*>(e);
+        e = e->next;
+        if (!b->holder)
+            AUDIO_unloadviv(b);
+    }
 }
 
 int32_t AUDIO_typecount(int32_t type) { return ptchvalid(type) ? int32_t(qcount(&ptchtypes[type].patches)) : 0; }
