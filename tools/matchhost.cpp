@@ -513,7 +513,7 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     }
     // The generators that are not the match's own.
     seedrandom(setup.randomseed);
-    AUDIO_seedrand15(setup.rand15seed);
+    seedrand15(setup.rand15seed);
     // The options and the set-up, as the front end leaves them.
     OPTIONS_defaults();
     // The language's texts, as the shell loads them at start-up: the menus
