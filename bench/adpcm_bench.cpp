@@ -3,6 +3,9 @@
 // XA as CD-ROM XA sectors.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,8 +27,8 @@ struct CODING {
 };
 constexpr CODING codings[] = {{"dvi mono", false, 1}, {"dvi stereo", false, 2}, {"xa mono", true, 1}, {"xa stereo", true, 2}};
 
-// About 2 MB of codes: whole sectors for XA (2,160 bytes each).
-constexpr int32_t SECTORS = 970, CODEDBYTES = SECTORS * 2160;
+// About 1 MB of codes: whole sectors for XA (2,160 bytes each).
+constexpr int32_t SECTORS = 485, CODEDBYTES = SECTORS * 2160;
 
 BYTES coded(const CODING& c)
 {
@@ -55,14 +58,29 @@ void decodeall(const CODING& c, const BYTES& data, int32_t frames)
     }
 }
 
-// ffmpeg's times for the coding's bytes, each the fastest of a few runs: its
+// The processor time (user and system) of one ffmpeg run on the file, in
+// nanoseconds: on a shared machine its wall-clock time is mostly waiting.
+double peercpu(const std::string& in, const char* demuxer, bool* ok)
+{
+    auto used = [] {
+        rusage r{};
+        getrusage(RUSAGE_CHILDREN, &r);
+        return (double(r.ru_utime.tv_sec) + double(r.ru_stime.tv_sec)) * 1e9 +
+            (double(r.ru_utime.tv_usec) + double(r.ru_stime.tv_usec)) * 1e3;
+    };
+    const double before = used();
+    *ok = ADPCM_peerrun(in, demuxer, "/dev/null") && *ok;
+    return used() - before;
+}
+
+// ffmpeg's times for the coding's bytes, each the least of a few runs: its
 // whole process decoding a file of them, and its decoding alone, from that
 // and a run on a file of the bytes 1 + REPEATS times over (the difference
 // leaves out its start-up, probing and set-up). 0 without ffmpeg.
 struct PEERTIMES {
     double process = 0, decoding = 0;
 };
-constexpr int REPEATS = 8;
+constexpr int REPEATS = 12;
 
 PEERTIMES peertimes(const CODING& c, const BYTES& data)
 {
@@ -84,9 +102,13 @@ PEERTIMES peertimes(const CODING& c, const BYTES& data)
     const std::string once = write("once", 1), repeated = write("repeated", 1 + REPEATS);
     const char* demuxer = c.xa ? "psxstr" : "kvag";
     bool ok = true;
-    auto run = [&](const std::string& in) { ok = ADPCM_peerrun(in, demuxer, "/dev/null") && ok; };
-    t.process = benchminns([&] { run(once); }, 3);
-    t.decoding = (benchminns([&] { run(repeated); }, 3) - t.process) / REPEATS;
+    double best = 1e300, bestrepeated = 1e300;
+    for (int k = 0; k < 3; k++) {
+        best = std::min(best, peercpu(once, demuxer, &ok));
+        bestrepeated = std::min(bestrepeated, peercpu(repeated, demuxer, &ok));
+    }
+    t.process = best;
+    t.decoding = (bestrepeated - best) / REPEATS;
     std::filesystem::remove_all(dir);
     if (!ok)
         t = PEERTIMES{};
