@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t LEAGUE_HIGHMEM = 32;
 constexpr int32_t LEAGUE_STATSBYTES = 3840;
 
-uint32_t leaguerandstate = 1;
 LEAGUEMATCH leaguepeeked;
 
 int32_t defaultgroupmatchcount() { return 48; }
@@ -118,14 +117,6 @@ struct LEAGUEHOOKINIT {
     LEAGUEHOOKINIT() { LEAGUE_resethooks(); }
 } leaguehookinit;
 } // namespace
-
-int32_t LEAGUE_rand15()
-{
-    leaguerandstate = leaguerandstate * 1103515245u + 12345u;
-    return int32_t((leaguerandstate >> 16) & 0x7FFF);
-}
-
-void LEAGUE_seedrand15(uint32_t seed) { leaguerandstate = seed; }
 
 void LEAGUE_error(const char* text)
 {
@@ -504,7 +495,7 @@ void LEAGUE_simulatematch(LEAGUE* league, LEAGUEMATCH* match)
     int32_t d = strength[0] > strength[1] ? strength[0] - strength[1] : strength[1] - strength[0];
     int32_t goals[2];
     for (int32_t s = 0; s < 2; s++) {
-        int32_t r = LEAGUE_rand15() % 100;
+        int32_t r = rand15() % 100;
         if (strength[s] > strength[1 - s])
             r += d;
         else if (strength[s] < strength[1 - s])

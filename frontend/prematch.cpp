@@ -210,7 +210,7 @@ void INTRO_openingline(int32_t timeclass, int32_t kind0, int32_t kind1)
         break;
     case GAME_TOURNAMENT: {
         category = 3;
-        int32_t level = (std::rand() & 1) == 0 ? 1 : 0;
+        int32_t level = (rand15() & 1) == 0 ? 1 : 0;
         matchsetup.side[0].sidemode = matchsetup.side[1].sidemode = level;
         break;
     }

@@ -520,7 +520,7 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     }
     // The generators that are not the match's own.
     seedrandom(setup.randomseed);
-    AUDIO_seedrand15(setup.rand15seed);
+    seedrand15(setup.rand15seed);
     // The options and the set-up, as the front end leaves them.
     OPTIONS_defaults();
     // The language's texts, as the shell loads them at start-up: the menus
@@ -529,6 +529,9 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     LANG_select(OPTIONS_get(OPT_LANGUAGE));
     OPTIONS_beginmatch(setup.gametype);
     OPTIONS_setraw(OPT_MATCHSEED, setup.seed);
+    // The set-up seeds the run-time generator with this option, drawn from
+    // the clock; the host's seed takes its place.
+    OPTIONS_setraw(OPT_CSEED, int32_t(setup.rand15seed));
     OPTIONS_setraw(OPT_MATCHLENGTH, setup.length);
     OPTIONS_setraw(OPT_WEATHER, setup.weather);
     OPTIONS_setraw(OPT_SKILL, setup.skill);

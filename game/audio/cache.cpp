@@ -5,6 +5,7 @@
 #include "game/audio/audio.h"
 #include "lib/sys/file.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/random.h"
 #include "match/engine/match.h"
 #include "services/paths.h"
 
@@ -138,8 +139,8 @@ int32_t SPEECH_loadcached(int32_t category)
     }
     if (n == 0)
         return 0;
-    uint32_t r = uint32_t(AUDIO_rand15()) % n;
-    uint32_t index = uint32_t(AUDIO_rand15()) % (r + 1);
+    uint32_t r = uint32_t(rand15()) % n;
+    uint32_t index = uint32_t(rand15()) % (r + 1);
     PHRASESLOT* slot = slotof(qfetchindex(&available[category], index));
     char path[64];
     std::snprintf(path, sizeof path, "AUDIO\\PHRS\\%03d_%03d.VIV", slot->category, slot->phrase);

@@ -99,8 +99,4 @@ void AUDIO_setbankbudget(int32_t bytes);
 void AUDIO_chargebudget(int32_t delta);
 int32_t AUDIO_budgetleft();
 
-// The run-time's 15-bit generator.
-int32_t AUDIO_rand15();
-void AUDIO_seedrand15(uint32_t seed);
-
 } // namespace kova

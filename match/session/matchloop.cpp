@@ -670,9 +670,9 @@ void MATCHLOOP_chooseart()
     }
     int32_t row;
     if (v == VENUE_INDOOR) {
-        row = 12 + (AUDIO_rand15() & 1);
+        row = 12 + (rand15() & 1);
     } else {
-        row = (AUDIO_rand15() & 1) ? 6 : 0;
+        row = (rand15() & 1) ? 6 : 0;
         if (matchsetup.weather < 2)
             row += 2;
         else if (matchsetup.weather == 2)
