@@ -2,10 +2,10 @@
 // director and the action replays bound to the engine as the match session
 // binds them, every step recorded into the replay ring. Per match it checks
 // that every replayed step unpacks to the frame recorded live, that a goal's
-// replay holds the step the goal counted, that no
-// presentation handler still runs once the final whistle has gone, and
-// prints the presentation events raised; at the end, the events the sweep
-// never raised. The game's options are loaded as the game loads them. What
+// replay holds the step the goal counted, that no presentation handler still
+// runs once the final whistle has gone, and prints the presentation events
+// raised; at the end, the events the sweep never raised. The game's options
+// are loaded as the game loads them. What
 // the engine did that must be presented (fouls, cards, sendings-off,
 // offsides, injuries, substitutions) is read from the engine's own records
 // and each must have raised its events in its match; what the engine never
