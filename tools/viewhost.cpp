@@ -328,7 +328,7 @@ int32_t VIEWHOST_stepuntil(int32_t phase, int32_t restart, int32_t limit)
 void VIEWHOST_boundstep()
 {
     if (hostreplayrequest && !hostreplaying) {
-        REPLAY_startplay(nullptr, -1);
+        REPLAY_startplay(DIRECTOR_replayblock(), -1); // the goal's saved copy, as the session plays it
         REPLAY_stepback(250);
         hostreplaying = true;
         hostreplayend = 0;

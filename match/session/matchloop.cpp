@@ -122,12 +122,13 @@ void startperiod(int32_t index)
     MATCH_startperiod(index, &p);
 }
 
-// The replay the director's automatic replay asks for: the recorder's ring,
-// from 250 steps back, with the replay marks.
+// The replay the director's automatic replay asks for: the copy of the last
+// 250 steps it saved two seconds after the goal (the live ring has moved on
+// into the celebration by now), from its first frame, with the replay marks.
 void startreplay()
 {
     matchloop.replayend = 0;
-    REPLAY_startplay(nullptr, -1);
+    REPLAY_startplay(DIRECTOR_replayblock(), -1);
     REPLAY_stepback(250);
     REPLAY_setoverlay(1);
 }

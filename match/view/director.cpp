@@ -22,7 +22,7 @@
 namespace kova {
 
 DIRECTORSTATE directorstate = {{},     {},     0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                               {6, 0, 2, 3, 4, 1, 5, 17}, 0, 0, 0, 0, {0, 0, 250}, -1, 0, nullptr, {}, {}, 0, 0, 0};
+                               {6, 0, 2, 3, 4, 1, 5, 17}, 0, nullptr, 0, 0, {0, 0, 250}, -1, 0, nullptr, {}, {}, 0, 0, 0};
 
 namespace {
 
@@ -537,7 +537,7 @@ int32_t tick2()
             dh().MATCHLOOP_startsequence();
             d.goalheld = 0;
             d.goalpending = 0;
-            d.replaysource = REPLAY_storehighlight(6, 250, 0) ? 1 : 0;
+            d.replaysource = REPLAY_storehighlight(6, 250, 0);
             d.goalstored = 1;
             return 1;
         }
@@ -546,7 +546,7 @@ int32_t tick2()
     }
     if (!tostep3 && state == 2 && d.goalstored == 0) {
         d.pending = {0, 0, 250};
-        d.replaysource = REPLAY_storehighlight(6, 250, 0) ? 1 : 0;
+        d.replaysource = REPLAY_storehighlight(6, 250, 0);
         d.goalstored = 1;
     }
     if (d.replayskipped == 1)
@@ -819,6 +819,12 @@ int32_t DIRECTOR_runreplay()
     }
     ++d.replaystep;
     return 1;
+}
+
+const uint8_t* DIRECTOR_replayblock()
+{
+    const HILITESLOT* slot = directorstate.replaysource;
+    return slot ? slot->block : nullptr;
 }
 
 void DIRECTOR_resethighlight() { directorstate.pending = {0, 0, 250}; }
