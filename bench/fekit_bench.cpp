@@ -51,6 +51,17 @@ void fekitscreen()
     zoneflip();
 }
 
+// The least time of fn against the least time of a page flip, fn first: the
+// flip leaves the screen selected, where the kit would draw straight on.
+template <typename F>
+double againstflip(F fn)
+{
+    double t = benchminns(fn, 100);
+    double flip = benchminns(pageflip, 100);
+    hiddenwindow();
+    return t / flip;
+}
+
 void fekitframe()
 {
     for (int i = 1; i < FE_SPRITES; i++)
@@ -93,9 +104,7 @@ void BM_fekit_window(benchmark::State& state, const char* counter)
     FRAME();
     for (auto _ : state)
         FRAME();
-    double flip = benchminns(pageflip, 100);
-    state.counters[counter] = benchminns(FRAME, 100) / flip;
-    state.counters["pageflip_us"] = flip / 1000;
+    state.counters[counter] = againstflip(FRAME);
     video_setbackend(VIDEOBACKEND::headless);
     FE_freesprites();
     FEUI_freezones();
@@ -116,7 +125,7 @@ void BM_fekit_frame(benchmark::State& state)
     fekitscreen();
     for (auto _ : state)
         fekitframe();
-    state.counters["frame/pageflip"] = benchminns(fekitframe, 100) / benchminns(pageflip, 100);
+    state.counters["frame/pageflip"] = againstflip(fekitframe);
     FE_freesprites();
     FEUI_freezones();
 }
@@ -126,7 +135,7 @@ void BM_fekit_overlay(benchmark::State& state)
     fekitscreen();
     for (auto _ : state)
         fekitoverlay();
-    state.counters["overlay/pageflip"] = benchminns(fekitoverlay, 100) / benchminns(pageflip, 100);
+    state.counters["overlay/pageflip"] = againstflip(fekitoverlay);
     FE_freesprites();
     FEUI_freezones();
 }
