@@ -90,7 +90,8 @@ struct CARD {
         std::vector<VIDEORECT> rects;
     };
     std::array<DAMAGE, 8> damage;
-    std::array<int64_t, 7> geometry{};
+    int64_t cardchanges = 0; // screen memory changed by the card itself
+    std::array<int64_t, 8> geometry{};
     std::vector<VIDEORECT> copies; // scratch of the partial capture
 };
 
@@ -167,17 +168,17 @@ void fillshown(CARD& c)
     c.unfilled.reset();
 }
 
-std::array<int64_t, 7> geometryof(const CARD& c)
+std::array<int64_t, 8> geometryof(const CARD& c)
 {
     const VIDEOMODE& m = c.mode;
-    return {m.mode, m.width, m.height, m.bpp, m.pitch, m.linear, int64_t(c.displaystart)};
+    return {m.mode, m.width, m.height, m.bpp, m.pitch, m.linear, int64_t(c.displaystart), c.cardchanges};
 }
 
 // A refresh's changes, whole when the picture's geometry changed since the
 // last one; the caller holds the shown lock.
 void recorddamage(CARD& c, uint32_t serial, const VIDEORECT* rects, int count, bool whole)
 {
-    std::array<int64_t, 7> g = geometryof(c);
+    std::array<int64_t, 8> g = geometryof(c);
     if (g != c.geometry)
         whole = true;
     c.geometry = g;
@@ -189,11 +190,13 @@ void recorddamage(CARD& c, uint32_t serial, const VIDEORECT* rects, int count, b
         d.rects.assign(rects, rects + count);
 }
 
-// Before the card changes screen memory by itself (modes, banks, a reset).
+// Before the card changes screen memory by itself (modes, banks, a reset):
+// the next capture cannot reuse an earlier picture.
 void settleshown(CARD& c)
 {
     std::lock_guard<std::mutex> lk(c.shownlock);
     fillshown(c);
+    c.cardchanges++;
 }
 
 // Banked modes: the 64 KB window at A0000h shows one bank of video memory.
@@ -435,6 +438,12 @@ void video_reset()
         std::lock_guard<std::mutex> lk(c.shownlock);
         c.shown.reset();
         c.frames = 0;
+        // The serials start again: no buffer's picture or recorded change
+        // counts any more.
+        for (auto& f : c.buffers)
+            f->picture = 0;
+        for (auto& d : c.damage)
+            d = CARD::DAMAGE{};
     }
     writebios(c);
     cleartext();
