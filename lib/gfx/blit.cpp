@@ -452,12 +452,12 @@ bool hasavx512bw()
     return yes;
 }
 
-// Rows of 8-bit pixels 64 at a time under a byte mask: the row's end is
-// masked off, so a short row is one load and one store; the transparent
-// rows store only the bytes that are not 0xFF.
-__attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void rows512(const uint8_t* s, size_t spitch, uint8_t* d,
-                                                                       size_t dpitch, size_t w, int32_t h,
-                                                                       bool transparent)
+// Transparent 8-bit rows 64 pixels a step under a byte mask: only the bytes
+// that are not 0xFF are stored, and the row's end is masked off, so a short
+// row is one load and one store.
+__attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void tmaskrows512(const uint8_t* s, size_t spitch,
+                                                                            uint8_t* d, size_t dpitch, size_t w,
+                                                                            int32_t h)
 {
     const __m512i clear = _mm512_set1_epi8(char(0xFF));
     const __mmask64 last = _bzhi_u64(~0ull, unsigned((w - 1) % 64 + 1));
@@ -465,32 +465,24 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void rows512(const uin
         for (size_t x = 0; x < w; x += 64) {
             __mmask64 m = x + 64 >= w ? last : ~__mmask64(0);
             __m512i v = _mm512_maskz_loadu_epi8(m, s + x);
-            if (transparent)
-                m = _mm512_mask_cmpneq_epi8_mask(m, v, clear);
-            _mm512_mask_storeu_epi8(d + x, m, v);
+            _mm512_mask_storeu_epi8(d + x, _mm512_mask_cmpneq_epi8_mask(m, v, clear), v);
         }
     }
 }
 #endif
 
-// Whole 8-bit rectangles of plain or transparent copies (rows apart) in one
-// call; false when the processor has no instructions for it.
-bool rows8(ROWMOVER m, uint8_t* sp, size_t spitch, uint8_t* dp, size_t dpitch, int32_t w, int32_t h)
+// A whole 8-bit rectangle of transparent rows in one call; false when the
+// processor has no instructions for it. (Plain rows are as quick by the
+// row copies below.)
+bool tmaskrows8(uint8_t* sp, size_t spitch, uint8_t* dp, size_t dpitch, int32_t w, int32_t h)
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (w <= 0 || h <= 0 || !hasavx512bw())
         return false;
-    if (m == tmaskmove8)
-        rows512(sp, spitch, dp, dpitch, size_t(w), h, true);
-    else if (m == blockmove8 || m == mmxmove8 || m == fpumove8)
-        rows512(sp, spitch, dp, dpitch, size_t(w), h, false);
-    else if (m == readmove8)
-        rows512(dp, dpitch, sp, spitch, size_t(w), h, false);
-    else
-        return false;
+    tmaskrows512(sp, spitch, dp, dpitch, size_t(w), h);
     return true;
 #else
-    (void)m, (void)sp, (void)spitch, (void)dp, (void)dpitch, (void)w, (void)h;
+    (void)sp, (void)spitch, (void)dp, (void)dpitch, (void)w, (void)h;
     return false;
 #endif
 }
@@ -597,14 +589,14 @@ void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
         mover(sp, dp, W * H);
         return;
     }
-    // 8-bit rows of the same depth, when the shape and the window's rows lie
-    // apart (a plain copy's rows could overlap their own source).
-    if (sbpp == 8 && tbpp == 8 && !depthmover) {
+    // Transparent 8-bit rows of the same depth, when the shape and the
+    // window's rows lie apart.
+    if (mover == tmaskmove8 && sbpp == 8 && tbpp == 8) {
         int64_t pitch = currentwindow.wbytes;
         uint8_t* slast = sp + (H - 1) * fullrow + drow;
         uint8_t* dlast = dp + (H - 1) * pitch + drow;
         if (fullrow >= drow && pitch >= drow && (slast <= dp || dlast <= sp) &&
-            rows8(mover, sp, size_t(fullrow), dp, size_t(pitch), W, H))
+            tmaskrows8(sp, size_t(fullrow), dp, size_t(pitch), W, H))
             return;
     }
     // Rows of plain copies without the call a row, when the shape and the
