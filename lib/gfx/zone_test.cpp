@@ -232,7 +232,9 @@ TEST_F(Zone, WindowShowsTheScreenAfterEveryFlip)
         }
         return px;
     };
-    zoneinit(noclear, 100);
+    // The clear erases each frame's zones after its flip, so the next flip
+    // changes the screen there again.
+    zoneinit(nullptr, 100);
     hiddenwindow();
     uint32_t seed = 2024;
     auto next = [&](uint32_t n) {
@@ -242,7 +244,7 @@ TEST_F(Zone, WindowShowsTheScreenAfterEveryFlip)
     std::vector<uint32_t> shown;
     int w = 0, h = 0;
     int flips = 0;
-    for (int step = 0; step < 90; step++) {
+    for (int step = 0; step < 36; step++) {
         // Runs of flips in between, so that the buffers the window lets go
         // come back several pictures old.
         for (int run = step % 12; run >= 0; run--, flips++) {
@@ -260,9 +262,9 @@ TEST_F(Zone, WindowShowsTheScreenAfterEveryFlip)
                 hiddenwindow();
             }
             zoneflip();
+            ASSERT_EQ(video_shown(shown, w, h), 1);
+            ASSERT_TRUE(shown == expected()) << "after flip " << flips;
         }
-        ASSERT_EQ(video_shown(shown, w, h), 1);
-        ASSERT_TRUE(shown == expected()) << "after flip " << step;
     }
     std::vector<uint32_t> window;
     ASSERT_EQ(video_windowcapture(window, w, h, 5000), 1);
