@@ -244,6 +244,9 @@ void zoneflip()
             video_refreshrects(w.wshape, size_t(w.wbytes), fliprects.data(), int(fliprects.size()));
         }
     }
+    // Anything from here on that selects the screen (the clear callback
+    // included) makes the next flip take the whole picture.
+    flipselects = screenselects;
     restorewindow(saved);
     savewindow(saved);
     if (fullredraw) {
@@ -260,7 +263,6 @@ void zoneflip()
     currentcount = 0;
     currentzone = current;
     restorewindow(saved);
-    flipselects = screenselects;
 }
 
 int32_t zonecount(int which, const ZONE** zones)
