@@ -499,6 +499,7 @@ void SHELL_freefrontend()
     TEAMDB_freeindex();
     TEAMDB_close();
     FE_freesprites();
+    FE_freescreensave();
     FEDRAW_freeinversetable();
     AUDIO_freemusicbuffer();
 }
