@@ -12,6 +12,7 @@
 #include "lib/gfx/font/font.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/bigfile.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/key.h"
 #include "lib/sys/random.h"
 #include "lib/sys/systask.h"
@@ -50,6 +51,7 @@
 #include "match/session/pause.h"
 #include "match/session/pausebest.h"
 #include "match/session/pausectl.h"
+#include "match/session/sessionhooks.h"
 #include "match/view/view.h"
 #include "platform/cpu.h"
 #include "services/fedraw.h"
@@ -779,6 +781,7 @@ void MATCHLOOP_installhooks()
     REPLAY_clock = MATCHLOOP_now;
     MODEL_installdraw();
     MODEL_drawhooks.menuopen = MATCHLOOP_calls.PAUSE_isopen;
+    SESSIONHOOKS_install();
     STADIUM_scorehook = [](int32_t side) { return matchstats.score[side & 1]; };
     PAL_installhooks();
 }
@@ -900,6 +903,7 @@ void MATCHLOOP_play()
         CAMERA_init(0, v);
         CAMERA_request(15, 0, 0);
         PAL_fadeout(0);
+        HOOKS_report("match");
         do {
             if (practice()) {
                 DRILL_start(m.drilltype, m.drillvariant, matchteams[1].humans > 0 ? 1 : 0, 1);
