@@ -3,6 +3,7 @@
 #include "game/audio/music.h"
 #include "game/audio/sfx.h"
 #include "link/link.h"
+#include "match/engine/anim.h"
 #include "match/engine/motion.h"
 #include "match/engine/referee.h"
 #include "match/engine/restart.h"
@@ -16,6 +17,8 @@ namespace kova {
 namespace {
 
 constexpr int32_t SESSIONHOOKS_NAMESIZE = 64;
+// The referee's animation sets that raise, hold up and lower a card.
+constexpr int32_t REFSET_CARDUP = 167, REFSET_CARDHELD = 168, REFSET_CARDDOWN = 169;
 // One buffer a machine: a label's text is made from the name after the call.
 char sessionnames[CONTROLS_MACHINES][SESSIONHOOKS_NAMESIZE];
 int32_t sessionaim[3];
@@ -53,6 +56,11 @@ const int32_t* SESSIONHOOKS_aimpoint()
 int32_t SESSIONHOOKS_refereecard()
 {
     // The motion that holds the card up is the one that loops (flag 0x10).
+    // His running and standing motions loop as well, and the booking stays
+    // until the next foul: only the card's own sets show it.
+    const int32_t set = ANIM_current(&referee.anim);
+    if (set != REFSET_CARDUP && set != REFSET_CARDHELD && set != REFSET_CARDDOWN)
+        return 0;
     const MOSTATE* s = referee.anim.motions;
     if (!s || !s->motion || !(s->motion->flags & MOTION_LOOPS))
         return 0;

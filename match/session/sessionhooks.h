@@ -17,7 +17,7 @@ const char* SESSIONHOOKS_machinename(int32_t machine);
 // else null.
 const int32_t* SESSIONHOOKS_aimpoint();
 // The card of the last booking (1 yellow, 2 red) while the referee's
-// current motion holds one up, else 0.
+// current motion holds one up (one of his card sets, flag 0x10), else 0.
 int32_t SESSIONHOOKS_refereecard();
 // Fill the drawing's hooks with the above and the link's own id, and the
 // link's hooks with the audio layer's music fades and effects.

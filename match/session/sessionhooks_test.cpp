@@ -8,6 +8,7 @@
 #include "game/audio/music.h"
 #include "game/audio/sfx.h"
 #include "link/link.h"
+#include "match/engine/anim.h"
 #include "match/engine/motion.h"
 #include "match/engine/referee.h"
 #include "match/engine/restart.h"
@@ -78,24 +79,38 @@ TEST(SessionHooks, TheAimPointIsTheCursorWhileOneIsDrawn)
 
 TEST(SessionHooks, TheRefereeShowsTheBookedCardOnlyWhileHisMotionHoldsItUp)
 {
-    MOTIONREC hold{}, walk{};
+    MOTIONREC hold{}, raise{};
     hold.flags = MOTION_LOOPS;
-    walk.flags = MOTION_HOLDS;
+    raise.flags = MOTION_HOLDS;
     MOSTATE state{};
+    ANIMSET set{};
     const struct {
+        int32_t set; // the referee's animation set
         const MOTIONREC* motion; // null: no motion record
         int32_t card, shown;
     } cases[] = {
-        {&hold, 1, 1}, {&hold, 2, 2}, {&hold, 0, 0}, {&hold, 3, 0}, {&walk, 2, 0}, {nullptr, 1, 0},
+        {168, &hold, 1, 1},
+        {168, &hold, 2, 2},
+        {168, &hold, 0, 0},
+        {168, &hold, 3, 0},
+        {167, &raise, 2, 0}, // raising it: the motion does not hold it up yet
+        {168, nullptr, 1, 0},
+        // Running or standing in a looping motion after a booking: no card.
+        {0, &hold, 2, 0},
+        {172, &hold, 1, 0},
     };
+    const ANIMSET* keptset = referee.anim.set;
     MOSTATE* keptmotions = referee.anim.motions;
     const int32_t keptcard = foulrecord.card;
     for (const auto& c : cases) {
+        set.id = int16_t(c.set);
+        referee.anim.set = &set;
         state.motion = c.motion;
         referee.anim.motions = c.motion ? &state : nullptr;
         foulrecord.card = c.card;
-        EXPECT_EQ(SESSIONHOOKS_refereecard(), c.shown) << "card " << c.card;
+        EXPECT_EQ(SESSIONHOOKS_refereecard(), c.shown) << "set " << c.set << " card " << c.card;
     }
+    referee.anim.set = keptset;
     referee.anim.motions = keptmotions;
     foulrecord.card = keptcard;
 }
