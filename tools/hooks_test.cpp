@@ -32,12 +32,12 @@ const struct {
     const char* name;
     int programs;
 } hooktables[] = {
-    {"AUDIOHOOKS", GAME},     {"BESTHOOKS", GAME},     {"BOOKINGHOOKS", GAME},    {"CHATHOOKS", GAME},
-    {"CUSTOMHOOKS", GAME},    {"DIRECTORHOOKS", GAME}, {"FEHOOKS", GAME},         {"LEAGUEHOOKS", GAME},
-    {"LINKHOOKS", GAME},      {"MATCHHOOKS", GAME},    {"MATCHSETUPHOOKS", GAME}, {"MENUHOOKS", GAME},
-    {"MODELDRAWHOOKS", GAME}, {"MOUSEHOOKS", ALL},     {"OPTIONSHOOKS", GAME},    {"OPTSCREENHOOKS", GAME},
-    {"PADHOOKS", GAME},       {"PAUSEHOOKS", GAME},    {"PREMATCHHOOKS", GAME},   {"SEASONHOOKS", GAME},
-    {"SERVICEHOOKS", ALL},    {"SHELLHOOKS", GAME},    {"VIEWHOOKS", GAME},
+    {"AUDIOHOOKS", GAME},     {"BESTHOOKS", GAME},      {"BOOKINGHOOKS", GAME},   {"CHATHOOKS", GAME},
+    {"CUSTOMHOOKS", GAME},    {"DIRECTORHOOKS", GAME},  {"FEHOOKS", GAME},        {"LEAGUEHOOKS", GAME},
+    {"LINKHOOKS", GAME},      {"MATCHHOOKS", GAME},     {"MATCHLOOPCALLS", GAME}, {"MATCHSETUPHOOKS", GAME},
+    {"MENUHOOKS", GAME},      {"MODELDRAWHOOKS", GAME}, {"MOUSEHOOKS", ALL},      {"OPTIONSHOOKS", GAME},
+    {"OPTSCREENHOOKS", GAME}, {"PADHOOKS", GAME},       {"PAUSEHOOKS", GAME},     {"PREMATCHHOOKS", GAME},
+    {"SEASONHOOKS", GAME},    {"SERVICEHOOKS", ALL},    {"SHELLHOOKS", GAME},     {"VIEWHOOKS", GAME},
 };
 
 // The slots a program leaves at their defaults, and why ("*": every slot of
@@ -69,6 +69,16 @@ const LEFT leftatdefault[] = {
     {GAME, BOTH, "MENUHOOKS", "AUDIO_playsfx INPUT_takemenuevent INPUT_testmenukey",
      "the session binds the routines that are already the defaults"},
     {GAME, BOTH, "PAUSEHOOKS", "INPUT_testmenukey", "the session binds the routine that is already the default"},
+    {GAME, BOTH, "MATCHLOOPCALLS",
+     "LINK_isbacklogged CONTROLS_read CONTROLS_initmachine CONTROLS_assign CONTROLS_recentremouse INPUT_poll "
+     "INPUT_testmenukey INPUT_anyinput INPUT_setmenukeys INPUT_padbuttons INPUT_claimslot PAUSE_usealtkeys "
+     "PAUSE_openpractice PAUSE_opencontrollers PAUSE_tick PAUSE_isopen PAUSE_isstartmenu PAUSE_checkowner "
+     "PAUSE_openmain PAUSE_hotkey PAUSE_openend PAUSE_reset PAUSE_freeslot PAUSE_init PAUSE_remapart PAUSE_shutdown "
+     "PAUSE_draw HUD_init HUD_free HUD_reset HUD_hide HUD_restore HUD_update MENU_printcentre",
+     "the defaults are the session modules' own routines"},
+    {KOVADOS, BOTH, "MATCHLOOPCALLS", "addtimer deltimer now",
+     "the library's timer and ticks (the match host's virtual clock replaces them)"},
+    {KOVADOS, BOTH, "MATCHLOOPCALLS", "stepdone", "nothing after a step (the match host's digest log)"},
     {GAME, BOTH, "MODELDRAWHOOKS", "REPLAY_unpackframe padplayer replayplaying option systemtask MODEL_drawslots",
      "the defaults are the replay's, the engine's pad slots', the options' and the library's own routines"},
     {KOVADOS, BOTH, "PREMATCHHOOKS", "INTRO_clock", "the default is the platform's clock"},
@@ -109,6 +119,7 @@ const LEFT leftatdefault[] = {
     // The match host: the game's layers up to the session, without the
     // front end and the competitions above them.
     {MATCHHOST, BOTH, "AUDIOHOOKS", "SHELL_setgraphicsmode", FRONTEND},
+    {MATCHHOST, BOTH, "MATCHLOOPCALLS", "SHELL_setnotice", FRONTEND},
     {MATCHHOST, BOTH, "BESTHOOKS", "FE_removekeyboard FE_installkeyboard FE_flushkeys", FRONTEND},
     {MATCHHOST, BOTH, "CHATHOOKS", "FE_removekeyboard FE_installkeyboard", FRONTEND},
     {MATCHHOST, BOTH, "LINKHOOKS", "OVERLAY_popup OVERLAY_animate OVERLAY_closeifopen", FRONTEND},

@@ -57,7 +57,7 @@ constexpr bool HOOKS_covers(const HOOKSLOT (&slots)[N], const size_t (&aligns)[N
 
 } // namespace kova
 
-// One macro a slot, up to 40 slots.
+// One macro a slot, up to 48 slots.
 #define KOVA_HOOKS_E0(m, t, ...)
 #define KOVA_HOOKS_E1(m, t, x) m(t, x)
 #define KOVA_HOOKS_E2(m, t, x, ...) m(t, x) KOVA_HOOKS_E1(m, t, __VA_ARGS__)
@@ -99,19 +99,28 @@ constexpr bool HOOKS_covers(const HOOKSLOT (&slots)[N], const size_t (&aligns)[N
 #define KOVA_HOOKS_E38(m, t, x, ...) m(t, x) KOVA_HOOKS_E37(m, t, __VA_ARGS__)
 #define KOVA_HOOKS_E39(m, t, x, ...) m(t, x) KOVA_HOOKS_E38(m, t, __VA_ARGS__)
 #define KOVA_HOOKS_E40(m, t, x, ...) m(t, x) KOVA_HOOKS_E39(m, t, __VA_ARGS__)
+#define KOVA_HOOKS_E41(m, t, x, ...) m(t, x) KOVA_HOOKS_E40(m, t, __VA_ARGS__)
+#define KOVA_HOOKS_E42(m, t, x, ...) m(t, x) KOVA_HOOKS_E41(m, t, __VA_ARGS__)
+#define KOVA_HOOKS_E43(m, t, x, ...) m(t, x) KOVA_HOOKS_E42(m, t, __VA_ARGS__)
+#define KOVA_HOOKS_E44(m, t, x, ...) m(t, x) KOVA_HOOKS_E43(m, t, __VA_ARGS__)
+#define KOVA_HOOKS_E45(m, t, x, ...) m(t, x) KOVA_HOOKS_E44(m, t, __VA_ARGS__)
+#define KOVA_HOOKS_E46(m, t, x, ...) m(t, x) KOVA_HOOKS_E45(m, t, __VA_ARGS__)
+#define KOVA_HOOKS_E47(m, t, x, ...) m(t, x) KOVA_HOOKS_E46(m, t, __VA_ARGS__)
+#define KOVA_HOOKS_E48(m, t, x, ...) m(t, x) KOVA_HOOKS_E47(m, t, __VA_ARGS__)
 #define KOVA_HOOKS_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19, _20, \
                         _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32, _33, _34, _35, _36, _37, _38,   \
-                        _39, _40, name, ...)                                                                         \
+                        _39, _40, _41, _42, _43, _44, _45, _46, _47, _48, name, ...)                                 \
     name
 #define KOVA_HOOKS_EACH(m, t, ...)                                                                                   \
-    KOVA_HOOKS_PICK(__VA_ARGS__, KOVA_HOOKS_E40, KOVA_HOOKS_E39, KOVA_HOOKS_E38, KOVA_HOOKS_E37, KOVA_HOOKS_E36,    \
-                    KOVA_HOOKS_E35, KOVA_HOOKS_E34, KOVA_HOOKS_E33, KOVA_HOOKS_E32, KOVA_HOOKS_E31, KOVA_HOOKS_E30, \
-                    KOVA_HOOKS_E29, KOVA_HOOKS_E28, KOVA_HOOKS_E27, KOVA_HOOKS_E26, KOVA_HOOKS_E25, KOVA_HOOKS_E24, \
-                    KOVA_HOOKS_E23, KOVA_HOOKS_E22, KOVA_HOOKS_E21, KOVA_HOOKS_E20, KOVA_HOOKS_E19, KOVA_HOOKS_E18, \
-                    KOVA_HOOKS_E17, KOVA_HOOKS_E16, KOVA_HOOKS_E15, KOVA_HOOKS_E14, KOVA_HOOKS_E13, KOVA_HOOKS_E12, \
-                    KOVA_HOOKS_E11, KOVA_HOOKS_E10, KOVA_HOOKS_E9, KOVA_HOOKS_E8, KOVA_HOOKS_E7, KOVA_HOOKS_E6,     \
-                    KOVA_HOOKS_E5, KOVA_HOOKS_E4, KOVA_HOOKS_E3, KOVA_HOOKS_E2, KOVA_HOOKS_E1, KOVA_HOOKS_E0)(m, t,  \
-                                                                                                     __VA_ARGS__)
+    KOVA_HOOKS_PICK(__VA_ARGS__, KOVA_HOOKS_E48, KOVA_HOOKS_E47, KOVA_HOOKS_E46, KOVA_HOOKS_E45, KOVA_HOOKS_E44,    \
+                    KOVA_HOOKS_E43, KOVA_HOOKS_E42, KOVA_HOOKS_E41, KOVA_HOOKS_E40, KOVA_HOOKS_E39, KOVA_HOOKS_E38, \
+                    KOVA_HOOKS_E37, KOVA_HOOKS_E36, KOVA_HOOKS_E35, KOVA_HOOKS_E34, KOVA_HOOKS_E33, KOVA_HOOKS_E32, \
+                    KOVA_HOOKS_E31, KOVA_HOOKS_E30, KOVA_HOOKS_E29, KOVA_HOOKS_E28, KOVA_HOOKS_E27, KOVA_HOOKS_E26, \
+                    KOVA_HOOKS_E25, KOVA_HOOKS_E24, KOVA_HOOKS_E23, KOVA_HOOKS_E22, KOVA_HOOKS_E21, KOVA_HOOKS_E20, \
+                    KOVA_HOOKS_E19, KOVA_HOOKS_E18, KOVA_HOOKS_E17, KOVA_HOOKS_E16, KOVA_HOOKS_E15, KOVA_HOOKS_E14, \
+                    KOVA_HOOKS_E13, KOVA_HOOKS_E12, KOVA_HOOKS_E11, KOVA_HOOKS_E10, KOVA_HOOKS_E9, KOVA_HOOKS_E8,   \
+                    KOVA_HOOKS_E7, KOVA_HOOKS_E6, KOVA_HOOKS_E5, KOVA_HOOKS_E4, KOVA_HOOKS_E3, KOVA_HOOKS_E2,       \
+                    KOVA_HOOKS_E1, KOVA_HOOKS_E0)(m, t, __VA_ARGS__)
 #define KOVA_HOOKS_SLOT(t, x) ::kova::HOOKSLOT{#x, offsetof(t, x), sizeof(t::x)},
 #define KOVA_HOOKS_ALIGN(t, x) alignof(decltype(t::x)),
 

@@ -964,5 +964,12 @@ const bool loopready = [] {
     return true;
 }();
 } // namespace
+KOVA_HOOKTABLE(MATCHLOOPCALLS, MATCHLOOP_calls, LINK_isbacklogged, CONTROLS_read, CONTROLS_initmachine, CONTROLS_assign,
+    CONTROLS_recentremouse, INPUT_poll, INPUT_testmenukey, INPUT_anyinput, INPUT_setmenukeys, INPUT_padbuttons,
+    INPUT_claimslot, PAUSE_usealtkeys, PAUSE_openpractice, PAUSE_opencontrollers, PAUSE_tick, PAUSE_isopen,
+    PAUSE_isstartmenu, PAUSE_checkowner, PAUSE_openmain, PAUSE_hotkey, PAUSE_openend, PAUSE_reset, PAUSE_freeslot,
+    PAUSE_init, PAUSE_remapart, PAUSE_shutdown, PAUSE_draw, HUD_init, HUD_free, HUD_reset, HUD_hide, HUD_restore,
+    HUD_update, MENU_printcentre, INTRO_getcontext, INTRO_floodlights, SHELL_setnotice, addtimer, deltimer, now,
+    stepdone)
 
 } // namespace kova
