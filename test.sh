@@ -115,6 +115,12 @@ stamp "game end to end"
 # quit (tried once more if the loaded machine drops a scripted event).
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1) ||
   (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1)
+stamp "hook tables"
+# The game's hook tables: a demo match reports which slots stay at their
+# defaults, each of which the test lists with its reason (tried once more if
+# the loaded machine drops a scripted event).
+(cd build && KOVA_HOOKSE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./tools_hooks_test --gtest_filter='HookReport.Game*' --gtest_brief=1) ||
+  (cd build && KOVA_HOOKSE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./tools_hooks_test --gtest_filter='HookReport.Game*' --gtest_brief=1)
 stamp "team selection"
 # A friendly's team selection in real time through the game's own start-up
 # (tools/teamselhost): keys, mouse and a pad, headless and in the window;

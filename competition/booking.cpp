@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lib/sys/bytes.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/random.h"
 #include "match/engine/stats.h"
 #include "services/matchsetup.h"
@@ -21,6 +22,7 @@ int32_t defaultplayedtoend() { return 1; }
 struct BOOKINGHOOKINIT {
     BOOKINGHOOKINIT() { BOOKING_resethooks(); }
 } bookinghookinit;
+KOVA_HOOKTABLE(BOOKINGHOOKS, bookinghooks, playedtoend)
 
 // Identifiers of the squads before the transfer screen, -1 for none.
 int32_t bookingsnapshot[LEAGUE_MAXTEAMS * 16];

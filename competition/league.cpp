@@ -6,6 +6,7 @@
 
 #include "competition/fixture.h"
 #include "lib/gfx/vecmat.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/random.h"
 #include "services/teamdb.h"
@@ -117,6 +118,7 @@ struct LEAGUEHOOKINIT {
     LEAGUEHOOKINIT() { LEAGUE_resethooks(); }
 } leaguehookinit;
 } // namespace
+KOVA_HOOKTABLE(LEAGUEHOOKS, leaguehooks, TOURN_groupmatchcount, TOURN_makegroupfixtures, PLAYOFF_pairfirstround)
 
 void LEAGUE_error(const char* text)
 {

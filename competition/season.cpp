@@ -27,6 +27,7 @@
 #include "services/lang.h"
 #include "services/matchsetup.h"
 #include "services/teamdb.h"
+#include "lib/sys/hooktable.h"
 
 namespace kova {
 
@@ -154,6 +155,8 @@ struct SEASONHOOKINIT {
     SEASONHOOKINIT() { SEASON_resethooks(); }
 } seasonhookinit;
 } // namespace
+KOVA_HOOKTABLE(SEASONHOOKS, seasonhooks, COMPSETUP_run, SHELL_playmatch, TRADESCREEN_run, TOURN_loadsavedgame,
+    OVERLAY_ask, OVERLAY_savedgamepicker, SEASON_hub)
 
 const SEASONCALROW* SEASON_calendarrow(int32_t leagueslot)
 {

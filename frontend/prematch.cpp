@@ -16,6 +16,7 @@
 #include "lib/gfx/font/text.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/random.h"
 #include "match/engine/comm.h"
 #include "platform/dosfile.h"
@@ -383,6 +384,8 @@ void INTRO_contextline(int32_t timeclass, int32_t kind0, int32_t kind1)
 } // namespace
 
 PREMATCHHOOKS prematchhooks = prematchdefaults;
+KOVA_HOOKTABLE(PREMATCHHOOKS, prematchhooks, INTRO_clock, SEASON_currentmonth, PLAYOFF_currentround,
+    TEAMSEL_leaguebadge)
 INTROAUDIO introaudio = introaudiodefaults;
 
 void PREMATCH_resethooks()

@@ -5,6 +5,7 @@
 
 #include "lib/gfx/font/text.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/random.h"
 #include "lib/sys/timer.h"
@@ -100,6 +101,7 @@ int32_t getstake(int32_t side, int32_t bit)
 } // namespace
 
 MATCHSETUPHOOKS matchsetuphooks = matchsetupdefaults;
+KOVA_HOOKTABLE(MATCHSETUPHOOKS, matchsetuphooks, INTRO_pickweather, TEAMSEL_indoor, OVERLAY_applymodes)
 
 void MATCHSETUP_resethooks() { matchsetuphooks = matchsetupdefaults; }
 

@@ -22,6 +22,7 @@
 #include "lib/gfx/font/font.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/key.h"
 #include "lib/sys/random.h"
 #include "lib/sys/timer.h"
@@ -449,10 +450,11 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     const bool audio = !(sink && std::strcmp(sink, "none") == 0);
     if (setup.serial)
         serial_attach();
-    if (audio) {
+    // The services' hooks as the game binds them (the card detection
+    // finds no card when none is attached).
+    AUDIO_installhooks();
+    if (audio)
         soundcard_attach();
-        servicehooks.SNDdetectcard = SNDdetectcard;
-    }
     // A run after another in the same process starts on a new machine:
     // nothing may point into the old one's memory.
     static bool ranbefore = false;
@@ -648,6 +650,7 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         AUDIO_setbankbudget(m.bankbudget);
         FEAUDIO_init();
     }
+    HOOKS_report("startup");
     for (int32_t n = 0; n < std::max(setup.matches, 1); n++) {
         hostrun.matchframes = r.frames;
         // What the shell does around a match: the pre-match phrase with the

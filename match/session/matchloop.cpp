@@ -12,6 +12,7 @@
 #include "lib/gfx/font/font.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/bigfile.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/key.h"
 #include "lib/sys/random.h"
 #include "lib/sys/systask.h"
@@ -50,6 +51,7 @@
 #include "match/session/pause.h"
 #include "match/session/pausebest.h"
 #include "match/session/pausectl.h"
+#include "match/session/sessionhooks.h"
 #include "match/view/view.h"
 #include "platform/cpu.h"
 #include "services/fedraw.h"
@@ -780,6 +782,7 @@ void MATCHLOOP_installhooks()
     REPLAY_clock = MATCHLOOP_now;
     MODEL_installdraw();
     MODEL_drawhooks.menuopen = MATCHLOOP_calls.PAUSE_isopen;
+    SESSIONHOOKS_install();
     STADIUM_scorehook = [](int32_t side) { return matchstats.score[side & 1]; };
     PAL_installhooks();
 }
@@ -901,6 +904,7 @@ void MATCHLOOP_play()
         CAMERA_init(0, v);
         CAMERA_request(15, 0, 0);
         PAL_fadeout(0);
+        HOOKS_report("match");
         do {
             if (practice()) {
                 DRILL_start(m.drilltype, m.drillvariant, matchteams[1].humans > 0 ? 1 : 0, 1);
@@ -961,5 +965,12 @@ const bool loopready = [] {
     return true;
 }();
 } // namespace
+KOVA_HOOKTABLE(MATCHLOOPCALLS, MATCHLOOP_calls, LINK_isbacklogged, CONTROLS_read, CONTROLS_initmachine, CONTROLS_assign,
+    CONTROLS_recentremouse, INPUT_poll, INPUT_testmenukey, INPUT_anyinput, INPUT_setmenukeys, INPUT_padbuttons,
+    INPUT_claimslot, PAUSE_usealtkeys, PAUSE_openpractice, PAUSE_opencontrollers, PAUSE_tick, PAUSE_isopen,
+    PAUSE_isstartmenu, PAUSE_checkowner, PAUSE_openmain, PAUSE_hotkey, PAUSE_openend, PAUSE_reset, PAUSE_freeslot,
+    PAUSE_init, PAUSE_remapart, PAUSE_shutdown, PAUSE_draw, HUD_init, HUD_free, HUD_reset, HUD_hide, HUD_restore,
+    HUD_update, MENU_printcentre, INTRO_getcontext, INTRO_floodlights, SHELL_setnotice, addtimer, deltimer, now,
+    stepdone)
 
 } // namespace kova

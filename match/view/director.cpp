@@ -18,6 +18,7 @@
 #include "match/view/view.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
+#include "lib/sys/hooktable.h"
 
 namespace kova {
 
@@ -724,6 +725,10 @@ const DIRECTORHOOKS director_defaults = {nothingkind, nothing, nothing, nothing,
 } // namespace
 
 DIRECTORHOOKS DIRECTOR_hooks = director_defaults;
+KOVA_HOOKTABLE(DIRECTORHOOKS, DIRECTOR_hooks, HUD_post, HUD_hide, HUD_restore, HUD_showscore, HUD_hidescore,
+    HUD_isbusy, MATCHLOOP_startsequence, MATCHLOOP_endsequence, MATCHLOOP_sequenceended, MATCHLOOP_requestfastmove,
+    MATCHLOOP_applyfastmove, MATCHLOOP_skiphighlights, MATCHLOOP_openmenu, MATCHLOOP_quit,
+    MATCHLOOP_releaseplayercontrol, replayrequest, replayend, hotkeyslocked)
 
 void DIRECTOR_resethooks() { DIRECTOR_hooks = director_defaults; }
 
