@@ -18,58 +18,79 @@ int32_t foldedangle(int32_t angle)
 
 } // namespace
 
-MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags, int32_t metric,
-                             int32_t* out)
+namespace {
+
+// What a player is, in the bits of the exclusion flags that exclude him.
+int32_t exclusions(const MATCHPLAYER* p, const MATCHTEAM* team)
+{
+    int32_t e = 0;
+    if (p->attrs && (p->attrs[PS_DISCIPLINE] & 1))
+        e |= FIND_INJURED;
+    if (p->pad)
+        e |= FIND_HASPAD;
+    if (p->slot == 0)
+        e |= FIND_KEEPER;
+    if (p == team->caller)
+        e |= FIND_CALLER;
+    if (p == matchstate.kicker)
+        e |= FIND_KICKER;
+    return e;
+}
+
+uint32_t measure(const SIMPOINT* point, const MOVER& m, int32_t metric)
+{
+    switch (metric) {
+    case METRIC_DISTANCE:
+        return uint32_t(SIMMATH_octdistance(point->x - m.pos.x, point->z - m.pos.z));
+    case METRIC_DEPTH: {
+        int32_t d = point->z - m.pos.z;
+        return uint32_t(d < 0 ? -d : d);
+    }
+    case METRIC_TARGET:
+        return uint32_t(SIMMATH_octdistance(point->x - m.target.x, point->z - m.target.z));
+    default:
+        return uint32_t(m.toball.length);
+    }
+}
+
+// A player ahead of the ball counts only within 128 (256 out wide for the
+// widened to-ball search).
+uint32_t sidetest(uint32_t v, const MOVER& m, const MATCHTEAM* team, int32_t flags, int32_t metric)
+{
+    int32_t dz = m.pos.z - ballstate.pos.z;
+    bool ahead = team->end == 0 ? dz >= 0 : dz < 0;
+    if (!ahead)
+        return v;
+    uint32_t limit = 128;
+    if (metric == METRIC_TOBALL && (flags & FIND_WIDESIDE)) {
+        int32_t a = foldedangle(m.toball.spare);
+        if (a >= 199 && a <= 313)
+            limit = 256;
+    }
+    return v > limit ? 0xFFFFFFFFu : v;
+}
+
+// The search with its metric fixed, so that the loop carries no switch.
+template <int32_t METRIC>
+MATCHPLAYER* findby(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags, int32_t* out)
 {
     uint32_t best = 0xFFFF;
     MATCHPLAYER* taken = nullptr;
-    int32_t count = team->count < 0 ? 0 : team->count > 11 ? 11 : team->count;
+    const int32_t count = team->count < 0 ? 0 : team->count > 11 ? 11 : team->count;
+    const bool injured = flags & FIND_INJURED, haspad = flags & FIND_HASPAD, keeper = flags & FIND_KEEPER;
+    const MATCHPLAYER* caller = (flags & FIND_CALLER) ? team->caller : nullptr;
+    const MATCHPLAYER* kicker = (flags & FIND_KICKER) ? matchstate.kicker : nullptr;
     for (int i = 0; i < count; ++i) {
         MATCHPLAYER* p = team->players[i];
         if (!p || (p->flags & (PF::offpitch | PF::down)) || p->slot == slot)
             continue;
-        if ((flags & FIND_INJURED) && p->attrs && (p->attrs[PS_DISCIPLINE] & 1))
+        if ((injured && p->attrs && (p->attrs[PS_DISCIPLINE] & 1)) || (haspad && p->pad) || (keeper && p->slot == 0))
             continue;
-        if ((flags & FIND_HASPAD) && p->pad)
+        if ((caller && p == caller) || (kicker && p == kicker))
             continue;
-        if ((flags & FIND_KEEPER) && p->slot == 0)
-            continue;
-        if ((flags & FIND_CALLER) && p == team->caller)
-            continue;
-        if ((flags & FIND_KICKER) && p == matchstate.kicker)
-            continue;
-        const MOVER& m = p->mover;
-        uint32_t v;
-        switch (metric) {
-        case METRIC_DISTANCE:
-            v = uint32_t(SIMMATH_octdistance(point->x - m.pos.x, point->z - m.pos.z));
-            break;
-        case METRIC_DEPTH: {
-            int32_t d = point->z - m.pos.z;
-            v = uint32_t(d < 0 ? -d : d);
-            break;
-        }
-        case METRIC_TARGET:
-            v = uint32_t(SIMMATH_octdistance(point->x - m.target.x, point->z - m.target.z));
-            break;
-        default:
-            v = uint32_t(m.toball.length);
-            break;
-        }
-        if (flags & FIND_SIDETEST) {
-            int32_t dz = m.pos.z - ballstate.pos.z;
-            bool ahead = team->end == 0 ? dz >= 0 : dz < 0;
-            if (ahead) {
-                uint32_t limit = 128;
-                if (metric == METRIC_TOBALL && (flags & FIND_WIDESIDE)) {
-                    int32_t a = foldedangle(m.toball.spare);
-                    if (a >= 199 && a <= 313)
-                        limit = 256;
-                }
-                if (v > limit)
-                    v = 0xFFFFFFFFu;
-            }
-        }
+        uint32_t v = measure(point, p->mover, METRIC);
+        if (flags & FIND_SIDETEST)
+            v = sidetest(v, p->mover, team, flags, METRIC);
         if (v < best) {
             best = v;
             taken = p;
@@ -78,6 +99,57 @@ MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32
     if (out)
         *out = int32_t(best);
     return taken;
+}
+
+} // namespace
+
+MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags, int32_t metric,
+                             int32_t* out)
+{
+    switch (metric) {
+    case METRIC_DISTANCE:
+        return findby<METRIC_DISTANCE>(point, team, slot, flags, out);
+    case METRIC_DEPTH:
+        return findby<METRIC_DEPTH>(point, team, slot, flags, out);
+    case METRIC_TARGET:
+        return findby<METRIC_TARGET>(point, team, slot, flags, out);
+    default:
+        return findby<METRIC_TOBALL>(point, team, slot, flags, out);
+    }
+}
+
+void TEAM_findplayers(const MATCHTEAM* team, FINDQUERY* queries, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        queries[k].best = 0xFFFF;
+        queries[k].found = nullptr;
+    }
+    const int32_t count = team->count < 0 ? 0 : team->count > 11 ? 11 : team->count;
+    for (int i = 0; i < count; ++i) {
+        MATCHPLAYER* p = team->players[i];
+        if (!p || (p->flags & (PF::offpitch | PF::down)))
+            continue;
+        const int32_t e = exclusions(p, team);
+        // Questions in a row about one point by one measure share it.
+        const SIMPOINT* measured = nullptr;
+        int32_t measuredby = -1;
+        uint32_t v = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            FINDQUERY& q = queries[k];
+            if (p->slot == q.slot || (e & q.flags))
+                continue;
+            if (q.point != measured || q.metric != measuredby) {
+                v = measure(q.point, p->mover, q.metric);
+                measured = q.point;
+                measuredby = q.metric;
+            }
+            const uint32_t w = (q.flags & FIND_SIDETEST) ? sidetest(v, p->mover, team, q.flags, q.metric) : v;
+            if (w < q.best) {
+                q.best = w;
+                q.found = p;
+            }
+        }
+    }
 }
 
 MATCHPLAYER* TEAM_nearestto(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out)

@@ -33,6 +33,19 @@ constexpr int32_t NOSLOT = 255;
 
 MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags, int32_t metric,
                              int32_t* out);
+// One question of TEAM_findplayers, answered as TEAM_findplayer(point, team,
+// slot, flags, metric, &best) would answer it.
+struct FINDQUERY {
+    const SIMPOINT* point;
+    int32_t slot;
+    int32_t flags;
+    int32_t metric;
+    MATCHPLAYER* found;
+    uint32_t best;
+};
+// Several questions about one team in one pass over its players: the team's
+// key players are looked for every tick.
+void TEAM_findplayers(const MATCHTEAM* team, FINDQUERY* queries, int32_t n);
 MATCHPLAYER* TEAM_nearestto(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out);
 MATCHPLAYER* TEAM_nearesttarget(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out);
 MATCHPLAYER* TEAM_nearestforpad(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot);

@@ -98,21 +98,30 @@ void findkeyplayers(MATCHTEAM& team)
     const BALLSTATE& b = ballstate;
     SIMPOINT own = {0, 0, pitch.goalline[team.end & 1]};
     SIMPOINT far = {0, 0, pitch.goalline[(team.end & 1) ^ 1]};
-    team.lastdefender = TEAM_findplayer(&own, &team, 0, FIND_INJURED, METRIC_DEPTH, nullptr);
-    team.foremost = TEAM_findplayer(&far, &team, 0, FIND_INJURED, METRIC_DEPTH, nullptr);
-    team.nearestlanding = TEAM_findplayer(&b.landing, &team, 0, FIND_INJURED, METRIC_DISTANCE, nullptr);
-    MATCHPLAYER* any = TEAM_findplayer(&b.landing, &team, NOSLOT, FIND_INJURED | FIND_KICKER, METRIC_DISTANCE, nullptr);
-    if (!any)
-        any = TEAM_findplayer(&b.landing, &team, NOSLOT, FIND_INJURED, METRIC_DISTANCE, nullptr);
+    // Every question in one pass over the team.
+    FINDQUERY ask[7] = {
+        {&own, 0, FIND_INJURED, METRIC_DEPTH, nullptr, 0},
+        {&far, 0, FIND_INJURED, METRIC_DEPTH, nullptr, 0},
+        {&b.landing, 0, FIND_INJURED, METRIC_DISTANCE, nullptr, 0},
+        {&b.landing, NOSLOT, FIND_INJURED | FIND_KICKER, METRIC_DISTANCE, nullptr, 0},
+        {&b.landing, NOSLOT, FIND_INJURED, METRIC_DISTANCE, nullptr, 0},
+        {&b.landing, 0, FIND_INJURED | FIND_KICKER, METRIC_DISTANCE, nullptr, 0},
+        {&b.pos, 0, FIND_INJURED | FIND_SIDETEST, METRIC_TOBALL, nullptr, 0},
+    };
+    TEAM_findplayers(&team, ask, 7);
+    team.lastdefender = ask[0].found;
+    team.foremost = ask[1].found;
+    team.nearestlanding = ask[2].found;
+    MATCHPLAYER* any = ask[3].found ? ask[3].found : ask[4].found;
     team.nearestlandingany = any;
-    MATCHPLAYER* q = TEAM_findplayer(&b.landing, &team, 0, FIND_INJURED | FIND_KICKER, METRIC_DISTANCE, nullptr);
+    MATCHPLAYER* q = ask[5].found;
     if (!q)
         q = any;
     if (!team.receiver)
         team.receiver = q;
     else if (q && q != team.receiver && team.mates[team.receiver->index][q->index] > 128)
         team.receiver = q;
-    MATCHPLAYER* k = TEAM_findplayer(&b.pos, &team, 0, FIND_INJURED | FIND_SIDETEST, METRIC_TOBALL, nullptr);
+    MATCHPLAYER* k = ask[6].found;
     if (!k)
         k = team.nearestlanding;
     const MATCHPLAYER* owner = matchstate.owner;

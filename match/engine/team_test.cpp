@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "lib/sys/testabort.h"
 #include "match/engine/shape.h"
 #include "match/engine/testhost.h"
@@ -161,6 +163,51 @@ TEST_F(Team, Search)
         p->flags |= PF::down;
     EXPECT_EQ(TEAM_findplayer(&at, &t, NOSLOT, 0, METRIC_DISTANCE, &out), nullptr);
     EXPECT_EQ(out, 0xFFFF);
+}
+
+TEST_F(Team, SeveralQuestionsInOnePassAnswerAsOne)
+{
+    // Random teams and random questions: each answer and distance of the
+    // one-pass search equals the single search's.
+    MATCHTEAM& t = matchteams[1];
+    std::mt19937 gen(21);
+    auto pick = [&](int32_t n) { return int32_t(gen() % uint32_t(n)); };
+    const int32_t flagbits[] = {FIND_INJURED, FIND_HASPAD, FIND_KEEPER, FIND_CALLER, FIND_SIDETEST, FIND_KICKER, FIND_WIDESIDE};
+    SIMPOINT points[3];
+    for (int round = 0; round < 300; ++round) {
+        ballat(pick(2000) - 1000, pick(3000) - 1500);
+        for (MATCHPLAYER* p : t.players) {
+            place(p, pick(2000) - 1000, pick(3000) - 1500);
+            p->mover.target = {pick(2000) - 1000, 0, pick(3000) - 1500};
+            p->mover.toball.length = pick(600);
+            p->mover.toball.spare = pick(2048) - 1024;
+            p->flags = pick(8) == 0 ? PF::down : pick(8) == 0 ? PF::offpitch : 0;
+            p->pad = pick(4) == 0 ? &padslots[0] : nullptr;
+            p->attrs[PS_DISCIPLINE] = uint8_t((p->attrs[PS_DISCIPLINE] & ~1) | (pick(4) == 0));
+        }
+        t.caller = t.players[size_t(pick(11))];
+        matchstate.kicker = t.players[size_t(pick(11))];
+        t.end = pick(2);
+        for (SIMPOINT& at : points)
+            at = {pick(2000) - 1000, 0, pick(3000) - 1500};
+        FINDQUERY ask[8];
+        for (FINDQUERY& q : ask) {
+            q.point = &points[pick(3)];
+            q.slot = pick(3) == 0 ? NOSLOT : pick(17);
+            q.flags = 0;
+            for (int32_t f : flagbits)
+                q.flags |= pick(3) == 0 ? f : 0;
+            q.metric = pick(4);
+        }
+        TEAM_findplayers(&t, ask, 8);
+        for (const FINDQUERY& q : ask) {
+            int32_t best = -1;
+            ASSERT_EQ(TEAM_findplayer(q.point, &t, q.slot, q.flags, q.metric, &best), q.found) << round;
+            ASSERT_EQ(uint32_t(best), q.best) << round;
+        }
+        for (MATCHPLAYER* p : t.players)
+            p->pad = nullptr;
+    }
 }
 
 TEST_F(Team, PadHandOver)
