@@ -20,23 +20,6 @@ int32_t foldedangle(int32_t angle)
 
 namespace {
 
-// What a player is, in the bits of the exclusion flags that exclude him.
-int32_t exclusions(const MATCHPLAYER* p, const MATCHTEAM* team)
-{
-    int32_t e = 0;
-    if (p->attrs && (p->attrs[PS_DISCIPLINE] & 1))
-        e |= FIND_INJURED;
-    if (p->pad)
-        e |= FIND_HASPAD;
-    if (p->slot == 0)
-        e |= FIND_KEEPER;
-    if (p == team->caller)
-        e |= FIND_CALLER;
-    if (p == matchstate.kicker)
-        e |= FIND_KICKER;
-    return e;
-}
-
 uint32_t measure(const SIMPOINT* point, const MOVER& m, int32_t metric)
 {
     switch (metric) {
@@ -118,38 +101,42 @@ MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32
     }
 }
 
-void TEAM_findplayers(const MATCHTEAM* team, FINDQUERY* queries, int32_t n)
+void TEAM_findkeyplayers(const MATCHTEAM* team, const SIMPOINT* own, const SIMPOINT* far, const SIMPOINT* landing,
+                         KEYPLAYERS* out)
 {
-    for (int32_t k = 0; k < n; ++k) {
-        queries[k].best = 0xFFFF;
-        queries[k].found = nullptr;
-    }
+    MATCHPLAYER* found[7] = {};
+    uint32_t best[7] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    auto take = [&](int k, uint32_t v, MATCHPLAYER* p) {
+        if (v < best[k]) {
+            best[k] = v;
+            found[k] = p;
+        }
+    };
     const int32_t count = team->count < 0 ? 0 : team->count > 11 ? 11 : team->count;
+    const MATCHPLAYER* kicker = matchstate.kicker;
     for (int i = 0; i < count; ++i) {
         MATCHPLAYER* p = team->players[i];
-        if (!p || (p->flags & (PF::offpitch | PF::down)))
+        // Every question leaves out the injured.
+        if (!p || (p->flags & (PF::offpitch | PF::down)) || (p->attrs && (p->attrs[PS_DISCIPLINE] & 1)))
             continue;
-        const int32_t e = exclusions(p, team);
-        // Questions in a row about one point by one measure share it.
-        const SIMPOINT* measured = nullptr;
-        int32_t measuredby = -1;
-        uint32_t v = 0;
-        for (int32_t k = 0; k < n; ++k) {
-            FINDQUERY& q = queries[k];
-            if (p->slot == q.slot || (e & q.flags))
-                continue;
-            if (q.point != measured || q.metric != measuredby) {
-                v = measure(q.point, p->mover, q.metric);
-                measured = q.point;
-                measuredby = q.metric;
-            }
-            const uint32_t w = (q.flags & FIND_SIDETEST) ? sidetest(v, p->mover, team, q.flags, q.metric) : v;
-            if (w < q.best) {
-                q.best = w;
-                q.found = p;
-            }
+        const MOVER& m = p->mover;
+        const uint32_t tolanding = measure(landing, m, METRIC_DISTANCE);
+        const bool notkicker = p != kicker;
+        if (p->slot != 0) {
+            take(0, measure(own, m, METRIC_DEPTH), p);
+            take(1, measure(far, m, METRIC_DEPTH), p);
+            take(2, tolanding, p);
+            if (notkicker)
+                take(3, tolanding, p);
+            take(4, sidetest(uint32_t(m.toball.length), m, team, FIND_SIDETEST, METRIC_TOBALL), p);
+        }
+        if (p->slot != NOSLOT) {
+            if (notkicker)
+                take(5, tolanding, p);
+            take(6, tolanding, p);
         }
     }
+    *out = {found[0], found[1], found[2], found[3], found[4], found[5], found[6]};
 }
 
 MATCHPLAYER* TEAM_nearestto(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out)

@@ -98,30 +98,21 @@ void findkeyplayers(MATCHTEAM& team)
     const BALLSTATE& b = ballstate;
     SIMPOINT own = {0, 0, pitch.goalline[team.end & 1]};
     SIMPOINT far = {0, 0, pitch.goalline[(team.end & 1) ^ 1]};
-    // Every question in one pass over the team.
-    FINDQUERY ask[7] = {
-        {&own, 0, FIND_INJURED, METRIC_DEPTH, nullptr, 0},
-        {&far, 0, FIND_INJURED, METRIC_DEPTH, nullptr, 0},
-        {&b.landing, 0, FIND_INJURED, METRIC_DISTANCE, nullptr, 0},
-        {&b.landing, NOSLOT, FIND_INJURED | FIND_KICKER, METRIC_DISTANCE, nullptr, 0},
-        {&b.landing, NOSLOT, FIND_INJURED, METRIC_DISTANCE, nullptr, 0},
-        {&b.landing, 0, FIND_INJURED | FIND_KICKER, METRIC_DISTANCE, nullptr, 0},
-        {&b.pos, 0, FIND_INJURED | FIND_SIDETEST, METRIC_TOBALL, nullptr, 0},
-    };
-    TEAM_findplayers(&team, ask, 7);
-    team.lastdefender = ask[0].found;
-    team.foremost = ask[1].found;
-    team.nearestlanding = ask[2].found;
-    MATCHPLAYER* any = ask[3].found ? ask[3].found : ask[4].found;
+    KEYPLAYERS key;
+    TEAM_findkeyplayers(&team, &own, &far, &b.landing, &key);
+    team.lastdefender = key.lastdefender;
+    team.foremost = key.foremost;
+    team.nearestlanding = key.nearestlanding;
+    MATCHPLAYER* any = key.landingnotkicker ? key.landingnotkicker : key.landingany;
     team.nearestlandingany = any;
-    MATCHPLAYER* q = ask[5].found;
+    MATCHPLAYER* q = key.landingfield;
     if (!q)
         q = any;
     if (!team.receiver)
         team.receiver = q;
     else if (q && q != team.receiver && team.mates[team.receiver->index][q->index] > 128)
         team.receiver = q;
-    MATCHPLAYER* k = ask[6].found;
+    MATCHPLAYER* k = key.chaser;
     if (!k)
         k = team.nearestlanding;
     const MATCHPLAYER* owner = matchstate.owner;

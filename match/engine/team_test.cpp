@@ -165,48 +165,43 @@ TEST_F(Team, Search)
     EXPECT_EQ(out, 0xFFFF);
 }
 
-TEST_F(Team, SeveralQuestionsInOnePassAnswerAsOne)
+TEST_F(Team, KeyPlayersInOnePassAsTheSearchFindsThem)
 {
-    // Random teams and random questions: each answer and distance of the
-    // one-pass search equals the single search's.
+    // Random teams: each key player of the one pass is the one the single
+    // search finds.
     MATCHTEAM& t = matchteams[1];
     std::mt19937 gen(21);
     auto pick = [&](int32_t n) { return int32_t(gen() % uint32_t(n)); };
-    const int32_t flagbits[] = {FIND_INJURED, FIND_HASPAD, FIND_KEEPER, FIND_CALLER, FIND_SIDETEST, FIND_KICKER, FIND_WIDESIDE};
-    SIMPOINT points[3];
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 500; ++round) {
         ballat(pick(2000) - 1000, pick(3000) - 1500);
         for (MATCHPLAYER* p : t.players) {
-            place(p, pick(2000) - 1000, pick(3000) - 1500);
-            p->mover.target = {pick(2000) - 1000, 0, pick(3000) - 1500};
-            p->mover.toball.length = pick(600);
-            p->mover.toball.spare = pick(2048) - 1024;
+            // Close together, so that ties and the side test's limit come up.
+            place(p, pick(200) - 100, pick(300) - 150);
+            p->mover.toball.length = pick(300);
             p->flags = pick(8) == 0 ? PF::down : pick(8) == 0 ? PF::offpitch : 0;
-            p->pad = pick(4) == 0 ? &padslots[0] : nullptr;
             p->attrs[PS_DISCIPLINE] = uint8_t((p->attrs[PS_DISCIPLINE] & ~1) | (pick(4) == 0));
         }
-        t.caller = t.players[size_t(pick(11))];
+        t.players[size_t(pick(11))]->slot = pick(2) == 0 ? 0 : NOSLOT;
         matchstate.kicker = t.players[size_t(pick(11))];
         t.end = pick(2);
-        for (SIMPOINT& at : points)
-            at = {pick(2000) - 1000, 0, pick(3000) - 1500};
-        FINDQUERY ask[8];
-        for (FINDQUERY& q : ask) {
-            q.point = &points[pick(3)];
-            q.slot = pick(3) == 0 ? NOSLOT : pick(17);
-            q.flags = 0;
-            for (int32_t f : flagbits)
-                q.flags |= pick(3) == 0 ? f : 0;
-            q.metric = pick(4);
-        }
-        TEAM_findplayers(&t, ask, 8);
-        for (const FINDQUERY& q : ask) {
-            int32_t best = -1;
-            ASSERT_EQ(TEAM_findplayer(q.point, &t, q.slot, q.flags, q.metric, &best), q.found) << round;
-            ASSERT_EQ(uint32_t(best), q.best) << round;
-        }
-        for (MATCHPLAYER* p : t.players)
-            p->pad = nullptr;
+        const SIMPOINT own = {0, 0, pick(400) - 200}, far = {0, 0, pick(400) - 200};
+        const SIMPOINT landing = {pick(200) - 100, 0, pick(300) - 150};
+        KEYPLAYERS key;
+        TEAM_findkeyplayers(&t, &own, &far, &landing, &key);
+        const int32_t injured = FIND_INJURED;
+        EXPECT_EQ(key.lastdefender, TEAM_findplayer(&own, &t, 0, injured, METRIC_DEPTH, nullptr)) << round;
+        EXPECT_EQ(key.foremost, TEAM_findplayer(&far, &t, 0, injured, METRIC_DEPTH, nullptr)) << round;
+        EXPECT_EQ(key.nearestlanding, TEAM_findplayer(&landing, &t, 0, injured, METRIC_DISTANCE, nullptr)) << round;
+        EXPECT_EQ(key.landingfield, TEAM_findplayer(&landing, &t, 0, injured | FIND_KICKER, METRIC_DISTANCE, nullptr))
+            << round;
+        EXPECT_EQ(key.chaser, TEAM_findplayer(&ballstate.pos, &t, 0, injured | FIND_SIDETEST, METRIC_TOBALL, nullptr))
+            << round;
+        EXPECT_EQ(key.landingnotkicker,
+                  TEAM_findplayer(&landing, &t, NOSLOT, injured | FIND_KICKER, METRIC_DISTANCE, nullptr))
+            << round;
+        EXPECT_EQ(key.landingany, TEAM_findplayer(&landing, &t, NOSLOT, injured, METRIC_DISTANCE, nullptr)) << round;
+        for (size_t i = 0; i < 11; ++i)
+            t.players[i]->slot = int32_t(i);
     }
 }
 
