@@ -154,7 +154,8 @@ TEST(Trig, ArctangentEqualsTheDividingForm)
     for (int32_t y = -80; y <= 80; ++y)
         for (int32_t x = -80; x <= 80; ++x)
             ASSERT_EQ(intatan(y, x), referenceatan(y, x)) << y << "," << x;
-    const int32_t edges[] = {INT_MIN, INT_MIN + 1, -2897, -2896, -2895, -1, 0, 1, 2, 2895, 2896, 2897, INT_MAX - 1, INT_MAX};
+    const int32_t edges[] = {INT_MIN, INT_MIN + 1, -2897, -2896, -2895, -1,          0,
+                             1,       2,           2895,  2896,  2897,  INT_MAX - 1, INT_MAX};
     for (int32_t y : edges)
         for (int32_t x : edges) {
             ASSERT_EQ(intatan(y, x), referenceatan(y, x)) << y << "," << x;

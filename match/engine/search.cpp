@@ -53,9 +53,11 @@ uint32_t sidetest(uint32_t v, const MOVER& m, const MATCHTEAM* team, int32_t fla
     return v > limit ? 0xFFFFFFFFu : v;
 }
 
-// The search with its metric fixed, so that the loop carries no switch.
+// The search with its metric fixed, so that the loop carries no switch;
+// inlined where the flags are fixed too, so that only their tests remain.
 template <int32_t METRIC>
-MATCHPLAYER* findby(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags, int32_t* out)
+[[gnu::always_inline]] inline MATCHPLAYER* findby(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot,
+                                                  int32_t flags, int32_t* out)
 {
     uint32_t best = 0xFFFF;
     MATCHPLAYER* taken = nullptr;
@@ -141,7 +143,7 @@ void TEAM_findkeyplayers(const MATCHTEAM* team, const SIMPOINT* own, const SIMPO
 
 MATCHPLAYER* TEAM_nearestto(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out)
 {
-    return TEAM_findplayer(point, team, slot, 0x7, METRIC_DISTANCE, out);
+    return findby<METRIC_DISTANCE>(point, team, slot, 0x7, out);
 }
 
 MATCHPLAYER* TEAM_nearesttarget(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out)
@@ -168,7 +170,7 @@ MATCHPLAYER* TEAM_nearesttoball(const MATCHTEAM* team, int32_t slot)
 
 MATCHPLAYER* TEAM_nearestbehind(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot)
 {
-    return TEAM_findplayer(point, team, slot, 0xC7, METRIC_DISTANCE, nullptr);
+    return findby<METRIC_DISTANCE>(point, team, slot, 0xC7, nullptr);
 }
 
 MATCHPLAYER* TEAM_getkeeper(const MATCHTEAM* team)
