@@ -41,6 +41,17 @@ void holdaxis(int32_t* whole, int32_t* frac, int32_t lo, int32_t hi)
     }
 }
 
+// Whether a row of a distance table has an entry of 160 or less but the
+// player's own: on most steps none has, and no one need be looked at (an
+// index is a player's place in his team, one player to each).
+bool anyclose(const int32_t* row, int32_t self)
+{
+    bool any = false;
+    for (int32_t j = 0; j < 11; ++j)
+        any |= row[j] <= 160 && j != self;
+    return any;
+}
+
 void settotarget(MOVER* m)
 {
     SIMVECTOR v;
@@ -225,6 +236,8 @@ MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
         if (!team)
             continue;
         const int32_t* row = k == 0 ? own->mates[p->index] : own->crossdistance[p->index];
+        if (!anyclose(row, k == 0 ? p->index : -1))
+            continue;
         const int32_t count = team->count < 11 ? team->count : 11;
         for (int i = 0; i < count; ++i) {
             MATCHPLAYER* q = team->players[i];
