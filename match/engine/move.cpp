@@ -46,10 +46,12 @@ void holdaxis(int32_t* whole, int32_t* frac, int32_t lo, int32_t hi)
 // index is a player's place in his team, one player to each).
 bool anyclose(const int32_t* row, int32_t self)
 {
-    bool any = false;
+    int32_t close = 0;
     for (int32_t j = 0; j < 11; ++j)
-        any |= row[j] <= 160 && j != self;
-    return any;
+        close += row[j] <= 160;
+    if (self >= 0)
+        close -= row[self] <= 160;
+    return close > 0;
 }
 
 void settotarget(MOVER* m)
