@@ -515,8 +515,12 @@ void MOTION_setrate(MOSTATE* s, int32_t rate)
     if (!s)
         return;
     int32_t d = int32_t((int64_t(s->motion->frameduration) * rate) >> 16);
-    s->duration = d < 20 ? 20 : d;
-    s->invduration = MOTION_ONE / s->duration;
+    d = d < 20 ? 20 : d;
+    // Most frames keep the rate: no division then.
+    if (d != s->duration) {
+        s->duration = d;
+        s->invduration = MOTION_ONE / d;
+    }
 }
 
 MOTIONFRAME MOTION_frame(const uint8_t* f)
