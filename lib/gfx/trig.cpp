@@ -321,21 +321,6 @@ constexpr std::array<uint64_t, 129> makelengthreciprocals()
 
 constexpr std::array<uint64_t, 129> lengthreciprocal = makelengthreciprocals();
 
-int32_t veclength2d(int32_t x, int32_t y)
-{
-    // The angle folded to 0..256 is r with y the smaller, else 256 - r. The
-    // larger component is divided by the cosine or sine of it, which is
-    // sintbl[256 - r] either way; at r = 128 (45 degrees, rounded) x is the
-    // one divided. The component is shifted in 32 bits, so it must stay
-    // below 65,536.
-    uint32_t ax = magnitude(x);
-    uint32_t ay = magnitude(y);
-    bool ysmaller = ay <= ax;
-    int32_t r = atanoctant(ysmaller ? ay : ax, ysmaller ? ax : ay);
-    uint32_t n = ((ysmaller || r == 128) ? ax : ay) << 16;
-    return int32_t(uint32_t((static_cast<unsigned __int128>(n) * lengthreciprocal[std::size_t(r)]) >> 48));
-}
-
 int32_t fixlerp(int32_t a, int32_t b, int32_t t)
 {
     int64_t p = int64_t(int32_t(uint32_t(b) - uint32_t(a))) * t;

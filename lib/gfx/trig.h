@@ -107,21 +107,25 @@ inline int32_t atanoctant(uint32_t small, uint32_t big)
     return atantbl[(top + 1) >> 1];
 }
 
+// The octant base r of intatan(y, x) put into the octant of (y, x), without
+// branches: the signs of a direction change at random from call to call.
+// x < 0 mirrors the angle to 512 - a, y < 0 negates it.
+inline int32_t foldoctant(int32_t r, bool ysmaller, int32_t y, int32_t x)
+{
+    int32_t a = ysmaller ? r : 256 - r;
+    int32_t sx = x >> 31;
+    int32_t sy = y >> 31;
+    a = ((a ^ sx) - sx) + (sx & 512);
+    return (a ^ sy) - sy;
+}
+
 // The angle (-512..512) whose cosine goes with x and sine with y.
 inline int32_t intatan(int32_t y, int32_t x)
 {
     uint32_t ay = y < 0 ? 0u - uint32_t(y) : uint32_t(y);
     uint32_t ax = x < 0 ? 0u - uint32_t(x) : uint32_t(x);
     bool ysmaller = ay <= ax;
-    int32_t r = atanoctant(ysmaller ? ay : ax, ysmaller ? ax : ay);
-    // Into the right octant without branches: the signs of a direction
-    // change at random from call to call. x < 0 mirrors a to 512 - a,
-    // y < 0 negates it.
-    int32_t a = ysmaller ? r : 256 - r;
-    int32_t sx = x >> 31;
-    int32_t sy = y >> 31;
-    a = ((a ^ sx) - sx) + (sx & 512);
-    return (a ^ sy) - sy;
+    return foldoctant(atanoctant(ysmaller ? ay : ax, ysmaller ? ax : ay), ysmaller, y, x);
 }
 int32_t fixasin(int32_t value);
 int32_t fixacos(int32_t value);
@@ -140,7 +144,32 @@ uint32_t isqrt(uint32_t value);
 // About 256 x the square root, within 1 %.
 uint32_t fastsqrt(uint32_t value);
 // Length of (x, y), truncated; components below 65,536 in magnitude.
-int32_t veclength2d(int32_t x, int32_t y);
+//
+// The angle folded to 0..256 is r with y the smaller, else 256 - r. The
+// larger component is divided by the cosine or sine of it, which is
+// sintbl[256 - r] either way; at r = 128 (45 degrees, rounded) x is the one
+// divided. The component is shifted in 32 bits, so it must stay below 65,536.
+inline int32_t veclength2d(int32_t x, int32_t y)
+{
+    uint32_t ax = x < 0 ? 0u - uint32_t(x) : uint32_t(x);
+    uint32_t ay = y < 0 ? 0u - uint32_t(y) : uint32_t(y);
+    bool ysmaller = ay <= ax;
+    int32_t r = atanoctant(ysmaller ? ay : ax, ysmaller ? ax : ay);
+    uint32_t n = ((ysmaller || r == 128) ? ax : ay) << 16;
+    return int32_t(uint32_t((static_cast<unsigned __int128>(n) * lengthreciprocal[std::size_t(r)]) >> 48));
+}
+// veclength2d(x, y) and, into heading, intatan(x, y): a ground vector's length
+// and direction share one octant angle.
+inline int32_t veclengthheading(int32_t x, int32_t y, int32_t* heading)
+{
+    uint32_t ax = x < 0 ? 0u - uint32_t(x) : uint32_t(x);
+    uint32_t ay = y < 0 ? 0u - uint32_t(y) : uint32_t(y);
+    bool ysmaller = ay <= ax;
+    int32_t r = atanoctant(ysmaller ? ay : ax, ysmaller ? ax : ay);
+    *heading = foldoctant(r, ax <= ay, x, y);
+    uint32_t n = ((ysmaller || r == 128) ? ax : ay) << 16;
+    return int32_t(uint32_t((static_cast<unsigned __int128>(n) * lengthreciprocal[std::size_t(r)]) >> 48));
+}
 
 // a + (b - a) x t for a 16.16 t, halves rounded up.
 int32_t fixlerp(int32_t a, int32_t b, int32_t t);

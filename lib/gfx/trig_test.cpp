@@ -160,6 +160,9 @@ TEST(Trig, ArctangentEqualsTheDividingForm)
         for (int32_t x : edges) {
             ASSERT_EQ(intatan(y, x), referenceatan(y, x)) << y << "," << x;
             ASSERT_EQ(veclength2d(x, y), referencelength(x, y)) << x << "," << y;
+            int32_t heading = 0;
+            ASSERT_EQ(veclengthheading(x, y, &heading), referencelength(x, y)) << x << "," << y;
+            ASSERT_EQ(heading, referenceatan(x, y)) << x << "," << y;
         }
     std::mt19937 gen(13);
     for (int n = 0; n < 400000; ++n) {
@@ -168,6 +171,9 @@ TEST(Trig, ArctangentEqualsTheDividingForm)
         int32_t x = int32_t(gen()) >> (gen() % 32);
         ASSERT_EQ(intatan(y, x), referenceatan(y, x)) << y << "," << x;
         ASSERT_EQ(veclength2d(x, y), referencelength(x, y)) << x << "," << y;
+        int32_t heading = 0;
+        ASSERT_EQ(veclengthheading(x, y, &heading), referencelength(x, y)) << x << "," << y;
+        ASSERT_EQ(heading, referenceatan(x, y)) << x << "," << y;
     }
 }
 

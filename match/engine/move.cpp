@@ -209,9 +209,10 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     m->target = kept;
     // 10.
     m->lastballdist = m->toball.length;
-    SIMVECTOR b;
-    SIMMATH_distance(&m->pos, &ballstate.pos, &b);
-    m->toball = {b.length, b.dx, b.dz, intatan(b.dx, b.dz)};
+    const int32_t bx = SIMMATH_wrapsub(ballstate.pos.x, m->pos.x), bz = SIMMATH_wrapsub(ballstate.pos.z, m->pos.z);
+    int32_t heading;
+    const int32_t length = veclengthheading(bx, bz, &heading);
+    m->toball = {length, bx, bz, heading};
     return around;
 }
 
