@@ -568,8 +568,7 @@ void MOTION_root(const MOSTATE* head, int32_t* facing, int32_t* direction, int32
         int32_t px = fixmul(pdist, sn), pz = fixmul(pdist, cs);
         int32_t x = scale(cx, MOTION_ONE - t) + scale(px, t);
         int32_t z = scale(cz, MOTION_ONE - t) + scale(pz, t);
-        dir = intatan(x, z);
-        dist = veclength2d(x, z);
+        dist = veclengthheading(x, z, &dir);
         h += scale(g.height - h, t);
     }
     *facing = face;

@@ -69,11 +69,15 @@ template <int32_t METRIC>
         MATCHPLAYER* p = team->players[i];
         if (!p || (p->flags & (PF::offpitch | PF::down)) || p->slot == slot)
             continue;
+        // The measure first: a player no nearer than the best so far needs
+        // no more tests (the side test only ever makes him farther).
+        uint32_t v = measure(point, p->mover, METRIC);
+        if (v >= best)
+            continue;
         if ((injured && p->attrs && (p->attrs[PS_DISCIPLINE] & 1)) || (haspad && p->pad) || (keeper && p->slot == 0))
             continue;
         if ((caller && p == caller) || (kicker && p == kicker))
             continue;
-        uint32_t v = measure(point, p->mover, METRIC);
         if (flags & FIND_SIDETEST)
             v = sidetest(v, p->mover, team, flags, METRIC);
         if (v < best) {
