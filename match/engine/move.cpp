@@ -1,5 +1,7 @@
 #include "match/engine/move.h"
 
+#include <cstring>
+
 #include "lib/gfx/trig.h"
 #include "match/engine/anim.h"
 #include "match/engine/ball.h"
@@ -46,9 +48,15 @@ void holdaxis(int32_t* whole, int32_t* frac, int32_t lo, int32_t hi)
 // index is a player's place in his team, one player to each).
 bool anyclose(const int32_t* row, int32_t self)
 {
-    int32_t close = 0;
-    for (int32_t j = 0; j < 11; ++j)
-        close += row[j] <= 160;
+    // The first eight as two vectors of four (a lane that holds is -1).
+    using LANES = int32_t __attribute__((vector_size(16)));
+    LANES a, b;
+    std::memcpy(&a, row, sizeof a);
+    std::memcpy(&b, row + 4, sizeof b);
+    const LANES limit = {160, 160, 160, 160};
+    const LANES held = (a <= limit) + (b <= limit);
+    int32_t close = -(held[0] + held[1] + held[2] + held[3]);
+    close += (row[8] <= 160) + (row[9] <= 160) + (row[10] <= 160);
     if (self >= 0)
         close -= row[self] <= 160;
     return close > 0;
