@@ -17,6 +17,8 @@
 #include "lib/sys/init.h"
 #include "lib/sys/tgv.h"
 #include "lib/sys/timer.h"
+#include "platform/cpu.h"
+#include "platform/video.h"
 #include "services/lang.h"
 #include "services/paths.h"
 
@@ -256,7 +258,8 @@ SHAPE* MOVIE_nextframe()
             void* c = getstreamchunk(mainstream);
             if (isendofstream(mainstream, c))
                 videostate = 1;
-            if (streamchunkcode(c) > 0) {
+            const bool came = streamchunkcode(c) > 0;
+            if (came) {
                 t = ticks.load();
                 uint32_t kind = getle32(c);
                 if (kind == KEYCHUNK)
@@ -271,6 +274,9 @@ SHAPE* MOVIE_nextframe()
             // The sound starves only while it plays (state 1); the silent
             // clock (state 2) holds no chunks at all.
             gaveup = ticks.load() - t >= 400 || (soundstate == 1 && !soundended && SNDstreamchunksleft() < 8);
+            // Nothing read yet: the reader goes on at the next tick.
+            if (!came && !frame && !gaveup && videostate == 0)
+                platform_wait();
         } while (!frame && !gaveup && videostate == 0 && !MOVIE_checkabort());
         if (gaveup)
             videostate = -1;
@@ -320,6 +326,10 @@ SHAPE* MOVIE_nextframe()
             }
             if (MOVIE_checkabort())
                 break;
+            // The frame is not due yet: sleep to the next tick rather than
+            // poll the clock.
+            if (streamchunkcode(c) <= 0)
+                platform_wait();
         }
         if (frame)
             framesshown++;
@@ -348,6 +358,8 @@ void MOVIE_showframe(SHAPE* f)
     scalemovf(2 * w, h, f, x, y);
     displaywindow();
     palettepending = 0;
+    // Drawn straight into the displayed page: the monitor shows it now.
+    video_refresh();
     if (MOVIE_shownhook)
         MOVIE_shownhook(f, framesshown);
 }
