@@ -470,15 +470,16 @@ bool videosdl_isopen()
 
 namespace {
 
-// Paced, a flip that comes sooner than 1/70 s after the last waits for the
-// next refresh rather than drawing pictures nobody sees at full speed on a
-// core. (Never while the caller holds the interrupt flag: the timer must not
-// wait on it.)
-std::atomic<int> pacing{0};
+// Paced, a picture that comes sooner than 1/70 s after the last waits for
+// the next refresh, as on a synchronised display, rather than the program
+// drawing pictures nobody sees at full speed on a core. Only in real time
+// (the interrupt thread runs; tests drive interrupts by hand) and never while
+// the caller holds the interrupt flag: the timer must not wait on it.
+std::atomic<int> pacing{1};
 
 void pacepresent()
 {
-    if (!pacing.load())
+    if (!pacing.load() || !platform_interruptsrunning())
         return;
     using clock = std::chrono::steady_clock;
     static clock::time_point next;
