@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -470,16 +471,23 @@ bool videosdl_isopen()
 
 namespace {
 
-// Paced, a picture that comes sooner than 1/70 s after the last waits for
-// the next refresh, as on a synchronised display, rather than the program
-// drawing pictures nobody sees at full speed on a core. Only in real time
-// (the interrupt thread runs; tests drive interrupts by hand) and never while
-// the caller holds the interrupt flag: the timer must not wait on it.
+// Paced, a flip that comes sooner than 1/70 s after the last waits for the
+// next refresh, as on a synchronised display, rather than the program drawing
+// pictures nobody sees at full speed on a core; a flip costs about what the
+// PC's copy into video memory cost. A new palette is no flip (on the PC the
+// DAC takes it at once, a fade step being a palette and then a flip): it
+// shows unpaced. Only in real time (the interrupt thread runs; tests drive
+// interrupts by hand) and never while the caller holds the interrupt flag: the
+// timer must not wait on it.
 std::atomic<int> pacing{1};
 
-void pacepresent()
+void pacepresent(const VIDEOFRAME* f)
 {
-    if (!pacing.load() || !platform_interruptsrunning())
+    static std::array<uint8_t, 768> lastdac{};
+    const bool newpalette = f && f->dac != lastdac;
+    if (f)
+        lastdac = f->dac;
+    if (!pacing.load() || !platform_interruptsrunning() || newpalette)
         return;
     using clock = std::chrono::steady_clock;
     static clock::time_point next;
@@ -499,7 +507,7 @@ void video_setpacing(int on) { pacing = on ? 1 : 0; }
 
 void videosdl_show(VIDEOFRAMEREF f)
 {
-    pacepresent();
+    pacepresent(f.get());
     WINDOWSTATE& st = state();
     {
         std::lock_guard<std::mutex> lk(st.lock);
