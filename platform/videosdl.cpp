@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -474,7 +473,7 @@ namespace {
 // Paced, a flip that comes sooner than 1/70 s after the last waits for the
 // next refresh, as on a synchronised display, rather than the program drawing
 // pictures nobody sees at full speed on a core; a flip costs about what the
-// PC's copy into video memory cost. A new palette is no flip (on the PC the
+// PC's copy into video memory cost. A palette load is no flip (on the PC the
 // DAC takes it at once, a fade step being a palette and then a flip): it
 // shows unpaced. Only in real time (the interrupt thread runs; tests drive
 // interrupts by hand) and never while the caller holds the interrupt flag: the
@@ -483,11 +482,7 @@ std::atomic<int> pacing{1};
 
 void pacepresent(const VIDEOFRAME* f)
 {
-    static std::array<uint8_t, 768> lastdac{};
-    const bool newpalette = f && f->dac != lastdac;
-    if (f)
-        lastdac = f->dac;
-    if (!pacing.load() || !platform_interruptsrunning() || newpalette)
+    if (!pacing.load() || !platform_interruptsrunning() || (f && f->newpalette))
         return;
     using clock = std::chrono::steady_clock;
     static clock::time_point next;
