@@ -472,17 +472,20 @@ namespace {
 
 // Paced, a flip that comes sooner than 1/70 s after the last waits for the
 // next refresh, as on a synchronised display, rather than the program drawing
-// pictures nobody sees at full speed on a core; a flip costs about what the
-// PC's copy into video memory cost. A palette load is no flip (on the PC the
-// DAC takes it at once, a fade step being a palette and then a flip): it
-// shows unpaced. Only in real time (the interrupt thread runs; tests drive
-// interrupts by hand) and never while the caller holds the interrupt flag: the
-// timer must not wait on it.
+// pictures nobody sees at full speed on a core. A palette load and the flip
+// that follows it (a step of a fade) show unpaced: a fade goes as fast as
+// it did, and only loops that keep drawing are held to the display's rate.
+// Only in real time (the interrupt thread runs; tests drive interrupts by
+// hand) and never while the caller holds the interrupt flag: the timer must
+// not wait on it.
 std::atomic<int> pacing{1};
 
 void pacepresent(const VIDEOFRAME* f)
 {
-    if (!pacing.load() || !platform_interruptsrunning() || (f && f->newpalette))
+    static bool afterpalette = false;
+    const bool fading = f && (f->newpalette || afterpalette);
+    afterpalette = f && f->newpalette;
+    if (!pacing.load() || !platform_interruptsrunning() || fading)
         return;
     using clock = std::chrono::steady_clock;
     static clock::time_point next;
