@@ -70,6 +70,10 @@ std::condition_variable postcv;
 std::deque<int> posted;
 // When the next timer interrupt falls due (steady clock, nanoseconds).
 std::atomic<int64_t> timernext{0};
+// Interrupts delivered by the thread, for the program's waits to wake on.
+std::mutex waitlock;
+std::condition_variable waitcv;
+uint64_t delivered = 0; // under waitlock
 
 int64_t nowns()
 {
@@ -181,6 +185,11 @@ void irqthreadmain()
         }
         timercatchup();
         droplock();
+        {
+            std::lock_guard<std::mutex> lk(waitlock);
+            delivered++;
+        }
+        waitcv.notify_all();
     }
 }
 
@@ -312,6 +321,17 @@ void platform_idle()
     video_idle(); // the monitor keeps scanning while the program waits
     if (irqrunning)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+void platform_wait()
+{
+    video_idle();
+    if (!irqrunning || !t_if || t_inhandler)
+        return;
+    std::unique_lock<std::mutex> lk(waitlock);
+    const uint64_t seen = delivered;
+    waitcv.wait_for(lk, std::chrono::microseconds(1000000 / 70),
+                    [&] { return delivered != seen || !irqrunning.load(); });
 }
 
 uint8_t platform_al = 0;

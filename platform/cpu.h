@@ -83,6 +83,12 @@ int platform_criticalerror();
 uint64_t platform_cycles();
 // The program is waiting (a spin loop): give the processor away briefly.
 void platform_idle();
+// The program waits for something an interrupt brings (a tick of the clock, a
+// key): sleeps until the interrupt thread delivers its next interrupt, at most
+// one display period (the monitor keeps scanning meanwhile). Returns at once
+// with the interrupts driven by hand or the interrupt flag held (nothing could
+// wake it), so tests and virtual clocks go on as before.
+void platform_wait();
 
 // Return the machine to its power-on state: vectors, controllers, timer, flag.
 // Tests call it between cases; the interrupt thread must be stopped.

@@ -171,6 +171,26 @@ TEST(Cpu, VectorsChangeUnderTheFlagWhileTheInterruptThreadRuns)
     EXPECT_GT(a + b, 0);
 }
 
+// A loop that waits for the clock sleeps from one interrupt to the next: it
+// goes round about once a tick, never thousands of times.
+TEST(Cpu, AWaitSleepsToTheNextInterrupt)
+{
+    platform_resetcpu();
+    static std::atomic<int> tick{0};
+    tick = 0;
+    outp(0x40, 11932 & 0xFF); // 100 Hz
+    outp(0x40, 11932 >> 8);
+    platform_setvect(8, {+[] { tick++; }, CODESELECTOR});
+    platform_startinterrupts();
+    int rounds = 0;
+    while (tick < 20) {
+        platform_wait();
+        rounds++;
+    }
+    platform_stopinterrupts();
+    EXPECT_LE(rounds, 2 * 20 + 2);
+}
+
 } // namespace
 
 } // namespace kova

@@ -612,8 +612,10 @@ namespace {
 std::shared_ptr<VIDEOFRAME> beginframe(CARD& c)
 {
     c.lastshown = std::chrono::steady_clock::now();
+    const bool newpalette = c.dacchanged;
     c.dacchanged = false;
     std::shared_ptr<VIDEOFRAME> f = freeframe(c);
+    f->newpalette = newpalette;
     f->dac = c.dac;
     f->pixelmask = c.pixelmask;
     f->width = f->height = f->bpp = 0;

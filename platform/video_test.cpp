@@ -517,6 +517,35 @@ TEST(VideoFrame, ConversionMatchesThePlainOneAtEveryDepth)
                 }
 }
 
+// In real time (the interrupt thread runs) the window holds back a program
+// that flips sooner than the display's 70 pictures a second: twenty flips in
+// a row take at least nineteen refreshes.
+TEST_F(Video, TheWindowPacesFlipsInRealTime)
+{
+    WINDOWTEST_INCHILD("Video.TheWindowPacesFlipsInRealTime");
+    if (!openwindow())
+        GTEST_SKIP() << "no window could be opened here";
+    ASSERT_EQ(call(0x4F02, 0x4111).ax, 0x004F); // 640 x 480, 16 bits
+    VIDEOMODE m = video_mode();
+    size_t row = size_t(m.width) * 2;
+    auto* screen = static_cast<uint8_t*>(dpmi_mapphysical(VIDEO_LFBBASE, uint32_t(row) * uint32_t(m.height)));
+    ASSERT_NE(screen, nullptr);
+    std::vector<uint8_t> page(row * size_t(m.height));
+    auto flips = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < 20; k++) {
+            std::fill(page.begin(), page.end(), uint8_t(k));
+            EXPECT_EQ(video_flip(page.data(), row, screen, size_t(m.pitch), row, m.height), 1);
+        }
+        return std::chrono::steady_clock::now() - start;
+    };
+    platform_startinterrupts();
+    const auto paced = flips();
+    platform_stopinterrupts();
+    EXPECT_GE(paced, std::chrono::microseconds(19 * 1000000 / 70));
+    video_setbackend(VIDEOBACKEND::headless);
+}
+
 } // namespace
 
 } // namespace kova

@@ -18,6 +18,7 @@ struct VIDEOFRAME {
     std::array<uint8_t, 768> dac{};
     uint8_t pixelmask = 0xFF;
     uint32_t serial = 0; // refresh count at capture
+    bool newpalette = false; // the DAC was loaded since the frame before
     // A flipped frame takes its picture from screen memory when it is first
     // looked at; one replaced before that never has it (under the card's
     // lock).

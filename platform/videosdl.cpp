@@ -471,14 +471,21 @@ bool videosdl_isopen()
 namespace {
 
 // Paced, a flip that comes sooner than 1/70 s after the last waits for the
-// next refresh rather than drawing pictures nobody sees at full speed on a
-// core. (Never while the caller holds the interrupt flag: the timer must not
-// wait on it.)
-std::atomic<int> pacing{0};
+// next refresh, as on a synchronised display, rather than the program drawing
+// pictures nobody sees at full speed on a core. A palette load and the flip
+// that follows it (a step of a fade) show unpaced: a fade goes as fast as
+// it did, and only loops that keep drawing are held to the display's rate.
+// Only in real time (the interrupt thread runs; tests drive interrupts by
+// hand) and never while the caller holds the interrupt flag: the timer must
+// not wait on it.
+std::atomic<int> pacing{1};
 
-void pacepresent()
+void pacepresent(const VIDEOFRAME* f)
 {
-    if (!pacing.load())
+    static bool afterpalette = false;
+    const bool fading = f && (f->newpalette || afterpalette);
+    afterpalette = f && f->newpalette;
+    if (!pacing.load() || !platform_interruptsrunning() || fading)
         return;
     using clock = std::chrono::steady_clock;
     static clock::time_point next;
@@ -498,7 +505,7 @@ void video_setpacing(int on) { pacing = on ? 1 : 0; }
 
 void videosdl_show(VIDEOFRAMEREF f)
 {
-    pacepresent();
+    pacepresent(f.get());
     WINDOWSTATE& st = state();
     {
         std::lock_guard<std::mutex> lk(st.lock);

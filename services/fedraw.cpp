@@ -11,6 +11,7 @@
 #include "lib/sys/init.h"
 #include "lib/sys/key.h"
 #include "lib/sys/memman.h"
+#include "platform/cpu.h"
 #include "services/fefont.h"
 #include "services/fepal.h"
 #include "services/feui.h"
@@ -48,12 +49,15 @@ void* fedrawloadentries(const char* path, SHAPE** entries, int32_t count, uint32
     return file;
 }
 
-// Seconds of calendar time, with the music kept playing.
+// Seconds of calendar time, with the music kept playing: the stream is fed
+// at each tick, and the program sleeps between.
 void fedrawwait(int32_t seconds)
 {
     std::time_t start = std::time(nullptr);
-    while (std::time(nullptr) - start < seconds)
+    while (std::time(nullptr) - start < seconds) {
         servicehooks.AUDIO_servicestream();
+        platform_wait();
+    }
 }
 
 void fedrawshadowedat(const char* text, int32_t x, int32_t y, int32_t d)

@@ -584,9 +584,9 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     }
     frameclock = FRAMECLOCK{};
     frameclock.fps = setup.fps;
-    // A match on the real timer is shown as a synchronised display shows it
-    // (a long run in the window then leaves the machine to others); on its
-    // own clock the run goes as fast as it can.
+    // On the real timer the match is shown as the game shows it (the
+    // platform's paced display); on its own clock the run goes as fast as it
+    // can: the one way the host differs from the game.
     video_setpacing(setup.fps > 0 ? 0 : 1);
     if (setup.fps > 0) {
         MATCHLOOP_calls.addtimer = FRAMECLOCK_add;

@@ -5,9 +5,10 @@
 //             [fps=N] [capture=S,S,...] [events=0|1] [digests=FILE]
 //             [frames=N] [steps=N] [matches=N] [serial=call|answer] [net=host|join] [port=N]
 //             [inputs=FILE] [playback=FILE] [disc=PATH]
-// fps=0 runs on the real 100 Hz timer (the window, a person playing); any
-// other fps is a virtual clock of that many frames a second, the default 60,
-// so that a run repeats exactly. The window, the input script and the sound
+// fps=0 runs on the real 100 Hz timer (the window, a person playing), shown
+// at most 70 pictures a second as the game is; any other fps is a virtual
+// clock of that many frames a second, the default 60, so that a run repeats
+// exactly, and is shown unpaced, as fast as it goes. The window, the input script and the sound
 // sink come from KOVA_VIDEO, KOVA_INPUT and KOVA_AUDIO. net=host opens a
 // game on the network (IPX in UDP on this host, the group's UDP port from
 // port=N) and waits for one machine; net=join joins the game it finds there.
@@ -32,7 +33,9 @@ int matchhostusage()
                          "                 [level=N] [skill=N] [drill=T,V] [challenge=0|1] [seed=N] [context=N] [lit=0|1]\n"
                          "                 [keyboard=0-2] [buttons=0|1] [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
                          "                 [events=0|1] [digests=FILE] [frames=N] [steps=N] [matches=N] [serial=call|answer]\n"
-                         "                 [net=host|join] [port=N] [inputs=FILE] [playback=FILE] [disc=PATH]\n");
+                         "                 [net=host|join] [port=N] [inputs=FILE] [playback=FILE] [disc=PATH]\n"
+                         "fps=0: the real 100 Hz timer, shown as the game shows it (at most 70 pictures a second);\n"
+                         "fps=N: a virtual clock of N frames a second (default 60), shown unpaced, as fast as it goes\n");
     return 2;
 }
 

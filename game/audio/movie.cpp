@@ -18,6 +18,8 @@
 #include "lib/sys/random.h"
 #include "lib/sys/tgv.h"
 #include "lib/sys/timer.h"
+#include "platform/cpu.h"
+#include "platform/video.h"
 #include "services/lang.h"
 #include "services/paths.h"
 
@@ -257,7 +259,8 @@ SHAPE* MOVIE_nextframe()
             void* c = getstreamchunk(mainstream);
             if (isendofstream(mainstream, c))
                 videostate = 1;
-            if (streamchunkcode(c) > 0) {
+            const bool came = streamchunkcode(c) > 0;
+            if (came) {
                 t = ticks.load();
                 uint32_t kind = getle32(c);
                 if (kind == KEYCHUNK)
@@ -272,6 +275,9 @@ SHAPE* MOVIE_nextframe()
             // The sound starves only while it plays (state 1); the silent
             // clock (state 2) holds no chunks at all.
             gaveup = ticks.load() - t >= 400 || (soundstate == 1 && !soundended && SNDstreamchunksleft() < 8);
+            // Nothing read yet: the reader goes on at the next tick.
+            if (!came && !frame && !gaveup && videostate == 0)
+                platform_wait();
         } while (!frame && !gaveup && videostate == 0 && !MOVIE_checkabort());
         if (gaveup)
             videostate = -1;
@@ -321,6 +327,10 @@ SHAPE* MOVIE_nextframe()
             }
             if (MOVIE_checkabort())
                 break;
+            // The frame is not due yet: sleep to the next tick rather than
+            // poll the clock.
+            if (streamchunkcode(c) <= 0)
+                platform_wait();
         }
         if (frame)
             framesshown++;
@@ -349,6 +359,8 @@ void MOVIE_showframe(SHAPE* f)
     scalemovf(2 * w, h, f, x, y);
     displaywindow();
     palettepending = 0;
+    // Drawn straight into the displayed page: the monitor shows it now.
+    video_refresh();
     if (MOVIE_shownhook)
         MOVIE_shownhook(f, framesshown);
 }

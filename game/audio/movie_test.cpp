@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "alib/cmn/sndstream.h"
@@ -15,6 +16,7 @@
 #include "lib/sys/cdromtest.h"
 #include "lib/sys/cdstream.h"
 #include "platform/video.h"
+#include "platform/windowchild.h"
 #include "tools/asfwriter.h"
 #include "tools/streamwriter.h"
 #include "tools/tgvwriter.h"
@@ -86,6 +88,54 @@ TEST_F(Movies, WithAudioOffFramesComeAtFifteenASecond)
         double at = double(shown[k].tick - shown[0].tick);
         EXPECT_NEAR(at, double(k) * 100 / 15, 100.0 / 15 + 1) << k;
     }
+}
+
+// What the window shows, looked at every tick as a capture would: each frame
+// drawn is on the screen at once, so the picture changes with every frame
+// shown, at the movie's pace. (A child process of its own, as every window
+// test; SDL's offscreen display where there is no other.)
+TEST_F(Movies, TheWindowShowsEachFrameAsItIsDrawn)
+{
+    WINDOWTEST_INCHILD("Movies.TheWindowShowsEachFrameAsItIsDrawn");
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+        GTEST_SKIP() << "no window could be opened here";
+    struct HEADLESS {
+        ~HEADLESS() { video_setbackend(VIDEOBACKEND::headless); }
+    } back;
+    movie(TGV_logomovie());
+    boot();
+    audiochannels.audioon = 0;
+    static std::vector<uint32_t> changes; // the ticks at which the picture changed
+    static uint64_t last;
+    changes.clear();
+    last = 0;
+    audiohooks.INPUT_anyinput = [] {
+        const uint32_t now = ticks.load();
+        current->play(1);
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        // From the first frame on (before it the screen is black).
+        if (!shown.empty() && video_shown(px, w, h)) {
+            uint64_t hash = 1469598103934665603ull;
+            for (uint32_t p : px)
+                hash = (hash ^ p) * 1099511628211ull;
+            if (hash != last)
+                changes.push_back(now);
+            last = hash;
+        }
+        return 0;
+    };
+    EXPECT_EQ(playit(), 0);
+    ASSERT_GE(shown.size(), size_t(TGV_LOGOFRAMES) - 4);
+    // Every frame shown changed the picture (the logo moves in each), at
+    // the tick it was drawn, 6.67 ticks apart.
+    ASSERT_EQ(changes.size(), shown.size());
+    for (size_t k = 0; k < shown.size(); k++)
+        EXPECT_EQ(changes[k], shown[k].tick) << "frame " << k << " shows when it is drawn";
+    for (size_t k = 1; k < changes.size(); k++)
+        EXPECT_NEAR(double(changes[k] - changes[0]), double(k) * 100 / 15, 100.0 / 15 + 1) << k;
 }
 
 TEST_F(Movies, TheSoundTrackIsTheClockAndPictureAndSoundStayWithinAFrame)

@@ -235,8 +235,10 @@ void AUDIO_stopmusic()
         return;
     SNDfade(musichandle, 64, -1);
     uint32_t start = ticks.load();
-    while (SNDover(musichandle) == 0 && ticks.load() - start <= 64)
+    while (SNDover(musichandle) == 0 && ticks.load() - start <= 64) {
         AUDIO_servicestream();
+        platform_wait();
+    }
     if (SNDover(musichandle) == 0) {
         SNDfade(musichandle, 2, -1);
         SNDstop(musichandle);
@@ -264,8 +266,10 @@ void AUDIO_waitmusicend()
     if (!musicok())
         return;
     uint32_t start = ticks.load();
-    while (AUDIO_musicplaying() && ticks.load() - start < 64)
+    while (AUDIO_musicplaying() && ticks.load() - start < 64) {
         AUDIO_servicestream();
+        platform_wait();
+    }
 }
 
 int32_t AUDIO_musicopen() { return musicrunning; }
