@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/video.h"
+#include "platform/threadjoin.h"
 
 namespace kova {
 
@@ -62,7 +63,6 @@ struct PORTDEVICE {
 std::vector<PORTDEVICE> devices;
 
 // Interrupt thread.
-std::thread irqthread;
 std::atomic<bool> irqrunning{false};
 std::atomic<bool> irqstop{false};
 std::mutex postlock;
@@ -70,6 +70,12 @@ std::condition_variable postcv;
 std::deque<int> posted;
 // When the next timer interrupt falls due (steady clock, nanoseconds).
 std::atomic<int64_t> timernext{0};
+// Stopped and joined at the latest when the program's statics go (after
+// the above, which it uses, before them).
+struct IRQTHREAD {
+    std::thread thread;
+    ~IRQTHREAD() { platform_stopinterrupts(); }
+} irqthread;
 
 int64_t nowns()
 {
@@ -385,7 +391,7 @@ void platform_startinterrupts()
         return;
     irqstop = false;
     irqrunning = true;
-    irqthread = std::thread(irqthreadmain);
+    irqthread.thread = std::thread(irqthreadmain);
 }
 
 void platform_stopinterrupts()
@@ -394,10 +400,8 @@ void platform_stopinterrupts()
         return;
     irqstop = true;
     postcv.notify_one();
-    if (std::this_thread::get_id() == irqthread.get_id())
-        irqthread.detach(); // stopping from inside a handler: the thread ends on its own
-    else
-        irqthread.join();
+    // Stopped from inside a handler, the thread ends on its own.
+    platform_jointhread(irqthread.thread);
     irqrunning = false;
 }
 
