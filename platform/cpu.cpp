@@ -407,6 +407,14 @@ void platform_stopinterrupts()
 
 int platform_interruptsrunning() { return irqrunning ? 1 : 0; }
 
+void platform_dropflag()
+{
+    t_inhandler = 0;
+    t_if = true;
+    if (t_holds)
+        droplock();
+}
+
 void platform_resetcpu()
 {
     platform_stopinterrupts();

@@ -116,6 +116,7 @@ void platform_stopthreads()
 void platform_leavefromthread(int status)
 {
     platform_leavingthread = std::this_thread::get_id();
+    platform_dropflag();
     // Another way out already under way (a signal, the main program's exit)
     // lets this thread go and ends the program itself; should it not, the
     // status here ends it.
