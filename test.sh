@@ -90,6 +90,7 @@ KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/link_lobby_test --g
   KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1
 KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1 ||
   KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1
+KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 120 build/tools_programexit_test --gtest_filter='*LostLink' --gtest_brief=1
 kill -CONT -- "-$checked" 2>/dev/null || true
 # A play-off in the window on the game's own clock (Esc now and then: it
 # leaves the start screen and the menus between periods), to a shoot-out and
@@ -112,9 +113,12 @@ stamp "game end to end"
 # The game end to end in the window (xvfb) with the card's sound in a WAV:
 # legal screen, logo movies, opening, main menu, options in German with the
 # music at 50, quit; again: the options kept, an idle demo match, Escape,
-# quit (tried once more if the loaded machine drops a scripted event).
+# quit (tried once more if the loaded machine drops a scripted event). Every
+# way out of each program (quit, fatal abort, SIGTERM, an open serial link)
+# ends with its status.
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1) ||
   (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1)
+(cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./tools_programexit_test --gtest_filter='-*LostLink' --gtest_brief=1)
 stamp "hook tables"
 # The game's hook tables: a demo match reports which slots stay at their
 # defaults, each of which the test lists with its reason (tried once more if

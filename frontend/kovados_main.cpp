@@ -18,18 +18,11 @@
 #include "platform/cpu.h"
 #include "platform/input.h"
 #include "platform/linmem.h"
+#include "platform/shutdown.h"
 #include "platform/soundcard.h"
 #include "platform/video.h"
 
 namespace {
-
-// The machine's threads end before the program's statics go.
-void kovadosstop()
-{
-    kova::inputscript_stop();
-    kova::soundcard_stop();
-    kova::platform_stopinterrupts();
-}
 
 // KOVA_MEMORY=EXTENDED,CONVENTIONAL: the machine's memory in bytes (the
 // extender's heap and the conventional memory DOS leaves free), smaller
@@ -55,6 +48,8 @@ void kovadosmemory()
 
 int main(int argc, char** argv)
 {
+    // The machine's threads end before the program's statics go, however it ends.
+    kova::platform_guardexit();
     kovadosmemory();
     kova::video_framecount(); // the video card exists before any thread looks at it
     kova::input_attach();
@@ -62,7 +57,6 @@ int main(int argc, char** argv)
     kova::soundcard_attach();
     kova::platform_startinterrupts();
     kova::soundcard_start();
-    std::atexit(kovadosstop);
     kova::SHELL_installhooks();
     // The season mode and the league blocks it plays on.
     kova::shellhooks.LEAGUE_alloc = kova::LEAGUE_alloc;

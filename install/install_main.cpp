@@ -11,23 +11,14 @@
 #include "platform/cpu.h"
 #include "platform/dosfile.h"
 #include "platform/input.h"
+#include "platform/shutdown.h"
 #include "platform/soundcard.h"
 #include "platform/video.h"
 
-namespace {
-
-// The machine's threads end before the program's statics go.
-void installstop()
-{
-    kova::inputscript_stop();
-    kova::soundcard_stop();
-    kova::platform_stopinterrupts();
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
+    // The machine's threads end before the program's statics go, however it ends.
+    kova::platform_guardexit();
     int disc = kova::cdrom_drive();
     if (disc < 0)
         disc = 3;
@@ -43,7 +34,6 @@ int main(int argc, char** argv)
     kova::soundcard_attach();
     kova::platform_startinterrupts();
     kova::soundcard_start();
-    std::atexit(installstop);
     char* dosargv[] = {program, nullptr};
     return kova::INSTALL_main(1, dosargv);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/video.h"
+#include "platform/threadjoin.h"
 
 namespace kova {
 
@@ -62,7 +63,6 @@ struct PORTDEVICE {
 std::vector<PORTDEVICE> devices;
 
 // Interrupt thread.
-std::thread irqthread;
 std::atomic<bool> irqrunning{false};
 std::atomic<bool> irqstop{false};
 std::mutex postlock;
@@ -74,6 +74,12 @@ std::atomic<int64_t> timernext{0};
 std::mutex waitlock;
 std::condition_variable waitcv;
 uint64_t delivered = 0; // under waitlock
+// Stopped and joined at the latest when the program's statics go (after
+// the above, which it uses, before them).
+struct IRQTHREAD {
+    std::thread thread;
+    ~IRQTHREAD() { platform_stopinterrupts(); }
+} irqthread;
 
 int64_t nowns()
 {
@@ -405,7 +411,7 @@ void platform_startinterrupts()
         return;
     irqstop = false;
     irqrunning = true;
-    irqthread = std::thread(irqthreadmain);
+    irqthread.thread = std::thread(irqthreadmain);
 }
 
 void platform_stopinterrupts()
@@ -414,14 +420,20 @@ void platform_stopinterrupts()
         return;
     irqstop = true;
     postcv.notify_one();
-    if (std::this_thread::get_id() == irqthread.get_id())
-        irqthread.detach(); // stopping from inside a handler: the thread ends on its own
-    else
-        irqthread.join();
+    // Stopped from inside a handler, the thread ends on its own.
+    platform_jointhread(irqthread.thread);
     irqrunning = false;
 }
 
 int platform_interruptsrunning() { return irqrunning ? 1 : 0; }
+
+void platform_dropflag()
+{
+    t_inhandler = 0;
+    t_if = true;
+    if (t_holds)
+        droplock();
+}
 
 void platform_resetcpu()
 {

@@ -65,6 +65,10 @@ uint32_t platform_eoicount();
 void platform_startinterrupts();
 void platform_stopinterrupts();
 int platform_interruptsrunning();
+// The calling thread ends the program from wherever it is (inside a handler,
+// in a masked section): it gives the interrupt flag back, so that the threads
+// waiting for it can be stopped.
+void platform_dropflag();
 // Queue a line for the interrupt thread (devices such as the keyboard).
 void platform_post(int irq);
 // Deliver on the calling thread, now, every line still queued, so that a host

@@ -19,6 +19,7 @@
 #include "platform/padlib.h"
 #include "platform/video.h"
 #include "platform/videoframe.h"
+#include "platform/threadjoin.h"
 
 namespace kova {
 
@@ -72,12 +73,7 @@ struct PLAYER {
             stop = true;
         }
         wake.notify_all();
-        if (thread.joinable()) {
-            if (thread.get_id() == std::this_thread::get_id())
-                thread.detach(); // the program ended from an event it played
-            else
-                thread.join();
-        }
+        platform_jointhread(thread); // (let go when the program ended from an event it played)
     }
 };
 
@@ -470,8 +466,7 @@ void inputscript_stop()
         p.stop = true;
     }
     p.wake.notify_all();
-    if (p.thread.joinable())
-        p.thread.join();
+    platform_jointhread(p.thread);
     std::lock_guard<std::mutex> lk(p.lock);
     p.stop = false;
 }

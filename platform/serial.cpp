@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
+#include "platform/threadjoin.h"
 
 namespace kova {
 
@@ -259,9 +260,14 @@ struct PORT {
 std::recursive_mutex seriallock;
 PORT ports[4];
 bool settingsread = false;
-std::thread pumpthread;
 std::atomic<bool> pumprunning{false};
 std::atomic<bool> pumpstop{false};
+// The pump's thread; stopped and joined at the latest when the program's
+// statics go.
+struct PUMPTHREAD {
+    std::thread thread;
+    ~PUMPTHREAD() { serial_stoppump(); }
+} pump;
 
 void received(PORT& p, uint8_t b)
 {
@@ -1007,7 +1013,7 @@ void serial_startpump()
     if (pumprunning.exchange(true))
         return;
     pumpstop = false;
-    pumpthread = std::thread(pumpmain);
+    pump.thread = std::thread(pumpmain);
 }
 
 void serial_stoppump()
@@ -1015,7 +1021,7 @@ void serial_stoppump()
     if (!pumprunning)
         return;
     pumpstop = true;
-    pumpthread.join();
+    platform_jointhread(pump.thread);
     pumprunning = false;
 }
 

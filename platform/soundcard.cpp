@@ -17,6 +17,7 @@
 #include "platform/cpu.h"
 #include "platform/gf1.h"
 #include "platform/linmem.h"
+#include "platform/threadjoin.h"
 
 namespace kova {
 
@@ -576,9 +577,14 @@ int dacrun(int n, int16_t* out, int* irq)
     return k;
 }
 
-std::thread pumpthread;
 std::atomic<bool> pumpstop{false};
 std::atomic<bool> pumprunning{false};
+// The pump's thread; stopped and joined at the latest when the program's
+// statics go.
+struct PUMPTHREAD {
+    std::thread thread;
+    ~PUMPTHREAD() { soundcard_stop(); }
+} pump;
 
 void pumpmain()
 {
@@ -790,7 +796,7 @@ void soundcard_start()
     }
     pumpstop = false;
     pumprunning = true;
-    pumpthread = std::thread(pumpmain);
+    pump.thread = std::thread(pumpmain);
 }
 
 void soundcard_stop()
@@ -798,7 +804,7 @@ void soundcard_stop()
     if (!pumprunning)
         return;
     pumpstop = true;
-    pumpthread.join();
+    platform_jointhread(pump.thread);
     pumprunning = false;
     std::lock_guard<std::recursive_mutex> lk(cardlock);
     if (wavfile)

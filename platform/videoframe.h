@@ -54,6 +54,8 @@ void videoframe_release(VIDEOFRAMEREF& f);
 // SDL video call and the event loop).
 bool videosdl_open(); // 1 when the window could be opened
 void videosdl_close();
+// The window's thread ends (the window closed) and is joined: the program ends.
+void videosdl_stop();
 bool videosdl_isopen();
 void videosdl_show(VIDEOFRAMEREF f);
 struct VIDEOPLACEMENT;

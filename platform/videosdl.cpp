@@ -45,15 +45,23 @@ struct WINDOWSTATE {
     std::vector<VIDEOEVENTHOOK> hooks;
     std::atomic<int> quit{0};
 
-    ~WINDOWSTATE()
+    ~WINDOWSTATE() { end(); }
+    // The thread closes the window and ends. The thread itself (the display's
+    // library ending the program from inside it) is let go: it cannot join
+    // itself, and the process is ending.
+    void end()
     {
         {
             std::lock_guard<std::mutex> lk(lock);
             stop = true;
         }
         wake.notify_all();
-        if (thread.joinable())
-            thread.join();
+        if (thread.joinable()) {
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
+        }
     }
 };
 
@@ -533,6 +541,16 @@ int videosdl_capture(std::vector<uint32_t>& xrgb, int& width, int& height, int t
     if (place)
         *place = st.captureplace;
     return 1;
+}
+
+void videosdl_stop()
+{
+    WINDOWSTATE& st = state();
+    st.end();
+    std::lock_guard<std::mutex> lk(st.lock);
+    st.running = false;
+    st.open = st.wantopen = false;
+    st.stop = false;
 }
 
 int videosdl_quitrequested() { return state().quit.load(); }

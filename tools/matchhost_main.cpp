@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/shutdown.h"
 #include "tools/matchhost.h"
 
 namespace kova {
@@ -144,4 +145,9 @@ int matchhostrun(int argc, char** argv)
 } // namespace
 } // namespace kova
 
-int main(int argc, char** argv) { return kova::matchhostrun(argc, argv); }
+int main(int argc, char** argv)
+{
+    // The machine's threads end before the program's statics go, however it ends.
+    kova::platform_guardexit();
+    return kova::matchhostrun(argc, argv);
+}

@@ -17,6 +17,7 @@
 #include "lib/sys/memman.h"
 #include "lib/sys/mouse.h"
 #include "lib/sys/timer.h"
+#include "platform/shutdown.h"
 
 namespace kova {
 
@@ -126,12 +127,26 @@ void runexitlist()
     }
 }
 
+namespace {
+
+void runexitlistat(int status, void*)
+{
+    // Ended from one of the machine's threads (an abort in an interrupt
+    // handler, the display gone): the main program still runs, and what the
+    // list takes down must not go under it; the machine stops here.
+    if (!platform_onmainthread())
+        platform_leavefromthread(status);
+    runexitlist();
+}
+
+} // namespace
+
 int addexit(void (*function)())
 {
     if (exitcount >= int(exitlist.size()))
         return -1;
     if (!exitregistered) {
-        std::atexit(runexitlist);
+        on_exit(runexitlistat, nullptr);
         exitregistered = true;
     }
     exitlist[exitcount++] = function;

@@ -1,0 +1,202 @@
+// Every way out of the shipped programs (kovados, install, tools/matchhost)
+// ends with its status: a quit 0, a fatal abort 1, a signal 128 + the signal
+// (timeout --preserve-status reports it so), with the machine's threads
+// running (the interrupts, the sound pump, the input script, an open serial
+// link) and never SIGABRT from a thread left joinable.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace kova {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramExit : public testing::Test {
+protected:
+    fs::path build, disc, root;
+    void SetUp() override
+    {
+        // Real programs on a loaded machine take seconds: with the game's
+        // end-to-end runs (KOVA_SHELLE2E=1) or the linked ones (KOVA_LINKNET=1).
+        if (!std::getenv("KOVA_SHELLE2E") && !std::getenv("KOVA_LINKNET"))
+            GTEST_SKIP() << "the programs' runs need KOVA_SHELLE2E=1";
+        const char* d = std::getenv("KOVA_DISC");
+        if (!d || !fs::exists(fs::path(d) / "fedata"))
+            GTEST_SKIP() << "needs the synthetic disc";
+        disc = d;
+        build = disc.parent_path();
+        for (const char* p : {"kovados", "install", "tools/matchhost"})
+            if (!fs::exists(build / p))
+                GTEST_SKIP() << "needs the built programs";
+        const auto* t = testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::temp_directory_path() /
+            ("kova_programexit_" + std::string(t->name()) + "_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "c" / "fedata");
+        // The installer's options for the game: English, no sound, the disc in D:.
+        std::ofstream(root / "c" / "INSTALL.DAT", std::ios::binary).write("\0\0\0\1\4", 5);
+    }
+    void TearDown() override
+    {
+        if (!root.empty())
+            fs::remove_all(root);
+    }
+    // The program headless with the environment given, ended after the
+    // seconds given by SIGTERM; its exit status (128 + signal when a signal
+    // ended it) and its output.
+    int run(const std::string& env, const std::string& program, const std::string& args, double seconds,
+            std::string* output = nullptr)
+    {
+        const fs::path out = root / "output.txt";
+        const std::string command = "cd '" + root.string() + "' && env KOVA_VIDEO=headless KOVA_AUDIO=none " +
+            "KOVA_SOUNDCARD=none KOVA_MOUSE=none KOVA_DRIVE_C='" + (root / "c").string() + "' " + env +
+            " timeout --preserve-status " + std::to_string(seconds) + " '" + (build / program).string() + "' " + args +
+            " >'" + out.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        if (output) {
+            std::ifstream f(out, std::ios::binary);
+            output->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 256 + WTERMSIG(status);
+    }
+    std::string script(const std::string& text)
+    {
+        std::ofstream(root / "script.txt") << text;
+        return "KOVA_INPUT='" + (root / "script.txt").string() + "'";
+    }
+    // A copy of the disc's folder with one file cut short.
+    fs::path damagedcopy(const std::string& folder, const std::string& file)
+    {
+        const fs::path copy = root / "disc";
+        fs::create_directories(copy);
+        fs::copy(disc / folder, copy / folder, fs::copy_options::recursive);
+        fs::resize_file(copy / folder / file, 64);
+        return copy;
+    }
+};
+
+constexpr int SIGTERMSTATUS = 128 + 15;
+
+TEST_F(ProgramExit, TheGame)
+{
+    // A fatal abort as the game starts (its first disc file is missing).
+    fs::create_directories(root / "nodisc");
+    std::string out;
+    EXPECT_EQ(run("KOVA_INPUT=/dev/null KOVA_DISC='" + (root / "nodisc").string() + "'", "kovados", "", 10, &out), 1)
+        << out;
+    EXPECT_EQ(out.find("terminate"), std::string::npos) << out;
+    // Killed in its opening screens, a sound card's pump and a script running.
+    out.clear();
+    EXPECT_EQ(run(script("60000 key esc\n") + " KOVA_SOUNDCARD=sb16 KOVA_AUDIO=wav:'" + (root / "x.wav").string() +
+                      "' KOVA_DISC='" + disc.string() + "'",
+                  "kovados", "", 0.7, &out),
+              SIGTERMSTATUS)
+        << out;
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(fs::exists(root / "x.wav")); // the sound so far, written whole
+    EXPECT_FALSE(fs::exists(root / "x.wav.tmp"));
+}
+
+// Quit through F11 from the menus, in real time (some seven seconds).
+TEST_F(ProgramExit, TheGameQuitByTheKeys)
+{
+    if (!std::getenv("KOVA_SHELLE2E"))
+        GTEST_SKIP() << "the game's quit in real time needs KOVA_SHELLE2E=1";
+    std::string keys;
+    for (int t = 300; t <= 5000; t += 400)
+        keys += std::to_string(t) + " key esc\n";
+    for (int t = 5500; t <= 9500; t += 1000)
+        keys += std::to_string(t) + " key f11\n+400 key right\n+200 key enter\n";
+    std::string out;
+    EXPECT_EQ(run(script(keys) + " KOVA_DISC='" + disc.string() + "'", "kovados", "", 60, &out), 0) << out;
+}
+
+TEST_F(ProgramExit, TheInstaller)
+{
+    const std::string esc = "300 key esc down\n+100 key esc up\n+300 key esc down\n+100 key esc up\n"
+                            "+300 key esc down\n+100 key esc up\n";
+    std::string out;
+    EXPECT_EQ(run(script(esc) + " KOVA_CDROM='" + disc.string() + "'", "install", "", 20, &out), 0) << out;
+    EXPECT_EQ(run("KOVA_INPUT=/dev/null KOVA_CDROM='" + disc.string() + "'", "install", "", 0.5, &out), SIGTERMSTATUS)
+        << out;
+}
+
+TEST_F(ProgramExit, TheInstallerOnADamagedOrMissingFile)
+{
+    const std::string esc = "300 key esc down\n+100 key esc up\n";
+    std::string out;
+    // Its art damaged on the disc, or missing: a fatal abort.
+    const fs::path damaged = damagedcopy("iart", "dosinst.fsh");
+    EXPECT_EQ(run(script(esc) + " KOVA_CDROM='" + damaged.string() + "'", "install", "", 20, &out), 1) << out;
+    EXPECT_NE(out.find("DAMAGED SHAPEFILE"), std::string::npos) << out;
+    fs::remove(damaged / "iart" / "slick44.ffn");
+    fs::remove(damaged / "iart" / "dosinst.fsh");
+    EXPECT_EQ(run(script(esc) + " KOVA_CDROM='" + damaged.string() + "'", "install", "", 20, &out), 1) << out;
+}
+
+TEST_F(ProgramExit, TheMatchHost)
+{
+    const std::string d = "KOVA_DISC='" + disc.string() + "'";
+    std::string out;
+    EXPECT_EQ(run(d, "tools/matchhost", "steps=30", 20, &out), 0) << out;
+    // Killed during a match.
+    EXPECT_EQ(run(d, "tools/matchhost", "steps=100000", 0.5, &out), SIGTERMSTATUS) << out;
+}
+
+// Killed while its serial link waits for the other machine.
+TEST_F(ProgramExit, TheMatchHostWithItsSerialLinkOpen)
+{
+    std::string out;
+    EXPECT_EQ(run("KOVA_DISC='" + disc.string() + "' KOVA_COM1=listen:127.0.0.1:0", "tools/matchhost", "serial=call", 0.5,
+                  &out),
+              SIGTERMSTATUS)
+        << out;
+    EXPECT_EQ(out, "");
+}
+
+// A damaged art file ends the match host with its message and status 1.
+TEST_F(ProgramExit, TheMatchHostOnADamagedArtFile)
+{
+    const fs::path copy = root / "disc";
+    fs::copy(disc, copy, fs::copy_options::recursive);
+    fs::resize_file(copy / "gameart" / "flagp.POG", 100);
+    std::string out;
+    EXPECT_EQ(run("KOVA_DISC='" + copy.string() + "'", "tools/matchhost", "steps=30", 20, &out), 1) << out;
+    EXPECT_NE(out.find("CORRUPT PACKED FILE"), std::string::npos) << out;
+    EXPECT_EQ(out.find("terminate"), std::string::npos) << out;
+}
+
+// The other machine killed mid-match: the link is lost, the match left, the
+// program ends with 0 (some five seconds: with the linked runs, KOVA_LINKNET=1).
+TEST_F(ProgramExit, TheMatchHostOnALostLink)
+{
+    if (!std::getenv("KOVA_LINKNET"))
+        GTEST_SKIP() << "two linked processes need KOVA_LINKNET=1";
+    const int port = 20000 + int(::getpid() % 20000);
+    const std::string d = "KOVA_DISC='" + disc.string() + "'";
+    const fs::path callerout = root / "caller.txt";
+    const std::string caller = "cd '" + root.string() + "' && env KOVA_VIDEO=headless KOVA_AUDIO=none " + d +
+        " KOVA_COM1=listen:127.0.0.1:" + std::to_string(port) + " timeout 60 '" + (build / "tools/matchhost").string() +
+        "' serial=call steps=100000 >'" + callerout.string() + "' 2>&1; echo $? >'" + (root / "status").string() + "'";
+    const std::string both = "(" + caller + ") & sleep 0.5; cd '" + root.string() +
+        "' && env KOVA_VIDEO=headless KOVA_AUDIO=none " + d + " KOVA_COM1=connect:127.0.0.1:" + std::to_string(port) +
+        " timeout 3 '" + (build / "tools/matchhost").string() + "' serial=answer steps=100000 >/dev/null 2>&1; wait";
+    ASSERT_EQ(std::system(both.c_str()) >> 8, 0);
+    std::ifstream s(root / "status");
+    int status = -1;
+    s >> status;
+    std::ifstream f(callerout);
+    const std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("left early"), std::string::npos) << out;
+}
+
+} // namespace
+} // namespace kova
