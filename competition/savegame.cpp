@@ -21,6 +21,7 @@ namespace kova {
 namespace {
 
 uint8_t* savebuffer;
+uint32_t savedamaged; // bit n: slot n's file was refused as damaged when last loaded
 int32_t savecapacity; // bytes of a write buffer; 0 for a loaded file
 int32_t saveposition;
 
@@ -375,12 +376,22 @@ void* SAVE_load(int32_t slot)
     if (slot < 0 || slot >= SAVE_SLOTS)
         return nullptr;
     const char* name = FEDRAW_datapath2(SAVE_slotname(slot));
+    savedamaged &= ~(1u << slot);
     if (!PATHS_existslocal(name))
         return nullptr;
-    savebuffer = static_cast<uint8_t*>(PATHS_loadfilea(name, MB_HIGH, 0));
+    // A damaged slot is refused and marked; the other slots stay usable.
+    int damaged = 0;
+    savebuffer = static_cast<uint8_t*>(PATHS_loadplayer(name, MB_HIGH, &damaged));
+    if (damaged)
+        savedamaged |= 1u << slot;
     savecapacity = 0;
     saveposition = 0;
     return savebuffer;
+}
+
+int32_t SAVE_damaged(int32_t slot)
+{
+    return slot >= 0 && slot < SAVE_SLOTS && (savedamaged >> slot & 1u) ? 1 : 0;
 }
 
 void SAVE_get(void* destination, int32_t count)

@@ -97,6 +97,39 @@ TEST_F(Saves, TheBufferGrowsIsWrittenWithItsTrailerAndReadBack)
     EXPECT_TRUE(shown.empty());
 }
 
+TEST_F(Saves, ADamagedSlotIsRefusedAndTheOthersStayUsable)
+{
+    for (int32_t slot : {2, 3}) {
+        ASSERT_NE(SAVE_begin("SVC2"), nullptr);
+        SAVE_put32(slot);
+        ASSERT_NE(SAVE_write(slot), 0);
+    }
+    BYTES torn = get("fedata/SGAME03.DAT");
+    torn[5] ^= 0x10;
+    put("fedata/SGAME03.DAT", torn);
+    // The damaged slot: refused, marked, and the load reports the bad file.
+    EXPECT_EQ(SAVE_load(3), nullptr);
+    EXPECT_EQ(SAVE_damaged(3), 1);
+    EXPECT_EQ(SAVE_loadslot(3, 0), -1);
+    EXPECT_EQ(shown, std::vector<int32_t>{SAVE_TEXTBADFILE});
+    // The others: a good slot loads, an empty one is not damaged.
+    ASSERT_NE(SAVE_load(2), nullptr);
+    EXPECT_EQ(SAVE_damaged(2), 0);
+    SAVE_get(nullptr, 4);
+    EXPECT_EQ(SAVE_get32(), 2);
+    SAVE_close();
+    EXPECT_EQ(SAVE_load(4), nullptr);
+    EXPECT_EQ(SAVE_damaged(4), 0);
+    // Saving over the damaged slot replaces it cleanly.
+    ASSERT_NE(SAVE_begin("SVC2"), nullptr);
+    SAVE_put32(33);
+    ASSERT_NE(SAVE_write(3), 0);
+    ASSERT_NE(SAVE_load(3), nullptr);
+    EXPECT_EQ(SAVE_damaged(3), 0);
+    SAVE_get(nullptr, 4);
+    EXPECT_EQ(SAVE_get32(), 33);
+}
+
 TEST_F(Saves, AFailedWriteKeepsTheOldFileAndTheUnsavedFlag)
 {
     SAVE_begin("SVSE");
