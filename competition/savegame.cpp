@@ -221,8 +221,10 @@ void checkseason(CHECKREADER& r, const SAVELIMITS& limits)
     for (int32_t c = 0; c < 12 * 31; c++) {
         int32_t first = r.s32();
         int32_t count = r.u8();
+        // Compared without adding: a first near the largest integer
+        // would wrap.
         if (count > 0)
-            r.require(first >= 0 && first + count <= l.nummatches);
+            r.require(first >= 0 && first <= l.nummatches - count);
         else
             r.require(first >= -1 && first <= l.nummatches);
     }

@@ -307,6 +307,12 @@ TEST(SaveCheck, HostileFilesAreRefused)
         {"loser of a later match", 3, [](SAVEFIELDS& f) { f.matches[4].away = 0x8005; }},
         {"calendar cell past", 1, [](SAVEFIELDS& f) { f.calfirst[0] = 378; }},
         {"calendar first -2", 1, [](SAVEFIELDS& f) { f.calfirst[1] = -2; }},
+        // A fuzz find: first + count wrapped past the largest integer.
+        {"calendar first + count overflows", 1,
+         [](SAVEFIELDS& f) {
+             f.calfirst[2] = 0x7fffff80;
+             f.calcount[2] = 255;
+         }},
         {"months 13", 1, [](SAVEFIELDS& f) { f.months = 13; }},
         {"months 0", 1, [](SAVEFIELDS& f) { f.months = 0; }},
         {"start month 12", 1, [](SAVEFIELDS& f) { f.startmonth = 12; }},
