@@ -142,7 +142,7 @@ struct NetLink : Link {
         ASSERT_EQ(LINK_open(), 1);
         ASSERT_EQ(LOBBY_host(), 1);
         ASSERT_EQ(SESSION_open(&raw.session, &LOBBY_gameid, &fakeprovider.id, "Raw", "R"), 1);
-        ASSERT_EQ(SESSION_join(&raw.session, LOBBY_session()->own.address, LOBBY_password), 1);
+        ASSERT_EQ(SESSION_join(&raw.session, LOBBY_session()->own.address, LOBBY_password()), 1);
         addsystemtask(rawopener, 0, 0);
         uint8_t names[8 * 72] = {};
         ASSERT_EQ(LOBBY_listplayers(names), 2);
@@ -159,6 +159,28 @@ struct NetLink : Link {
         Link::TearDown();
     }
 };
+
+// The session's password is a setting: a game hosted under another one
+// turns away a machine with the default.
+TEST_F(Link, TheNetworkPasswordComesFromTheSettingWithTheOldDefault)
+{
+    ::unsetenv("KOVA_NETPASSWORD");
+    EXPECT_STREQ(LOBBY_password(), "MOLDRA");
+    ::setenv("KOVA_NETPASSWORD", "", 1);
+    EXPECT_STREQ(LOBBY_password(), "MOLDRA");
+    ::setenv("KOVA_NETPASSWORD", "club", 1);
+    MODEMCFG_setselection(LINK_NETWORK);
+    LOBBY_setplayername("Master", "M");
+    ASSERT_EQ(LOBBY_selectservice(0), 1);
+    ASSERT_EQ(LINK_open(), 1);
+    ASSERT_EQ(LOBBY_host(), 1);
+    SESSION other{};
+    ASSERT_EQ(SESSION_open(&other, &LOBBY_gameid, &fakeprovider.id, "Raw", "R"), 1);
+    EXPECT_EQ(SESSION_join(&other, LOBBY_session()->own.address, "MOLDRA"), -1); // a wrong password
+    EXPECT_EQ(SESSION_join(&other, LOBBY_session()->own.address, "club"), 1);
+    SESSION_close(&other);
+    ::unsetenv("KOVA_NETPASSWORD");
+}
 
 TEST_F(NetLink, InAMatchFramesWaitForEveryMachinesInput)
 {
