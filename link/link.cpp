@@ -526,7 +526,10 @@ int32_t LINK_sync()
         return 0;
     }
     own->sync = own->sync % 31 + 1;
-    if (!ismaster())
+    // On a cable the master announces its step too: a second machine that
+    // also called claims the same id, sees its own id on the message and
+    // aborts, where two masters would each wait for the other.
+    if (!ismaster() || kind != LINK_NETWORK)
         queuecontrol(LINK_SYNC, uint32_t(own->sync), uint16_t(connectedmask));
     if (!waitfor(allsynced))
         return 0;

@@ -293,9 +293,12 @@ TEST_F(NetLink, AVanishedPeerIsClosedAndTheMasterGoesOn)
 // Two machines on a TCP "null-modem cable": this program again is the other.
 int popups = 0, effects = 0;
 void recordpopup(const char*) { popups++; }
+int32_t statusatfailure = 0;
 int32_t recordeffect(int32_t effect)
 {
     effects += effect == 44;
+    if (effect == 44)
+        statusatfailure = LINK_getstatus();
     return 0;
 }
 
@@ -314,7 +317,7 @@ struct Cable : testing::Test {
         ticks = 0;
         libticks = 0;
         LINK_resethooks();
-        popups = effects = 0;
+        popups = effects = statusatfailure = 0;
         linkhooks.OVERLAY_popup = recordpopup;
         linkhooks.AUDIO_playsfx = recordeffect;
         ASSERT_EQ(LINK_init(), 1);
@@ -397,6 +400,34 @@ TEST_F(Cable, TwoMachinesCallAnswerAndPlay)
     EXPECT_EQ(LINK_isconnected(), 0);
     EXPECT_EQ(LINK_getstatus(), LINK_LOST);
     LINK_disconnect();
+    EXPECT_EQ(LINK_getownid(), 0);
+}
+
+// Both machines chose to call: both claim machine 0, and the first step of
+// the connect's synchronisation fails on the abort bit, not the time-out.
+TEST_F(Cable, TwoCallersOnOneCableFailAtOnceWithTheAbortBit)
+{
+    machine();
+    ASSERT_TRUE(serial_plug(0, "listen:127.0.0.1:0"));
+    int tcp = serial_listenport(0);
+    pid_t child = linkpeerspawn("Cable.SecondCaller", "connect:127.0.0.1:" + std::to_string(tcp));
+    EXPECT_EQ(LINK_call(), 0);
+    EXPECT_LT(ticks, uint32_t(60 * timerhz)) << "failed by the time-out";
+    EXPECT_EQ(effects, 1);
+    EXPECT_NE(statusatfailure & LINK_ABORT, 0);
+    EXPECT_EQ(LINK_isconnected(), 0);
+    EXPECT_EQ(linkpeerwait(child, 60), 0);
+}
+
+TEST_F(Cable, SecondCaller)
+{
+    const char* wire = std::getenv("KOVA_LINKPEER");
+    if (!wire)
+        GTEST_SKIP() << "the other machine of TwoCallersOnOneCableFailAtOnceWithTheAbortBit";
+    machine();
+    ASSERT_TRUE(serial_plug(0, wire));
+    EXPECT_EQ(LINK_call(), 0);
+    EXPECT_NE(statusatfailure & LINK_ABORT, 0);
     EXPECT_EQ(LINK_getownid(), 0);
 }
 
