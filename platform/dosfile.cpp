@@ -961,6 +961,22 @@ int32_t dos_diskfree(int drive, DOSDISKFREE* free)
     return 0;
 }
 
+int32_t dos_allocinfo(int drive)
+{
+    ready();
+    int d = drive == 0 ? st.current : drive - 1;
+    if (d < 0 || d >= NDRIVES || st.drives[size_t(d)].root.empty())
+        return 0xFF;
+    return 64;
+}
+
+uint16_t bios_equipment()
+{
+    ready();
+    int floppies = int(!st.drives[0].root.empty()) + int(!st.drives[1].root.empty());
+    return floppies == 0 ? 0 : uint16_t(1 | (floppies - 1) << 6);
+}
+
 namespace {
 
 // KOVA_CLOCK="YYYY-MM-DD HH:MM[:SS]" stops the local clock at that moment
