@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,7 @@ struct STATE {
     int nextsearch = 0;
     uint32_t generation = 0;
     uint32_t tempcount = 0;
+    std::set<std::string> swept; // directories cleared of stale temporary files
     DOSIOHOOK iohook = nullptr;
     int faulterror = 0;
     int faultcount = 0;
@@ -576,7 +578,9 @@ int32_t dos_create(const char* path, int attributes)
     h.created = true;
     h.attributes = attributes;
     h.target = target;
-    sweeptemporaries(r.hostdir);
+    // Once a directory a run: a save killed midway is a rare thing.
+    if (st.swept.insert(r.hostdir).second)
+        sweeptemporaries(r.hostdir);
     // A name DOS cannot see, in the same directory, so the rename is atomic.
     h.temp = r.hostdir + "/.~" + (r.hostname.empty() ? r.typed : r.hostname) + "." + std::to_string(::getpid()) + "." +
         std::to_string(++st.tempcount);
@@ -1075,6 +1079,7 @@ void dos_reset()
     st.nextsearch = 0;
     st.iohook = nullptr;
     st.faultcount = 0;
+    st.swept.clear();
     loadsettings();
 }
 
