@@ -526,11 +526,14 @@ int32_t LINK_sync()
         return 0;
     }
     own->sync = own->sync % 31 + 1;
-    // On a cable the master announces its step too: a second machine that
-    // also called claims the same id, sees its own id on the message and
-    // aborts, where two masters would each wait for the other.
-    if (!ismaster() || kind != LINK_NETWORK)
+    if (!ismaster())
         queuecontrol(LINK_SYNC, uint32_t(own->sync), uint16_t(connectedmask));
+    else if (kind != LINK_NETWORK)
+        // On a cable the master also says it is here, as step 0, which no
+        // wait takes for its own: a second machine that also called claims
+        // the same id, sees it on the message and aborts, where two masters
+        // would each wait for the other until the time-out.
+        queuecontrol(LINK_SYNC, 0, uint16_t(connectedmask));
     if (!waitfor(allsynced))
         return 0;
     if (ismaster())
