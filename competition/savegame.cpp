@@ -21,6 +21,7 @@ namespace kova {
 namespace {
 
 uint8_t* savebuffer;
+uint32_t savedamaged; // bit n: slot n's file was refused as damaged when last loaded
 int32_t savecapacity; // bytes of a write buffer; 0 for a loaded file
 int32_t saveposition;
 
@@ -220,8 +221,10 @@ void checkseason(CHECKREADER& r, const SAVELIMITS& limits)
     for (int32_t c = 0; c < 12 * 31; c++) {
         int32_t first = r.s32();
         int32_t count = r.u8();
+        // Compared without adding: a first near the largest integer
+        // would wrap.
         if (count > 0)
-            r.require(first >= 0 && first + count <= l.nummatches);
+            r.require(first >= 0 && first <= l.nummatches - count);
         else
             r.require(first >= -1 && first <= l.nummatches);
     }
@@ -375,12 +378,22 @@ void* SAVE_load(int32_t slot)
     if (slot < 0 || slot >= SAVE_SLOTS)
         return nullptr;
     const char* name = FEDRAW_datapath2(SAVE_slotname(slot));
+    savedamaged &= ~(1u << slot);
     if (!PATHS_existslocal(name))
         return nullptr;
-    savebuffer = static_cast<uint8_t*>(PATHS_loadfilea(name, MB_HIGH, 0));
+    // A damaged slot is refused and marked; the other slots stay usable.
+    int damaged = 0;
+    savebuffer = static_cast<uint8_t*>(PATHS_loadplayer(name, MB_HIGH, &damaged));
+    if (damaged)
+        savedamaged |= 1u << slot;
     savecapacity = 0;
     saveposition = 0;
     return savebuffer;
+}
+
+int32_t SAVE_damaged(int32_t slot)
+{
+    return slot >= 0 && slot < SAVE_SLOTS && (savedamaged >> slot & 1u) ? 1 : 0;
 }
 
 void SAVE_get(void* destination, int32_t count)

@@ -61,9 +61,12 @@ void SAVE_put(const void* source, int32_t count);
 // failed write keeps the old file), shows text 368 on failure and frees
 // the buffer. Not 0 when written.
 int32_t SAVE_write(int32_t slot);
-// The held buffer; else the slot's file loaded whole (trailer included,
-// the trailer verified by the file layer), or null when there is none.
+// The held buffer; else the slot's file loaded whole (trailer included and
+// verified), or null when there is none or it is damaged.
 void* SAVE_load(int32_t slot);
+// 1 when the last SAVE_load of the slot refused its file as damaged (its
+// trailer does not match); the next save over the slot replaces it.
+int32_t SAVE_damaged(int32_t slot);
 // Copies the next count bytes (skips them when destination is null).
 void SAVE_get(void* destination, int32_t count);
 void SAVE_close();

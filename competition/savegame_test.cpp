@@ -97,6 +97,39 @@ TEST_F(Saves, TheBufferGrowsIsWrittenWithItsTrailerAndReadBack)
     EXPECT_TRUE(shown.empty());
 }
 
+TEST_F(Saves, ADamagedSlotIsRefusedAndTheOthersStayUsable)
+{
+    for (int32_t slot : {2, 3}) {
+        ASSERT_NE(SAVE_begin("SVC2"), nullptr);
+        SAVE_put32(slot);
+        ASSERT_NE(SAVE_write(slot), 0);
+    }
+    BYTES torn = get("fedata/SGAME03.DAT");
+    torn[5] ^= 0x10;
+    put("fedata/SGAME03.DAT", torn);
+    // The damaged slot: refused, marked, and the load reports the bad file.
+    EXPECT_EQ(SAVE_load(3), nullptr);
+    EXPECT_EQ(SAVE_damaged(3), 1);
+    EXPECT_EQ(SAVE_loadslot(3, 0), -1);
+    EXPECT_EQ(shown, std::vector<int32_t>{SAVE_TEXTBADFILE});
+    // The others: a good slot loads, an empty one is not damaged.
+    ASSERT_NE(SAVE_load(2), nullptr);
+    EXPECT_EQ(SAVE_damaged(2), 0);
+    SAVE_get(nullptr, 4);
+    EXPECT_EQ(SAVE_get32(), 2);
+    SAVE_close();
+    EXPECT_EQ(SAVE_load(4), nullptr);
+    EXPECT_EQ(SAVE_damaged(4), 0);
+    // Saving over the damaged slot replaces it cleanly.
+    ASSERT_NE(SAVE_begin("SVC2"), nullptr);
+    SAVE_put32(33);
+    ASSERT_NE(SAVE_write(3), 0);
+    ASSERT_NE(SAVE_load(3), nullptr);
+    EXPECT_EQ(SAVE_damaged(3), 0);
+    SAVE_get(nullptr, 4);
+    EXPECT_EQ(SAVE_get32(), 33);
+}
+
 TEST_F(Saves, AFailedWriteKeepsTheOldFileAndTheUnsavedFlag)
 {
     SAVE_begin("SVSE");
@@ -274,6 +307,12 @@ TEST(SaveCheck, HostileFilesAreRefused)
         {"loser of a later match", 3, [](SAVEFIELDS& f) { f.matches[4].away = 0x8005; }},
         {"calendar cell past", 1, [](SAVEFIELDS& f) { f.calfirst[0] = 378; }},
         {"calendar first -2", 1, [](SAVEFIELDS& f) { f.calfirst[1] = -2; }},
+        // A fuzz find: first + count wrapped past the largest integer.
+        {"calendar first + count overflows", 1,
+         [](SAVEFIELDS& f) {
+             f.calfirst[2] = 0x7fffff80;
+             f.calcount[2] = 255;
+         }},
         {"months 13", 1, [](SAVEFIELDS& f) { f.months = 13; }},
         {"months 0", 1, [](SAVEFIELDS& f) { f.months = 0; }},
         {"start month 12", 1, [](SAVEFIELDS& f) { f.startmonth = 12; }},

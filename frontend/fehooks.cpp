@@ -23,6 +23,7 @@ SHAPE* fenocursor() { return nullptr; }
 void fenothing() { }
 void fenothingint(int32_t) { }
 int32_t fezero() { return 0; }
+int32_t fezeroint(int32_t) { return 0; }
 int32_t fenone() { return -1; }
 const char* feemptyline(int32_t) { return ""; }
 void* fenosave(int32_t) { return nullptr; }
@@ -44,6 +45,7 @@ constexpr FEHOOKS fedefaults = {
     .PAUSE_chatinputline = fezero,
     .SAVE_load = fenosave,
     .SAVE_close = fenothing,
+    .SAVE_damaged = fezeroint,
     .FE_linklost = fenothing,
 };
 

@@ -38,6 +38,9 @@ struct FEHOOKS {
     // slot has none), and its release. Defaults: none, nothing.
     void* (*SAVE_load)(int32_t slot);
     void (*SAVE_close)();
+    // 1 when the slot's file was refused as damaged by the last SAVE_load.
+    // Default: never.
+    int32_t (*SAVE_damaged)(int32_t slot);
     // The link was lost while a front-end wait ran. Default: nothing.
     void (*FE_linklost)();
 };

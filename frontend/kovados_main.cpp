@@ -74,6 +74,7 @@ int main(int argc, char** argv)
     kova::PLAYOFF_installhooks();
     kova::fehooks.SAVE_load = kova::SAVE_load;
     kova::fehooks.SAVE_close = kova::SAVE_close;
+    kova::fehooks.SAVE_damaged = kova::SAVE_damaged;
     kova::shellhooks.TOURN_loadsavedgame = kova::TOURN_loadsavedgame;
     kova::shellhooks.PLAYOFF_currentround = kova::PLAYOFF_currentround;
     kova::SHELL_main(argc, argv);

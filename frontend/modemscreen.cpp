@@ -145,7 +145,8 @@ int32_t MODEM_loaddirectory(uint8_t* directory)
     std::memset(directory, 0, MODEM_DIRECTORYSIZE);
     if (!PATHS_existslocal(MODEM_DIRECTORYFILE))
         return 0;
-    auto* file = static_cast<uint8_t*>(PATHS_loadlocal(MODEM_DIRECTORYFILE, 0, 0));
+    // A damaged directory reads as empty; the next save replaces it.
+    auto* file = static_cast<uint8_t*>(PATHS_loadplayer(MODEM_DIRECTORYFILE, 0, nullptr));
     if (!file)
         return 0;
     int32_t size = loadfilesize;

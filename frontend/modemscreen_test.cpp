@@ -99,15 +99,27 @@ TEST_F(DirectCfg, ShortUnterminatedAndHostileFilesGiveTerminatedCleanFields)
     }
 }
 
-TEST_F(DirectCfg, AMissingFileIsAnEmptyDirectoryAndABadTrailerStopsTheGame)
+TEST_F(DirectCfg, AMissingOrDamagedFileIsAnEmptyDirectoryAndTheNextSaveReplacesIt)
 {
     EXPECT_EQ(MODEM_loaddirectory(dir), 0);
     for (uint8_t b : dir)
         ASSERT_EQ(b, 0);
-    BYTES file = DIRECTCFGWRITER_file(DIRECTCFGWRITER_entries());
+    const BYTES good = DIRECTCFGWRITER_file(DIRECTCFGWRITER_entries());
+    BYTES file = good;
     file[5] ^= 1;
     drive.put("modem/direct.cfg", file);
-    EXPECT_THROW(MODEM_loaddirectory(dir), LIBABORT);
+    std::memset(dir, 0xEE, sizeof dir);
+    EXPECT_EQ(MODEM_loaddirectory(dir), 0);
+    for (uint8_t b : dir)
+        ASSERT_EQ(b, 0);
+    drive.put("modem/direct.cfg", good);
+    ASSERT_EQ(MODEM_loaddirectory(dir), 1);
+    const std::string first = MODEM_name(dir, 0);
+    drive.put("modem/direct.cfg", file);
+    ASSERT_EQ(MODEM_savedirectory(dir), 1);
+    std::memset(dir, 0, sizeof dir);
+    ASSERT_EQ(MODEM_loaddirectory(dir), 1);
+    EXPECT_EQ(std::string(MODEM_name(dir, 0)), first);
 }
 
 TEST(ModemNumber, OnlyDigitsDashAndBlanksReachTheDialler)

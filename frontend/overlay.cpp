@@ -163,7 +163,7 @@ void overlaydrawrow(int32_t i)
     FEFONT_set_colour(colour);
     FEUI_printfxy(105, 136 + 20 * i, "%d.", i + 1);
     if (s.kind == 0) {
-        FEUI_printxy(overlaytext(348), 130, 136 + 20 * i);
+        FEUI_printxy(overlaytext(s.damaged ? OVERLAY_TEXTDAMAGED : 348), 130, 136 + 20 * i);
         return;
     }
     FEUI_printxy(s.name, 130, 136 + 20 * i);
@@ -362,12 +362,17 @@ void OVERLAY_fillslots(int32_t mode)
             if (customdirectory[i].used) {
                 std::memcpy(s.name, customdirectory[i].longname, 19);
                 s.kind = 4;
+            } else {
+                s.damaged = customdirectory[i].damaged;
             }
             continue;
         }
         void* file = fehooks.SAVE_load(i);
-        if (!file)
+        if (!file) {
+            // A damaged file is shown as such and can be saved over.
+            s.damaged = fehooks.SAVE_damaged(i);
             continue;
+        }
         const uint8_t* bytes = static_cast<const uint8_t*>(file);
         // A file too short for its tag and name is shown as empty.
         if (memsizeadr(file) >= 24) {
@@ -454,7 +459,8 @@ int32_t OVERLAY_savedgamepicker(char* name, int32_t mode, int32_t filter)
         overlayframeclose();
         if (chosen == 10)
             return -1;
-        if (mode != 1 && OVERLAY_slotcopy[chosen].kind != 0 && OVERLAY_ask(overlaytext(114), 1, 1) != 1) {
+        if (mode != 1 && (OVERLAY_slotcopy[chosen].kind != 0 || OVERLAY_slotcopy[chosen].damaged) &&
+            OVERLAY_ask(overlaytext(114), 1, 1) != 1) {
             std::memcpy(OVERLAY_slots, OVERLAY_slotcopy, sizeof OVERLAY_slots);
             continue;
         }

@@ -17,7 +17,10 @@ struct SAVESLOT {
     char name[40]; // at most 19 characters used
     int32_t kind; // 0 empty, 1 season, 2 tournament, 3 play-off, 4 named here or a custom team
     int32_t enabled;
+    int32_t damaged; // kind 0: the slot's file was refused as damaged
 };
+// The slot lists' word for a damaged file.
+constexpr int32_t OVERLAY_TEXTDAMAGED = 317;
 
 extern int32_t OVERLAY_open_flag;
 extern int32_t OVERLAY_popupshown;

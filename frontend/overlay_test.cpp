@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "frontend/fetest.h"
 #include "lib/sys/memman.h"
 #include "link/link.h"
+#include "services/customteam.h"
 #include "services/matchsetup.h"
 
 namespace kova {
@@ -27,6 +29,8 @@ void* loadsaved(int32_t slot)
     return toblock(bytes, "SaveGame");
 }
 void closesaved() { closes++; }
+std::set<int32_t> damagedslots;
+int32_t damagedsaved(int32_t slot) { return damagedslots.count(slot) ? 1 : 0; }
 int32_t aborts = 0;
 int32_t abortask() { return ++aborts >= 3; }
 
@@ -41,6 +45,8 @@ protected:
         aborts = 0;
         fehooks.SAVE_load = loadsaved;
         fehooks.SAVE_close = closesaved;
+        fehooks.SAVE_damaged = damagedsaved;
+        damagedslots.clear();
         SHAPE* s[8];
         for (int i = 0; i < 8; i++)
             s[i] = fetestshape(80, 30, uint8_t(100 + i), 99);
@@ -113,6 +119,34 @@ TEST_F(Overlay, LoadingWithTheTournamentFilterTakesOnlyTournamentSlots)
     click(200, 163);
     fetestkeys = {0, 0, 0, 0, 27};
     EXPECT_EQ(OVERLAY_savedgamepicker(name, 1, 0), -1);
+}
+
+TEST_F(Overlay, ADamagedSlotIsShownAsSuchAndLeavesTheOthersUsable)
+{
+    // Slot 1's file was refused as damaged (the loader gives null and marks it).
+    savedgames = {{0, {"SVSE", "Season one"}}, {2, {"SVC1", "Cup run"}}};
+    damagedslots = {1};
+    customdirectory[4] = CUSTOMENTRY{};
+    customdirectory[4].damaged = 1;
+    OVERLAY_fillslots(1);
+    EXPECT_EQ(OVERLAY_slots[1].kind, 0);
+    EXPECT_EQ(OVERLAY_slots[1].damaged, 1);
+    EXPECT_EQ(OVERLAY_slots[3].damaged, 0);
+    // Loading: the damaged slot cannot be chosen, a good one can.
+    click(200, 163); // slot 1: damaged
+    click(200, 183); // slot 2: a tournament
+    EXPECT_EQ(OVERLAY_savedgamepicker(nullptr, 1, 0), 2);
+    // Saving over it asks first, then takes it.
+    click(200, 163);
+    fetestkeys = {0, 0, 0, 'n', 13, 0, 0, 0x4D00, 13};
+    char name[40] = "";
+    EXPECT_EQ(OVERLAY_savedgamepicker(name, 0, 0), 1);
+    EXPECT_STREQ(name, "n");
+    // The custom-team list shows a damaged team file the same way.
+    OVERLAY_fillslots(2);
+    EXPECT_EQ(OVERLAY_slots[4].kind, 0);
+    EXPECT_EQ(OVERLAY_slots[4].damaged, 1);
+    customdirectory[4] = CUSTOMENTRY{};
 }
 
 TEST_F(Overlay, OverwritingAnsweredNoRestoresTheNamesAndShowsTheDialogAgain)

@@ -162,6 +162,39 @@ SHELLMEMORY SHELL_memorysplit(int64_t conventional, int64_t extended)
     return m;
 }
 
+const char* SHELL_installproblem()
+{
+    // Without the file the disc is the current drive, always there.
+    if (!fileexists("INSTALL.DAT"))
+        return nullptr;
+    static char text[256];
+    int32_t drive = PATHS_installbyte(4);
+    char cwd[64];
+    if (drive < 1 || drive > 26)
+        std::snprintf(text, sizeof text,
+                      "\nCannot run RIRURADE - INSTALL.DAT is damaged: it names no CD-ROM drive (%d)."
+                      "\nRun INSTALL again.\n\n",
+                      int(drive));
+    else if (dos_getcwd(drive, cwd) < 0)
+        std::snprintf(text, sizeof text,
+                      "\nCannot run RIRURADE - INSTALL.DAT names drive %c: for the CD-ROM, which does not exist."
+                      "\nRun INSTALL again.\n\n",
+                      char('A' + drive - 1));
+    else {
+        // The first file the start-up reads from the disc: without it the
+        // drive holds no game disc.
+        MOVIECLIP first{};
+        const char* path = MOVIE_path(&first);
+        if (fileexists(path))
+            return nullptr;
+        std::snprintf(text, sizeof text,
+                      "\nCannot run RIRURADE - INSTALL.DAT names drive %c: for the CD-ROM, which holds no game disc"
+                      "\n(%.60s not found). Run INSTALL again.\n\n",
+                      char('A' + drive - 1), path);
+    }
+    return text;
+}
+
 void SHELL_initsystem()
 {
     shellstep("debug off");
@@ -209,6 +242,9 @@ void SHELL_initsystem()
     loadfilecallback = PATHS_loadcallback;
     shellstep("PATHS_init");
     PATHS_init();
+    shellstep("SHELL_installproblem");
+    if (const char* problem = SHELL_installproblem())
+        abortmessage("%s", problem);
     shellstep("initdivtable");
     initdivtable();
 }

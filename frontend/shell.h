@@ -35,6 +35,10 @@ SHELLMEMORY SHELL_memorysplit(int64_t conventional, int64_t extended);
 // The program's entry: never returns (it ends through the exit hook).
 [[noreturn]] void SHELL_main(int argc, char** argv);
 void SHELL_initsystem();
+// What is wrong with "INSTALL.DAT" as the start-up check words it (the disc
+// drive it names is none, missing or holds no game disc), or null when
+// nothing is.
+const char* SHELL_installproblem();
 void SHELL_setgraphicsmode(int32_t bpp);
 void SHELL_initgraphics(int32_t width, int32_t height, int32_t bpp);
 [[noreturn]] void SHELL_showversion();

@@ -149,6 +149,25 @@ TEST_F(ShellProgram, TooLittleMemoryStopsWithTheMissingBytes)
     EXPECT_EQ(enough.status, 0) << enough.output;
 }
 
+TEST_F(ShellProgram, ABadInstallFileSaysWhatIsWrongWithIt)
+{
+    const struct {
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {std::string("\0\0\0\1", 4), "INSTALL.DAT is damaged: it names no CD-ROM drive (0)."},
+        {std::string("\0\0\0\1\x1a", 5), "INSTALL.DAT names drive Z: for the CD-ROM, which does not exist."},
+        {std::string("\0\0\0\1\3", 5), "INSTALL.DAT names drive C: for the CD-ROM, which holds no game disc"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(root / "INSTALL.DAT", std::ios::binary | std::ios::trunc).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+        RUN r = run("", {"x"});
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("\nCannot run RIRURADE - " + std::string(c.says)), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("Run INSTALL again."), std::string::npos) << r.output;
+    }
+}
+
 // ---- Start-up order ----
 
 void shellprinttrace(const char* step) { std::fprintf(stderr, "[%s]\n", step); }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 #include "install/install.h"
 #include "install/instlib.h"
@@ -128,6 +131,53 @@ TEST_F(InstallDest, GroupSizes)
     EXPECT_EQ(validdrive(2), 1);
     EXPECT_EQ(validdrive(16), 0);
     EXPECT_EQ(dos_getdrive(), 2);
+}
+
+// The drive check asks the equipment list and the drive's allocation
+// information; it never changes the current drive.
+TEST_F(InstallDest, ValidDrivesFollowTheEquipmentList)
+{
+    namespace fs = std::filesystem;
+    fs::path a = fs::temp_directory_path() / ("kova_instdrives_a_" + std::to_string(::getpid()));
+    fs::path b = fs::temp_directory_path() / ("kova_instdrives_b_" + std::to_string(::getpid()));
+    fs::create_directories(a);
+    fs::create_directories(b);
+    struct CASE {
+        const char* what;
+        bool mapa, mapb;
+        int current;
+        int want[4]; // A:, B:, C:, E:
+    };
+    const CASE cases[] = {
+        {"no floppy", false, false, 2, {0, 0, 1, 0}},
+        {"one floppy", true, false, 2, {1, 0, 1, 0}},
+        {"one floppy, current A:", true, false, 0, {1, 0, 1, 0}},
+        {"two floppies", true, true, 2, {1, 1, 1, 0}},
+        {"two floppies, current B:", true, true, 1, {1, 1, 1, 0}},
+    };
+    for (const CASE& c : cases) {
+        dos_mapdrive(0, c.mapa ? a.c_str() : "");
+        dos_mapdrive(1, c.mapb ? b.c_str() : "");
+        dos_mapdrive(4, "");
+        ASSERT_EQ(dos_setdrive(c.current) > 0, true);
+        ASSERT_EQ(dos_getdrive(), c.current) << c.what;
+        const int drives[4] = {0, 1, 2, 4};
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(validdrive(drives[i]), c.want[i]) << c.what << " drive " << drives[i];
+        EXPECT_EQ(validdrive(-1), 0);
+        EXPECT_EQ(dos_getdrive(), c.current) << c.what;
+    }
+    // The equipment list names one floppy drive when only B: is there: B:
+    // is then taken for the other name of A:.
+    dos_mapdrive(0, "");
+    dos_mapdrive(1, b.c_str());
+    dos_setdrive(2);
+    EXPECT_EQ(bios_equipment() & 0xC1, 0x01);
+    EXPECT_EQ(validdrive(1), 0);
+    dos_mapdrive(1, "");
+    dos_setdrive(2);
+    fs::remove_all(a);
+    fs::remove_all(b);
 }
 
 } // namespace

@@ -17,12 +17,18 @@ namespace kova {
 
 int validdrive(int drive)
 {
-    // DOS way: select the drive and see whether it became current.
+    if (drive < 0)
+        return 0;
     int current = dos_getdrive();
-    dos_setdrive(drive);
-    int ok = dos_getdrive() == drive;
-    dos_setdrive(current);
-    return ok ? 1 : 0;
+    if (drive == current)
+        return 1;
+    // One floppy drive answers to A: and B: both: B: is never a drive of
+    // its own, and A: is the same drive while B: is current.
+    if (drive <= 1 && (bios_equipment() & 0xC0) == 0) {
+        if (drive == 1 || current <= 1)
+            return 0;
+    }
+    return dos_allocinfo(drive + 1) == 0xFF ? 0 : 1;
 }
 
 int drive(const char* path)

@@ -531,6 +531,12 @@ int32_t LINK_sync()
     own->sync = own->sync % 31 + 1;
     if (!ismaster())
         queuecontrol(LINK_SYNC, uint32_t(own->sync), uint16_t(connectedmask));
+    else if (kind != LINK_NETWORK)
+        // On a cable the master also says it is here, as step 0, which no
+        // wait takes for its own: a second machine that also called claims
+        // the same id, sees it on the message and aborts, where two masters
+        // would each wait for the other until the time-out.
+        queuecontrol(LINK_SYNC, 0, uint16_t(connectedmask));
     if (!waitfor(allsynced))
         return 0;
     if (ismaster())

@@ -142,7 +142,7 @@ struct NetLink : Link {
         ASSERT_EQ(LINK_open(), 1);
         ASSERT_EQ(LOBBY_host(), 1);
         ASSERT_EQ(SESSION_open(&raw.session, &LOBBY_gameid, &fakeprovider.id, "Raw", "R"), 1);
-        ASSERT_EQ(SESSION_join(&raw.session, LOBBY_session()->own.address, LOBBY_password), 1);
+        ASSERT_EQ(SESSION_join(&raw.session, LOBBY_session()->own.address, LOBBY_password()), 1);
         addsystemtask(rawopener, 0, 0);
         uint8_t names[8 * 72] = {};
         ASSERT_EQ(LOBBY_listplayers(names), 2);
@@ -159,6 +159,28 @@ struct NetLink : Link {
         Link::TearDown();
     }
 };
+
+// The session's password is a setting: a game hosted under another one
+// turns away a machine with the default.
+TEST_F(Link, TheNetworkPasswordComesFromTheSettingWithTheOldDefault)
+{
+    ::unsetenv("KOVA_NETPASSWORD");
+    EXPECT_STREQ(LOBBY_password(), "MOLDRA");
+    ::setenv("KOVA_NETPASSWORD", "", 1);
+    EXPECT_STREQ(LOBBY_password(), "MOLDRA");
+    ::setenv("KOVA_NETPASSWORD", "club", 1);
+    MODEMCFG_setselection(LINK_NETWORK);
+    LOBBY_setplayername("Master", "M");
+    ASSERT_EQ(LOBBY_selectservice(0), 1);
+    ASSERT_EQ(LINK_open(), 1);
+    ASSERT_EQ(LOBBY_host(), 1);
+    SESSION other{};
+    ASSERT_EQ(SESSION_open(&other, &LOBBY_gameid, &fakeprovider.id, "Raw", "R"), 1);
+    EXPECT_EQ(SESSION_join(&other, LOBBY_session()->own.address, "MOLDRA"), -1); // a wrong password
+    EXPECT_EQ(SESSION_join(&other, LOBBY_session()->own.address, "club"), 1);
+    SESSION_close(&other);
+    ::unsetenv("KOVA_NETPASSWORD");
+}
 
 TEST_F(NetLink, InAMatchFramesWaitForEveryMachinesInput)
 {
@@ -271,9 +293,12 @@ TEST_F(NetLink, AVanishedPeerIsClosedAndTheMasterGoesOn)
 // Two machines on a TCP "null-modem cable": this program again is the other.
 int popups = 0, effects = 0;
 void recordpopup(const char*) { popups++; }
+int32_t statusatfailure = 0;
 int32_t recordeffect(int32_t effect)
 {
     effects += effect == 44;
+    if (effect == 44)
+        statusatfailure = LINK_getstatus();
     return 0;
 }
 
@@ -292,7 +317,7 @@ struct Cable : testing::Test {
         ticks = 0;
         libticks = 0;
         LINK_resethooks();
-        popups = effects = 0;
+        popups = effects = statusatfailure = 0;
         linkhooks.OVERLAY_popup = recordpopup;
         linkhooks.AUDIO_playsfx = recordeffect;
         ASSERT_EQ(LINK_init(), 1);
@@ -375,6 +400,34 @@ TEST_F(Cable, TwoMachinesCallAnswerAndPlay)
     EXPECT_EQ(LINK_isconnected(), 0);
     EXPECT_EQ(LINK_getstatus(), LINK_LOST);
     LINK_disconnect();
+    EXPECT_EQ(LINK_getownid(), 0);
+}
+
+// Both machines chose to call: both claim machine 0, and the first step of
+// the connect's synchronisation fails on the abort bit, not the time-out.
+TEST_F(Cable, TwoCallersOnOneCableFailAtOnceWithTheAbortBit)
+{
+    machine();
+    ASSERT_TRUE(serial_plug(0, "listen:127.0.0.1:0"));
+    int tcp = serial_listenport(0);
+    pid_t child = linkpeerspawn("Cable.SecondCaller", "connect:127.0.0.1:" + std::to_string(tcp));
+    EXPECT_EQ(LINK_call(), 0);
+    EXPECT_LT(ticks, uint32_t(60 * timerhz)) << "failed by the time-out";
+    EXPECT_EQ(effects, 1);
+    EXPECT_NE(statusatfailure & LINK_ABORT, 0);
+    EXPECT_EQ(LINK_isconnected(), 0);
+    EXPECT_EQ(linkpeerwait(child, 60), 0);
+}
+
+TEST_F(Cable, SecondCaller)
+{
+    const char* wire = std::getenv("KOVA_LINKPEER");
+    if (!wire)
+        GTEST_SKIP() << "the other machine of TwoCallersOnOneCableFailAtOnceWithTheAbortBit";
+    machine();
+    ASSERT_TRUE(serial_plug(0, wire));
+    EXPECT_EQ(LINK_call(), 0);
+    EXPECT_NE(statusatfailure & LINK_ABORT, 0);
     EXPECT_EQ(LINK_getownid(), 0);
 }
 

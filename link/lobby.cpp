@@ -1,5 +1,6 @@
 #include "link/lobby.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "lib/sys/memman.h"
@@ -11,7 +12,12 @@
 
 namespace kova {
 
-const char LOBBY_password[] = "MOLDRA";
+const char* LOBBY_password()
+{
+    const char* setting = std::getenv("KOVA_NETPASSWORD");
+    return setting && *setting ? setting : "MOLDRA";
+}
+
 const SESSIONID LOBBY_gameid = {0x6B6F7661, 0x3937, 0x5043, {0x4C, 0x49, 0x4E, 0x4B, 0x45, 0x44, 0x21, 0x01}};
 
 namespace {
@@ -216,7 +222,7 @@ void LOBBY_setplayername(const char* name, const char* companion)
 int32_t LOBBY_host()
 {
     LINK_setcalling(1);
-    return SESSION_host(&lobbysession, &lobbyrecord, LOBBY_password, LINK_onsessionplayer);
+    return SESSION_host(&lobbysession, &lobbyrecord, LOBBY_password(), LINK_onsessionplayer);
 }
 
 int32_t LOBBY_refreshgamelist(char (*names)[32])
@@ -258,7 +264,7 @@ int32_t LOBBY_join(int32_t index)
     NETGAMEENTRY* g = reinterpret_cast<NETGAMEENTRY*>(qindex(&gamelist, uint32_t(index)));
     if (!g)
         return 0;
-    if (SESSION_join(&lobbysession, g->address, LOBBY_password) > 0) {
+    if (SESSION_join(&lobbysession, g->address, LOBBY_password()) > 0) {
         playercount = 0;
         SESSION_listplayers(&lobbysession, nullptr, listedplayer);
         if (playercount > 0 && LINK_addsessionconn(&lobbysession, &players[0]))

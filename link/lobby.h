@@ -19,7 +19,10 @@ struct NETGAMEENTRY {
 constexpr int32_t LOBBY_GAMES = 64;
 constexpr int32_t LOBBY_PLAYERS = 32;
 constexpr int32_t LOBBY_TABLESIZE = 576; // 8 machines of name (52) and companion field (20)
-extern const char LOBBY_password[];
+// The network session's password: a tag that keeps apart games that are not
+// this one, not a protection. KOVA_NETPASSWORD sets it (at most 16
+// characters count); unset or empty, "MOLDRA".
+const char* LOBBY_password();
 extern const SESSIONID LOBBY_gameid;
 
 int32_t LOBBY_initservices();

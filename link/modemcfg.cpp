@@ -61,7 +61,8 @@ void MODEMCFG_loadlist()
 {
     if (list)
         return;
-    list = static_cast<uint8_t*>(PATHS_loadfilea(LISTFILE, 0, 0));
+    // The player's edited list, else the disc's; a damaged one is refused.
+    list = static_cast<uint8_t*>(PATHS_loadplayer(LISTFILE, 0, nullptr, 1));
     entries = list ? loadfilesize / MODEMENTRYSIZE : 0;
     if (list && entries == 0) {
         purgememadr(list);
@@ -83,7 +84,7 @@ void MODEMCFG_freelist()
 
 void MODEMCFG_loadchoices()
 {
-    uint8_t* block = static_cast<uint8_t*>(PATHS_loadlocal(CHOICEFILE, 0, 0));
+    uint8_t* block = static_cast<uint8_t*>(PATHS_loadplayer(CHOICEFILE, 0, nullptr));
     int32_t size = block ? loadfilesize : 0;
     if (block && size >= CHOICESIZE) {
         for (int32_t i = 0; i < MODEMCFG_SETTINGS; i++)

@@ -120,6 +120,29 @@ TEST_F(ModemCfg, SavedChoicesAndEntriesComeBack)
     MODEMCFG_loadchoices();
     EXPECT_EQ(MODEMCFG_getcustom(0), 0);
     EXPECT_EQ(MODEMCFG_getcustom(5), 1);
+    // Damaged trailers: the choices' defaults and no list, never an abort;
+    // the next save writes whole files again.
+    MODEMCFG_setfield(0, 2);
+    ASSERT_EQ(MODEMCFG_savelist(), 1);
+    for (const char* name : {"modem/custom.cfg", "modem/modems.cfg"}) {
+        std::vector<uint8_t> torn = drive.get(name);
+        torn[2] ^= 0x20;
+        drive.put(name, torn);
+    }
+    MODEMCFG_freelist();
+    MODEMCFG_reset();
+    MODEMCFG_loadlist();
+    EXPECT_EQ(MODEMCFG_entrycount(), 0);
+    EXPECT_EQ(MODEMCFG_getcustom(0), 0);
+    drive.put("modem/modems.cfg", MODEMWRITER_list(MODEMWRITER_entries()));
+    MODEMCFG_freelist();
+    MODEMCFG_loadlist();
+    MODEMCFG_setfield(0, 2);
+    ASSERT_EQ(MODEMCFG_savechoices(), 1);
+    MODEMCFG_freelist();
+    MODEMCFG_reset();
+    MODEMCFG_loadlist();
+    EXPECT_EQ(MODEMCFG_getcustom(0), 2);
 }
 
 TEST_F(ModemCfg, WithoutAListThereIsNoEntryToSelect)

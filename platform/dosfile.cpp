@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -71,6 +73,7 @@ struct STATE {
     int nextsearch = 0;
     uint32_t generation = 0;
     uint32_t tempcount = 0;
+    std::set<std::string> swept; // directories cleared of stale temporary files
     DOSIOHOOK iohook = nullptr;
     int faulterror = 0;
     int faultcount = 0;
@@ -486,6 +489,70 @@ int32_t dos_open(const char* path, int mode)
     return n;
 }
 
+namespace {
+
+// When this process began (its own temporary files are never older).
+const time_t processstart = ::time(nullptr);
+
+// A name of the form ".~NAME.PID.N" that dos_create gives its temporary
+// files: the process id, or -1 when the name is not of that form.
+long temporarypid(const char* name)
+{
+    if (std::strncmp(name, ".~", 2) != 0)
+        return -1;
+    const char* last = std::strrchr(name + 2, '.');
+    if (!last || !last[1] || last == name + 2)
+        return -1;
+    for (const char* c = last + 1; *c; ++c)
+        if (*c < '0' || *c > '9')
+            return -1;
+    const char* dot = last - 1;
+    while (dot > name + 2 && *dot != '.')
+        --dot;
+    if (*dot != '.' || dot == name + 2 || dot + 1 == last || last - dot > 10)
+        return -1;
+    long pid = 0;
+    for (const char* c = dot + 1; c < last; ++c) {
+        if (*c < '0' || *c > '9')
+            return -1;
+        pid = pid * 10 + (*c - '0');
+    }
+    return pid > 0 ? pid : -1;
+}
+
+// Temporary files a save killed midway left in a directory: those of a
+// process that no longer runs, or of this process id from before this
+// process began (a reused id). A live process's files are left alone.
+void sweeptemporaries(const std::string& dir)
+{
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    const long self = long(::getpid());
+    while (const dirent* e = ::readdir(d)) {
+        long pid = temporarypid(e->d_name);
+        if (pid < 0)
+            continue;
+        std::string path = dir + "/" + e->d_name;
+        struct stat s;
+        if (::lstat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode))
+            continue;
+        bool stale;
+        if (pid == self) {
+            stale = s.st_mtime < processstart;
+            for (const HANDLE& h : st.handles)
+                stale = stale && !(h.used && h.created && h.temp == path);
+        } else {
+            stale = ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+        }
+        if (stale)
+            ::unlink(path.c_str());
+    }
+    ::closedir(d);
+}
+
+} // namespace
+
 int32_t dos_create(const char* path, int attributes)
 {
     RESOLVED r;
@@ -511,6 +578,9 @@ int32_t dos_create(const char* path, int attributes)
     h.created = true;
     h.attributes = attributes;
     h.target = target;
+    // Once a directory a run: a save killed midway is a rare thing.
+    if (st.swept.insert(r.hostdir).second)
+        sweeptemporaries(r.hostdir);
     // A name DOS cannot see, in the same directory, so the rename is atomic.
     h.temp = r.hostdir + "/.~" + (r.hostname.empty() ? r.typed : r.hostname) + "." + std::to_string(::getpid()) + "." +
         std::to_string(++st.tempcount);
@@ -895,6 +965,22 @@ int32_t dos_diskfree(int drive, DOSDISKFREE* free)
     return 0;
 }
 
+int32_t dos_allocinfo(int drive)
+{
+    ready();
+    int d = drive == 0 ? st.current : drive - 1;
+    if (d < 0 || d >= NDRIVES || st.drives[size_t(d)].root.empty())
+        return 0xFF;
+    return 64;
+}
+
+uint16_t bios_equipment()
+{
+    ready();
+    int floppies = int(!st.drives[0].root.empty()) + int(!st.drives[1].root.empty());
+    return floppies == 0 ? 0 : uint16_t(1 | (floppies - 1) << 6);
+}
+
 namespace {
 
 // KOVA_CLOCK="YYYY-MM-DD HH:MM[:SS]" stops the local clock at that moment
@@ -993,6 +1079,7 @@ void dos_reset()
     st.nextsearch = 0;
     st.iohook = nullptr;
     st.faultcount = 0;
+    st.swept.clear();
     loadsettings();
 }
 

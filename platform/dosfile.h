@@ -117,6 +117,13 @@ struct DOSDISKFREE {
     uint16_t totalclusters;
 };
 int32_t dos_diskfree(int drive, DOSDISKFREE* free);
+// Allocation information of a drive (function 1Ch; 0 = current, 1 = A:):
+// the sectors a cluster, or 0xFF for an invalid drive.
+int32_t dos_allocinfo(int drive);
+// The BIOS equipment list word (interrupt 11h) as far as drives go: bit 0
+// set when there are floppy drives (A: or B: mapped), bits 6-7 their count
+// less one.
+uint16_t bios_equipment();
 
 // Date and time (functions 2Ah, 2Ch), from the host clock; KOVA_CLOCK
 // ("YYYY-MM-DD HH:MM[:SS]") stops it at a fixed moment.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/cpu.h"
@@ -86,6 +88,51 @@ protected:
         return names;
     }
 };
+
+// A save killed midway leaves its temporary file; the next save into that
+// directory removes the stale ones and nothing else.
+TEST_F(DosFile, SavingIntoADirectoryRemovesStaleTemporaryFilesOnly)
+{
+    pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string self = std::to_string(::getpid());
+    const std::string dead = std::to_string(gone);
+    const std::string live = std::to_string(::getppid());
+    fs::create_directories(root / "fedata");
+    struct CASE {
+        std::string name;
+        bool old; // written before this process began
+        bool stays;
+    };
+    const CASE cases[] = {
+        {".~SGAME03.DAT." + dead + ".2", false, false},
+        {".~SGAME04.DAT." + self + ".7", true, false},
+        {".~SGAME05.DAT." + self + ".8", false, true}, // this process's, mid-write
+        {".~SGAME06.DAT." + live + ".1", true, true}, // a process still running
+        {".~SGAME07.DAT.x" + dead + ".1", true, true},
+        {".~SGAME08.DAT." + dead, true, true},
+        {".~." + dead + ".1", true, true},
+        {"SGAME09.DAT." + dead + ".1", true, true},
+        {".~OPTIONS.DAT." + dead + ".3", true, false},
+    };
+    for (const CASE& c : cases) {
+        spit(root / "fedata" / c.name, "torn");
+        if (c.old)
+            fs::last_write_time(root / "fedata" / c.name, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    }
+    spit(root / "OTHER" / (".~SGAME01.DAT." + dead + ".1"), "another directory");
+    int32_t h = dos_create("C:\\FEDATA\\SGAME00.DAT", 0);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(dos_write(h, "new", 3), 3);
+    ASSERT_EQ(dos_close(h), 0);
+    for (const CASE& c : cases)
+        EXPECT_EQ(fs::exists(root / "fedata" / c.name), c.stays) << c.name;
+    EXPECT_TRUE(fs::exists(root / "OTHER" / (".~SGAME01.DAT." + dead + ".1")));
+    EXPECT_EQ(readall("C:\\FEDATA\\SGAME00.DAT"), "new");
+}
 
 TEST_F(DosFile, PathsMapCaseInsensitivelyWithEitherSeparator)
 {

@@ -46,6 +46,7 @@ void fillentry(int32_t slot, const CUSTOMTEAM& team)
 {
     CUSTOMENTRY& e = customdirectory[slot];
     e.used = 1;
+    e.damaged = 0;
     setfield(e.longname, sizeof e.longname, team.longname);
     setfield(e.mediumname, sizeof e.mediumname, team.mediumname);
     setfield(e.shortname, sizeof e.shortname, team.shortname);
@@ -147,7 +148,10 @@ int32_t TEAMDB_loadcustomteam(int32_t slot)
 {
     if (!validslot(slot))
         return -1;
-    uint8_t* file = static_cast<uint8_t*>(PATHS_loadlocal(slotname(slot), MB_HIGH, 0));
+    // A damaged file is refused (and marked in the directory), never fatal.
+    int damaged = 0;
+    uint8_t* file = static_cast<uint8_t*>(PATHS_loadplayer(slotname(slot), MB_HIGH, &damaged));
+    customdirectory[slot].damaged = damaged;
     if (!file)
         return -1;
     bool good = memsizeadr(file) >= CTEAM_FILESIZE && std::memcmp(file, "CTEA", 4) == 0;
@@ -163,6 +167,7 @@ int32_t TEAMDB_loadcustomteam(int32_t slot)
     purgememadr(file);
     if (!good) {
         std::fprintf(stderr, "TEAMDB_loadcustomteam - BAD CUSTOM TEAM FILE %s\n", slotname(slot));
+        customdirectory[slot].damaged = 1;
         return -1;
     }
     customteam = loaded;
@@ -178,6 +183,7 @@ void TEAMDB_deletecustomteam(int32_t slot)
     char path[256];
     dos_delete(PATHS_makelocal(path, slotname(slot)));
     customdirectory[slot].used = 0;
+    customdirectory[slot].damaged = 0;
 }
 
 void TEAMDB_scancustomteams()

@@ -28,6 +28,7 @@ struct CUSTOMTEAM {
 
 struct CUSTOMENTRY {
     int32_t used;
+    int32_t damaged; // not used: the slot's file was refused as damaged
     char longname[30];
     char mediumname[15];
     char shortname[10];

@@ -168,12 +168,26 @@ TEST_F(CustomTeams, DamagedFilesAreRefused)
     EXPECT_EQ(std::strlen(customteam.mediumname), 11u);
     EXPECT_EQ(customteam.players[15], -1);
     EXPECT_EQ(MATCHSETUP_loadcustomteam(0, &customteam, 0), -1); // not a full squad
-    // A trailer that does not match stops the program (the file is the
-    // game's own, so it is damaged).
+    // A trailer that does not match: that slot is refused and shown as
+    // damaged, the others stay usable, and the next save replaces it.
     std::vector<uint8_t> torn = withtrailer(good);
     torn[20] ^= 0x40;
     put("fedata/CTEAM03.DAT", torn);
-    EXPECT_LIBABORT(TEAMDB_loadcustomteam(3), "");
+    EXPECT_EQ(TEAMDB_loadcustomteam(3), -1);
+    std::memset(customdirectory, 0, sizeof customdirectory);
+    TEAMDB_scancustomteams();
+    EXPECT_EQ(customdirectory[3].used, 0);
+    EXPECT_EQ(customdirectory[3].damaged, 1);
+    EXPECT_EQ(customdirectory[1].used, 1);
+    EXPECT_EQ(customdirectory[1].damaged, 0);
+    EXPECT_EQ(customdirectory[5].damaged, 0) << "an empty slot is not damaged";
+    ASSERT_EQ(TEAMDB_loadcustomteam(1), 0);
+    EXPECT_STREQ(customteam.longname, "Kept Team");
+    ASSERT_EQ(TEAMDB_savecustomteam(3), 0);
+    EXPECT_EQ(customdirectory[3].used, 1);
+    EXPECT_EQ(customdirectory[3].damaged, 0);
+    ASSERT_EQ(TEAMDB_loadcustomteam(3), 0);
+    EXPECT_STREQ(customteam.longname, "Kept Team");
     EXPECT_EQ(TEAMDB_savecustomteam(12), -1);
     EXPECT_EQ(TEAMDB_loadcustomteam(-1), -1);
 }

@@ -221,22 +221,11 @@ void OPTIONS_load()
 {
     bool loaded = false;
     if (PATHS_existslocal(OPTIONS_FILENAME)) {
-        // The library's load callback stops the game on a bad trailer; a torn
-        // or damaged settings file only costs the settings, so it is checked
-        // here and read as missing.
-        LOADFILECALLBACK callback = loadfilecallback;
-        loadfilecallback = nullptr;
-        uint8_t* file = static_cast<uint8_t*>(PATHS_loadlocal(OPTIONS_FILENAME, 0x20, 0));
-        loadfilecallback = callback;
+        // A torn or damaged settings file only costs the settings: it is
+        // refused and read as missing.
+        uint8_t* file = static_cast<uint8_t*>(PATHS_loadplayer(OPTIONS_FILENAME, 0x20, nullptr));
         if (file) {
-            uint32_t length = uint32_t(memsizeadr(file));
-            bool good = length >= uint32_t(OPTIONS_FILESIZE);
-            if (good && length > uint32_t(CRCHEADERSIZE)) {
-                const uint8_t* trailer = file + length - CRCHEADERSIZE;
-                if (std::memcmp(trailer, "FCRC", 4) == 0)
-                    good = crc16(file, int32_t(length - CRCHEADERSIZE)) == getle32(trailer + 4);
-            }
-            if (good) {
+            if (uint32_t(memsizeadr(file)) >= uint32_t(OPTIONS_FILESIZE)) {
                 OPTIONS_unpack(file, optionsrecord);
                 loaded = true;
             }

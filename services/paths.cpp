@@ -134,7 +134,7 @@ int PATHS_exists(const char* name)
     return fileexists(pathsjoin(path, pathsondisc ? pathsdiscroot : pathslocalroot, name));
 }
 
-int PATHS_checkcrc(const void* address, uint32_t length, int32_t)
+int PATHS_crcmatches(const void* address, uint32_t length)
 {
     if (!address || length <= uint32_t(CRCHEADERSIZE))
         return 1;
@@ -145,7 +145,12 @@ int PATHS_checkcrc(const void* address, uint32_t length, int32_t)
     header.value = getle32(trailer + 4);
     if (std::memcmp(header.crcid, "FCRC", 4) != 0)
         return 1;
-    if (crc16(p, int32_t(length - CRCHEADERSIZE)) != header.value) {
+    return crc16(p, int32_t(length - CRCHEADERSIZE)) == header.value ? 1 : 0;
+}
+
+int PATHS_checkcrc(const void* address, uint32_t length, int32_t)
+{
+    if (!PATHS_crcmatches(address, length)) {
         const char* text = LANG_text(391);
         abortmessage("%s", text ? text : "FILE CRC ERROR");
     }
@@ -182,6 +187,29 @@ void* PATHS_loadlocal(const char* name, uint32_t flags, int abortflag)
     char path[256];
     servicehooks.AUDIO_servicestream();
     void* address = loadfileadra(PATHS_makelocal(path, name), flags, abortflag);
+    servicehooks.AUDIO_servicestream();
+    return address;
+}
+
+void* PATHS_loadplayer(const char* name, uint32_t flags, int* damaged, int disc)
+{
+    char path[256];
+    if (damaged)
+        *damaged = 0;
+    servicehooks.AUDIO_servicestream();
+    // The load callback would end the game on a bad trailer: this file is
+    // checked here and refused instead.
+    LOADFILECALLBACK callback = loadfilecallback;
+    loadfilecallback = nullptr;
+    void* address = loadfileadra(disc ? PATHS_make(path, name) : PATHS_makelocal(path, name), flags, 0);
+    loadfilecallback = callback;
+    if (address && !PATHS_crcmatches(address, uint32_t(memsizeadr(address)))) {
+        std::fprintf(stderr, "PATHS_loadplayer - DAMAGED FILE %s\n", path);
+        purgememadr(address);
+        address = nullptr;
+        if (damaged)
+            *damaged = 1;
+    }
     servicehooks.AUDIO_servicestream();
     return address;
 }

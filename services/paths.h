@@ -41,6 +41,15 @@ void* PATHS_loadfilea(const char* name, uint32_t flags, int abortflag);
 void* PATHS_loadlocal(const char* name, uint32_t flags, int abortflag);
 void* PATHS_loadinto(const char* name, void* address, int32_t limit);
 int PATHS_savefile(const char* name, const void* data, int32_t length, int abortflag);
+// A file the player's own play writes (saved games, options, custom teams,
+// best results, the dial directory, modem settings, trade sets), from the
+// hard-disk copy. A trailer that does not match refuses the file instead of
+// ending the game: null, with *damaged (when given) set to 1; a missing file
+// is null with *damaged 0. With disc 1 a file missing from the hard disk is
+// read from the disc, as PATHS_loadfilea does.
+void* PATHS_loadplayer(const char* name, uint32_t flags, int* damaged, int disc = 0);
+// 1 when a loaded file has no trailer or its trailer matches.
+int PATHS_crcmatches(const void* address, uint32_t length);
 char* PATHS_upcase(char* text);
 char* PATHS_addslash(char* text);
 

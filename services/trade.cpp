@@ -76,7 +76,8 @@ void takepacked(int32_t n, const TRADEREC* records)
 // A loaded transfer file: its bytes and their count, or null.
 uint8_t* loadtransferfile(const char* name, int32_t* size)
 {
-    uint8_t* file = static_cast<uint8_t*>(PATHS_loadlocal(FEDRAW_datapath2(name), MB_HIGH, 0));
+    // A damaged set is refused like a missing one, never fatal.
+    uint8_t* file = static_cast<uint8_t*>(PATHS_loadplayer(FEDRAW_datapath2(name), MB_HIGH, nullptr));
     *size = file ? memsizeadr(file) : 0;
     if (file && (*size < TRADE_HEADERSIZE || std::memcmp(file, "TRAD", 4) != 0)) {
         purgememadr(file);

@@ -148,12 +148,19 @@ TEST_F(TransferList, DamagedFilesLeaveTheListAlone)
         EXPECT_EQ(TRADE_currentplayer(50, 7), 51) << c.what;
         EXPECT_EQ(usedchain(), (std::vector<int32_t>{12, 30, 50, 51})) << c.what;
     }
-    // The game's own trailer no longer matching stops the program.
+    // A trailer no longer matching: the set is refused like a missing one,
+    // the list stays, and saving the set again replaces the file.
     std::vector<uint8_t> torn = withtrailer(good);
     torn[30] ^= 1;
     put("fedata/tradplyr.003", torn);
-    char title[TRADE_TITLESIZE];
-    EXPECT_LIBABORT(TRADE_load("tradplyr.003", title), "");
+    char title[TRADE_TITLESIZE] = "kept";
+    EXPECT_EQ(TRADE_load("tradplyr.003", title), -1);
+    EXPECT_STREQ(title, "kept");
+    EXPECT_EQ(usedchain(), (std::vector<int32_t>{12, 30, 50, 51}));
+    ASSERT_EQ(TRADE_save("tradplyr.003", "Again"), 0);
+    EXPECT_EQ(TRADE_load("tradplyr.003", title), 0);
+    EXPECT_STREQ(title, "Again");
+    EXPECT_EQ(usedchain(), (std::vector<int32_t>{12, 30, 50, 51}));
     // A packed list handed back whole is checked the same way.
     TRADEREC circle[3] = {{0, 0, 0, 3}, {0, 0, 0, 2}, {1, 1, 2, 2}};
     EXPECT_EQ(TRADE_set(3, circle), -1);

@@ -1,6 +1,7 @@
 // fuzzseeds <directory>: the seed corpus of every fuzz target, made by the
 // data builder's writers: <directory>/<target>/<n> for each target (named
 // after its *_fuzz.cpp file). Run by the CI script before the fuzz runs.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "tools/fontwriter.h"
 #include "tools/formwriter.h"
 #include "tools/iartwriter.h"
+#include "tools/motionwriter.h"
 #include "tools/packer.h"
 #include "tools/patchwriter.h"
 #include "tools/savewriter.h"
@@ -106,6 +108,10 @@ std::map<std::string, std::vector<BYTES>> seeds()
                         prefixed({0x0A}, STRM_file({{"kVGT", gradient(40, 3)}, {"SCEl", {}}})),
                         prefixed({0x00}, movie)};
     s["form_fuzz"] = {FORMWRITER_archive()};
+    // The disc's motion file, and one of its first three motions only.
+    std::vector<MOSPEC> motions = MOTIONWRITER_motions();
+    motions.resize(std::min<size_t>(motions.size(), 3));
+    s["motion_fuzz"] = {MOTIONWRITER_file(), MOTIONWRITER_build(motions)};
     s["cdromreq_fuzz"] = {
         request(0x1510, 3, 128, 0, 1), request(0x1510, 3, 128, 18, 3), request(0x1510, 3, 131, 20, 0),
         request(0x150B, 3, 0, 0, 0),

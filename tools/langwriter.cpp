@@ -144,6 +144,8 @@ const std::map<int, LANGROW>& langwords()
         {523, {"is out", "ist ausgeschieden", "est éliminé", "queda eliminado", "är utslagen", "è eliminata"}},
         {802, {"goes through to the play-off", "erreicht das Play-off", "passe en phase finale", "pasa a la eliminatoria", "går vidare till slutspelet", "passa ai play-off"}},
         {314, {"This saved game cannot be loaded.", "Dieser Spielstand kann nicht geladen werden.", "Cette partie ne peut pas être chargée.", "Esta partida no se puede cargar.", "Det sparade spelet kan inte laddas.", "Questa partita non può essere caricata."}},
+        // A saved game or custom team whose file is damaged, in the slot lists.
+        {317, {"Damaged", "Beschädigt", "Endommagé", "Dañado", "Skadad", "Danneggiato"}},
         {368, {"The game could not be saved.", "Das Spiel konnte nicht gespeichert werden.", "La partie n'a pas pu être sauvegardée.", "No se pudo guardar la partida.", "Spelet kunde inte sparas.", "Impossibile salvare la partita."}},
         // The opening screen and the main menu.
         {296, {"Demo", "Demo", "Démo", "Demo", "Demo", "Demo"}},

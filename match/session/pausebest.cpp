@@ -106,7 +106,8 @@ void PAUSE_defaultbesttimes()
 int32_t PAUSE_loadbesttimes()
 {
     bool loaded = false;
-    uint8_t* file = static_cast<uint8_t*>(PATHS_loadlocal(BEST_FILENAME, 0x20, 0));
+    // A damaged table gives the default one; the next record replaces it.
+    uint8_t* file = static_cast<uint8_t*>(PATHS_loadplayer(BEST_FILENAME, 0x20, nullptr));
     if (file) {
         // Only a whole file of this game's layout becomes the table.
         if (memsizeadr(file) == BEST_FILESIZE && std::memcmp(file, "BEST", 4) == 0 &&

@@ -1,9 +1,10 @@
 // libFuzzer target for the practice records' load: any "BESTTIME.DAT" either
 // becomes the table (every name and team name ending inside its field) or
 // gives the default rows, without reading past the loaded block. A trailer
-// that names the game's check is given the matching CRC (a mismatch ends the
-// program by design). Built only with -DKOVA_FUZZ=ON (clang): target
-// match_session_pausebest_fuzz.
+// that names the game's check is given the matching CRC when the input's
+// last byte is even, so the layout checks behind it are reached; otherwise a
+// mismatch must be refused like any bad file, never end the program. Built
+// only with -DKOVA_FUZZ=ON (clang): target match_session_pausebest_fuzz.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 8192)
         return 0;
     std::vector<uint8_t> file(data, data + size);
-    if (size > 8 && std::memcmp(file.data() + size - 8, "FCRC", 4) == 0)
+    if (size > 8 && data[size - 1] % 2 == 0 && std::memcmp(file.data() + size - 8, "FCRC", 4) == 0)
         putle32(file.data() + size - 4, crc16(file.data(), int32_t(size - 8)));
     {
         std::ofstream f(dir / "BESTTIME.DAT", std::ios::binary | std::ios::trunc);

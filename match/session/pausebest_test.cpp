@@ -105,9 +105,12 @@ TEST_F(BestTimes, ForeignOrTornFilesGiveTheDefaults)
                 EXPECT_EQ(std::strlen(PAUSE_bestrow(d, s, r)->team), 9u);
             }
 
-    // A damaged trailer stops the game, as for every file it wrote.
+    // A damaged trailer gives the defaults, never an abort at the start of a
+    // match; the next save replaces the file with a whole one.
     drive.put("BESTTIME.DAT", BESTTIMEWRITER_broken(t, BESTTIMEFAULT::badcrc));
-    EXPECT_LIBABORT(PAUSE_loadbesttimes(), "CRC");
+    EXPECT_EQ(PAUSE_loadbesttimes(), -1);
+    EXPECT_EQ(saved(), defaults);
+    EXPECT_EQ(PAUSE_loadbesttimes(), 0);
 }
 
 TEST_F(BestTimes, AFailedSaveLeavesTheOldFileWhole)
