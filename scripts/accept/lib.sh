@@ -1,0 +1,113 @@
+# Shared steps of the acceptance runs of the shipped programs (sourced by
+# scripts/accept/*.sh; see scripts/kovaccept.sh). Each run gets its build
+# directory and its own output directory; the game runs in the window under
+# xvfb from a game directory of its own, driven by a KOVA_INPUT script with
+# times counted from the program's start.
+set -euo pipefail
+export LC_ALL=C
+build=$(cd "$1" && pwd)
+out=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+disc=${KOVACCEPT_DISC:-$build/disc}
+[ -d "$disc" ] || disc=$(cd "$build/.." && pwd)/build/disc
+
+# gamedir DIR: a game directory as the installer leaves it (English, no
+# sound card byte, the disc in D:) with the options' match length at
+# 2-minute halves (the other options at their defaults).
+gamedir() {
+  mkdir -p "$1/fedata"
+  printf '\0\0\0\1\4' > "$1/INSTALL.DAT"
+  /usr/bin/python3 - "$1/fedata/options.dat" <<'PY'
+import struct, sys
+v = [0] * 27
+for o, x in ((0, 1), (1, 1), (2, 1), (6, 1), (8, 1), (9, 1), (10, 2), (11, 1), (12, 4), (14, 0), (16, 1),
+             (17, 22), (18, 51), (19, 83), (23, 3)):
+    v[o] = x
+open(sys.argv[1], "wb").write(struct.pack("<27i", *v) + bytes(20))
+PY
+}
+
+# Script lines (times relative to the line before): a click on the menu
+# button of a code, a key held for a moment, a capture into the output.
+t_click() { printf '+400 point %s\n+150 button 0 down\n+100 button 0 up\n' "$1"; }
+t_key() { printf '+%s key %s down\n+120 key %s up\n' "${2:-300}" "$1" "$1"; }
+t_shot() { printf '+%s capture %s/%s.png\n' "${2:-1500}" "$out" "$1"; }
+# The start: the legal screen and the movies skipped by Esc, Play at the
+# attract screen: the main menu by 11 s.
+t_boot() {
+  printf '4500 key esc\n+1200 key esc\n+1200 key esc\n+1200 key esc\n'
+  printf '9200 point 30\n+150 button 0 down\n+100 button 0 up\n'
+  t_shot menu 1500
+}
+# The main menu's quit: F11, the answer moved to yes, Enter.
+t_quit() { printf '+300 key f11\n'; t_shot quit 1000; printf '+300 key right\n+300 key enter\n'; }
+# A player at the keyboard: runs, passes and shots for SECONDS.
+t_play() {
+  local n=$(($1 / 4))
+  for _ in $(seq 1 "$n"); do
+    printf '+600 key right down\n+500 key right up\n+50 key a down\n+80 key a up\n'
+    printf '+400 key up down\n+400 key up up\n+50 key s down\n+80 key s up\n+300 key left down\n+300 key left up\n'
+    printf '+1240 key down down\n+100 key down up\n'
+  done
+}
+
+# game DIR SCRIPT LIMIT [PROGRAM]: kovados (or PROGRAM) in the window from
+# game directory DIR, its sound card's output in $out/NAME.wav; stdout and
+# stderr in $out/NAME.log. Fails on a non-zero status, a time-out or any
+# sanitizer report.
+game() {
+  local dir=$1 script=$2 limit=$3 program=${4:-$build/kovados} name
+  name=$(basename "$script" .txt)
+  local rc=0
+  (cd "$dir" && KOVA_VIDEO=window KOVA_AUDIO="wav:$out/$name.wav" KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$dir" \
+    KOVA_CLOCK="${clock:-1997-07-14 17:00}" KOVA_INPUT="$script" KOVA_DISC="$disc" KOVA_CDROM="$disc" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
+    LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    timeout "$limit" xvfb-run -a "$program" > "$out/$name.log" 2>&1) || rc=$?
+  if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer" "$out/$name.log"; then
+    echo "$name: sanitizer report" >&2
+    grep -E -A12 "runtime error:|ERROR: .*Sanitizer" "$out/$name.log" | head -40 >&2
+    return 1
+  fi
+  if [ "$rc" = 124 ]; then
+    echo "$name: still running after $limit s" >&2
+    return 1
+  fi
+  if [ "$rc" != 0 ]; then
+    echo "$name: status $rc" >&2
+    tail -n 20 "$out/$name.log" >&2
+    return 1
+  fi
+}
+
+# pngs FILE...: each a 640x480 picture with something on it.
+pngs() {
+  /usr/bin/python3 - "$@" <<'PY'
+import sys, png
+for s in sys.argv[1:]:
+    w, h, rows, info = png.Reader(filename=s).read()
+    rows = [bytes(r) for r in rows]
+    assert (w, h) == (640, 480) and len(rows) == 480, s + ": not 640x480"
+    assert len(set(b for r in rows[::8] for b in r)) > 8, s + " is blank"
+PY
+}
+# differ A B: the two pictures differ.
+differ() { ! cmp -s "$1" "$2" || { echo "$1 and $2 look the same" >&2; return 1; }; }
+
+# wav FILE [MINUTES]: sound in every whole minute (and at least MINUTES of
+# them), none clipped.
+wav() {
+  local minutes
+  minutes=$(sox "$1" -n stat 2>&1 | awk '/Length/ {print int($3 / 60)}')
+  [ "$minutes" -ge "${2:-0}" ] || { echo "$1: $minutes minutes of sound" >&2; return 1; }
+  sox "$1" -n stat 2>&1 | awk -v f="$1" '
+    /Maximum amplitude/ {hi = $3} /Minimum amplitude/ {lo = $3}
+    END {if (hi >= 0.999 || lo <= -0.999) {print f ": clipped " hi " " lo; exit 1}}' >&2
+  for m in $(seq 0 $((minutes - 1))); do
+    sox "$1" -n trim $((m * 60)) 60 stat 2>&1 | awk -v m="$m" -v f="$1" '
+      /RMS     amplitude/ {rms = $3}
+      END {if (rms < 0.001) {print f ": minute " m " silent (rms " rms ")"; exit 1}}' >&2
+  done
+}
