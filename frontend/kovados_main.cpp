@@ -18,8 +18,10 @@
 #include "lib/sys/mouse.h"
 #include "match/engine/testhost.h"
 #include "match/session/matchloop.h"
+#include "match/session/pause.h"
 #include "match/view/replay.h"
 #include "platform/cpu.h"
+#include "services/options.h"
 #include "platform/input.h"
 #include "platform/linmem.h"
 #include "platform/soundcard.h"
@@ -125,6 +127,17 @@ void kovadosstep()
     w.lastticks = matchclock.ticks;
 }
 
+// KOVA_MATCHSEED=N: every match plays from this seed of the match generator
+// (in place of the one the clock gives), so that a run sees the same match.
+int32_t kovadosseed = -1;
+void (*kovadosplay)() = nullptr;
+
+void kovadosseededplay()
+{
+    OPTIONS_setraw(OPT_MATCHSEED, kovadosseed);
+    kovadosplay();
+}
+
 void kovadoswatchsetup()
 {
     KOVADOSWATCH& w = kovadoswatch;
@@ -142,6 +155,27 @@ void kovadoswatchsetup()
         MATCHLOOP_calls.stepdone = kovadosstep;
 }
 
+// The buttons of the input script's point and await: the front end's; and
+// during a match, code -100 - N stands for the match menu's screen N being
+// up (-100: no menu, the match playing), which an await can wait for.
+int kovadospoint(int code, int* dx, int* dy)
+{
+    if (code > -100)
+        return FE_pointquery(code, dx, dy);
+    *dx = *dy = 0;
+    return MATCHLOOP_matchactive && pausestate.screen == -100 - code ? 1 : 0;
+}
+
+void kovadosseedsetup()
+{
+    const char* v = std::getenv("KOVA_MATCHSEED");
+    if (!v || !*v)
+        return;
+    kovadosseed = std::atoi(v);
+    kovadosplay = shellhooks.MATCHLOOP_play;
+    shellhooks.MATCHLOOP_play = kovadosseededplay;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,12 +184,13 @@ int main(int argc, char** argv)
     kovadoswatchsetup();
     kova::video_framecount(); // the video card exists before any thread looks at it
     kova::input_attach();
-    kova::input_setpointquery(kova::FE_pointquery);
+    kova::input_setpointquery(kovadospoint);
     kova::soundcard_attach();
     kova::platform_startinterrupts();
     kova::soundcard_start();
     std::atexit(kovadosstop);
     kova::SHELL_installhooks();
+    kovadosseedsetup();
     // The season mode and the league blocks it plays on.
     kova::shellhooks.LEAGUE_alloc = kova::LEAGUE_alloc;
     kova::shellhooks.LEAGUE_free = kova::LEAGUE_free;

@@ -45,7 +45,7 @@ constexpr KEYNAME keynames[] = {
     {"ralt", E0 | 0x38}, {"kpenter", E0 | 0x1C},
 };
 
-enum class EVKIND { key, mouse, button, stick, axis, joybutton, pad, padbuttons, padx, pady, capture, point };
+enum class EVKIND { key, mouse, button, stick, axis, joybutton, pad, padbuttons, padx, pady, capture, point, await };
 
 struct EVENT {
     uint32_t at;
@@ -127,6 +127,8 @@ void play(const EVENT& e)
         if (!video_savepng(e.path.c_str()))
             std::fprintf(stderr, "input script: cannot capture %s\n", e.path.c_str());
         return;
+    case EVKIND::await:
+        return; // the real-time player waits on it; a virtual clock goes past
     case EVKIND::point: {
         int dx = 0, dy = 0;
         if (inputpointquery && inputpointquery(e.a, &dx, &dy))
@@ -278,6 +280,18 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
         out.push_back({at, EVKIND::point, x, 0});
         return true;
     }
+    // await CODE [KEY]: the script waits until the program shows a button of
+    // that code (pressing KEY every two seconds meanwhile), then goes on with
+    // the times after it counted from there.
+    if (cmd == "await" && parseint(a, -128, 127, &x)) {
+        int scan = -1;
+        if (!b.empty() && (scan = input_keyscan(b)) < 0) {
+            *why = "unknown key '" + b + "'";
+            return false;
+        }
+        out.push_back({at, EVKIND::await, x, scan});
+        return true;
+    }
     if ((cmd == "padx" || cmd == "pady") && parseint(a, 1, 4, &x) && parseint(b, 0, PADLIB_AXISMAX, &y)) {
         out.push_back({at, cmd == "padx" ? EVKIND::padx : EVKIND::pady, x, y});
         return true;
@@ -288,13 +302,15 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
 
 // Take the events due at the player's clock, then play them unlocked (the
 // devices take their own locks and may raise interrupts).
-void playdue(PLAYER& p, uint32_t until)
+void playdue(PLAYER& p, uint32_t until, bool realtime = false)
 {
     std::deque<EVENT> due;
     {
         std::lock_guard<std::mutex> lk(p.lock);
         p.now = until;
         while (!p.events.empty() && p.events.front().at <= until) {
+            if (realtime && p.events.front().kind == EVKIND::await)
+                break;
             due.push_back(p.events.front());
             p.events.pop_front();
         }
@@ -303,11 +319,37 @@ void playdue(PLAYER& p, uint32_t until)
         play(e);
 }
 
+// An await's wait: false when the player is stopped meanwhile.
+bool awaitbutton(PLAYER& p, const EVENT& e)
+{
+    auto pressed = std::chrono::steady_clock::now();
+    for (;;) {
+        int dx = 0, dy = 0;
+        if (inputpointquery && inputpointquery(e.a, &dx, &dy))
+            return true;
+        auto now = std::chrono::steady_clock::now();
+        const bool press = e.b >= 0 && now - pressed >= std::chrono::seconds(2);
+        if (press) {
+            play({0, EVKIND::key, e.b, 1});
+            pressed = now;
+        }
+        {
+            std::unique_lock<std::mutex> lk(p.lock);
+            p.wake.wait_for(lk, std::chrono::milliseconds(press ? 120 : 100), [&] { return p.stop; });
+            if (p.stop)
+                return false;
+        }
+        if (press)
+            play({0, EVKIND::key, e.b, 0});
+    }
+}
+
 void playthread(PLAYER* p)
 {
     auto start = std::chrono::steady_clock::now();
     for (;;) {
         uint32_t next;
+        EVENT await{};
         {
             std::unique_lock<std::mutex> lk(p->lock);
             if (p->stop || p->events.empty())
@@ -316,8 +358,20 @@ void playthread(PLAYER* p)
             p->wake.wait_until(lk, start + std::chrono::milliseconds(next), [&] { return p->stop; });
             if (p->stop)
                 return;
+            if (p->events.front().kind == EVKIND::await) {
+                await = p->events.front();
+                p->events.pop_front();
+            }
         }
-        playdue(*p, next);
+        if (await.kind == EVKIND::await) {
+            // What follows keeps its distance from the moment the button showed.
+            auto began = std::chrono::steady_clock::now();
+            if (!awaitbutton(*p, await))
+                return;
+            start += std::chrono::steady_clock::now() - began;
+            continue;
+        }
+        playdue(*p, next, true);
     }
 }
 

@@ -29,27 +29,49 @@ open(sys.argv[1], "wb").write(struct.pack("<27i", *v) + bytes(20))
 PY
 }
 
-# Script lines (times relative to the line before): a click on the menu
-# button of a code, a key held for a moment, a capture into the output.
-t_click() { printf '+400 point %s\n+150 button 0 down\n+100 button 0 up\n' "$1"; }
-t_key() { printf '+%s key %s down\n+120 key %s up\n' "${2:-300}" "$1" "$1"; }
+# Script lines (times relative to the line before). A click waits for its
+# button to show (await), then moves the mouse onto it and presses; a key is
+# held for a moment, as fingers do; a capture goes into the output.
+t_click() { printf '+0 await %s\n+700 point %s\n+150 button 0 down\n+100 button 0 up\n' "$1" "$1"; }
+t_key() { printf '+%s key %s down\n+150 key %s up\n' "${2:-300}" "$1" "$1"; }
 t_shot() { printf '+%s capture %s/%s.png\n' "${2:-1500}" "$out" "$1"; }
 # The start: the legal screen and the movies skipped by Esc, Play at the
-# attract screen: the main menu by 11 s.
+# attract screen, the main menu (its Intro button, 14, is its own).
 t_boot() {
-  printf '4500 key esc\n+1200 key esc\n+1200 key esc\n+1200 key esc\n'
-  printf '9200 point 30\n+150 button 0 down\n+100 button 0 up\n'
+  printf '0 await 30 esc\n+800 point 30\n+150 button 0 down\n+100 button 0 up\n+0 await 14\n'
   t_shot menu 1500
 }
 # The main menu's quit: F11, the answer moved to yes, Enter.
-t_quit() { printf '+300 key f11\n'; t_shot quit 1000; printf '+300 key right\n+300 key enter\n'; }
-# A player at the keyboard: runs, passes and shots for SECONDS.
+t_quit() { printf '+0 await 14\n+1000 key f11\n'; t_shot quit 1000; printf '+300 key right\n+300 key enter\n'; }
+# In a match (awaits of -100 - N: the match menu's screen N up, -100 none):
+# at the controller screen the keyboard goes to SIDE (left, right or none),
+# the choice confirmed by fire ('a'); the match options passed by Esc, then
+# Resume match on the match menu.
+t_kickoff() {
+  printf '+0 await -110\n'
+  t_shot controllers 1500
+  [ "$1" = none ] || t_key "$1" 500
+  t_key a 1200
+  printf '+0 await -104\n'
+  t_shot matchoptions 1000
+  t_key esc 500
+  printf '+0 await -101\n'
+  t_shot matchmenu 1000
+  t_key a 500
+  printf '+0 await -100\n'
+}
+# To the main menu after a match: fire every two seconds (the human side's
+# passes; the end-of-match menus' first choice) until the menu shows.
+t_tomenu() { printf '+0 await 14 a\n'; }
+# A player at the keyboard: runs, passes and shots for SECONDS, a capture
+# named NAME_N every minute.
 t_play() {
-  local n=$(($1 / 4))
-  for _ in $(seq 1 "$n"); do
+  local n=$(($1 / 4)) i
+  for i in $(seq 1 "$n"); do
     printf '+600 key right down\n+500 key right up\n+50 key a down\n+80 key a up\n'
     printf '+400 key up down\n+400 key up up\n+50 key s down\n+80 key s up\n+300 key left down\n+300 key left up\n'
     printf '+1240 key down down\n+100 key down up\n'
+    [ $((i % 15)) != 0 ] || t_shot "$2_$((i / 15))" 0
   done
 }
 
