@@ -62,13 +62,14 @@ void kovadosmemory()
 // engine's tick count and digest, as the test hosts write them), so that
 // linked machines can be compared. KOVA_MATCHSHOTS=DIR: pictures of each
 // match's course (a while after each change of mode or period, after each
-// goal, and where a replay takes the ball over a goal line).
+// goal, where a replay takes the ball over a goal line, and every half
+// minute of steps).
 using namespace kova;
 
 struct KOVADOSWATCH {
     FILE* digests = nullptr;
     std::string shots;
-    int32_t match = 0, shotcount = 0, goals = 0;
+    int32_t match = 0, shotcount = 0, goals = 0, steps = 0;
     int32_t lastmode = -1, lastperiod = -1, lastz = 0;
     uint32_t lastticks = 0;
     int32_t pending = -1; // steps until the pending picture
@@ -79,7 +80,7 @@ KOVADOSWATCH kovadoswatch;
 void kovadosshot(const std::string& name, int32_t after)
 {
     KOVADOSWATCH& w = kovadoswatch;
-    if (w.shots.empty() || w.pending >= 0 || w.shotcount >= 60)
+    if (w.shots.empty() || w.pending >= 0 || w.shotcount >= 100)
         return;
     w.pending = after;
     w.pendingname = w.shots + "/m" + std::to_string(w.match) + "_" + std::to_string(w.shotcount++) + "_" + name + ".png";
@@ -92,7 +93,7 @@ void kovadosstep()
     if (w.match == 0 || matchclock.ticks < w.lastticks) {
         // A new match (the engine's ticks start again).
         w.match += 1;
-        w.goals = 0;
+        w.goals = w.steps = 0;
         w.lastmode = w.lastperiod = -1;
         w.pending = -1;
     }
@@ -104,6 +105,8 @@ void kovadosstep()
         kovadosshot(std::string("p") + std::to_string(m.period) + "_" +
                         (m.mode >= 0 && m.mode < 5 ? modes[m.mode] : "other"),
                     60);
+    if (++w.steps % 3000 == 0) // and every half minute of steps
+        kovadosshot("steps" + std::to_string(w.steps), 0);
     const int32_t goals = matchstats.score[0] + matchstats.score[1];
     if (m.mode == MATCHLOOP_PLAY && goals > w.goals)
         kovadosshot("goal", 20);
@@ -160,8 +163,8 @@ void kovadoswatchsetup()
 // up (-100: no menu, the match playing), which an await can wait for.
 int kovadospoint(int code, int* dx, int* dy)
 {
-    if (code > -100)
-        return FE_pointquery(code, dx, dy);
+    if (code > -100) // the menus' buttons stay listed while a match runs
+        return !MATCHLOOP_matchactive && FE_pointquery(code, dx, dy);
     *dx = *dy = 0;
     return MATCHLOOP_matchactive && pausestate.screen == -100 - code ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/cpu.h"
 #include "platform/gameport.h"
@@ -52,6 +53,7 @@ struct EVENT {
     EVKIND kind;
     int a = 0, b = 0; // key: scan (bit 8 E0h), 0 up / 1 down / 2 tap (b); others as named
     std::string path{}; // capture
+    std::vector<int> keys{}; // await: the keys pressed in turn meanwhile
 };
 
 // The program's answer to "where is the button with this code" (tests).
@@ -222,6 +224,28 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
         }
         return true;
     }
+    // await CODE [KEY...]: the script waits until the program shows a button
+    // of that code (pressing the keys in turn, one every two seconds,
+    // meanwhile), then goes on with the times after it counted from there.
+    if (cmd == "await") {
+        std::string code, key;
+        int x;
+        if (!(in >> code) || !parseint(code, -128, 127, &x)) {
+            *why = "await needs a button code";
+            return false;
+        }
+        EVENT e{at, EVKIND::await, x, 0};
+        while (in >> key) {
+            int scan = input_keyscan(key);
+            if (scan < 0) {
+                *why = "unknown key '" + key + "'";
+                return false;
+            }
+            e.keys.push_back(scan);
+        }
+        out.push_back(e);
+        return true;
+    }
     std::string args;
     std::getline(in, args);
     if (size_t hash = args.find('#'); hash != std::string::npos)
@@ -280,18 +304,6 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
         out.push_back({at, EVKIND::point, x, 0});
         return true;
     }
-    // await CODE [KEY]: the script waits until the program shows a button of
-    // that code (pressing KEY every two seconds meanwhile), then goes on with
-    // the times after it counted from there.
-    if (cmd == "await" && parseint(a, -128, 127, &x)) {
-        int scan = -1;
-        if (!b.empty() && (scan = input_keyscan(b)) < 0) {
-            *why = "unknown key '" + b + "'";
-            return false;
-        }
-        out.push_back({at, EVKIND::await, x, scan});
-        return true;
-    }
     if ((cmd == "padx" || cmd == "pady") && parseint(a, 1, 4, &x) && parseint(b, 0, PADLIB_AXISMAX, &y)) {
         out.push_back({at, cmd == "padx" ? EVKIND::padx : EVKIND::pady, x, y});
         return true;
@@ -323,14 +335,16 @@ void playdue(PLAYER& p, uint32_t until, bool realtime = false)
 bool awaitbutton(PLAYER& p, const EVENT& e)
 {
     auto pressed = std::chrono::steady_clock::now();
+    int turn = 0;
     for (;;) {
         int dx = 0, dy = 0;
         if (inputpointquery && inputpointquery(e.a, &dx, &dy))
             return true;
         auto now = std::chrono::steady_clock::now();
-        const bool press = e.b >= 0 && now - pressed >= std::chrono::seconds(2);
+        const bool press = !e.keys.empty() && now - pressed >= std::chrono::seconds(2);
+        const int key = press ? e.keys[size_t(turn++) % e.keys.size()] : 0;
         if (press) {
-            play({0, EVKIND::key, e.b, 1});
+            play({0, EVKIND::key, key, 1});
             pressed = now;
         }
         {
@@ -340,7 +354,7 @@ bool awaitbutton(PLAYER& p, const EVENT& e)
                 return false;
         }
         if (press)
-            play({0, EVKIND::key, e.b, 0});
+            play({0, EVKIND::key, key, 0});
     }
 }
 

@@ -32,14 +32,18 @@ PY
 # Script lines (times relative to the line before). A click waits for its
 # button to show (await), then moves the mouse onto it and presses; a key is
 # held for a moment, as fingers do; a capture goes into the output.
-t_click() { printf '+0 await %s\n+700 point %s\n+150 button 0 down\n+100 button 0 up\n' "$1" "$1"; }
+t_click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+100 button 0 up\n' "$1" "$1"; }
 t_key() { printf '+%s key %s down\n+150 key %s up\n' "${2:-300}" "$1" "$1"; }
 t_shot() { printf '+%s capture %s/%s.png\n' "${2:-1500}" "$out" "$1"; }
 # The start: the legal screen and the movies skipped by Esc, Play at the
-# attract screen, the main menu (its Intro button, 14, is its own).
+# attract screen (clicked again a little later: a click in its fade-in is
+# lost, and it starts the demo when left alone; on the menu the spot is
+# bare), the main menu (its Intro button, 14, is its own).
 t_boot() {
-  printf '0 await 30 esc\n+800 point 30\n+150 button 0 down\n+100 button 0 up\n+0 await 14\n'
-  t_shot menu 1500
+  printf '0 await 30 esc\n'
+  for _ in 1 2 3; do printf '+1200 point 30\n+150 button 0 down\n+100 button 0 up\n'; done
+  printf '+0 await 14\n'
+  t_shot "${1:-menu}" 1500
 }
 # The main menu's quit: F11, the answer moved to yes, Enter.
 t_quit() { printf '+0 await 14\n+1000 key f11\n'; t_shot quit 1000; printf '+300 key right\n+300 key enter\n'; }
@@ -60,9 +64,10 @@ t_kickoff() {
   t_key a 500
   printf '+0 await -100\n'
 }
-# To the main menu after a match: fire every two seconds (the human side's
-# passes; the end-of-match menus' first choice) until the menu shows.
-t_tomenu() { printf '+0 await 14 a\n'; }
+# To the main menu after a match: down, fire, fire, a key every two seconds
+# (the human side's moves and passes; at a level friendly's end-of-match
+# choice a row and its choice: extra time or penalties) until the menu shows.
+t_tomenu() { printf '+0 await 14 down a a\n'; }
 # A player at the keyboard: runs, passes and shots for SECONDS, a capture
 # named NAME_N every minute.
 t_play() {
@@ -132,4 +137,88 @@ wav() {
       /RMS     amplitude/ {rms = $3}
       END {if (rms < 0.001) {print f ": minute " m " silent (rms " rms ")"; exit 1}}' >&2
   done
+}
+
+# linked ROAD: a linked friendly between two kovados processes, each with a
+# game directory, a window and a sound card of its own: over the network
+# (net: one hosts a game, the other joins it from the list, the host
+# starts) or the serial link (pty: a null-modem cable of two pseudo-terminals
+# joined by socat; one calls, the other answers on the modem screen's direct
+# cable). The master chooses outdoors and the teams as they come and plays;
+# at the match's menus both machines fire; the computer plays both sides to
+# full time. Both write the engine's digest at every tick (KOVA_DIGESTS),
+# which must agree from the first tick to the last. After the match both are
+# back at the team selection; the master leaves it, and both quit from the
+# main menu.
+linked() {
+  local road=$1 a b cable="" port=$((20000 + RANDOM % 20000))
+  if [ "$road" = net ]; then
+    a=host b=join
+  else
+    a=caller b=answerer
+  fi
+  for m in $a $b; do
+    gamedir "$out/$m"
+    mkdir -p "$out/$m/modem" "$out/$m.match"
+    cp "$disc/modem/"* "$out/$m/modem/"
+    # The link settings: the direct cable on COM1 at the fastest rate.
+    printf '\0\0\0\0\0\0\0\0\3\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\1\0\0\0' > "$out/$m/modem/custom.cfg"
+  done
+  # Clicks on a button repeated (a click the screen misses while it lists
+  # the network is taken at the next; on a screen without it, none is).
+  local again
+  again() {
+    printf '+0 await %s\n' "$1"
+    for _ in $(seq 1 "$2"); do printf '+700 point %s\n+150 button 0 down\n+100 button 0 up\n+700 key f12\n' "$1" "$1"; done
+  }
+  { t_boot
+    if [ "$road" = net ]; then
+      t_click 3; printf '+1500 key f12\n'; t_click 32; t_shot "${a}_lobby" 1500; printf '+10000 key f12\n'; t_click 6
+    else
+      t_click 4; printf '+1500 key f12\n'; t_click 2
+    fi
+    t_click 28; t_shot "${a}_teams" 2000; t_click 13
+    printf '+0 await -110\n'; t_shot "${a}_controllers" 2500
+    printf '+0 await 12 a\n'; t_shot "${a}_after" 1500
+    t_click 12; t_shot "${a}_left" 3000
+    printf '+0 await 14 esc\n'; t_quit
+  } > "$out/$a.txt"
+  { t_boot
+    if [ "$road" = net ]; then
+      t_click 3; printf '+4000 key f12\n'; again 36 8
+    else
+      t_click 4; printf '+1000 key f12\n'; t_click 3
+    fi
+    printf '+0 await -110\n'; t_shot "${b}_controllers" 2500
+    printf '+0 await 12 a\n'; t_shot "${b}_after" 1500
+    printf '+0 await 14 esc\n'; t_quit
+  } > "$out/$b.txt"
+  local wa="" wb=""
+  if [ "$road" = pty ]; then
+    socat pty,raw,echo=0,link="$out/com.a" pty,raw,echo=0,link="$out/com.b" &
+    cable=$!
+    for _ in $(seq 1 50); do [ -e "$out/com.a" ] && [ -e "$out/com.b" ] && break; sleep 0.1; done
+    wa="tty:$out/com.a" wb="tty:$out/com.b"
+  fi
+  local ra=0 rb=0
+  KOVA_COM1=$wa KOVA_IPX_PORT=$port KOVA_DIGESTS="$out/$a.dig" KOVA_MATCHSHOTS="$out/$a.match" \
+    game "$out/$a" "$out/$a.txt" 900 &
+  local pa=$!
+  sleep 2
+  KOVA_COM1=$wb KOVA_IPX_PORT=$port KOVA_DIGESTS="$out/$b.dig" KOVA_MATCHSHOTS="$out/$b.match" \
+    game "$out/$b" "$out/$b.txt" 900 || rb=1
+  wait "$pa" || ra=1
+  [ -z "$cable" ] || { kill "$cable" 2> /dev/null || true; wait "$cable" 2> /dev/null || true; }
+  [ $ra = 0 ] && [ $rb = 0 ] || return 1
+  # Every engine tick of the match on both, played to full time (the second
+  # half's last period line), the same on both machines.
+  local n
+  n=$(wc -l < "$out/$a.dig")
+  [ "$n" -gt 20000 ] || { echo "$road: only $n engine ticks"; return 1; }
+  cmp "$out/$a.dig" "$out/$b.dig" || { echo "$road: the machines' digests differ"; return 1; }
+  grep -q "^1 2 " "$out/$a.dig" || { echo "$road: no second half"; return 1; }
+  echo "$road: the digests of $n engine ticks agree"
+  pngs "$out"/*.png "$out/$a.match"/*.png "$out/$b.match"/*.png
+  wav "$out/$a.wav" 5
+  wav "$out/$b.wav" 5
 }
