@@ -226,7 +226,8 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
     }
     // await CODE [KEY...]: the script waits until the program shows a button
     // of that code (pressing the keys in turn, one every two seconds,
-    // meanwhile), then goes on with the times after it counted from there.
+    // meanwhile; "click" the mouse's left button), then goes on with the
+    // times after it counted from there.
     if (cmd == "await") {
         std::string code, key;
         int x;
@@ -236,8 +237,8 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
         }
         EVENT e{at, EVKIND::await, x, 0};
         while (in >> key) {
-            int scan = input_keyscan(key);
-            if (scan < 0) {
+            int scan = key == "click" ? -1 : input_keyscan(key);
+            if (scan < 0 && key != "click") {
                 *why = "unknown key '" + key + "'";
                 return false;
             }
@@ -343,18 +344,23 @@ bool awaitbutton(PLAYER& p, const EVENT& e)
         auto now = std::chrono::steady_clock::now();
         const bool press = !e.keys.empty() && now - pressed >= std::chrono::seconds(2);
         const int key = press ? e.keys[size_t(turn++) % e.keys.size()] : 0;
+        // A key, or the mouse's left button where the pointer is ("click").
+        const EVENT down = key < 0 ? EVENT{0, EVKIND::button, 0, 1} : EVENT{0, EVKIND::key, key, 1};
         if (press) {
-            play({0, EVKIND::key, key, 1});
+            play(down);
             pressed = now;
         }
         {
             std::unique_lock<std::mutex> lk(p.lock);
-            p.wake.wait_for(lk, std::chrono::milliseconds(press ? 120 : 100), [&] { return p.stop; });
+            p.wake.wait_for(lk, std::chrono::milliseconds(press ? 300 : 100), [&] { return p.stop; });
             if (p.stop)
                 return false;
         }
-        if (press)
-            play({0, EVKIND::key, key, 0});
+        if (press) {
+            EVENT up = down;
+            up.b = 0;
+            play(up);
+        }
     }
 }
 

@@ -13,9 +13,9 @@ source "$(dirname "$0")/lib.sh"
 gamedir "$out/game"
 mkdir -p "$out/match"
 match() { # NAME SIDE
-  t_click 6; t_shot "$1_inout" 1500
-  t_click 28; t_shot "$1_teams" 1500
-  t_click 13
+  t_click 6 28; t_shot "$1_inout" 1500
+  t_click 28 13; t_shot "$1_teams" 1500
+  t_click 13 -110
   t_kickoff "$2"
   t_shot "$1_opening" 5000
   if [ "$2" = none ]; then

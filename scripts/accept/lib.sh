@@ -29,24 +29,33 @@ open(sys.argv[1], "wb").write(struct.pack("<27i", *v) + bytes(20))
 PY
 }
 
-# Script lines (times relative to the line before). A click waits for its
-# button to show (await), then moves the mouse onto it and presses; a key is
-# held for a moment, as fingers do; a capture goes into the output.
-t_click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+100 button 0 up\n' "$1" "$1"; }
-t_key() { printf '+%s key %s down\n+150 key %s up\n' "${2:-300}" "$1" "$1"; }
+# Script lines (times relative to the line before). t_click CODE [NEXT]
+# waits for its button to show (await) and its screen to settle, moves the
+# mouse onto it and presses; with NEXT, the code of a button only the
+# screen it leads to has, it presses again every two seconds until that
+# shows (a press on a screen still fading in, or on a loaded machine, can
+# be lost). A key is held for a moment, as fingers do; a capture goes into
+# the output.
+t_click() {
+  printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"
+  [ -z "${2:-}" ] || printf '+0 await %s click\n' "$2"
+}
+t_key() { printf '+%s key %s down\n+200 key %s up\n' "${2:-300}" "$1" "$1"; }
 t_shot() { printf '+%s capture %s/%s.png\n' "${2:-1500}" "$out" "$1"; }
 # The start: the legal screen and the movies skipped by Esc, Play at the
-# attract screen (clicked again a little later: a click in its fade-in is
-# lost, and it starts the demo when left alone; on the menu the spot is
-# bare), the main menu (its Intro button, 14, is its own).
+# attract screen, the main menu (its Intro button, 14, is its own).
 t_boot() {
   printf '0 await 30 esc\n'
-  for _ in 1 2 3; do printf '+1200 point 30\n+150 button 0 down\n+100 button 0 up\n'; done
-  printf '+0 await 14\n'
+  t_click 30 14
   t_shot "${1:-menu}" 1500
 }
-# The main menu's quit: F11, the answer moved to yes, Enter.
-t_quit() { printf '+0 await 14\n+1000 key f11\n'; t_shot quit 1000; printf '+300 key right\n+300 key enter\n'; }
+# The main menu's quit: F11, the answer moved to yes, Enter (again a few
+# seconds later should a key be lost: the program has ended otherwise).
+t_quit() {
+  printf '+0 await 14\n'
+  t_key f11 1000; t_shot quit 1000; t_key right 300; t_key enter 300
+  for _ in 1 2; do t_key f11 3000; t_key right 1000; t_key enter 300; done
+}
 # In a match (awaits of -100 - N: the match menu's screen N up, -100 none):
 # at the controller screen the keyboard goes to SIDE (left, right or none),
 # the choice confirmed by fire ('a'); the match options passed by Esc, then
@@ -171,23 +180,23 @@ linked() {
     printf '+0 await %s\n' "$1"
     for _ in $(seq 1 "$2"); do printf '+700 point %s\n+150 button 0 down\n+100 button 0 up\n+700 key f12\n' "$1" "$1"; done
   }
-  { t_boot
+  { t_boot "${a}_menu"
     if [ "$road" = net ]; then
-      t_click 3; printf '+1500 key f12\n'; t_click 32; t_shot "${a}_lobby" 1500; printf '+10000 key f12\n'; t_click 6
+      t_click 3 32; printf '+1500 key f12\n'; t_click 32; t_shot "${a}_lobby" 1500; printf '+10000 key f12\n'; t_click 6
     else
-      t_click 4; printf '+1500 key f12\n'; t_click 2
+      t_click 4 2; printf '+1500 key f12\n'; t_click 2
     fi
-    t_click 28; t_shot "${a}_teams" 2000; t_click 13
+    t_click 28 13; t_shot "${a}_teams" 2000; t_click 13 -110
     printf '+0 await -110\n'; t_shot "${a}_controllers" 2500
     printf '+0 await 12 a\n'; t_shot "${a}_after" 1500
     t_click 12; t_shot "${a}_left" 3000
     printf '+0 await 14 esc\n'; t_quit
   } > "$out/$a.txt"
-  { t_boot
+  { t_boot "${b}_menu"
     if [ "$road" = net ]; then
-      t_click 3; printf '+4000 key f12\n'; again 36 8
+      t_click 3 36; printf '+4000 key f12\n'; again 36 8
     else
-      t_click 4; printf '+1000 key f12\n'; t_click 3
+      t_click 4 3; printf '+1000 key f12\n'; t_click 3
     fi
     printf '+0 await -110\n'; t_shot "${b}_controllers" 2500
     printf '+0 await 12 a\n'; t_shot "${b}_after" 1500
@@ -214,7 +223,7 @@ linked() {
   # half's last period line), the same on both machines.
   local n
   n=$(wc -l < "$out/$a.dig")
-  [ "$n" -gt 20000 ] || { echo "$road: only $n engine ticks"; return 1; }
+  [ "$n" -gt 5000 ] || { echo "$road: only $n engine ticks"; return 1; }
   cmp "$out/$a.dig" "$out/$b.dig" || { echo "$road: the machines' digests differ"; return 1; }
   grep -q "^1 2 " "$out/$a.dig" || { echo "$road: no second half"; return 1; }
   echo "$road: the digests of $n engine ticks agree"

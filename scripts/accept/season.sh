@@ -11,13 +11,13 @@ gamedir "$out/game"
 mkdir -p "$out/match"
 {
   t_boot
-  t_click 7; t_shot inout 1500
-  t_click 28; t_shot picker 1500
-  t_click 0; t_shot teams 1500
+  t_click 7 28; t_shot inout 1500
+  t_click 28 13; t_shot picker 1500
+  t_click 0; t_shot teams 2500
   t_click 2; t_shot teams_marked 800
-  t_click 9; t_shot hub 2500
+  t_click 9 22; t_shot hub 2500
   # The human match: the next match played.
-  t_click 4
+  t_click 4 -110
   t_kickoff left
   t_shot opening 5000
   t_play 240 play

@@ -10,19 +10,19 @@ source "$(dirname "$0")/lib.sh"
 gamedir "$out/game"
 {
   t_boot
-  t_click 8; t_shot t_inout 1500
-  t_click 28; t_shot t_picker 1500
-  t_click 0; t_shot t_teams 1500
-  t_click 9; t_shot t_hub 2500
+  t_click 8 28; t_shot t_inout 1500
+  t_click 28 13; t_shot t_picker 1500
+  t_click 0; t_shot t_teams 2500
+  t_click 9 19; t_shot t_hub 2500
   # Play on: the computer plays the group stage to its end.
   t_click 13; printf '+500 point 0\n'; t_shot t_groupsdone 2000
   t_click 19; t_shot t_playoff 3000
   # Back to the menu (a question on the way is answered yes).
   t_click 1; printf '+1500 key right\n+300 key enter\n'
   printf '+0 await 14\n'
-  t_click 9; t_shot p_inout 1500
-  t_click 28; t_shot p_picker 1500
-  t_click 0; t_shot p_teams 1500
+  t_click 9 28; t_shot p_inout 1500
+  t_click 28 13; t_shot p_picker 1500
+  t_click 0; t_shot p_teams 2500
   t_click 9; t_shot p_bracket 3000
   t_click 1; printf '+1500 key right\n+300 key enter\n'
   t_quit

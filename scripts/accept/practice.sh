@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# A practice from the main menu to its end: the team as it comes, play; in
+# the practice menu set pieces (the challenge) and corners, the keyboard to
+# a side, the briefing passed; the keyboard's side takes attempt after
+# attempt until a side reaches its target; the verdict and the records
+# passed (a name typed where one is asked), back to the main menu, quit.
+source "$(dirname "$0")/lib.sh"
+gamedir "$out/game"
+mkdir -p "$out/match"
+{
+  t_boot
+  t_click 10 13; t_shot team 1500
+  t_click 13 -107
+  printf '+0 await -107\n'; t_shot practice 1500; t_key a 300
+  printf '+0 await -108\n'; t_shot drills 1500; t_key a 300
+  printf '+0 await -110\n'; t_shot controllers 1500; t_key left 300; t_key a 1200
+  printf '+0 await -100 a\n'; t_shot drill 3000
+  printf '+0 await 14 s a enter\n'; t_shot after 1500
+  t_quit
+} > "$out/practice.txt"
+KOVA_MATCHSEED=7 KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/practice.txt" 900
+pngs "$out"/*.png "$out"/match/*.png
+differ "$out/practice.png" "$out/drills.png"
+wav "$out/practice.wav" 1
+echo "practice: captures in $out"
