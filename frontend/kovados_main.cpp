@@ -160,9 +160,15 @@ void kovadoswatchsetup()
 
 // The buttons of the input script's point and await: the front end's; and
 // during a match, code -100 - N stands for the match menu's screen N being
-// up (-100: no menu, the match playing), which an await can wait for.
+// up (-100: no menu, the match playing), -98 for any match menu up and -97
+// for a match menu up or no match running, which an await can wait for.
 int kovadospoint(int code, int* dx, int* dy)
 {
+    const bool menu = MATCHLOOP_matchactive && pausestate.screen != 0;
+    if (code == -98 || code == -97) {
+        *dx = *dy = 0;
+        return menu || (code == -97 && !MATCHLOOP_matchactive);
+    }
     if (code > -100) // the menus' buttons stay listed while a match runs
         return !MATCHLOOP_matchactive && FE_pointquery(code, dx, dy);
     *dx = *dy = 0;

@@ -224,18 +224,20 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
         }
         return true;
     }
-    // await CODE [KEY...]: the script waits until the program shows a button
-    // of that code (pressing the keys in turn, one every two seconds,
-    // meanwhile; "click" the mouse's left button), then goes on with the
-    // times after it counted from there.
+    // await [!]CODE [KEY...]: the script waits until the program shows a
+    // button of that code (with "!": until it no longer shows), pressing the
+    // keys in turn, one every two seconds, meanwhile ("click": the mouse's
+    // left button); then it goes on with the times after it counted from
+    // there.
     if (cmd == "await") {
         std::string code, key;
         int x;
-        if (!(in >> code) || !parseint(code, -128, 127, &x)) {
+        const bool gone = in >> code && code[0] == '!';
+        if (code.empty() || !parseint(gone ? code.substr(1) : code, -128, 127, &x)) {
             *why = "await needs a button code";
             return false;
         }
-        EVENT e{at, EVKIND::await, x, 0};
+        EVENT e{at, EVKIND::await, x, gone ? 1 : 0};
         while (in >> key) {
             int scan = key == "click" ? -1 : input_keyscan(key);
             if (scan < 0 && key != "click") {
@@ -339,7 +341,7 @@ bool awaitbutton(PLAYER& p, const EVENT& e)
     int turn = 0;
     for (;;) {
         int dx = 0, dy = 0;
-        if (inputpointquery && inputpointquery(e.a, &dx, &dy))
+        if (inputpointquery && (inputpointquery(e.a, &dx, &dy) != 0) != (e.b != 0))
             return true;
         auto now = std::chrono::steady_clock::now();
         const bool press = !e.keys.empty() && now - pressed >= std::chrono::seconds(2);

@@ -16,14 +16,14 @@ match() { # NAME SIDE
   t_click 6 28; t_shot "$1_inout" 1500
   t_click 28 13; t_shot "$1_teams" 1500
   t_click 13 -110
-  t_kickoff "$2"
+  t_kickoff "$2" "$1_"
   t_shot "$1_opening" 5000
   if [ "$2" = none ]; then
     for i in 1 2 3 4; do t_shot "$1_play$i" 60000; done
   else
     t_play 240 "$1_play"
   fi
-  t_tomenu
+  t_toend 14
   t_shot "$1_menu" 1500
 }
 { t_boot; match first left; match second none; t_quit; } > "$out/friendly.txt"

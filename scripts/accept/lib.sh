@@ -56,27 +56,30 @@ t_quit() {
   t_key f11 1000; t_shot quit 1000; t_key right 300; t_key enter 300
   for _ in 1 2; do t_key f11 3000; t_key right 1000; t_key enter 300; done
 }
-# In a match (awaits of -100 - N: the match menu's screen N up, -100 none):
-# at the controller screen the keyboard goes to SIDE (left, right or none),
-# the choice confirmed by fire ('a'); the match options passed by Esc, then
+# In a match (awaits of -100 - N: the match menu's screen N up, -100 none;
+# a key pressed every two seconds until its screen is gone): at the
+# controller screen the keyboard goes to SIDE (left, right or none), the
+# choice confirmed by fire ('a'); the match options passed by Esc, then
 # Resume match on the match menu.
 t_kickoff() {
   printf '+0 await -110\n'
-  t_shot controllers 1500
+  t_shot "${2:-}controllers" 1500
   [ "$1" = none ] || t_key "$1" 500
-  t_key a 1200
-  printf '+0 await -104\n'
-  t_shot matchoptions 1000
-  t_key esc 500
-  printf '+0 await -101\n'
-  t_shot matchmenu 1000
-  t_key a 500
-  printf '+0 await -100\n'
+  printf '+0 await !-110 a\n+0 await -104\n'
+  t_shot "${2:-}matchoptions" 1000
+  printf '+0 await !-104 esc\n+0 await -101\n'
+  t_shot "${2:-}matchmenu" 1000
+  printf '+0 await !-101 a\n+0 await -100\n'
 }
-# To the main menu after a match: down, fire, fire, a key every two seconds
-# (the human side's moves and passes; at a level friendly's end-of-match
-# choice a row and its choice: extra time or penalties) until the menu shows.
-t_tomenu() { printf '+0 await 14 down a a\n'; }
+# To the end of a match and the screen with button CODE after it: each menu
+# that opens (-98: a match menu up; -97: one up or the match over) is
+# answered with Esc, down and fire in turn until it closes: the end-of-match
+# menu closes on Esc; a level friendly's choice takes a row and fire (extra
+# time, penalties or a draw).
+t_toend() {
+  for _ in 1 2 3 4 5 6 7 8; do printf '+0 await -97\n+0 await !-98 esc down a\n'; done
+  printf '+0 await %s\n' "$1"
+}
 # A player at the keyboard: runs, passes and shots for SECONDS, a capture
 # named NAME_N every minute.
 t_play() {
@@ -188,7 +191,7 @@ linked() {
     fi
     t_click 28 13; t_shot "${a}_teams" 2000; t_click 13 -110
     printf '+0 await -110\n'; t_shot "${a}_controllers" 2500
-    printf '+0 await 12 a\n'; t_shot "${a}_after" 1500
+    t_toend 12; t_shot "${a}_after" 1500
     t_click 12; t_shot "${a}_left" 3000
     printf '+0 await 14 esc\n'; t_quit
   } > "$out/$a.txt"
@@ -199,7 +202,7 @@ linked() {
       t_click 4 3; printf '+1000 key f12\n'; t_click 3
     fi
     printf '+0 await -110\n'; t_shot "${b}_controllers" 2500
-    printf '+0 await 12 a\n'; t_shot "${b}_after" 1500
+    t_toend 12; t_shot "${b}_after" 1500
     printf '+0 await 14 esc\n'; t_quit
   } > "$out/$b.txt"
   local wa="" wb=""

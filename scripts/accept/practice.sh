@@ -11,11 +11,14 @@ mkdir -p "$out/match"
   t_boot
   t_click 10 13; t_shot team 1500
   t_click 13 -107
-  printf '+0 await -107\n'; t_shot practice 1500; t_key a 300
-  printf '+0 await -108\n'; t_shot drills 1500; t_key a 300
-  printf '+0 await -110\n'; t_shot controllers 1500; t_key left 300; t_key a 1200
+  printf '+0 await -107\n'; t_shot practice 1500; printf '+0 await !-107 a\n'
+  printf '+0 await -108\n'; t_shot drills 1500; printf '+0 await !-108 a\n'
+  printf '+0 await -110\n'; t_shot controllers 1500; t_key left 300; printf '+0 await !-110 a\n'
   printf '+0 await -100 a\n'; t_shot drill 3000
-  printf '+0 await 14 s a enter\n'; t_shot after 1500
+  # Shots until a menu opens (the verdict, the records, the match menu),
+  # each answered until it closes, to the main menu.
+  for _ in 1 2 3 4 5 6 7 8; do printf '+0 await -97 s\n+0 await !-98 esc down a enter\n'; done
+  printf '+0 await 14\n'; t_shot after 1500
   t_quit
 } > "$out/practice.txt"
 KOVA_MATCHSEED=7 KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/practice.txt" 900

@@ -13,7 +13,7 @@ mkdir -p "$out/match"
   t_boot
   t_click 7 28; t_shot inout 1500
   t_click 28 13; t_shot picker 1500
-  t_click 0; t_shot teams 2500
+  t_click 0 '!13'; t_shot teams 1500
   t_click 2; t_shot teams_marked 800
   t_click 9 22; t_shot hub 2500
   # The human match: the next match played.
@@ -21,7 +21,7 @@ mkdir -p "$out/match"
   t_kickoff left
   t_shot opening 5000
   t_play 240 play
-  printf '+0 await 22 a\n'; t_shot played 2500
+  t_toend 22; t_shot played 2500
   # A month on, day by day.
   for i in 1 2 3 4 5 6 7 8; do t_click 3; done
   t_shot month 2000

@@ -12,8 +12,8 @@ gamedir "$out/game"
   t_boot
   t_click 8 28; t_shot t_inout 1500
   t_click 28 13; t_shot t_picker 1500
-  t_click 0; t_shot t_teams 2500
-  t_click 9 19; t_shot t_hub 2500
+  t_click 0 '!13'; t_shot t_teams 1500
+  t_click 9 13; t_shot t_hub 2500
   # Play on: the computer plays the group stage to its end.
   t_click 13; printf '+500 point 0\n'; t_shot t_groupsdone 2000
   t_click 19; t_shot t_playoff 3000
@@ -22,7 +22,7 @@ gamedir "$out/game"
   printf '+0 await 14\n'
   t_click 9 28; t_shot p_inout 1500
   t_click 28 13; t_shot p_picker 1500
-  t_click 0; t_shot p_teams 2500
+  t_click 0 '!13'; t_shot p_teams 1500
   t_click 9; t_shot p_bracket 3000
   t_click 1; printf '+1500 key right\n+300 key enter\n'
   t_quit
