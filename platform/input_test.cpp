@@ -150,6 +150,19 @@ TEST_F(Input, AwaitHoldsTheScriptUntilTheButtonShows)
     platform_idle();
     inputscript_stop();
     EXPECT_EQ(seen, (std::vector<uint8_t>{0x2E, 0xAE, 0x30, 0xB0}));
+    // "!": until the button is gone.
+    seen.clear();
+    ASSERT_EQ(inputscript_load("0 await !5\n+0 key c", &error), 1) << error;
+    inputscript_start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    platform_idle();
+    EXPECT_TRUE(seen.empty());
+    shown = 0;
+    for (int i = 0; i < 200 && inputscript_pending(); i++)
+        platform_idle(), std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    platform_idle();
+    inputscript_stop();
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x2E, 0xAE}));
     input_setpointquery(nullptr);
 }
 
