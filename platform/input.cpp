@@ -233,7 +233,7 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
         std::string code, key;
         int x;
         const bool gone = in >> code && code[0] == '!';
-        if (code.empty() || !parseint(gone ? code.substr(1) : code, -128, 127, &x)) {
+        if (code.empty() || !parseint(gone ? code.substr(1) : code, -32768, 32767, &x)) {
             *why = "await needs a button code";
             return false;
         }

@@ -8,17 +8,19 @@
 source "$(dirname "$0")/lib.sh"
 drive=$out/c
 rm -rf "$drive" && mkdir -p "$drive"
-key() { printf '+%s key %s down\n+100 key %s up\n' "${2:-150}" "$1" "$1"; }
+key() { printf '+%s key %s down\n+150 key %s up\n' "${2:-300}" "$1" "$1"; }
+# Awaits on the installer's buttons (150: the main screen's pad button,
+# 140: the sound screen's detect, 20: the destination's first group).
 {
-  printf '1500 capture %s/lang.png\n' "$out"
-  key enter; printf '+800 capture %s/main.png\n' "$out"
-  key down; key enter; printf '+800 capture %s/sound.png\n' "$out"
-  key a; key enter 300; key enter 600; printf '+800 capture %s/dest.png\n' "$out"
-  for value in 20 21 22 23; do printf '+400 point %d\n+100 button 0 down\n+100 button 0 up\n' "$value"; done
-  printf '+500 capture %s/groups.png\n' "$out"
-  key enter; printf '+800 capture %s/confirm.png\n' "$out"
-  key y; printf '+6000 capture %s/done.png\n' "$out"
+  printf '1000 capture %s/lang.png\n+0 await 150 enter\n+1500 capture %s/main.png\n' "$out" "$out"
+  key down; key enter; printf '+0 await 140\n+1000 capture %s/sound.png\n' "$out"
+  key a 500; key enter 1500; key enter 1500; printf '+0 await 20\n+1500 capture %s/dest.png\n' "$out"
+  for value in 20 21 22 23; do printf '+600 point %d\n+150 button 0 down\n+300 button 0 up\n' "$value"; done
+  printf '+1000 capture %s/groups.png\n' "$out"
+  printf '+500 point 12\n+150 button 0 down\n+300 button 0 up\n'; printf '+2500 capture %s/confirm.png\n' "$out"
+  key y 500; printf '+15000 capture %s/done.png\n' "$out"
   key space
+  for _ in 1 2 3 4 5 6; do key space 5000; done
 } > "$out/install.txt"
 rc=0
 (cd "$drive" && KOVA_VIDEO=window KOVA_INPUT="$out/install.txt" KOVA_DRIVE_C="$drive" KOVA_CDROM="$disc" \
