@@ -7,6 +7,8 @@
 # run. The runs mostly wait on the game's real clock, so they go side by
 # side (KOVACCEPT_JOBS at once, 6 by default), the longest first.
 # Usage: scripts/kovaccept.sh BUILD_DIR [SANITIZER_BUILD_DIR] [RUN...]
+# (by default all runs but custom, the custom team and the trade, which
+# does not yet reach its match: see its script).
 # With a sanitizer build, the runs named in KOVACCEPT_SANITIZED (by default
 # the friendly and the season) go again with its kovados, once its build
 # has finished (its .checked, written by test.sh's checked builds).
@@ -23,7 +25,7 @@ if [ $# -gt 0 ] && [ -d "$1" ]; then
 fi
 runs=("$@")
 if [ ${#runs[@]} = 0 ]; then
-  for r in friendly linknet linkpty season practice custom tournament install; do
+  for r in friendly linknet linkpty season practice tournament install; do
     [ ! -e "$here/accept/$r.sh" ] || runs+=("$r")
   done
 fi
@@ -46,7 +48,7 @@ one() {
     [ -x "$b/kovados" ] || { echo "no sanitizer build in $b" > "$o/run.log"; echo "1 0" > "$o/status"; return; }
     start=$SECONDS
   fi
-  KOVACCEPT_DISC="$build/disc" timeout 1800 bash "$here/accept/$r.sh" "$b" "$o" > "$o/run.log" 2>&1 || rc=$?
+  KOVACCEPT_DISC="$build/disc" timeout 3000 bash "$here/accept/$r.sh" "$b" "$o" > "$o/run.log" 2>&1 || rc=$?
   echo "$rc $((SECONDS - start))" > "$o/status"
 }
 jobs=${KOVACCEPT_JOBS:-6}

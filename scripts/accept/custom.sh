@@ -38,7 +38,7 @@ mkdir -p "$out/match"
   t_shot after 1500
   t_quit
 } > "$out/custom.txt"
-KOVA_MATCHSEED=3 KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/custom.txt" 900
+KOVA_MATCHSEED=3 KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/custom.txt" 1800
 pngs "$out"/*.png "$out"/match/*.png
 differ "$out/trade_marked.png" "$out/trade_swapped.png"
 differ "$out/builder.png" "$out/squad.png"

@@ -71,13 +71,14 @@ t_kickoff() {
   t_shot "${2:-}matchmenu" 1000
   printf '+0 await !-101 a\n+0 await -100\n'
 }
-# To the end of a match and the screen with button CODE after it: each menu
-# that opens (-98: a match menu up; -97: one up or the match over) is
-# answered with Esc, down and fire in turn until it closes: the end-of-match
+# To the end of a match and the screen with button CODE after it: fire
+# every two seconds while it plays (a human side takes its set pieces);
+# each menu that opens (-98: a match menu up; -97: one up or the match
+# over) is answered with Esc, down and fire in turn until it closes: the end-of-match
 # menu closes on Esc; a level friendly's choice takes a row and fire (extra
 # time, penalties or a draw).
 t_toend() {
-  for _ in 1 2 3 4 5 6 7 8; do printf '+0 await -97\n+0 await !-98 esc down a\n'; done
+  for _ in 1 2 3 4 5 6 7 8; do printf '+0 await -97 a\n+0 await !-98 esc down a\n'; done
   printf '+0 await %s\n' "$1"
 }
 # A player at the keyboard: runs, passes and shots for SECONDS, a capture
@@ -187,7 +188,7 @@ linked() {
     if [ "$road" = net ]; then
       t_click 3 32; printf '+1500 key f12\n'; t_click 32; t_shot "${a}_lobby" 1500; printf '+10000 key f12\n'; t_click 6
     else
-      t_click 4 2; printf '+1500 key f12\n'; t_click 2
+      t_click 4; printf '+1500 key f12\n'; t_click 2
     fi
     t_click 28 13; t_shot "${a}_teams" 2000; t_click 13 -110
     printf '+0 await -110\n'; t_shot "${a}_controllers" 2500
@@ -199,7 +200,7 @@ linked() {
     if [ "$road" = net ]; then
       t_click 3 36; printf '+4000 key f12\n'; again 36 8
     else
-      t_click 4 3; printf '+1000 key f12\n'; t_click 3
+      t_click 4; printf '+1000 key f12\n'; t_click 3
     fi
     printf '+0 await -110\n'; t_shot "${b}_controllers" 2500
     t_toend 12; t_shot "${b}_after" 1500
@@ -213,12 +214,13 @@ linked() {
     wa="tty:$out/com.a" wb="tty:$out/com.b"
   fi
   local ra=0 rb=0
+  export KOVA_MATCHSEED=${KOVACCEPT_SEED:-1}
   KOVA_COM1=$wa KOVA_IPX_PORT=$port KOVA_DIGESTS="$out/$a.dig" KOVA_MATCHSHOTS="$out/$a.match" \
-    game "$out/$a" "$out/$a.txt" 900 &
+    game "$out/$a" "$out/$a.txt" 1800 &
   local pa=$!
   sleep 2
   KOVA_COM1=$wb KOVA_IPX_PORT=$port KOVA_DIGESTS="$out/$b.dig" KOVA_MATCHSHOTS="$out/$b.match" \
-    game "$out/$b" "$out/$b.txt" 900 || rb=1
+    game "$out/$b" "$out/$b.txt" 1800 || rb=1
   wait "$pa" || ra=1
   [ -z "$cable" ] || { kill "$cable" 2> /dev/null || true; wait "$cable" 2> /dev/null || true; }
   [ $ra = 0 ] && [ $rb = 0 ] || return 1

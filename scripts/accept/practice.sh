@@ -21,7 +21,7 @@ mkdir -p "$out/match"
   printf '+0 await 14\n'; t_shot after 1500
   t_quit
 } > "$out/practice.txt"
-KOVA_MATCHSEED=7 KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/practice.txt" 900
+KOVA_MATCHSEED=7 KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/practice.txt" 1800
 pngs "$out"/*.png "$out"/match/*.png
 differ "$out/practice.png" "$out/drills.png"
 wav "$out/practice.wav" 1

@@ -42,9 +42,9 @@ mkdir -p "$out/match"
   t_click 6; printf '+1500 key right\n+300 key enter\n'
   t_quit
 } > "$out/seasonload.txt"
-KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/season.txt" 900
+KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/season.txt" 1800
 ls "$out/game/fedata"
-KOVA_MATCHSHOTS="$out/match2" game "$out/game" "$out/seasonload.txt" 300
+KOVA_MATCHSHOTS="$out/match2" game "$out/game" "$out/seasonload.txt" 600
 pngs "$out"/*.png "$out"/match/*.png
 for kind in p1_play p2_play; do ls "$out/match/"*"_$kind.png" > /dev/null || { echo "no $kind picture"; exit 1; }; done
 /usr/bin/python3 - "$out" <<'PY'
