@@ -24,7 +24,7 @@ key() { printf '+%s key %s down\n+150 key %s up\n' "${2:-300}" "$1" "$1"; }
 } > "$out/install.txt"
 rc=0
 (cd "$drive" && KOVA_VIDEO=window KOVA_INPUT="$out/install.txt" KOVA_DRIVE_C="$drive" KOVA_CDROM="$disc" \
-  KOVA_SOUNDCARD=sb16 KOVA_AUDIO="wav:$out/install.wav" KOVA_MOUSE=on timeout 120 xvfb-run -a "$build/install" \
+  KOVA_SOUNDCARD=sb16 KOVA_AUDIO="wav:$out/install.wav" KOVA_MOUSE=on timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.install" "$build/install" \
   > "$out/install.log" 2>&1) || rc=$?
 if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer" "$out/install.log"; then cat "$out/install.log"; exit 1; fi
 [ "$rc" = 1 ] || { echo "install ended with status $rc, not 1 (installed)"; cat "$out/install.log"; exit 1; }
@@ -48,7 +48,7 @@ differ "$out/dest.png" "$out/groups.png"
 } > "$out/game.txt"
 rc=0
 (cd "$dest" && KOVA_VIDEO=window KOVA_AUDIO="wav:$out/game.wav" KOVA_MOUSE=on KOVA_PADS=0 \
-  KOVA_CDROM="$disc" KOVA_DISC="$disc" KOVA_INPUT="$out/game.txt" timeout 120 xvfb-run -a "$build/kovados" \
+  KOVA_CDROM="$disc" KOVA_DISC="$disc" KOVA_INPUT="$out/game.txt" timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.game" "$build/kovados" \
   > "$out/game.log" 2>&1) || rc=$?
 if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer" "$out/game.log"; then cat "$out/game.log"; exit 1; fi
 [ "$rc" = 0 ] || { echo "kovados from the installed directory: status $rc"; cat "$out/game.log"; exit 1; }

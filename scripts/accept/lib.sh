@@ -105,7 +105,7 @@ game() {
     KOVA_CLOCK="${clock:-1997-07-14 17:00}" KOVA_INPUT="$script" KOVA_DISC="$disc" KOVA_CDROM="$disc" \
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
     LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    timeout "$limit" xvfb-run -a "$program" > "$out/$name.log" 2>&1) || rc=$?
+    timeout "$limit" xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.$name" "$program" > "$out/$name.log" 2>&1) || rc=$?
   if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer" "$out/$name.log"; then
     echo "$name: sanitizer report" >&2
     grep -E -A12 "runtime error:|ERROR: .*Sanitizer" "$out/$name.log" | head -40 >&2
