@@ -74,11 +74,15 @@ t_kickoff() {
 # To the end of a match and the screen with button CODE after it: fire
 # every two seconds while it plays (a human side takes its set pieces);
 # each menu that opens (-98: a match menu up; -97: one up or the match
-# over) is answered with Esc, down and fire in turn until it closes: the end-of-match
-# menu closes on Esc; a level friendly's choice takes a row and fire (extra
-# time, penalties or a draw).
+# over) gets down, down and fire (a level friendly's choice: a draw), then
+# Esc until it closes (the end-of-match menu closes on Esc, a screen opened
+# from it goes back).
 t_toend() {
-  for _ in 1 2 3 4 5 6 7 8; do printf '+0 await -97 a\n+0 await !-98 esc down a\n'; done
+  for _ in 1 2 3 4 5 6 7 8; do
+    printf '+0 await -97 a\n'
+    printf '+1000 key down down\n+150 key down up\n+300 key down down\n+150 key down up\n+300 key a down\n+150 key a up\n'
+    printf '+500 await !-98 esc\n'
+  done
   printf '+0 await %s\n' "$1"
 }
 # A player at the keyboard: runs, passes and shots for SECONDS, a capture
