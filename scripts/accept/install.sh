@@ -23,6 +23,9 @@ key() { printf '+%s key %s down\n+150 key %s up\n' "${2:-300}" "$1" "$1"; }
   for _ in 1 2 3 4 5 6; do key space 5000; done
 } > "$out/install.txt"
 rc=0
+# The display libraries' own start-up allocations are let through by the
+# leak checker of a sanitizer build (as in lib.sh's game).
+export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0"
 (cd "$drive" && KOVA_VIDEO=window KOVA_INPUT="$out/install.txt" KOVA_DRIVE_C="$drive" KOVA_CDROM="$disc" \
   KOVA_SOUNDCARD=sb16 KOVA_AUDIO="wav:$out/install.wav" KOVA_MOUSE=on timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.install" "$build/install" \
   > "$out/install.log" 2>&1) || rc=$?
