@@ -28,9 +28,9 @@ match() { # NAME SIDE ARROW...: the team selection's arrows clicked
   t_toend 14
   t_shot "$1_menu" 1500
 }
-# Club sides (their matches have more goals): both leagues on by one; the
-# second match the right side's next team.
-{ t_boot; match first none 1 5; match second none 7; t_quit; } > "$out/friendly.txt"
+# Club sides (their matches have more goals): the left league on by one,
+# the right league back by one; the second match the right side's next team.
+{ t_boot; match first none 1 4; match second none 7; t_quit; } > "$out/friendly.txt"
 KOVA_MATCHSEED=${KOVACCEPT_SEED:-11} KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/friendly.txt" 2400
 shots=("$out"/*.png "$out"/match/*.png)
 pngs "${shots[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A season from the main menu (outdoors, the first league, one human team):
 # the hub, the human match played to its end by the keyboard (2-minute
-# halves), a month played on, the season saved through the slot dialog
+# halves), days played on, the season saved through the slot dialog
 # under a typed name, the program quit. Started again: the saved season
 # loaded from the main menu's Load game, its hub the saved one, played on,
 # quit. The captures read back; the saved hub and the loaded one show the
@@ -22,8 +22,8 @@ mkdir -p "$out/match"
   t_shot opening 5000
   t_play 240 play
   t_toend 22; t_shot played 2500
-  # A month on, day by day.
-  for i in 1 2 3 4 5 6 7 8; do t_click 3; done
+  # Played on, day by day (a day with the human side's match plays it).
+  for i in 1 2 3; do t_click 3; t_toend 22; done
   t_shot month 2000
   # Saved in slot 4 as "cup".
   t_click 7; t_shot savedialog 1500
@@ -37,14 +37,14 @@ mkdir -p "$out/match"
   t_boot
   t_click 9; t_shot loaddialog 1500
   t_click 4; printf '+0 await 22\n+2000 point 0\n'; t_shot loaded 1500
-  for i in 1 2 3 4; do t_click 3; done
+  for i in 1 2; do t_click 3; t_toend 22; done
   t_shot loaded_on 2000
   t_click 6; printf '+1500 key right\n+300 key enter\n'
   t_quit
 } > "$out/seasonload.txt"
 KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/season.txt" 1800
 ls "$out/game/fedata"
-KOVA_MATCHSHOTS="$out/match2" game "$out/game" "$out/seasonload.txt" 600
+KOVA_MATCHSHOTS="$out/match2" game "$out/game" "$out/seasonload.txt" 1200
 pngs "$out"/*.png "$out"/match/*.png
 for kind in p1_play p2_play; do ls "$out/match/"*"_$kind.png" > /dev/null || { echo "no $kind picture"; exit 1; }; done
 /usr/bin/python3 - "$out" <<'PY'
