@@ -192,7 +192,7 @@ linked() {
     if [ "$road" = net ]; then
       t_click 3 32; printf '+1500 key f12\n'; t_click 32; t_shot "${a}_lobby" 1500; printf '+10000 key f12\n'; t_click 6
     else
-      t_click 4; printf '+1500 key f12\n'; t_click 2
+      t_click 4 '!14'; printf '+1500 key f12\n'; t_click 2
     fi
     t_click 28 13; t_shot "${a}_teams" 2000; t_click 13 -110
     printf '+0 await -110\n'; t_shot "${a}_controllers" 2500
@@ -204,7 +204,7 @@ linked() {
     if [ "$road" = net ]; then
       t_click 3 36; printf '+4000 key f12\n'; again 36 8
     else
-      t_click 4; printf '+1000 key f12\n'; t_click 3
+      t_click 4 '!14'; printf '+1000 key f12\n'; t_click 3
     fi
     printf '+0 await -110\n'; t_shot "${b}_controllers" 2500
     t_toend 12; t_shot "${b}_after" 1500
