@@ -30,7 +30,7 @@ mkdir -p "$out/match"
   t_click 4; printf '+500 key c\n+200 key u\n+200 key p\n+400 key enter\n'
   printf '+2000 point 0\n'; t_shot saved 1500
   # Back to the menu (a question on the way is answered yes), quit.
-  t_click 6; printf '+1500 key right\n+300 key enter\n'
+  t_click 6 '!22'; t_key right 1500; t_key enter 300
   t_quit
 } > "$out/season.txt"
 {
@@ -39,7 +39,7 @@ mkdir -p "$out/match"
   t_click 4; printf '+0 await 22\n+2000 point 0\n'; t_shot loaded 1500
   for i in 1 2; do t_click 3; t_toend 22; done
   t_shot loaded_on 2000
-  t_click 6; printf '+1500 key right\n+300 key enter\n'
+  t_click 6 '!22'; t_key right 1500; t_key enter 300
   t_quit
 } > "$out/seasonload.txt"
 KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/season.txt" 1800
