@@ -7,7 +7,13 @@ cd "$(dirname "$0")"
 scripts/deps.sh
 jobs=$(nproc)
 # Each step prints the time taken so far, so a slow one shows in the log.
-stamp() { echo "== $(date -u +%H:%M:%S) ($((SECONDS / 60)) min $((SECONDS % 60)) s) $*"; }
+stamp() {
+  # The processor time of every process the run has waited for, so that
+  # what a step costs a machine with fewer processors shows as well.
+  local cpu
+  cpu=$(awk '{printf "%d", ($16 + $17) / 100}' "/proc/$$/stat")
+  echo "== $(date -u +%H:%M:%S) ($((SECONDS / 60)) min $((SECONDS % 60)) s, processor $((cpu / 60)) min $((cpu % 60)) s) $*"
+}
 # Rebuilds of unchanged sources come from the compiler cache, wherever the
 # checkout lies (paths inside it are hashed relative to it).
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
@@ -109,6 +115,12 @@ stamp "game end to end"
 # quit (tried once more if the loaded machine drops a scripted event).
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1) ||
   (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1)
+stamp "hook tables"
+# The game's hook tables: a demo match reports which slots stay at their
+# defaults, each of which the test lists with its reason (tried once more if
+# the loaded machine drops a scripted event).
+(cd build && KOVA_HOOKSE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./tools_hooks_test --gtest_filter='HookReport.Game*' --gtest_brief=1) ||
+  (cd build && KOVA_HOOKSE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./tools_hooks_test --gtest_filter='HookReport.Game*' --gtest_brief=1)
 stamp "team selection"
 # A friendly's team selection in real time through the game's own start-up
 # (tools/teamselhost): keys, mouse and a pad, headless and in the window;

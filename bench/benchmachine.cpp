@@ -1,5 +1,6 @@
 #include "bench/benchmachine.h"
 
+#include "install/instart.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/font.h"
@@ -42,6 +43,8 @@ void benchmachine(size_t memory)
     PATHS_reset();
     LANG_reset();
     TESTHOST::motion = nullptr;
+    // The installer's art and text tables.
+    INSTART_reset();
     cdromdata = cdrombuffer = nullptr;
     cdrominitflag = 0;
     initrow();

@@ -1,9 +1,14 @@
 // The front-end kit against one full-page flip measured in the same run: a
-// frame of 80 changed 32 x 32 items (advance, draw, copy the dirty zones),
-// goal at most one flip; an overlay opened and closed (two whole-page copies
-// and a flip), goal at most three flips.
+// frame of 80 changed 32 x 32 items (advance, draw, copy the dirty zones;
+// so many zones flip the whole page), goal at most two flips; an overlay
+// opened and closed (two whole-page copies and a flip), goal at most three
+// flips. The same through the window backend (SDL's offscreen driver where no
+// display is set), where the monitor's picture is taken on the program's
+// side: the frame, a frame of 5 changed items (a zone flip) and a zone flip
+// with nothing changed, each against the window's own page flip.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "bench/benchmachine.h"
@@ -13,6 +18,7 @@
 #include "lib/gfx/display.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/memman.h"
+#include "platform/video.h"
 #include "services/feui.h"
 
 namespace kova {
@@ -45,6 +51,17 @@ void fekitscreen()
     zoneflip();
 }
 
+// The least time of fn against the least time of a page flip, fn first: the
+// flip leaves the screen selected, where the kit would draw straight on.
+template <typename F>
+double againstflip(F fn)
+{
+    double t = benchminns(fn, 100);
+    double flip = benchminns(pageflip, 100);
+    hiddenwindow();
+    return t / flip;
+}
+
 void fekitframe()
 {
     for (int i = 1; i < FE_SPRITES; i++)
@@ -53,6 +70,49 @@ void fekitframe()
     FE_drawsprites();
     zoneflip();
 }
+
+// Five items changed: few enough zones that only they are copied.
+void fekitzoneframe()
+{
+    for (int i = 1; i < FE_SPRITES; i += 16)
+        FE_sprites[i].changed = 1;
+    FE_movesprites();
+    FE_drawsprites();
+    zoneflip();
+}
+
+void fekitidleframe() { zoneflip(); }
+
+// The window backend for the benchmark's screen; false when none opens.
+bool fekitwindow()
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    return video_setbackend(VIDEOBACKEND::window) == VIDEOBACKEND::window;
+}
+
+template <void (*FRAME)()>
+void BM_fekit_window(benchmark::State& state, const char* counter)
+{
+    fekitscreen();
+    if (!fekitwindow()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    // Settled: the screen drawn and flipped with nothing left over.
+    FRAME();
+    FRAME();
+    for (auto _ : state)
+        FRAME();
+    state.counters[counter] = againstflip(FRAME);
+    video_setbackend(VIDEOBACKEND::headless);
+    FE_freesprites();
+    FEUI_freezones();
+}
+
+void BM_fekit_frame_window(benchmark::State& state) { BM_fekit_window<fekitframe>(state, "frame/pageflip"); }
+void BM_fekit_zones_window(benchmark::State& state) { BM_fekit_window<fekitzoneframe>(state, "zones/pageflip"); }
+void BM_fekit_idle_window(benchmark::State& state) { BM_fekit_window<fekitidleframe>(state, "idle/pageflip"); }
 
 void fekitoverlay()
 {
@@ -65,7 +125,7 @@ void BM_fekit_frame(benchmark::State& state)
     fekitscreen();
     for (auto _ : state)
         fekitframe();
-    state.counters["frame/pageflip"] = benchminns(fekitframe, 100) / benchminns(pageflip, 100);
+    state.counters["frame/pageflip"] = againstflip(fekitframe);
     FE_freesprites();
     FEUI_freezones();
 }
@@ -75,7 +135,7 @@ void BM_fekit_overlay(benchmark::State& state)
     fekitscreen();
     for (auto _ : state)
         fekitoverlay();
-    state.counters["overlay/pageflip"] = benchminns(fekitoverlay, 100) / benchminns(pageflip, 100);
+    state.counters["overlay/pageflip"] = againstflip(fekitoverlay);
     FE_freesprites();
     FEUI_freezones();
 }
@@ -84,5 +144,8 @@ void BM_fekit_overlay(benchmark::State& state)
 
 BENCHMARK(BM_fekit_frame);
 BENCHMARK(BM_fekit_overlay);
+BENCHMARK(BM_fekit_frame_window);
+BENCHMARK(BM_fekit_zones_window);
+BENCHMARK(BM_fekit_idle_window);
 
 } // namespace kova

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lib/sys/bytes.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/random.h"
 #include "match/engine/stats.h"
 #include "services/matchsetup.h"
@@ -21,6 +22,7 @@ int32_t defaultplayedtoend() { return 1; }
 struct BOOKINGHOOKINIT {
     BOOKINGHOOKINIT() { BOOKING_resethooks(); }
 } bookinghookinit;
+KOVA_HOOKTABLE(BOOKINGHOOKS, bookinghooks, playedtoend)
 
 // Identifiers of the squads before the transfer screen, -1 for none.
 int32_t bookingsnapshot[LEAGUE_MAXTEAMS * 16];
@@ -327,7 +329,7 @@ int32_t SEASON_pickplayer(int32_t team, int32_t attribute, const char* letter, i
     int32_t chosen = -1;
     if (count > 0)
         for (int32_t draw = 0; draw < BOOKING_DRAWLIMIT && chosen < 0; draw++) {
-            int32_t k = LEAGUE_rand15() % count;
+            int32_t k = rand15() % count;
             if (accept(k))
                 chosen = k;
         }
@@ -353,22 +355,22 @@ void SEASON_assignscorers(LEAGUE* league, LEAGUESTATS* stats)
     int32_t goals[2] = {match->homescore & 0xFF, match->awayscore & 0xFF};
     for (int32_t s = 0; s < 2; s++)
         for (int32_t g = 0; g < goals[s]; g++) {
-            int32_t r = LEAGUE_rand15() % 100;
+            int32_t r = rand15() % 100;
             int32_t player = SEASON_pickplayer(team[s], 0, scorerletter(r), nullptr);
             LEAGUE_addstat(league, stats, team[s], player, LEAGUESTAT_GOALS);
         }
     bool flagged[16] = {};
-    int32_t r = LEAGUE_rand15() % 100;
+    int32_t r = rand15() % 100;
     int32_t cards = r < 40 ? 0 : r < 80 ? 1 : r < 95 ? 2 : r < 99 ? 3 : 4;
     if (LEAGUE_countsuspended(league, team[0]) >= 3 || LEAGUE_countsuspended(league, team[1]) >= 3)
         cards = 0;
     for (int32_t c = 0; c < cards; c++) {
-        int32_t s = LEAGUE_rand15() % 2;
+        int32_t s = rand15() % 2;
         int32_t slot = -1, player = -1;
         // Bounded: a squad whose every candidate is already carded gives up the card.
         for (int32_t draw = 0; draw < BOOKING_DRAWLIMIT; draw++) {
             int32_t k;
-            int32_t p = SEASON_pickplayer(team[s], 2, cardletter(LEAGUE_rand15() % 100), &k);
+            int32_t p = SEASON_pickplayer(team[s], 2, cardletter(rand15() % 100), &k);
             if (!flagged[k]) {
                 slot = k;
                 player = p;
@@ -378,7 +380,7 @@ void SEASON_assignscorers(LEAGUE* league, LEAGUESTATS* stats)
         if (slot < 0)
             continue;
         flagged[slot] = true;
-        if (LEAGUE_rand15() % 100 >= 93) {
+        if (rand15() % 100 >= 93) {
             LEAGUE_addstat(league, stats, team[s], player, LEAGUESTAT_SENTOFF);
             LEAGUE_addstat(league, stats, team[s], player, LEAGUESTAT_SUSPENSIONS);
             LEAGUE_addbooking(league, BOOKING_SENTOFF, team[s], player);

@@ -221,7 +221,7 @@ TEST_F(Booking, ComputerMatchesCardDifferentPlayersAndNoneWhenThreeAreOut)
 {
     TEAMTEST_NEEDDISC();
     twoteams(LEAGUE_SEASON);
-    LEAGUE_seedrand15(21);
+    seedrand15(21);
     for (int32_t m = 0; m < l->nummatches; m++) {
         std::vector<LEAGUESTATS> before(stats, stats + 32);
         int32_t goals[2] = {0, 0};
@@ -299,7 +299,7 @@ TEST_F(Booking, WholeSeasonsOfTheWorld)
     TEAMTEST_NEEDDISC();
     auto season = [&](int32_t dbleague, uint32_t seed) {
         seedrandom(seed);
-        LEAGUE_seedrand15(seed);
+        seedrand15(seed);
         int32_t n = TEAMDB_leaguesize(dbleague);
         if (n > 22)
             n = 22;

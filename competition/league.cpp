@@ -6,6 +6,7 @@
 
 #include "competition/fixture.h"
 #include "lib/gfx/vecmat.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/random.h"
 #include "services/teamdb.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr uint32_t LEAGUE_HIGHMEM = 32;
 constexpr int32_t LEAGUE_STATSBYTES = 3840;
 
-uint32_t leaguerandstate = 1;
 LEAGUEMATCH leaguepeeked;
 
 int32_t defaultgroupmatchcount() { return 48; }
@@ -118,14 +118,7 @@ struct LEAGUEHOOKINIT {
     LEAGUEHOOKINIT() { LEAGUE_resethooks(); }
 } leaguehookinit;
 } // namespace
-
-int32_t LEAGUE_rand15()
-{
-    leaguerandstate = leaguerandstate * 1103515245u + 12345u;
-    return int32_t((leaguerandstate >> 16) & 0x7FFF);
-}
-
-void LEAGUE_seedrand15(uint32_t seed) { leaguerandstate = seed; }
+KOVA_HOOKTABLE(LEAGUEHOOKS, leaguehooks, TOURN_groupmatchcount, TOURN_makegroupfixtures, PLAYOFF_pairfirstround)
 
 void LEAGUE_error(const char* text)
 {
@@ -504,7 +497,7 @@ void LEAGUE_simulatematch(LEAGUE* league, LEAGUEMATCH* match)
     int32_t d = strength[0] > strength[1] ? strength[0] - strength[1] : strength[1] - strength[0];
     int32_t goals[2];
     for (int32_t s = 0; s < 2; s++) {
-        int32_t r = LEAGUE_rand15() % 100;
+        int32_t r = rand15() % 100;
         if (strength[s] > strength[1 - s])
             r += d;
         else if (strength[s] < strength[1 - s])

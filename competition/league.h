@@ -89,10 +89,6 @@ extern int16_t* LEAGUE_statsblock; // 24 teams x 16 players x 5 counters
 void LEAGUE_alloc();
 void LEAGUE_free();
 
-// The run-time 15-bit generator (0-32767) that scores computer matches.
-int32_t LEAGUE_rand15();
-void LEAGUE_seedrand15(uint32_t seed);
-
 // Prints the text and ends the program with status 1.
 [[noreturn]] void LEAGUE_error(const char* text);
 

@@ -211,7 +211,7 @@ TEST_F(League, SimulatedKnockOutNeverEndsLevel)
     TEAMTEST_NEEDDISC();
     ASSERT_EQ(TEAMDB_open(), 0);
     // One team on both sides: equal strengths, the away side goes through.
-    LEAGUE_seedrand15(5);
+    seedrand15(5);
     for (int k = 0; k < 200; k++) {
         LEAGUE* l = bare(LEAGUE_WORLD_PO, 2);
         l->teams[0] = l->teams[1] = uint32_t(TEAMDB_leagueteam(0, 0));

@@ -41,7 +41,7 @@ protected:
         PLAYOFF_numhumans = 0;
         PLAYOFF_humanmatch = -1;
         seedrandom(7);
-        LEAGUE_seedrand15(7);
+        seedrand15(7);
     }
     void TearDown() override
     {
@@ -237,7 +237,7 @@ TEST_F(PlayOff, ASavedPlayOffLoadsBackAndPlaysOnAsBefore)
     // The rest played out from here.
     std::vector<uint32_t> teams(l->teams, l->teams + 16);
     seedrandom(99);
-    LEAGUE_seedrand15(99);
+    seedrand15(99);
     PLAYOFF_playuntilhuman();
     std::vector<LEAGUEMATCH> unbroken(l->matches, l->matches + 15);
     // Something else in the shared record, then the load.
@@ -265,7 +265,7 @@ TEST_F(PlayOff, ASavedPlayOffLoadsBackAndPlaysOnAsBefore)
     ASSERT_EQ(PLAYOFF_savetoslot(7, "Late night cup"), 0);
     EXPECT_EQ(get("fedata/SGAME07.DAT"), file) << "saved again, the same bytes";
     seedrandom(99);
-    LEAGUE_seedrand15(99);
+    seedrand15(99);
     PLAYOFF_playuntilhuman();
     for (int32_t m = 0; m < 15; m++) {
         EXPECT_EQ(l->matches[m].homescore, unbroken[size_t(m)].homescore) << m;
@@ -349,7 +349,7 @@ TEST_F(PlayOffRun, HumansPlayThroughTheBracketToTheTitle)
         humans = c.humans;
         first = c.first;
         seedrandom(7);
-        LEAGUE_seedrand15(7);
+        seedrand15(7);
         played.clear();
         finalstake.clear();
         hubvisits = setups = 0;

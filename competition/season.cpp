@@ -15,6 +15,7 @@
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/mouse.h"
+#include "lib/sys/random.h"
 #include "match/session/matchloop.h"
 #include "services/fefont.h"
 #include "services/fepal.h"
@@ -26,6 +27,7 @@
 #include "services/lang.h"
 #include "services/matchsetup.h"
 #include "services/teamdb.h"
+#include "lib/sys/hooktable.h"
 
 namespace kova {
 
@@ -153,6 +155,8 @@ struct SEASONHOOKINIT {
     SEASONHOOKINIT() { SEASON_resethooks(); }
 } seasonhookinit;
 } // namespace
+KOVA_HOOKTABLE(SEASONHOOKS, seasonhooks, COMPSETUP_run, SHELL_playmatch, TRADESCREEN_run, TOURN_loadsavedgame,
+    OVERLAY_ask, OVERLAY_savedgamepicker, SEASON_hub)
 
 const SEASONCALROW* SEASON_calendarrow(int32_t leagueslot)
 {
@@ -296,10 +300,10 @@ void SEASON_drawweek(const SEASONCALROW* row, int32_t counts[7])
         while (sum() < e) {
             if (row->mode == 1) {
                 for (int32_t d = 0; d < 7; d++)
-                    if (LEAGUE_rand15() % 100 < row->chance[d] && row->count[d] > 0)
-                        counts[d] = 1 + LEAGUE_rand15() % row->count[d];
+                    if (rand15() % 100 < row->chance[d] && row->count[d] > 0)
+                        counts[d] = 1 + rand15() % row->count[d];
             } else {
-                int32_t rest = LEAGUE_rand15() % 100, pick = 0;
+                int32_t rest = rand15() % 100, pick = 0;
                 for (int32_t d = 0; d < 7; d++) {
                     rest -= row->chance[d];
                     if (rest < 1) {
@@ -313,7 +317,7 @@ void SEASON_drawweek(const SEASONCALROW* row, int32_t counts[7])
         while (sum() > e) {
             int32_t d;
             do
-                d = LEAGUE_rand15() % 7;
+                d = rand15() % 7;
             while (counts[d] <= 0);
             counts[d]--;
         }

@@ -13,7 +13,10 @@
 #include "frontend/overlay.h"
 #include "frontend/shell.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/random.h"
+#include "lib/sys/timer.h"
 #include "match/session/matchloop.h"
+#include "services/matchsetup.h"
 #include "services/teamtest.h"
 
 namespace kova {
@@ -96,7 +99,7 @@ TEST_F(Season, EveryLeagueIsScheduledWithinTheYearForManyDraws)
         int32_t n = std::min(TEAMDB_leaguesize(league), 22);
         for (uint32_t seed = 1; seed <= 20; seed++) {
             SCOPED_TRACE(testing::Message() << "league " << league << " seed " << seed);
-            LEAGUE_seedrand15(seed);
+            seedrand15(seed);
             SEASON_numhumans = 0;
             ASSERT_EQ(SEASON_makeschedule(league), 0) << SEASON_scheduleerror();
             ASSERT_EQ(SEASON_league->numteams, n);
@@ -109,9 +112,41 @@ TEST_F(Season, EveryLeagueIsScheduledWithinTheYearForManyDraws)
     }
 }
 
+// Nothing in a season seeds the run-time generator: its calendar follows the
+// seed last taken from the clock, here the demo match's set-up as at
+// start-up. Another clock reading gives another calendar; the same reading
+// the same one.
+TEST_F(Season, TheCalendarFollowsTheClockAtTheLastSeeding)
+{
+    TEAMTEST_NEEDDISC();
+    auto calendarat = [](uint32_t clock) {
+        ticks = clock;
+        OPTIONS_beginmatch(GAME_DEMO);
+        OPTIONS_applymatch();
+        // What the menus draw in between does not depend on the clock.
+        for (int k = 0; k < 5; k++)
+            rand15();
+        SEASON_numhumans = 0;
+        EXPECT_EQ(SEASON_makeschedule(0), 0) << SEASON_scheduleerror();
+        std::vector<int32_t> c;
+        for (int32_t mo = 0; mo < SEASON_MONTHS; mo++)
+            for (int32_t d = 0; d < SEASON_DAYS; d++)
+                for (int32_t k = 0; k < SEASON_calendar[mo][d].count; k++) {
+                    const LEAGUEMATCH& m = SEASON_league->matches[SEASON_calendar[mo][d].first + k];
+                    c.insert(c.end(), {mo, d, m.home, m.away});
+                }
+        return c;
+    };
+    const std::vector<int32_t> a = calendarat(4321), b = calendarat(98765), again = calendarat(4321);
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, again);
+    ticks = 0;
+}
+
 TEST_F(Season, SmallLeagueEightPlaysEveryPairingFourTimes)
 {
-    LEAGUE_seedrand15(5);
+    seedrand15(5);
     LEAGUE* l = bare(10);
     ASSERT_EQ(SEASON_doublematches(l), 180);
     EXPECT_EQ(l->nummatches, 180);
@@ -435,7 +470,7 @@ protected:
     // A fresh season of a database league with the first team human.
     void start(int32_t league, uint32_t seed)
     {
-        LEAGUE_seedrand15(seed);
+        seedrand15(seed);
         SEASON_dbleague = league;
         SEASON_numhumans = 1;
         SEASON_humans[0] = TEAMDB_leagueteam(league, 0);
@@ -558,7 +593,7 @@ TEST_F(SeasonPlay, SavedSeasonLoadsWithEveryFieldAndPlaysOnAsBefore)
     const LEAGUE saved = *SEASON_league;
     auto calendar = std::vector<SEASONDAY>(&SEASON_calendar[0][0], &SEASON_calendar[0][0] + 372);
     std::vector<uint8_t> flags(LEAGUE_playlist, LEAGUE_playlist + saved.nummatches);
-    LEAGUE_seedrand15(99);
+    seedrand15(99);
     for (int32_t guard = 0; guard < 1000 && !LEAGUE_isfinished(SEASON_league); guard++)
         SEASON_playon(1);
     std::vector<uint16_t> unbroken = scores();
@@ -586,7 +621,7 @@ TEST_F(SeasonPlay, SavedSeasonLoadsWithEveryFieldAndPlaysOnAsBefore)
         EXPECT_EQ((&SEASON_calendar[0][0])[k].count, calendar[size_t(k)].count);
     }
     EXPECT_EQ(std::vector<uint8_t>(LEAGUE_playlist, LEAGUE_playlist + saved.nummatches), flags);
-    LEAGUE_seedrand15(99);
+    seedrand15(99);
     for (int32_t guard = 0; guard < 1000 && !LEAGUE_isfinished(SEASON_league); guard++)
         SEASON_playon(1);
     EXPECT_EQ(scores(), unbroken);

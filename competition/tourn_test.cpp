@@ -46,7 +46,7 @@ protected:
         messages.clear();
         TOURN_showmessage = recordmessage;
         seedrandom(11);
-        LEAGUE_seedrand15(11);
+        seedrand15(11);
     }
     void TearDown() override
     {

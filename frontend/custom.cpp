@@ -16,7 +16,9 @@
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/mouse.h"
+#include "lib/sys/random.h"
 #include "match/session/menu.h"
 #include "services/fedraw.h"
 #include "services/fefont.h"
@@ -27,7 +29,8 @@
 namespace kova {
 
 CUSTOMSTATE custom;
-CUSTOMHOOKS customhooks = {AUDIO_rand15};
+CUSTOMHOOKS customhooks = {rand15};
+KOVA_HOOKTABLE(CUSTOMHOOKS, customhooks, rand15)
 
 const int32_t CUSTOM_templates[30] = {196, 198, 543, 176, 178, 73, 98, 547, 104, 76, 84, 125, 507, 508, 130,
                                       131, 134, 107, 118, 92,  87, 61, 63,  65,  70, 53, 35, 550, 558, 564};

@@ -10,6 +10,7 @@
 #include "game/audio/patch.h"
 #include "lib/gfx/font/text.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/random.h"
 #include "services/teamtest.h"
 
 namespace kova {
@@ -22,7 +23,7 @@ protected:
     {
         TEAMTEST::SetUp();
         CUSTOM_resetstate();
-        customhooks.rand15 = AUDIO_rand15;
+        customhooks.rand15 = rand15;
         if (!disc)
             return;
         ASSERT_EQ(TEAMDB_open(), 0);
@@ -111,9 +112,9 @@ TEST_F(CustomBuilder, RecordFromATemplateAndSquadAverages)
     TEAMTEST_NEEDDISC();
     fill();
     std::strcpy(customteam.longname, "Northern Lights Athletic");
-    AUDIO_seedrand15(11);
-    const int32_t pick = AUDIO_rand15() % 30;
-    AUDIO_seedrand15(11);
+    seedrand15(11);
+    const int32_t pick = rand15() % 30;
+    seedrand15(11);
     CUSTOM_buildrecord();
     DBTEAM expected{};
     int32_t k = 0;
@@ -202,7 +203,7 @@ TEST_F(CustomBuilder, SavedTeamReadsBackAndEditKeepsTheTeamData)
     TEAMTEST_NEEDDISC();
     fill();
     std::strcpy(customteam.longname, "Quayside");
-    AUDIO_seedrand15(3);
+    seedrand15(3);
     CUSTOM_buildrecord();
     ASSERT_EQ(TEAMDB_savecustomteam(6), 0);
     std::vector<uint8_t> first = get("fedata/CTEAM06.DAT");

@@ -5,6 +5,8 @@
 #include "frontend/fesprite.h"
 #include "frontend/hotspot.h"
 #include "frontend/overlay.h"
+#include "game/audio/cache.h"
+#include "lib/sys/hooktable.h"
 #include "link/link.h"
 #include "match/engine/discipline.h"
 #include "services/matchsetup.h"
@@ -48,11 +50,15 @@ constexpr FEHOOKS fedefaults = {
 } // namespace
 
 FEHOOKS fehooks = fedefaults;
+KOVA_HOOKTABLE(FEHOOKS, fehooks, SHELL_cursorshape, SHELL_font, SHELL_setresumetype, CONTROLS_setup, CONTROLS_readmenu,
+    SPEECH_preloadsituation, PAUSE_resetchat, PAUSE_receivechat, PAUSE_typechat, PAUSE_chatlastkey, PAUSE_chatline,
+    PAUSE_chatinputline, SAVE_load, SAVE_close, FE_linklost)
 
 void FE_resethooks() { fehooks = fedefaults; }
 
 void FE_installhooks()
 {
+    fehooks.SPEECH_preloadsituation = SPEECH_preloadsituation;
     servicehooks.FE_movesprites = FE_movesprites;
     servicehooks.FE_drawsprites = FE_drawsprites;
     servicehooks.FE_flushkeys = FE_flushkeys;

@@ -20,6 +20,10 @@ WINDOW* FE_savedscreen = nullptr;
 
 namespace {
 
+// The window of the last restored screen: overlays open and close often, and
+// a whole screen's reservation each time costs more than the copy itself.
+WINDOW* fesparescreen = nullptr;
+
 struct FEBINDING {
     int32_t key;
     int32_t bits;
@@ -151,7 +155,13 @@ void FE_savescreen()
 {
     if (FE_savedscreen)
         return;
-    FE_savedscreen = windowdefadr(640, 480, 0x20);
+    WINDOW* spare = fesparescreen;
+    fesparescreen = nullptr;
+    if (spare && (spare->wwidth != 640 || spare->wheight != 480 || spare->wbpp != screenbpp)) {
+        removewindow(spare);
+        spare = nullptr;
+    }
+    FE_savedscreen = spare ? spare : windowdefadr(640, 480, 0x20);
     window(FE_savedscreen);
     movcfxya(windowshape(FEDRAW_backwindow()), 0, 0);
     hiddenwindow();
@@ -163,16 +173,26 @@ void FE_restorescreen()
         return;
     hiddenwindow();
     movcfxya(windowshape(FE_savedscreen), 0, 0);
-    removewindow(FE_savedscreen);
+    // Kept, not removed: the next overlay saves into it.
+    FE_freescreensave();
+    fesparescreen = FE_savedscreen;
     FE_savedscreen = nullptr;
     pageflip();
     hiddenwindow();
+}
+
+void FE_freescreensave()
+{
+    if (fesparescreen)
+        removewindow(fesparescreen);
+    fesparescreen = nullptr;
 }
 
 void FE_resetinput()
 {
     feinput = FEINPUT{};
     FE_savedscreen = nullptr;
+    fesparescreen = nullptr;
 }
 
 } // namespace kova

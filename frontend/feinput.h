@@ -38,10 +38,14 @@ void FE_removekeyboard();
 void FE_installkeyboard();
 void FE_savescreen();
 void FE_restorescreen();
+// The restored screen's window is kept for the next overlay while the front
+// end is loaded; this frees it (the front end's unloading).
+void FE_freescreensave();
 
 // The repeat state only (the button loop's reset).
 void FE_resetrepeat();
-// Forget the state and the saved screen without freeing (tests).
+// Forget the state and the saved screen (and the kept window) without
+// freeing (tests).
 void FE_resetinput();
 
 } // namespace kova

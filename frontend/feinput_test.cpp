@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "frontend/fetest.h"
+#include "lib/sys/memman.h"
 #include "lib/sys/timer.h"
+#include "platform/video.h"
 
 namespace kova {
 namespace {
@@ -139,6 +143,38 @@ TEST_F(FeInput, TheScreenIsSavedOnceAndRestoredOnce)
     drawrect(0, 0, 10, 10, 200);
     FE_restorescreen();
     EXPECT_EQ(fetestpixel(1, 1), 200) << "nothing saved, nothing restored";
+}
+
+// The window of a restored screen serves the next save (no second whole
+// screen reserved, each restore shows its own save) until the front end
+// frees it; the screen shows what the hidden page got back.
+TEST_F(FeInput, TheScreenSaveWindowIsKeptUntilTheFrontEndFreesIt)
+{
+    int32_t before = availablemem();
+    fetestpattern();
+    std::vector<uint8_t> first = fetestpage();
+    FE_savescreen();
+    WINDOW* saved = FE_savedscreen;
+    drawrect(0, 0, 640, 480, 200);
+    FE_restorescreen();
+    EXPECT_EQ(fetestpage(), first);
+    int32_t kept = availablemem();
+    EXPECT_LT(kept, before - 640 * 480) << "the window stays reserved";
+    drawrect(100, 100, 50, 50, 7);
+    std::vector<uint8_t> second = fetestpage();
+    FE_savescreen();
+    EXPECT_EQ(FE_savedscreen, saved) << "the kept window is used again";
+    EXPECT_EQ(availablemem(), kept);
+    drawrect(0, 0, 640, 480, 200);
+    FE_restorescreen();
+    EXPECT_EQ(fetestpage(), second);
+    const uint8_t* screen = static_cast<uint8_t*>(dpmi_mapphysical(VIDEO_LFBBASE, 640 * 480));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), screen)) << "the restored screen is shown";
+    FE_freescreensave();
+    EXPECT_EQ(availablemem(), before);
+    FE_freescreensave();
+    EXPECT_EQ(availablemem(), before) << "freeing twice frees nothing more";
 }
 
 TEST_F(FeInput, FlushDiscardsWaitingKeys)

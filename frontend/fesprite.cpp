@@ -21,7 +21,7 @@ FESPRITE FE_parkedsprites[FE_SPRITES];
 
 namespace {
 
-FESPRITE fespritefree()
+constexpr FESPRITE fespritefree()
 {
     FESPRITE s{};
     s.free = 1;
@@ -29,6 +29,9 @@ FESPRITE fespritefree()
     s.frame = -1;
     return s;
 }
+
+// A free slot as a constant, so clearing many slots is a plain copy.
+constexpr FESPRITE fespritefreeslot = fespritefree();
 
 FESPRITE fespritenew(int32_t id, int32_t x, int32_t y)
 {
@@ -60,13 +63,17 @@ void fespritedropbackground(FESPRITE& s)
     s.background = nullptr;
 }
 
-int32_t fespriteused()
+// The used items of a list come first: every slot from the first free one on
+// is free and holds nothing, so list operations need touch only the used ones.
+int32_t fespriteusedin(const FESPRITE* list)
 {
     int32_t n = 0;
-    while (n < FE_SPRITES && !FE_sprites[n].free)
+    while (n < FE_SPRITES && !list[n].free)
         n++;
     return n;
 }
+
+int32_t fespriteused() { return fespriteusedin(FE_sprites); }
 
 void fespritedrawone(FESPRITE& s)
 {
@@ -324,10 +331,11 @@ void FE_clearsprites()
 
 void FE_freesprites()
 {
-    for (FESPRITE& s : FE_sprites) {
-        fespritedropbackground(s);
-        s = fespritefree();
-    }
+    for (FESPRITE& s : FE_sprites)
+        if (!s.free || s.background) {
+            fespritedropbackground(s);
+            s = fespritefreeslot;
+        }
 }
 
 void FE_movesprites()
@@ -391,9 +399,10 @@ SHAPE* FE_cursorsprite()
 
 void FE_parksprites()
 {
-    std::copy(std::begin(FE_sprites), std::end(FE_sprites), std::begin(FE_parkedsprites));
-    for (FESPRITE& s : FE_sprites)
-        s = fespritefree();
+    int32_t used = fespriteused(), parked = fespriteusedin(FE_parkedsprites);
+    std::copy(FE_sprites, FE_sprites + used, FE_parkedsprites);
+    std::fill(FE_parkedsprites + used, FE_parkedsprites + std::max(used, parked), fespritefreeslot);
+    std::fill(FE_sprites, FE_sprites + used, fespritefreeslot);
 }
 
 void FE_takeparkedsprite(int32_t id)
@@ -433,10 +442,10 @@ int32_t FE_giveparkedsprite(int32_t id)
 void FE_unparksprites()
 {
     FE_freesprites();
-    std::copy(std::begin(FE_parkedsprites), std::end(FE_parkedsprites), std::begin(FE_sprites));
+    int32_t parked = fespriteusedin(FE_parkedsprites);
+    std::copy(FE_parkedsprites, FE_parkedsprites + parked, FE_sprites);
     // The backgrounds now belong to the current list alone.
-    for (FESPRITE& s : FE_parkedsprites)
-        s = fespritefree();
+    std::fill(FE_parkedsprites, FE_parkedsprites + parked, fespritefreeslot);
 }
 
 void FE_resetsprites()

@@ -22,6 +22,7 @@
 #include "lib/sys/bytes.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/mouse.h"
+#include "lib/sys/random.h"
 #include "lib/sys/timer.h"
 #include "link/link.h"
 #include "link/lobby.h"
@@ -779,7 +780,7 @@ int32_t NET_hostscreen(int32_t)
         FE_addhotspot(384, 128 + 25 * row, 280, 25, 384, 128 + 25 * row, 384, 128 + 25 * row, nullptr, nullptr,
                       nullptr, -2, -2, -2, -2, 0, 44 + row, -1, nullptr, nullptr, 0, 0, -1, 0);
     lobbyshow();
-    std::srand(unsigned(ticks.load()));
+    seedrand15(ticks.load());
     LINK_commandfilter = NET_hostfilter;
     int32_t code = -1, quit = 0;
     while (code < 0) {

@@ -14,6 +14,7 @@
 
 #include "frontend/fetest.h"
 #include "frontend/shell.h"
+#include "lib/sys/random.h"
 #include "lib/sys/systask.h"
 #include "lib/sys/timer.h"
 #include "link/fakenet.h"
@@ -282,7 +283,15 @@ TEST_F(NetScreens, TheHostAloneCannotStartAndItsBackComesRoundAsAnAbandon)
     std::snprintf(NET_playername, NET_NAMESIZE, "%s", "Ann");
     asked = 0;
     OVERLAY_setaskcallback(countask);
-    at(3, [] { clickcode(6); });
+    // The screen reseeds the run-time generator from the clock as it opens.
+    seedrand15(0xDEAD);
+    static int32_t draw;
+    static uint32_t drawnat;
+    at(3, [] {
+        draw = rand15();
+        drawnat = ticks;
+        clickcode(6);
+    });
     at(14, [] { clickcode(3); });
     at(400, [] {
         ADD_FAILURE() << "the host screen did not close";
@@ -290,6 +299,12 @@ TEST_F(NetScreens, TheHostAloneCannotStartAndItsBackComesRoundAsAnAbandon)
     });
     EXPECT_EQ(NET_hostscreen(0), 3);
     EXPECT_EQ(asked, 1); // text 715, once
+    bool seeded = false;
+    for (uint32_t t = 1000; t <= drawnat && !seeded; t++) {
+        seedrand15(t);
+        seeded = rand15() == draw;
+    }
+    EXPECT_TRUE(seeded) << "no clock value between the opening and frame 3 gives the draw " << draw;
     EXPECT_EQ(LINK_commandfilter, nullptr);
     EXPECT_EQ(NET_chatting, nullptr);
 }

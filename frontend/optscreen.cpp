@@ -15,6 +15,7 @@
 #include "lib/gfx/blit.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/zone.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/mouse.h"
 #include "match/session/controls.h"
 #include "services/fedraw.h"
@@ -516,6 +517,7 @@ void joystickpage()
 } // namespace
 
 OPTSCREENHOOKS optscreenhooks = optscreendefaults;
+KOVA_HOOKTABLE(OPTSCREENHOOKS, optscreenhooks, SHELL_quitrequest)
 
 void OPTSCREEN_resethooks()
 {

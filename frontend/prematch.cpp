@@ -16,6 +16,7 @@
 #include "lib/gfx/font/text.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/random.h"
 #include "match/engine/comm.h"
 #include "platform/dosfile.h"
@@ -210,7 +211,7 @@ void INTRO_openingline(int32_t timeclass, int32_t kind0, int32_t kind1)
         break;
     case GAME_TOURNAMENT: {
         category = 3;
-        int32_t level = (std::rand() & 1) == 0 ? 1 : 0;
+        int32_t level = (rand15() & 1) == 0 ? 1 : 0;
         matchsetup.side[0].sidemode = matchsetup.side[1].sidemode = level;
         break;
     }
@@ -383,6 +384,8 @@ void INTRO_contextline(int32_t timeclass, int32_t kind0, int32_t kind1)
 } // namespace
 
 PREMATCHHOOKS prematchhooks = prematchdefaults;
+KOVA_HOOKTABLE(PREMATCHHOOKS, prematchhooks, INTRO_clock, SEASON_currentmonth, PLAYOFF_currentround,
+    TEAMSEL_leaguebadge)
 INTROAUDIO introaudio = introaudiodefaults;
 
 void PREMATCH_resethooks()

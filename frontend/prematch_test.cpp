@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,26 @@ TEST_F(Intro, QuarterFinalAlwaysOpensWithItsOwnClass)
     INTRO_select();
     EXPECT_EQ(matchsetup.side[1].contextflags & 0xF0, 0x90);
     EXPECT_EQ(matchsetup.side[0].sidemode, 3);
+}
+
+// A tournament match plays both sides at strategy level 1 when the run-time
+// generator's draw is even, else 0; the library generator is not touched.
+TEST_F(Intro, TournamentStrategyLevelIsTheRunTimeGeneratorsDraw)
+{
+    matchsetup.gametype = GAME_TOURNAMENT;
+    std::set<int32_t> levels;
+    for (uint32_t s = 1; s <= 8; s++) {
+        seedrand15(s);
+        const int32_t want = (rand15() & 1) == 0 ? 1 : 0;
+        seedrand15(s);
+        seedrandom(3);
+        matchsetup.side[0].sidemode = matchsetup.side[1].sidemode = 7;
+        INTRO_select();
+        EXPECT_EQ(matchsetup.side[0].sidemode, want) << "seed " << s;
+        EXPECT_EQ(matchsetup.side[1].sidemode, want) << "seed " << s;
+        levels.insert(want);
+    }
+    EXPECT_EQ(levels.size(), 2u) << "both levels come up";
 }
 
 TEST_F(Intro, SeasonOpeningClassRestsEveryOtherMatch)

@@ -39,6 +39,7 @@
 #include "match/session/controls.h"
 #include "match/session/matchloop.h"
 #include "match/session/pause.h"
+#include "match/session/pausebest.h"
 #include "match/session/pausechat.h"
 #include "match/view/pal.h"
 #include "platform/dosfile.h"
@@ -54,6 +55,7 @@
 #include "services/svchooks.h"
 #include "services/teamdb.h"
 #include "services/trade.h"
+#include "lib/sys/hooktable.h"
 
 namespace kova {
 
@@ -291,6 +293,7 @@ void SHELL_main(int argc, char** argv)
     shellstep("TRADESCREEN_loadsets");
     TRADESCREEN_loadsets();
     shellstep("SHELL_run");
+    HOOKS_report("startup");
     shellhooks.SHELL_run();
     shellstep("exit");
     shellfree(SHELL_initgrf);
@@ -499,6 +502,7 @@ void SHELL_freefrontend()
     TEAMDB_freeindex();
     TEAMDB_close();
     FE_freesprites();
+    FE_freescreensave();
     FEDRAW_freeinversetable();
     AUDIO_freemusicbuffer();
 }
@@ -668,6 +672,11 @@ SHELLHOOKS shelldefaults()
 } // namespace
 
 SHELLHOOKS shellhooks = shelldefaults();
+KOVA_HOOKTABLE(SHELLHOOKS, shellhooks, MAINMENU_run, OPTIONS_screen, NET_mainscreen, MODEM_connectmenu,
+    TEAMSEL_friendly, CUSTOM_builder, TEAMSEL_runpractice, TRADESCREEN_run, SHELL_playmatch, SHELL_openingscreen,
+    SHELL_attractloop, PREMATCH_loadingscreen, INTRO_loadnamebank, MATCHLOOP_play, MOVIE_playqueued, SHELL_run,
+    SEASON_run, TOURN_run, PLAYOFF_run, LEAGUE_alloc, LEAGUE_free, LEAGUE_markunavailable, SEASON_setmatchstandings,
+    SEASON_currentmonth, PLAYOFF_currentround, TOURN_loadsavedgame, trace)
 
 void SHELL_resethooks() { shellhooks = shelldefaults(); }
 
@@ -708,8 +717,7 @@ void SHELL_installhooks()
         return nullptr;
     };
     fehooks.SHELL_setresumetype = [](int32_t kind) { SHELL_resumetype = kind; };
-    servicehooks.AUDIO_servicestream = AUDIO_servicestream;
-    linkhooks.AUDIO_fadeoutmusic = AUDIO_fadeoutmusic;
+    AUDIO_installhooks();
     audiohooks.SHELL_setgraphicsmode = SHELL_setgraphicsmode;
     audiohooks.INPUT_anyinput = INPUT_anyinput;
     fehooks.CONTROLS_setup = CONTROLS_setup;
@@ -724,6 +732,10 @@ void SHELL_installhooks()
     fehooks.PAUSE_chatinputline = PAUSE_chatinputline;
     chathooks.FE_removekeyboard = FE_removekeyboard;
     chathooks.FE_installkeyboard = FE_installkeyboard;
+    // The practice records' name entry switches the keyboard as the chat does.
+    besthooks.FE_removekeyboard = FE_removekeyboard;
+    besthooks.FE_installkeyboard = FE_installkeyboard;
+    besthooks.FE_flushkeys = FE_flushkeys;
     optionshooks.CONTROLS_setfourbutton = CONTROLS_setfourbutton;
     optscreenhooks.SHELL_quitrequest = &SHELL_quitrequest;
     INTRO_installhooks();

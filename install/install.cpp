@@ -21,6 +21,7 @@
 #include "lib/sys/key.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/mouse.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/timer.h"
 #include "platform/cpu.h"
 #include "services/fefont.h"
@@ -282,6 +283,7 @@ int INSTALL_main(int argc, char** argv)
     critical = 0;
     criterr(installcriterr);
     init_system();
+    HOOKS_report("startup");
     origin = origin_y = 0;
     scrwid = 640;
     elapsedclickticks();

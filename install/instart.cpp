@@ -162,6 +162,28 @@ void VyxPurgeCTable()
     }
 }
 
+void INSTART_reset()
+{
+    vyxgfx = nullptr;
+    bgshape = nullptr;
+    mouse = nullptr;
+    mousedel = nullptr;
+    for (SHAPE** four : {InterfaceShp, ArtShp, SpeechShp, SndEfxShp})
+        for (int i = 0; i < 4; i++)
+            four[i] = nullptr;
+    recup = recdn = recsup = recsdn = nullptr;
+    maxup = maxdn = maxsup = maxsdn = nullptr;
+    dosup = dosdn = exitup = exitdn = okayup = okaydn = nullptr;
+    togup = togdn = togsup = togsdn = nullptr;
+    canup = candn = testup = testdn = adup = addn = instup = instdn = nullptr;
+    thumb = thumb2 = nullptr;
+    upbut[0] = upbut[1] = downbut[0] = downbut[1] = nullptr;
+    ScrollBar = nullptr;
+    smallfnt = nullptr;
+    for (uint8_t*& t : c_tables)
+        t = nullptr;
+}
+
 void VyxSetColor(uint32_t colour)
 {
     constexpr uint32_t colours[5] = {0xFF000000u, 0xFFAA0000u, 0xFFFFFF50u, 0xFFFFFFFFu, 0xFF505050u};

@@ -43,6 +43,9 @@ void VyxInitCTable();
 void VyxPurgeCTable();
 void VyxSetColor(uint32_t colour);
 void vyxmakeshadowtable();
+// Forget the art and the colour tables without freeing them: the memory they
+// lay in is gone with the machine that held it (a fresh machine's start).
+void INSTART_reset();
 
 // Darkens (x1, y1)-(x2, y2), edges included, through the shadow table.
 void shadebox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);

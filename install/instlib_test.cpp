@@ -97,6 +97,9 @@ uint8_t retraceport(uint16_t) { return retracestate(retracereads++); }
 
 TEST(InstallLib, RetraceWaitsGiveUpOnACardWithoutRetraceAndRecover)
 {
+    // A port space of its own: the card's status register, attached by an
+    // earlier test, would answer first.
+    platform_resetcpu();
     platform_addports(0x3DA, 0x3DA, retraceport, nullptr);
     vertsynctimeout = 100000;
     // Never a retrace: the budget runs out and is lowered.
@@ -113,6 +116,7 @@ TEST(InstallLib, RetraceWaitsGiveUpOnACardWithoutRetraceAndRecover)
     vertsyncstart();
     EXPECT_EQ(vertsynctimeout, 100000);
     EXPECT_EQ(retracereads, 202);
+    platform_resetcpu();
     video_attach(); // the card's own ports again
 }
 

@@ -5,6 +5,7 @@
 
 #include "lib/sys/bytes.h"
 #include "lib/sys/crc.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/key.h"
 #include "lib/sys/systask.h"
 #include "lib/sys/timer.h"
@@ -27,6 +28,8 @@ void noclose() { }
 
 int32_t (*LINK_commandfilter)(int32_t sender, uint32_t command) = nullptr;
 LINKHOOKS linkhooks = {nofade, nofade, nosfx, nopopup, noanimate, noclose};
+KOVA_HOOKTABLE(LINKHOOKS, linkhooks, AUDIO_fadeoutmusic, AUDIO_fadeinmusic, AUDIO_playsfx, OVERLAY_popup,
+    OVERLAY_animate, OVERLAY_closeifopen)
 
 void LINK_resethooks()
 {

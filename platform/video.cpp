@@ -1,5 +1,7 @@
 #include "platform/video.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -78,6 +80,19 @@ struct CARD {
     // picture lies.
     std::shared_ptr<VIDEOFRAME> unfilled;
     size_t unfilledat = 0, unfilledpitch = 0;
+    // What each of the last refreshes changed of the visible picture, by
+    // serial (whole when not known), and the picture's geometry at the last
+    // one: a buffer that holds an earlier picture is brought up to date by
+    // copying only those changes.
+    struct DAMAGE {
+        uint32_t serial = 0;
+        bool whole = true;
+        std::vector<VIDEORECT> rects;
+    };
+    std::array<DAMAGE, 8> damage;
+    int64_t cardchanges = 0; // screen memory changed by the card itself
+    std::array<int64_t, 8> geometry{};
+    std::vector<VIDEORECT> copies; // scratch of the partial capture
 };
 
 std::atomic<bool> cardmade{false};
@@ -139,7 +154,8 @@ void cleartext()
 }
 
 // The shown frame takes its picture from screen memory if it has not yet;
-// the caller holds the shown lock.
+// the caller holds the shown lock. Screen memory may hold later changes by
+// then, but only inside what the later refreshes record as changed.
 void fillshown(CARD& c)
 {
     if (!c.unfilled)
@@ -148,14 +164,39 @@ void fillshown(CARD& c)
     size_t row = f.height > 0 ? f.pixels.size() / size_t(f.height) : 0;
     for (int y = 0; y < f.height; y++)
         std::memcpy(f.pixels.data() + size_t(y) * row, c.vram.data() + c.unfilledat + size_t(y) * c.unfilledpitch, row);
+    f.picture = f.serial;
     c.unfilled.reset();
 }
 
-// Before the card changes screen memory by itself (modes, banks, a reset).
+std::array<int64_t, 8> geometryof(const CARD& c)
+{
+    const VIDEOMODE& m = c.mode;
+    return {m.mode, m.width, m.height, m.bpp, m.pitch, m.linear, int64_t(c.displaystart), c.cardchanges};
+}
+
+// A refresh's changes, whole when the picture's geometry changed since the
+// last one; the caller holds the shown lock.
+void recorddamage(CARD& c, uint32_t serial, const VIDEORECT* rects, int count, bool whole)
+{
+    std::array<int64_t, 8> g = geometryof(c);
+    if (g != c.geometry)
+        whole = true;
+    c.geometry = g;
+    CARD::DAMAGE& d = c.damage[serial % c.damage.size()];
+    d.serial = serial;
+    d.whole = whole;
+    d.rects.clear();
+    if (!whole && rects && count > 0)
+        d.rects.assign(rects, rects + count);
+}
+
+// Before the card changes screen memory by itself (modes, banks, a reset):
+// the next capture cannot reuse an earlier picture.
 void settleshown(CARD& c)
 {
     std::lock_guard<std::mutex> lk(c.shownlock);
     fillshown(c);
+    c.cardchanges++;
 }
 
 // Banked modes: the 64 KB window at A0000h shows one bank of video memory.
@@ -397,6 +438,12 @@ void video_reset()
         std::lock_guard<std::mutex> lk(c.shownlock);
         c.shown.reset();
         c.frames = 0;
+        // The serials start again: no buffer's picture or recorded change
+        // counts any more.
+        for (auto& f : c.buffers)
+            f->picture = 0;
+        for (auto& d : c.damage)
+            d = CARD::DAMAGE{};
     }
     writebios(c);
     cleartext();
@@ -574,13 +621,17 @@ std::shared_ptr<VIDEOFRAME> beginframe(CARD& c)
     return f;
 }
 
-// The captured frame becomes the shown one and goes to the window.
-void publishframe(CARD& c, const std::shared_ptr<VIDEOFRAME>& f)
+// The captured frame (its pixels the whole picture) becomes the shown one
+// and goes to the window; rects: what changed since the last refresh, null
+// for anything.
+void publishframe(CARD& c, const std::shared_ptr<VIDEOFRAME>& f, const VIDEORECT* rects = nullptr, int count = 0)
 {
     VIDEOFRAMEREF shown = f;
     {
         std::lock_guard<std::mutex> lk(c.shownlock);
         f->serial = ++c.frames;
+        f->picture = f->serial;
+        recorddamage(c, f->serial, rects, count, rects == nullptr);
         c.shown = shown;
         if (c.unfilled)
             c.unfilled->gone = true; // replaced unseen
@@ -599,6 +650,8 @@ void publishframe(CARD& c, const std::shared_ptr<VIDEOFRAME>& f)
 void publishunfilled(CARD& c, const std::shared_ptr<VIDEOFRAME>& f)
 {
     f->serial = ++c.frames;
+    f->picture = 0; // until it is filled
+    recorddamage(c, f->serial, nullptr, 0, true);
     c.shown = f;
     if (c.unfilled && c.unfilled != f)
         c.unfilled->gone = true; // replaced unseen
@@ -697,6 +750,77 @@ void video_refresh()
         }
     }
     publishframe(c, f);
+}
+
+void video_refreshrects(const uint8_t* screen, size_t screenpitch, const VIDEORECT* rects, int count)
+{
+    CARD& c = card();
+    const VIDEOMODE& m = c.mode;
+    if (video_backend() == VIDEOBACKEND::headless || m.text || !isvesa(m) || isbanked(m) || m.bpp == 4 ||
+        m.height <= 0 || m.width <= 0) {
+        video_refresh(); // headless costs no copy anyway
+        return;
+    }
+    size_t bpp = size_t(bytesperpixel(m.bpp == 15 ? 16 : m.bpp));
+    size_t row = size_t(m.width) * bpp, pitch = size_t(m.pitch);
+    if (screen != c.vram.data() + c.displaystart || screenpitch != pitch || pitch < row ||
+        size_t(c.displaystart) + size_t(m.height - 1) * pitch + row > c.vram.size()) {
+        video_refresh();
+        return;
+    }
+    std::shared_ptr<VIDEOFRAME> f = beginframe(c);
+    // The changes since the picture the buffer holds: every refresh since
+    // then must have recorded its own.
+    bool partial;
+    c.copies.clear();
+    {
+        std::lock_guard<std::mutex> lk(c.shownlock);
+        uint32_t serial = c.frames + 1, have = f->picture;
+        partial = have != 0 && serial - have <= c.damage.size() && geometryof(c) == c.geometry &&
+            f->pixels.size() == row * size_t(m.height);
+        for (uint32_t s = have + 1; partial && s != serial; s++) {
+            const CARD::DAMAGE& d = c.damage[s % c.damage.size()];
+            partial = d.serial == s && !d.whole;
+            if (partial)
+                c.copies.insert(c.copies.end(), d.rects.begin(), d.rects.end());
+        }
+    }
+    f->width = m.width;
+    f->height = m.height;
+    f->bpp = m.bpp;
+    const uint8_t* from = c.vram.data() + c.displaystart;
+    if (partial) {
+        c.copies.insert(c.copies.end(), rects, rects + std::max(count, 0));
+        // Clipped to the picture; past the page's area a whole copy is cheaper.
+        int64_t area = 0;
+        size_t n = 0;
+        for (const VIDEORECT& r : c.copies) {
+            int64_t x0 = std::max<int64_t>(r.x, 0), y0 = std::max<int64_t>(r.y, 0);
+            int64_t x1 = std::min<int64_t>(int64_t(r.x) + r.width, m.width);
+            int64_t y1 = std::min<int64_t>(int64_t(r.y) + r.height, m.height);
+            if (x0 >= x1 || y0 >= y1)
+                continue;
+            area += (x1 - x0) * (y1 - y0);
+            c.copies[n++] = {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+        }
+        c.copies.resize(n);
+        partial = area < int64_t(m.width) * m.height;
+    }
+    if (partial) {
+        for (const VIDEORECT& r : c.copies)
+            for (int y = r.y; y < r.y + r.height; y++)
+                std::memcpy(f->pixels.data() + size_t(y) * row + size_t(r.x) * bpp,
+                            from + size_t(y) * pitch + size_t(r.x) * bpp, size_t(r.width) * bpp);
+    } else {
+        f->pixels.resize(row * size_t(m.height));
+        if (pitch == row)
+            std::memcpy(f->pixels.data(), from, row * size_t(m.height));
+        else
+            for (int y = 0; y < m.height; y++)
+                std::memcpy(f->pixels.data() + size_t(y) * row, from + size_t(y) * pitch, row);
+    }
+    static constexpr VIDEORECT none{};
+    publishframe(c, f, rects && count > 0 ? rects : &none, std::max(count, 0));
 }
 
 bool videoframe_settle(const VIDEOFRAMEREF& f)

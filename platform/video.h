@@ -83,6 +83,18 @@ VIDEOMODE video_mode();
 // The frame is complete: capture the visible picture and the palette for the
 // monitor.
 void video_refresh();
+// A rectangle of the visible picture, in pixels from its top-left corner.
+struct VIDEORECT {
+    int x, y, width, height;
+};
+// The frame is complete, and since the last refresh the visible picture has
+// changed only inside these rectangles of the screen memory at `screen`
+// (rows `pitch` bytes apart; no rectangles: not at all), as a zone flip
+// knows. The window then takes only
+// those pixels (and what changed since the picture it reuses was taken);
+// anything it cannot vouch for (another mode, display start or screen, a
+// banked mode) it takes whole, as video_refresh does.
+void video_refreshrects(const uint8_t* screen, size_t pitch, const VIDEORECT* rects, int count);
 // A whole page flipped in one pass: `rows` rows of `rowbytes` at `page`,
 // `pitch` bytes apart, copied into video memory at `screen` (`screenpitch`
 // apart) and captured as the refresh would capture them. Only a linear VESA

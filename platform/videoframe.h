@@ -22,6 +22,10 @@ struct VIDEOFRAME {
     // looked at; one replaced before that never has it (under the card's
     // lock).
     bool gone = false;
+    // The refresh (its serial) whose picture the pixels hold in full, 0 when
+    // unknown; a later capture into the same buffer need only copy what
+    // changed since (under the card's lock).
+    uint32_t picture = 0;
 };
 
 // A captured frame is shared, never changed, between the card (the shown

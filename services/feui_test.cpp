@@ -50,6 +50,9 @@ protected:
         PATHS_init();
         FEUI_initzones();
         FEUI_resetanims();
+        // A clear hidden page: another test may have drawn on the memory.
+        hiddenwindow();
+        clearwindow(0);
     }
     void TearDown() override
     {

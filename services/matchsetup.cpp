@@ -5,7 +5,9 @@
 
 #include "lib/gfx/font/text.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/random.h"
 #include "lib/sys/timer.h"
 #include "services/lang.h"
 #include "services/options.h"
@@ -99,6 +101,7 @@ int32_t getstake(int32_t side, int32_t bit)
 } // namespace
 
 MATCHSETUPHOOKS matchsetuphooks = matchsetupdefaults;
+KOVA_HOOKTABLE(MATCHSETUPHOOKS, matchsetuphooks, INTRO_pickweather, TEAMSEL_indoor, OVERLAY_applymodes)
 
 void MATCHSETUP_resethooks() { matchsetuphooks = matchsetupdefaults; }
 
@@ -142,7 +145,7 @@ void OPTIONS_applymatch()
 {
     MATCHSETUP& m = matchsetup;
     int32_t free[2] = {MATCHSETUP_freesquadcount(0), MATCHSETUP_freesquadcount(1)};
-    std::srand(unsigned(OPTIONS_get(OPT_CSEED)));
+    seedrand15(uint32_t(OPTIONS_get(OPT_CSEED)));
     int32_t venue = OPTIONS_get(OPT_VENUE);
     bool chosen = m.gametype == GAME_FRIENDLY || m.gametype == GAME_PRACTICE || m.gametype == GAME_DEMO;
     if (!chosen || venue >= 3 || venue < 0) {
@@ -385,16 +388,16 @@ int32_t MATCHSETUP_teamchant(int32_t side)
                                            58, 59, 61, 63, 65, 85, 600, 601, 603};
     for (int32_t t : terraces)
         if (t == id)
-            return (std::rand() & 1) ? 11 : 34;
+            return (rand15() & 1) ? 11 : 34;
     switch (id) {
     case 47:
-        return (std::rand() & 1) ? 30 : 31;
+        return (rand15() & 1) ? 30 : 31;
     case 69:
-        return std::rand() % 3 + 1;
+        return rand15() % 3 + 1;
     case 71:
         return 4;
     case 86:
-        return (std::rand() & 1) ? 12 : 0;
+        return (rand15() & 1) ? 12 : 0;
     default:
         return -1;
     }

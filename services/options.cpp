@@ -7,6 +7,7 @@
 #include "lib/sys/bytes.h"
 #include "lib/sys/crc.h"
 #include "lib/sys/file.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/memman.h"
 #include "services/lang.h"
 #include "services/paths.h"
@@ -95,6 +96,8 @@ int32_t defaultvalue(int32_t n)
 } // namespace
 
 OPTIONSHOOKS optionshooks = optionsdefaulthooks;
+KOVA_HOOKTABLE(OPTIONSHOOKS, optionshooks, CONTROLS_setfourbutton, HUD_relayout, FE_lastinputkind,
+    FE_lastinputdirection)
 
 void OPTIONS_resethooks() { optionshooks = optionsdefaulthooks; }
 

@@ -4,6 +4,7 @@
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/zone.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/key.h"
 #include "lib/sys/systask.h"
 
@@ -53,6 +54,8 @@ constexpr SERVICEHOOKS svcdefaults = {svcservicestream, svcdetectcard, svcneares
 } // namespace
 
 SERVICEHOOKS servicehooks = svcdefaults;
+KOVA_HOOKTABLE(SERVICEHOOKS, servicehooks, AUDIO_servicestream, SNDdetectcard, PAL_nearest, FE_movesprites,
+    FE_drawsprites, FE_flushkeys, FE_showwindow, FEART_background)
 
 void SVC_resethooks() { servicehooks = svcdefaults; }
 

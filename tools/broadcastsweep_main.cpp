@@ -1,10 +1,11 @@
 // broadcastsweep: whole matches as broadcast, headless: the camera, the
 // director and the action replays bound to the engine as the match session
 // binds them, every step recorded into the replay ring. Per match it checks
-// that every replayed step unpacks to the frame recorded live, that no
-// presentation handler still runs once the final whistle has gone, and
-// prints the presentation events raised; at the end, the events the sweep
-// never raised. The game's options are loaded as the game loads them. What
+// that every replayed step unpacks to the frame recorded live, that a goal's
+// replay holds the step the goal counted, that no presentation handler still
+// runs once the final whistle has gone, and prints the presentation events
+// raised; at the end, the events the sweep never raised. The game's options
+// are loaded as the game loads them. What
 // the engine did that must be presented (fouls, cards, sendings-off,
 // offsides, injuries, substitutions) is read from the engine's own records
 // and each must have raised its events in its match; what the engine never
@@ -147,6 +148,7 @@ constexpr std::array<SWEEPHAPPENING, SW_HAPPENINGS> SWEEP_HAPPENINGS = {{
 struct SWEEPRESULT {
     std::vector<uint64_t> digests; // one every 64 engine steps
     int64_t steps = 0, replaysteps = 0, compared = 0, mismatches = 0;
+    int64_t goalless = 0; // goal replays whose frames miss the step the goal counted
     int32_t periods = 0, score[2] = {0, 0};
     bool ended = false;
     std::string running; // events whose tick handlers still run
@@ -276,7 +278,10 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
     };
     std::deque<REPFRAME> live; // the newest frames recorded live
     int64_t liveindex = -1; // index of live.back() in the match
-    int64_t playbase = -1; // live index of the newest frame when a playback started
+    int64_t playbase = -1; // live index of the playback's newest frame
+    int64_t savedbase = -1; // live index of the newest frame of the goal's saved copy
+    int64_t goalindex = -1; // live index of the step the last goal counted
+    int32_t goalsseen = 0;
     if (practice) {
         // The drills known to reach their target against the computer.
         constexpr int32_t drills[][2] = {{DRILL_CORNER, 0},   {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0},
@@ -297,12 +302,17 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
     };
     auto step = [&]() {
         const bool wasplaying = VIEWHOST_replaying() != 0;
+        const int32_t storedbefore = directorstate.goalstored;
         VIEWHOST_boundstep();
         if (VIEWHOST_replaying()) {
             if (!wasplaying)
-                playbase = liveindex;
+                playbase = savedbase; // the goal's replay plays the copy saved at the goal
             ++r.replaysteps;
             const int64_t at = playbase - (replaystate.playcount - playbackstate.playposition);
+            // From its first frame (one before this step's) to its last it
+            // must pass the step the goal counted.
+            if (!wasplaying && (goalindex < at - 1 || goalindex > playbase))
+                ++r.goalless;
             const int64_t first = liveindex - int64_t(live.size()) + 1;
             if (drawing && r.replaysteps % 60 == 1 && r.replaysteps < 600)
                 shot("replay" + std::to_string(r.replaysteps / 60));
@@ -321,6 +331,13 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
         ++liveindex;
         if (live.size() > 600)
             live.pop_front();
+        // The copy is saved inside the engine's step, before the step's frame.
+        if (storedbefore == 0 && directorstate.goalstored == 1)
+            savedbase = liveindex - 1;
+        if (matchstats.score[0] + matchstats.score[1] > goalsseen) {
+            goalsseen = matchstats.score[0] + matchstats.score[1];
+            goalindex = liveindex;
+        }
         if (r.steps % 64 == 0)
             r.digests.push_back(TESTHOST::hash(false, false));
         // The camera follows at the frame rate, as in the session.
@@ -470,6 +487,8 @@ int sweeprun(int argc, char** argv)
             problems += " [no replayed frame compared]";
         if (a.mismatches)
             problems += " [replayed frames differ: " + std::to_string(a.mismatches) + "]";
+        if (a.goalless)
+            problems += " [goal replays without their goal: " + std::to_string(a.goalless) + "]";
         if (sweep_raised[26] > 0 && !a.scripted)
             problems += " [the ceremony never took its scripted camera]";
         if (!a.running.empty())

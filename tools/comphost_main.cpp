@@ -156,7 +156,7 @@ void hostreseed()
     if (hostargs.reseed < 0)
         return;
     seedrandom(uint32_t(hostargs.reseed));
-    LEAGUE_seedrand15(uint32_t(hostargs.reseed));
+    seedrand15(uint32_t(hostargs.reseed));
 }
 
 // The save or load point: written to the dump, the generators reseeded.
@@ -283,12 +283,16 @@ int32_t hostplayoffhub()
 }
 
 // The human match as a stand-in: the engine's result record with a score
-// for each side drawn from the library generator.
+// for each side drawn from the library generator. The match set-up seeded
+// the run-time generator from the clock and a real match draws from it as it
+// plays; the stand-in leaves it where the library generator says, so that a
+// reseeded run plays on the same.
 void hostplaymatch()
 {
     matchstats = MATCHSTATS{};
     matchstats.score[0] = int32_t(random() % 4);
     matchstats.score[1] = int32_t(random() % 4);
+    seedrand15(random());
 }
 
 // The human match played (match=real): the game's own way to the match
@@ -390,7 +394,7 @@ void hostrun()
 {
     SHELL_loadfrontend(0, 1);
     seedrandom(hostargs.seed);
-    LEAGUE_seedrand15(hostargs.seed);
+    seedrand15(hostargs.seed);
     const bool tourn = hostargs.mode == "tourn", season = hostargs.mode == "season";
     SHELL_resumetype = -1;
     // In the window the hub's own load button loads.

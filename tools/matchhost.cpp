@@ -1,5 +1,6 @@
 #include "tools/matchhost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +10,19 @@
 #include <vector>
 
 #include "alib/cmn/sndcard.h"
+#include "frontend/prematch.h"
+#include "frontend/shell.h"
 #include "game/audio/audio.h"
+#include "game/audio/cache.h"
+#include "game/audio/crowd.h"
 #include "game/audio/patch.h"
+#include "game/audio/speech.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/font.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/key.h"
 #include "lib/sys/random.h"
 #include "lib/sys/timer.h"
@@ -73,6 +80,7 @@ struct HOSTRUN {
     int32_t goals = 0;
     int32_t modeframes = 0, lastmode = -1;
     int32_t finishedframes = 0;
+    int32_t matchframes = 0; // frames shown before this match
     bool kickoff = false, goal = false, replay = false, menu = false, highlights = false;
 };
 HOSTRUN hostrun;
@@ -300,7 +308,7 @@ void hostflip()
     }
     if (h.setup->onframe)
         h.setup->onframe(r.frames);
-    if (h.setup->maxframes > 0 && r.frames >= h.setup->maxframes)
+    if (h.setup->maxframes > 0 && r.frames - h.matchframes >= h.setup->maxframes)
         MATCHLOOP_quit();
     // A practice whose target is reached ends at the end-of-play menu; the
     // host's player leaves there (ten seconds on).
@@ -442,10 +450,11 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     const bool audio = !(sink && std::strcmp(sink, "none") == 0);
     if (setup.serial)
         serial_attach();
-    if (audio) {
+    // The services' hooks as the game binds them (the card detection
+    // finds no card when none is attached).
+    AUDIO_installhooks();
+    if (audio)
         soundcard_attach();
-        servicehooks.SNDdetectcard = SNDdetectcard;
-    }
     // A run after another in the same process starts on a new machine:
     // nothing may point into the old one's memory.
     static bool ranbefore = false;
@@ -513,7 +522,7 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     }
     // The generators that are not the match's own.
     seedrandom(setup.randomseed);
-    AUDIO_seedrand15(setup.rand15seed);
+    seedrand15(setup.rand15seed);
     // The options and the set-up, as the front end leaves them.
     OPTIONS_defaults();
     // The language's texts, as the shell loads them at start-up: the menus
@@ -522,6 +531,9 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     LANG_select(OPTIONS_get(OPT_LANGUAGE));
     OPTIONS_beginmatch(setup.gametype);
     OPTIONS_setraw(OPT_MATCHSEED, setup.seed);
+    // The set-up seeds the run-time generator with this option, drawn from
+    // the clock; the host's seed takes its place.
+    OPTIONS_setraw(OPT_CSEED, int32_t(setup.rand15seed));
     OPTIONS_setraw(OPT_MATCHLENGTH, setup.length);
     OPTIONS_setraw(OPT_WEATHER, setup.weather);
     OPTIONS_setraw(OPT_SKILL, setup.skill);
@@ -632,9 +644,32 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     }
     if (audio) {
         soundcard_start();
+        // The start-up's grant of the sound banks and the phrase cache.
+        const SHELLMEMORY m = SHELL_memorysplit(largestunusedinclass(MB_DOS), largestunusedinclass(MB_RAM));
+        SPEECH_setcachesize(m.cachesize);
+        AUDIO_setbankbudget(m.bankbudget);
         FEAUDIO_init();
     }
-    MATCHLOOP_play();
+    HOOKS_report("startup");
+    for (int32_t n = 0; n < std::max(setup.matches, 1); n++) {
+        hostrun.matchframes = r.frames;
+        // What the shell does around a match: the pre-match phrase with the
+        // loading screen's art, the name banks, and the banks freed after.
+        if (audio) {
+            SPEECH_preloadsituation();
+            INTRO_loadnamebank(0);
+            INTRO_loadnamebank(1);
+        }
+        MATCHLOOP_play();
+        if (audio) {
+            CROWD_stop();
+            CROWD_stopchants();
+            SPEECH_stop();
+            SPEECH_freequeue2();
+            SPEECH_freequeue0();
+            SPEECH_freequeues14();
+        }
+    }
     LINK_shutdown();
     if (setup.serial)
         serial_stoppump();

@@ -42,7 +42,11 @@ struct MATCHHOSTSETUP {
     // with the match seed and the two other generators' seeds.
     std::string inputlog;
     std::string playback; // an input log to play instead of the devices
-    int32_t maxframes = 0; // leaves the match after so many frames (0 never)
+    int32_t maxframes = 0; // leaves each match after so many frames (0 never)
+    // Matches played one after another as the shell plays them: with sound,
+    // the name banks loaded before each and the speech banks freed after it,
+    // the phrase cache kept from one to the next.
+    int32_t matches = 1;
     int32_t maxsteps = 0; // leaves the match at this step (0 never): linked machines stop together
     // The serial link: 0 none, 1 call (this machine is the master), 2
     // answer; the wire is the platform's (KOVA_COM1: listen:HOST:PORT or

@@ -3,7 +3,7 @@
 //             [type=0-5] [level=N] [skill=0-2] [drill=TYPE,VARIANT] [challenge=0|1] [seed=N]
 //             [context=0-3] [lit=0|1] [keyboard=0-2] [buttons=0|1] [replays=0|1] [random=N] [rand15=N]
 //             [fps=N] [capture=S,S,...] [events=0|1] [digests=FILE]
-//             [frames=N] [steps=N] [serial=call|answer] [net=host|join] [port=N]
+//             [frames=N] [steps=N] [matches=N] [serial=call|answer] [net=host|join] [port=N]
 //             [inputs=FILE] [playback=FILE] [disc=PATH]
 // fps=0 runs on the real 100 Hz timer (the window, a person playing); any
 // other fps is a virtual clock of that many frames a second, the default 60,
@@ -14,7 +14,8 @@
 // playback=FILE takes the match seed and the generators' seeds the log was
 // recorded with, unless seed=, random= or rand15= say otherwise; buttons=1
 // gives the keyboard's slot every button (the controller screen's
-// alternative mode).
+// alternative mode). matches=N plays N matches one after another as the
+// shell does (frames=N then counts each).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +31,7 @@ int matchhostusage()
     std::fprintf(stderr, "usage: matchhost [out=DIR] [teams=L,N,L,N] [venue=N] [weather=N] [length=N] [type=N]\n"
                          "                 [level=N] [skill=N] [drill=T,V] [challenge=0|1] [seed=N] [context=N] [lit=0|1]\n"
                          "                 [keyboard=0-2] [buttons=0|1] [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
-                         "                 [events=0|1] [digests=FILE] [frames=N] [steps=N] [serial=call|answer]\n"
+                         "                 [events=0|1] [digests=FILE] [frames=N] [steps=N] [matches=N] [serial=call|answer]\n"
                          "                 [net=host|join] [port=N] [inputs=FILE] [playback=FILE] [disc=PATH]\n");
     return 2;
 }
@@ -109,6 +110,8 @@ int matchhostrun(int argc, char** argv)
             s.maxsteps = n;
         else if (key == "frames")
             s.maxframes = n;
+        else if (key == "matches")
+            s.matches = n;
         else if (key == "serial")
             s.serial = v == "call" ? 1 : v == "answer" ? 2 : 0;
         else if (key == "net") {

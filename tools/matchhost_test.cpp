@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "game/audio/audio.h"
+#include "game/audio/cache.h"
+#include "game/audio/patch.h"
+#include "game/audio/speech.h"
+#include "lib/sys/timer.h"
 #include "match/session/matchloop.h"
 #include "match/view/r3d.h"
 #include "services/lang.h"
@@ -171,6 +177,60 @@ TEST_F(MatchHost, AMatchPlayedAgainTakesTheNextSeedAndKeepsItsGraphics)
     EXPECT_EQ(after.firsttime, 0);
     ASSERT_NE(before.points, nullptr);
     EXPECT_EQ(after.points, before.points);
+}
+
+// Two friendlies with their sound, as the shell plays them one after the
+// other: the phrase cache filled before each with the name banks, refreshed
+// when the director starts a set piece, the speech banks trimmed in each
+// match (a minute of the timer passes every 300 frames) and freed after it.
+// The cache's archives stay its own throughout: nothing frees them twice,
+// and the second match says the phrases of the first again.
+TEST_F(MatchHost, ThePhraseCacheOutlivesTheTrimsAndTheMatch)
+{
+    struct SEEN {
+        int32_t refreshes = 0, trims = 0, loaded = 0;
+    };
+    static SEEN seen;
+    seen = SEEN{};
+    setenv("KOVA_AUDIO", ("wav:" + (dir / "match.wav").string()).c_str(), 1);
+    // Esc leaves each match's start screen.
+    const std::filesystem::path keys = dir / "keys.txt";
+    std::ofstream(keys) << "1200 key esc down\n+1000 key esc up\n46200 key esc down\n+1000 key esc up\n";
+    setenv("KOVA_INPUT", keys.c_str(), 1);
+    AUDIO_resethooks();
+    audiohooks.SPEECH_updatecache = [] {
+        seen.refreshes += 1;
+        SPEECH_updatecache();
+    };
+    audiohooks.SPEECH_trimbanks = [] {
+        seen.trims += 1;
+        SPEECH_trimbanks();
+    };
+    MATCHHOSTSETUP s;
+    s.seed = 2;
+    s.matches = 2;
+    s.maxframes = 2700;
+    s.captureevents = 0;
+    s.onframe = +[](int32_t frame) {
+        if (frame % 300 == 150)
+            audiochannels.trimstamp = ticks.load() - 6001;
+        if (frame % 100 == 50) {
+            seen.loaded = std::max(seen.loaded, SPEECH_cacheloaded());
+            // Every loaded phrase archive is filed and still the cache's.
+            for (int32_t n = 0; n < SPEECH_cacheloaded(); n++) {
+                PHRASESLOT* slot = SPEECH_cacheslot(n);
+                ASSERT_NE(slot->bank, nullptr);
+                EXPECT_EQ(slot->bank->holder, &slot->bank);
+            }
+        }
+    };
+    MATCHHOSTRESULT r;
+    ASSERT_EQ(MATCHHOST_run(s, &r), 0);
+    AUDIO_resethooks();
+    EXPECT_GE(r.frames, 2 * s.maxframes);
+    EXPECT_GE(seen.trims, 10);
+    EXPECT_GE(seen.refreshes, 2) << "a set piece in each match";
+    EXPECT_GT(seen.loaded, 1);
 }
 
 } // namespace

@@ -424,7 +424,10 @@ void writespeech(const DISCWRITE& write)
         VIVSPEC s;
         // The pre-match archive is never evicted and its phrases never
         // removed when said: it carries the numbers and the interjection.
-        s.queue = slot == 0 ? 5 : 1;
+        // The others go in queue 6, which nothing trims or empties: the
+        // cache alone unloads what it holds (queues 1 and 4 are trimmed
+        // during a match and emptied after it).
+        s.queue = slot == 0 ? 5 : 6;
         s.flags = slot == 0 ? 0 : 8;
         if (slot == 0) {
             s.patches = numbers;

@@ -11,6 +11,7 @@
 #include "lib/sys/file.h"
 #include "lib/sys/init.h"
 #include "lib/sys/memman.h"
+#include "match/engine/anim.h"
 #include "match/engine/match.h"
 #include "match/engine/testhost.h"
 #include "match/view/art.h"
@@ -169,6 +170,8 @@ int32_t VIEWHOST_venuerow(const VIEWSETUP& s)
 int VIEWHOST_machine(const std::string& disc)
 {
     memmanreset();
+    // The motion file's block went with the old machine's memory.
+    TESTHOST::motion = nullptr;
     platform_setmemory(48u << 20, 600u << 10);
     initmemman(400);
     initgraphics(640, 480, 8);
@@ -325,7 +328,7 @@ int32_t VIEWHOST_stepuntil(int32_t phase, int32_t restart, int32_t limit)
 void VIEWHOST_boundstep()
 {
     if (hostreplayrequest && !hostreplaying) {
-        REPLAY_startplay(nullptr, -1);
+        REPLAY_startplay(DIRECTOR_replayblock(), -1); // the goal's saved copy, as the session plays it
         REPLAY_stepback(250);
         hostreplaying = true;
         hostreplayend = 0;
@@ -386,8 +389,17 @@ void VIEWHOST_stop()
         MATCH_resethooks();
         DIRECTOR_resethooks();
     }
-    if (hostsetup.players)
+    if (hostsetup.players) {
         MODEL_free();
+        // The match's motion file goes with it: the engine lets go of it
+        // first, and the next match copies it into a block of its own (the
+        // memory it lies in may not outlive this test).
+        ANIM_free();
+        if (TESTHOST::motion) {
+            purgememadr(TESTHOST::motion);
+            TESTHOST::motion = nullptr;
+        }
+    }
     STADIUM_free();
     STADIUM_freetrophy();
     LINES_free();

@@ -77,6 +77,9 @@ TEST(VivDisc, TheDiscHoldsEveryCueSetAndName)
         int32_t n = (bigentrycount(f.data(), int32_t(f.size())) - 1) / 2;
         const uint8_t* h = locatebigindex(f.data(), int32_t(f.size()), 0);
         ASSERT_NE(h, nullptr);
+        // The pre-match archive in queue 5, the others in queue 6: none in a
+        // queue that a match trims or the front end empties after it.
+        EXPECT_EQ(h[8], slot == 0 ? 5 : 6) << name;
         for (int32_t i = 0; i < n; i++) {
             uint32_t t = getle32(h + 44 + 28 * i + 8) & 0x1FF;
             if (t < 464)

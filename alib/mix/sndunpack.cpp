@@ -52,18 +52,34 @@ inline int16_t dvinibble(int code, int32_t* predictor, int32_t* index)
 constexpr std::array<int32_t, 4> xaf1 = {0, 240, 460, 392};
 constexpr std::array<int32_t, 4> xaf2 = {0, 0, -208, -220};
 
-inline int16_t xasample(int nibble, int filter, int shift, int32_t* prev1, int32_t* prev2)
+// A channel's coding in one block: the filter's coefficients and the scale
+// of a sample (shift left by 20 - shift).
+struct XACODING {
+    int32_t f1, f2, scale;
+};
+
+inline XACODING xacoding(int filter, int shift)
 {
-    int32_t v = (nibble & 8) ? nibble - 16 : nibble;
-    int32_t t = v * (int32_t(1) << (20 - std::clamp(shift, 0, 12))) + xaf1[size_t(filter & 3)] * *prev1 +
-        xaf2[size_t(filter & 3)] * *prev2;
-    if ((t & 0xFF) >= 128)
-        t += 256;
-    int32_t o = t < -0x800000 ? -32768 : t >= 0x800000 ? 32767 : (t >> 8);
-    *prev2 = *prev1;
-    *prev1 = o;
+    return {xaf1[size_t(filter & 3)], xaf2[size_t(filter & 3)], int32_t(1) << (20 - std::clamp(shift, 0, 12))};
+}
+
+// t = sample x scale + f1 x previous + f2 x the one before, in 1/256;
+// rounding up from a low byte of 128 and then shifting right by 8 is adding
+// 128 first. Everything but the previous sample is summed before it comes,
+// so that each sample waits on the last one for a multiply, an add, a shift
+// and the clamp only.
+inline int16_t xasample(int32_t v, const XACODING& c, int32_t& prev1, int32_t& prev2)
+{
+    int32_t o = (v * c.scale + c.f2 * prev2 + 128 + c.f1 * prev1) >> 8;
+    o = std::clamp(o, -32768, 32767);
+    prev2 = prev1;
+    prev1 = o;
     return int16_t(o);
 }
+
+// The signed samples of a byte's high and low nibble.
+inline int32_t highnibble(uint8_t b) { return int8_t(b) >> 4; }
+inline int32_t lownibble(uint8_t b) { return int8_t(b << 4) >> 4; }
 
 int16_t* buf16(uint8_t* buffer) { return reinterpret_cast<int16_t*>(buffer); }
 
@@ -190,6 +206,17 @@ void adpcmdecode(UNPACKSTATE* s, ADPCMKIND kind, int32_t k, int16_t*& o, bool lo
     default: {
         int c = channelsof(kind);
         while (k > 0) {
+            if (s->nheld == 0 && k >= 28 && !looping) {
+                // Whole blocks straight into the output.
+                int32_t m = k / 28 * 28;
+                if (kind == MXA)
+                    decodexam(m, &s->decodepos, s->prev1, s->prev2, s->data, &o);
+                else
+                    decodexas(m, &s->decodepos, s->prev1, s->prev2, s->data, &o);
+                s->position += m;
+                k -= m;
+                continue;
+            }
             if (s->nheld == 0)
                 xablock(s, kind, looping);
             int32_t m = std::min(k, s->nheld);
@@ -431,30 +458,40 @@ void decodedvis(int32_t n, int32_t* position, int32_t* predictor, int32_t* stepi
 void decodexam(int32_t n, int32_t* position, int32_t* prev1, int32_t* prev2, const uint8_t* data, int16_t** out)
 {
     int16_t* o = *out;
+    int32_t p1 = *prev1, p2 = *prev2;
     for (int32_t b = 0; b < n / 28; b++) {
         const uint8_t* blk = data + size_t(*position / 28) * 15;
-        int filter = blk[0] >> 4, shift = blk[0] & 15;
-        for (int i = 0; i < 14; i++) {
-            *o++ = xasample(blk[1 + i] >> 4, filter, shift, prev1, prev2);
-            *o++ = xasample(blk[1 + i] & 15, filter, shift, prev1, prev2);
+        const XACODING c = xacoding(blk[0] >> 4, blk[0] & 15);
+        for (int i = 1; i < 15; i++) {
+            o[0] = xasample(highnibble(blk[i]), c, p1, p2);
+            o[1] = xasample(lownibble(blk[i]), c, p1, p2);
+            o += 2;
         }
         *position += 28;
     }
+    *prev1 = p1;
+    *prev2 = p2;
     *out = o;
 }
 
 void decodexas(int32_t n, int32_t* position, int32_t* prev1, int32_t* prev2, const uint8_t* data, int16_t** out)
 {
     int16_t* o = *out;
+    int32_t l1 = prev1[0], l2 = prev2[0], r1 = prev1[1], r2 = prev2[1];
     for (int32_t b = 0; b < n / 28; b++) {
         const uint8_t* blk = data + size_t(*position / 28) * 30;
-        int lf = blk[0] >> 4, rf = blk[0] & 15, ls = blk[1] >> 4, rs = blk[1] & 15;
-        for (int i = 0; i < 28; i++) {
-            *o++ = xasample(blk[2 + i] >> 4, lf, ls, &prev1[0], &prev2[0]);
-            *o++ = xasample(blk[2 + i] & 15, rf, rs, &prev1[1], &prev2[1]);
+        const XACODING l = xacoding(blk[0] >> 4, blk[1] >> 4), r = xacoding(blk[0] & 15, blk[1] & 15);
+        for (int i = 2; i < 30; i++) {
+            o[0] = xasample(highnibble(blk[i]), l, l1, l2);
+            o[1] = xasample(lownibble(blk[i]), r, r1, r2);
+            o += 2;
         }
         *position += 28;
     }
+    prev1[0] = l1;
+    prev2[0] = l2;
+    prev1[1] = r1;
+    prev2[1] = r2;
     *out = o;
 }
 

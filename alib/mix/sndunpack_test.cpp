@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <string>
 #include <numeric>
 #include <vector>
 
 #include "lib/sys/bytes.h"
+#include "tools/adpcmpeer.h"
+#include "tools/patchwriter.h"
 
 namespace kova {
 namespace {
@@ -194,6 +200,107 @@ TEST(Unpack, AdpcmLoopsRepeatExactly)
             EXPECT_TRUE(std::equal(all.begin() + long(ls * fb), all.begin() + long((ls + l) * fb),
                                    all.begin() + long((ls + r * l) * fb)))
                 << "round " << r;
+    }
+}
+
+// ---- Against the stock decoder ----
+
+// A work directory of the test's own, removed afterwards.
+struct PEERDIR {
+    std::string path;
+    PEERDIR()
+    {
+        std::string t = testing::TempDir() + "unpackpeerXXXXXX";
+        path = mkdtemp(t.data()) ? t : std::string();
+    }
+    ~PEERDIR()
+    {
+        if (!path.empty())
+            std::filesystem::remove_all(path);
+    }
+};
+
+// A one-shot sound of the coding played whole through its unpacker, in
+// calls of an odd size so that XA holds frames over between calls.
+std::vector<int16_t> oneshot(UNPACKFN fn, const BYTES& data, int32_t frames, int32_t channels)
+{
+    UNPACKSTATE s;
+    unpacksetstate(&s, data.data(), frames, 0, 0, nullptr, 2 * channels);
+    std::vector<int16_t> all;
+    for (int32_t got = 0; got < frames; got += 333) {
+        const uint8_t* out = nullptr;
+        if (fn(&s, 333, buffer, &out) != 0)
+            break;
+        std::vector<int16_t> v = frames16(out, std::min(333, frames - got), channels);
+        all.insert(all.end(), v.begin(), v.end());
+    }
+    return all;
+}
+
+// The first sample at which two decodings part, or -1.
+long firstdifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
+{
+    auto m = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return m.first == a.end() && m.second == b.end() ? -1 : long(m.first - a.begin());
+}
+
+// DVI is IMA ADPCM as the stock decoder has it (from predictor 0 and step
+// index 0, high nibble first): random codes, which run the predictor and
+// the step index into their clamps, and encoded tones, mono and stereo.
+TEST(UnpackPeer, DviDecodesAsTheStockDecoderDoes)
+{
+    if (!ADPCM_havepeer())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/deps.sh installs it)";
+    PEERDIR dir;
+    ASSERT_FALSE(dir.path.empty());
+    auto encoded = [](double hz, double amplitude) {
+        int32_t predictor = 0, index = 0;
+        return SYNTH_dvi(SYNTH_tone(hz, 22050, 30000, amplitude), &predictor, &index);
+    };
+    struct CASE {
+        const char* name;
+        BYTES data;
+        int32_t channels;
+    } cases[] = {
+        {"random mono", ADPCM_randomdvi(1, 40000, 1), 1},
+        {"random stereo", ADPCM_randomdvi(2, 20000, 2), 2},
+        {"tone mono", encoded(441, 30000), 1},
+        {"tones stereo", ADPCM_dvistereo(encoded(300, 32767), encoded(1200, 8000)), 2},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t frames = int32_t(c.data.size()) * (c.channels == 2 ? 1 : 2);
+        std::vector<int16_t> ours = oneshot(c.channels == 2 ? unpacksdvi : unpackmdvi, c.data, frames, c.channels);
+        ASSERT_EQ(ours.size(), size_t(frames) * size_t(c.channels));
+        std::vector<int16_t> peer;
+        std::string error;
+        ASSERT_TRUE(ADPCM_peerdecode(ADPCM_kvag(c.data, 22050, c.channels), "kvag", dir.path, &peer, &error))
+            << error;
+        EXPECT_EQ(peer.size(), ours.size());
+        EXPECT_EQ(firstdifference(ours, peer), -1);
+    }
+}
+
+// XA is the CD-ROM XA coding as the stock decoder has it: the same samples,
+// filters and shifts in its sound groups, from a silent history, mono and
+// stereo.
+TEST(UnpackPeer, XaDecodesAsTheStockDecoderDoes)
+{
+    if (!ADPCM_havepeer())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/deps.sh installs it)";
+    PEERDIR dir;
+    ASSERT_FALSE(dir.path.empty());
+    for (int32_t channels : {1, 2}) {
+        SCOPED_TRACE(channels == 2 ? "stereo" : "mono");
+        const int32_t blocks = 3 * ADPCM_XASECTORBLOCKS / channels, frames = blocks * 28;
+        const BYTES xa = ADPCM_randomxa(uint32_t(7 + channels), blocks, channels);
+        std::vector<int16_t> ours = oneshot(channels == 2 ? unpacksxa : unpackmxa, xa, frames, channels);
+        ASSERT_EQ(ours.size(), size_t(frames) * size_t(channels));
+        std::vector<int16_t> peer;
+        std::string error;
+        ASSERT_TRUE(ADPCM_peerdecode(ADPCM_xasectors(xa, channels), "psxstr", dir.path, &peer, &error)) << error;
+        EXPECT_EQ(peer.size(), ours.size());
+        EXPECT_EQ(firstdifference(ours, peer), -1);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "game/audio/audio.h"
 
 #include "alib/cmn/sndapi.h"
+#include "alib/cmn/sndcard.h"
 #include "game/audio/cache.h"
 #include "game/audio/crowd.h"
 #include "game/audio/music.h"
@@ -13,6 +14,7 @@
 #include "services/options.h"
 #include "services/paths.h"
 #include "services/svchooks.h"
+#include "lib/sys/hooktable.h"
 
 namespace kova {
 
@@ -84,8 +86,20 @@ constexpr AUDIOHOOKS audiodefaulthooks{
 } // namespace
 
 AUDIOHOOKS audiohooks = audiodefaulthooks;
+KOVA_HOOKTABLE(AUDIOHOOKS, audiohooks, AUDIO_initpatches, AUDIO_freepatches, AUDIO_initplaylist, AUDIO_freeplaylist,
+    AUDIO_shuffleplaylist, AUDIO_startmusic, AUDIO_musicopen, AUDIO_setmusicvolume, CROWD_initchants, CROWD_freechants,
+    CROWD_free, CROWD_load, CROWD_setchantvolume, CROWD_setvolume, CROWD_updatechants, CROWD_rotatechants,
+    CROWD_setlevel, SPEECH_open, SPEECH_close, SPEECH_setvolume, SPEECH_trimbanks, SPEECH_updatecache,
+    SPEECH_initcache, SPEECH_freecache, MATCHLOOP_isactive, PAUSE_isopen, PAUSE_isstartmenu, MATCHSTATE_excitement,
+    MATCHSTATE_playstate, INTRO_getcontext, INPUT_anyinput, SHELL_setgraphicsmode)
 
 void AUDIO_resethooks() { audiohooks = audiodefaulthooks; }
+
+void AUDIO_installhooks()
+{
+    servicehooks.AUDIO_servicestream = AUDIO_servicestream;
+    servicehooks.SNDdetectcard = SNDdetectcard;
+}
 
 void AUDIO_reset()
 {

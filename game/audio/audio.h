@@ -98,6 +98,9 @@ void FEAUDIO_channeloff(int32_t channel);
 
 // Every hook slot back to its default; the layer's state cleared (tests).
 void AUDIO_resethooks();
+// Fill the services' hooks with the layer's music-stream servicing and the
+// sound library's card detection (before the install options are read).
+void AUDIO_installhooks();
 void AUDIO_reset();
 
 } // namespace kova

@@ -5,6 +5,7 @@
 #include "game/audio/audio.h"
 #include "lib/sys/file.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/random.h"
 #include "match/engine/match.h"
 #include "services/paths.h"
 
@@ -94,6 +95,10 @@ void SPEECH_freecache()
 {
     if (!cacheready)
         return;
+    // The sound bank plays the archives from the blocks: an archive still
+    // filed (the table outlived the cache) is unloaded before they go.
+    for (QELEM* e = loadedslots.head; e; e = e->next)
+        AUDIO_unloadviv(slotof(e)->bank);
     for (QUEUE* q : {&freeblocks, &usedblocks, &loadedslots, &pendingslots})
         qinit(q, q->priority, 0);
     for (QUEUE& q : available)
@@ -134,8 +139,8 @@ int32_t SPEECH_loadcached(int32_t category)
     }
     if (n == 0)
         return 0;
-    uint32_t r = uint32_t(AUDIO_rand15()) % n;
-    uint32_t index = uint32_t(AUDIO_rand15()) % (r + 1);
+    uint32_t r = uint32_t(rand15()) % n;
+    uint32_t index = uint32_t(rand15()) % (r + 1);
     PHRASESLOT* slot = slotof(qfetchindex(&available[category], index));
     char path[64];
     std::snprintf(path, sizeof path, "AUDIO\\PHRS\\%03d_%03d.VIV", slot->category, slot->phrase);
@@ -152,8 +157,10 @@ int32_t SPEECH_loadcached(int32_t category)
         qinsertpriority(&available[slot->category], &slot->link);
         return 0;
     }
-    // The cache owns the block: the archive must never free it.
+    // The cache owns the block: the archive must never free it, and only the
+    // cache unloads it, whatever queue its header names.
     bank->flags = uint8_t(bank->flags & ~VIV_OWNED);
+    bank->holder = &slot->bank;
     qappend(&usedblocks, &block->link);
     qinsertpriority(&loadedslots, &slot->link);
     slot->block = block;
@@ -212,7 +219,8 @@ PHRASESLOT* SPEECH_evictother(int32_t category)
         return nullptr;
     for (QELEM* e = loadedslots.head; e; e = e->next) {
         PHRASESLOT* s = slotof(e);
-        if (s->category != 0 && s->category != category && AUDIO_archiveidle(s->bank)) {
+        // A slot whose archive went with the table holds its block for nothing.
+        if (s->category != 0 && s->category != category && (!s->bank || AUDIO_archiveidle(s->bank))) {
             SPEECH_releaseslot(s);
             return s;
         }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "game/audio/audiotest.h"
+#include "game/audio/speech.h"
+#include "lib/sys/timer.h"
 #include "match/engine/match.h"
 
 namespace kova {
@@ -118,6 +120,76 @@ TEST_F(Cache, AFileLargerThanItsBlockIsRefusedAndTheSlotStays)
     EXPECT_EQ(SPEECH_loadcached(0), 0);
     EXPECT_EQ(SPEECH_cachefree(), 1);
     EXPECT_EQ(SPEECH_cacheavailable(0), 1);
+}
+
+// Whatever queue a phrase archive's header names (an old disc's say queue 1,
+// trimmed in a match and emptied after it), the cache alone unloads what it
+// holds: the trims and frees pass it by and take the archives behind it, and
+// the cache's next eviction unloads it once.
+TEST_F(Cache, OnlyTheCacheUnloadsItsArchivesWhateverTheirQueue)
+{
+    file("AUDIO\\PTCH\\SIT.VIV", archive(1, {tone("S1", 300)}));
+    start(2);
+    clock(0, 10);
+    SPEECH_situationcategory();
+    SPEECH_fillcache();
+    ASSERT_EQ(SPEECH_cacheloaded(), 2);
+    ASSERT_EQ(AUDIO_typecount(104), 2);
+    ASSERT_NE(AUDIO_loadviv("PTCH", "SIT", 0), nullptr);
+    ASSERT_EQ(qcount(AUDIO_bankqueue(1)), 3u);
+    // The match's trim, 6,000 ticks on: the idle situation archive behind
+    // the cache's goes.
+    ticks = 1;
+    AUDIO_frame();
+    ticks = 6002;
+    AUDIO_frame();
+    EXPECT_EQ(AUDIO_typecount(300), 0);
+    EXPECT_EQ(AUDIO_typecount(104), 2);
+    // After the match.
+    ASSERT_NE(AUDIO_loadviv("PTCH", "SIT", 0), nullptr);
+    SPEECH_freequeues14();
+    EXPECT_EQ(AUDIO_typecount(300), 0);
+    EXPECT_EQ(AUDIO_typecount(104), 2);
+    EXPECT_EQ(qcount(AUDIO_bankqueue(1)), 2u);
+    // The next match: relinked, then a scene change at the next stage.
+    SPEECH_relinkcache();
+    clock(0, 2000);
+    SPEECH_updatecache();
+    EXPECT_EQ(AUDIO_typecount(104), 1);
+    EXPECT_EQ(AUDIO_typecount(105), 1);
+    EXPECT_EQ(SPEECH_cacheloaded(), 2);
+    for (int32_t n = 0; n < 2; n++)
+        EXPECT_EQ(SPEECH_cacheslot(n)->bank->holder, &SPEECH_cacheslot(n)->bank);
+}
+
+// The table and the cache go in either order: the table first leaves no slot
+// pointing at a freed archive; the cache first unloads what it still has
+// filed, since the sound bank plays it from the cache's blocks.
+TEST_F(Cache, TheTableAndTheCacheGoInEitherOrder)
+{
+    for (bool tablefirst : {true, false}) {
+        SCOPED_TRACE(tablefirst);
+        start(2);
+        clock(0, 10);
+        SPEECH_situationcategory();
+        SPEECH_fillcache();
+        ASSERT_EQ(SPEECH_cacheloaded(), 2);
+        if (tablefirst) {
+            AUDIO_freepatches();
+            EXPECT_EQ(SPEECH_cacheslot(0)->bank, nullptr);
+            EXPECT_EQ(SPEECH_cacheslot(1)->bank, nullptr);
+            // A slot whose archive is gone gives its block back.
+            EXPECT_NE(SPEECH_evictother(5), nullptr);
+            EXPECT_EQ(SPEECH_cachefree(), 1);
+            SPEECH_freecache();
+        } else {
+            SPEECH_freecache();
+            EXPECT_EQ(AUDIO_typecount(104), 0);
+            EXPECT_EQ(qcount(AUDIO_bankqueue(1)), 0u);
+            AUDIO_freepatches();
+        }
+        AUDIO_reset();
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "alib/cmn/sndseq.h"
 #include "game/audio/audio.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/random.h"
 #include "lib/sys/timer.h"
 #include "services/matchsetup.h"
 #include "services/paths.h"
@@ -71,16 +72,16 @@ void beginchant(uint32_t length, int32_t excitement, bool fixed)
     int32_t volume = CROWD_contextvolume(audiochannels.volume[1]);
     if (volume <= 0 || duesets.head || !activesets.count)
         return;
-    QELEM* e = qfetchindex(&activesets, uint32_t(AUDIO_rand15()) % activesets.count);
+    QELEM* e = qfetchindex(&activesets, uint32_t(rand15()) % activesets.count);
     CHANTSET* s = setof(e);
     PATCHREC* r = AUDIO_findpatch(PTCH_CHANT, chantnames[s->index]);
     if (r && !chantplaying(r)) {
         s->plays++;
         r->handle = SNDplaybankpatch(AUDIO_sndbank(), r->index, 0);
-        SNDfade(r->handle, 200 + AUDIO_rand15() % 200, volume);
+        SNDfade(r->handle, 200 + rand15() % 200, volume);
         s->chant = r;
         uint32_t now = ticks.load();
-        s->due = fixed ? now + length : uint32_t(int32_t(now + 1200 + uint32_t(AUDIO_rand15() % 500)) - 4 * excitement);
+        s->due = fixed ? now + length : uint32_t(int32_t(now + 1200 + uint32_t(rand15() % 500)) - 4 * excitement);
         qappend(&duesets, e);
     } else {
         qinsertpriority(&activesets, e);
@@ -226,7 +227,7 @@ int32_t CROWD_loadrandomchants()
 {
     if (!on() || !chantsready || !genericpool.count)
         return 0;
-    CHANTSET* s = setof(qindex(&genericpool, uint32_t(AUDIO_rand15()) % genericpool.count));
+    CHANTSET* s = setof(qindex(&genericpool, uint32_t(rand15()) % genericpool.count));
     return loadset(&genericpool, s);
 }
 
@@ -269,7 +270,7 @@ void CROWD_updatechants(int32_t excitement)
         return;
     if (excitement > 100)
         excitement = 100;
-    if (AUDIO_rand15() % 10 == 0 && excitement < 60)
+    if (rand15() % 10 == 0 && excitement < 60)
         CROWD_startchant(excitement);
     if (audiohooks.MATCHSTATE_playstate() != 17)
         CROWD_fadechants(excitement);
@@ -286,7 +287,7 @@ void CROWD_rotatechants()
             s->bank = nullptr;
             s->chant = nullptr;
             topool(s);
-            if (AUDIO_rand15() % 10 < 3) {
+            if (rand15() % 10 < 3) {
                 if (!CROWD_loadchants(MATCHSETUP_teamchant(0)) && !CROWD_loadchants(MATCHSETUP_teamchant(1)))
                     CROWD_loadrandomchants();
             } else {

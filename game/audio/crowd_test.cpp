@@ -8,6 +8,7 @@
 #include "alib/cmn/sndapi.h"
 #include "alib/cmn/sndseq.h"
 #include "game/audio/audiotest.h"
+#include "lib/sys/random.h"
 #include "tools/crowdwriter.h"
 
 namespace kova {
@@ -76,7 +77,7 @@ TEST_F(Crowd, AChantAtExcitement50FallsDueWithinItsWindowAndFadesOver300Ticks)
     EXPECT_EQ(CROWD_loadchants(5), 0) << "GENR00 is generic";
     EXPECT_EQ(CROWD_loadchants(-1), 0);
     for (uint32_t seed : {3u, 40u, 999u}) {
-        AUDIO_seedrand15(seed);
+        seedrand15(seed);
         ticks = 1000;
         CROWD_startchant(50);
         CHANTSET* s = playing();

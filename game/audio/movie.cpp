@@ -15,6 +15,7 @@
 #include "lib/sys/cdstream.h"
 #include "lib/sys/file.h"
 #include "lib/sys/init.h"
+#include "lib/sys/random.h"
 #include "lib/sys/tgv.h"
 #include "lib/sys/timer.h"
 #include "services/lang.h"
@@ -132,8 +133,8 @@ void MOVIE_queuerandom(int32_t c)
         return;
     if (!pools[c].count)
         MOVIE_recycle(c);
-    AUDIO_seedrand15(ticks.load());
-    int32_t r = AUDIO_rand15();
+    seedrand15(ticks.load());
+    int32_t r = rand15();
     if (pools[c].count)
         qappend(&playqueue, qfetchindex(&pools[c], uint32_t(r) % pools[c].count));
 }

@@ -8,6 +8,7 @@
 #include "game/audio/patch.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/queue.h"
+#include "lib/sys/random.h"
 #include "lib/sys/systask.h"
 #include "lib/sys/timer.h"
 #include "services/paths.h"
@@ -74,9 +75,9 @@ void AUDIO_shuffleplaylist()
 {
     if (!musicok())
         return;
-    AUDIO_seedrand15(ticks.load());
+    seedrand15(ticks.load());
     while (musicpool.count)
-        qappend(&musicplay, qfetchindex(&musicpool, uint32_t(AUDIO_rand15()) % musicpool.count));
+        qappend(&musicplay, qfetchindex(&musicpool, uint32_t(rand15()) % musicpool.count));
 }
 
 void AUDIO_queuemusic(int32_t index)

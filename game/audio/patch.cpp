@@ -11,6 +11,7 @@
 #include "lib/sys/bigfile.h"
 #include "lib/sys/bytes.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/random.h"
 #include "lib/sys/systask.h"
 #include "platform/cpu.h"
 #include "services/paths.h"
@@ -27,7 +28,6 @@ void* sndbankblock; // "SNDBANK"
 int32_t sndbankid = -1;
 std::array<QUEUE, VIV_QUEUES> bankqueues;
 int32_t bankbudget;
-uint32_t rand15state = 1;
 
 // A type queue keeps its records by weight.
 QPRIORITY ptchweight(QELEM* e, uintptr_t) { return QPRIORITY(PATCH_weight(reinterpret_cast<PATCHREC*>(e)->type)); }
@@ -44,19 +44,13 @@ int32_t ptchtypeof(const PATCHREC* r)
 
 void freebank(VIVBANK* bank)
 {
+    if (bank->holder)
+        *bank->holder = nullptr;
     delete[] bank->records;
     delete bank;
 }
 
 } // namespace
-
-int32_t AUDIO_rand15()
-{
-    rand15state = rand15state * 1103515245u + 12345u;
-    return int32_t(rand15state >> 16 & 0x7FFF);
-}
-
-void AUDIO_seedrand15(uint32_t seed) { rand15state = seed; }
 
 void AUDIO_setbankbudget(int32_t bytes) { bankbudget = bytes; }
 void AUDIO_chargebudget(int32_t delta) { bankbudget -= delta; }
@@ -298,18 +292,30 @@ void AUDIO_trimqueue(int32_t queue)
 {
     if (!ptchready || queue < 0 || queue >= VIV_QUEUES)
         return;
-    QUEUE& q = bankqueues[size_t(queue)];
-    while (q.head && AUDIO_archiveidle(reinterpret_cast<VIVBANK*>(q.head)))
-        AUDIO_unloadviv(reinterpret_cast<VIVBANK*>(q.head));
+    // From the head while idle; a held archive is not the queue's to unload.
+    QELEM* e = bankqueues[size_t(queue)].head;
+    while (e) {
+        auto* b = reinterpret_cast<VIVBANK*>(e);
+        e = e->next;
+        if (b->holder)
+            continue;
+        if (!AUDIO_archiveidle(b))
+            return;
+        AUDIO_unloadviv(b);
+    }
 }
 
 void AUDIO_freequeue(int32_t queue)
 {
     if (!ptchready || queue < 0 || queue >= VIV_QUEUES)
         return;
-    QUEUE& q = bankqueues[size_t(queue)];
-    while (q.head)
-        AUDIO_unloadviv(reinterpret_cast<VIVBANK*>(q.head));
+    QELEM* e = bankqueues[size_t(queue)].head;
+    while (e) {
+        auto* b = reinterpret_cast<VIVBANK*>(e);
+        e = e->next;
+        if (!b->holder)
+            AUDIO_unloadviv(b);
+    }
 }
 
 int32_t AUDIO_typecount(int32_t type) { return ptchvalid(type) ? int32_t(qcount(&ptchtypes[type].patches)) : 0; }
@@ -346,9 +352,9 @@ PATCHREC* AUDIO_pickvariant(int32_t type)
         return nullptr;
     // One draw reaches 32,767 only: a larger total takes a second draw, so
     // the records beyond it can still be picked.
-    uint32_t r = uint32_t(AUDIO_rand15());
+    uint32_t r = uint32_t(rand15());
     if (total > 0x7FFF)
-        r = r << 15 | uint32_t(AUDIO_rand15());
+        r = r << 15 | uint32_t(rand15());
     r %= total;
     uint32_t sum = 0;
     for (QELEM* e = ptchtypes[type].patches.head; e; e = e->next) {

@@ -44,6 +44,11 @@ struct VIVBANK {
     QUEUE parked;
     int32_t count; // records
     PATCHREC* records;
+    // Set by an owner that files the archive from its own memory (the
+    // phrase cache): the bank queues' trims and frees pass such an archive
+    // by, so only its owner unloads it; whoever frees the record clears the
+    // owner's reference to it.
+    VIVBANK** holder;
 };
 
 struct PTCHTYPE {
@@ -73,6 +78,7 @@ int32_t AUDIO_loadvivlist(const char* directory, const char* const* names, int32
 // to *bank when asked.
 int32_t AUDIO_addarchive(void* archive, int32_t size, VIVBANK** bank = nullptr);
 void AUDIO_unloadviv(VIVBANK* bank);
+// Both leave an archive with a holder in its queue.
 void AUDIO_freequeue(int32_t queue);
 void AUDIO_trimqueue(int32_t queue);
 int32_t AUDIO_archiveidle(const VIVBANK* bank);
@@ -92,9 +98,5 @@ QUEUE* AUDIO_bankqueue(int32_t queue);
 void AUDIO_setbankbudget(int32_t bytes);
 void AUDIO_chargebudget(int32_t delta);
 int32_t AUDIO_budgetleft();
-
-// The run-time's 15-bit generator.
-int32_t AUDIO_rand15();
-void AUDIO_seedrand15(uint32_t seed);
 
 } // namespace kova

@@ -10,6 +10,7 @@
 #include "alib/cmn/sndseq.h"
 #include "game/audio/audiotest.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/random.h"
 
 namespace kova {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(Archives, WeightedPickFollowsTheGeneratorAndNeverDividesByZero)
     // The same draws as the run-time generator: r = rand15 % 10; only r 0
     // stops at the first record.
     for (uint32_t seed : {1u, 2u, 77u, 12345u}) {
-        AUDIO_seedrand15(seed);
+        seedrand15(seed);
         uint32_t state = seed * 1103515245u + 12345u;
         int32_t r = int32_t(state >> 16 & 0x7FFF) % 10;
         PATCHREC* p = AUDIO_pickvariant(7);
@@ -60,7 +61,7 @@ TEST_F(Archives, WeightedPickFollowsTheGeneratorAndNeverDividesByZero)
         EXPECT_STREQ(p->name, r == 0 ? "W0" : "W10") << seed;
     }
     int first = 0;
-    AUDIO_seedrand15(5);
+    seedrand15(5);
     for (int i = 0; i < 200; i++)
         first += std::string(AUDIO_pickvariant(7)->name) == "W0";
     EXPECT_GT(first, 5);
@@ -81,7 +82,7 @@ TEST_F(Archives, TotalsAboveOneDrawStillReachTheLastRecords)
     boot();
     ASSERT_NE(AUDIO_loadviv("TEST", "M", 0), nullptr);
     ASSERT_EQ(AUDIO_typeweight(9), 300u * 127);
-    AUDIO_seedrand15(9);
+    seedrand15(9);
     int late = 0;
     for (int i = 0; i < 400; i++)
         late += std::atoi(AUDIO_pickvariant(9)->name + 1) >= 258;

@@ -5,6 +5,7 @@
 #include "alib/cmn/sndseq.h"
 #include "game/audio/audio.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/random.h"
 #include "match/engine/match.h"
 #include "services/matchsetup.h"
 #include "services/teamdb.h"
@@ -87,7 +88,7 @@ PATCHREC* SPEECH_pickcue(int32_t cue)
     if (!on())
         return nullptr;
     int32_t n = AUDIO_typecount(cue);
-    return AUDIO_typepatch(cue, n ? AUDIO_rand15() % n : 0);
+    return AUDIO_typepatch(cue, n ? rand15() % n : 0);
 }
 
 int32_t SPEECH_sayphrase(int32_t team, int32_t player, int32_t cue)
@@ -163,7 +164,7 @@ int32_t SPEECH_loadsituation(int32_t cue)
     if (!on() || !cueok(cue) || speechvariants[cue] == 0)
         return 0;
     char name[16];
-    std::snprintf(name, sizeof name, "%03d_%03d", cue, AUDIO_rand15() % speechvariants[cue]);
+    std::snprintf(name, sizeof name, "%03d_%03d", cue, rand15() % speechvariants[cue]);
     return AUDIO_loadviv("PTCH", name, 32) ? 1 : 0;
 }
 

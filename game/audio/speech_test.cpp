@@ -8,6 +8,7 @@
 #include "alib/cmn/sndseq.h"
 #include "game/audio/audiotest.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/random.h"
 #include "match/engine/match.h"
 #include "services/matchsetup.h"
 #include "services/teamdb.h"
@@ -115,7 +116,7 @@ TEST_F(Speech, KindThreeWithoutTheSecondNameQueuesNothing)
 TEST_F(Speech, ScoreQueuesPhraseTeamNumberTeamNumber)
 {
     load();
-    AUDIO_seedrand15(1);
+    seedrand15(1);
     EXPECT_EQ(SPEECH_sayscore(79, 2, 1), 1);
     ASSERT_EQ(SNDseqcount(), 5);
     int32_t cue = std::max(handle(79, "C79"), handle(79, "C79B"));

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "lib/gfx/display.h"
 #include "lib/gfx/pixels.h"
 #include "lib/gfx/window.h"
@@ -440,6 +444,49 @@ inline void copyrow(uint8_t* d, const uint8_t* s, size_t n)
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+bool hasavx512bw()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+    return yes;
+}
+
+// Transparent 8-bit rows 64 pixels a step under a byte mask: only the bytes
+// that are not 0xFF are stored, and the row's end is masked off, so a short
+// row is one load and one store.
+__attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void tmaskrows512(const uint8_t* s, size_t spitch,
+                                                                            uint8_t* d, size_t dpitch, size_t w,
+                                                                            int32_t h)
+{
+    const __m512i clear = _mm512_set1_epi8(char(0xFF));
+    const __mmask64 last = _bzhi_u64(~0ull, unsigned((w - 1) % 64 + 1));
+    for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
+        for (size_t x = 0; x < w; x += 64) {
+            __mmask64 m = x + 64 >= w ? last : ~__mmask64(0);
+            __m512i v = _mm512_maskz_loadu_epi8(m, s + x);
+            _mm512_mask_storeu_epi8(d + x, _mm512_mask_cmpneq_epi8_mask(m, v, clear), v);
+        }
+    }
+}
+#endif
+
+// A whole 8-bit rectangle of transparent rows in one call; false when the
+// processor has no instructions for it. (Plain rows are as quick by the
+// row copies below.)
+bool tmaskrows8(uint8_t* sp, size_t spitch, uint8_t* dp, size_t dpitch, int32_t w, int32_t h)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (w <= 0 || h <= 0 || !hasavx512bw())
+        return false;
+    tmaskrows512(sp, spitch, dp, dpitch, size_t(w), h);
+    return true;
+#else
+    (void)sp, (void)spitch, (void)dp, (void)dpitch, (void)w, (void)h;
+    return false;
+#endif
+}
+
 // The movers that are plain copies of the row's bytes (1) or plain copies
 // back from the window (-1).
 int plaincopy(ROWMOVER m)
@@ -541,6 +588,16 @@ void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
     if (onecall) {
         mover(sp, dp, W * H);
         return;
+    }
+    // Transparent 8-bit rows of the same depth, when the shape and the
+    // window's rows lie apart.
+    if (mover == tmaskmove8 && sbpp == 8 && tbpp == 8) {
+        int64_t pitch = currentwindow.wbytes;
+        uint8_t* slast = sp + (H - 1) * fullrow + drow;
+        uint8_t* dlast = dp + (H - 1) * pitch + drow;
+        if (fullrow >= drow && pitch >= drow && (slast <= dp || dlast <= sp) &&
+            tmaskrows8(sp, size_t(fullrow), dp, size_t(pitch), W, H))
+            return;
     }
     // Rows of plain copies without the call a row, when the shape and the
     // window's rows lie apart.

@@ -146,6 +146,36 @@ TEST_F(Blit, EveryOperationAtEveryDepthMatchesTheReference)
     }
 }
 
+// 8-bit rows of every width the row loops treat apart (one vector, exactly
+// one, several, a short end), clipped at either side, as the reference does.
+TEST_F(Blit, EightBitRowsOfEveryWidthMatchTheReference)
+{
+    WINDOW* w = createwindowadr(300, 12, 8, mb_default);
+    for (int width : {1, 2, 31, 32, 33, 34, 63, 64, 65, 127, 128, 130, 200})
+        for (int x : {5, -7, 300 - width + 9})
+            for (const ENTRY& e : entries) {
+                if (e.op != OP::mov && e.op != OP::tmask && e.op != OP::read)
+                    continue;
+                SCOPED_TRACE(std::string(e.name) + " " + std::to_string(width) + " wide at " + std::to_string(x));
+                SHAPE* s = newshape(shapetype(8), width, 7);
+                fillwindow(w, 3);
+                fillshape(s, uint32_t(width));
+                window(w);
+                setclip(0, 1, 300, 11);
+                std::vector<uint8_t> win = windowbytes(w), shape = shapebytes(s);
+                refblit(currentwindow, w, s, x, 2, e.op, win, shape);
+                if (e.op == OP::read) {
+                    putle16(shape.data() + 12, uint32_t(x));
+                    putle16(shape.data() + 14, 2);
+                }
+                e.fn(s, x, 2);
+                EXPECT_EQ(windowbytes(w), win);
+                EXPECT_EQ(shapebytes(s), shape);
+                purgememadr(s);
+            }
+    removewindow(w);
+}
+
 TEST_F(Blit, EntryFormsPlaceTheShape)
 {
     WINDOW* w = createwindowadr(40, 30, 8, mb_default);

@@ -8,7 +8,7 @@ namespace kova {
 
 // 65,536 x sin(i x 2pi / 1024), truncated, i = 0..256; entries 105, 142, 144
 // and 222 are one lower, as the program has always had them.
-const std::array<int32_t, 257> sintbl = {{
+constexpr std::array<int32_t, 257> sintbl = {{
     0,     402,   804,   1206,  1608,  2010,  2412,  2814,  3215,  3617,  4018,  4420,  4821,  5222,  5622,  6023,
     6423,  6823,  7223,  7623,  8022,  8421,  8819,  9218,  9616,  10013, 10410, 10807, 11204, 11600, 11995, 12390,
     12785, 13179, 13573, 13966, 14359, 14751, 15142, 15533, 15923, 16313, 16702, 17091, 17479, 17866, 18253, 18638,
@@ -107,6 +107,20 @@ constexpr std::array<uint8_t, 257> makesqrttbl()
 
 const std::array<uint8_t, 257> sqrttbl = makesqrttbl();
 
+namespace {
+
+constexpr std::array<uint32_t, ATANRECIPROCALS> makeatanreciprocals()
+{
+    std::array<uint32_t, ATANRECIPROCALS> t{};
+    for (uint64_t d = 2; d < ATANRECIPROCALS; ++d)
+        t[d] = uint32_t(((uint64_t(1) << 32) + d - 1) / d);
+    return t;
+}
+
+} // namespace
+
+const std::array<uint32_t, ATANRECIPROCALS> atanreciprocal = makeatanreciprocals();
+
 constexpr std::array<SQRTPIECE, 32> fastsqrttbl = {{
     {6949350, 152}, {4913933, 215}, {3474675, 304}, {2456966, 430}, {1737338, 608}, {1228483, 860}, {868669, 1217},
     {614242, 1721}, {434334, 2433}, {307121, 3441}, {217167, 4867}, {153560, 6883}, {108584, 9734}, {76780, 13765},
@@ -152,57 +166,6 @@ int32_t foldangle(int32_t r, int32_t y, int32_t x, bool ysmaller, int32_t quarte
 }
 
 } // namespace
-
-int32_t intsin(int32_t angle)
-{
-    uint32_t a = uint32_t(angle);
-    uint32_t l = a & 0xFF;
-    int32_t v = sintbl[(a & 0x100) ? 256 - l : l];
-    return (a & 0x200) ? -v : v;
-}
-
-int32_t intcos(int32_t angle) { return intsin(int32_t(uint32_t(angle) + 256)); }
-
-void sincos(int32_t angle, int32_t* sine, int32_t* cosine)
-{
-    uint32_t a = uint32_t(angle);
-    uint32_t l = a & 0xFF;
-    int32_t s = sintbl[l];
-    int32_t c = sintbl[256 - l];
-    switch ((a >> 8) & 3) {
-    case 0:
-        *sine = s;
-        *cosine = c;
-        break;
-    case 1:
-        *sine = c;
-        *cosine = -s;
-        break;
-    case 2:
-        *sine = -s;
-        *cosine = -c;
-        break;
-    default:
-        *sine = -c;
-        *cosine = s;
-        break;
-    }
-}
-
-int32_t intatan(int32_t y, int32_t x)
-{
-    uint32_t ay = magnitude(y);
-    uint32_t ax = magnitude(x);
-    if (ay == ax)
-        return foldangle(128, y, x, true, 256);
-    bool ysmaller = ay < ax;
-    uint32_t small = ysmaller ? ay : ax;
-    uint32_t big = ysmaller ? ax : ay;
-    uint32_t q = uint32_t((uint64_t(small) << 32) / big);
-    // Nearest entry: the top 8 bits rounded by the next one.
-    int32_t r = atantbl[(q >> 24) + ((q >> 23) & 1)];
-    return foldangle(r, y, x, ysmaller, 256);
-}
 
 int32_t fineatan2(int32_t y, int32_t x)
 {
@@ -342,19 +305,21 @@ uint32_t fastsqrt(uint32_t v)
     return uint32_t((uint64_t(v) * fixsqrttables.multiplier[std::size_t(k)]) >> 16) + fixsqrttables.offset[std::size_t(k)];
 }
 
-int32_t veclength2d(int32_t x, int32_t y)
+namespace {
+
+constexpr std::array<uint64_t, 129> makelengthreciprocals()
 {
-    int32_t theta = intatan(y, x);
-    if (theta < 0)
-        theta = -theta;
-    if (theta > 256)
-        theta = 512 - theta;
-    // Divide the larger component by the cosine or sine of the angle; the
-    // component is shifted in 32 bits, so it must stay below 65,536.
-    if (theta <= 128)
-        return int32_t((magnitude(x) << 16) / uint32_t(intcos(theta)));
-    return int32_t((magnitude(y) << 16) / uint32_t(intsin(theta)));
+    std::array<uint64_t, 129> t{};
+    for (std::size_t r = 0; r <= 128; ++r) {
+        uint64_t d = uint64_t(sintbl[256 - r]);
+        t[r] = ((uint64_t(1) << 48) + d - 1) / d;
+    }
+    return t;
 }
+
+} // namespace
+
+constexpr std::array<uint64_t, 129> lengthreciprocal = makelengthreciprocals();
 
 int32_t fixlerp(int32_t a, int32_t b, int32_t t)
 {

@@ -96,6 +96,107 @@ TEST(Trig, ArctangentCornerCases)
     }
 }
 
+// The arctangent as first written: a 64-bit division, the octant by branches.
+int32_t referenceatan(int32_t y, int32_t x)
+{
+    auto magnitude = [](int32_t v) { return v < 0 ? 0u - uint32_t(v) : uint32_t(v); };
+    uint32_t ay = magnitude(y);
+    uint32_t ax = magnitude(x);
+    bool ysmaller = ay < ax;
+    int32_t r = 128;
+    if (ay != ax) {
+        uint32_t small = ysmaller ? ay : ax;
+        uint32_t big = ysmaller ? ax : ay;
+        uint32_t q = uint32_t((uint64_t(small) << 32) / big);
+        r = atantbl[(q >> 24) + ((q >> 23) & 1)];
+    } else {
+        ysmaller = true;
+    }
+    if (y >= 0) {
+        if (x >= 0)
+            return ysmaller ? r : 256 - r;
+        return ysmaller ? 512 - r : 256 + r;
+    }
+    if (x >= 0)
+        return ysmaller ? -r : r - 256;
+    return ysmaller ? r - 512 : -r - 256;
+}
+
+int32_t referencelength(int32_t x, int32_t y)
+{
+    auto magnitude = [](int32_t v) { return v < 0 ? 0u - uint32_t(v) : uint32_t(v); };
+    int32_t theta = referenceatan(y, x);
+    if (theta < 0)
+        theta = -theta;
+    if (theta > 256)
+        theta = 512 - theta;
+    if (theta <= 128)
+        return int32_t((magnitude(x) << 16) / uint32_t(intcos(theta)));
+    return int32_t((magnitude(y) << 16) / uint32_t(intsin(theta)));
+}
+
+TEST(Trig, ArctangentReciprocalsDivideExactly)
+{
+    // Every ratio the table serves: small = 0..big for each big it covers.
+    for (uint32_t big = 2; big < ATANRECIPROCALS; ++big)
+        for (uint32_t small = 0; small <= big; ++small)
+            ASSERT_EQ((uint64_t(small << 9) * atanreciprocal[big]) >> 32, (small << 9) / big) << small << "/" << big;
+}
+
+TEST(Trig, ArctangentEqualsTheDividingForm)
+{
+    // Every octant base on and just off the table, then each sign and order.
+    for (uint32_t big = 0; big < ATANRECIPROCALS + 64; ++big)
+        for (uint32_t small = 0; small <= big; ++small) {
+            int32_t want = referenceatan(int32_t(small), int32_t(big));
+            ASSERT_EQ(atanoctant(small, big), want) << small << "/" << big;
+        }
+    for (int32_t y = -80; y <= 80; ++y)
+        for (int32_t x = -80; x <= 80; ++x)
+            ASSERT_EQ(intatan(y, x), referenceatan(y, x)) << y << "," << x;
+    const int32_t edges[] = {INT_MIN, INT_MIN + 1, -2897, -2896, -2895, -1,          0,
+                             1,       2,           2895,  2896,  2897,  INT_MAX - 1, INT_MAX};
+    for (int32_t y : edges)
+        for (int32_t x : edges) {
+            ASSERT_EQ(intatan(y, x), referenceatan(y, x)) << y << "," << x;
+            ASSERT_EQ(veclength2d(x, y), referencelength(x, y)) << x << "," << y;
+            int32_t heading = 0;
+            ASSERT_EQ(veclengthheading(x, y, &heading), referencelength(x, y)) << x << "," << y;
+            ASSERT_EQ(heading, referenceatan(x, y)) << x << "," << y;
+        }
+    std::mt19937 gen(13);
+    for (int n = 0; n < 400000; ++n) {
+        // Magnitudes of every size, the pitch's most often.
+        int32_t y = int32_t(gen()) >> (gen() % 32);
+        int32_t x = int32_t(gen()) >> (gen() % 32);
+        ASSERT_EQ(intatan(y, x), referenceatan(y, x)) << y << "," << x;
+        ASSERT_EQ(veclength2d(x, y), referencelength(x, y)) << x << "," << y;
+        int32_t heading = 0;
+        ASSERT_EQ(veclengthheading(x, y, &heading), referencelength(x, y)) << x << "," << y;
+        ASSERT_EQ(heading, referenceatan(x, y)) << x << "," << y;
+    }
+}
+
+TEST(Trig, LengthReciprocalsDivideExactly)
+{
+    // veclength2d divides a component shifted left 16 in 32 bits by
+    // sintbl[256 - r]: every such dividend for every r, and around the
+    // multiples of each divisor for the other 32-bit dividends.
+    for (size_t r = 0; r <= 128; ++r) {
+        const uint64_t d = uint64_t(sintbl[256 - r]);
+        const auto quotient = [&](uint64_t n) {
+            return uint64_t((static_cast<unsigned __int128>(n) * lengthreciprocal[r]) >> 48);
+        };
+        for (uint64_t k = 0; k < 65536; ++k)
+            ASSERT_EQ(quotient(k << 16), (k << 16) / d) << k << " r " << r;
+        for (uint64_t q = 1; q * d <= 0xFFFFFFFFu; q += 1 + q / 16) {
+            ASSERT_EQ(quotient(q * d - 1), q - 1) << q << " r " << r;
+            ASSERT_EQ(quotient(q * d), q) << q << " r " << r;
+        }
+        ASSERT_EQ(quotient(0xFFFFFFFFu), 0xFFFFFFFFu / d) << r;
+    }
+}
+
 TEST(Trig, ArctangentFollowsTheDirectionInEveryOctant)
 {
     std::mt19937 gen(7);

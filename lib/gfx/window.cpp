@@ -11,6 +11,7 @@ namespace kova {
 
 WINDOW currentwindow{};
 WINDOW screenwindow{};
+uint32_t screenselects = 0;
 
 ROWTBL* rowtblstart = nullptr;
 ROWTBL* rowtblend = nullptr;
@@ -281,6 +282,8 @@ int checkwindowz(const WINDOW* w) { return checkwindowa(w, 0); }
 int windowa(const WINDOW* w, int abortflag)
 {
     int ok = checkwindowa(w, abortflag);
+    if (w->wshape && w->wshape == screenwindow.wshape)
+        screenselects++;
     currentwindow = *w;
     return ok;
 }
@@ -291,6 +294,7 @@ int windowz(const WINDOW* w) { return windowa(w, 0); }
 void displaywindow()
 {
     checkwindowa(&screenwindow, 1);
+    screenselects++;
     currentwindow = screenwindow;
 }
 

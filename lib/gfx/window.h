@@ -27,6 +27,9 @@ struct WINDOW {
 
 extern WINDOW currentwindow;
 extern WINDOW screenwindow;
+// Times the screen itself became the current window (drawing straight onto
+// it): a zone flip then knows its zones may not be all that changed there.
+extern uint32_t screenselects;
 
 // The row table space: words holding segments of [entry count, user count,
 // entries...]; the tables handed out are the entries of a segment.

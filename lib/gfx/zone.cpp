@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "lib/gfx/blit.h"
 #include "lib/gfx/display.h"
@@ -35,6 +36,10 @@ ZONE* currentzone = nullptr;
 int fullredraw = 0;
 void (*clearfn)() = zonedefaultclear;
 bool registered = false;
+// The screen selections as the last flip left them, and its changed
+// rectangles for the monitor.
+uint32_t flipselects = 0;
+std::vector<VIDEORECT> fliprects;
 
 bool nonempty(const ZONE& z) { return z.minx <= z.maxx && z.miny <= z.maxy; }
 
@@ -219,8 +224,29 @@ void zoneflip()
         else
             movf(picture);
     }
-    if (!flipped)
-        video_refresh();
+    if (!flipped) {
+        // Only the copied zones changed on the screen, unless something drew
+        // on the screen itself since the last flip (or draws there now).
+        const WINDOW& w = currentwindow;
+        if (onscreen || screenselects != flipselects + 1 || w.wram || !w.wrowtbl || !w.wbpptbl || w.wrowtbl[0] != 0 ||
+            w.wbpptbl[0] != 0) {
+            video_refresh();
+        } else {
+            fliprects.clear();
+            for (int32_t i = 0; i < mergedcount; i++) {
+                const ZONE& z = merged[i];
+                int64_t x0 = std::max<int64_t>(z.minx, 0), y0 = std::max<int64_t>(z.miny, 0);
+                int64_t x1 = std::min<int64_t>(int64_t(z.maxx) + 1, w.wwidth);
+                int64_t y1 = std::min<int64_t>(int64_t(z.maxy) + 1, w.wheight);
+                if (x0 < x1 && y0 < y1)
+                    fliprects.push_back({int(x0), int(y0), int(x1 - x0), int(y1 - y0)});
+            }
+            video_refreshrects(w.wshape, size_t(w.wbytes), fliprects.data(), int(fliprects.size()));
+        }
+    }
+    // Anything from here on that selects the screen (the clear callback
+    // included) makes the next flip take the whole picture.
+    flipselects = screenselects;
     restorewindow(saved);
     savewindow(saved);
     if (fullredraw) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "lib/gfx/blittest.h"
 #include "lib/gfx/draw.h"
 #include "lib/gfx/gfxtest.h"
+#include "platform/windowchild.h"
 
 namespace kova {
 
@@ -199,6 +202,76 @@ TEST_F(Zone, DefaultClearClearsTheZone)
     zoneflip();
     EXPECT_EQ(windowrow(hiddenpage, 105)[105], 0);
     EXPECT_EQ(windowrow(hiddenpage, 105)[110], 5);
+}
+
+// Through the window the monitor's picture is taken from the zones a flip
+// copies (and what changed since the buffer it reuses was filled): after
+// every flip it is still exactly the screen, whatever the flip did (a few
+// rectangles, nothing, more zones than are copied apart, the screen drawn on
+// directly in between), and the window presents the last one.
+TEST_F(Zone, WindowShowsTheScreenAfterEveryFlip)
+{
+    WINDOWTEST_INCHILD("Zone.WindowShowsTheScreenAfterEveryFlip");
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
+        GTEST_SKIP() << "no window could be opened here";
+    uint8_t palette[768];
+    for (int i = 0; i < 256; i++) {
+        palette[3 * i] = uint8_t(i & 63);
+        palette[3 * i + 1] = uint8_t((i >> 2) & 63);
+        palette[3 * i + 2] = uint8_t((i * 5) & 63);
+    }
+    vgapalette(0, 256, palette);
+    auto x6 = [](uint32_t v) { return (v << 2) | (v >> 4); };
+    auto expected = [&] {
+        std::vector<uint32_t> px(640 * 480);
+        for (size_t i = 0; i < px.size(); i++) {
+            const uint8_t* e = palette + 3 * screen()[i];
+            px[i] = x6(e[0]) << 16 | x6(e[1]) << 8 | x6(e[2]);
+        }
+        return px;
+    };
+    // The clear erases each frame's zones after its flip, so the next flip
+    // changes the screen there again.
+    zoneinit(nullptr, 100);
+    hiddenwindow();
+    uint32_t seed = 2024;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % n);
+    };
+    std::vector<uint32_t> shown;
+    int w = 0, h = 0;
+    int flips = 0;
+    for (int step = 0; step < 36; step++) {
+        // Runs of flips in between, so that the buffers the window lets go
+        // come back several pictures old.
+        for (int run = step % 12; run >= 0; run--, flips++) {
+            int kind = flips % 6;
+            int count = kind == 0 ? 0 : kind == 1 ? 40 : 1 + next(3);
+            int32_t most = kind == 2 ? 120 : 8;
+            for (int i = 0; i < count; i++) {
+                int32_t x = next(700) - 30, y = next(520) - 20, rw = 1 + next(most), rh = 1 + next(most);
+                drawrect(x, y, rw, rh, uint32_t(next(256)));
+                zonerect(x, y, rw, rh);
+            }
+            if (kind == 5) {
+                displaywindow();
+                drawrect(next(600), next(440), 30, 30, uint32_t(next(256)));
+                hiddenwindow();
+            }
+            zoneflip();
+            ASSERT_EQ(video_shown(shown, w, h), 1);
+            ASSERT_TRUE(shown == expected()) << "after flip " << flips;
+        }
+    }
+    std::vector<uint32_t> window;
+    ASSERT_EQ(video_windowcapture(window, w, h, 5000), 1);
+    if (w == 640 && h == 480) {
+        EXPECT_TRUE(window == expected());
+    }
+    video_setbackend(VIDEOBACKEND::headless);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "lib/sys/mouse.h"
 
 #include "lib/gfx/display.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/init.h"
 #include "platform/mouse.h"
 
@@ -8,6 +9,8 @@ namespace kova {
 
 MOUSEHOOKS mousehooks = {nullfunction, nullfunction, nullfunction, nullfunction, nullfunction,
                          nullfunction, nullfunction, nullfunction, nullfunction};
+KOVA_HOOKTABLE(MOUSEHOOKS, mousehooks, clobbermouse, hidemouse, showmouse, readmouse, mouseclick, setdialmouse,
+    resetdialmouse, externunpacklen, externunpack)
 
 int32_t mouseflag = 0, mx = 0, my = 0, mbuttons = 0, mouseshown = 0, mouseratio = 0;
 int32_t mwminxb = 0, mwminy = 0, mwmaxxb = 320, mwmaxy = 200;

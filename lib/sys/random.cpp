@@ -4,6 +4,10 @@
 
 namespace kova {
 
+namespace {
+uint32_t rand15state = 1;
+} // namespace
+
 std::array<uint32_t, 6> seed = {0xF22D0E56, 0x883126E9, 0xC624DD2F, 0x0702C49C, 0x9E353F7D, 0x6FDF3B64};
 
 void seedrandom(uint32_t value)
@@ -39,6 +43,22 @@ uint32_t random()
     s[0] = r;
     irqrestore(flag);
     return r;
+}
+
+int32_t rand15()
+{
+    int flag = irqsave();
+    rand15state = rand15state * 1103515245u + 12345u;
+    int32_t r = int32_t(rand15state >> 16 & 0x7FFF);
+    irqrestore(flag);
+    return r;
+}
+
+void seedrand15(uint32_t value)
+{
+    int flag = irqsave();
+    rand15state = value;
+    irqrestore(flag);
 }
 
 } // namespace kova

@@ -19,4 +19,12 @@ void seedrandom(uint32_t value);
 // The next value; callers reduce it themselves (unsigned remainder or mask).
 uint32_t random();
 
+// The run-time's 15-bit generator, one for the whole game: audio variants,
+// chants, the music order, computer results, scorers and bookings, the season
+// calendar, the tournament draw, turf, the custom team's template and the
+// tournament strategy level. The places that want a fresh sequence seed it
+// with `ticks`; until then it runs from seed 1.
+int32_t rand15(); // 0-32767
+void seedrand15(uint32_t value);
+
 } // namespace kova

@@ -80,6 +80,32 @@ TEST(Random, DrawsKeepTheInterruptFlag)
     platform_resetcpu();
 }
 
+TEST(Rand15, KnownSequences)
+{
+    struct Case {
+        uint32_t value;
+        std::vector<int32_t> draws;
+    } cases[] = {
+        // Seed 1 is where the game starts before anything seeds it.
+        {1, {16838, 5758, 10113, 17515, 31051}},
+        // Bit 31 of the state never shows: values stay below 32768.
+        {0x80000001u, {16838, 5758, 10113}},
+        {12345, {21468, 9988, 22117}},
+    };
+    for (const Case& c : cases) {
+        seedrand15(c.value);
+        for (int32_t want : c.draws)
+            EXPECT_EQ(rand15(), want) << c.value;
+    }
+    // The library generator is a separate sequence.
+    seedrand15(5);
+    int32_t a = rand15();
+    seedrand15(5);
+    seedrandom(9);
+    random();
+    EXPECT_EQ(rand15(), a);
+}
+
 // Values drawn by the main program and by the timer interrupt together are
 // exactly the generator's sequence: no draw is torn by another.
 TEST(Random, DrawsFromTheTimerInterruptStayWhole)

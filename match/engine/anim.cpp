@@ -1,6 +1,8 @@
 #include "match/engine/anim.h"
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "lib/gfx/trig.h"
 #include "lib/sys/memman.h"
@@ -114,10 +116,13 @@ bool runningset(int32_t n)
 // The player whose mover this is, or null (the referee).
 MATCHPLAYER* playerof(const MOVER* m)
 {
-    for (MATCHPLAYER& p : matchplayers)
-        if (&p.mover == m)
-            return &p;
-    return nullptr;
+    // Every player's mover lies at the same offset in his record: the index
+    // from the address, without a search (the referee's is elsewhere).
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(m) - reinterpret_cast<uintptr_t>(&matchplayers[0].mover);
+    const uintptr_t i = offset / sizeof(MATCHPLAYER);
+    if (offset % sizeof(MATCHPLAYER) != 0 || i >= std::size(matchplayers))
+        return nullptr;
+    return &matchplayers[i];
 }
 
 void seteventof(ANIMCTRL* c, int32_t e)

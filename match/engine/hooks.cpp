@@ -1,5 +1,6 @@
 #include "match/engine/hooks.h"
 
+#include "lib/sys/hooktable.h"
 #include "match/engine/match.h"
 
 namespace kova {
@@ -36,6 +37,10 @@ void keep(T& slot, T value)
 
 MATCHHOOKS matchhooks = DEFAULTHOOKS;
 PADHOOKS padhooks = DEFAULTPADHOOKS;
+KOVA_HOOKTABLE(MATCHHOOKS, matchhooks, bouncehigh, bouncemiddle, bouncelow, spare, defaultbench, event, eventrunning,
+    effect, effectvolume, crowd, book, barred, sparequestion, substitutedoff, mayenter, pickbench, cameraheading,
+    saycue, saysituation, speak, sayscore, saynumber, sayname, say3)
+KOVA_HOOKTABLE(PADHOOKS, padhooks, buttons, claim, axes)
 
 void MATCH_seteventhooks(HOOKEVENT start, HOOKEVENTRUNNING running)
 {

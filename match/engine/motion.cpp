@@ -515,8 +515,12 @@ void MOTION_setrate(MOSTATE* s, int32_t rate)
     if (!s)
         return;
     int32_t d = int32_t((int64_t(s->motion->frameduration) * rate) >> 16);
-    s->duration = d < 20 ? 20 : d;
-    s->invduration = MOTION_ONE / s->duration;
+    d = d < 20 ? 20 : d;
+    // Most frames keep the rate: no division then.
+    if (d != s->duration) {
+        s->duration = d;
+        s->invduration = MOTION_ONE / d;
+    }
 }
 
 MOTIONFRAME MOTION_frame(const uint8_t* f)
@@ -564,8 +568,7 @@ void MOTION_root(const MOSTATE* head, int32_t* facing, int32_t* direction, int32
         int32_t px = fixmul(pdist, sn), pz = fixmul(pdist, cs);
         int32_t x = scale(cx, MOTION_ONE - t) + scale(px, t);
         int32_t z = scale(cz, MOTION_ONE - t) + scale(pz, t);
-        dir = intatan(x, z);
-        dist = veclength2d(x, z);
+        dist = veclengthheading(x, z, &dir);
         h += scale(g.height - h, t);
     }
     *facing = face;

@@ -1,5 +1,7 @@
 #include "match/engine/move.h"
 
+#include <cstring>
+
 #include "lib/gfx/trig.h"
 #include "match/engine/anim.h"
 #include "match/engine/ball.h"
@@ -39,6 +41,25 @@ void holdaxis(int32_t* whole, int32_t* frac, int32_t lo, int32_t hi)
         *whole = hi;
         *frac = 0;
     }
+}
+
+// Whether a row of a distance table has an entry of 160 or less but the
+// player's own: on most steps none has, and no one need be looked at (an
+// index is a player's place in his team, one player to each).
+bool anyclose(const int32_t* row, int32_t self)
+{
+    // The first eight as two vectors of four (a lane that holds is -1).
+    using LANES = int32_t __attribute__((vector_size(16)));
+    LANES a, b;
+    std::memcpy(&a, row, sizeof a);
+    std::memcpy(&b, row + 4, sizeof b);
+    const LANES limit = {160, 160, 160, 160};
+    const LANES held = (a <= limit) + (b <= limit);
+    int32_t close = -(held[0] + held[1] + held[2] + held[3]);
+    close += (row[8] <= 160) + (row[9] <= 160) + (row[10] <= 160);
+    if (self >= 0)
+        close -= row[self] <= 160;
+    return close > 0;
 }
 
 void settotarget(MOVER* m)
@@ -196,9 +217,10 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     m->target = kept;
     // 10.
     m->lastballdist = m->toball.length;
-    SIMVECTOR b;
-    SIMMATH_distance(&m->pos, &ballstate.pos, &b);
-    m->toball = {b.length, b.dx, b.dz, intatan(b.dx, b.dz)};
+    const int32_t bx = SIMMATH_wrapsub(ballstate.pos.x, m->pos.x), bz = SIMMATH_wrapsub(ballstate.pos.z, m->pos.z);
+    int32_t heading;
+    const int32_t length = veclengthheading(bx, bz, &heading);
+    m->toball = {length, bx, bz, heading};
     return around;
 }
 
@@ -215,35 +237,47 @@ MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
     int32_t widest = 0;
     const MATCHTEAM* own = p->team;
     const MATCHTEAM* teams[2] = {own, own->other};
-    const int32_t tx = SIMMATH_wrapsub(t.x, m->pos.x), tz = SIMMATH_wrapsub(t.z, m->pos.z);
-    int32_t targetdistance = SIMMATH_octdistance(tx, tz);
-    int32_t targetangle = intatan(tx, tz);
+    const SIMPOINT at = m->pos;
+    // The target's distance and direction matter only with someone close:
+    // most steps there is no one.
+    bool targetknown = false;
+    int32_t targetdistance = 0, targetangle = 0;
     for (int k = 0; k < 2; ++k) {
         const MATCHTEAM* team = teams[k];
         if (!team)
             continue;
-        for (int i = 0; i < team->count && i < 11; ++i) {
+        const int32_t* row = k == 0 ? own->mates[p->index] : own->crossdistance[p->index];
+        if (!anyclose(row, k == 0 ? p->index : -1))
+            continue;
+        const int32_t count = team->count < 11 ? team->count : 11;
+        for (int i = 0; i < count; ++i) {
             MATCHPLAYER* q = team->players[i];
-            if (!q || q == p)
-                continue;
-            int32_t table = k == 0 ? own->mates[p->index][q->index] : own->crossdistance[p->index][q->index];
-            if (table > 160)
+            if (!q || q == p || row[q->index] > 160)
                 continue;
             const SIMPOINT& o = q->mover.pos;
-            int32_t dx = SIMMATH_wrapsub(o.x, m->pos.x), dz = SIMMATH_wrapsub(o.z, m->pos.z);
+            int32_t dx = SIMMATH_wrapsub(o.x, at.x), dz = SIMMATH_wrapsub(o.z, at.z);
             int32_t d = SIMMATH_octdistance(dx, dz);
-            int32_t a = intatan(dx, dz);
             int32_t dt = SIMMATH_octdistance(SIMMATH_wrapsub(o.x, t.x), SIMMATH_wrapsub(o.z, t.z));
             if (dt <= 40) {
                 // He stands on the target: stop short of him.
-                SIMMATH_offsetpoint(&m->pos, SIMMATH_wrapsub(d, 40), a, result);
+                SIMMATH_offsetpoint(&at, SIMMATH_wrapsub(d, 40), intatan(dx, dz), result);
                 result->y = t.y;
                 return q;
             }
+            // Only a wider berth than the one taken so far steers.
             int32_t h = fixasinratio(40, d) + 3;
+            if (h <= widest)
+                continue;
+            if (!targetknown) {
+                const int32_t tx = SIMMATH_wrapsub(t.x, at.x), tz = SIMMATH_wrapsub(t.z, at.z);
+                targetdistance = SIMMATH_octdistance(tx, tz);
+                targetangle = intatan(tx, tz);
+                targetknown = true;
+            }
+            int32_t a = intatan(dx, dz);
             int32_t delta = wrapangle(targetangle - a);
-            if (h > widest && absval(delta) < h) {
-                SIMMATH_offsetpoint(&m->pos, targetdistance, delta < 0 ? a - h : a + h, result);
+            if (absval(delta) < h) {
+                SIMMATH_offsetpoint(&at, targetdistance, delta < 0 ? a - h : a + h, result);
                 chosen = q;
                 widest = h;
             }

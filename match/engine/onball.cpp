@@ -1,5 +1,8 @@
 #include "match/engine/onball.h"
 
+#include <array>
+#include <cstddef>
+
 #include "lib/gfx/trig.h"
 #include "lib/sys/random.h"
 #include "match/engine/anim.h"
@@ -25,6 +28,15 @@ namespace kova {
 namespace {
 
 constexpr int32_t REACH[3] = {64, 32, 16};
+
+// 65,536 / i for the interception's steps i = 1..119: a division each step
+// otherwise.
+constexpr std::array<int32_t, 120> STEPRECIPROCALS = [] {
+    std::array<int32_t, 120> t{};
+    for (int32_t i = 1; i < 120; ++i)
+        t[size_t(i)] = 65536 / i;
+    return t;
+}();
 // By attribute byte 6; values above 15 read the last entry.
 constexpr int32_t SCATTER[16] = {26, 160, 160, 144, 128, 112, 96, 96, 80, 80, 64, 48, 32, 32, 16, 16};
 
@@ -128,7 +140,7 @@ int32_t PLAYER_interceptpoint(const SIMPOINT* p, int32_t a, const SIMPOINT* b, c
     for (int32_t i = 1; i <= 119; ++i) {
         out->x = SIMMATH_wrapadd(out->x, vx);
         out->z = SIMMATH_wrapadd(out->z, vz);
-        const int32_t reciprocal = 65536 / i;
+        const int32_t reciprocal = STEPRECIPROCALS[size_t(i)];
         const int32_t r = SIMMATH_octdistance(vx + fixmul(ddx, reciprocal), vz + fixmul(ddz, reciprocal));
         if (r <= a && r >= previous)
             return 1;

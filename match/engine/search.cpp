@@ -18,58 +18,68 @@ int32_t foldedangle(int32_t angle)
 
 } // namespace
 
-MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags, int32_t metric,
-                             int32_t* out)
+namespace {
+
+uint32_t measure(const SIMPOINT* point, const MOVER& m, int32_t metric)
+{
+    switch (metric) {
+    case METRIC_DISTANCE:
+        return uint32_t(SIMMATH_octdistance(point->x - m.pos.x, point->z - m.pos.z));
+    case METRIC_DEPTH: {
+        int32_t d = point->z - m.pos.z;
+        return uint32_t(d < 0 ? -d : d);
+    }
+    case METRIC_TARGET:
+        return uint32_t(SIMMATH_octdistance(point->x - m.target.x, point->z - m.target.z));
+    default:
+        return uint32_t(m.toball.length);
+    }
+}
+
+// A player ahead of the ball counts only within 128 (256 out wide for the
+// widened to-ball search).
+uint32_t sidetest(uint32_t v, const MOVER& m, const MATCHTEAM* team, int32_t flags, int32_t metric)
+{
+    int32_t dz = m.pos.z - ballstate.pos.z;
+    bool ahead = team->end == 0 ? dz >= 0 : dz < 0;
+    if (!ahead)
+        return v;
+    uint32_t limit = 128;
+    if (metric == METRIC_TOBALL && (flags & FIND_WIDESIDE)) {
+        int32_t a = foldedangle(m.toball.spare);
+        if (a >= 199 && a <= 313)
+            limit = 256;
+    }
+    return v > limit ? 0xFFFFFFFFu : v;
+}
+
+// The search with its metric fixed, so that the loop carries no switch;
+// inlined where the flags are fixed too, so that only their tests remain.
+template <int32_t METRIC>
+[[gnu::always_inline]] inline MATCHPLAYER* findby(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot,
+                                                  int32_t flags, int32_t* out)
 {
     uint32_t best = 0xFFFF;
     MATCHPLAYER* taken = nullptr;
-    int32_t count = team->count < 0 ? 0 : team->count > 11 ? 11 : team->count;
+    const int32_t count = team->count < 0 ? 0 : team->count > 11 ? 11 : team->count;
+    const bool injured = flags & FIND_INJURED, haspad = flags & FIND_HASPAD, keeper = flags & FIND_KEEPER;
+    const MATCHPLAYER* caller = (flags & FIND_CALLER) ? team->caller : nullptr;
+    const MATCHPLAYER* kicker = (flags & FIND_KICKER) ? matchstate.kicker : nullptr;
     for (int i = 0; i < count; ++i) {
         MATCHPLAYER* p = team->players[i];
         if (!p || (p->flags & (PF::offpitch | PF::down)) || p->slot == slot)
             continue;
-        if ((flags & FIND_INJURED) && p->attrs && (p->attrs[PS_DISCIPLINE] & 1))
+        // The measure first: a player no nearer than the best so far needs
+        // no more tests (the side test only ever makes him farther).
+        uint32_t v = measure(point, p->mover, METRIC);
+        if (v >= best)
             continue;
-        if ((flags & FIND_HASPAD) && p->pad)
+        if ((injured && p->attrs && (p->attrs[PS_DISCIPLINE] & 1)) || (haspad && p->pad) || (keeper && p->slot == 0))
             continue;
-        if ((flags & FIND_KEEPER) && p->slot == 0)
+        if ((caller && p == caller) || (kicker && p == kicker))
             continue;
-        if ((flags & FIND_CALLER) && p == team->caller)
-            continue;
-        if ((flags & FIND_KICKER) && p == matchstate.kicker)
-            continue;
-        const MOVER& m = p->mover;
-        uint32_t v;
-        switch (metric) {
-        case METRIC_DISTANCE:
-            v = uint32_t(SIMMATH_octdistance(point->x - m.pos.x, point->z - m.pos.z));
-            break;
-        case METRIC_DEPTH: {
-            int32_t d = point->z - m.pos.z;
-            v = uint32_t(d < 0 ? -d : d);
-            break;
-        }
-        case METRIC_TARGET:
-            v = uint32_t(SIMMATH_octdistance(point->x - m.target.x, point->z - m.target.z));
-            break;
-        default:
-            v = uint32_t(m.toball.length);
-            break;
-        }
-        if (flags & FIND_SIDETEST) {
-            int32_t dz = m.pos.z - ballstate.pos.z;
-            bool ahead = team->end == 0 ? dz >= 0 : dz < 0;
-            if (ahead) {
-                uint32_t limit = 128;
-                if (metric == METRIC_TOBALL && (flags & FIND_WIDESIDE)) {
-                    int32_t a = foldedangle(m.toball.spare);
-                    if (a >= 199 && a <= 313)
-                        limit = 256;
-                }
-                if (v > limit)
-                    v = 0xFFFFFFFFu;
-            }
-        }
+        if (flags & FIND_SIDETEST)
+            v = sidetest(v, p->mover, team, flags, METRIC);
         if (v < best) {
             best = v;
             taken = p;
@@ -80,9 +90,64 @@ MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32
     return taken;
 }
 
+} // namespace
+
+MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags, int32_t metric,
+                             int32_t* out)
+{
+    switch (metric) {
+    case METRIC_DISTANCE:
+        return findby<METRIC_DISTANCE>(point, team, slot, flags, out);
+    case METRIC_DEPTH:
+        return findby<METRIC_DEPTH>(point, team, slot, flags, out);
+    case METRIC_TARGET:
+        return findby<METRIC_TARGET>(point, team, slot, flags, out);
+    default:
+        return findby<METRIC_TOBALL>(point, team, slot, flags, out);
+    }
+}
+
+void TEAM_findkeyplayers(const MATCHTEAM* team, const SIMPOINT* own, const SIMPOINT* far, const SIMPOINT* landing,
+                         KEYPLAYERS* out)
+{
+    MATCHPLAYER* found[7] = {};
+    uint32_t best[7] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    auto take = [&](int k, uint32_t v, MATCHPLAYER* p) {
+        if (v < best[k]) {
+            best[k] = v;
+            found[k] = p;
+        }
+    };
+    const int32_t count = team->count < 0 ? 0 : team->count > 11 ? 11 : team->count;
+    const MATCHPLAYER* kicker = matchstate.kicker;
+    for (int i = 0; i < count; ++i) {
+        MATCHPLAYER* p = team->players[i];
+        // Every question leaves out the injured.
+        if (!p || (p->flags & (PF::offpitch | PF::down)) || (p->attrs && (p->attrs[PS_DISCIPLINE] & 1)))
+            continue;
+        const MOVER& m = p->mover;
+        const uint32_t tolanding = measure(landing, m, METRIC_DISTANCE);
+        const bool notkicker = p != kicker;
+        if (p->slot != 0) {
+            take(0, measure(own, m, METRIC_DEPTH), p);
+            take(1, measure(far, m, METRIC_DEPTH), p);
+            take(2, tolanding, p);
+            if (notkicker)
+                take(3, tolanding, p);
+            take(4, sidetest(uint32_t(m.toball.length), m, team, FIND_SIDETEST, METRIC_TOBALL), p);
+        }
+        if (p->slot != NOSLOT) {
+            if (notkicker)
+                take(5, tolanding, p);
+            take(6, tolanding, p);
+        }
+    }
+    *out = {found[0], found[1], found[2], found[3], found[4], found[5], found[6]};
+}
+
 MATCHPLAYER* TEAM_nearestto(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out)
 {
-    return TEAM_findplayer(point, team, slot, 0x7, METRIC_DISTANCE, out);
+    return findby<METRIC_DISTANCE>(point, team, slot, 0x7, out);
 }
 
 MATCHPLAYER* TEAM_nearesttarget(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out)
@@ -109,7 +174,7 @@ MATCHPLAYER* TEAM_nearesttoball(const MATCHTEAM* team, int32_t slot)
 
 MATCHPLAYER* TEAM_nearestbehind(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot)
 {
-    return TEAM_findplayer(point, team, slot, 0xC7, METRIC_DISTANCE, nullptr);
+    return findby<METRIC_DISTANCE>(point, team, slot, 0xC7, nullptr);
 }
 
 MATCHPLAYER* TEAM_getkeeper(const MATCHTEAM* team)

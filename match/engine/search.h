@@ -33,6 +33,20 @@ constexpr int32_t NOSLOT = 255;
 
 MATCHPLAYER* TEAM_findplayer(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t flags, int32_t metric,
                              int32_t* out);
+// The key players the team update looks for every tick, in one pass over the
+// team: each as TEAM_findplayer(point, team, slot, FIND_INJURED | flags,
+// metric, ...) finds him.
+struct KEYPLAYERS {
+    MATCHPLAYER* lastdefender; // own goal line, slot 0, METRIC_DEPTH
+    MATCHPLAYER* foremost; // the far goal line, slot 0, METRIC_DEPTH
+    MATCHPLAYER* nearestlanding; // landing, slot 0, METRIC_DISTANCE
+    MATCHPLAYER* landingfield; // landing, slot 0, FIND_KICKER, METRIC_DISTANCE
+    MATCHPLAYER* chaser; // the ball, slot 0, FIND_SIDETEST, METRIC_TOBALL
+    MATCHPLAYER* landingnotkicker; // landing, NOSLOT, FIND_KICKER, METRIC_DISTANCE
+    MATCHPLAYER* landingany; // landing, NOSLOT, METRIC_DISTANCE
+};
+void TEAM_findkeyplayers(const MATCHTEAM* team, const SIMPOINT* own, const SIMPOINT* far, const SIMPOINT* landing,
+                         KEYPLAYERS* out);
 MATCHPLAYER* TEAM_nearestto(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out);
 MATCHPLAYER* TEAM_nearesttarget(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out);
 MATCHPLAYER* TEAM_nearestforpad(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot);

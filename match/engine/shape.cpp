@@ -143,6 +143,40 @@ MATCHPLAYER* TEAM_nearestinbox(const MATCHPLAYER* p, int32_t x1, int32_t x2, int
     return best;
 }
 
+void TEAM_nearestbeside(const MATCHPLAYER* p, int32_t x, int32_t z1, int32_t z2, int32_t limit, MATCHPLAYER** left,
+                        MATCHPLAYER** right)
+{
+    *left = *right = nullptr;
+    const MATCHTEAM* team = p->team;
+    if (!team || !team->other)
+        return;
+    const MATCHTEAM& other = *team->other;
+    MATCHPLAYER* best[2] = {};
+    int32_t bestd[2] = {limit, limit};
+    for (int32_t j = 0; j < teamcount(other); ++j) {
+        MATCHPLAYER* q = other.players[j];
+        const SIMPOINT& at = q->mover.pos;
+        if ((q->flags & (PF::down | PF::offpitch)) || q->slot == NOSLOT)
+            continue;
+        if (!(z1 < at.z && at.z < z2))
+            continue;
+        int side;
+        if (-pitch.halfwidth < at.x && at.x < x)
+            side = 0;
+        else if (x < at.x && at.x < pitch.halfwidth)
+            side = 1;
+        else
+            continue;
+        const int32_t d = team->crossdistance[p->index][j];
+        if (d <= bestd[side] && (!best[side] || d < bestd[side])) {
+            best[side] = q;
+            bestd[side] = d;
+        }
+    }
+    *left = best[0];
+    *right = best[1];
+}
+
 void TEAM_updatesupport(int32_t t)
 {
     if (!validteam(t))
@@ -161,8 +195,9 @@ void TEAM_updatesupport(int32_t t)
             int32_t d = three >= 7688 ? 960 : three / 8;
             const int32_t goal = pitch.goalline[(team.end & 1) ^ 1];
             const int32_t z1 = std::min(at.z, goal), z2 = std::max(at.z, goal);
-            MATCHPLAYER* left = TEAM_nearestinbox(p, -pitch.halfwidth, at.x, z1, z2, d, NOSLOT);
-            MATCHPLAYER* right = TEAM_nearestinbox(p, at.x, pitch.halfwidth, z1, z2, d, NOSLOT);
+            MATCHPLAYER* left;
+            MATCHPLAYER* right;
+            TEAM_nearestbeside(p, at.x, z1, z2, d, &left, &right);
             AI_supportposition(p, left, right, d / 2, &p->supportpos);
         } else {
             p->supportpos = at;

@@ -23,6 +23,10 @@ void TEAM_clearmarking(int32_t team);
 void PLAYER_dropmarking(MATCHPLAYER* player);
 MATCHPLAYER* TEAM_nearestinbox(const MATCHPLAYER* player, int32_t x1, int32_t x2, int32_t z1, int32_t z2, int32_t limit,
                                int32_t slot);
+// TEAM_nearestinbox(player, -halfwidth, x, z1, z2, limit, NOSLOT) and
+// (player, x, halfwidth, ...) in one pass over the opponents.
+void TEAM_nearestbeside(const MATCHPLAYER* player, int32_t x, int32_t z1, int32_t z2, int32_t limit, MATCHPLAYER** left,
+                        MATCHPLAYER** right);
 
 // Restarts and ceremonies.
 void TEAM_organiserestart(int32_t team);

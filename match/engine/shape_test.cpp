@@ -405,5 +405,34 @@ TEST_F(Shape, SupportPoints)
     EXPECT_GE(roles, 3);
 }
 
+TEST_F(Shape, NearestBesideAsTwoBoxes)
+{
+    // Random opponents close together: both sides of the one pass are the
+    // two box searches' answers, ties and edges included.
+    MATCHTEAM& other = matchteams[1];
+    MATCHPLAYER* p = matchteams[0].players[4];
+    uint32_t seed = 5;
+    auto pick = [&](int32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % uint32_t(n));
+    };
+    for (int round = 0; round < 400; ++round) {
+        for (int j = 0; j < 11; ++j) {
+            MATCHPLAYER* q = other.players[j];
+            const bool edge = pick(6) == 0;
+            q->mover.pos = {edge ? (pick(2) ? pitch.halfwidth : -pitch.halfwidth) : pick(64) - 32, 0, pick(64) - 32};
+            q->flags = pick(8) == 0 ? PF::down : 0;
+            q->slot = pick(10) == 0 ? NOSLOT : j;
+            matchteams[0].crossdistance[p->index][j] = pick(40);
+        }
+        const int32_t x = pick(16) - 8, z1 = pick(40) - 36, z2 = z1 + pick(60), limit = pick(44);
+        MATCHPLAYER* left;
+        MATCHPLAYER* right;
+        TEAM_nearestbeside(p, x, z1, z2, limit, &left, &right);
+        ASSERT_EQ(left, TEAM_nearestinbox(p, -pitch.halfwidth, x, z1, z2, limit, NOSLOT)) << round;
+        ASSERT_EQ(right, TEAM_nearestinbox(p, x, pitch.halfwidth, z1, z2, limit, NOSLOT)) << round;
+    }
+}
+
 } // namespace
 } // namespace kova

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "lib/gfx/trig.h"
+
 namespace kova {
 
 // A position in whole units: x across the pitch, y up, z along it.
@@ -47,18 +49,62 @@ extern std::array<uint32_t, 6> SIMRANDOM;
 // the match records when a match is set up; null keeps it nowhere.
 extern int32_t* SIMMATH_lastrandom;
 
+// The helpers below run tens of millions of times a match: inline.
+
 // dx, dz from one point to the other; the exact length (veclength2d).
-int32_t SIMMATH_distance(const SIMPOINT* from, const SIMPOINT* to, SIMVECTOR* out);
+inline int32_t SIMMATH_distance(const SIMPOINT* from, const SIMPOINT* to, SIMVECTOR* out)
+{
+    out->dx = SIMMATH_wrapsub(to->x, from->x);
+    out->dz = SIMMATH_wrapsub(to->z, from->z);
+    out->length = veclength2d(out->dx, out->dz);
+    return out->length;
+}
 // |a| + |b| - min(|a|, |b|) / 2: the engine's fast distance.
-int32_t SIMMATH_octdistance(int32_t a, int32_t b);
+inline int32_t SIMMATH_octdistance(int32_t a, int32_t b)
+{
+    uint32_t ma = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
+    uint32_t mb = b < 0 ? 0u - uint32_t(b) : uint32_t(b);
+    return int32_t(ma + mb - ((ma < mb ? ma : mb) >> 1));
+}
 // dx, dz from one point to the other; the octagonal length.
-int32_t SIMMATH_delta(const SIMPOINT* from, const SIMPOINT* to, SIMVECTOR* out);
+inline int32_t SIMMATH_delta(const SIMPOINT* from, const SIMPOINT* to, SIMVECTOR* out)
+{
+    out->dx = SIMMATH_wrapsub(to->x, from->x);
+    out->dz = SIMMATH_wrapsub(to->z, from->z);
+    out->length = SIMMATH_octdistance(out->dx, out->dz);
+    return out->length;
+}
 // The point d away from 'from' along angle a (backpoint: against it); y is left alone.
-void SIMMATH_offsetpoint(const SIMPOINT* from, int32_t d, int32_t a, SIMPOINT* out);
-void SIMMATH_backpoint(const SIMPOINT* from, int32_t d, int32_t a, SIMPOINT* out);
+inline void SIMMATH_offsetpoint(const SIMPOINT* from, int32_t d, int32_t a, SIMPOINT* out)
+{
+    int32_t s, c;
+    sincos(a, &s, &c);
+    out->x = SIMMATH_wrapadd(from->x, fixmul(d, s));
+    out->z = SIMMATH_wrapadd(from->z, fixmul(d, c));
+}
+inline void SIMMATH_backpoint(const SIMPOINT* from, int32_t d, int32_t a, SIMPOINT* out)
+{
+    int32_t s, c;
+    sincos(a, &s, &c);
+    out->x = SIMMATH_wrapsub(from->x, fixmul(d, s));
+    out->z = SIMMATH_wrapsub(from->z, fixmul(d, c));
+}
 // (d sin a, d cos a) into x and z; y is left alone.
-void SIMMATH_polar(int32_t d, int32_t a, SIMPOINT* out);
-void SIMMATH_polarvector(int32_t d, int32_t a, SIMVECTOR* out);
+inline void SIMMATH_polar(int32_t d, int32_t a, SIMPOINT* out)
+{
+    int32_t s, c;
+    sincos(a, &s, &c);
+    out->x = fixmul(d, s);
+    out->z = fixmul(d, c);
+}
+inline void SIMMATH_polarvector(int32_t d, int32_t a, SIMVECTOR* out)
+{
+    int32_t s, c;
+    sincos(a, &s, &c);
+    out->length = d;
+    out->dx = fixmul(d, s);
+    out->dz = fixmul(d, c);
+}
 
 // Called once a match by MATCH_init, and again for a replay. Only the low 7
 // bits of the seed count.

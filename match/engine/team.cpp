@@ -98,21 +98,21 @@ void findkeyplayers(MATCHTEAM& team)
     const BALLSTATE& b = ballstate;
     SIMPOINT own = {0, 0, pitch.goalline[team.end & 1]};
     SIMPOINT far = {0, 0, pitch.goalline[(team.end & 1) ^ 1]};
-    team.lastdefender = TEAM_findplayer(&own, &team, 0, FIND_INJURED, METRIC_DEPTH, nullptr);
-    team.foremost = TEAM_findplayer(&far, &team, 0, FIND_INJURED, METRIC_DEPTH, nullptr);
-    team.nearestlanding = TEAM_findplayer(&b.landing, &team, 0, FIND_INJURED, METRIC_DISTANCE, nullptr);
-    MATCHPLAYER* any = TEAM_findplayer(&b.landing, &team, NOSLOT, FIND_INJURED | FIND_KICKER, METRIC_DISTANCE, nullptr);
-    if (!any)
-        any = TEAM_findplayer(&b.landing, &team, NOSLOT, FIND_INJURED, METRIC_DISTANCE, nullptr);
+    KEYPLAYERS key;
+    TEAM_findkeyplayers(&team, &own, &far, &b.landing, &key);
+    team.lastdefender = key.lastdefender;
+    team.foremost = key.foremost;
+    team.nearestlanding = key.nearestlanding;
+    MATCHPLAYER* any = key.landingnotkicker ? key.landingnotkicker : key.landingany;
     team.nearestlandingany = any;
-    MATCHPLAYER* q = TEAM_findplayer(&b.landing, &team, 0, FIND_INJURED | FIND_KICKER, METRIC_DISTANCE, nullptr);
+    MATCHPLAYER* q = key.landingfield;
     if (!q)
         q = any;
     if (!team.receiver)
         team.receiver = q;
     else if (q && q != team.receiver && team.mates[team.receiver->index][q->index] > 128)
         team.receiver = q;
-    MATCHPLAYER* k = TEAM_findplayer(&b.pos, &team, 0, FIND_INJURED | FIND_SIDETEST, METRIC_TOBALL, nullptr);
+    MATCHPLAYER* k = key.chaser;
     if (!k)
         k = team.nearestlanding;
     const MATCHPLAYER* owner = matchstate.owner;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "lib/sys/testabort.h"
 #include "match/engine/shape.h"
 #include "match/engine/testhost.h"
@@ -161,6 +163,46 @@ TEST_F(Team, Search)
         p->flags |= PF::down;
     EXPECT_EQ(TEAM_findplayer(&at, &t, NOSLOT, 0, METRIC_DISTANCE, &out), nullptr);
     EXPECT_EQ(out, 0xFFFF);
+}
+
+TEST_F(Team, KeyPlayersInOnePassAsTheSearchFindsThem)
+{
+    // Random teams: each key player of the one pass is the one the single
+    // search finds.
+    MATCHTEAM& t = matchteams[1];
+    std::mt19937 gen(21);
+    auto pick = [&](int32_t n) { return int32_t(gen() % uint32_t(n)); };
+    for (int round = 0; round < 500; ++round) {
+        ballat(pick(2000) - 1000, pick(3000) - 1500);
+        for (MATCHPLAYER* p : t.players) {
+            // Close together, so that ties and the side test's limit come up.
+            place(p, pick(200) - 100, pick(300) - 150);
+            p->mover.toball.length = pick(300);
+            p->flags = pick(8) == 0 ? PF::down : pick(8) == 0 ? PF::offpitch : 0;
+            p->attrs[PS_DISCIPLINE] = uint8_t((p->attrs[PS_DISCIPLINE] & ~1) | (pick(4) == 0));
+        }
+        t.players[size_t(pick(11))]->slot = pick(2) == 0 ? 0 : NOSLOT;
+        matchstate.kicker = t.players[size_t(pick(11))];
+        t.end = pick(2);
+        const SIMPOINT own = {0, 0, pick(400) - 200}, far = {0, 0, pick(400) - 200};
+        const SIMPOINT landing = {pick(200) - 100, 0, pick(300) - 150};
+        KEYPLAYERS key;
+        TEAM_findkeyplayers(&t, &own, &far, &landing, &key);
+        const int32_t injured = FIND_INJURED;
+        EXPECT_EQ(key.lastdefender, TEAM_findplayer(&own, &t, 0, injured, METRIC_DEPTH, nullptr)) << round;
+        EXPECT_EQ(key.foremost, TEAM_findplayer(&far, &t, 0, injured, METRIC_DEPTH, nullptr)) << round;
+        EXPECT_EQ(key.nearestlanding, TEAM_findplayer(&landing, &t, 0, injured, METRIC_DISTANCE, nullptr)) << round;
+        EXPECT_EQ(key.landingfield, TEAM_findplayer(&landing, &t, 0, injured | FIND_KICKER, METRIC_DISTANCE, nullptr))
+            << round;
+        EXPECT_EQ(key.chaser, TEAM_findplayer(&ballstate.pos, &t, 0, injured | FIND_SIDETEST, METRIC_TOBALL, nullptr))
+            << round;
+        EXPECT_EQ(key.landingnotkicker,
+                  TEAM_findplayer(&landing, &t, NOSLOT, injured | FIND_KICKER, METRIC_DISTANCE, nullptr))
+            << round;
+        EXPECT_EQ(key.landingany, TEAM_findplayer(&landing, &t, NOSLOT, injured, METRIC_DISTANCE, nullptr)) << round;
+        for (size_t i = 0; i < 11; ++i)
+            t.players[i]->slot = int32_t(i);
+    }
 }
 
 TEST_F(Team, PadHandOver)

@@ -651,6 +651,12 @@ void HUD_free()
         *w = nullptr;
     }
     HUD_freeflags();
+    // The fonts and shapes lie in the match's art, which goes after the
+    // match: the clock drawn again from the options must not reach them.
+    h.fonts = {};
+    h.bigfont = nullptr;
+    h.boxshapes = {};
+    h.tallyshapes = {};
     h.initialised = 0;
 }
 

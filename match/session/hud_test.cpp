@@ -27,9 +27,11 @@
 #include "match/engine/restart.h"
 #include "match/engine/stats.h"
 #include "match/session/pause.h"
+#include "match/view/art.h"
 #include "match/view/kit.h"
 #include "match/view/pal.h"
 #include "match/view/view.h"
+#include "services/fefont.h"
 #include "services/lang.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
@@ -623,6 +625,25 @@ TEST_F(HudFrame, FlagsByTeamIdElseBandsInTheKitColours)
     EXPECT_GT(std::set<uint32_t>(national.begin(), national.end()).size(), 2u); // its art's colours and frame
     for (int32_t side = 0; side < 2; side++)
         matchsetup.side[side].team = kept[side];
+}
+
+// After a match its art goes, the fonts' tables with it, and the panel is
+// freed: the score display stepped in the front end's options then redraws
+// the clock without reaching into that art.
+TEST_F(HudFrame, AfterTheMatchTheOptionsClockReachesNoneOfItsArt)
+{
+    hudpanel = {};
+    ticks = 0;
+    HUD_init();
+    HUD_installhooks();
+    ASSERT_NE(hudpanel.fonts[0], nullptr);
+    ART_freeall();
+    FEFONT_purge_font_tables();
+    HUD_free();
+    for (int32_t step = 0; step < 4; step++)
+        OPTIONS_set(OPT_SCOREDISPLAY, OPTIONS_NEXT);
+    EXPECT_EQ(hudpanel.fonts[0], nullptr);
+    EXPECT_EQ(hudpanel.boxshapes[0], nullptr);
 }
 
 } // namespace

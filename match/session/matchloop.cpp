@@ -12,6 +12,7 @@
 #include "lib/gfx/font/font.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/bigfile.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/key.h"
 #include "lib/sys/random.h"
 #include "lib/sys/systask.h"
@@ -50,6 +51,7 @@
 #include "match/session/pause.h"
 #include "match/session/pausebest.h"
 #include "match/session/pausectl.h"
+#include "match/session/sessionhooks.h"
 #include "match/view/view.h"
 #include "platform/cpu.h"
 #include "services/fedraw.h"
@@ -122,12 +124,13 @@ void startperiod(int32_t index)
     MATCH_startperiod(index, &p);
 }
 
-// The replay the director's automatic replay asks for: the recorder's ring,
-// from 250 steps back, with the replay marks.
+// The replay the director's automatic replay asks for: the copy of the last
+// 250 steps it saved two seconds after the goal (the live ring has moved on
+// into the celebration by now), from its first frame, with the replay marks.
 void startreplay()
 {
     matchloop.replayend = 0;
-    REPLAY_startplay(nullptr, -1);
+    REPLAY_startplay(DIRECTOR_replayblock(), -1);
     REPLAY_stepback(250);
     REPLAY_setoverlay(1);
 }
@@ -670,9 +673,9 @@ void MATCHLOOP_chooseart()
     }
     int32_t row;
     if (v == VENUE_INDOOR) {
-        row = 12 + (AUDIO_rand15() & 1);
+        row = 12 + (rand15() & 1);
     } else {
-        row = (AUDIO_rand15() & 1) ? 6 : 0;
+        row = (rand15() & 1) ? 6 : 0;
         if (matchsetup.weather < 2)
             row += 2;
         else if (matchsetup.weather == 2)
@@ -779,6 +782,7 @@ void MATCHLOOP_installhooks()
     REPLAY_clock = MATCHLOOP_now;
     MODEL_installdraw();
     MODEL_drawhooks.menuopen = MATCHLOOP_calls.PAUSE_isopen;
+    SESSIONHOOKS_install();
     STADIUM_scorehook = [](int32_t side) { return matchstats.score[side & 1]; };
     PAL_installhooks();
 }
@@ -900,6 +904,7 @@ void MATCHLOOP_play()
         CAMERA_init(0, v);
         CAMERA_request(15, 0, 0);
         PAL_fadeout(0);
+        HOOKS_report("match");
         do {
             if (practice()) {
                 DRILL_start(m.drilltype, m.drillvariant, matchteams[1].humans > 0 ? 1 : 0, 1);
@@ -960,5 +965,12 @@ const bool loopready = [] {
     return true;
 }();
 } // namespace
+KOVA_HOOKTABLE(MATCHLOOPCALLS, MATCHLOOP_calls, LINK_isbacklogged, CONTROLS_read, CONTROLS_initmachine, CONTROLS_assign,
+    CONTROLS_recentremouse, INPUT_poll, INPUT_testmenukey, INPUT_anyinput, INPUT_setmenukeys, INPUT_padbuttons,
+    INPUT_claimslot, PAUSE_usealtkeys, PAUSE_openpractice, PAUSE_opencontrollers, PAUSE_tick, PAUSE_isopen,
+    PAUSE_isstartmenu, PAUSE_checkowner, PAUSE_openmain, PAUSE_hotkey, PAUSE_openend, PAUSE_reset, PAUSE_freeslot,
+    PAUSE_init, PAUSE_remapart, PAUSE_shutdown, PAUSE_draw, HUD_init, HUD_free, HUD_reset, HUD_hide, HUD_restore,
+    HUD_update, MENU_printcentre, INTRO_getcontext, INTRO_floodlights, SHELL_setnotice, addtimer, deltimer, now,
+    stepdone)
 
 } // namespace kova

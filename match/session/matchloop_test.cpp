@@ -1,18 +1,31 @@
 // The session loop's clock, step loop, mode machine and period table against
 // recording stand-ins for the controllers and the menu; the length change
-// against the engine's own clock.
+// against the engine's own clock; a goal's replay in a headless match on the
+// synthetic disc.
 #include "match/session/matchloop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "lib/gfx/linpoly.h"
+#include "match/engine/ball.h"
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
 #include "match/engine/testhost.h"
+#include "match/view/director.h"
+#include "match/view/playback.h"
+#include "match/view/replay.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
+#include "services/svctest.h"
+#include "services/teamdb.h"
 #include "tools/formwriter.h"
+#include "tools/viewhost.h"
 
 namespace kova {
 namespace {
@@ -381,6 +394,95 @@ TEST_F(MatchLoop, RequestsAndSequenceWords)
     EXPECT_EQ(MATCHLOOP_openmenu(), 1);
     EXPECT_EQ(matchloop.mode, MATCHLOOP_MENU);
     EXPECT_EQ(opened, 0); // the master
+}
+
+// A headless match on the disc with the director bound to the session loop's
+// words and scripted sequence, as the session binds them, played step by
+// step through the loop until the first goal's automatic replay has run.
+struct GoalReplay : MatchLoop {
+    void SetUp() override
+    {
+        MatchLoop::SetUp();
+        svctestinit();
+        TEAMDB_reset();
+        MATCHSETUP_reset();
+        const std::string disc = svcdiscdir();
+        if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
+            GTEST_SKIP() << "no synthetic disc";
+        ASSERT_EQ(VIEWHOST_disc(disc), 1);
+        initdivtable();
+        TESTHOST::motion = nullptr; // its block went with the last machine
+        OPTIONS_reset();
+        started = true;
+    }
+    void TearDown() override
+    {
+        if (started)
+            VIEWHOST_stop();
+        MatchLoop::TearDown();
+    }
+    bool started = false;
+};
+
+TEST_F(GoalReplay, TheAutomaticReplayShowsTheGoalFromTheCopySavedAtIt)
+{
+    VIEWSETUP v;
+    v.players = 1, v.bound = 1, v.seed = 1, v.venuetype = 3; // the arena: a goal in the first half
+    VIEWHOST_start(v);
+    DIRECTORHOOKS& d = DIRECTOR_hooks;
+    d.MATCHLOOP_startsequence = MATCHLOOP_startsequence;
+    d.MATCHLOOP_endsequence = MATCHLOOP_endsequence;
+    d.MATCHLOOP_sequenceended = MATCHLOOP_sequenceended;
+    d.MATCHLOOP_requestfastmove = MATCHLOOP_requestfastmove;
+    d.MATCHLOOP_applyfastmove = MATCHLOOP_applyfastmove;
+    d.replayrequest = &matchloop.replayrequest;
+    d.replayend = &matchloop.replayend;
+    d.hotkeyslocked = &matchloop.hotkeyslocked;
+    matchloop.mode = matchloop.syncedmode = MATCHLOOP_PLAY;
+    matchloop.sequencestate = 1;
+
+    std::vector<REPFRAME> live; // the frame each step of play recorded
+    std::vector<REPFRAME> replayed; // each frame the replay showed
+    int64_t goalstep = -1, storedstep = -1;
+    for (int32_t i = 0; i < 12000; ++i) {
+        const int32_t storedbefore = directorstate.goalstored;
+        matchloop.pendingticks = 1;
+        MATCHLOOP_runticks();
+        if (matchloop.mode == MATCHLOOP_REPLAY) {
+            replayed.push_back(*replaystate.workframe);
+            continue;
+        }
+        if (!replayed.empty())
+            break; // the replay is over
+        if (matchloop.mode != MATCHLOOP_PLAY && matchloop.mode != MATCHLOOP_SEQUENCE)
+            continue;
+        live.push_back(*replaystate.currentframe);
+        if (goalstep < 0 && matchstats.score[0] + matchstats.score[1] > 0)
+            goalstep = int64_t(live.size()) - 1;
+        if (storedstep < 0 && !storedbefore && directorstate.goalstored)
+            storedstep = int64_t(live.size()) - 1;
+    }
+    ASSERT_GE(goalstep, 0) << "no goal";
+    ASSERT_FALSE(replayed.empty()) << "no replay";
+    // The replay went on only after the celebration: the live ring had
+    // moved on some 300 steps past the goal.
+    EXPECT_GT(int64_t(live.size()) - goalstep, 250);
+    // The replay plays the play up to the copy saved two seconds after the
+    // goal, a step a step, from well before the goal.
+    int64_t first = -1;
+    for (size_t k = 0; k < live.size() && first < 0; ++k)
+        if (std::memcmp(&live[k], &replayed.front(), sizeof(REPFRAME)) == 0)
+            first = int64_t(k);
+    ASSERT_GE(first, 0);
+    EXPECT_LT(first, goalstep - 100);
+    EXPECT_EQ(first + int64_t(replayed.size()) - 1, storedstep - 1); // the newest frame when the copy was saved
+    for (size_t k = 0; k < replayed.size() && first + int64_t(k) < int64_t(live.size()); ++k)
+        ASSERT_EQ(std::memcmp(&live[size_t(first) + k], &replayed[k], sizeof(REPFRAME)), 0) << k;
+    // And the ball crosses the goal line in it.
+    int32_t deepest = 0;
+    for (const REPFRAME& f : replayed)
+        deepest = std::max(deepest, std::abs(int32_t(f.v[209])));
+    EXPECT_GT(deepest, pitch.halflength);
 }
 
 } // namespace

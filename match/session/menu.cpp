@@ -8,6 +8,7 @@
 #include "lib/gfx/polygon.h"
 #include "lib/gfx/scale.h"
 #include "lib/gfx/zone.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/print.h"
 #include "lib/sys/timer.h"
 #include "match/session/controls.h"
@@ -20,6 +21,7 @@ namespace kova {
 MENUSTATE menustate;
 
 MENUHOOKS menuhooks = {AUDIO_playsfx, INPUT_takemenuevent, INPUT_testmenukey};
+KOVA_HOOKTABLE(MENUHOOKS, menuhooks, AUDIO_playsfx, INPUT_takemenuevent, INPUT_testmenukey)
 
 void MENU_resethooks() { menuhooks = MENUHOOKS{AUDIO_playsfx, INPUT_takemenuevent, INPUT_testmenukey}; }
 

@@ -9,6 +9,7 @@
 #include "lib/gfx/scale.h"
 #include "lib/gfx/trig.h"
 #include "lib/gfx/zone.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/timer.h"
 #include "link/link.h"
 #include "match/engine/comm.h"
@@ -120,6 +121,10 @@ constexpr std::array<PAUSEITEM, PAUSE_ITEMS> pauseinitialitems = {{
 } // namespace
 
 PAUSEHOOKS pausehooks = pausedefaulthooks;
+KOVA_HOOKTABLE(PAUSEHOOKS, pausehooks, MATCHLOOP_quit, MATCHLOOP_restart, MATCHLOOP_openmenu, PAUSE_loadbesttimes,
+    PAUSE_savebesttimes, PAUSE_insertbesttime, INTRO_timeofday, INTRO_getcontext, SHELL_quitrequest, HUD_reset,
+    HUD_post, PAUSE_resetcontrollers, INPUT_givemenucontrol, INPUT_releasemenucontrol, INPUT_setmenukeys,
+    INPUT_testmenukey)
 std::array<PAUSEITEM, PAUSE_ITEMS> pauseitems = pauseinitialitems;
 MENUREC pausepointer;
 MENUANIM pausebaranim;

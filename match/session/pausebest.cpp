@@ -8,6 +8,7 @@
 #include "lib/gfx/font/text.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/key.h"
 #include "lib/sys/memman.h"
 #include "match/engine/drill.h"
@@ -344,6 +345,7 @@ void finishname()
 } // namespace
 
 BESTHOOKS besthooks = {testkey, beststandinkeyboard, beststandinkeyboard, beststandinkeyboard};
+KOVA_HOOKTABLE(BESTHOOKS, besthooks, testkey, FE_removekeyboard, FE_installkeyboard, FE_flushkeys)
 
 void PAUSE_resetbesthooks() { besthooks = {testkey, beststandinkeyboard, beststandinkeyboard, beststandinkeyboard}; }
 

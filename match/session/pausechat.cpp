@@ -6,6 +6,7 @@
 #include "lib/gfx/draw.h"
 #include "lib/gfx/font/text.h"
 #include "lib/gfx/zone.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/key.h"
 #include "link/link.h"
 #include "match/session/controls.h"
@@ -81,6 +82,8 @@ void chatclearinput()
 
 CHATHOOKS chathooks = {testkey,           textpixels,     chatstandinkeyboard, chatstandinkeyboard,
                        LINK_receiveblock, LINK_sendblock, LINK_getownid,       LINK_getactivemask};
+KOVA_HOOKTABLE(CHATHOOKS, chathooks, testkey, width, FE_removekeyboard, FE_installkeyboard, LINK_receiveblock,
+    LINK_sendblock, LINK_getownid, LINK_getactivemask)
 
 const char* (*PAUSE_matchname)(int32_t machine) = nullptr;
 

@@ -349,6 +349,8 @@ protected:
             t = SYSTASK{};
         FEUI_freezones();
         LANG_free();
+        // The timer's stack lies in this test's memory.
+        restoretimer();
         LineupMatch::TearDown();
     }
     static void open(int32_t screen)

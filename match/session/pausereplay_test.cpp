@@ -313,6 +313,8 @@ protected:
         for (auto& t : systemtasksubs)
             t = SYSTASK{};
         FEUI_freezones();
+        // The timer's stack lies in this test's memory.
+        restoretimer();
         ReplayDeck::TearDown();
     }
     static void open()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "lib/gfx/trig.h"
 #include "match/engine/ball.h"
 #include "match/engine/match.h"
@@ -17,6 +19,9 @@ struct CameraScene : ::testing::Test {
     void SetUp() override
     {
         MATCH_setpitch(0);
+        // Nobody on the pitch: no team's end or player left by another test.
+        std::memset(matchteams, 0, sizeof matchteams);
+        std::memset(matchplayers, 0, sizeof matchplayers);
         matchstate = {};
         matchstate.phase = 9;
         matchstate.focus = &focus;

@@ -18,11 +18,12 @@
 #include "match/view/view.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
+#include "lib/sys/hooktable.h"
 
 namespace kova {
 
 DIRECTORSTATE directorstate = {{},     {},     0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                               {6, 0, 2, 3, 4, 1, 5, 17}, 0, 0, 0, 0, {0, 0, 250}, -1, 0, nullptr, {}, {}, 0, 0, 0};
+                               {6, 0, 2, 3, 4, 1, 5, 17}, 0, nullptr, 0, 0, {0, 0, 250}, -1, 0, nullptr, {}, {}, 0, 0, 0};
 
 namespace {
 
@@ -537,7 +538,7 @@ int32_t tick2()
             dh().MATCHLOOP_startsequence();
             d.goalheld = 0;
             d.goalpending = 0;
-            d.replaysource = REPLAY_storehighlight(6, 250, 0) ? 1 : 0;
+            d.replaysource = REPLAY_storehighlight(6, 250, 0);
             d.goalstored = 1;
             return 1;
         }
@@ -546,7 +547,7 @@ int32_t tick2()
     }
     if (!tostep3 && state == 2 && d.goalstored == 0) {
         d.pending = {0, 0, 250};
-        d.replaysource = REPLAY_storehighlight(6, 250, 0) ? 1 : 0;
+        d.replaysource = REPLAY_storehighlight(6, 250, 0);
         d.goalstored = 1;
     }
     if (d.replayskipped == 1)
@@ -724,6 +725,10 @@ const DIRECTORHOOKS director_defaults = {nothingkind, nothing, nothing, nothing,
 } // namespace
 
 DIRECTORHOOKS DIRECTOR_hooks = director_defaults;
+KOVA_HOOKTABLE(DIRECTORHOOKS, DIRECTOR_hooks, HUD_post, HUD_hide, HUD_restore, HUD_showscore, HUD_hidescore,
+    HUD_isbusy, MATCHLOOP_startsequence, MATCHLOOP_endsequence, MATCHLOOP_sequenceended, MATCHLOOP_requestfastmove,
+    MATCHLOOP_applyfastmove, MATCHLOOP_skiphighlights, MATCHLOOP_openmenu, MATCHLOOP_quit,
+    MATCHLOOP_releaseplayercontrol, replayrequest, replayend, hotkeyslocked)
 
 void DIRECTOR_resethooks() { DIRECTOR_hooks = director_defaults; }
 
@@ -819,6 +824,12 @@ int32_t DIRECTOR_runreplay()
     }
     ++d.replaystep;
     return 1;
+}
+
+const uint8_t* DIRECTOR_replayblock()
+{
+    const HILITESLOT* slot = directorstate.replaysource;
+    return slot ? slot->block : nullptr;
 }
 
 void DIRECTOR_resethighlight() { directorstate.pending = {0, 0, 250}; }

@@ -10,6 +10,7 @@
 namespace kova {
 
 struct MATCHPLAYER;
+struct HILITESLOT;
 
 struct PENDINGHIGHLIGHT {
     int32_t countdown; // simulation steps
@@ -35,7 +36,7 @@ struct DIRECTORSTATE {
     int32_t endroutine;
     std::array<int32_t, 8> replaycameras;
     int32_t replaycamera;
-    int32_t replaysource;
+    HILITESLOT* replaysource; // the goal's stored highlight, what the automatic replay plays
     int32_t replayskipped;
     int32_t goalstored;
     PENDINGHIGHLIGHT pending;
@@ -87,6 +88,9 @@ void DIRECTOR_resethooks();
 void DIRECTOR_raise(int32_t event);
 int32_t DIRECTOR_tick(int32_t event);
 int32_t DIRECTOR_runreplay();
+// The saved replay the automatic replay plays: the block of the highlight
+// stored at the goal; none (the ring) when no highlight was stored.
+const uint8_t* DIRECTOR_replayblock();
 void DIRECTOR_resethighlight();
 // Once a simulation step: the pending highlight, and the handler the engine
 // never asks after.

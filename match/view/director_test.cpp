@@ -14,6 +14,7 @@
 #include "platform/cpu.h"
 #include "match/engine/match.h"
 #include "match/view/camera.h"
+#include "match/view/playback.h"
 #include "match/view/view.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
@@ -196,7 +197,7 @@ TEST_F(Director, AGoalInAShootOutPostsItsPanelAndNeverReplays)
 
 TEST_F(Director, ASkippedCelebrationGetsNoReplay)
 {
-    directorstate.replaysource = 1; // as if a highlight was stored
+    directorstate.replaysource = &playbackstate.slots[0]; // as if a highlight was stored
     DIRECTOR_raise(2);
     EXPECT_EQ(held(2, 200), 200); // held, the sequence running
     sequence = 2; // the player skips

@@ -363,6 +363,9 @@ void KIT_drawindicator(int32_t red, R3DMATRIX* bone)
     if (!kitcard.header.firstmesh)
         return;
     kitcard.material.colour = red == 1 ? KIT_state.red : KIT_state.yellow;
+    // A rigid object is placed through the current matrix: the bone's, as
+    // the trophy is (else the card sits on the last joint drawn, a foot).
+    R3D_setmatrix(bone);
     R3D_addobject(&kitcard.header, bone, 0);
 }
 

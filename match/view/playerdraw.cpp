@@ -11,6 +11,7 @@
 #include "lib/gfx/scale.h"
 #include "lib/gfx/texquad.h"
 #include "lib/gfx/vecmat.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/systask.h"
 #include "match/engine/match.h"
 #include "match/engine/pad.h"
@@ -98,6 +99,8 @@ int32_t drawground(int32_t x, int32_t z, int32_t h, int32_t* screen, OTPOINT* vi
 } // namespace
 
 MODELDRAWHOOKS MODEL_drawhooks = drawdefaults;
+KOVA_HOOKTABLE(MODELDRAWHOOKS, MODEL_drawhooks, REPLAY_unpackframe, padplayer, controlslot, LINK_getownid, machinename,
+    menuopen, replayplaying, option, aimpoint, refereecard, systemtask, MODEL_drawslots)
 MODELBLITS MODEL_blits = {textureshape, textureshape2, mapquadsmaskf, scaletmaskf2, scaletmaskxffactor, drawtext,
                           setcolourtranslation};
 

@@ -4,6 +4,7 @@
 #include "lib/gfx/draw.h"
 #include "lib/gfx/project.h"
 #include "lib/gfx/zone.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/print.h"
 #include "lib/sys/systask.h"
 #include "lib/sys/timer.h"
@@ -58,6 +59,9 @@ VIEWSTATE VIEW_state = viewinitialstate;
 CAMERAREC VIEW_framecamera;
 VECTOR VIEW_eyeworld;
 VIEWHOOKS VIEW_hooks = viewdefaulthooks;
+KOVA_HOOKTABLE(VIEWHOOKS, VIEW_hooks, camera, CAMERA_usepreset, MODEL_setlodranges, PAUSE_isopen,
+    STADIUM_drawbackground, LINES_transform, TURF_draw, LINES_draw, STADIUM_draw, MODEL_drawall, STADIUM_drawnets,
+    HUD_update, PAUSE_draw, MODEL_drawoffscreen, REPLAY_drawoverlay, flip, PAL_fadeout, PAL_fadein)
 
 const CAMPRESET VIEW_campresets[8] = {
     {0, 0, 0, 0, 0},
