@@ -13,12 +13,12 @@ out=$(cd "$out" && pwd)
 disc=${KOVACCEPT_DISC:-$build/disc}
 [ -d "$disc" ] || disc=$(cd "$build/.." && pwd)/build/disc
 
-# gamedir DIR: a game directory as the installer leaves it (English, no
-# sound card byte, the disc in D:) with the options' match length at
+# gamedir DIR: a game directory as the installer leaves it (English, a
+# Sound Blaster 16, the disc in D:) with the options' match length at
 # 2-minute halves (the other options at their defaults).
 gamedir() {
   mkdir -p "$1/fedata"
-  printf '\0\0\0\1\4' > "$1/INSTALL.DAT"
+  printf '\0\5\0\1\4' > "$1/INSTALL.DAT"
   /usr/bin/python3 - "$1/fedata/options.dat" <<'PY'
 import struct, sys
 v = [0] * 27
