@@ -478,6 +478,7 @@ assert middle("season_played") != middle("season_month"), "playing on changed no
 assert middle("season_saved") == middle("season_loaded"), "the loaded hub is not the saved one"
 print("competition hubs read back")
 PY
+timeout 2700 scripts/kovaccept.sh build build-asan
 stamp "sanitizer build and tests"
 checkedwait build-asan/.checked
 # Leaks are checked (the window tests' child lets through only the display

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "competition/booking.h"
 #include "competition/league.h"
@@ -15,7 +16,12 @@
 #include "frontend/hotspot.h"
 #include "frontend/shell.h"
 #include "lib/sys/mouse.h"
+#include "match/engine/testhost.h"
+#include "match/session/matchloop.h"
+#include "match/session/pause.h"
+#include "match/view/replay.h"
 #include "platform/cpu.h"
+#include "services/options.h"
 #include "platform/input.h"
 #include "platform/linmem.h"
 #include "platform/shutdown.h"
@@ -44,6 +50,134 @@ void kovadosmemory()
     kova::platform_setmemory(size_t(extended), size_t(conventional));
 }
 
+// Test switches for runs of the whole program. KOVA_DIGESTS=FILE: a line for
+// every engine tick of every match (the match's number, the period, the
+// engine's tick count and digest, as the test hosts write them), so that
+// linked machines can be compared. KOVA_MATCHSHOTS=DIR: pictures of each
+// match's course (a while after each change of mode or period, after each
+// goal, where a replay takes the ball over a goal line, and every half
+// minute of steps).
+using namespace kova;
+
+struct KOVADOSWATCH {
+    FILE* digests = nullptr;
+    std::string shots;
+    int32_t match = 0, shotcount = 0, goals = 0, steps = 0;
+    int32_t lastmode = -1, lastperiod = -1, lastz = 0;
+    uint32_t lastticks = 0;
+    int32_t pending = -1; // steps until the pending picture
+    std::string pendingname;
+};
+KOVADOSWATCH kovadoswatch;
+
+void kovadosshot(const std::string& name, int32_t after)
+{
+    KOVADOSWATCH& w = kovadoswatch;
+    if (w.shots.empty() || w.pending >= 0 || w.shotcount >= 100)
+        return;
+    w.pending = after;
+    w.pendingname = w.shots + "/m" + std::to_string(w.match) + "_" + std::to_string(w.shotcount++) + "_" + name + ".png";
+}
+
+void kovadosstep()
+{
+    KOVADOSWATCH& w = kovadoswatch;
+    const MATCHLOOP& m = matchloop;
+    if (w.match == 0 || matchclock.ticks < w.lastticks) {
+        // A new match (the engine's ticks start again).
+        w.match += 1;
+        w.goals = w.steps = 0;
+        w.lastmode = w.lastperiod = -1;
+        w.pending = -1;
+    }
+    if (w.digests && (matchclock.ticks != w.lastticks || m.period != w.lastperiod))
+        std::fprintf(w.digests, "%d %d %u %016llx\n", int(w.match), int(m.period), unsigned(matchclock.ticks),
+                     static_cast<unsigned long long>(TESTHOST::hash(false, false)));
+    static const char* const modes[] = {"play", "menu", "highlights", "replay", "sequence"};
+    if (m.mode != w.lastmode || m.period != w.lastperiod)
+        kovadosshot(std::string("p") + std::to_string(m.period) + "_" +
+                        (m.mode >= 0 && m.mode < 5 ? modes[m.mode] : "other"),
+                    60);
+    if (++w.steps % 3000 == 0) // and every half minute of steps
+        kovadosshot("steps" + std::to_string(w.steps), 0);
+    const int32_t goals = matchstats.score[0] + matchstats.score[1];
+    if (m.mode == MATCHLOOP_PLAY && goals > w.goals)
+        kovadosshot("goal", 20);
+    w.goals = goals;
+    // The ball of the replay's frame over a goal line, between the posts.
+    if (m.mode == MATCHLOOP_REPLAY && replaystate.workframe) {
+        const int32_t x = replaystate.workframe->v[207], z = replaystate.workframe->v[209];
+        const int32_t hl = pitch.halflength;
+        if (std::abs(w.lastz) <= hl && std::abs(z) > hl && std::abs(x) < pitch.halfgoalwidth + 16) {
+            w.pending = -1;
+            kovadosshot("replay_goalline", 2);
+        }
+        w.lastz = z;
+    } else {
+        w.lastz = 0;
+    }
+    if (w.pending >= 0 && w.pending-- == 0)
+        video_savepng(w.pendingname.c_str());
+    w.lastmode = m.mode;
+    w.lastperiod = m.period;
+    w.lastticks = matchclock.ticks;
+}
+
+// KOVA_MATCHSEED=N: every match plays from this seed of the match generator
+// (in place of the one the clock gives), so that a run sees the same match.
+int32_t kovadosseed = -1;
+void (*kovadosplay)() = nullptr;
+
+void kovadosseededplay()
+{
+    OPTIONS_setraw(OPT_MATCHSEED, kovadosseed);
+    kovadosplay();
+}
+
+void kovadoswatchsetup()
+{
+    KOVADOSWATCH& w = kovadoswatch;
+    if (const char* v = std::getenv("KOVA_DIGESTS"); v && *v) {
+        w.digests = std::fopen(v, "w");
+        if (!w.digests) {
+            std::fprintf(stderr, "KOVA_DIGESTS: cannot write %s\n", v);
+            std::exit(2);
+        }
+        std::setvbuf(w.digests, nullptr, _IOLBF, 0);
+    }
+    if (const char* v = std::getenv("KOVA_MATCHSHOTS"); v && *v)
+        w.shots = v;
+    if (w.digests || !w.shots.empty())
+        MATCHLOOP_calls.stepdone = kovadosstep;
+}
+
+// The buttons of the input script's point and await: the front end's; and
+// during a match, code -100 - N stands for the match menu's screen N being
+// up (-100: no menu, the match playing), -98 for any match menu up and -97
+// for a match menu up or no match running, which an await can wait for.
+int kovadospoint(int code, int* dx, int* dy)
+{
+    const bool menu = MATCHLOOP_matchactive && pausestate.screen != 0;
+    if (code == -98 || code == -97) {
+        *dx = *dy = 0;
+        return menu || (code == -97 && !MATCHLOOP_matchactive);
+    }
+    if (code > -100) // the menus' buttons stay listed while a match runs
+        return !MATCHLOOP_matchactive && FE_pointquery(code, dx, dy);
+    *dx = *dy = 0;
+    return MATCHLOOP_matchactive && pausestate.screen == -100 - code ? 1 : 0;
+}
+
+void kovadosseedsetup()
+{
+    const char* v = std::getenv("KOVA_MATCHSEED");
+    if (!v || !*v)
+        return;
+    kovadosseed = std::atoi(v);
+    kovadosplay = shellhooks.MATCHLOOP_play;
+    shellhooks.MATCHLOOP_play = kovadosseededplay;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,13 +185,15 @@ int main(int argc, char** argv)
     // The machine's threads end before the program's statics go, however it ends.
     kova::platform_guardexit();
     kovadosmemory();
+    kovadoswatchsetup();
     kova::video_framecount(); // the video card exists before any thread looks at it
     kova::input_attach();
-    kova::input_setpointquery(kova::FE_pointquery);
+    kova::input_setpointquery(kovadospoint);
     kova::soundcard_attach();
     kova::platform_startinterrupts();
     kova::soundcard_start();
     kova::SHELL_installhooks();
+    kovadosseedsetup();
     // The season mode and the league blocks it plays on.
     kova::shellhooks.LEAGUE_alloc = kova::LEAGUE_alloc;
     kova::shellhooks.LEAGUE_free = kova::LEAGUE_free;

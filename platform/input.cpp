@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/cpu.h"
 #include "platform/gameport.h"
@@ -46,13 +47,14 @@ constexpr KEYNAME keynames[] = {
     {"ralt", E0 | 0x38}, {"kpenter", E0 | 0x1C},
 };
 
-enum class EVKIND { key, mouse, button, stick, axis, joybutton, pad, padbuttons, padx, pady, capture, point };
+enum class EVKIND { key, mouse, button, stick, axis, joybutton, pad, padbuttons, padx, pady, capture, point, await };
 
 struct EVENT {
     uint32_t at;
     EVKIND kind;
     int a = 0, b = 0; // key: scan (bit 8 E0h), 0 up / 1 down / 2 tap (b); others as named
     std::string path{}; // capture
+    std::vector<int> keys{}; // await: the keys pressed in turn meanwhile
 };
 
 // The program's answer to "where is the button with this code" (tests).
@@ -123,6 +125,8 @@ void play(const EVENT& e)
         if (!video_savepng(e.path.c_str()))
             std::fprintf(stderr, "input script: cannot capture %s\n", e.path.c_str());
         return;
+    case EVKIND::await:
+        return; // the real-time player waits on it; a virtual clock goes past
     case EVKIND::point: {
         int dx = 0, dy = 0;
         if (inputpointquery && inputpointquery(e.a, &dx, &dy))
@@ -216,6 +220,31 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
         }
         return true;
     }
+    // await [!]CODE [KEY...]: the script waits until the program shows a
+    // button of that code (with "!": until it no longer shows), pressing the
+    // keys in turn, one every two seconds, meanwhile ("click": the mouse's
+    // left button); then it goes on with the times after it counted from
+    // there.
+    if (cmd == "await") {
+        std::string code, key;
+        int x;
+        const bool gone = in >> code && code[0] == '!';
+        if (code.empty() || !parseint(gone ? code.substr(1) : code, -32768, 32767, &x)) {
+            *why = "await needs a button code";
+            return false;
+        }
+        EVENT e{at, EVKIND::await, x, gone ? 1 : 0};
+        while (in >> key) {
+            int scan = key == "click" ? -1 : input_keyscan(key);
+            if (scan < 0 && key != "click") {
+                *why = "unknown key '" + key + "'";
+                return false;
+            }
+            e.keys.push_back(scan);
+        }
+        out.push_back(e);
+        return true;
+    }
     std::string args;
     std::getline(in, args);
     if (size_t hash = args.find('#'); hash != std::string::npos)
@@ -284,13 +313,15 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
 
 // Take the events due at the player's clock, then play them unlocked (the
 // devices take their own locks and may raise interrupts).
-void playdue(PLAYER& p, uint32_t until)
+void playdue(PLAYER& p, uint32_t until, bool realtime = false)
 {
     std::deque<EVENT> due;
     {
         std::lock_guard<std::mutex> lk(p.lock);
         p.now = until;
         while (!p.events.empty() && p.events.front().at <= until) {
+            if (realtime && p.events.front().kind == EVKIND::await)
+                break;
             due.push_back(p.events.front());
             p.events.pop_front();
         }
@@ -299,11 +330,44 @@ void playdue(PLAYER& p, uint32_t until)
         play(e);
 }
 
+// An await's wait: false when the player is stopped meanwhile.
+bool awaitbutton(PLAYER& p, const EVENT& e)
+{
+    auto pressed = std::chrono::steady_clock::now();
+    int turn = 0;
+    for (;;) {
+        int dx = 0, dy = 0;
+        if (inputpointquery && (inputpointquery(e.a, &dx, &dy) != 0) != (e.b != 0))
+            return true;
+        auto now = std::chrono::steady_clock::now();
+        const bool press = !e.keys.empty() && now - pressed >= std::chrono::seconds(2);
+        const int key = press ? e.keys[size_t(turn++) % e.keys.size()] : 0;
+        // A key, or the mouse's left button where the pointer is ("click").
+        const EVENT down = key < 0 ? EVENT{0, EVKIND::button, 0, 1} : EVENT{0, EVKIND::key, key, 1};
+        if (press) {
+            play(down);
+            pressed = now;
+        }
+        {
+            std::unique_lock<std::mutex> lk(p.lock);
+            p.wake.wait_for(lk, std::chrono::milliseconds(press ? 300 : 100), [&] { return p.stop; });
+            if (p.stop)
+                return false;
+        }
+        if (press) {
+            EVENT up = down;
+            up.b = 0;
+            play(up);
+        }
+    }
+}
+
 void playthread(PLAYER* p)
 {
     auto start = std::chrono::steady_clock::now();
     for (;;) {
         uint32_t next;
+        EVENT await{};
         {
             std::unique_lock<std::mutex> lk(p->lock);
             if (p->stop || p->events.empty())
@@ -312,8 +376,20 @@ void playthread(PLAYER* p)
             p->wake.wait_until(lk, start + std::chrono::milliseconds(next), [&] { return p->stop; });
             if (p->stop)
                 return;
+            if (p->events.front().kind == EVKIND::await) {
+                await = p->events.front();
+                p->events.pop_front();
+            }
         }
-        playdue(*p, next);
+        if (await.kind == EVKIND::await) {
+            // What follows keeps its distance from the moment the button showed.
+            auto began = std::chrono::steady_clock::now();
+            if (!awaitbutton(*p, await))
+                return;
+            start += std::chrono::steady_clock::now() - began;
+            continue;
+        }
+        playdue(*p, next, true);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,56 @@ TEST_F(Input, CapturesAndPointingByCodeFollowTheProgramsClock)
     std::remove(png.c_str());
     inputscript_advanceto(30);
     EXPECT_EQ(inputscript_pending(), 0);
+    input_setpointquery(nullptr);
+}
+
+std::atomic<int> shown{0};
+int showncode(int code, int*, int*) { return code == 5 && shown.load(); }
+
+TEST_F(Input, AwaitHoldsTheScriptUntilTheButtonShows)
+{
+    std::string error;
+    EXPECT_EQ(inputscript_load("0 await", &error), 0);
+    EXPECT_NE(error.find("line 1: await needs a button code"), std::string::npos) << error;
+    EXPECT_EQ(inputscript_load("0 await 5 a nosuchkey", &error), 0);
+    EXPECT_NE(error.find("unknown key 'nosuchkey'"), std::string::npos) << error;
+    keyboard_attach();
+    platform_setvect(9, {readerint9, CODESELECTOR});
+    input_setpointquery(showncode);
+    // On the program's own clock an await is passed at once.
+    ASSERT_EQ(inputscript_load("0 await 5 a\n+10 key b", &error), 1) << error;
+    inputscript_advance(10);
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x30, 0xB0}));
+    // In real time what follows waits for the button, its times counted on
+    // from there.
+    seen.clear();
+    shown = 0;
+    ASSERT_EQ(inputscript_load("0 key c\n+0 await 5\n+20 key b", &error), 1) << error;
+    inputscript_start();
+    for (int i = 0; i < 100 && seen.size() < 2; i++)
+        platform_idle(), std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    platform_idle();
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x2E, 0xAE})); // b waits
+    shown = 1;
+    for (int i = 0; i < 200 && inputscript_pending(); i++)
+        platform_idle(), std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    platform_idle();
+    inputscript_stop();
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x2E, 0xAE, 0x30, 0xB0}));
+    // "!": until the button is gone.
+    seen.clear();
+    ASSERT_EQ(inputscript_load("0 await !5\n+0 key c", &error), 1) << error;
+    inputscript_start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    platform_idle();
+    EXPECT_TRUE(seen.empty());
+    shown = 0;
+    for (int i = 0; i < 200 && inputscript_pending(); i++)
+        platform_idle(), std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    platform_idle();
+    inputscript_stop();
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x2E, 0xAE}));
     input_setpointquery(nullptr);
 }
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The installer to a finished installation, then the game from the installed
+# directory: install in the window (English, the card detected and its
+# sound test, every group, install to hard drive), which ends with status 1
+# and C:\KOVA97 holding the game and INSTALL.DAT; then kovados started in
+# C:\KOVA97: the start, the main menu, the
+# options screen, quit.
+source "$(dirname "$0")/lib.sh"
+drive=$out/c
+rm -rf "$drive" && mkdir -p "$drive"
+key() { printf '+%s key %s down\n+150 key %s up\n' "${2:-300}" "$1" "$1"; }
+# Awaits on the installer's buttons (150: the main screen's pad button,
+# 140: the sound screen's detect, 20: the destination's first group).
+{
+  printf '1000 capture %s/lang.png\n+0 await 150 enter\n+1500 capture %s/main.png\n' "$out" "$out"
+  key down; key enter; printf '+0 await 140\n+1000 capture %s/sound.png\n' "$out"
+  key a 500; key enter 1500; key enter 1500; printf '+0 await 20\n+1500 capture %s/dest.png\n' "$out"
+  for value in 20 21 22 23; do printf '+600 point %d\n+150 button 0 down\n+300 button 0 up\n' "$value"; done
+  printf '+1000 capture %s/groups.png\n' "$out"
+  printf '+500 point 12\n+150 button 0 down\n+300 button 0 up\n'; printf '+2500 capture %s/confirm.png\n' "$out"
+  key y 500; printf '+15000 capture %s/done.png\n' "$out"
+  key space
+  for _ in 1 2 3 4 5 6; do key space 5000; done
+} > "$out/install.txt"
+rc=0
+# The display libraries' own start-up allocations are let through by the
+# leak checker of a sanitizer build (as in lib.sh's game).
+export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0"
+(cd "$drive" && KOVA_VIDEO=window KOVA_INPUT="$out/install.txt" KOVA_DRIVE_C="$drive" KOVA_CDROM="$disc" \
+  KOVA_SOUNDCARD=sb16 KOVA_AUDIO="wav:$out/install.wav" KOVA_MOUSE=on timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.install" "$build/install" \
+  > "$out/install.log" 2>&1) || rc=$?
+if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer" "$out/install.log"; then cat "$out/install.log"; exit 1; fi
+[ "$rc" = 1 ] || { echo "install ended with status $rc, not 1 (installed)"; cat "$out/install.log"; exit 1; }
+dest=$(find "$drive" -maxdepth 1 -iname kova97 -type d)
+[ -n "$dest" ] || { echo "no C:\\KOVA97"; exit 1; }
+find "$dest" -maxdepth 1 -iname install.dat | grep -q . || { echo "no INSTALL.DAT"; exit 1; }
+# Every group installed (a dropped click would leave one out).
+[ "$(od -An -tu1 -j3 -N1 "$(find "$dest" -maxdepth 1 -iname install.dat)" | tr -d ' ')" = 15 ] ||
+  { echo "not every group installed"; exit 1; }
+echo "installed: $(find "$dest" -type f | wc -l) files in $dest; INSTALL.DAT $(od -An -tu1 "$(find "$dest" -maxdepth 1 -iname install.dat)")"
+pngs "$out"/lang.png "$out"/main.png "$out"/sound.png "$out"/dest.png "$out"/groups.png "$out"/done.png
+differ "$out/dest.png" "$out/groups.png"
+
+# The game started in the installed directory (drive C: stands for the
+# directory the program starts in).
+{
+  t_boot
+  t_click 1; t_shot options 2500
+  t_key esc 300; t_shot back 2500
+  t_quit
+} > "$out/game.txt"
+rc=0
+(cd "$dest" && KOVA_VIDEO=window KOVA_AUDIO="wav:$out/game.wav" KOVA_MOUSE=on KOVA_PADS=0 \
+  KOVA_CDROM="$disc" KOVA_DISC="$disc" KOVA_INPUT="$out/game.txt" timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.game" "$build/kovados" \
+  > "$out/game.log" 2>&1) || rc=$?
+if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer" "$out/game.log"; then cat "$out/game.log"; exit 1; fi
+[ "$rc" = 0 ] || { echo "kovados from the installed directory: status $rc"; cat "$out/game.log"; exit 1; }
+pngs "$out"/menu.png "$out"/options.png "$out"/back.png "$out"/quit.png
+differ "$out/menu.png" "$out/options.png"
+wav "$out/install.wav"
+wav "$out/game.wav"
+echo "install: captures in $out"

@@ -1,0 +1,243 @@
+# Shared steps of the acceptance runs of the shipped programs (sourced by
+# scripts/accept/*.sh; see scripts/kovaccept.sh). Each run gets its build
+# directory and its own output directory; the game runs in the window under
+# xvfb from a game directory of its own, driven by a KOVA_INPUT script with
+# times counted from the program's start.
+set -euo pipefail
+export LC_ALL=C
+build=$(cd "$1" && pwd)
+out=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+disc=${KOVACCEPT_DISC:-$build/disc}
+[ -d "$disc" ] || disc=$(cd "$build/.." && pwd)/build/disc
+
+# gamedir DIR: a game directory as the installer leaves it (English, a
+# Sound Blaster 16, the disc in D:) with the options' match length at
+# 2-minute halves (the other options at their defaults).
+gamedir() {
+  mkdir -p "$1/fedata"
+  printf '\0\5\0\1\4' > "$1/INSTALL.DAT"
+  /usr/bin/python3 - "$1/fedata/options.dat" <<'PY'
+import struct, sys
+v = [0] * 27
+for o, x in ((0, 1), (1, 1), (2, 1), (6, 1), (8, 1), (9, 1), (10, 2), (11, 1), (12, 4), (14, 0), (16, 1),
+             (17, 22), (18, 51), (19, 83), (23, 3)):
+    v[o] = x
+open(sys.argv[1], "wb").write(struct.pack("<27i", *v) + bytes(20))
+PY
+}
+
+# Script lines (times relative to the line before). t_click CODE [NEXT]
+# waits for its button to show (await) and its screen to settle, moves the
+# mouse onto it and presses; with NEXT, the code of a button only the
+# screen it leads to has, it presses again every two seconds until that
+# shows (a press on a screen still fading in, or on a loaded machine, can
+# be lost). A key is held for a moment, as fingers do; a capture goes into
+# the output.
+t_click() {
+  printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"
+  [ -z "${2:-}" ] || printf '+0 await %s click\n' "$2"
+}
+t_key() { printf '+%s key %s down\n+200 key %s up\n' "${2:-300}" "$1" "$1"; }
+t_shot() { printf '+%s capture %s/%s.png\n' "${2:-1500}" "$out" "$1"; }
+# The start: the legal screen and the movies skipped by Esc, Play at the
+# attract screen, the main menu (its Intro button, 14, is its own).
+t_boot() {
+  printf '0 await 30 esc\n'
+  t_click 30 14
+  t_shot "${1:-menu}" 1500
+}
+# The main menu's quit: F11, the answer moved to yes, Enter (again a few
+# seconds later should a key be lost: the program has ended otherwise).
+t_quit() {
+  printf '+0 await 14\n'
+  t_key f11 1000; t_shot quit 1000; t_key right 300; t_key enter 300
+  for _ in 1 2; do t_key f11 3000; t_key right 1000; t_key enter 300; done
+}
+# In a match (awaits of -100 - N: the match menu's screen N up, -100 none;
+# a key pressed every two seconds until its screen is gone): at the
+# controller screen the keyboard goes to SIDE (left, right or none), the
+# choice confirmed by fire ('a'); the match options passed by Esc, then
+# Resume match on the match menu.
+t_kickoff() {
+  printf '+0 await -110\n'
+  t_shot "${2:-}controllers" 1500
+  [ "$1" = none ] || t_key "$1" 500
+  printf '+0 await !-110 a\n+0 await -104\n'
+  t_shot "${2:-}matchoptions" 1000
+  printf '+0 await !-104 esc\n+0 await -101\n'
+  t_shot "${2:-}matchmenu" 1000
+  printf '+0 await !-101 a\n+0 await -100\n'
+}
+# To the end of a match and the screen with button CODE after it: fire
+# every two seconds while it plays (a human side takes its set pieces);
+# each menu that opens (-98: a match menu up; -97: one up or the match
+# over) gets down, down and fire (a level friendly's choice: a draw), then
+# Esc, down, down and fire in turn until it closes (the end-of-match menu
+# closes on Esc, a screen opened from it goes back; where the choice missed
+# its keys, a row is taken).
+t_toend() {
+  for _ in 1 2 3 4 5 6 7 8; do
+    printf '+0 await -97 a\n'
+    printf '+1000 key down down\n+150 key down up\n+300 key down down\n+150 key down up\n+300 key a down\n+150 key a up\n'
+    printf '+500 await !-98 esc down down a\n'
+  done
+  printf '+0 await %s\n' "$1"
+}
+# A player at the keyboard: runs, passes and shots for SECONDS, a capture
+# named NAME_N every minute.
+t_play() {
+  local n=$(($1 / 4)) i
+  for i in $(seq 1 "$n"); do
+    printf '+600 key right down\n+500 key right up\n+50 key a down\n+80 key a up\n'
+    printf '+400 key up down\n+400 key up up\n+50 key s down\n+80 key s up\n+300 key left down\n+300 key left up\n'
+    printf '+1240 key down down\n+100 key down up\n'
+    [ $((i % 15)) != 0 ] || t_shot "$2_$((i / 15))" 0
+  done
+}
+
+# game DIR SCRIPT LIMIT [PROGRAM]: kovados (or PROGRAM) in the window from
+# game directory DIR, its sound card's output in $out/NAME.wav; stdout and
+# stderr in $out/NAME.log. Fails on a non-zero status, a time-out or any
+# sanitizer report.
+game() {
+  local dir=$1 script=$2 limit=$3 program=${4:-$build/kovados} name
+  name=$(basename "$script" .txt)
+  local rc=0
+  (cd "$dir" && KOVA_VIDEO=window KOVA_AUDIO="wav:$out/$name.wav" KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$dir" \
+    KOVA_CLOCK="${clock:-1997-07-14 17:00}" KOVA_INPUT="$script" KOVA_DISC="$disc" KOVA_CDROM="$disc" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
+    LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    timeout "$limit" xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.$name" "$program" > "$out/$name.log" 2>&1) || rc=$?
+  if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer" "$out/$name.log"; then
+    echo "$name: sanitizer report" >&2
+    grep -E -A12 "runtime error:|ERROR: .*Sanitizer" "$out/$name.log" | head -40 >&2
+    return 1
+  fi
+  if [ "$rc" = 124 ]; then
+    echo "$name: still running after $limit s" >&2
+    return 1
+  fi
+  if [ "$rc" != 0 ]; then
+    echo "$name: status $rc" >&2
+    tail -n 20 "$out/$name.log" >&2
+    return 1
+  fi
+}
+
+# pngs FILE...: each a 640x480 picture with something on it.
+pngs() {
+  /usr/bin/python3 - "$@" <<'PY'
+import sys, png
+for s in sys.argv[1:]:
+    w, h, rows, info = png.Reader(filename=s).read()
+    rows = [bytes(r) for r in rows]
+    assert (w, h) == (640, 480) and len(rows) == 480, s + ": not 640x480"
+    assert len(set(b for r in rows[::8] for b in r)) > 8, s + " is blank"
+PY
+}
+# differ A B: the two pictures differ.
+differ() { ! cmp -s "$1" "$2" || { echo "$1 and $2 look the same" >&2; return 1; }; }
+
+# wav FILE [MINUTES]: sound in every whole minute (and at least MINUTES of
+# them), none clipped.
+wav() {
+  local minutes
+  minutes=$(sox "$1" -n stat 2>&1 | awk '/Length/ {print int($3 / 60)}')
+  [ "$minutes" -ge "${2:-0}" ] || { echo "$1: $minutes minutes of sound" >&2; return 1; }
+  sox "$1" -n stat 2>&1 | awk -v f="$1" '
+    /Maximum amplitude/ {hi = $3} /Minimum amplitude/ {lo = $3}
+    END {if (hi >= 0.999 || lo <= -0.999) {print f ": clipped " hi " " lo; exit 1}}' >&2
+  for m in $(seq 0 $((minutes - 1))); do
+    sox "$1" -n trim $((m * 60)) 60 stat 2>&1 | awk -v m="$m" -v f="$1" '
+      /RMS     amplitude/ {rms = $3}
+      END {if (rms < 0.001) {print f ": minute " m " silent (rms " rms ")"; exit 1}}' >&2
+  done
+}
+
+# linked ROAD: a linked friendly between two kovados processes, each with a
+# game directory, a window and a sound card of its own: over the network
+# (net: one hosts a game, the other joins it from the list, the host
+# starts) or the serial link (pty: a null-modem cable of two pseudo-terminals
+# joined by socat; one calls, the other answers on the modem screen's direct
+# cable). The master chooses outdoors and the teams as they come and plays;
+# at the match's menus both machines fire; the computer plays both sides to
+# full time. Both write the engine's digest at every tick (KOVA_DIGESTS),
+# which must agree from the first tick to the last. After the match both are
+# back at the team selection; the master leaves it, and both quit from the
+# main menu.
+linked() {
+  local road=$1 a b cable="" port=$((20000 + RANDOM % 20000))
+  if [ "$road" = net ]; then
+    a=host b=join
+  else
+    a=caller b=answerer
+  fi
+  for m in $a $b; do
+    gamedir "$out/$m"
+    mkdir -p "$out/$m/modem" "$out/$m.match"
+    cp "$disc/modem/"* "$out/$m/modem/"
+    # The link settings: the direct cable on COM1 at the fastest rate.
+    printf '\0\0\0\0\0\0\0\0\3\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\1\0\0\0' > "$out/$m/modem/custom.cfg"
+  done
+  # Clicks on a button repeated (a click the screen misses while it lists
+  # the network is taken at the next; on a screen without it, none is).
+  local again
+  again() {
+    printf '+0 await %s\n' "$1"
+    for _ in $(seq 1 "$2"); do printf '+700 point %s\n+150 button 0 down\n+100 button 0 up\n+700 key f12\n' "$1" "$1"; done
+  }
+  { t_boot "${a}_menu"
+    if [ "$road" = net ]; then
+      t_click 3 32; printf '+1500 key f12\n'; t_click 32; t_shot "${a}_lobby" 1500; printf '+10000 key f12\n'; t_click 6
+    else
+      t_click 4 '!14'; printf '+1500 key f12\n'; t_click 2
+    fi
+    t_click 28 13; t_shot "${a}_teams" 2000; t_click 13 -110
+    printf '+0 await -110\n'; t_shot "${a}_controllers" 2500
+    t_toend 12; t_shot "${a}_after" 1500
+    t_click 12; t_shot "${a}_left" 3000
+    printf '+0 await 14 esc\n'; t_quit
+  } > "$out/$a.txt"
+  { t_boot "${b}_menu"
+    if [ "$road" = net ]; then
+      t_click 3 36; printf '+4000 key f12\n'; again 36 8
+    else
+      t_click 4 '!14'; printf '+1000 key f12\n'; t_click 3
+    fi
+    printf '+0 await -110\n'; t_shot "${b}_controllers" 2500
+    t_toend 12; t_shot "${b}_after" 1500
+    printf '+0 await 14 esc\n'; t_quit
+  } > "$out/$b.txt"
+  local wa="" wb=""
+  if [ "$road" = pty ]; then
+    socat pty,raw,echo=0,link="$out/com.a" pty,raw,echo=0,link="$out/com.b" &
+    cable=$!
+    for _ in $(seq 1 50); do [ -e "$out/com.a" ] && [ -e "$out/com.b" ] && break; sleep 0.1; done
+    wa="tty:$out/com.a" wb="tty:$out/com.b"
+  fi
+  local ra=0 rb=0
+  export KOVA_MATCHSEED=${KOVACCEPT_SEED:-1}
+  KOVA_COM1=$wa KOVA_IPX_PORT=$port KOVA_DIGESTS="$out/$a.dig" KOVA_MATCHSHOTS="$out/$a.match" \
+    game "$out/$a" "$out/$a.txt" 1800 &
+  local pa=$!
+  sleep 2
+  KOVA_COM1=$wb KOVA_IPX_PORT=$port KOVA_DIGESTS="$out/$b.dig" KOVA_MATCHSHOTS="$out/$b.match" \
+    game "$out/$b" "$out/$b.txt" 1800 || rb=1
+  wait "$pa" || ra=1
+  [ -z "$cable" ] || { kill "$cable" 2> /dev/null || true; wait "$cable" 2> /dev/null || true; }
+  [ $ra = 0 ] && [ $rb = 0 ] || return 1
+  # Every engine tick of the match on both, played to full time (the second
+  # half's last period line), the same on both machines.
+  local n
+  n=$(wc -l < "$out/$a.dig")
+  [ "$n" -gt 5000 ] || { echo "$road: only $n engine ticks"; return 1; }
+  cmp "$out/$a.dig" "$out/$b.dig" || { echo "$road: the machines' digests differ"; return 1; }
+  grep -q "^1 2 " "$out/$a.dig" || { echo "$road: no second half"; return 1; }
+  echo "$road: the digests of $n engine ticks agree"
+  pngs "$out"/*.png "$out/$a.match"/*.png "$out/$b.match"/*.png
+  wav "$out/$a.wav" 5
+  wav "$out/$b.wav" 5
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A season from the main menu (outdoors, the first league, one human team):
+# the hub, the human match played to its end by the keyboard (2-minute
+# halves), days played on, the season saved through the slot dialog
+# under a typed name, the program quit. Started again: the saved season
+# loaded from the main menu's Load game, its hub the saved one, played on,
+# quit. The captures read back; the saved hub and the loaded one show the
+# same standings area; sound in every minute.
+source "$(dirname "$0")/lib.sh"
+gamedir "$out/game"
+mkdir -p "$out/match"
+{
+  t_boot
+  t_click 7 28; t_shot inout 1500
+  t_click 28 13; t_shot picker 1500
+  t_click 0 '!13'; t_shot teams 1500
+  t_click 2; t_shot teams_marked 800
+  t_click 9 22; t_shot hub 2500
+  # The human match: the next match played.
+  t_click 4 -110
+  t_kickoff left
+  t_shot opening 5000
+  t_play 240 play
+  t_toend 22; t_shot played 2500
+  # Played on, day by day (a day with the human side's match plays it).
+  for i in 1 2 3; do t_click 3; t_toend 22; done
+  t_shot month 2000
+  # Saved in slot 4 as "cup".
+  t_click 7; t_shot savedialog 1500
+  t_click 4; printf '+500 key c\n+200 key u\n+200 key p\n+400 key enter\n'
+  printf '+2000 point 0\n'; t_shot saved 1500
+  # Back to the menu (a question on the way is answered yes), quit.
+  t_click 6 '!22'; t_key right 1500; t_key enter 300
+  t_quit
+} > "$out/season.txt"
+{
+  t_boot
+  t_click 9; t_shot loaddialog 1500
+  t_click 4; printf '+0 await 22\n+2000 point 0\n'; t_shot loaded 1500
+  for i in 1 2; do t_click 3; t_toend 22; done
+  t_shot loaded_on 2000
+  t_click 6 '!22'; t_key right 1500; t_key enter 300
+  t_quit
+} > "$out/seasonload.txt"
+KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/season.txt" 1800
+ls "$out/game/fedata"
+KOVA_MATCHSHOTS="$out/match2" game "$out/game" "$out/seasonload.txt" 1200
+pngs "$out"/*.png "$out"/match/*.png
+for kind in p1_play p2_play; do ls "$out/match/"*"_$kind.png" > /dev/null || { echo "no $kind picture"; exit 1; }; done
+/usr/bin/python3 - "$out" <<'PY'
+import sys
+from PIL import Image
+d = sys.argv[1]
+def middle(n):
+    im = Image.open(f"{d}/{n}.png").convert("RGB")
+    return im.crop((0, 100, 640, 380)).tobytes()
+assert middle("hub") != middle("played"), "the human match changed nothing"
+assert middle("played") != middle("month"), "playing on changed nothing"
+assert middle("saved") == middle("loaded"), "the loaded hub is not the saved one"
+assert middle("loaded") != middle("loaded_on"), "playing on after the load changed nothing"
+PY
+wav "$out/season.wav" 5
+wav "$out/seasonload.wav"
+echo "season: captures in $out"
