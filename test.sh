@@ -103,6 +103,16 @@ KOVA_VIDEO=window KOVA_AUDIO=none KOVA_INPUT="$accept/esc.txt" KOVA_DISC="$PWD/b
   > "$accept/playoff.txt" 2>&1 &
 playoff=$!
 background+=("$playoff")
+# The shipped programs as a player meets them (scripts/kovaccept.sh): two
+# friendlies in one process to the menu, a tournament and a play-off to the
+# trophy, the installer to a finished installation and the game started
+# there, in the window with their sound; the last two again in the
+# sanitizer build once it is made. The runs wait on the game's clock, side
+# by side, beside the steps that follow; checked at the end.
+KOVACCEPT_SANITIZED="tournament install" timeout 2700 scripts/kovaccept.sh build build-asan friendly tournament install \
+  > build/kovaccept.log 2>&1 &
+kovaccept=$!
+background+=("$kovaccept")
 stamp "installer end to end"
 # The installer end to end, scripted in real time: a German installation of
 # every group and an English README and sound test (tried once more if the
@@ -478,7 +488,6 @@ assert middle("season_played") != middle("season_month"), "playing on changed no
 assert middle("season_saved") == middle("season_loaded"), "the loaded hub is not the saved one"
 print("competition hubs read back")
 PY
-timeout 2700 scripts/kovaccept.sh build build-asan
 stamp "sanitizer build and tests"
 checkedwait build-asan/.checked
 # Leaks are checked (the window tests' child lets through only the display
@@ -553,6 +562,12 @@ fuzzed=0
 xargs -P "$jobs" -I{} bash -c 'set -euo pipefail; fuzzone "$1" > "$1.out" 2>&1' _ {} < build-fuzz/targets.txt || fuzzed=1
 while read -r f; do cat "$f.out"; done < build-fuzz/targets.txt
 [ "$fuzzed" = 0 ]
+stamp "acceptance of the shipped programs"
+if ! wait "$kovaccept"; then
+  cat build/kovaccept.log
+  exit 1
+fi
+cat build/kovaccept.log
 stamp "play-off in the window"
 wait "$playoff"
 cat "$accept/playoff.txt"
