@@ -54,7 +54,7 @@ constexpr FEHOOKS fedefaults = {
 FEHOOKS fehooks = fedefaults;
 KOVA_HOOKTABLE(FEHOOKS, fehooks, SHELL_cursorshape, SHELL_font, SHELL_setresumetype, CONTROLS_setup, CONTROLS_readmenu,
     SPEECH_preloadsituation, PAUSE_resetchat, PAUSE_receivechat, PAUSE_typechat, PAUSE_chatlastkey, PAUSE_chatline,
-    PAUSE_chatinputline, SAVE_load, SAVE_close, FE_linklost)
+    PAUSE_chatinputline, SAVE_load, SAVE_close, SAVE_damaged, FE_linklost)
 
 void FE_resethooks() { fehooks = fedefaults; }
 
