@@ -103,16 +103,6 @@ KOVA_VIDEO=window KOVA_AUDIO=none KOVA_INPUT="$accept/esc.txt" KOVA_DISC="$PWD/b
   > "$accept/playoff.txt" 2>&1 &
 playoff=$!
 background+=("$playoff")
-# The shipped programs as a player meets them (scripts/kovaccept.sh): two
-# friendlies in one process to the menu, a tournament and a play-off to the
-# trophy, the installer to a finished installation and the game started
-# there, in the window with their sound; the last two again in the
-# sanitizer build once it is made. The runs wait on the game's clock, side
-# by side, beside the steps that follow; checked at the end.
-KOVACCEPT_SANITIZED="tournament install" timeout 2700 scripts/kovaccept.sh build build-asan friendly tournament install \
-  > build/kovaccept.log 2>&1 &
-kovaccept=$!
-background+=("$kovaccept")
 stamp "installer end to end"
 # The installer end to end, scripted in real time: a German installation of
 # every group and an English README and sound test (tried once more if the
@@ -488,6 +478,18 @@ assert middle("season_played") != middle("season_month"), "playing on changed no
 assert middle("season_saved") == middle("season_loaded"), "the loaded hub is not the saved one"
 print("competition hubs read back")
 PY
+# The shipped programs as a player meets them (scripts/kovaccept.sh): two
+# friendlies in one process to the menu, a tournament and a play-off to the
+# trophy, the installer to a finished installation and the game started
+# there, in the window with their sound; the last two again in the
+# sanitizer build. The runs wait on the game's clock, side by side, beside
+# the steps that follow; checked at the end. They start after the steps whose
+# scripts keep time by the clock alone, which a loaded machine can put out of
+# step (the runs' own scripts wait for each screen).
+KOVACCEPT_SANITIZED="tournament install" timeout 2700 scripts/kovaccept.sh build build-asan friendly tournament install \
+  > build/kovaccept.log 2>&1 &
+kovaccept=$!
+background+=("$kovaccept")
 stamp "sanitizer build and tests"
 checkedwait build-asan/.checked
 # Leaks are checked (the window tests' child lets through only the display
