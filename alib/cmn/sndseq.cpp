@@ -377,7 +377,10 @@ int32_t SNDambientlevel(int32_t intensity)
         return -10;
     if (intensity < 0 || intensity > 511)
         return -8;
+    // The ambient server reads it from the timer interrupt.
+    iSNDenteraudio();
     amb.targetintensity = intensity;
+    iSNDleaveaudio();
     return 0;
 }
 
@@ -387,7 +390,9 @@ int32_t SNDambientvolume(int32_t volume)
         return -10;
     if (volume < 0 || volume > 127)
         return -8;
+    iSNDenteraudio();
     amb.volume = uint8_t(volume);
+    iSNDleaveaudio();
     return 0;
 }
 
