@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "lib/gfx/blit.h"
@@ -118,8 +119,9 @@ TEST_F(ServicesOnDisc, PictureFadePopupAndWrappedText)
     std::vector<uint32_t> after;
     ASSERT_EQ(video_shown(after, w, h), 1);
     ASSERT_EQ(w, 640);
-    std::string png = "services_popup.png";
+    std::string png = testing::TempDir() + "services_popup.png";
     EXPECT_EQ(video_savepng(png.c_str()), 1);
+    std::remove(png.c_str());
     auto at = [&](const std::vector<uint32_t>& px, int x, int y) { return px[size_t(y) * 640 + size_t(x)]; };
     auto bright = [](uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
     // Behind the box the page is darker; inside the box's left margin is the
