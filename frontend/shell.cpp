@@ -566,12 +566,7 @@ void SHELL_playmatch()
     shellhooks.INTRO_loadnamebank(0);
     shellhooks.INTRO_loadnamebank(1);
     shellhooks.MATCHLOOP_play();
-    CROWD_stop();
-    CROWD_stopchants();
-    SPEECH_stop();
-    SPEECH_freequeue2();
-    SPEECH_freequeue0();
-    SPEECH_freequeues14();
+    FEAUDIO_endmatch();
     if (!SHELL_quitrequest)
         SHELL_loadfrontend(0, 1);
 }

@@ -661,14 +661,8 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
             INTRO_loadnamebank(1);
         }
         MATCHLOOP_play();
-        if (audio) {
-            CROWD_stop();
-            CROWD_stopchants();
-            SPEECH_stop();
-            SPEECH_freequeue2();
-            SPEECH_freequeue0();
-            SPEECH_freequeues14();
-        }
+        if (audio)
+            FEAUDIO_endmatch();
     }
     LINK_shutdown();
     if (setup.serial)

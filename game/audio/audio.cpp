@@ -362,6 +362,16 @@ void FEAUDIO_setmenumode()
     FEAUDIO_update();
 }
 
+void FEAUDIO_endmatch()
+{
+    CROWD_stop();
+    CROWD_stopchants();
+    SPEECH_stop();
+    SPEECH_freequeue2();
+    SPEECH_freequeue0();
+    SPEECH_freequeues14();
+}
+
 void FEAUDIO_mutemusic()
 {
     FEAUDIO_mute(4);

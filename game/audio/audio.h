@@ -89,6 +89,8 @@ void FEAUDIO_mute(int32_t channel);
 void FEAUDIO_unmute(int32_t channel);
 void FEAUDIO_setmatchmode();
 void FEAUDIO_setmenumode();
+// After a match: the crowd and speech stopped, the match's speech banks freed.
+void FEAUDIO_endmatch();
 void FEAUDIO_mutemusic();
 void FEAUDIO_musicon();
 void FEAUDIO_musicoff();
