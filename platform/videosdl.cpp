@@ -321,11 +321,15 @@ void run(WINDOWSTATE& st)
                 st.quit = 1;
             if (e.type == SDL_WINDOWEVENT)
                 redraw = true;
-            if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-                (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
-                w.fullscreen = !w.fullscreen;
-                SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                redraw = true;
+            // Alt+Enter toggles fullscreen and is kept from the game (Enter
+            // chooses in its menus); F11 is one of the match's menu keys.
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
+                if (!e.key.repeat) {
+                    w.fullscreen = !w.fullscreen;
+                    SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                    redraw = true;
+                }
+                continue;
             }
             std::vector<VIDEOEVENTHOOK> hooks;
             {
