@@ -921,7 +921,7 @@ int32_t dos_rename(const char* from, const char* to)
     if (a.kind == KIND::extender || a.kind == KIND::other || a.root || b.root)
         return -DOSERR_ACCESSDENIED;
     if (a.drive != b.drive)
-        return -0x11; // not the same device
+        return -DOSERR_NOTSAMEDEVICE;
     if (b.kind != KIND::none)
         return -DOSERR_ACCESSDENIED;
     if (::rename(hostpathof(a).c_str(), hostpathof(b).c_str()) != 0)

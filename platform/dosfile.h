@@ -38,6 +38,7 @@ constexpr int DOSERR_BADHANDLE = 0x06;
 constexpr int DOSERR_BADDATA = 0x0D;
 constexpr int DOSERR_BADDRIVE = 0x0F;
 constexpr int DOSERR_CURRENTDIR = 0x10;
+constexpr int DOSERR_NOTSAMEDEVICE = 0x11;
 constexpr int DOSERR_NOMOREFILES = 0x12;
 constexpr int DOSERR_WRITEPROTECT = 0x13;
 constexpr int DOSERR_NOTREADY = 0x15;

@@ -377,7 +377,7 @@ void MATCHSETUP_teamnamebylength(int32_t side, int32_t n, char* buffer)
     std::strcpy(buffer, name);
 }
 
-int32_t MATCHSETUP_teamid(int32_t side) { return validside(side) ? matchsquad[side].league : -1; }
+int32_t MATCHSETUP_sideleague(int32_t side) { return validside(side) ? matchsquad[side].league : -1; }
 
 int32_t MATCHSETUP_teamchant(int32_t side)
 {

@@ -118,7 +118,9 @@ const char* MATCHSETUP_teamname(int32_t side, const void* font, int32_t width);
 // The buffers of these two hold TEAMDB_NAMESIZE bytes.
 int32_t MATCHSETUP_teamnameupper(int32_t side, int32_t width, char* buffer);
 void MATCHSETUP_teamnamebylength(int32_t side, int32_t n, char* buffer);
-int32_t MATCHSETUP_teamid(int32_t side);
+// The league index the side was loaded with (-1 none).
+int32_t MATCHSETUP_sideleague(int32_t side);
+inline int32_t MATCHSETUP_teamid(int32_t side) { return MATCHSETUP_sideleague(side); }
 int32_t MATCHSETUP_teamchant(int32_t side);
 void MATCHSETUP_setstake0(int32_t side, int32_t value);
 void MATCHSETUP_setstake1(int32_t side, int32_t value);

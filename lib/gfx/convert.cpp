@@ -450,4 +450,10 @@ SHAPE* convertshapetypex(SHAPE* shape, int target, int translate, int keep)
 SHAPE* convertshapetype(SHAPE* shape, int target) { return convertshapetypex(shape, target, 0, 1); }
 SHAPE* convertshapedepth(SHAPE* shape, int bpp) { return convertshapetypex(shape, shapetype(bpp), 0, 1); }
 
+SHAPECOPY::~SHAPECOPY()
+{
+    if (shape)
+        purgememadr(shape);
+}
+
 } // namespace kova

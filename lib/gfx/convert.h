@@ -43,6 +43,14 @@ ROWMOVER getmovera(SHAPE* shape, int target, int keep, int translate);
 SHAPE* convertshapetypex(SHAPE* shape, int target, int translate, int keep);
 SHAPE* convertshapetype(SHAPE* shape, int target);
 SHAPE* convertshapedepth(SHAPE* shape, int bpp);
+// A converted copy a drawer makes for one call, given back when it ends.
+struct SHAPECOPY {
+    SHAPE* shape = nullptr;
+    SHAPECOPY() = default;
+    SHAPECOPY(const SHAPECOPY&) = delete;
+    SHAPECOPY& operator=(const SHAPECOPY&) = delete;
+    ~SHAPECOPY();
+};
 uint32_t* getclutptr(SHAPE* shape, uint32_t* buffer);
 uint16_t* getclut16ptr(SHAPE* shape, uint16_t* buffer);
 

@@ -196,14 +196,7 @@ void filterscaleshape(int32_t factor, SHAPE* shape, int32_t x, int32_t y)
     // Too small to draw: left before a copy is made, so none is left behind.
     if (s <= 655 || w <= 0 || h <= 0)
         return;
-    struct COPY {
-        SHAPE* shape = nullptr;
-        ~COPY()
-        {
-            if (shape)
-                purgememadr(shape);
-        }
-    } copy;
+    SHAPECOPY copy;
     SHAPE* src = shape;
     if (shapedepth(shape) != 32)
         src = copy.shape = convertshapedepth(shape, 32);

@@ -270,14 +270,7 @@ void mapquad(TRIENTRY triangle, SHAPE* shape, const int32_t* s0, const int32_t* 
     const WINDOW& cw = currentwindow;
     if (!shape || (shapetypebyte(shape) & 0x80) || cw.wram || pixelbytes(cw.wbpp) == 0)
         return;
-    struct COPY {
-        SHAPE* shape = nullptr;
-        ~COPY()
-        {
-            if (shape)
-                purgememadr(shape);
-        }
-    } copy;
+    SHAPECOPY copy;
     SHAPE* s = shape;
     if (shapetypebyte(shape) != cw.type)
         s = copy.shape = convertshapetype(shape, cw.type);

@@ -95,10 +95,11 @@ constexpr HOTKEY HOTKEYS[] = {{2, -1}, {6, 0}, {7, 2}, {9, 9}, {4, 3}, {8, 6}, {
                               {10, 7}, {11, 8}, {1, 10}, {14, 11}, {12, 5}, {5, 1}};
 
 // The front end's answers until it binds its own: context 0, no
-// floodlights, no notice kept.
-void nothing1(int32_t) {}
-int32_t zero() { return 0; }
-void nothing() {}
+// floodlights, no notice kept; no watcher of finished steps.
+int32_t nocontext() { return 0; }
+int32_t nofloodlights() { return 0; }
+void nonotice(int32_t) {}
+void nostepwatch() {}
 uint32_t timerticks() { return ticks.load(); }
 bool demo() { return matchsetup.gametype == GAME_DEMO; }
 bool practice() { return matchsetup.gametype == GAME_PRACTICE; }
@@ -240,13 +241,13 @@ void MATCHLOOP_resetcalls()
     c.HUD_restore = HUD_restore;
     c.HUD_update = HUD_update;
     c.MENU_printcentre = MENU_printcentre;
-    c.INTRO_getcontext = zero;
-    c.INTRO_floodlights = zero;
-    c.SHELL_setnotice = nothing1;
+    c.INTRO_getcontext = nocontext;
+    c.INTRO_floodlights = nofloodlights;
+    c.SHELL_setnotice = nonotice;
     c.addtimer = addtimer;
     c.deltimer = deltimer;
     c.now = timerticks;
-    c.stepdone = nothing;
+    c.stepdone = nostepwatch;
 }
 
 void MATCHLOOP_reset()
