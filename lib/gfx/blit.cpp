@@ -432,7 +432,8 @@ inline void copyrow(uint8_t* d, const uint8_t* s, size_t n)
     if (n > 256) {
         std::memcpy(d, s, n);
     } else if (n >= 16) {
-        for (size_t i = 0; i + 16 <= n; i += 16)
+        // The last 16 bytes overlap the ones before when n is no multiple.
+        for (size_t i = 0; i + 16 < n; i += 16)
             std::memcpy(d + i, s + i, 16);
         std::memcpy(d + n - 16, s + n - 16, 16);
     } else if (n >= 8) {
@@ -459,6 +460,16 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void tmaskrows512(cons
                                                                             uint8_t* d, size_t dpitch, size_t w,
                                                                             int32_t h)
 {
+    if (w <= 32) {
+        // Sprite-sized rows: half-width vectors.
+        const __m256i clear = _mm256_set1_epi8(char(0xFF));
+        const __mmask32 m = _bzhi_u32(~0u, unsigned(w));
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
+            __m256i v = _mm256_maskz_loadu_epi8(m, s);
+            _mm256_mask_storeu_epi8(d, _mm256_mask_cmpneq_epi8_mask(m, v, clear), v);
+        }
+        return;
+    }
     const __m512i clear = _mm512_set1_epi8(char(0xFF));
     const __mmask64 last = _bzhi_u64(~0ull, unsigned((w - 1) % 64 + 1));
     for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {

@@ -151,7 +151,7 @@ TEST_F(Blit, EveryOperationAtEveryDepthMatchesTheReference)
 TEST_F(Blit, EightBitRowsOfEveryWidthMatchTheReference)
 {
     WINDOW* w = createwindowadr(300, 12, 8, mb_default);
-    for (int width : {1, 2, 31, 32, 33, 34, 63, 64, 65, 127, 128, 130, 200})
+    for (int width : {1, 2, 15, 16, 17, 31, 32, 33, 34, 48, 63, 64, 65, 127, 128, 130, 200})
         for (int x : {5, -7, 300 - width + 9})
             for (const ENTRY& e : entries) {
                 if (e.op != OP::mov && e.op != OP::tmask && e.op != OP::read)
