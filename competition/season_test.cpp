@@ -97,7 +97,7 @@ TEST_F(Season, EveryLeagueIsScheduledWithinTheYearForManyDraws)
     TEAMTEST_NEEDDISC();
     for (int32_t league = 0; league < 12; league++) {
         int32_t n = std::min(TEAMDB_leaguesize(league), 22);
-        for (uint32_t seed = 1; seed <= 20; seed++) {
+        for (uint32_t seed = 1; seed <= 64; seed++) {
             SCOPED_TRACE(testing::Message() << "league " << league << " seed " << seed);
             seedrand15(seed);
             SEASON_numhumans = 0;

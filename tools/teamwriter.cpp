@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <random>
 #include <set>
 #include <stdexcept>
 
@@ -443,175 +442,12 @@ WORLD makeworld()
 // ---------------------------------------------------------------------------
 // Competitions.
 
-struct CALENDARROW {
-    int month, day, perweek, alternate, period, mode;
-    int chance[7], count[7];
-};
-
-constexpr CALENDARROW calendarrows[12] = {
-    {8, 5, 11, 22, 13, 1, {58, 30, 37, 5, 5, 100, 95}, {3, 3, 4, 1, 1, 8, 2}},
-    {9, 9, 9, -1, -1, 0, {0, 0, 0, 0, 0, 50, 50}, {0, 0, 0, 0, 0, 3, 6}},
-    {4, 15, 8, 16, 5, 0, {6, 36, 0, 10, 6, 42, 0}, {8, 8, 0, 8, 8, 8, 0}},
-    {7, 22, 10, -1, -1, 0, {0, 3, 17, 3, 20, 57, 0}, {0, 5, 5, 5, 5, 5, 0}},
-    {8, 29, 10, -1, -1, 1, {2, 0, 2, 2, 0, 95, 100}, {1, 0, 5, 1, 0, 5, 8}},
-    {8, 26, 9, -1, -1, 1, {2, 0, 30, 11, 41, 95, 95}, {4, 0, 7, 1, 1, 3, 5}},
-    {5, 6, 9, -1, -1, 1, {50, 50, 50, 50, 50, 50, 50}, {3, 2, 3, 2, 3, 2, 3}},
-    {8, 12, 11, 22, 9, 1, {65, 40, 43, 9, 9, 100, 78}, {1, 3, 5, 2, 3, 8, 2}},
-    {4, 22, 8, 16, 4, 0, {0, 42, 0, 0, 0, 58, 0}, {0, 8, 0, 0, 0, 8, 0}},
-    {8, 19, 9, -1, -1, 1, {3, 6, 25, 3, 43, 94, 96}, {5, 1, 6, 1, 1, 3, 5}},
-    {8, 5, 5, -1, -1, 1, {6, 25, 25, 3, 6, 100, 35}, {4, 2, 1, 1, 1, 5, 2}},
-    {4, 8, 7, -1, -1, 1, {8, 16, 20, 4, 44, 64, 80}, {2, 4, 4, 1, 3, 4, 4}},
-};
-
-constexpr int monthdays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 // Tournament groups by league slot: count and size of the first and second groups.
 constexpr int tournformats[14][4] = {{5, 4, 0, 0}, {3, 6, 0, 0}, {3, 6, 0, 0}, {5, 4, 0, 0}, {3, 6, 1, 4},
                                      {3, 6, 0, 0}, {5, 4, 0, 0}, {6, 4, 0, 0}, {2, 4, 1, 6}, {3, 6, 0, 0},
                                      {1, 6, 1, 4}, {2, 4, 1, 6}, {0, 0, 0, 0}, {0, 0, 0, 0}};
 
-// The double round robin of the fixture generator.
-std::vector<std::pair<int, int>> seasonmatches(int n)
-{
-    std::vector<std::pair<int, int>> matches;
-    for (int run = 0; run < 2; run++) {
-        std::vector<int> cell(size_t(n * n), 0);
-        int total = n * (n - 1) / 2;
-        for (int made = 0; made < total; made++) {
-            int best = 255, bi = -1, bj = -1;
-            for (int i = 0; i < n; i++)
-                for (int j = i + 1; j < n; j++)
-                    if (cell[size_t(j * n + i)] < best) {
-                        best = cell[size_t(j * n + i)];
-                        bi = i;
-                        bj = j;
-                    }
-            for (int t : {bi, bj}) {
-                for (int c = 0; c < n; c++)
-                    if (cell[size_t(t * n + c)] != 255)
-                        cell[size_t(t * n + c)]++;
-                for (int rr = 0; rr < n; rr++)
-                    if (cell[size_t(rr * n + t)] != 255)
-                        cell[size_t(rr * n + t)]++;
-            }
-            cell[size_t(bj * n + bi)] = 255;
-            matches.push_back(run == 0 ? std::make_pair(bi, bj) : std::make_pair(bj, bi));
-        }
-    }
-    return matches;
-}
-
 } // namespace
-
-int32_t TEAMWRITER_seasonmonths(int32_t league, int32_t teams, uint32_t seed)
-{
-    int32_t row = TEAMDB_leagueslot(league);
-    if (row < 0 || row > 11)
-        return 12;
-    const CALENDARROW& c = calendarrows[row];
-    int n = std::min(teams, 22);
-    std::vector<std::pair<int, int>> m = seasonmatches(n);
-    if (league == 8 && n < 11) {
-        std::vector<std::pair<int, int>> copy = m;
-        m.insert(m.end(), copy.begin(), copy.end());
-    }
-    int total = int(m.size());
-    int half = n / 2;
-    for (int round = 0; half > 0 && round < total / half; round++) {
-        bool marked[22] = {};
-        for (int k = 0; k < half; k++) {
-            int i = round * half + k, f = i;
-            for (int j = i; j < total; j++)
-                if (!marked[m[size_t(j)].first] && !marked[m[size_t(j)].second]) {
-                    f = j;
-                    break;
-                }
-            std::swap(m[size_t(i)], m[size_t(f)]);
-            marked[m[size_t(i)].first] = marked[m[size_t(i)].second] = true;
-        }
-    }
-    struct DAY {
-        int first = -1, count = 0;
-    };
-    DAY cal[12][31];
-    std::mt19937 gen(seed);
-    auto rnd = [&] { return int(gen() & 0x7FFF); };
-    int start = c.month - 1, month = 0, day = c.day - 1, week = 0, placed = 0;
-    while (placed < total) {
-        int e = c.alternate != -1 && (week + 1) % c.period == 0 ? c.alternate : c.perweek;
-        int counts[7] = {};
-        auto sum = [&] { return counts[0] + counts[1] + counts[2] + counts[3] + counts[4] + counts[5] + counts[6]; };
-        for (int guard = 0; e > 0 && sum() < e; guard++) {
-            if (guard > 100000)
-                return 12;
-            if (c.mode == 1) {
-                for (int d = 0; d < 7; d++)
-                    if (rnd() % 100 < c.chance[d])
-                        counts[d] = 1 + rnd() % c.count[d];
-            } else {
-                int rest = rnd() % 100, pick = 0;
-                for (int d = 0; d < 7; d++) {
-                    rest -= c.chance[d];
-                    if (rest < 1) {
-                        pick = d;
-                        break;
-                    }
-                }
-                counts[pick] = c.count[pick];
-            }
-        }
-        while (sum() > e) {
-            int d;
-            do
-                d = rnd() % 7;
-            while (counts[d] == 0);
-            counts[d]--;
-        }
-        week++;
-        for (int d = 0; d < 7 && placed < total; d++) {
-            if (counts[d] > 0) {
-                if (month > 11)
-                    return 12;
-                int take = std::min(counts[d], total - placed);
-                cal[month][day] = {placed, take};
-                placed += take;
-            }
-            if (++day >= monthdays[(start + month) % 12]) {
-                day = 0;
-                month++;
-            }
-        }
-    }
-    // Spread crowded days: one match a team a day, at most 8 a day.
-    int last = 0;
-    for (int mo = 0; mo < 12; mo++)
-        for (int d = 0; d < monthdays[(start + mo) % 12]; d++) {
-            DAY& today = cal[mo][d];
-            if (today.count <= 0)
-                continue;
-            last = mo;
-            bool marked[22] = {};
-            for (int k = 0; k < today.count; k++) {
-                const auto& match = m[size_t(today.first + k)];
-                if (k == 8 || marked[match.first] || marked[match.second]) {
-                    int nm = mo, nd = d + 1;
-                    if (nd >= monthdays[(start + mo) % 12]) {
-                        nd = 0;
-                        nm++;
-                    }
-                    if (nm > 11)
-                        return 12;
-                    DAY& next = cal[nm][nd];
-                    next.count += today.count - k;
-                    next.first = today.first + k;
-                    today.count = k;
-                    break;
-                }
-                marked[match.first] = marked[match.second] = true;
-            }
-        }
-    return last;
-}
 
 void TEAMWRITER_check(const WORLD& w)
 {
@@ -642,10 +478,6 @@ void TEAMWRITER_check(const WORLD& w)
             fail(name + ": its tournament needs " + std::to_string(f[0] * f[1] + f[2] * f[3]) + " teams");
         if (n < (l == 4 || l == 9 ? 16 : 8))
             fail(name + ": too few teams for its play-off bracket");
-        // The season must end within the year for every draw of the weeks.
-        for (uint32_t seed = 1; seed <= 64; seed++)
-            if (TEAMWRITER_seasonmonths(int32_t(l), n, seed) > 11)
-                fail(name + ": the season does not fit its calendar (draw " + std::to_string(seed) + ")");
     }
     if (w.leagues.size() != 14 || w.leagues[TEAMDB_NATIONALLEAGUE].id != 45)
         fail("the national sides must be league 4 with id 45");

@@ -46,10 +46,6 @@ const WORLD& TEAMWRITER_world();
 // Throws std::runtime_error naming the first league that a competition
 // cannot be played on, or the first record that breaks the layout.
 void TEAMWRITER_check(const WORLD& world);
-// Season calendar of a league: the calendar month (counted from the
-// season's first) in which its last match day falls for one draw of the
-// week generator, or 12 and more when the season does not fit the year.
-int32_t TEAMWRITER_seasonmonths(int32_t league, int32_t teams, uint32_t seed);
 // The unpacked database image ("PCDB") of a language and the index ("PCNX").
 BYTES TEAMWRITER_database(const WORLD& world, int language);
 BYTES TEAMWRITER_index(const WORLD& world);

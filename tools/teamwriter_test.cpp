@@ -116,19 +116,6 @@ TEST_F(TeamWriter, FixedTeamsAreWhereTheGameLooks)
 
 TEST_F(TeamWriter, LeaguesTooBigOrTooSmallForTheirCompetitionsAreRefused)
 {
-    // Database league 8 plays 5 matches a week from August: 16 clubs fit
-    // the year, 17 do not; 10 play every pairing four times and still fit.
-    for (uint32_t seed = 1; seed <= 16; seed++) {
-        EXPECT_LE(TEAMWRITER_seasonmonths(8, 16, seed), 11);
-        EXPECT_LE(TEAMWRITER_seasonmonths(8, 10, seed), 11);
-        EXPECT_LE(TEAMWRITER_seasonmonths(9, 22, seed), 11);
-    }
-    bool overflow = false;
-    for (uint32_t seed = 1; seed <= 16; seed++)
-        overflow = overflow || TEAMWRITER_seasonmonths(8, 17, seed) > 11;
-    EXPECT_TRUE(overflow);
-    // Leagues without a calendar row have no season.
-    EXPECT_EQ(TEAMWRITER_seasonmonths(12, 8, 1), 12);
     const struct {
         int league;
         int32_t teams;
@@ -136,7 +123,6 @@ TEST_F(TeamWriter, LeaguesTooBigOrTooSmallForTheirCompetitionsAreRefused)
     } cases[] = {
         {9, 21, "tournament needs 22"},
         {8, 9, "tournament needs 10"},
-        {8, 17, "does not fit its calendar"},
         {4, 15, "tournament needs 24"},
     };
     for (const auto& c : cases) {
