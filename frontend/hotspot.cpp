@@ -752,6 +752,12 @@ void FE_restorehotspots()
     hssaved = nullptr;
 }
 
+void FE_holdmousefocus()
+{
+    hotspotloop.lastmousex = mx;
+    hotspotloop.lastmousey = my;
+}
+
 void FE_resethotspottable()
 {
     hotspots = HOTSPOTTABLE{};
