@@ -40,6 +40,10 @@ struct.pack_into("<i", b, 3 * 4, lang)
 struct.pack_into("<i", b, 2 * 4, 1 if lang == 0 else 0)
 open(path, "wb").write(bytes(b))
 PY
+  # Each run ends with the quit question (F11, yes), from whatever screen it
+  # reached.
+  local quit
+  quit() { for _ in 1 2 3; do t_key f11 1500; t_key right 500; t_key enter 300; done; }
   # Front end: options and joysticks, friendly, builder, trade.
   { t_boot 01_menu
     t_click 1 11; t_shot 02_options 2500
@@ -48,12 +52,13 @@ PY
     t_click 6 28; t_shot 04_inout 1500
     t_click 28 13; t_shot 05_teams 1500
     t_click 11 8; t_shot 06_builder 2000
-    printf '+300 key esc down\n+200 key esc up\n+0 await 13 esc\n'; t_shot 07_teams_back 1500
-    printf '+300 key esc down\n+200 key esc up\n+0 await 14 esc\n'
-    t_click 13 46; t_shot 08_trade 1500
-    printf '+300 key esc down\n+200 key esc up\n+0 await 14 esc\n'
-    t_quit
+    t_click 8; t_click 8; t_shot 07_builder_squad 1000
+    quit
   } > "$out/frontend.txt"
+  { t_boot 08_menu
+    t_click 13 46; t_shot 09_trade 1500
+    quit
+  } > "$out/trade.txt"
   # Competitions: season set-up, hub and its save dialog; tournament hub;
   # play-off bracket.
   { t_boot 10_menu
@@ -62,19 +67,19 @@ PY
     t_click 0 '!13'; t_shot 13_season_teams 1500
     t_click 9 22; t_shot 14_season_hub 2500
     t_click 7; t_shot 15_season_save 1500
-    printf '+300 key esc down\n+200 key esc up\n+0 await 22\n'
-    t_click 6 '!22'; t_key right 1500; t_key enter 300
-    printf '+0 await 14\n'
-    t_click 8 28; t_click 28 13; t_shot 16_tourn_picker 1500
-    t_click 0 '!13'; t_shot 17_tourn_teams 1500
-    t_click 9 13; t_shot 18_tourn_hub 2500
-    t_click 1; printf '+1500 key right\n+300 key enter\n'
-    printf '+0 await 14\n'
-    t_click 9 28; t_click 28 13; t_click 0 '!13'; t_shot 19_playoff_teams 1500
-    t_click 9; t_shot 20_playoff_bracket 3000
-    t_click 1; printf '+1500 key right\n+300 key enter\n'
-    t_quit
-  } > "$out/competitions.txt"
+    quit
+  } > "$out/season.txt"
+  { t_boot 16_menu
+    t_click 8 28; t_click 28 13; t_shot 17_tourn_picker 1500
+    t_click 0 '!13'; t_shot 18_tourn_teams 1500
+    t_click 9 13; t_shot 19_tourn_hub 2500
+    quit
+  } > "$out/tournament.txt"
+  { t_boot 20_menu
+    t_click 9 28; t_click 28 13; t_click 0 '!13'; t_shot 21_playoff_teams 1500
+    t_click 9; t_shot 22_playoff_bracket 3000
+    quit
+  } > "$out/playoff.txt"
   # A friendly: the in-match menus and the panel.
   { t_boot 30_menu
     t_click 6 28; t_click 28 13; t_click 13 -110
@@ -82,14 +87,14 @@ PY
     t_shot 32_panel 6000
     printf '+0 key esc down\n+150 key esc up\n+0 await -101\n'; t_shot 33_matchmenu_again 1500
     printf '+0 await !-101 a\n+0 await -100\n'
-    t_toend 14; t_shot 34_after 1500
-    t_quit
+    t_shot 34_panel_later 20000
+    quit
   } > "$out/match.txt"
-  local r rc=0
-  for r in frontend competitions match; do
+  local r
+  for r in frontend trade season tournament playoff match; do
     # A screen that fails to come up leaves its captures missing; the sheet
     # shows what was reached.
-    KOVA_MATCHSEED=11 game "$game" "$out/$r.txt" 900 || { echo "contactsheet ${names[$lang]}: $r did not finish" >&2; rc=1; }
+    KOVA_MATCHSEED=11 game "$game" "$out/$r.txt" 300 || echo "contactsheet ${names[$lang]}: $r did not finish" >&2
   done
   # The installer in this language (the language list's row).
   local drive=$out/c
@@ -108,14 +113,13 @@ PY
   (cd "$drive" && KOVA_VIDEO=window KOVA_INPUT="$out/install.txt" KOVA_DRIVE_C="$drive" KOVA_CDROM="$disc" \
     KOVA_SOUNDCARD=sb16 KOVA_AUDIO=none KOVA_MOUSE=on timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) \
     -f "$out/.xauth.install" "$build/install" > "$out/install.log" 2>&1) || true
-  # The sheet: every capture, named, two to a row's worth of a screen.
+  # The sheet: every capture, named.
   local shots=() f
   for f in "$out"/*.png; do [ -e "$f" ] && shots+=("$f"); done
   [ ${#shots[@]} -gt 0 ] || { echo "contactsheet ${names[$lang]}: no captures" >&2; return 1; }
   montage -font DejaVu-Sans -pointsize 14 -label '%t' "${shots[@]}" -tile 5x -geometry 320x240+6+6 \
     -background '#202020' -fill white -title "${names[$lang]}" "$top/sheet-${names[$lang]}.png"
   echo "contactsheet: $top/sheet-${names[$lang]}.png (${#shots[@]} screens)"
-  return $rc
 }
 
 # The languages side by side, each in a subshell of its own.

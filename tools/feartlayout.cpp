@@ -146,12 +146,14 @@ title 1 100 74 440 26
 underpanel 84 104 234 290
 underpanel 334 104 234 290
 base 92 180 206 24
-base 92 220 206 24
+base 86 220 226 24
 base 354 180 206 24
-base 354 220 206 24
+base 340 220 226 24
 outline 2 2 84 104 234 290 250
 frames 4 2 92 180 206 24 262
-frames 6 2 92 220 206 24 262
+# The team rows reach nearer the panels' edges: the flag sits between the
+# row's end and the name, 40 pixels in from the panel's edge.
+frames 6 2 86 220 226 24 254
 arrowbutton 8 left 16 24
 arrowbutton 11 right 16 24
 button 14 100 432 120 32 back
@@ -223,12 +225,14 @@ title 1 100 74 440 26
 underpanel 84 104 234 290
 underpanel 334 104 234 290
 base 92 180 206 24
-base 92 220 206 24
+base 86 220 226 24
 base 354 180 206 24
-base 354 220 206 24
+base 340 220 226 24
 outline 2 2 84 104 234 290 250
 frames 4 2 92 180 206 24 262
-frames 6 2 92 220 206 24 262
+# The team rows reach nearer the panels' edges: the flag sits between the
+# row's end and the name, 40 pixels in from the panel's edge.
+frames 6 2 86 220 226 24 254
 arrowbutton 8 left 16 24
 arrowbutton 11 right 16 24
 button 14 100 432 120 32 back
