@@ -408,7 +408,7 @@ void addhalf(SHAPE* box, int32_t c, int32_t half, int32_t updisabled, SHAPE* n, 
 int32_t addbutton(int32_t slot, int32_t code, int32_t focus, int32_t hotkey, const char* label)
 {
     return FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, FEART_shapes[slot], FEART_shapes[slot + 1],
-                         FEART_shapes[slot + 2], -2, -2, -2, -2, focus, code, hotkey, label, SHELL_font_begoth9, -2,
+                         FEART_shapes[slot + 2], -2, -2, -2, -2, focus, code, hotkey, label, SHELL_font_begoth9, -5,
                          -1, -1, 0);
 }
 
