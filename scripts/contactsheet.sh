@@ -88,14 +88,15 @@ PY
     printf '+0 key esc down\n+150 key esc up\n+0 await -101\n'; t_shot 33_matchmenu_again 1500
     printf '+0 await !-101 a\n+0 await -100\n'
     t_shot 34_panel_later 20000
-    quit
   } > "$out/match.txt"
   local r
-  for r in frontend trade season tournament playoff match; do
+  for r in frontend trade season tournament playoff; do
     # A screen that fails to come up leaves its captures missing; the sheet
     # shows what was reached.
-    KOVA_MATCHSEED=11 game "$game" "$out/$r.txt" 300 || echo "contactsheet ${names[$lang]}: $r did not finish" >&2
+    game "$game" "$out/$r.txt" 300 || echo "contactsheet ${names[$lang]}: $r did not finish" >&2
   done
+  # The match is left running after its last capture: its time limit ends it.
+  KOVA_MATCHSEED=11 game "$game" "$out/match.txt" 75 2> /dev/null || true
   # The installer in this language (the language list's row).
   local drive=$out/c
   mkdir -p "$drive"
