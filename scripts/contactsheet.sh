@@ -96,7 +96,7 @@ PY
     game "$game" "$out/$r.txt" 300 || echo "contactsheet ${names[$lang]}: $r did not finish" >&2
   done
   # The match is left running after its last capture: its time limit ends it.
-  KOVA_MATCHSEED=11 game "$game" "$out/match.txt" 75 2> /dev/null || true
+  KOVA_MATCHSEED=11 game "$game" "$out/match.txt" 110 2> /dev/null || true
   # The installer in this language (the language list's row).
   local drive=$out/c
   mkdir -p "$drive"
