@@ -90,7 +90,7 @@ struct IARTBUTTON {
 constexpr IARTBUTTON iartbuttons[] = {
     {"dos2", "ddo2", 470, 443, 120, 34}, {"dos ", "ddos", 420, 443, 170, 34},
     {"ok  ", "dok ", 91, 443, 120, 34},  {"can ", "dcan", 470, 443, 120, 34},
-    {"tes ", "dtes", 220, 443, 100, 34}, {"ad  ", "dad ", 330, 443, 130, 34},
+    {"tes ", "dtes", 217, 443, 90, 34},  {"ad  ", "dad ", 313, 443, 151, 34},
     {"ins ", "dins", 91, 443, 150, 34},
 };
 
