@@ -2,7 +2,8 @@
 # Contact sheets of every screen, one PNG a language: kovados and install
 # run in the window under xvfb on the synthetic disc, driven by KOVA_INPUT
 # scripts through the front end (options and joystick page, friendly team
-# selection, indoor or outdoor, custom team builder, trade screen), the
+# selection, indoor or outdoor, custom team builder, trade screen, network
+# and modem screens), the
 # competitions (set-up, season hub and its save dialog, tournament hub,
 # play-off bracket), a friendly's in-match menus and panel, and the
 # installer (language, main, README, sound card, destination). Each capture
@@ -80,6 +81,15 @@ PY
     t_click 9; t_shot 22_playoff_bracket 3000
     quit
   } > "$out/playoff.txt"
+  # The linked games' screens: the network's game list and the modem menu.
+  { t_boot 23_menu
+    t_click 3 32; printf '+1500 key f12\n'; t_shot 24_network 2500
+    quit
+  } > "$out/network.txt"
+  { t_boot 25_menu
+    t_click 4 '!14'; t_shot 26_modem 2500
+    quit
+  } > "$out/modem.txt"
   # A friendly: the in-match menus and the panel.
   { t_boot 30_menu
     t_click 6 28; t_click 28 13; t_click 13 -110
@@ -90,7 +100,7 @@ PY
     t_shot 34_panel_later 20000
   } > "$out/match.txt"
   local r
-  for r in frontend trade season tournament playoff; do
+  for r in frontend trade season tournament playoff network modem; do
     # A screen that fails to come up leaves its captures missing; the sheet
     # shows what was reached.
     game "$game" "$out/$r.txt" 300 || echo "contactsheet ${names[$lang]}: $r did not finish" >&2
