@@ -206,7 +206,7 @@ void leavescreen(int32_t screen)
 int32_t button(int32_t focused, int32_t pressed, int32_t code, int32_t hotkey, const char* label)
 {
     return FE_addhotspot(-1, 0, -1, 0, -2, 0, -1, 0, nullptr, shape(focused), shape(pressed), -2, -2, -2, -2, 0, code,
-                         hotkey, label, SHELL_font_begoth9, label ? -2 : 0, label ? -1 : 0, -1, 0);
+                         hotkey, label, SHELL_font_begoth9, label ? -5 : 0, label ? -1 : 0, -1, 0);
 }
 
 void nettrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -101,8 +101,8 @@ pair 11 200 140 240 36
 pair 12 200 190 240 36
 pair 13 200 240 240 36
 pair 14 200 290 240 36
-button 19 40 420 140 32
-button 22 460 420 140 32
+button 19 40 420 140 32 back
+button 22 460 420 140 32 ok
 # dial directory: edit, delete and dial above the list
 button 25 175 80 110 30
 button 28 300 80 110 30
@@ -286,7 +286,7 @@ pair 15 60 298 300 22
 track 17 364 130 16 220
 arrows 18 364 110
 button 63 400 150 200 26
-button 67 40 420 140 32
+button 67 40 420 140 32 back
 button 70 400 350 180 32
 panel 110 500 20 120 36
 dialog 80
@@ -295,7 +295,7 @@ second netmain\netconLX.fsh 4 | NETWORK | NETZWERK | RÉSEAU | RED | NÄTVERK | 
 archive netjoin\join.fsh 90 blue
 title 1 170 22 300 28
 pair 10 87 352 264 26
-pair 20 40 430 130 32
+pair 20 40 430 130 32 back
 dialog 80
 second netjoin\joinLX.fsh 4 | JOIN A GAME | SPIEL BEITRETEN | REJOINDRE UNE PARTIE | UNIRSE A UNA PARTIDA | GÅ MED I ETT SPEL | UNISCITI A UNA PARTITA
 
@@ -303,7 +303,7 @@ archive netinit\initm.fsh 90 blue
 title 1 170 22 300 28
 pair 10 87 352 264 26
 pair 18 400 352 200 28
-pair 20 40 430 130 32
+pair 20 40 430 130 32 back
 pair 22 470 430 130 32
 dialog 80
 second netinit\initmLX.fsh 4 | START A GAME | SPIEL STARTEN | LANCER UNE PARTIE | INICIAR UNA PARTIDA | STARTA ETT SPEL | AVVIA UNA PARTITA
@@ -345,7 +345,7 @@ panel 110 0 60 640 4
 second iod\playoff\inoutLX.fsh 4 | INDOOR OR OUTDOOR | HALLE ODER FREIEN | EN SALLE OU EN PLEIN AIR | SALA O AIRE LIBRE | INOMHUS ELLER UTOMHUS | AL CHIUSO O ALL'APERTO
 
 archive hangup\hangup.fsh 112 grey
-pair 30 40 430 130 32
+pair 30 40 430 130 32 back
 pair 40 400 370 200 28
 pair 42 400 410 200 28
 panel 111 93 10 200 40
