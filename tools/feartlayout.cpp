@@ -145,13 +145,13 @@ archive friendly\mod9.fsh 112 blue
 title 1 100 74 440 26
 underpanel 84 104 234 290
 underpanel 334 104 234 290
-base 92 180 206 24
+base 86 180 226 24
 base 86 220 226 24
-base 354 180 206 24
+base 340 180 226 24
 base 340 220 226 24
 outline 2 2 84 104 234 290 250
-frames 4 2 92 180 206 24 262
-# The team rows reach nearer the panels' edges: the flag sits between the
+frames 4 2 86 180 226 24 254
+# The rows reach nearer the panels' edges: the flag sits between the team
 # row's end and the name, 40 pixels in from the panel's edge.
 frames 6 2 86 220 226 24 254
 arrowbutton 8 left 16 24
@@ -224,13 +224,13 @@ archive practice\mod10.fsh 112 green
 title 1 100 74 440 26
 underpanel 84 104 234 290
 underpanel 334 104 234 290
-base 92 180 206 24
+base 86 180 226 24
 base 86 220 226 24
-base 354 180 206 24
+base 340 180 226 24
 base 340 220 226 24
 outline 2 2 84 104 234 290 250
-frames 4 2 92 180 206 24 262
-# The team rows reach nearer the panels' edges: the flag sits between the
+frames 4 2 86 180 226 24 254
+# The rows reach nearer the panels' edges: the flag sits between the team
 # row's end and the name, 40 pixels in from the panel's edge.
 frames 6 2 86 220 226 24 254
 arrowbutton 8 left 16 24
