@@ -145,15 +145,15 @@ archive friendly\mod9.fsh 112 blue
 title 1 100 74 440 26
 underpanel 84 104 234 290
 underpanel 334 104 234 290
-base 86 180 226 24
-base 86 220 226 24
-base 340 180 226 24
-base 340 220 226 24
+base 86 180 222 24
+base 86 220 222 24
+base 344 180 222 24
+base 344 220 222 24
 outline 2 2 84 104 234 290 250
-frames 4 2 86 180 226 24 254
+frames 4 2 86 180 222 24 258
 # The rows reach nearer the panels' edges: the flag sits between the team
 # row's end and the name, 40 pixels in from the panel's edge.
-frames 6 2 86 220 226 24 254
+frames 6 2 86 220 222 24 258
 arrowbutton 8 left 16 24
 arrowbutton 11 right 16 24
 button 14 100 432 120 32 back
@@ -224,15 +224,15 @@ archive practice\mod10.fsh 112 green
 title 1 100 74 440 26
 underpanel 84 104 234 290
 underpanel 334 104 234 290
-base 86 180 226 24
-base 86 220 226 24
-base 340 180 226 24
-base 340 220 226 24
+base 86 180 222 24
+base 86 220 222 24
+base 344 180 222 24
+base 344 220 222 24
 outline 2 2 84 104 234 290 250
-frames 4 2 86 180 226 24 254
+frames 4 2 86 180 222 24 258
 # The rows reach nearer the panels' edges: the flag sits between the team
 # row's end and the name, 40 pixels in from the panel's edge.
-frames 6 2 86 220 226 24 254
+frames 6 2 86 220 222 24 258
 arrowbutton 8 left 16 24
 arrowbutton 11 right 16 24
 button 14 100 432 120 32 back
