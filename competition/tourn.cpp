@@ -677,7 +677,8 @@ constexpr int32_t TOURNID_CAPTION = 200, TOURNID_HEADINGS = 201, TOURNID_GROUP =
                   TOURNID_SCORE = 221, TOURNID_AWAY = 229, TOURNID_MARK = 237, TOURNID_SLIDER = 245,
                   TOURNID_NEXT = 250;
 // The list's columns and rows.
-constexpr int32_t TOURN_LISTY = 104, TOURN_ROWSTEP = 28, TOURN_GROUPX = 206, TOURN_HOMEX = 226,
+constexpr int32_t TOURN_CAPTIONY = 76, TOURN_HEADY = 91;
+constexpr int32_t TOURN_LISTY = 106, TOURN_ROWSTEP = 28, TOURN_GROUPX = 206, TOURN_HOMEX = 226,
                   TOURN_SCOREX = 418, TOURN_AWAYX = 450, TOURN_MARKX = 592, TOURN_NAMEW = 158;
 // The marks' entries of the screen art: a match to come, a played one.
 constexpr int32_t TOURN_MARKTOCOME = 90, TOURN_MARKPLAYED = 91;
@@ -711,11 +712,17 @@ void tourndraw()
     const int32_t d = TOURN_selday < 0 || TOURN_selday >= TOURN_DAYS ? 0 : TOURN_selday;
     tourntexts.caption[0] = 0;
     LANG_textwithnumber(448, d + 1, tourntexts.caption);
-    FE_addtext(TOURNID_CAPTION, TOURN_HOMEX, 56, -1, -1, SHELL_font_begoth11, 0, tourntexts.caption, 0);
-    // Column headings: group, home, away, play.
-    const int32_t headings[4][2] = {{471, TOURN_GROUPX - 4}, {491, TOURN_HOMEX}, {1110, TOURN_AWAYX}, {746, TOURN_MARKX - 12}};
+    // The caption and the headings inside the list's frame, under its top
+    // edge; the group's heading ends short of the home column, however long
+    // its word.
+    FE_addtext(TOURNID_CAPTION, TOURN_HOMEX, TOURN_CAPTIONY, -1, -1, SHELL_font_begoth11, 0, tourntexts.caption, 0);
+    FEFONT_set_font(SHELL_font_begoth9);
+    const char* grouphead = LANG_text(471) ? LANG_text(471) : "";
+    const int32_t groupx = TOURN_HOMEX - 8 - textpixels(grouphead);
+    const int32_t headings[4][2] = {{471, groupx}, {491, TOURN_HOMEX}, {1110, TOURN_AWAYX}, {746, TOURN_MARKX - 12}};
     for (int32_t k = 0; k < 4; k++)
-        FE_addtext(TOURNID_HEADINGS + k, headings[k][1], 80, -1, -1, SHELL_font_begoth9, 5, LANG_text(headings[k][0]), 0);
+        FE_addtext(TOURNID_HEADINGS + k, headings[k][1], TOURN_HEADY, -1, -1, SHELL_font_begoth9, 5,
+                   LANG_text(headings[k][0]), 0);
     int32_t lastgroup = -1;
     for (int32_t r = 0; r < TOURN_ROWS; r++) {
         const int32_t row = TOURN_scroll[d] + r;
@@ -755,7 +762,9 @@ void tourndraw()
     if (TOURN_daycount[d] > TOURN_ROWS) {
         std::snprintf(tourntexts.slider, sizeof tourntexts.slider, "%d-%d / %d", TOURN_scroll[d] + 1,
                       TOURN_scroll[d] + TOURN_ROWS, int32_t(TOURN_daycount[d]));
-        FE_addtext(TOURNID_SLIDER, 560, 56, -1, -1, SHELL_font_begoth9, 5, tourntexts.slider, 0);
+        FEFONT_set_font(SHELL_font_begoth9);
+        FE_addtext(TOURNID_SLIDER, TOURN_MARKX - 4 - textpixels(tourntexts.slider), TOURN_CAPTIONY, -1, -1,
+                   SHELL_font_begoth9, 5, tourntexts.slider, 0);
     }
     // The next-match box: its title, the day, and the two teams.
     const int32_t m = TOURN_nextflagged();

@@ -421,7 +421,7 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
     // Confirm, back, leave, then the eight rows: right from a row goes to
     // leave, up from the buttons to the first row.
     FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(39), compsetupshape(42), compsetupshape(45), 3, -2, -2,
-                  -2, 9, 9, -1, LANG_text(746), SHELL_font_begoth9, -2, -1, -1, 0);
+                  -2, 9, 9, -1, LANG_text(746), SHELL_font_begoth9, -5, -1, -1, 0);
     FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(38), compsetupshape(41), compsetupshape(44), 3, -2, -2,
                   -2, 8, 8, 27, nullptr, nullptr, 0, 0, -1, 0);
     FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, compsetupshape(37), compsetupshape(40), compsetupshape(43), 3, -2, -2,

@@ -498,7 +498,7 @@ int32_t CUSTOM_builder(int32_t isnew)
     };
     auto button = [](int32_t base, int32_t code, int32_t focus, int32_t hotkey, const char* label, const void* font) {
         return FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, FEART_shapes[base], FEART_shapes[base + 1],
-                             FEART_shapes[base + 2], -10, -11, -2, -2, focus, code, hotkey, label, font, -2, -1, -1, 0);
+                             FEART_shapes[base + 2], -10, -11, -2, -2, focus, code, hotkey, label, font, -5, -1, -1, 0);
     };
     arrow(8, 113, 84, 108, 80, 128, 23, 5, 8);
     arrow(11, 352, 84, 236, 80, 128, 23, 4, 9);

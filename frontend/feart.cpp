@@ -90,6 +90,19 @@ void FEART_free(int32_t screen)
     slot = FEARTSLOT{};
 }
 
+void FEART_reloadlanguage(int32_t screen, int32_t secondcount)
+{
+    if (!feartvalid(screen))
+        return;
+    FEARTSLOT& slot = FEART_slots[screen];
+    const FEARTNAMES& names = feartnames[screen];
+    if (!slot.second || !names.second || !names.language)
+        return;
+    secondcount = std::clamp(secondcount, 0, FEART_LXSHAPECOUNT);
+    slot.second = FEDRAW_freeblock(slot.second);
+    slot.second = FEDRAW_loadlangart(names.second, FEART_lxshapes, secondcount, 0);
+}
+
 void FEART_freeall()
 {
     for (int32_t i = 0; i < FEART_SCREENS; i++)

@@ -38,6 +38,10 @@ const FEARTNAMES& FEART_names(int32_t screen);
 
 void FEART_load(int32_t screen, int32_t count, int32_t secondcount);
 void FEART_free(int32_t screen);
+// After a change of language: loads a loaded screen's language archive again
+// in the current language and looks up its first secondcount entries. The
+// old archive is freed, so display items showing its shapes must go first.
+void FEART_reloadlanguage(int32_t screen, int32_t secondcount);
 void FEART_freeall();
 void FEART_setbuttonshapes(SHAPE* n1, SHAPE* h1, SHAPE* p1, SHAPE* a1, SHAPE* n2, SHAPE* h2, SHAPE* p2, SHAPE* a2);
 

@@ -303,6 +303,9 @@ void FE_drawhotspot(int32_t index, int32_t state)
         SHAPE* s = h.pressed ? h.pressed : h.normal;
         if (!s)
             return;
+        // The button's own picture may still wait for the next drawing of
+        // the items, which would cover the darkening: it goes down first.
+        FE_drawsprite(hsitem(index));
         FEDRAW_useshade2();
         FEUI_drawbox(h.normalx, h.normaly, shapewidth(s) - 1, shapeheight(s) - 1);
         break;
@@ -750,6 +753,12 @@ void FE_restorehotspots()
     std::memcpy(static_cast<void*>(&hotspots), hssaved, sizeof(HOTSPOTTABLE));
     purgememadr(hssaved);
     hssaved = nullptr;
+}
+
+void FE_holdmousefocus()
+{
+    hotspotloop.lastmousex = mx;
+    hotspotloop.lastmousey = my;
 }
 
 void FE_resethotspottable()

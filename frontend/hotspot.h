@@ -115,5 +115,9 @@ int FE_pointquery(int code, int* dx, int* dy);
 void FE_resetpress();
 // Table, loop state and saved copy forgotten without freeing (tests).
 void FE_resethotspottable();
+// The pointer where it stands now counts as seen: until it moves, it takes
+// no button's focus (a screen that opens under a resting pointer keeps the
+// focus it gives).
+void FE_holdmousefocus();
 
 } // namespace kova

@@ -71,6 +71,27 @@ protected:
     }
 };
 
+// A screen that opens under a resting pointer keeps the focus it gives
+// until the pointer moves; without the hold the pointer takes it at once.
+TEST_F(HotSpot, ARestingPointerTakesTheFocusOnlyOnceItMoves)
+{
+    for (bool hold : {true, false}) {
+        FE_resethotspots(0, 1, 2);
+        button(100, 100, 7);
+        button(100, 200, 8);
+        mx = 110;
+        my = 210;
+        FE_sethotspotfocus(0, 0);
+        if (hold)
+            FE_holdmousefocus();
+        frame(110, 210, 0);
+        EXPECT_EQ(FE_currenthotspot(), hold ? 0 : 1) << hold;
+        frame(112, 211, 0);
+        EXPECT_EQ(FE_currenthotspot(), 1) << hold;
+        FE_freesprites();
+    }
+}
+
 TEST_F(HotSpot, AClickIsAPressAndAReleaseOnOneButton)
 {
     button(100, 100, 7);

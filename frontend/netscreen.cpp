@@ -206,7 +206,7 @@ void leavescreen(int32_t screen)
 int32_t button(int32_t focused, int32_t pressed, int32_t code, int32_t hotkey, const char* label)
 {
     return FE_addhotspot(-1, 0, -1, 0, -2, 0, -1, 0, nullptr, shape(focused), shape(pressed), -2, -2, -2, -2, 0, code,
-                         hotkey, label, SHELL_font_begoth9, label ? -2 : 0, label ? -1 : 0, -1, 0);
+                         hotkey, label, SHELL_font_begoth9, label ? -5 : 0, label ? -1 : 0, -1, 0);
 }
 
 void nettrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -516,7 +516,7 @@ void NET_addgamelist()
 {
     for (int32_t row = 0; row < NET_ROWS; row++) {
         const int32_t entry = NET_order[std::clamp(gametop + row, 0, NET_GAMES - 1)];
-        FE_sethotspottext(firstrowspot + row, NET_games[entry], SHELL_font_begoth9, -2, -1);
+        FE_sethotspottext(firstrowspot + row, NET_games[entry], SHELL_font_begoth9, -5, -1);
     }
 }
 
@@ -585,7 +585,7 @@ void NET_editname(int32_t x, int32_t y, void*)
     char backup[NET_NAMESIZE], edit[NET_NAMESIZE];
     std::memcpy(backup, NET_playername, NET_NAMESIZE);
     std::memcpy(edit, NET_playername, NET_NAMESIZE);
-    FE_sethotspottext(namespot, "", SHELL_font_begoth9, -2, -1);
+    FE_sethotspottext(namespot, "", SHELL_font_begoth9, -5, -1);
     FE_removesprite(0);
     FE_removekeyboard();
     FEFONT_set_font(SHELL_font_begoth9);
@@ -1027,7 +1027,7 @@ int32_t mainscreen()
         const int32_t y = sy(8) + rowpitch * row;
         FE_addhotspot(sx(8), y, sw(8), sh(8), sx(8), y, sx(8), y, shape(7), shape(8 + row), shape(16),
                       row == 0 ? -10 : -10, -11, -15, -16, 36 + row, 36 + row, -1, NET_games[row],
-                      SHELL_font_begoth9, -2, -1, -1, 0);
+                      SHELL_font_begoth9, -5, -1, -1, 0);
     }
     // The track and its arrows are drawn once; the slider moves its thumb.
     for (int32_t n : {SLOT_GAMETRACK, SLOT_GAMEUP, SLOT_GAMEDOWN})
@@ -1055,9 +1055,9 @@ int32_t mainscreen()
     FE_addslider(&gameslider, 0);
     gamesliderup = 1;
     createspot = FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, shape(70), shape(71), shape(72), -2, -2, -2, -2, 0, 32,
-                               -1, text(506), SHELL_font_begoth9, -2, -1, -1, 0);
+                               -1, text(506), SHELL_font_begoth9, -5, -1, -1, 0);
     namespot = FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, shape(63), shape(64), shape(65), -2, -2, -2, -2, 0, 29, -1,
-                             NET_playername, SHELL_font_begoth9, -2, -1, -1, 0);
+                             NET_playername, SHELL_font_begoth9, -5, -1, -1, 0);
     FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, shape(67), shape(68), shape(69), -2, -2, -2, -2, 0, 0, 27, nullptr,
                   nullptr, 0, 0, -1, 0);
     SHELL_resetmouse();
@@ -1089,7 +1089,7 @@ int32_t mainscreen()
             }
         } else if (code == 29) {
             NET_editname(namefieldx + 4, namefieldy + 2, nullptr);
-            FE_sethotspottext(namespot, NET_playername, SHELL_font_begoth9, -2, -1);
+            FE_sethotspottext(namespot, NET_playername, SHELL_font_begoth9, -5, -1);
             FE_sethotspotfocus(namespot, 0);
             opennetwork();
             code = -1;

@@ -153,6 +153,12 @@ void languagecheck()
     if (language == LANG_current())
         return;
     LANG_select(language);
+    // The title is a picture in the language's own archive: load that of
+    // the new language and show it in place of the old one.
+    FE_removesprite(ITEM_TITLE);
+    FEART_reloadlanguage(1, 1);
+    if (SHAPE* title = FEART_lxshapes[0])
+        FE_addshape(ITEM_TITLE, shapeposx(title), shapeposy(title), title, 1);
     OPTIONS_set(OPT_COMMENTARY, language == 0 ? 1 : 0);
     drawvalues();
     placelist(optscreen.top + (optscreen.selected < 0 ? 0 : optscreen.selected));
@@ -320,6 +326,9 @@ int32_t mainpage()
     FE_addslider(&listslider, 0);
     addcursor();
     FE_sethotspotfocus(0, 0);
+    // Row 0 has the focus: a pointer resting over another row takes it
+    // only once it moves.
+    FE_holdmousefocus();
     s.top = 0;
     s.selected = 0;
     placelist(0);

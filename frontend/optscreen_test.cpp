@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "frontend/feart.h"
 #include "frontend/fetest.h"
 #include "frontend/optscreen.h"
 #include "frontend/prematch.h"
@@ -180,16 +181,32 @@ TEST_F(Screens, CancelAfterALanguageChangeRestoresTheTexts)
     int32_t commentary = OPTIONS_get(OPT_COMMENTARY);
     std::string during;
     int32_t language = -1;
+    // The title is a picture in the language's own art: it changes with the
+    // language at once, not only when the screen opens again.
+    auto picture = [] {
+        SHAPE* s = FEART_lxshapes[0];
+        if (!s)
+            return std::string();
+        const uint8_t* p = shapepixels(s);
+        std::string bytes(reinterpret_cast<const char*>(p), size_t(shapewidth(s) * shapeheight(s)));
+        return std::to_string(shapewidth(s)) + "x" + std::to_string(shapeheight(s)) + "/" +
+               std::to_string(std::hash<std::string>{}(bytes));
+    };
+    std::string title, titleduring;
+    at(3, [&] { title = picture(); });
     clickat(5, 6); // the language row
     at(20, [&] {
         during = LANG_text(545);
         language = LANG_current();
+        titleduring = picture();
         shoot("options_language");
     });
     clickat(22, 10);
     OPTIONS_screen();
     EXPECT_NE(language, 0);
     EXPECT_NE(during, english) << "the new language's texts at once";
+    EXPECT_FALSE(title.empty());
+    EXPECT_NE(titleduring, title) << "the new language's title at once";
     EXPECT_EQ(LANG_current(), 0);
     EXPECT_EQ(std::string(LANG_text(545)), english);
     EXPECT_EQ(OPTIONS_get(OPT_LANGUAGE), 0);

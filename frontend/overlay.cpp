@@ -98,6 +98,9 @@ void overlayframeopen(const char* title, int32_t titley)
     getvgapalette(0, 256, palette);
     FEDRAW_setshadetables(FEDRAW_POPUPSHADE1, FEDRAW_POPUPSHADE2, palette);
     FEDRAW_useshade1();
+    // The title in the dialog's light text colour over its shadow: the
+    // colour left by the screen behind could be the shadow's own.
+    FEFONT_set_colour(0);
     FEDRAW_printshadowed(title, 83, titley, -100);
 }
 

@@ -408,7 +408,7 @@ void addhalf(SHAPE* box, int32_t c, int32_t half, int32_t updisabled, SHAPE* n, 
 int32_t addbutton(int32_t slot, int32_t code, int32_t focus, int32_t hotkey, const char* label)
 {
     return FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, FEART_shapes[slot], FEART_shapes[slot + 1],
-                         FEART_shapes[slot + 2], -2, -2, -2, -2, focus, code, hotkey, label, SHELL_font_begoth9, -2,
+                         FEART_shapes[slot + 2], -2, -2, -2, -2, focus, code, hotkey, label, SHELL_font_begoth9, -5,
                          -1, -1, 0);
 }
 
@@ -465,7 +465,7 @@ int32_t friendlyscreen(int32_t mode)
         teamsel.editbutton = -1;
         leavebutton = FE_addhotspot(100, FEART_shapes[23] ? shapeposy(FEART_shapes[23]) : 400, -2, 0, -3, 0, -3, 0,
                                     FEART_shapes[23], FEART_shapes[24], FEART_shapes[25], -2, -2, -2, -2, 9, 9, keytablecode(normcode[0x44]),
-                                    LANG_text(309), SHELL_font_begoth9, -2, -1, -1, 0);
+                                    LANG_text(309), SHELL_font_begoth9, -5, -1, -1, 0);
         FE_addhotspot(-10, -10, 0, 0, -3, 0, -3, 0, nullptr, nullptr, nullptr, -1, -1, -1, -1, 8, 8, keytablecode(normcode[0x43]), nullptr,
                       nullptr, 0, 0, -1, 0);
     }

@@ -409,7 +409,7 @@ void TRADESCREEN_leaguenames()
         FEFONT_set_font(SHELL_font_begoth9);
         FEDRAW_fittext(leaguelabel[side], namewidth());
         for (int32_t half = 0; half < 2; half++)
-            FE_sethotspottext(selectors[side * 4 + half], leaguelabel[side], SHELL_font_begoth9, -2, -1);
+            FE_sethotspottext(selectors[side * 4 + half], leaguelabel[side], SHELL_font_begoth9, -5, -1);
     }
 }
 
@@ -420,7 +420,7 @@ void TRADESCREEN_teamnames()
                                                  SHELL_font_begoth9, namewidth());
         std::snprintf(teamlabel[side], sizeof teamlabel[side], "%s", name ? name : "");
         for (int32_t half = 0; half < 2; half++)
-            FE_sethotspottext(selectors[side * 4 + 2 + half], teamlabel[side], SHELL_font_begoth9, -2, -1);
+            FE_sethotspottext(selectors[side * 4 + 2 + half], teamlabel[side], SHELL_font_begoth9, -5, -1);
     }
 }
 
@@ -428,7 +428,7 @@ void TRADESCREEN_addbuttons(int32_t mode)
 {
     auto button = [](int32_t slot, int32_t code, int32_t hotkey, const char* label) {
         return FE_addhotspot(-1, 0, -1, 0, -2, 0, -1, 0, nullptr, art(slot), art(slot + 1), -2, -2, -2, -2, code, code,
-                             hotkey, label, SHELL_font_begoth9, -2, -1, -1, 0);
+                             hotkey, label, SHELL_font_begoth9, -5, -1, -1, 0);
     };
     const int32_t load = button(20, 29, -1, LANG_text(576));
     const int32_t startup = button(22, 30, -1, LANG_text(941));
@@ -457,14 +457,14 @@ void TRADESCREEN_addselectors()
             const int32_t code = 37 + 2 * k + half;
             selectors[2 * k + half] =
                 FE_addhotspot(x + half * (w / 2), y, w / 2, h, -2, 0, -1, 0, art(idle[k]), lit[half], pressed[half],
-                              -2, -2, -2, -2, code, code, -1, nullptr, SHELL_font_begoth9, -2, -1, -1, 0);
+                              -2, -2, -2, -2, code, code, -1, nullptr, SHELL_font_begoth9, -5, -1, -1, 0);
         }
     }
     for (int32_t side = 0; side < 2; side++)
         columnbutton[side] =
             FE_addhotspot(-1, 0, -1, 0, -2, 0, -1, 0, nullptr, art(32 + 2 * side), art(33 + 2 * side), -2, -2, -2, -2,
                           35 + side, 35 + side, -1, LANG_text(TRADESCREEN_columntexts[tradescreen.side[side].column]),
-                          SHELL_font_begoth9, -2, -1, -1, 0);
+                          SHELL_font_begoth9, -5, -1, -1, 0);
 }
 
 void TRADESCREEN_addlists()
@@ -576,7 +576,7 @@ void redraw(int32_t code, int32_t quit)
     } else if (code == 35 || code == 36) {
         const int32_t side = code - 35;
         FE_sethotspottext(columnbutton[side], LANG_text(TRADESCREEN_columntexts[t.side[side].column]),
-                          SHELL_font_begoth9, -2, -1);
+                          SHELL_font_begoth9, -5, -1);
         FE_sethotspotfocus(columnbutton[side], 0);
         TRADESCREEN_drawlist(side);
     } else if (code == 31) {

@@ -223,7 +223,7 @@ TEST_F(InstallProgram, EnglishReadmeAndSoundTestPlayTheDiscMusic)
     std::string script = "300 capture DIR/en_lang.png\n" + press("enter", 300) + "+300 capture DIR/en_main.png\n" +
                          press("enter", 300) + "+300 capture DIR/en_readme.png\n" + press("pgdn", 300) +
                          "+400 capture DIR/en_readme2.png\n" + press("q", 300) + press("down", 500) + press("enter", 300) +
-                         "+300 capture DIR/en_sound.png\n" + press("t", 400) + "+500 capture DIR/en_test.png\n" +
+                         press("t", 100) + "+300 capture DIR/en_sound.png\n" + "+500 capture DIR/en_test.png\n" +
                          "+2500 key space down\n+40 key space up\n" + press("esc", 400) + press("esc", 300);
     INSTALLRUN r = run(script, "KOVA_SOUNDCARD=sb16 KOVA_AUDIO=wav:'" + wav.string() + "'");
     ASSERT_EQ(r.status, 0) << r.output;
@@ -232,7 +232,12 @@ TEST_F(InstallProgram, EnglishReadmeAndSoundTestPlayTheDiscMusic)
         expectpng(shot);
     EXPECT_NE(slurp(shots / "en_readme.png"), slurp(shots / "en_readme2.png")); // a page further down
     EXPECT_NE(r.output.find("SNDinit 0 drive 5"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("handle "), std::string::npos) << r.output;
+    // Test pressed as the screen opens, while the drive still seeks to the
+    // music: the sound starts once the music is in, never with a failed
+    // handle.
+    size_t handle = r.output.find("handle ");
+    ASSERT_NE(handle, std::string::npos) << r.output;
+    EXPECT_NE(r.output[handle + 7], '-') << r.output;
     // sox measures what the card played: music, not silence.
     std::string stats = (root / "stats.txt").string();
     std::string command = "sox '" + wav.string() + "' -n stats 2>'" + stats + "'";
@@ -241,11 +246,8 @@ TEST_F(InstallProgram, EnglishReadmeAndSoundTestPlayTheDiscMusic)
     std::string text(bytes.begin(), bytes.end());
     size_t at = text.find("RMS lev dB");
     ASSERT_NE(at, std::string::npos) << text;
-    // Music most runs; on a loaded machine the stream sometimes starts too
-    // late for the window the script leaves, so silence is logged, not failed.
     double rms = std::atof(text.c_str() + text.find_first_of("-0123456789", at + 10));
-    if (!(rms > -40.0))
-        std::fprintf(stderr, "sound test played silence here:\n%s\n", text.c_str());
+    EXPECT_GT(rms, -40.0) << "the sound test played silence:\n" << text;
     EXPECT_NE(text.find("Length s"), std::string::npos) << text;
 }
 

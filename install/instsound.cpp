@@ -34,6 +34,20 @@ void soundwait(uint32_t n)
         platform_idle();
 }
 
+constexpr uint32_t STREAMWAIT = 300; // ticks
+
+// Reads the test stream until its first samples are in, for at most three
+// seconds (a seek of the drive takes a few tenths).
+void awaitstream()
+{
+    const uint32_t from = ticks.load();
+    while (SNDstreampercent() <= 0 && ticks.load() - from < STREAMWAIT) {
+        streamreader();
+        SNDstreamservice();
+        platform_idle();
+    }
+}
+
 // Waits until a key is pressed or a mouse button is down.
 int32_t soundanykey()
 {
@@ -107,9 +121,22 @@ int32_t INSTSOUND_test()
                 else if (startstreamz(stream, name)) {
                     std::printf("startstream: '%s'\n", name);
                     if (SNDstreaminit(stream, 50, 50, SndBufSize, 0) >= 0) {
+                        // The drive may still be seeking when the init's
+                        // wait ends (a test pressed as the screen opens):
+                        // the sound can start only once the stream's header
+                        // and first samples are in.
+                        awaitstream();
                         INSTSOUND_handle = SNDstreamstartV(15, -1);
                         std::printf("handle %d\n", int(INSTSOUND_handle));
-                        SNDvol(INSTSOUND_handle, 127);
+                        if (INSTSOUND_handle >= 0)
+                            SNDvol(INSTSOUND_handle, 127);
+                        else {
+                            // Nothing plays: say so, and leave the stream
+                            // player idle, not started on a stream that
+                            // is about to be freed.
+                            error = INSTSOUND_handle;
+                            SNDstreamrestore();
+                        }
                     }
                 }
             }

@@ -11,6 +11,9 @@ namespace kova {
 //   bracket <path> <teams>                a play-off bracket picture (one archive, no language)
 //   panel <n> <x> <y> <w> <h>             a flat shaded panel
 //   button <n> <x> <y> <w> <h>            normal, focused and pressed looks at n, n+1, n+2
+//                                         [ok|tick|cross|back] a sign on every look, for a button
+//                                         the screen gives no text (the same in every language)
+//   title <n> <x> <y> <w> <h>             a light title bar the screen prints its title on
 //   pair <n> <x> <y> <w> <h>              focused and pressed looks at n, n+1 (no normal look)
 //   rowbuttons <n> <count> <x> <y> <w> <h> <step>
 //                                         'count' buttons down the screen: all normals,
@@ -24,7 +27,7 @@ namespace kova {
 //   flags <n>                             the flag sheet (64 cells of 27 x 21)
 //   badges <n>                            badges 0-12, normal and highlighted at n + 2b, n + 2b + 1
 //   badge <n> <b> <x> <y>                 badge b alone
-//   pair <n> <x> <y> <w> <h> base tick|cross  (optional words) the idle look painted
+//   pair <n> <x> <y> <w> <h> base ok|tick|cross|back  (optional words) the idle look painted
 //                                         into the background; a tick or a cross on every look
 //   arrowbutton <n> left|right <w> <h>    an arrow's icon, focused and pressed looks (placed by the screen)
 //   frames <n> <count> <x> <y> <w> <h> <step>  focus frames (gold rim, clear inside) across
@@ -49,8 +52,9 @@ track 35 540 124 16 216
 arrows 36 540 104
 button 39 60 384 140 32
 button 42 210 384 140 32
-button 45 360 384 120 32
-button 48 490 384 120 32
+# Cancel and OK carry signs (the joystick page's back shares OK's looks).
+button 45 360 384 120 32 cross
+button 48 490 384 120 32 ok
 picture 60 220 110 200 200 joystick
 # The stick's directions over its picture: up, up-left, left, down-left,
 # down, down-right, right, up-right, centre.
@@ -66,7 +70,7 @@ panel 69 310 200 20 20
 # The calibration buttons share their looks; the second is placed by the
 # screen.
 button 70 100 439 160 30
-panel 73 200 66 240 34
+title 73 200 76 240 26
 dialog 80
 second options\mod17LX.fsh 1 | OPTIONS | OPTIONEN | OPTIONS | OPCIONES | INSTÄLLNINGAR | OPZIONI
 
@@ -90,15 +94,15 @@ second mainscr\mod1LX.fsh 1 | MAIN MENU | HAUPTMENÜ | MENU PRINCIPAL | MENÚ PR
 archive modemcon\modem.fsh 90 green
 # connect menu: one normal look (10), a focused look where each of the four
 # buttons sits (11-14), one pressed look (15)
-panel 1 170 22 300 28
+title 1 170 22 300 28
 panel 2 300 110 290 190
 button 10 200 140 240 36
 pair 11 200 140 240 36
 pair 12 200 190 240 36
 pair 13 200 240 240 36
 pair 14 200 290 240 36
-button 19 40 420 140 32
-button 22 460 420 140 32
+button 19 40 420 140 32 back
+button 22 460 420 140 32 ok
 # dial directory: edit, delete and dial above the list
 button 25 175 80 110 30
 button 28 300 80 110 30
@@ -138,19 +142,21 @@ second pickleag\playoff\lgselpLX.fsh 4 | CHOOSE A PLAY-OFF | PLAY-OFF WÄHLEN | 
 archive friendly\mod9.fsh 112 blue
 # Two panels 250 apart, the badge in each panel's corner and the caption
 # under it; arrows outside the row boxes; the buttons clear of the strip.
-panel 1 100 70 440 26
+title 1 100 74 440 26
 underpanel 84 104 234 290
 underpanel 334 104 234 290
-base 92 180 206 24
-base 92 220 206 24
-base 354 180 206 24
-base 354 220 206 24
+base 86 180 222 24
+base 86 220 222 24
+base 344 180 222 24
+base 344 220 222 24
 outline 2 2 84 104 234 290 250
-frames 4 2 92 180 206 24 262
-frames 6 2 92 220 206 24 262
+frames 4 2 86 180 222 24 258
+# The rows reach nearer the panels' edges: the flag sits between the team
+# row's end and the name, 40 pixels in from the panel's edge.
+frames 6 2 86 220 222 24 258
 arrowbutton 8 left 16 24
 arrowbutton 11 right 16 24
-button 14 100 432 120 32
+button 14 100 432 120 32 back
 button 17 230 432 130 32
 button 20 370 432 130 32
 button 23 510 432 110 32
@@ -164,14 +170,14 @@ button 60 215 112 80 22
 button 92 300 112 65 22
 button 63 470 100 78 24
 button 66 552 100 78 24
-track 75 452 140 14 256
+track 75 452 152 14 252
 knob 76 14 24
 knob 77 14 24
 knob 78 14 24
-rows 90 1 10 140 438 256 0
-rows 91 1 470 140 160 228 0
+rows 90 1 10 152 438 256 0
+rows 91 1 470 152 160 228 0
 button 95 510 432 110 32
-button 69 100 432 120 32
+button 69 100 432 120 32 back
 dialog 80
 panel 110 0 60 640 4
 second friendly\mod9LX.fsh 4 | FRIENDLY MATCH | FREUNDSCHAFTSSPIEL | MATCH AMICAL | PARTIDO AMISTOSO | VÄNSKAPSMATCH | AMICHEVOLE
@@ -215,25 +221,27 @@ bracket playoff\8team.fsh 8
 archive practice\mod10.fsh 112 green
 # Two panels 250 apart, the badge in each panel's corner and the caption
 # under it; arrows outside the row boxes; the buttons clear of the strip.
-panel 1 100 70 440 26
+title 1 100 74 440 26
 underpanel 84 104 234 290
 underpanel 334 104 234 290
-base 92 180 206 24
-base 92 220 206 24
-base 354 180 206 24
-base 354 220 206 24
+base 86 180 222 24
+base 86 220 222 24
+base 344 180 222 24
+base 344 220 222 24
 outline 2 2 84 104 234 290 250
-frames 4 2 92 180 206 24 262
-frames 6 2 92 220 206 24 262
+frames 4 2 86 180 222 24 258
+# The rows reach nearer the panels' edges: the flag sits between the team
+# row's end and the name, 40 pixels in from the panel's edge.
+frames 6 2 86 220 222 24 258
 arrowbutton 8 left 16 24
 arrowbutton 11 right 16 24
-button 14 100 432 120 32
+button 14 100 432 120 32 back
 button 17 230 432 130 32
 button 20 370 432 130 32
 button 23 510 432 110 32
 badges 26
 flags 52
-button 69 100 432 120 32
+button 69 100 432 120 32 back
 dialog 80
 panel 110 0 60 640 4
 second practice\mod10LX.fsh 4 | PRACTICE | TRAINING | ENTRAÎNEMENT | ENTRENAMIENTO | TRÄNING | ALLENAMENTO
@@ -264,7 +272,7 @@ second playteam\mod16LX.fsh 4 | PLAY-OFF TEAMS | PLAY-OFF-MANNSCHAFTEN | ÉQUIPE
 
 archive netmain\netcon.fsh 112 blue
 # the game list: a normal row (7), the focused look of each row (8-15), a pressed look (16)
-panel 1 170 22 300 28
+title 1 170 22 300 28
 panel 7 60 130 300 22
 pair 8 60 130 300 22
 pair 9 60 154 300 22
@@ -278,31 +286,31 @@ pair 15 60 298 300 22
 track 17 364 130 16 220
 arrows 18 364 110
 button 63 400 150 200 26
-button 67 40 420 140 32
+button 67 40 420 140 32 back
 button 70 400 350 180 32
 panel 110 500 20 120 36
 dialog 80
 second netmain\netconLX.fsh 4 | NETWORK | NETZWERK | RÉSEAU | RED | NÄTVERK | RETE
 
 archive netjoin\join.fsh 90 blue
-panel 1 170 22 300 28
+title 1 170 22 300 28
 pair 10 87 352 264 26
-pair 20 40 430 130 32
+pair 20 40 430 130 32 back
 dialog 80
 second netjoin\joinLX.fsh 4 | JOIN A GAME | SPIEL BEITRETEN | REJOINDRE UNE PARTIE | UNIRSE A UNA PARTIDA | GÅ MED I ETT SPEL | UNISCITI A UNA PARTITA
 
 archive netinit\initm.fsh 90 blue
-panel 1 170 22 300 28
+title 1 170 22 300 28
 pair 10 87 352 264 26
 pair 18 400 352 200 28
-pair 20 40 430 130 32
+pair 20 40 430 130 32 back
 pair 22 470 430 130 32
 dialog 80
 second netinit\initmLX.fsh 4 | START A GAME | SPIEL STARTEN | LANCER UNE PARTIE | INICIAR UNA PARTIDA | STARTA ETT SPEL | AVVIA UNA PARTITA
 
 archive iod\friendly\inout.fsh 112 blue
-panel 1 100 70 440 26
-pair 30 110 432 130 32 base cross
+title 1 100 74 440 26
+pair 30 110 432 130 32 base back
 choice 40 90 130 210 240 hall
 choice 41 340 130 210 240 open
 dialog 80
@@ -310,8 +318,8 @@ panel 110 0 60 640 4
 second iod\friendly\inoutLX.fsh 4 | INDOOR OR OUTDOOR | HALLE ODER FREIEN | EN SALLE OU EN PLEIN AIR | SALA O AIRE LIBRE | INOMHUS ELLER UTOMHUS | AL CHIUSO O ALL'APERTO
 
 archive iod\league\inout.fsh 112 green
-panel 1 100 70 440 26
-pair 30 110 432 130 32 base cross
+title 1 100 74 440 26
+pair 30 110 432 130 32 base back
 choice 40 90 130 210 240 hall
 choice 41 340 130 210 240 open
 dialog 80
@@ -319,8 +327,8 @@ panel 110 0 60 640 4
 second iod\league\inoutLX.fsh 4 | INDOOR OR OUTDOOR | HALLE ODER FREIEN | EN SALLE OU EN PLEIN AIR | SALA O AIRE LIBRE | INOMHUS ELLER UTOMHUS | AL CHIUSO O ALL'APERTO
 
 archive iod\tourname\inout.fsh 112 gold
-panel 1 100 70 440 26
-pair 30 110 432 130 32 base cross
+title 1 100 74 440 26
+pair 30 110 432 130 32 base back
 choice 40 90 130 210 240 hall
 choice 41 340 130 210 240 open
 dialog 80
@@ -328,8 +336,8 @@ panel 110 0 60 640 4
 second iod\tourname\inoutLX.fsh 4 | INDOOR OR OUTDOOR | HALLE ODER FREIEN | EN SALLE OU EN PLEIN AIR | SALA O AIRE LIBRE | INOMHUS ELLER UTOMHUS | AL CHIUSO O ALL'APERTO
 
 archive iod\playoff\inout.fsh 112 grey
-panel 1 100 70 440 26
-pair 30 110 432 130 32 base cross
+title 1 100 74 440 26
+pair 30 110 432 130 32 base back
 choice 40 90 130 210 240 hall
 choice 41 340 130 210 240 open
 dialog 80
@@ -337,7 +345,7 @@ panel 110 0 60 640 4
 second iod\playoff\inoutLX.fsh 4 | INDOOR OR OUTDOOR | HALLE ODER FREIEN | EN SALLE OU EN PLEIN AIR | SALA O AIRE LIBRE | INOMHUS ELLER UTOMHUS | AL CHIUSO O ALL'APERTO
 
 archive hangup\hangup.fsh 112 grey
-pair 30 40 430 130 32
+pair 30 40 430 130 32 back
 pair 40 400 370 200 28
 pair 42 400 410 200 28
 panel 111 93 10 200 40

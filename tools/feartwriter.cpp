@@ -295,6 +295,63 @@ void feartmark(FEARTCANVAS& c, bool tick, int ox, int oy, uint8_t colour)
     }
 }
 
+// The sign of a button that the screen labels with no text, the same in
+// every language: "ok" a tick with the word OK, "tick" a tick, "cross" a
+// cross (cancel), "back" an arrow pointing back. Drawn large and in colours
+// that stand out from the button's face in each look.
+void feartsign(SHAPEDESC& d, const std::string& sign, int look)
+{
+    FEARTCANVAS c(d.width, d.height, 0);
+    c.pixels = d.pixels;
+    const int w = c.width, h = c.height, cy = h / 2;
+    const uint8_t green = uint8_t(FEART_GREEN + (look == 2 ? 44 : 54)), red = uint8_t(FEART_TEAM + 1),
+                  white = uint8_t(FEART_GREY + (look == 2 ? 50 : 62)), dark = uint8_t(FEART_GREY + 4);
+    auto tick = [&](int cx, uint8_t colour) {
+        // Two strokes, three pixels thick, with a dark edge under them.
+        for (int pass = 0; pass < 2; pass++) {
+            const uint8_t ink = pass ? colour : dark;
+            const int o = pass ? 0 : 1;
+            for (int t = 0; t <= 4; t++)
+                c.rect(cx - 8 + t + o, cy + t - 1 + o, 3, 3, ink);
+            for (int t = 0; t <= 9; t++)
+                c.rect(cx - 4 + t + o, cy + 3 - t + o, 3, 3, ink);
+        }
+    };
+    if (sign == "ok") {
+        static const FONTDESC font =
+            font_render(font_dejavupath("DejaVuSans-Bold"), 16, 4, font_latin1codes(), FONTCHARSET::latin1);
+        const std::string word = "OK";
+        const int tw = feartwidth(font, word), total = 20 + 6 + tw, x0 = (w - total) / 2;
+        tick(x0 + 8, green);
+        const int ty = cy - (font.ascent * 3 / 4) / 2 - (font.ascent - font.ascent * 3 / 4) - 1;
+        c.text(font, word, x0 + 27, ty + 1, FEART_GREY + 2, 8);
+        c.text(font, word, x0 + 26, ty, FEART_GREY + 8, 56);
+    } else if (sign == "tick") {
+        tick(w / 2, green);
+    } else if (sign == "cross") {
+        for (int pass = 0; pass < 2; pass++)
+            for (int t = -7; t <= 7; t++) {
+                const int o = pass ? 0 : 1;
+                const uint8_t ink = pass ? red : dark;
+                c.rect(w / 2 + t - 1 + o, cy + t - 1 + o, 3, 3, ink);
+                c.rect(w / 2 + t - 1 + o, cy - t - 1 + o, 3, 3, ink);
+            }
+    } else if (sign == "back") {
+        // A solid arrow pointing left: head and shaft.
+        const int x0 = w / 2 - 12;
+        for (int pass = 0; pass < 2; pass++) {
+            const int o = pass ? 0 : 1;
+            const uint8_t ink = pass ? white : dark;
+            for (int j = 0; j <= 8; j++)
+                c.rect(x0 + j + o, cy - j + o, 1, 2 * j + 1, ink);
+            c.rect(x0 + 9 + o, cy - 3 + o, 15, 7, ink);
+        }
+    } else {
+        throw std::runtime_error("screen art: no sign " + sign);
+    }
+    d.pixels = c.pixels;
+}
+
 // The dialog buttons: set 1 (confirm) 82 normal, 83 pressed, 85 alone and 86
 // beside highlight; set 2 (cancel) 80 normal, 81 pressed, 87 alone and 88
 // beside highlight; 84 the dialog frame. Highlights are 10 pixels larger and
@@ -667,7 +724,18 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
             int n = feartint(l, 1);
             shapes[n] = feartshape(n, feartpanel(feartint(l, 4), feartint(l, 5), ramp, 24), feartint(l, 2), feartint(l, 3));
         } else if (op == "button") {
-            feartbutton(shapes, feartint(l, 1), feartint(l, 2), feartint(l, 3), feartint(l, 4), feartint(l, 5), ramp);
+            const int n = feartint(l, 1);
+            feartbutton(shapes, n, feartint(l, 2), feartint(l, 3), feartint(l, 4), feartint(l, 5), ramp);
+            // Optional words: a sign that the screen gives no text for.
+            for (size_t k = 6; k < l.words.size(); k++)
+                for (int look = 0; look < 3; look++)
+                    feartsign(shapes[n + look], l.words[k], look);
+        } else if (op == "title") {
+            // A title bar: the screens print their title on it in dark
+            // letters, so it is light.
+            const int n = feartint(l, 1), w = feartint(l, 4), h = feartint(l, 5);
+            FEARTCANVAS c = feartpanel(w, h, feartramp("gold"), 58);
+            shapes[n] = feartshape(n, c, feartint(l, 2), feartint(l, 3));
         } else if (op == "pair") {
             std::map<int, SHAPEDESC> three;
             int n = feartint(l, 1), x = feartint(l, 2), y = feartint(l, 3), w = feartint(l, 4), h = feartint(l, 5);
@@ -678,17 +746,12 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
             int mark = 0;
             for (size_t k = 6; k < l.words.size(); k++) {
                 base = base || l.words[k] == "base";
-                mark = l.words[k] == "tick" ? 1 : l.words[k] == "cross" ? 2 : mark;
+                mark = l.words[k] == "tick" || l.words[k] == "cross" || l.words[k] == "back" || l.words[k] == "ok" ? int(k)
+                                                                                                                    : mark;
             }
-            for (int look = 0; look < 3; look++) {
-                SHAPEDESC& d = three[look];
-                if (mark) {
-                    FEARTCANVAS c(d.width, d.height, 0);
-                    c.pixels = d.pixels;
-                    feartmark(c, mark == 1, 0, 0, mark == 1 ? uint8_t(FEART_GREEN + 40) : uint8_t(FEART_TEAM + 1));
-                    d.pixels = c.pixels;
-                }
-            }
+            if (mark)
+                for (int look = 0; look < 3; look++)
+                    feartsign(three[look], l.words[size_t(mark)], look);
             if (base) {
                 FEARTCANVAS c(w, h, 0);
                 c.pixels = three[0].pixels;

@@ -101,5 +101,52 @@ TEST_F(FeArtWriter, PackedPicturesUnpackIntoTheBackBuffer)
     FEUI_freebackbuffer();
 }
 
+// Buttons the screens give no text carry a sign in every look (cancel a red
+// cross, OK a green tick, back a light arrow), so that a player tells them
+// apart; buttons the screens label stay plain. Title bars, on which the
+// screens print dark letters, are light.
+TEST(FeArtLayout, WordlessButtonsCarrySignsAndTitleBarsAreLight)
+{
+    std::vector<FEARTARCHIVE> archives = FEART_screenarchives();
+    auto archive = [&](const std::string& path) -> const FEARTARCHIVE& {
+        for (const FEARTARCHIVE& a : archives)
+            if (a.path == path)
+                return a;
+        ADD_FAILURE() << "no archive " << path;
+        return archives.front();
+    };
+    auto has = [](const SHAPEDESC& s, int first, int last) {
+        for (uint8_t v : s.pixels)
+            if (v >= first && v <= last)
+                return true;
+        return false;
+    };
+    struct SIGN {
+        const char* path;
+        int entry, looks, first, last;
+    } signs[] = {
+        {"options\\mod17.fsh", 45, 3, FEART_TEAM + 1, FEART_TEAM + 1},    // cancel
+        {"options\\mod17.fsh", 48, 3, FEART_GREEN + 44, FEART_GREEN + 54}, // OK
+        {"friendly\\mod9.fsh", 14, 3, FEART_GREY + 50, FEART_GREY + 62},   // back
+        {"friendly\\mod9.fsh", 69, 3, FEART_GREY + 50, FEART_GREY + 62},   // the builder's back
+        {"practice\\mod10.fsh", 14, 3, FEART_GREY + 50, FEART_GREY + 62},
+        {"iod\\friendly\\inout.fsh", 30, 2, FEART_GREY + 50, FEART_GREY + 62},
+        {"iod\\playoff\\inout.fsh", 30, 2, FEART_GREY + 50, FEART_GREY + 62},
+    };
+    for (const SIGN& k : signs)
+        for (int look = 0; look < k.looks; look++)
+            EXPECT_TRUE(has(archive(k.path).shapes.at(size_t(k.entry + look)), k.first, k.last))
+                << k.path << " entry " << k.entry + look;
+    // The joystick and defaults buttons are labelled by the screen.
+    for (int entry : {39, 42})
+        EXPECT_FALSE(has(archive("options\\mod17.fsh").shapes.at(size_t(entry)), FEART_TEAM, FEART_TEAM + 22)) << entry;
+    for (auto [path, entry] : {std::pair<const char*, int>{"options\\mod17.fsh", 73}, {"friendly\\mod9.fsh", 1},
+                               {"iod\\league\\inout.fsh", 1}, {"netmain\\netcon.fsh", 1}}) {
+        const SHAPEDESC& bar = archive(path).shapes.at(size_t(entry));
+        uint8_t middle = bar.pixels.at(size_t(bar.height / 2 * bar.width + bar.width / 2));
+        EXPECT_GE(middle, FEART_GOLD + 30) << path << " entry " << entry << ": a dark bar";
+    }
+}
+
 } // namespace
 } // namespace kova

@@ -325,6 +325,10 @@ std::string font_source(const std::vector<uint8_t>& bytes, const std::string& na
     return s;
 }
 
+namespace {
+constexpr int FONT_TITLEDROP = 7;
+}
+
 std::vector<uint8_t> font_gamefile(const std::string& name)
 {
     std::string n;
@@ -348,7 +352,17 @@ std::vector<uint8_t> font_gamefile(const std::string& name)
         size = f->second.second;
     if (size < 4 || size > 96)
         throw std::runtime_error("font: no size in " + name);
-    FONTDESC font = font_render(font_dejavupath(f->second.first), size, 4, font_latin1codes(), FONTCHARSET::latin1);
+    // The screens print their titles in broadb13 three pixels above the
+    // top of the title bar, and only the bar's box reaches the screen: a
+    // plain bold face set lower in its line puts the letters inside the bar.
+    const bool titlefont = n == "broadb13";
+    FONTDESC font = font_render(font_dejavupath(titlefont ? "DejaVuSans-Bold" : f->second.first), size, 4,
+                                font_latin1codes(), FONTCHARSET::latin1);
+    if (titlefont) {
+        for (FONTGLYPH& g : font.glyphs)
+            g.yoffset += FONT_TITLEDROP;
+        font.ascent += FONT_TITLEDROP;
+    }
     font.signature = "FNTF";
     return font_build(font);
 }

@@ -1,6 +1,7 @@
 #include "tools/iartwriter.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "tools/fontwriter.h"
 #include "tools/langwriter.h"
@@ -46,18 +47,51 @@ SHAPEDESC iartbutton(const std::string& name, int x, int y, int w, int h, int ba
     return s;
 }
 
+// A word in dark bold letters centred on a button.
+void iartword(SHAPEDESC& s, const std::string& word)
+{
+    static const FONTDESC font =
+        font_render(font_dejavupath("DejaVuSans-Bold"), 18, 4, font_latin1codes(), FONTCHARSET::latin1);
+    int width = 0;
+    for (unsigned char ch : word)
+        for (const FONTGLYPH& g : font.glyphs)
+            if (g.code == ch) {
+                width += g.advance;
+                break;
+            }
+    const int x0 = (s.width - width) / 2, capheight = font.ascent * 3 / 4;
+    const int y0 = (s.height - capheight) / 2 - (font.ascent - capheight);
+    int pen = x0;
+    for (unsigned char ch : word)
+        for (const FONTGLYPH& g : font.glyphs) {
+            if (g.code != ch)
+                continue;
+            for (int j = 0; j < g.height; j++)
+                for (int i = 0; i < g.width; i++) {
+                    const int level = g.levels[size_t(j * g.width + i)];
+                    const int x = pen + g.xoffset + i, y = y0 + g.yoffset + j;
+                    if (level >= 8 && x >= 0 && y >= 0 && x < s.width && y < s.height)
+                        s.pixels[size_t(y * s.width + x)] = uint8_t(2 + (15 - level)); // near black
+                }
+            pen += g.advance;
+            break;
+        }
+}
+
 struct IARTBUTTON {
     const char* up;
     const char* down;
     int x, y, w, h;
 };
 
-// Positions of the screens' controls.
+// Positions of the screens' controls: the row of buttons under the README's
+// box (which reaches y 441) and under the help hint (y 410 on the
+// destination screen).
 constexpr IARTBUTTON iartbuttons[] = {
-    {"dos2", "ddo2", 470, 420, 120, 36}, {"dos ", "ddos", 420, 420, 170, 36},
-    {"ok  ", "dok ", 91, 420, 120, 36},  {"can ", "dcan", 470, 420, 120, 36},
-    {"tes ", "dtes", 220, 420, 100, 36}, {"ad  ", "dad ", 330, 420, 130, 36},
-    {"ins ", "dins", 91, 420, 150, 36},
+    {"dos2", "ddo2", 470, 443, 120, 34}, {"dos ", "ddos", 420, 443, 170, 34},
+    {"ok  ", "dok ", 91, 443, 120, 34},  {"can ", "dcan", 470, 443, 120, 34},
+    {"tes ", "dtes", 217, 443, 90, 34},  {"ad  ", "dad ", 313, 443, 151, 34},
+    {"ins ", "dins", 91, 443, 150, 34},
 };
 
 struct IARTTOGGLE {
@@ -187,6 +221,11 @@ std::vector<SHAPEDESC> iartshapes()
     for (const IARTBUTTON& k : iartbuttons) {
         shapes.push_back(iartbutton(k.up, k.x, k.y, k.w, k.h, 192, 50, false));
         shapes.push_back(iartbutton(k.down, k.x, k.y, k.w, k.h, 192, 30, false));
+        // The screens give OK no text: its art carries the word, the same
+        // in every language.
+        if (std::string(k.up) == "ok  ")
+            for (size_t n = shapes.size() - 2; n < shapes.size(); n++)
+                iartword(shapes[n], "OK");
     }
     for (const IARTTOGGLE& t : iarttoggles)
         for (int i = 0; i < 4; i++)
