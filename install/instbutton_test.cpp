@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "install/instuitest.h"
+#include "lib/gfx/shape.h"
 
 namespace kova {
 namespace {
@@ -29,6 +30,11 @@ struct InstallButtons : INSTUI {
         readallsliders();
         return readallbuttons();
     }
+    // A point on Cancel and its picture's last pixel, wherever the art puts it.
+    int onx() const { return shapeposx(canup) + 30; }
+    int ony() const { return shapeposy(canup) + 10; }
+    int lastx() const { return shapeposx(canup) + shapewidth(canup) - 1; }
+    int lasty() const { return shapeposy(canup) + shapeheight(canup) - 1; }
     int pollkey(int scan, bool down)
     {
         key(scan, down);
@@ -38,7 +44,7 @@ struct InstallButtons : INSTUI {
 
 TEST_F(InstallButtons, APressCountsWhenReleasedOnTheButton)
 {
-    EXPECT_EQ(poll(500, 430, 1), -1);
+    EXPECT_EQ(poll(onx(), ony(), 1), -1);
     EXPECT_EQ(activebutton, &cancel);
     EXPECT_EQ(cancel.state, 1);
     EXPECT_EQ(mouseok, 0);
@@ -48,10 +54,10 @@ TEST_F(InstallButtons, APressCountsWhenReleasedOnTheButton)
     EXPECT_EQ(activebutton, nullptr);
     EXPECT_EQ(mouseok, 1);
     // Moving back on before the release activates it.
-    poll(500, 430, 1);
+    poll(onx(), ony(), 1);
     poll(10, 10, 1);
-    poll(589, 455, 1); // the shape's last pixel
-    EXPECT_EQ(poll(589, 455, 0), 77);
+    poll(lastx(), lasty(), 1); // the shape's last pixel
+    EXPECT_EQ(poll(lastx(), lasty(), 0), 77);
     EXPECT_EQ(cancel.butpress, 1);
     EXPECT_EQ(cancel.state, 0);
 }
@@ -59,11 +65,11 @@ TEST_F(InstallButtons, APressCountsWhenReleasedOnTheButton)
 TEST_F(InstallButtons, APressOnEmptySpaceIsIgnoredUntilReleased)
 {
     EXPECT_EQ(poll(10, 10, 1), -1);
-    EXPECT_EQ(poll(500, 430, 1), -1);
+    EXPECT_EQ(poll(onx(), ony(), 1), -1);
     EXPECT_EQ(activebutton, nullptr);
-    EXPECT_EQ(poll(500, 430, 0), -1);
-    poll(500, 430, 1);
-    EXPECT_EQ(poll(500, 430, 0), 77);
+    EXPECT_EQ(poll(onx(), ony(), 0), -1);
+    poll(onx(), ony(), 1);
+    EXPECT_EQ(poll(onx(), ony(), 0), 77);
 }
 
 TEST_F(InstallButtons, EnterActivatesTheFocusedButtonElseTheEnterButton)
