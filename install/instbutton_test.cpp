@@ -31,10 +31,10 @@ struct InstallButtons : INSTUI {
         return readallbuttons();
     }
     // A point on Cancel and its picture's last pixel, wherever the art puts it.
-    int onx() const { return shapeposx(canup) + 30; }
-    int ony() const { return shapeposy(canup) + 10; }
-    int lastx() const { return shapeposx(canup) + shapewidth(canup) - 1; }
-    int lasty() const { return shapeposy(canup) + shapeheight(canup) - 1; }
+    int onx() const { return shapecentrex(canup) + 30; }
+    int ony() const { return shapecentrey(canup) + 10; }
+    int lastx() const { return shapecentrex(canup) + shapewidth(canup) - 1; }
+    int lasty() const { return shapecentrey(canup) + shapeheight(canup) - 1; }
     int pollkey(int scan, bool down)
     {
         key(scan, down);
