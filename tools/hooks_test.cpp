@@ -73,12 +73,14 @@ const LEFT leftatdefault[] = {
      "LINK_isbacklogged CONTROLS_read CONTROLS_initmachine CONTROLS_assign CONTROLS_recentremouse INPUT_poll "
      "INPUT_testmenukey INPUT_anyinput INPUT_setmenukeys INPUT_padbuttons INPUT_claimslot PAUSE_usealtkeys "
      "PAUSE_openpractice PAUSE_opencontrollers PAUSE_tick PAUSE_isopen PAUSE_isstartmenu PAUSE_checkowner "
-     "PAUSE_openmain PAUSE_hotkey PAUSE_openend PAUSE_reset PAUSE_freeslot PAUSE_init PAUSE_remapart PAUSE_shutdown "
+     "PAUSE_openmain PAUSE_hotkey PAUSE_openend PAUSE_reset PAUSE_freeslot PAUSE_remapart PAUSE_shutdown "
      "PAUSE_draw HUD_init HUD_free HUD_reset HUD_hide HUD_restore HUD_update MENU_printcentre",
      "the defaults are the session modules' own routines"},
     {KOVADOS, BOTH, "MATCHLOOPCALLS", "addtimer deltimer now",
      "the library's timer and ticks (the match host's virtual clock replaces them)"},
     {KOVADOS, BOTH, "MATCHLOOPCALLS", "stepdone", "nothing after a step (the match host's digest log)"},
+    {KOVADOS, BOTH, "MATCHLOOPCALLS", "PAUSE_init",
+     "the in-match menu's own set-up (the match host's keyboard= binds the keyboard after it)"},
     {GAME, BOTH, "MODELDRAWHOOKS", "REPLAY_unpackframe padplayer replayplaying option systemtask MODEL_drawslots",
      "the defaults are the replay's, the engine's pad slots', the options' and the library's own routines"},
     {KOVADOS, BOTH, "PREMATCHHOOKS", "INTRO_clock", "the default is the platform's clock"},

@@ -387,6 +387,24 @@ bool netconnect(const MATCHHOSTSETUP& s)
     return LINK_sync() == 1 && LINK_getmachinecount() == 2;
 }
 
+// keyboard=N: the keyboard takes side N - 1 (and the other machine's the
+// other side over a link) as the controller screen leaves it. The in-match
+// menu's set-up frees every slot, so the binding follows it, at each match.
+void hostpauseinit()
+{
+    PAUSE_init();
+    const MATCHHOSTSETUP& s = *hostrun.setup;
+    if (s.keyboard <= 0)
+        return;
+    const int32_t full = s.fullbuttons ? 1 : 0;
+    CONTROLSLOT& a = controlslots[0];
+    a = CONTROLSLOT{0, DEVICE_KEYBOARD, s.keyboard - 1, a.setting, full, 0, 0, 0};
+    if (s.serial || s.net) {
+        CONTROLSLOT& b = controlslots[1];
+        b = CONTROLSLOT{1, DEVICE_KEYBOARD, 2 - s.keyboard, b.setting, full, 0, 0, 0};
+    }
+}
+
 int32_t hostcontext() { return hostrun.setup->context; }
 int32_t hostfloodlights() { return hostrun.setup->floodlights; }
 int32_t hostindoor() { return hostrun.setup->venue == 3 ? 1 : 0; }
@@ -609,14 +627,8 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     }
     CONTROLS_reset();
     CONTROLS_setup();
-    if (setup.keyboard > 0) {
-        // The keyboard on a side, as the controller screen leaves it; over
-        // the link each machine's keyboard plays for a side of its own.
-        const int32_t full = setup.fullbuttons ? 1 : 0;
-        controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, setup.keyboard - 1, 0, full, 0, 0, 0};
-        if (setup.serial || setup.net)
-            controlslots[1] = CONTROLSLOT{1, DEVICE_KEYBOARD, 2 - setup.keyboard, 0, full, 0, 0, 0};
-    }
+    if (setup.keyboard > 0)
+        MATCHLOOP_calls.PAUSE_init = hostpauseinit;
     // On the virtual clock the link's tick follows it too, so that a run
     // repeats frame for frame; a real link keeps it on the timer, where its
     // waits need it.

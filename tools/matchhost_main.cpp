@@ -15,7 +15,9 @@
 // playback=FILE takes the match seed and the generators' seeds the log was
 // recorded with, unless seed=, random= or rand15= say otherwise; buttons=1
 // gives the keyboard's slot every button (the controller screen's
-// alternative mode). matches=N plays N matches one after another as the
+// alternative mode). The host's two differences from the game are in the
+// usage text: its page flip (captures, frame counts, the virtual clock) and
+// keyboard=, bound after the in-match menu's set-up. matches=N plays N matches one after another as the
 // shell does (frames=N then counts each).
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +38,11 @@ int matchhostusage()
                          "                 [events=0|1] [digests=FILE] [frames=N] [steps=N] [matches=N] [serial=call|answer]\n"
                          "                 [net=host|join] [port=N] [inputs=FILE] [playback=FILE] [disc=PATH]\n"
                          "fps=0: the real 100 Hz timer, shown as the game shows it (at most 70 pictures a second);\n"
-                         "fps=N: a virtual clock of N frames a second (default 60), shown unpaced, as fast as it goes\n");
+                         "fps=N: a virtual clock of N frames a second (default 60), shown unpaced, as fast as it goes\n"
+                         "Where the host differs from the game: every frame shown goes through the host's page flip,\n"
+                         "which counts it, writes the captures and moves the virtual clock on; keyboard=N puts the\n"
+                         "keyboard on side N-1 when the in-match menu is set up, in place of a player taking a side\n"
+                         "on the controller screen\n");
     return 2;
 }
 

@@ -20,6 +20,7 @@
 #include "game/audio/patch.h"
 #include "game/audio/speech.h"
 #include "lib/sys/timer.h"
+#include "match/session/controls.h"
 #include "match/session/matchloop.h"
 #include "match/view/r3d.h"
 #include "services/lang.h"
@@ -177,6 +178,30 @@ TEST_F(MatchHost, AMatchPlayedAgainTakesTheNextSeedAndKeepsItsGraphics)
     EXPECT_EQ(after.firsttime, 0);
     ASSERT_NE(before.points, nullptr);
     EXPECT_EQ(after.points, before.points);
+}
+
+// keyboard=N puts the keyboard on side N - 1 for the match: the in-match
+// menu's set-up, which frees every slot, runs before the binding, not after.
+TEST_F(MatchHost, TheKeyboardSettingHoldsInTheMatch)
+{
+    static CONTROLSLOT seen;
+    for (const int32_t keyboard : {1, 2}) {
+        seen = CONTROLSLOT{-1, 0, 2, 0, 0, 0, 0, -1};
+        MATCHHOSTSETUP s;
+        s.keyboard = keyboard;
+        s.maxframes = 120;
+        s.captureevents = 0;
+        s.onframe = +[](int32_t frame) {
+            if (frame == 100)
+                seen = controlslots[0];
+        };
+        MATCHHOSTRESULT r;
+        ASSERT_EQ(MATCHHOST_run(s, &r), 0);
+        EXPECT_EQ(seen.machine, 0) << keyboard;
+        EXPECT_EQ(seen.device, DEVICE_KEYBOARD) << keyboard;
+        EXPECT_EQ(seen.side, keyboard - 1) << keyboard;
+        EXPECT_EQ(seen.position, 0) << keyboard;
+    }
 }
 
 // Two friendlies with their sound, as the shell plays them one after the
