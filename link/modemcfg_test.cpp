@@ -9,6 +9,8 @@
 #include "lib/sys/file.h"
 #include "lib/sys/testfiles.h"
 #include "link/link.h"
+#include "platform/dosfile.h"
+#include "services/paths.h"
 #include "services/svctest.h"
 #include "tools/modemwriter.h"
 #include "tools/trailer.h"
@@ -143,6 +145,43 @@ TEST_F(ModemCfg, SavedChoicesAndEntriesComeBack)
     MODEMCFG_reset();
     MODEMCFG_loadlist();
     EXPECT_EQ(MODEMCFG_getcustom(0), 2);
+}
+
+// Installed on the hard disk with the disc in D:: the disc's list stands in
+// for a player's list that is missing or refused as damaged, and the next
+// save writes the player's list whole again.
+TEST_F(ModemCfg, ADamagedListOnTheHardDiskGivesWayToTheDiscs)
+{
+    drive.put("INSTALL.DAT", std::vector<uint8_t>{0, 0, 0, 15, 4});
+    dos_mapdrive(3, (drive.root / "cd").c_str());
+    auto entries = MODEMWRITER_entries();
+    drive.put("cd/modem/modems.cfg", MODEMWRITER_list(entries));
+    auto mine = entries;
+    mine.resize(3);
+    mine[0].name = "My own modem";
+    for (const bool damaged : {false, true}) {
+        if (damaged) {
+            std::vector<uint8_t> torn = MODEMWRITER_list(mine, true);
+            torn[2] ^= 0x20;
+            drive.put("modem/modems.cfg", torn);
+        }
+        PATHS_reset();
+        ASSERT_EQ(PATHS_init(), 1);
+        MODEMCFG_freelist();
+        MODEMCFG_reset();
+        MODEMCFG_loadlist();
+        ASSERT_EQ(MODEMCFG_entrycount(), int32_t(entries.size())) << damaged;
+        EXPECT_EQ(std::string(MODEMCFG_entry(0)->name, strnlen(MODEMCFG_entry(0)->name, 40)), entries[0].name) << damaged;
+    }
+    // The damaged file is left alone until a save replaces it.
+    MODEMCFG_setfield(0, 2);
+    ASSERT_EQ(MODEMCFG_savelist(), 1);
+    MODEMCFG_freelist();
+    MODEMCFG_reset();
+    MODEMCFG_loadlist();
+    EXPECT_EQ(MODEMCFG_entrycount(), int32_t(entries.size()));
+    EXPECT_EQ(MODEMCFG_getcustom(0), 2);
+    EXPECT_EQ(drive.get("cd/modem/modems.cfg"), MODEMWRITER_list(entries));
 }
 
 TEST_F(ModemCfg, WithoutAListThereIsNoEntryToSelect)

@@ -201,15 +201,28 @@ void* PATHS_loadplayer(const char* name, uint32_t flags, int* damaged, int disc)
     // checked here and refused instead.
     LOADFILECALLBACK callback = loadfilecallback;
     loadfilecallback = nullptr;
-    void* address = loadfileadra(disc ? PATHS_make(path, name) : PATHS_makelocal(path, name), flags, 0);
-    loadfilecallback = callback;
-    if (address && !PATHS_crcmatches(address, uint32_t(memsizeadr(address)))) {
-        std::fprintf(stderr, "PATHS_loadplayer - DAMAGED FILE %s\n", path);
-        purgememadr(address);
-        address = nullptr;
-        if (damaged)
-            *damaged = 1;
+    bool refused = false;
+    const auto load = [&](const char* from) {
+        void* loaded = loadfileadra(from, flags, 0);
+        if (loaded && !PATHS_crcmatches(loaded, uint32_t(memsizeadr(loaded)))) {
+            std::fprintf(stderr, "PATHS_loadplayer - DAMAGED FILE %s\n", from);
+            purgememadr(loaded);
+            loaded = nullptr;
+            refused = true;
+            if (damaged)
+                *damaged = 1;
+        }
+        return loaded;
+    };
+    void* address = load(disc ? PATHS_make(path, name) : PATHS_makelocal(path, name));
+    // A refused hard-disk copy of a file the disc also holds gives way to
+    // the disc's, as a missing one does.
+    if (!address && refused && disc && !pathsondisc) {
+        char discpath[256];
+        if (std::strcmp(path, pathsjoin(discpath, pathsdiscroot, name)) != 0)
+            address = load(discpath);
     }
+    loadfilecallback = callback;
     servicehooks.AUDIO_servicestream();
     return address;
 }

@@ -45,8 +45,9 @@ int PATHS_savefile(const char* name, const void* data, int32_t length, int abort
 // best results, the dial directory, modem settings, trade sets), from the
 // hard-disk copy. A trailer that does not match refuses the file instead of
 // ending the game: null, with *damaged (when given) set to 1; a missing file
-// is null with *damaged 0. With disc 1 a file missing from the hard disk is
-// read from the disc, as PATHS_loadfilea does.
+// is null with *damaged 0. With disc 1 a file missing from the hard disk, or
+// refused there (*damaged still 1), is read from the disc, as PATHS_loadfilea
+// does.
 void* PATHS_loadplayer(const char* name, uint32_t flags, int* damaged, int disc = 0);
 // 1 when a loaded file has no trailer or its trailer matches.
 int PATHS_crcmatches(const void* address, uint32_t length);
