@@ -171,7 +171,8 @@ TEST_F(ModemCfg, ADamagedListOnTheHardDiskGivesWayToTheDiscs)
         MODEMCFG_reset();
         MODEMCFG_loadlist();
         ASSERT_EQ(MODEMCFG_entrycount(), int32_t(entries.size())) << damaged;
-        EXPECT_EQ(std::string(MODEMCFG_entry(0)->name, strnlen(MODEMCFG_entry(0)->name, 40)), entries[0].name) << damaged;
+        const char* name = MODEMCFG_entry(0)->name;
+        EXPECT_EQ(std::string(name, strnlen(name, 40)), entries[0].name) << damaged;
     }
     // The damaged file is left alone until a save replaces it.
     MODEMCFG_setfield(0, 2);
