@@ -387,9 +387,11 @@ bool netconnect(const MATCHHOSTSETUP& s)
     return LINK_sync() == 1 && LINK_getmachinecount() == 2;
 }
 
-// keyboard=N: the keyboard takes side N - 1 (and the other machine's the
-// other side over a link) as the controller screen leaves it. The in-match
-// menu's set-up frees every slot, so the binding follows it, at each match.
+// keyboard=N: this machine's keyboard takes side N - 1 (over a link the
+// other machine's keyboard the other side) as the controller screen leaves
+// it. The in-match menu's set-up frees every slot, so the binding follows
+// it, at each match. Every machine fills the slots alike: slot m is machine
+// m's keyboard.
 void hostpauseinit()
 {
     PAUSE_init();
@@ -397,11 +399,12 @@ void hostpauseinit()
     if (s.keyboard <= 0)
         return;
     const int32_t full = s.fullbuttons ? 1 : 0;
-    CONTROLSLOT& a = controlslots[0];
-    a = CONTROLSLOT{0, DEVICE_KEYBOARD, s.keyboard - 1, a.setting, full, 0, 0, 0};
-    if (s.serial || s.net) {
-        CONTROLSLOT& b = controlslots[1];
-        b = CONTROLSLOT{1, DEVICE_KEYBOARD, 2 - s.keyboard, b.setting, full, 0, 0, 0};
+    const int32_t own = s.serial || s.net ? LINK_getownid() : 0;
+    const int32_t machines = s.serial || s.net ? 2 : 1;
+    for (int32_t m = 0; m < machines; m++) {
+        CONTROLSLOT& slot = controlslots[m];
+        const int32_t side = m == own ? s.keyboard - 1 : 2 - s.keyboard;
+        slot = CONTROLSLOT{m, DEVICE_KEYBOARD, side, slot.setting, full, 0, 0, 0};
     }
 }
 
