@@ -1,7 +1,12 @@
 #include "tools/viewhost.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -58,6 +63,52 @@ bool hoststarted = false;
 int32_t hostreplayrequest = 0, hostreplayend = 0, hostreplayhotkeys = 0;
 bool hostreplaying = false;
 const CAMERAREC* hostpathrecord() { return &campath.current; }
+
+// The copy of the disc that is drive C:, made afresh in the temporary
+// directory: directories of its own, the files hard links to the disc's
+// (copies on another file system; the DOS layer refuses symbolic links). The
+// DOS layer writes a file under another name and renames it into place, so a
+// written file replaces its link. The last copy goes when the next is made
+// and when the process that made it ends.
+std::filesystem::path hostdrive;
+pid_t hostdriveowner = 0;
+
+void hostdropdrive()
+{
+    std::error_code ec;
+    if (!hostdrive.empty() && getpid() == hostdriveowner)
+        std::filesystem::remove_all(hostdrive, ec);
+    hostdrive.clear();
+}
+
+std::string hostdrivec(const std::string& disc)
+{
+    namespace fs = std::filesystem;
+    static const bool removedatexit = [] { return std::atexit(hostdropdrive) == 0; }();
+    (void)removedatexit;
+    hostdropdrive();
+    std::error_code ec;
+    hostdriveowner = getpid();
+    hostdrive = fs::temp_directory_path(ec) / ("kova_drivec_" + std::to_string(hostdriveowner));
+    const fs::path& root = hostdrive;
+    fs::remove_all(root, ec);
+    const fs::path from = fs::absolute(disc, ec);
+    fs::create_directories(root, ec);
+    if (ec)
+        return {};
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path to = root / fs::relative(it->path(), from);
+        if (it->is_directory())
+            fs::create_directory(to, ec);
+        else {
+            fs::create_hard_link(it->path(), to, ec);
+            if (ec)
+                fs::copy_file(it->path(), to, ec);
+        }
+    }
+    return ec ? std::string() : root.string();
+}
 
 int32_t hostscore(int32_t side) { return hostsetup.score[side & 1]; }
 const CAMERAREC* hostcamerarecord() { return &hostcamera; }
@@ -187,7 +238,10 @@ int VIEWHOST_disc(const std::string& disc)
     dos_reset();
     if (disc.empty())
         return 0;
-    dos_mapdrive(2, disc.c_str());
+    const std::string drive = hostdrivec(disc);
+    if (drive.empty())
+        return 0;
+    dos_mapdrive(2, drive.c_str());
     loadfilecallback = PATHS_loadcallback;
     return PATHS_init() == 1 ? 1 : 0;
 }
