@@ -51,9 +51,9 @@ struct VIEWFRAME {
 int32_t VIEWHOST_venuerow(const VIEWSETUP& s);
 // Machine, memory, graphics (headless or the window of KOVA_VIDEO) and the
 // disc as drive C:. Returns 0 when the disc cannot be used. Drive C: is a
-// copy of the disc made afresh at each call (its directories the process's
-// own, its files hard links to the disc's): what a run writes there, such as
-// the practice records, replaces a link and never reaches the disc.
+// copy of the disc (its directories the process's own, its files hard links
+// to the disc's), as the disc is at each call: what a run writes there, such
+// as the practice records, replaces a link and never reaches the disc.
 int VIEWHOST_machine(const std::string& disc);
 // Only the disc (as drive C:, the same copy) and the services' tables (a
 // machine that is already up).
