@@ -288,7 +288,7 @@ TEST_P(SoundCards, RealTimeWhileTheProgramStartsAndStopsSounds)
         tones.push_back(sine(330 + 110 * v, 11025, 2205, 6000));
     platform_startinterrupts();
     soundcard_start();
-    std::vector<int32_t> handles;
+    std::vector<std::pair<int32_t, bool>> handles; // and whether it loops
     // Waits for the card to play another hundredth of a second (a loaded
     // machine may take long over it, but not a minute).
     auto hundredth = [] {
@@ -300,12 +300,20 @@ TEST_P(SoundCards, RealTimeWhileTheProgramStartsAndStopsSounds)
     };
     for (int k = 0; k < 30; k++) {
         const std::vector<int16_t>& t = tones[size_t(k % 4)];
-        int32_t h = start(t.data(), int32_t(t.size()), 11025, 0, (k * 37) & 127, k % 3 != 0);
+        const bool loops = k % 3 != 0;
+        int32_t h = start(t.data(), int32_t(t.size()), 11025, 0, (k * 37) & 127, loops);
         if (h >= 0)
-            handles.push_back(h);
+            handles.emplace_back(h, loops);
         if (handles.size() > 3) {
-            EXPECT_EQ(SNDvol(handles.front(), 40), 0);
-            SNDstop(handles.front()); // a sound that ended by itself is gone already
+            // A sound played once may have ended by itself (the card can
+            // play a fifth of a second at once on a loaded machine): gone.
+            const auto [front, looping] = handles.front();
+            const int32_t turneddown = SNDvol(front, 40);
+            if (looping)
+                EXPECT_EQ(turneddown, 0);
+            else
+                EXPECT_TRUE(turneddown == 0 || turneddown == -8) << turneddown;
+            SNDstop(front);
             handles.erase(handles.begin());
         }
         if (!hundredth()) {
