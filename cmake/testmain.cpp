@@ -20,10 +20,10 @@ namespace kova {
 namespace {
 
 class TESTSTATE : public testing::EmptyTestEventListener {
-    std::filesystem::path home;                      // where the program started
-    std::string tmp;                                 // the temporary directory then
-    std::optional<std::string> tmpdir, testtmpdir;   // the settings that named it
-    std::filesystem::path dir;                       // the running test's own directory
+    std::filesystem::path home; // where the program started
+    std::string tmp; // the temporary directory then
+    std::optional<std::string> tmpdir, testtmpdir; // the settings that named it
+    std::filesystem::path dir; // the running test's own directory
 
     static std::optional<std::string> get(const char* name)
     {
@@ -71,8 +71,10 @@ class TESTSTATE : public testing::EmptyTestEventListener {
 
 public:
     TESTSTATE()
-        : home(std::filesystem::current_path()), tmp(testing::TempDir()), tmpdir(get("TMPDIR")),
-          testtmpdir(get("TEST_TMPDIR"))
+        : home(std::filesystem::current_path())
+        , tmp(testing::TempDir())
+        , tmpdir(get("TMPDIR"))
+        , testtmpdir(get("TEST_TMPDIR"))
     {
     }
 };

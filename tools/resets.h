@@ -8,7 +8,7 @@
 namespace kova {
 
 struct RESETENTRY {
-    const char* name;  // the module and what of it is reset
+    const char* name; // the module and what of it is reset
     const char* state; // the record(s) or variables the reset puts back
     void (*reset)();
 };
