@@ -77,19 +77,34 @@ KOVA_VIDEO=window KOVA_AUDIO="wav:$accept/match.wav" KOVA_INPUT="$accept/keys.tx
   capture=300,1800 > "$accept/match.txt" 2>&1 &
 windowmatch=$!
 background+=("$windowmatch")
-# A test that hangs fails after its time rather than holding the run; a test
-# that fails on a loaded machine gets one more try.
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
+# A test that hangs fails after its time rather than holding the run. A test
+# that fails is a fault to find, in the test or the code: none is tried again.
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+stamp "test programs whole and shuffled"
+# Every test program again as one process, its tests in an order shuffled by
+# a fixed seed the log shows (KOVA_TESTSEED gives another): each test must
+# pass after whatever ran before it in the same process. The run of one
+# program again: build/x_test --gtest_shuffle --gtest_random_seed=SEED.
+testseed=${KOVA_TESTSEED:-1} testdisc="$PWD/build/disc" testsource="$PWD"
+echo "test programs shuffled with --gtest_random_seed=$testseed"
+wholeone() {
+  local t=$1 out
+  out=$(KOVA_DISC="$testdisc" KOVA_SOURCE="$testsource" timeout 600 "$t" --gtest_shuffle \
+    --gtest_random_seed="$testseed" --gtest_brief=1 2>&1) && return 0
+  printf '%s\n%s failed with --gtest_shuffle --gtest_random_seed=%s\n' "$out" "$t" "$testseed"
+  return 1
+}
+export -f wholeone
+export testseed testdisc testsource
+find "$PWD/build" -maxdepth 1 -type f -name '*_test' -perm -u+x | sort |
+  (cd build && xargs -P "$jobs" -I{} bash -c 'wholeone "$1"' _ {})
 stamp "lobby and front-end link"
 # The link's lobby: several real processes host, join and play in lockstep
 # over the network stand-in, alone on the machine.
-# A run that fails on a loaded machine is tried once more. The checked
-# builds wait meanwhile.
+# The checked builds wait meanwhile.
 kill -STOP -- "-$checked" 2>/dev/null || true
-KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1 ||
-  KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1
-KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 180 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1 ||
-  KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1
+KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1
+KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1
 KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 120 build/tools_programexit_test --gtest_filter='*LostLink' --gtest_brief=1
 kill -CONT -- "-$checked" 2>/dev/null || true
 # A play-off in the window on the game's own clock (Esc now and then: it
@@ -105,26 +120,20 @@ playoff=$!
 background+=("$playoff")
 stamp "installer end to end"
 # The installer end to end, scripted in real time: a German installation of
-# every group and an English README and sound test (tried once more if the
-# loaded machine drops a scripted key).
-(cd build && KOVA_INSTALLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./installer_install_test --gtest_filter='InstallProgram.*' --gtest_brief=1) ||
-  (cd build && KOVA_INSTALLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./installer_install_test --gtest_filter='InstallProgram.*' --gtest_brief=1)
+# every group and an English README and sound test.
+(cd build && KOVA_INSTALLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./installer_install_test --gtest_filter='InstallProgram.*' --gtest_brief=1)
 stamp "game end to end"
 # The game end to end in the window (xvfb) with the card's sound in a WAV:
 # legal screen, logo movies, opening, main menu, options in German with the
 # music at 50, quit; again: the options kept, an idle demo match, Escape,
-# quit (tried once more if the loaded machine drops a scripted event). Every
-# way out of each program (quit, fatal abort, SIGTERM, an open serial link)
-# ends with its status.
-(cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1) ||
-  (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1)
+# quit. Every way out of each program (quit, fatal abort, SIGTERM, an open
+# serial link) ends with its status.
+(cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1)
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./tools_programexit_test --gtest_filter='-*LostLink' --gtest_brief=1)
 stamp "hook tables"
 # The game's hook tables: a demo match reports which slots stay at their
-# defaults, each of which the test lists with its reason (tried once more if
-# the loaded machine drops a scripted event).
-(cd build && KOVA_HOOKSE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./tools_hooks_test --gtest_filter='HookReport.Game*' --gtest_brief=1) ||
-  (cd build && KOVA_HOOKSE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./tools_hooks_test --gtest_filter='HookReport.Game*' --gtest_brief=1)
+# defaults, each of which the test lists with its reason.
+(cd build && KOVA_HOOKSE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./tools_hooks_test --gtest_filter='HookReport.Game*' --gtest_brief=1)
 stamp "team selection"
 # A friendly's team selection in real time through the game's own start-up
 # (tools/teamselhost): keys, mouse and a pad, headless and in the window;
@@ -135,8 +144,7 @@ stamp "season in the window"
 # A season in the window (xvfb): set up from the menu (outdoor, the first
 # league, one human team), the hub, a month played on by the computer, and
 # the standings, the results grid with a cell picked and the statistics,
-# read back by the stock PNG reader (tried once more if the loaded machine
-# drops a scripted event).
+# read back by the stock PNG reader.
 season=build/seasonaccept
 rm -rf "$season" && mkdir -p "$season/root/fedata" "$season/shots"
 printf '\0\0\0\1\4' > "$season/root/INSTALL.DAT"
@@ -163,7 +171,7 @@ seasonrun() {
     KOVA_CLOCK='1997-07-14 17:00' KOVA_INPUT="$PWD/../keys.txt" KOVA_DISC="$OLDPWD/build/disc" \
     timeout 120 xvfb-run -a "$OLDPWD/build/kovados")
 }
-seasonrun || seasonrun
+seasonrun
 /usr/bin/python3 - "$season/shots" <<'PY'
 import sys, png
 d = sys.argv[1]
@@ -264,9 +272,8 @@ cmp "$accept/ptycall.log" "$accept/ptyanswer.log"
 stamp "network screens"
 # The network screens in separate processes driven by input scripts: a host
 # and a player joining from the list chat, then the host's process is killed
-# and the other's lobby ends with the link lost (tried once more if the
-# loaded machine drops a scripted click).
-tools/linkscreens.sh build || tools/linkscreens.sh build
+# and the other's lobby ends with the link lost.
+tools/linkscreens.sh build
 # Linked friendlies from the menus, two processes on each road (the serial
 # link on TCP and on a socat pty pair, emulated modems dialling through the
 # phone book, the network host's start): the master's choice on both, a
@@ -443,7 +450,7 @@ seasonwindow() {
   rm -f "$hubs"/season*.dump* "$hubs"/drive/fedata/SGAME*
   seasonhost season.txt 3 season.dump && seasonhost seasonload.txt 11 seasonload.dump
 }
-seasonwindow || seasonwindow
+seasonwindow
 grep -q "^match 1: .* frames" "$hubs/season.dump.out" && ! grep -q "(left)" "$hubs/season.dump.out"
 cmp "$hubs/season.dump" "$hubs/seasonload.dump"
 grep -Eq "^next [0-9]+/[1-9]" "$hubs/season.dump"
@@ -494,7 +501,7 @@ stamp "sanitizer build and tests"
 checkedwait build-asan/.checked
 # Leaks are checked (the window tests' child lets through only the display
 # libraries' own start-up allocations: scripts/lsan.supp).
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
 # The whole-match sweep's digests under the sanitizers equal the plain
 # build's.
 sweep=0
@@ -530,9 +537,7 @@ tsanlinked() {
     fps=0 serial=answer keyboard=2 seed=5 steps=1800 events=0 digests=tsananswer.log > tsananswer.txt) || return 1
   wait "$call" && cmp "$accept/tsancall.log" "$accept/tsananswer.log" && [ "$(wc -l < "$accept/tsancall.log")" = 1800 ]
 }
-# (On the real timer a loaded machine can end a run otherwise: tried once
-# more.)
-tsanlinked || tsanlinked
+tsanlinked
 stamp "fuzz targets"
 # Fuzz targets: a short run of each under the address sanitizer (clang),
 # starting from the seed corpus the data builder's writers make.

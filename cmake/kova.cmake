@@ -56,10 +56,16 @@ function(kova_folder target dirs deps)
     # The test's own code carries line tables only: its failures name file
     # and line, and full debug information took a third of its compile.
     target_compile_options(${exe} PRIVATE -g1)
+    if(NOT TARGET kova_testmain)
+      # The shared main: the modules' resets and a working directory of the
+      # test's own before each test.
+      add_library(kova_testmain STATIC ${CMAKE_SOURCE_DIR}/cmake/testmain.cpp)
+      target_link_libraries(kova_testmain PUBLIC tools GTest::gtest)
+    endif()
     if(target STREQUAL "tools")
-      target_link_libraries(${exe} PRIVATE tools GTest::gtest GTest::gtest_main GTest::gmock)
+      target_link_libraries(${exe} PRIVATE tools kova_testmain GTest::gtest GTest::gmock)
     else()
-      target_link_libraries(${exe} PRIVATE ${target} tools GTest::gtest GTest::gtest_main GTest::gmock)
+      target_link_libraries(${exe} PRIVATE ${target} tools kova_testmain GTest::gtest GTest::gmock)
     endif()
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -1,7 +1,7 @@
 // The options screen and the pre-match loading screen on the disc's art,
 // fonts and texts (a copy on a scratch drive C:, so that saving writes
 // there), driven by scripted mouse frames on their own clock. The shown
-// frames are kept as PNGs under the build's "shots" directory.
+// frames are kept as PNGs in "shots" under the test's working directory.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -87,8 +87,7 @@ void at(int32_t frame, std::function<void()> action) { frameactions.push_back({f
 
 std::string shotdir()
 {
-    const char* disc = std::getenv("KOVA_DISC");
-    std::filesystem::path dir = std::filesystem::path(disc ? disc : ".").parent_path() / "shots";
+    std::filesystem::path dir = std::filesystem::current_path() / "shots";
     std::filesystem::create_directories(dir);
     return dir.string();
 }

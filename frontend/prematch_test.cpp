@@ -38,7 +38,6 @@ class Intro : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MATCHSETUP_reset();
         OPTIONS_clear();
         OPTIONS_setraw(OPT_COMMENTARY, 1);
         INTRO_reset();

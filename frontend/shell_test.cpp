@@ -232,8 +232,6 @@ class ShellStates : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SHELL_reset();
-        SHELL_resethooks();
         shellcalls.clear();
         shellmenu.clear();
         shellteamsel.clear();

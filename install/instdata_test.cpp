@@ -20,7 +20,6 @@ protected:
     void SetUp() override
     {
         svctestinit();
-        INSTALL_reset();
         fInstInterface = fInstArt = fInstSpeech = fInstSndEfx = 0;
     }
 };

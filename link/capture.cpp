@@ -102,6 +102,14 @@ const uint8_t* capturerecord(int32_t n)
     return capturering + ((captureoldest + n) % capturecapacity) * CAPTURERECORD;
 }
 
+void capturereset()
+{
+    capturering = nullptr;
+    capturecapacity = captureoldest = captureheld = 0;
+    captureecho = 0;
+    captureseparator = ':';
+}
+
 int dumpcapture(const char* name)
 {
     if (!capturering || !name)

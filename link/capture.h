@@ -25,6 +25,9 @@ int initcapture(int32_t capacity, uint32_t memflags);
 int capturelog(const char* tag, const uint32_t* value, const void* data, int32_t size, int attention, int connid);
 // Writes the records as text and frees the ring; 1 when the file opened.
 int dumpcapture(const char* name);
+// Forgets the ring without freeing it (the memory manager was reset), as at
+// start-up.
+void capturereset();
 
 // The ring's records from the oldest on (tests and diagnostics).
 int32_t capturecount();

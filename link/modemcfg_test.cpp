@@ -23,7 +23,6 @@ struct ModemCfg : testing::Test {
     void SetUp() override
     {
         svctestinit();
-        MODEMCFG_reset();
         loadfilecallback = PATHS_loadcallback;
         ASSERT_EQ(PATHS_init(), 1);
     }

@@ -167,6 +167,11 @@ TEST(Cpu, VectorsChangeUnderTheFlagWhileTheInterruptThreadRuns)
         EXPECT_EQ(platform_getvect(8).selector, CODESELECTOR);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    // A loaded machine may not have run the thread yet: the last handler
+    // runs once it does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (a + b == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     platform_stopinterrupts();
     EXPECT_GT(a + b, 0);
 }

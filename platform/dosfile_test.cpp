@@ -47,7 +47,6 @@ protected:
         fs::remove_all(other);
         fs::create_directories(root);
         fs::create_directories(other);
-        dos_reset();
         dos_mapdrive(2, root.c_str());
         dos_mapdrive(3, other.c_str());
     }
@@ -502,6 +501,7 @@ void countio(int function, int32_t, int32_t)
 TEST_F(DosFile, TheIoHookSeesEveryTransfer)
 {
     spit(root / "F", "abc");
+    hookcalls[0] = hookcalls[1] = hookcalls[2] = 0;
     dos_setiohook(countio);
     int32_t h = dos_open("F", DOS_READ);
     char b[3];

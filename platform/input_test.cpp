@@ -27,11 +27,7 @@ class Input : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform_resetcpu();
         platform_setmemory(8u << 20, 600u << 10);
-        keyboard_reset();
-        mouse_reset();
-        gameport_reset();
         seen.clear();
     }
 };
@@ -105,6 +101,7 @@ TEST_F(Input, CapturesAndPointingByCodeFollowTheProgramsClock)
     EXPECT_EQ(inputscript_load("0 point x", &error), 0);
     std::string png = testing::TempDir() + "kova_input_capture.png";
     ASSERT_EQ(inputscript_load("10 point 7\n20 capture " + png + "\n30 point 8", &error), 1) << error;
+    pointed = 0;
     input_setpointquery(pointat);
     inputscript_advanceto(15);
     EXPECT_EQ(pointed, 1);

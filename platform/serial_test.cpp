@@ -18,8 +18,6 @@ constexpr uint16_t COM1 = 0x3F8;
 struct Serial : testing::Test {
     void SetUp() override
     {
-        platform_resetcpu();
-        serial_reset();
         serial_attach();
         outp(COM1 + 4, 0x03); // DTR and RTS; no interrupts: the test polls
     }

@@ -579,6 +579,7 @@ int dacrun(int n, int16_t* out, int* irq)
 
 std::atomic<bool> pumpstop{false};
 std::atomic<bool> pumprunning{false};
+std::atomic<int64_t> playedframes{0};
 // The pump's thread; stopped and joined at the latest when the program's
 // statics go.
 struct PUMPTHREAD {
@@ -717,6 +718,8 @@ int soundcard_playing()
     return cardkind == SOUNDCARD_GUS ? gf1_platformplaying() : dac.running ? 1 : 0;
 }
 
+int64_t soundcard_played() { return playedframes.load(); }
+
 int soundcard_play(int frames)
 {
     std::vector<int16_t> buf(size_t(std::max(frames, 0)) * 2);
@@ -740,6 +743,7 @@ int soundcard_play(int frames)
         }
         irqrestore(saved);
         played += n;
+        playedframes += n;
         // The interrupt after the frames before it, as the card raises it.
         if (irq >= 0)
             platform_post(irq);

@@ -40,6 +40,9 @@ int soundcard_kind();
 int soundcard_play(int frames);
 int soundcard_rate();
 int soundcard_playing();
+// Every frame the DAC has played since the program started: a test paces
+// itself by what the card played, not by the clock.
+int64_t soundcard_played();
 
 // The WAV sink: every frame played from now on, 16-bit stereo at the card's
 // rate, written whole under a temporary name and renamed when closed.

@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 struct SoundCardPlatform : ::testing::Test {
     void SetUp() override
     {
-        platform_resetcpu();
         platform_setmemory(4u << 20, 600u << 10);
         setenv("BLASTER", "A220 I7 D3 H6", 1);
         soundcard_attachkind(SOUNDCARD_SB16);

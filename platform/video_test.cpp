@@ -42,8 +42,6 @@ class Video : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform_resetcpu();
-        video_reset();
         video_setbackend(VIDEOBACKEND::headless);
     }
 };

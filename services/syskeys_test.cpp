@@ -19,7 +19,6 @@ class SysKeys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform_resetcpu();
         platform_setmemory(8u << 20, 600u << 10);
         keyboard_reset();
         keyboard_attach(); // the BIOS handler on INT 9

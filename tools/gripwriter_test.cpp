@@ -17,7 +17,6 @@ protected:
     void SetUp() override
     {
         memtestinit();
-        padlib_reset();
         padlib_usehost(0);
         GRIP_reset();
         padlib_scriptpad(1, 10);

@@ -1,7 +1,12 @@
 #include "tools/viewhost.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -58,6 +63,83 @@ bool hoststarted = false;
 int32_t hostreplayrequest = 0, hostreplayend = 0, hostreplayhotkeys = 0;
 bool hostreplaying = false;
 const CAMERAREC* hostpathrecord() { return &campath.current; }
+
+// The copy of the disc that is drive C:, in the temporary directory the
+// process started with (a test's own goes with the test): directories of its
+// own, the files hard links to the disc's (copies on another file system; the
+// DOS layer refuses symbolic links). The DOS layer writes a file under
+// another name and renames it into place, so a written file replaces its
+// link and changes its directory's time: a copy whose directories all keep
+// their times is as made and is used again; another is made afresh. Removed
+// when the process that made it ends.
+struct HOSTDRIVE {
+    std::filesystem::path root;
+    std::string disc;
+    std::vector<std::pair<std::filesystem::path, std::filesystem::file_time_type>> dirs;
+    pid_t owner = 0;
+};
+const std::filesystem::path hosttemp = [] {
+    std::error_code ec;
+    return std::filesystem::temp_directory_path(ec);
+}();
+HOSTDRIVE hostdrive;
+
+void hostdropdrive()
+{
+    std::error_code ec;
+    if (!hostdrive.root.empty() && getpid() == hostdrive.owner)
+        std::filesystem::remove_all(hostdrive.root, ec);
+    hostdrive = HOSTDRIVE{};
+}
+
+bool hostdriveasmade(const std::string& disc)
+{
+    if (hostdrive.root.empty() || hostdrive.disc != disc || hostdrive.owner != getpid())
+        return false;
+    std::error_code ec;
+    for (const auto& [dir, time] : hostdrive.dirs)
+        if (std::filesystem::last_write_time(dir, ec) != time || ec)
+            return false;
+    return true;
+}
+
+std::string hostdrivec(const std::string& disc)
+{
+    namespace fs = std::filesystem;
+    static const bool removedatexit = [] { return std::atexit(hostdropdrive) == 0; }();
+    (void)removedatexit;
+    if (hostdriveasmade(disc))
+        return hostdrive.root.string();
+    hostdropdrive();
+    std::error_code ec;
+    hostdrive.owner = getpid();
+    hostdrive.disc = disc;
+    hostdrive.root = hosttemp / ("kova_drivec_" + std::to_string(hostdrive.owner));
+    const fs::path& root = hostdrive.root;
+    fs::remove_all(root, ec);
+    const fs::path from = fs::absolute(disc, ec);
+    fs::create_directories(root, ec);
+    if (ec)
+        return {};
+    std::vector<fs::path> dirs = {root};
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path to = root / fs::relative(it->path(), from);
+        if (it->is_directory()) {
+            fs::create_directory(to, ec);
+            dirs.push_back(to);
+        } else {
+            fs::create_hard_link(it->path(), to, ec);
+            if (ec)
+                fs::copy_file(it->path(), to, ec);
+        }
+    }
+    if (ec)
+        return {};
+    for (const fs::path& d : dirs)
+        hostdrive.dirs.emplace_back(d, fs::last_write_time(d, ec));
+    return root.string();
+}
 
 int32_t hostscore(int32_t side) { return hostsetup.score[side & 1]; }
 const CAMERAREC* hostcamerarecord() { return &hostcamera; }
@@ -187,7 +269,10 @@ int VIEWHOST_disc(const std::string& disc)
     dos_reset();
     if (disc.empty())
         return 0;
-    dos_mapdrive(2, disc.c_str());
+    const std::string drive = hostdrivec(disc);
+    if (drive.empty())
+        return 0;
+    dos_mapdrive(2, drive.c_str());
     loadfilecallback = PATHS_loadcallback;
     return PATHS_init() == 1 ? 1 : 0;
 }

@@ -50,9 +50,13 @@ struct VIEWFRAME {
 // The venue row of a set-up (base 4, 0, 8 or 12 by venue type, + context).
 int32_t VIEWHOST_venuerow(const VIEWSETUP& s);
 // Machine, memory, graphics (headless or the window of KOVA_VIDEO) and the
-// disc as drive C:. Returns 0 when the disc cannot be used.
+// disc as drive C:. Returns 0 when the disc cannot be used. Drive C: is a
+// copy of the disc (its directories the process's own, its files hard links
+// to the disc's), as the disc is at each call: what a run writes there, such
+// as the practice records, replaces a link and never reaches the disc.
 int VIEWHOST_machine(const std::string& disc);
-// Only the disc and the services' tables (a machine that is already up).
+// Only the disc (as drive C:, the same copy) and the services' tables (a
+// machine that is already up).
 int VIEWHOST_disc(const std::string& disc);
 // Starts the view for the set-up (the match start's order); then frames.
 void VIEWHOST_start(const VIEWSETUP& s);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "lib/gfx/linpoly.h"
 #include "lib/gfx/font/text.h"
 #include "match/engine/testhost.h"
+#include "platform/dosfile.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
 #include "services/svctest.h"
@@ -23,8 +26,6 @@ protected:
     {
         svctestinit();
         inittextman();
-        TEAMDB_reset();
-        MATCHSETUP_reset();
         std::string disc = svcdiscdir();
         if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
             GTEST_SKIP() << "no synthetic disc";
@@ -68,6 +69,44 @@ TEST_F(ViewHost, EachMatchTakesItsRulesFromItsOwnType)
         EXPECT_EQ(matchsetup.ruleflags & (RULE_OFFSIDE | RULE_INJURIES), c.rules);
         EXPECT_NE(matchsetup.ruleflags & RULE_ALWAYS, 0);
     }
+}
+
+// Drive C: is a copy of the disc: what a run writes there (the practice
+// records, say) never reaches the disc, and the next machine finds the disc
+// as it is.
+TEST_F(ViewHost, WhatDriveCGetsNeverReachesTheDisc)
+{
+    namespace fs = std::filesystem;
+    const fs::path disc = svcdiscdir();
+    auto bytes = [](const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    auto count = [](const fs::path& dir) {
+        return std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    };
+    const std::string records = bytes(disc / "BESTTIME.DAT");
+    ASSERT_FALSE(records.empty());
+    const auto fedata = count(disc / "fedata");
+    for (const char* name : {"C:\\BESTTIME.DAT", "C:\\FEDATA\\NEWFILE.DAT"}) {
+        int32_t h = dos_create(name, 0);
+        ASSERT_GE(h, 0) << name;
+        EXPECT_EQ(dos_write(h, "written", 7), 7);
+        EXPECT_EQ(dos_close(h), 0);
+        h = dos_open(name, DOS_READ);
+        ASSERT_GE(h, 0) << name;
+        dos_close(h);
+    }
+    EXPECT_EQ(bytes(disc / "BESTTIME.DAT"), records);
+    EXPECT_EQ(count(disc / "fedata"), fedata);
+    ASSERT_EQ(VIEWHOST_disc(disc.string()), 1);
+    EXPECT_LT(dos_open("C:\\FEDATA\\NEWFILE.DAT", DOS_READ), 0);
+    const int32_t h = dos_open("C:\\BESTTIME.DAT", DOS_READ);
+    ASSERT_GE(h, 0);
+    std::string back(records.size(), '\0');
+    EXPECT_EQ(dos_read(h, back.data(), uint32_t(back.size())), int32_t(back.size()));
+    dos_close(h);
+    EXPECT_EQ(back, records);
 }
 
 } // namespace

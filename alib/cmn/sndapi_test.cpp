@@ -31,7 +31,6 @@ struct SoundApi : ::testing::Test {
     {
         memtestinit();
         restoretimer();
-        platform_resetcpu();
         for (const char* v : {"BLASTER", "WSSDMA", "SNDSCAPE", "ULTRASND"})
             unsetenv(v);
         setenv("BLASTER", "A220 I5 D1 H5", 1);

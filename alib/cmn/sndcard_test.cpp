@@ -109,7 +109,6 @@ struct SoundCards : ::testing::TestWithParam<CARDCASE> {
     {
         memtestinit();
         restoretimer();
-        platform_resetcpu();
         dir = fs::temp_directory_path() / ("kovasnd" + std::to_string(::getpid()) + GetParam().name);
         fs::create_directories(dir / "SNDSCAPE");
         wav = (dir / "out.wav").string();
@@ -275,6 +274,9 @@ TEST_P(SoundCards, SixteenVoicesMix)
 // into the card's ring (or its memory), the card's own thread reads it into
 // the WAV, and meanwhile the program starts, turns down and stops sounds.
 // The thread sanitizer's build runs this one to find a race among the three.
+// The program's steps follow what the card has played (a hundredth of a
+// second each), not the clock: a loaded machine slows the run down but
+// plays the same.
 TEST_P(SoundCards, RealTimeWhileTheProgramStartsAndStopsSounds)
 {
     if (!haveSox())
@@ -286,27 +288,46 @@ TEST_P(SoundCards, RealTimeWhileTheProgramStartsAndStopsSounds)
         tones.push_back(sine(330 + 110 * v, 11025, 2205, 6000));
     platform_startinterrupts();
     soundcard_start();
-    std::vector<int32_t> handles;
+    std::vector<std::pair<int32_t, bool>> handles; // and whether it loops
+    // Waits for the card to play another hundredth of a second (a loaded
+    // machine may take long over it, but not a minute).
+    auto hundredth = [] {
+        const int64_t until = soundcard_played() + soundcard_rate() / 100;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (soundcard_played() < until && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return soundcard_played() >= until;
+    };
     for (int k = 0; k < 30; k++) {
         const std::vector<int16_t>& t = tones[size_t(k % 4)];
-        int32_t h = start(t.data(), int32_t(t.size()), 11025, 0, (k * 37) & 127, k % 3 != 0);
+        const bool loops = k % 3 != 0;
+        int32_t h = start(t.data(), int32_t(t.size()), 11025, 0, (k * 37) & 127, loops);
         if (h >= 0)
-            handles.push_back(h);
+            handles.emplace_back(h, loops);
         if (handles.size() > 3) {
-            EXPECT_EQ(SNDvol(handles.front(), 40), 0);
-            SNDstop(handles.front()); // a sound that ended by itself is gone already
+            // A sound played once may have ended by itself (the card can
+            // play a fifth of a second at once on a loaded machine): gone.
+            const auto [front, looping] = handles.front();
+            const int32_t turneddown = SNDvol(front, 40);
+            if (looping)
+                EXPECT_EQ(turneddown, 0);
+            else
+                EXPECT_TRUE(turneddown == 0 || turneddown == -8) << turneddown;
+            SNDstop(front);
             handles.erase(handles.begin());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!hundredth()) {
+            ADD_FAILURE() << "the card stopped playing at step " << k;
+            break;
+        }
     }
     SNDstopall();
     soundcard_stop();
     platform_stopinterrupts();
     unsetenv("KOVA_AUDIO");
     std::string stat = run("sox '" + wav + "' -n remix 1,2 stat 2>&1");
-    // A loaded machine may play a little less; what played was sound and
-    // none of it clipped.
-    EXPECT_GT(statvalue(stat, "Length (seconds)"), 0.15) << stat;
+    // The 30 steps' hundredths were played: sound, and none of it clipped.
+    EXPECT_GE(statvalue(stat, "Length (seconds)"), 0.29) << stat;
     EXPECT_GT(statvalue(stat, "RMS     amplitude"), 0.01) << stat;
     EXPECT_LT(statvalue(stat, "Maximum amplitude"), 0.999) << stat;
 }
@@ -319,7 +340,6 @@ struct RealTime : ::testing::Test {
     {
         memtestinit();
         restoretimer();
-        platform_resetcpu();
         fs::create_directories(dir);
         setenv("BLASTER", "A220 I5 D1 H5", 1);
         soundcard_attachkind(SOUNDCARD_SB16);

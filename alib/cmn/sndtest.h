@@ -95,7 +95,6 @@ struct SNDTESTCARD : ::testing::Test {
     {
         memtestinit();
         restoretimer();
-        platform_resetcpu();
         for (const char* v : {"BLASTER", "WSSDMA", "SNDSCAPE", "ULTRASND"})
             unsetenv(v);
         setenv("BLASTER", "A220 I5 D1 H5 T6", 1);

@@ -28,7 +28,6 @@ struct IrqDma : ::testing::Test {
     void SetUp() override
     {
         memtestinit();
-        platform_resetcpu();
         writes.clear();
         high = false;
     }

@@ -73,10 +73,6 @@ protected:
     void SetUp() override
     {
         gfxtestinit();
-        keyreset();
-        keyboard_reset();
-        mousereset();
-        mouse_reset();
         initkey();
         typeahead = 15;
         exits = 0;

@@ -31,8 +31,6 @@ protected:
     {
         gfxtestinit();
         inittextman();
-        keyreset();
-        keyboard_reset();
         initkey();
         typeahead = 15;
         printreset();
@@ -108,6 +106,7 @@ int breaks = 0;
 
 TEST_F(MemDisp, DelFreesBlocksButNotGapsOrSystemRecords)
 {
+    breaks = 0;
     membreak = [](MEMBLOCK*) { breaks++; };
     reservememadr("alpha", 100, mb_default);
     void* b = reservememadr("beta", 40, mb_default);

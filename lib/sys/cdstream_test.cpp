@@ -136,7 +136,6 @@ struct Stream : ::testing::Test {
     {
         memtestinit();
         restoretimer();
-        platform_resetcpu();
         inittimer(100);
         ticks = 0;
         libticks = 0;

@@ -68,6 +68,12 @@ std::string HOOKS_describe(const char* phase)
     return text;
 }
 
+void HOOKS_resetreport()
+{
+    reportedphases.clear();
+    reporttext.clear();
+}
+
 void HOOKS_report(const char* phase)
 {
     const char* path = std::getenv("KOVA_HOOKREPORT");

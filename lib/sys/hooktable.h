@@ -39,6 +39,8 @@ std::string HOOKS_describe(const char* phase);
 // With KOVA_HOOKREPORT set: adds the moment's report to that file (the
 // file written whole each time); each phase once a run.
 void HOOKS_report(const char* phase);
+// Forgets the phases reported and their text, as at start-up.
+void HOOKS_resetreport();
 
 // Whether the listed slots are the type's members in order, each where the
 // one before ends (with its alignment), the last ending the type.

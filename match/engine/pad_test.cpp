@@ -18,7 +18,6 @@ protected:
     PADSLOT* s = &padslots[3];
     void SetUp() override
     {
-        MATCH_resethooks();
         MATCH_setpadbuttonshook(buttonsnow);
         PAD_init();
         s->extrabuttons = 1;

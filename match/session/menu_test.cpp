@@ -107,7 +107,6 @@ struct MenuKit : testing::Test {
     MENUREC up = box(100, 70, 40, 20, 0), down = box(100, 300, 40, 20, 0);
     void SetUp() override
     {
-        MENU_resethooks();
         menuhooks.INPUT_takemenuevent = scripted;
         menuhooks.AUDIO_playsfx = recordeffect;
         menuhooks.INPUT_testmenukey = openkey;

@@ -414,8 +414,6 @@ struct ControllerScreenFrame : testing::Test {
     {
         svctestinit();
         inittextman();
-        TEAMDB_reset();
-        MATCHSETUP_reset();
         std::string disc = svcdiscdir();
         if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
             GTEST_SKIP() << "no synthetic disc";

@@ -48,8 +48,6 @@ protected:
     void SetUp() override
     {
         svctestinit();
-        TEAMDB_reset();
-        MATCHSETUP_reset();
         std::string disc = svcdiscdir();
         if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
             GTEST_SKIP() << "no synthetic disc";

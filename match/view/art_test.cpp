@@ -21,7 +21,6 @@ protected:
     void SetUp() override
     {
         svctestinit();
-        ART_reset();
         disc = svcdiscdir();
         if (disc.empty())
             GTEST_SKIP() << "KOVA_DISC not set";

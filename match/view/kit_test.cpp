@@ -46,9 +46,6 @@ protected:
     void SetUp() override
     {
         svctestinit();
-        KIT_reset();
-        MODEL_reset();
-        MATCHSETUP_reset();
     }
 };
 

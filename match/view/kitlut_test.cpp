@@ -36,9 +36,6 @@ protected:
     {
         svctestinit();
         inittextman();
-        PAL_reset();
-        MODEL_reset();
-        KIT_reset();
         // A grey match palette: index i is (i, i, i).
         for (int i = 0; i < 256; i++)
             PAL_matchpalette[3 * i] = PAL_matchpalette[3 * i + 1] = PAL_matchpalette[3 * i + 2] = uint8_t(i);

@@ -25,8 +25,6 @@ protected:
     {
         gfxtestinit();
         initgraphics(640, 480, 8);
-        VIEW_reset();
-        STADIUM_reset();
         LINES_state = {};
         LINES_state.world = world, LINES_state.view = view, LINES_state.screen = screen;
         // Blend table k turns anything into 100 + k; the line colour is 200.

@@ -34,9 +34,6 @@ protected:
     void SetUp() override
     {
         svctestinit();
-        MODEL_reset();
-        KIT_reset();
-        MATCHSETUP_reset();
         std::memset(matchplayers, 0, sizeof matchplayers);
         std::memset(matchteams, 0, sizeof matchteams);
         for (int t = 0; t < 2; t++) {

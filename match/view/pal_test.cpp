@@ -18,7 +18,6 @@ protected:
     void SetUp() override
     {
         svctestinit();
-        PAL_reset();
         HIST_init();
     }
     void add(int r, int g, int b, int priority = 0)

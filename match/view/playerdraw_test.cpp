@@ -74,7 +74,6 @@ protected:
     void SetUp() override
     {
         gfxtestinit();
-        VIEW_reset();
         VIEW_setwindow(640, 480);
         R3D_alloc(700, 200, 100);
         MODEL_reset();
@@ -342,8 +341,6 @@ protected:
     {
         svctestinit();
         inittextman();
-        TEAMDB_reset();
-        MATCHSETUP_reset();
         std::string disc = svcdiscdir();
         if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
             GTEST_SKIP() << "no synthetic disc";

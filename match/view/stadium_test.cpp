@@ -35,8 +35,6 @@ protected:
     {
         svctestinit();
         inittextman();
-        TEAMDB_reset();
-        MATCHSETUP_reset();
         disc = svcdiscdir();
         if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
             GTEST_SKIP() << "no synthetic disc";

@@ -50,7 +50,6 @@ protected:
     void SetUp() override
     {
         gfxtestinit();
-        VIEW_reset();
         VIEW_setwindow(640, 480);
         R3D_alloc(700, 200, 100);
         R3D_filler = recordfill;

@@ -20,8 +20,6 @@ protected:
     {
         gfxtestinit();
         initgraphics(640, 480, 8);
-        VIEW_reset();
-        STADIUM_reset();
         STADIUM_state.venue = 0;
         LINES_state = {};
         LINES_state.world = world, LINES_state.view = view, LINES_state.screen = screen;

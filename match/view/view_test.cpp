@@ -25,8 +25,6 @@ protected:
     {
         gfxtestinit();
         initgraphics(640, 480, 8);
-        VIEW_reset();
-        STADIUM_reset();
         stages.clear();
         menuopen = 0;
         VIEW_hooks.PAUSE_isopen = [] { return menuopen; };

@@ -1,0 +1,190 @@
+// The table of the modules' resets (see resets.h).
+#include "tools/resets.h"
+#include "alib/dos/irqdma.h"
+#include "competition/booking.h"
+#include "competition/league.h"
+#include "competition/savegame.h"
+#include "competition/season.h"
+#include "frontend/custom.h"
+#include "frontend/feart.h"
+#include "frontend/fehooks.h"
+#include "frontend/feinput.h"
+#include "frontend/fesprite.h"
+#include "frontend/hotspot.h"
+#include "frontend/modemscreen.h"
+#include "frontend/netscreen.h"
+#include "frontend/optscreen.h"
+#include "frontend/overlay.h"
+#include "frontend/prematch.h"
+#include "frontend/shell.h"
+#include "frontend/teamsel.h"
+#include "frontend/tradescreen.h"
+#include "frontend/tradesets.h"
+#include "game/audio/audio.h"
+#include "install/install.h"
+#include "install/instart.h"
+#include "install/instlib.h"
+#include "install/instscreen.h"
+#include "lib/gfx/memdisp.h"
+#include "lib/sys/hooktable.h"
+#include "lib/sys/init.h"
+#include "lib/sys/joy.h"
+#include "lib/sys/key.h"
+#include "lib/sys/mouse.h"
+#include "lib/sys/print.h"
+#include "link/capture.h"
+#include "link/link.h"
+#include "link/modemcfg.h"
+#include "link/netprov.h"
+#include "link/session.h"
+#include "match/engine/celebrate.h"
+#include "match/engine/comm.h"
+#include "match/engine/hooks.h"
+#include "match/session/controls.h"
+#include "match/session/hud.h"
+#include "match/session/matchloop.h"
+#include "match/session/menu.h"
+#include "match/session/pause.h"
+#include "match/session/pausebest.h"
+#include "match/session/pausechat.h"
+#include "match/session/pausectl.h"
+#include "match/view/art.h"
+#include "match/view/director.h"
+#include "match/view/kit.h"
+#include "match/view/model.h"
+#include "match/view/pal.h"
+#include "match/view/playerdraw.h"
+#include "match/view/preview.h"
+#include "match/view/stadium.h"
+#include "match/view/view.h"
+#include "platform/cdrom.h"
+#include "platform/cpu.h"
+#include "platform/dosfile.h"
+#include "platform/gameport.h"
+#include "platform/gf1.h"
+#include "platform/ipx.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/padlib.h"
+#include "platform/realmode.h"
+#include "platform/serial.h"
+#include "platform/video.h"
+#include "services/customteam.h"
+#include "services/fedraw.h"
+#include "services/fefont.h"
+#include "services/feui.h"
+#include "services/grip.h"
+#include "services/lang.h"
+#include "services/matchsetup.h"
+#include "services/options.h"
+#include "services/paths.h"
+#include "services/svchooks.h"
+#include "services/teamdb.h"
+#include "services/trade.h"
+
+namespace kova {
+
+const std::vector<RESETENTRY>& RESET_table()
+{
+    static const std::vector<RESETENTRY> table = {
+        {"processor", "vectors, interrupt flag, timer chip, interrupt thread", platform_resetcpu},
+        {"season", "SEASON_league, SEASON_stats, SEASON_calendar", SEASON_reset},
+        {"season hooks", "seasonhooks", SEASON_resethooks},
+        {"league hooks", "leaguehooks", LEAGUE_resethooks},
+        {"booking hooks", "bookinghooks", BOOKING_resethooks},
+        {"saved games", "savebuffer", SAVE_reset},
+        {"shell", "SHELL_* flags, fonts, mouse art", SHELL_reset},
+        {"shell hooks", "shellhooks", SHELL_resethooks},
+        {"front-end hooks", "fehooks", FE_resethooks},
+        {"front-end sprites", "FE_sprites, FE_parkedsprites", FE_resetsprites},
+        {"front-end input", "feinput, FE_savedscreen", FE_resetinput},
+        {"hot spots", "hotspots", FE_resethotspottable},
+        {"front-end art", "FEART_slots, FEART_buttonshapes", FEART_reset},
+        {"overlays", "OVERLAY_slots, overlaycursor", OVERLAY_reset},
+        {"options screen", "optscreen", OPTSCREEN_reset},
+        {"options screen hooks", "optscreenhooks", OPTSCREEN_resethooks},
+        {"pre-match hooks", "prematchhooks", PREMATCH_resethooks},
+        {"pre-match introduction", "INTRO_*", INTRO_reset},
+        {"transfer sets", "TRADESET_*", TRADESET_reset},
+        {"custom team editor", "customteam", CUSTOM_reset},
+        {"custom team screen", "custom", CUSTOM_resetstate},
+        {"modem screen", "MODEM_*", MODEM_reset},
+        {"network screen", "NET_*", NET_reset},
+        {"team selection", "teamsel", TEAMSEL_reset},
+        {"transfer screen", "tradescreen", TRADESCREEN_reset},
+        {"installer", "paths, sound card, drive", INSTALL_reset},
+        {"installer art", "shapes", INSTART_reset},
+        {"installer library", "mouse, icons", INSTLIB_reset},
+        {"installer screens", "instkit", INSTSCREEN_resetkit},
+        {"match loop", "matchloop, MATCHLOOP_periods", MATCHLOOP_reset},
+        {"match loop calls", "MATCHLOOP_calls", MATCHLOOP_resetcalls},
+        {"match menus' hooks", "menuhooks", MENU_resethooks},
+        {"controllers", "controlslots, ctrlstate", CONTROLS_reset},
+        {"score panel's drawer", "HUD_drawer", HUD_resetdrawer},
+        {"pause manager's hooks", "pausehooks", PAUSE_resethooks},
+        {"pause chat's hooks", "chathooks", PAUSE_resetchathooks},
+        {"practice records' hooks", "besthooks", PAUSE_resetbesthooks},
+        {"controllers screen", "pausectl", PAUSE_resetcontrollers},
+        {"match art", "artfiles, artentries", ART_reset},
+        {"player models", "MODEL_state, MODEL_render, MODEL_teams", MODEL_reset},
+        {"player models' view", "MODEL_state", MODEL_resetview},
+        {"player drawing", "MODEL_drawhooks, MODEL_blits", MODEL_resetdraw},
+        {"preview", "MODEL_preview", MODEL_resetpreview},
+        {"director's hooks", "DIRECTOR_hooks", DIRECTOR_resethooks},
+        {"stadium", "STADIUM_state", STADIUM_reset},
+        {"kits", "KIT_state", KIT_reset},
+        {"palette", "palhist", PAL_reset},
+        {"view", "VIEW_viewport, VIEW_state, VIEW_hooks", VIEW_reset},
+        {"match engine's hooks", "matchhooks, padhooks", MATCH_resethooks},
+        {"commentary", "commstate, cuegates", COMM_reset},
+        {"ceremony", "ceremony", CEREMONY_reset},
+        {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
+        {"audio hooks", "audiohooks", AUDIO_resethooks},
+        {"link hooks", "linkhooks", LINK_resethooks},
+        {"link capture", "capturering", capturereset},
+        {"network session", "session state, its timer", SESSION_reset},
+        {"modem settings", "list, entries", MODEMCFG_reset},
+        {"network providers", "netproviders", netproviderreset},
+        {"services' hooks", "servicehooks", SVC_resethooks},
+        {"paths", "pathsoptions, disc drive and root", PATHS_reset},
+        {"language texts", "langblock", LANG_reset},
+        {"fonts", "pfnt_lut, coltbl", FEFONT_reset},
+        {"front-end drawing", "FEUI_anims, FEUI_places", FEUI_reset},
+        {"front-end background", "FEDRAW_background", FEDRAW_reset},
+        {"settings", "optionsrecord, optionsspare, the clock", [] { OPTIONS_clear(); }},
+        {"settings' hooks", "optionshooks", OPTIONS_resethooks},
+        {"match set-up", "matchsetup, matchsquad, matchbooking", MATCHSETUP_reset},
+        {"team database", "teamdb, teamindex", TEAMDB_reset},
+        {"transfers", "tradelist", TRADE_reset},
+        {"custom teams", "customteam, customdirectory", CTEAM_reset},
+        {"pad library", "gripstate", GRIP_reset},
+        {"hook report", "reportedphases, reporttext", HOOKS_resetreport},
+        {"debug print", "print position", printreset},
+        {"abort", "aborting, restoring", abortreset},
+        {"keys", "kstate, keybuffer", keyreset},
+        {"mouse", "mousehooks, mouse window", mousereset},
+        {"joystick", "joycalib", joyreset},
+        {"memory display", "memdisp*", memdispreset},
+        {"DMA check", "lastdmaoffset", CheckDACDMAreset},
+        {"video card", "vram, mode, window", video_reset},
+        {"keyboard", "attached", keyboard_reset},
+        {"mouse driver", "driver", mouse_reset},
+        {"game port", "axes, buttons", gameport_reset},
+        {"pads", "descriptors, pads", padlib_reset},
+        {"serial ports", "ports", serial_reset},
+        {"IPX driver", "driver", ipx_reset},
+        {"real-mode routines", "routines", realmode_reset},
+        {"CD-ROM", "settings", cdrom_reset},
+        {"wavetable card", "voices, memory", gf1_platformreset},
+        {"DOS files", "handles, searches, settings", dos_reset},
+    };
+    return table;
+}
+
+void RESET_all()
+{
+    for (const RESETENTRY& e : RESET_table())
+        e.reset();
+}
+
+} // namespace kova

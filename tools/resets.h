@@ -1,0 +1,24 @@
+// The table of the modules' resets: one line a module's state, each putting
+// it back as the program finds it at start-up. The shared test main calls
+// every line before each test, so that no test sees what the one before it
+// left behind, whatever the order they run in.
+#pragma once
+#include <vector>
+
+namespace kova {
+
+struct RESETENTRY {
+    const char* name; // the module and what of it is reset
+    const char* state; // the record(s) or variables the reset puts back
+    void (*reset)();
+};
+
+// Every reset, in the order they run (resets.cpp): the interrupt thread
+// stops first, then the layers from the top down, so that a module that
+// frees what it holds still finds the layers below it as it left them.
+const std::vector<RESETENTRY>& RESET_table();
+
+// Runs every line of the table.
+void RESET_all();
+
+} // namespace kova
