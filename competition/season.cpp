@@ -1089,7 +1089,7 @@ void SEASON_hubstart(int32_t clear, const char* corner, const char* banner, int3
     SEASON_showhubart(inversetable);
 }
 
-int32_t SEASON_hubloop(int32_t (*action)(int32_t code), void (*tick)(), int32_t focusfirst, int32_t fadein)
+void SEASON_hubshow(int32_t focusfirst, int32_t fadein)
 {
     SHELL_resetmouse();
     FE_addshape(0, mx, my, SHELL_cursorshape, 1);
@@ -1103,6 +1103,11 @@ int32_t SEASON_hubloop(int32_t (*action)(int32_t code), void (*tick)(), int32_t 
         pageflip();
     zonereset();
     readmouse();
+}
+
+int32_t SEASON_hubloop(int32_t (*action)(int32_t code), void (*tick)(), int32_t focusfirst, int32_t fadein)
+{
+    SEASON_hubshow(focusfirst, fadein);
     int32_t next = -1;
     while (next < 0) {
         AUDIO_servicestream();

@@ -56,8 +56,12 @@ struct SEASONCALROW {
 // The row of a league slot, or null when the slot's league plays no season.
 const SEASONCALROW* SEASON_calendarrow(int32_t leagueslot);
 
-// The front end and the match as the season mode calls them. Defaults: the
-// real screens and the shell's hooks; tests replace any of them.
+// The front end and the match as the competition modes call them: the
+// screens and dialogs a test must stand in for. Defaults: the real screens
+// and the shell's hooks; tests replace any of them. The hubs and tables are
+// front-end screens themselves and draw with the kit (sprites, hot spots,
+// art, fonts) directly: the folder sits one layer above frontend/, which
+// never calls into it.
 struct SEASONHOOKS {
     int32_t (*COMPSETUP_run)(int32_t kind, int32_t* league, int32_t* count, int32_t* list, int32_t start);
     void (*SHELL_playmatch)();
@@ -138,9 +142,12 @@ void SEASON_setupteams(LEAGUE* league, int32_t dbleague, int32_t home, int32_t a
 // screen's art (count entries and 4 more) and SEASON_showhubart.
 void SEASON_hubstart(int32_t clear, const char* corner, const char* banner, int32_t screen, int32_t count,
                      const char* inversetable);
-// A hub screen's loop, once its buttons, texts and art are up: the cursor
-// and the sprites shown (the focus on the first button unless told not to),
-// faded in or flipped, then each frame the hot spots read, the quit and
+// A screen of the competition modes shown once its items are up: the cursor
+// and the sprites (the focus on the first button unless told not to), faded
+// in or flipped, the mouse read afresh.
+void SEASON_hubshow(int32_t focusfirst, int32_t fadein);
+// A hub screen's loop, once its buttons, texts and art are up: the screen
+// shown (SEASON_hubshow), then each frame the hot spots read, the quit and
 // modes keys answered and any other code given to action (the controller's
 // next state, -1 to stay); tick, when given, runs every frame. The state
 // chosen; the screen is still up, for the mode's own ending.
