@@ -103,7 +103,8 @@ TEST_F(Saves, EveryModesHeaderIsItsTagANineteenLetterNameTheLeagueAndTheWholeHum
 {
     const struct {
         int32_t kind, count;
-    } modes[] = {{SAVE_SEASON, SAVE_SEASONHUMANS}, {SAVE_TOURNAMENT, SAVE_TOURNHUMANS}, {SAVE_PLAYOFF, SAVE_PLAYOFFHUMANS}};
+    } modes[] = {
+        {SAVE_SEASON, SAVE_SEASONHUMANS}, {SAVE_TOURNAMENT, SAVE_TOURNHUMANS}, {SAVE_PLAYOFF, SAVE_PLAYOFFHUMANS}};
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.kind);
         std::vector<int32_t> humans(size_t(mode.count));

@@ -1202,8 +1202,7 @@ int32_t seasonhubcode(int32_t code)
 
 int32_t SEASON_hub(int32_t cameback)
 {
-    SEASON_hubstart(cameback == 0, "feart\\league\\corner.pog", "feart\\league\\banner.pog", 9, 109,
-                    "seasinv.inv");
+    SEASON_hubstart(cameback == 0, "feart\\league\\corner.pog", "feart\\league\\banner.pog", 9, 109, "seasinv.inv");
     FE_setfocuscallback(seasonhubfocus);
     seasonhubbutton(20, 388, 86, 4, 746, -1);
     seasonhubbutton(110, 388, 96, 3, 961, -1);
