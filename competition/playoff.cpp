@@ -14,12 +14,11 @@
 #include "frontend/fehooks.h"
 #include "frontend/fesprite.h"
 #include "frontend/hotspot.h"
-#include "frontend/overlay.h"
 #include "frontend/shell.h"
 #include "frontend/teamsel.h"
 #include "game/audio/music.h"
-#include "lib/gfx/colour.h"
 #include "lib/gfx/blit.h"
+#include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/draw.h"
 #include "lib/gfx/font/text.h"
@@ -252,17 +251,8 @@ int32_t PLAYOFF_savetoslot(int32_t slot, const char* name)
 {
     if (!PLAYOFF_league)
         return -1;
-    if (!SAVE_begin(SAVE_tag(SAVE_PLAYOFF))) {
-        SAVE_showtext(SAVE_TEXTWRITEFAIL);
+    if (!SAVE_beginmode(SAVE_PLAYOFF, name, PLAYOFF_kind, PLAYOFF_numhumans, PLAYOFF_humans, PLAYOFF_MAXHUMANS))
         return -1;
-    }
-    char field[SAVE_NAMESIZE] = {};
-    std::strncpy(field, name ? name : "", SAVE_NAMESIZE - 1);
-    SAVE_put(field, SAVE_NAMESIZE);
-    SAVE_put32(PLAYOFF_kind);
-    SAVE_put32(PLAYOFF_numhumans);
-    for (int32_t h : PLAYOFF_humans)
-        SAVE_put32(h);
     SAVE_putleague(PLAYOFF_league);
     SAVE_putlists(PLAYOFF_league, PLAYOFF_stats, nullptr);
     SAVE_puttransfers();
@@ -270,14 +260,7 @@ int32_t PLAYOFF_savetoslot(int32_t slot, const char* name)
     return SAVE_finish(slot, &PLAYOFF_unsaved);
 }
 
-int32_t PLAYOFF_save()
-{
-    char name[SAVE_NAMESIZE] = {};
-    int32_t slot = OVERLAY_savedgamepicker(name, 0, SAVE_PLAYOFF);
-    if (slot < 0)
-        return -1;
-    return PLAYOFF_savetoslot(slot, name);
-}
+int32_t PLAYOFF_save() { return SEASON_picksave(SAVE_PLAYOFF, PLAYOFF_savetoslot); }
 
 void PLAYOFF_load()
 {
@@ -285,11 +268,7 @@ void PLAYOFF_load()
     PLAYOFF_unsaved = 0;
     PLAYOFF_league = nullptr;
     PLAYOFF_fromtourn = 0;
-    SAVE_get(nullptr, SAVE_HEADERSIZE);
-    PLAYOFF_kind = SAVE_get32();
-    PLAYOFF_numhumans = SAVE_get32();
-    for (int32_t& h : PLAYOFF_humans)
-        h = SAVE_get32();
+    SAVE_getmode(&PLAYOFF_kind, &PLAYOFF_numhumans, PLAYOFF_humans, PLAYOFF_MAXHUMANS);
     int32_t n = PLAYOFF_bracketsize(PLAYOFF_kind);
     LEAGUE* l = LEAGUE_create(LEAGUE_WORLD_PO, n, 0);
     PLAYOFF_stats = LEAGUE_clearstats(n);
@@ -319,13 +298,6 @@ void playofffreeart()
     playoffart = 0;
 }
 
-int32_t playoffmayleave()
-{
-    if (!PLAYOFF_unsaved)
-        return 1;
-    return seasonhooks.OVERLAY_ask(LANG_text(114), 1, 1) == 1;
-}
-
 void playoffsetupmatch()
 {
     LEAGUE* l = PLAYOFF_league;
@@ -338,15 +310,9 @@ void playoffsetupmatch()
     LEAGUE_peeknextmatch(l, &next);
     SEASON_setmatchstandings(nullptr, -1, -1, 0);
     const int32_t final = m == l->nummatches - 1;
-    for (int32_t side = 0; side < 2; side++) {
-        MATCHSETUP_setstake0(side, 0);
-        MATCHSETUP_setstake1(side, 0);
-        MATCHSETUP_setstake2(side, 0);
-        MATCHSETUP_setstake3(side, human[side] && final ? 1 : 0);
-    }
-    MATCHSETUP_setupteams(PLAYOFF_kind, TEAMDB_teamslot(PLAYOFF_kind, team[0]), PLAYOFF_kind,
-                          TEAMDB_teamslot(PLAYOFF_kind, team[1]), INOUT_indoor);
-    LEAGUE_markunavailable(l, team[0], team[1]);
+    for (int32_t side = 0; side < 2; side++)
+        SEASON_setstakes(side, 0, 0, 0, human[side] && final ? 1 : 0);
+    SEASON_setupteams(l, PLAYOFF_kind, team[0], team[1]);
 }
 
 } // namespace
@@ -362,15 +328,9 @@ int32_t PLAYOFF_hubaction(int32_t code)
     switch (code) {
     case 0:
     case 1:
-        return playoffmayleave() ? code : -1;
+        return SEASON_mayleave(PLAYOFF_unsaved) ? code : -1;
     case 2:
-        if (seasonhooks.TOURN_loadsavedgame(SAVE_PLAYOFF) >= 0 && SHELL_resumetype == SAVE_PLAYOFF) {
-            if (!PLAYOFF_unsaved || seasonhooks.OVERLAY_ask(LANG_text(591), 1, 1) == 1)
-                return 3;
-            SAVE_close();
-            SHELL_resumetype = -1;
-        }
-        return -1;
+        return SEASON_hubload(SAVE_PLAYOFF, PLAYOFF_unsaved, SEASON_TEXTLOADOVER) ? 3 : -1;
     case 3:
         PLAYOFF_save();
         return -1;
@@ -615,6 +575,26 @@ void playoffbanner(int32_t phase)
         FE_addtext(PLAYOFFID_BANNER, 320, PLAYOFF_BANNERY, -1, -1, SHELL_font_begoth11, 0, out, 1);
 }
 
+// The banner's course while the hub runs: the tick count when the hub came
+// up, whether a human match was to come then, and the phase shown.
+struct PLAYOFFBANNER {
+    uint32_t start;
+    int32_t withmatch;
+    int32_t phase;
+};
+PLAYOFFBANNER playoffbannerstate;
+
+// The banner follows its phases while the hub runs.
+void playofftick()
+{
+    PLAYOFFBANNER& b = playoffbannerstate;
+    const int32_t now = PLAYOFF_bannerphase(ticks.load() - b.start, b.withmatch);
+    if (now != b.phase) {
+        b.phase = now;
+        playoffbanner(b.phase);
+    }
+}
+
 } // namespace
 
 int32_t PLAYOFF_hub()
@@ -633,43 +613,10 @@ int32_t PLAYOFF_hub()
     SEASON_hubbutton(565, 440, 60, 0, LANG_text(810), -1);
     PLAYOFF_hubenter();
     playoffdraw();
-    const uint32_t bannerstart = ticks.load();
     const int32_t withmatch = PLAYOFF_humanmatch >= 0;
-    int32_t phase = PLAYOFF_bannerphase(0, withmatch);
-    playoffbanner(phase);
-    SHELL_resetmouse();
-    FE_addshape(0, mx, my, SHELL_cursorshape, 1);
-    FE_sethotspotfocus(0, 0);
-    FE_movesprites();
-    FE_drawsprites();
-    FEDRAW_fadein();
-    zonereset();
-    readmouse();
-    int32_t next = -1;
-    while (next < 0) {
-        AUDIO_servicestream();
-        FE_movesprites();
-        int32_t code = FE_runhotspots();
-        if (code == FE_QUITKEY) {
-            if (seasonhooks.OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
-                SHELL_quitrequest = 1;
-                next = 0;
-            }
-        } else if (code == FE_MODESKEY) {
-            OVERLAY_enhancedmodes();
-        } else if (code >= 0) {
-            next = PLAYOFF_hubaction(code);
-        }
-        if (int32_t now = PLAYOFF_bannerphase(ticks.load() - bannerstart, withmatch); now != phase) {
-            phase = now;
-            playoffbanner(phase);
-        }
-        FEUI_stepanims();
-        FEUI_drawanims();
-        FE_drawsprites();
-        zoneflip();
-        hiddenwindow();
-    }
+    playoffbannerstate = {ticks.load(), withmatch, PLAYOFF_bannerphase(0, withmatch)};
+    playoffbanner(playoffbannerstate.phase);
+    const int32_t next = SEASON_hubloop(PLAYOFF_hubaction, playofftick, 1, 1);
     FEDRAW_fadeout();
     FEUI_freeanims();
     FE_freesprites();

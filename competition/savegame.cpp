@@ -602,6 +602,32 @@ void SAVE_gettransfers()
     TRADE_set(n, records.data());
 }
 
+int32_t SAVE_beginmode(int32_t kind, const char* name, int32_t league, int32_t numhumans, const int32_t* humans,
+                       int32_t count)
+{
+    if (!SAVE_begin(SAVE_tag(kind))) {
+        showtext(SAVE_TEXTWRITEFAIL);
+        return 0;
+    }
+    char field[SAVE_NAMESIZE] = {};
+    std::strncpy(field, name ? name : "", SAVE_NAMESIZE - 1);
+    SAVE_put(field, SAVE_NAMESIZE);
+    SAVE_put32(league);
+    SAVE_put32(numhumans);
+    for (int32_t i = 0; i < count; i++)
+        SAVE_put32(humans[i]);
+    return 1;
+}
+
+void SAVE_getmode(int32_t* league, int32_t* numhumans, int32_t* humans, int32_t count)
+{
+    SAVE_get(nullptr, SAVE_HEADERSIZE);
+    *league = SAVE_get32();
+    *numhumans = SAVE_get32();
+    for (int32_t i = 0; i < count; i++)
+        humans[i] = SAVE_get32();
+}
+
 int32_t SAVE_finish(int32_t slot, int32_t* unsaved)
 {
     if (!SAVE_write(slot))

@@ -95,6 +95,15 @@ void SAVE_getlists(LEAGUE* league, LEAGUESTATS* stats, uint8_t* playflags);
 void SAVE_puttransfers();
 void SAVE_gettransfers();
 
+// The start of every mode's save: the buffer begun with the kind's tag, the
+// slot's name (at most 19 characters, zero-padded), the mode's league or
+// kind, the number of humans and the whole human list of count entries.
+// Not 0 when begun; text 368 shown when no buffer could be had.
+int32_t SAVE_beginmode(int32_t kind, const char* name, int32_t league, int32_t numhumans, const int32_t* humans,
+                       int32_t count);
+// The same fields read back from a held file, past its tag and name.
+void SAVE_getmode(int32_t* league, int32_t* numhumans, int32_t* humans, int32_t count);
+
 // The end of every mode's save: writes the buffer into the slot and clears
 // the unsaved flag only once the file is written. 0 written, -1 failed.
 int32_t SAVE_finish(int32_t slot, int32_t* unsaved);

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "competition/season.h"
 #include "competition/tourn.h"
@@ -94,6 +96,42 @@ TEST_F(Saves, TheBufferGrowsIsWrittenWithItsTrailerAndReadBack)
     SAVE_put8(1);
     ASSERT_NE(SAVE_write(4), 0);
     EXPECT_EQ(get("fedata/SGAME04.DAT").size(), 13u);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(Saves, EveryModesHeaderIsItsTagANineteenLetterNameTheLeagueAndTheWholeHumanList)
+{
+    const struct {
+        int32_t kind, count;
+    } modes[] = {
+        {SAVE_SEASON, SAVE_SEASONHUMANS}, {SAVE_TOURNAMENT, SAVE_TOURNHUMANS}, {SAVE_PLAYOFF, SAVE_PLAYOFFHUMANS}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.kind);
+        std::vector<int32_t> humans(size_t(mode.count));
+        for (int32_t i = 0; i < mode.count; i++)
+            humans[size_t(i)] = 100 + i;
+        ASSERT_NE(SAVE_beginmode(mode.kind, "A name of twenty-four", 7, 3, humans.data(), mode.count), 0);
+        const BYTES b = held();
+        ASSERT_EQ(SAVE_position(), 32 + 4 * mode.count);
+        EXPECT_EQ(std::memcmp(b.data(), SAVE_tag(mode.kind), 4), 0);
+        // The name is cut so that a zero always ends it, and zero-padded.
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + 4)), "A name of twenty-fo");
+        EXPECT_EQ(b[23], 0);
+        EXPECT_EQ(getle32(b.data() + 24), 7u);
+        EXPECT_EQ(getle32(b.data() + 28), 3u);
+        EXPECT_EQ(getle32(b.data() + 32 + 4 * (mode.count - 1)), uint32_t(99 + mode.count));
+        ASSERT_NE(SAVE_write(1), 0);
+        // Read back past the tag and name.
+        ASSERT_NE(SAVE_load(1), nullptr);
+        int32_t league = 0, numhumans = 0;
+        std::vector<int32_t> back(size_t(mode.count));
+        SAVE_getmode(&league, &numhumans, back.data(), mode.count);
+        EXPECT_EQ(league, 7);
+        EXPECT_EQ(numhumans, 3);
+        EXPECT_EQ(back, humans);
+        EXPECT_EQ(SAVE_position(), 32 + 4 * mode.count);
+        SAVE_close();
+    }
     EXPECT_TRUE(shown.empty());
 }
 

@@ -751,24 +751,13 @@ namespace kova {
 
 // ---- Saving and loading ----
 
-int32_t SEASON_save()
+int32_t SEASON_savetoslot(int32_t slot, const char* name)
 {
     LEAGUE* l = SEASON_league;
     if (!l)
         return -1;
-    char name[SAVE_NAMESIZE + 1] = {};
-    int32_t slot = seasonhooks.OVERLAY_savedgamepicker(name, 0, SAVE_SEASON);
-    if (slot < 0)
+    if (!SAVE_beginmode(SAVE_SEASON, name, SEASON_dbleague, SEASON_numhumans, SEASON_humans, SEASON_MAXTEAMS))
         return -1;
-    if (!SAVE_begin("SVSE")) {
-        seasonhooks.OVERLAY_ask(LANG_text(SAVE_TEXTWRITEFAIL), 0, 1);
-        return -1;
-    }
-    SAVE_put(name, SAVE_NAMESIZE);
-    SAVE_put32(SEASON_dbleague);
-    SAVE_put32(SEASON_numhumans);
-    for (int32_t h : SEASON_humans)
-        SAVE_put32(h);
     SAVE_put8(l->numteams);
     SAVE_putleague(l);
     SAVE_putlists(l, SEASON_stats, LEAGUE_playlist);
@@ -792,17 +781,29 @@ int32_t SEASON_save()
     return SAVE_finish(slot, &SEASON_unsaved);
 }
 
+int32_t SEASON_save()
+{
+    if (!SEASON_league)
+        return -1;
+    return SEASON_picksave(SAVE_SEASON, SEASON_savetoslot);
+}
+
+int32_t SEASON_picksave(int32_t kind, int32_t (*savetoslot)(int32_t slot, const char* name))
+{
+    char name[SAVE_NAMESIZE + 1] = {};
+    int32_t slot = seasonhooks.OVERLAY_savedgamepicker(name, 0, kind);
+    if (slot < 0)
+        return -1;
+    return savetoslot(slot, name);
+}
+
 int32_t SEASON_load()
 {
     // The slot loader has checked the whole file before it was kept.
     SHELL_resumetype = -1;
     SEASON_unsaved = 0;
     SEASON_league = nullptr;
-    SAVE_get(nullptr, SAVE_HEADERSIZE);
-    SEASON_dbleague = SAVE_get32();
-    SEASON_numhumans = SAVE_get32();
-    for (int32_t& h : SEASON_humans)
-        h = SAVE_get32();
+    SAVE_getmode(&SEASON_dbleague, &SEASON_numhumans, SEASON_humans, SEASON_MAXTEAMS);
     int32_t n = SAVE_get8();
     LEAGUE* l = LEAGUE_create(LEAGUE_SEASON, n, 0);
     SEASON_stats = LEAGUE_clearstats(n);
@@ -851,27 +852,47 @@ void seasonsetupmatch()
     LEAGUE_peeknextmatch(l, &next);
     int32_t slots[2] = {next ? next->home : -1, next ? next->away : -1};
     SEASON_setmatchstandings(l, slots[0], slots[1], 0);
-    for (int32_t side = 0; side < 2; side++) {
-        MATCHSETUP_setstake1(side, SEASON_losscosts(slots[side], 0));
-        MATCHSETUP_setstake3(side, SEASON_wincloses(slots[side], 0));
-        MATCHSETUP_setstake0(side, SEASON_losscosts(slots[side], 1));
-        MATCHSETUP_setstake2(side, SEASON_wincloses(slots[side], 1));
-    }
-    int32_t home = LEAGUE_teamindex(l, slots[0]), away = LEAGUE_teamindex(l, slots[1]);
-    MATCHSETUP_setupteams(SEASON_dbleague, TEAMDB_teamslot(SEASON_dbleague, home), SEASON_dbleague,
-                          TEAMDB_teamslot(SEASON_dbleague, away), INOUT_indoor);
-    LEAGUE_markunavailable(l, home, away);
-}
-
-// 1 when the user lets the unsaved changes go.
-int32_t seasonmayleave()
-{
-    if (!SEASON_unsaved)
-        return 1;
-    return seasonhooks.OVERLAY_ask(LANG_text(114), 1, 1) == 1;
+    for (int32_t side = 0; side < 2; side++)
+        SEASON_setstakes(side, SEASON_losscosts(slots[side], 1), SEASON_losscosts(slots[side], 0),
+                         SEASON_wincloses(slots[side], 1), SEASON_wincloses(slots[side], 0));
+    SEASON_setupteams(l, SEASON_dbleague, LEAGUE_teamindex(l, slots[0]), LEAGUE_teamindex(l, slots[1]));
 }
 
 } // namespace
+
+void SEASON_setstakes(int32_t side, int32_t stake0, int32_t stake1, int32_t stake2, int32_t stake3)
+{
+    MATCHSETUP_setstake0(side, stake0);
+    MATCHSETUP_setstake1(side, stake1);
+    MATCHSETUP_setstake2(side, stake2);
+    MATCHSETUP_setstake3(side, stake3);
+}
+
+void SEASON_setupteams(LEAGUE* league, int32_t dbleague, int32_t home, int32_t away)
+{
+    MATCHSETUP_setupteams(dbleague, TEAMDB_teamslot(dbleague, home), dbleague, TEAMDB_teamslot(dbleague, away),
+                          INOUT_indoor);
+    LEAGUE_markunavailable(league, home, away);
+}
+
+int32_t SEASON_mayleave(int32_t unsaved, int32_t text)
+{
+    if (!unsaved)
+        return 1;
+    return seasonhooks.OVERLAY_ask(LANG_text(text), 1, 1) == 1;
+}
+
+int32_t SEASON_hubload(int32_t kind, int32_t unsaved, int32_t text)
+{
+    if (seasonhooks.TOURN_loadsavedgame(kind) < 0 || SHELL_resumetype != kind)
+        return 0;
+    if (SEASON_mayleave(unsaved, text))
+        return 1;
+    // The running competition stays: the loaded file gives way.
+    SAVE_close();
+    SHELL_resumetype = -1;
+    return 0;
+}
 
 int32_t SEASON_matchplayedtoend() { return matchloop.exitstate != EXIT_LEAVE; }
 
@@ -934,20 +955,14 @@ int32_t SEASON_hubaction(int32_t code)
         return 7;
     case 5:
     case 6:
-        if (!seasonmayleave())
+        if (!SEASON_mayleave(SEASON_unsaved))
             return -1;
         return code == 5 ? 0 : 2;
     case 7:
         SEASON_save();
         return -1;
     case 8:
-        if (seasonhooks.TOURN_loadsavedgame(SAVE_SEASON) >= 0 && SHELL_resumetype == SAVE_SEASON) {
-            if (seasonmayleave())
-                return 3;
-            SAVE_close();
-            SHELL_resumetype = -1;
-        }
-        return -1;
+        return SEASON_hubload(SAVE_SEASON, SEASON_unsaved) ? 3 : -1;
     case 9:
     case 10:
     case 11:
@@ -1056,6 +1071,69 @@ int32_t SEASON_run()
 } // namespace kova
 
 namespace kova {
+void SEASON_hubstart(int32_t clear, const char* corner, const char* banner, int32_t screen, int32_t count,
+                     const char* inversetable)
+{
+    if (clear) {
+        hiddenwindow();
+        clearwindow(getcolour(0xFF000000u));
+    }
+    FEUI_resetanims();
+    FEUI_placeanim(0, 0, 0);
+    FEUI_placeanim(1, 87, 0);
+    FEUI_placeanim(2, 0, 420);
+    FEUI_loadanim(corner, 0);
+    FEUI_loadanim(banner, 1);
+    FEUI_loadanim("feart\\dazude\\dazude.pog", 2);
+    FEART_load(screen, count, 4);
+    SEASON_showhubart(inversetable);
+}
+
+void SEASON_hubshow(int32_t focusfirst, int32_t fadein)
+{
+    SHELL_resetmouse();
+    FE_addshape(0, mx, my, SHELL_cursorshape, 1);
+    if (focusfirst)
+        FE_sethotspotfocus(0, 0);
+    FE_movesprites();
+    FE_drawsprites();
+    if (fadein)
+        FEDRAW_fadein();
+    else
+        pageflip();
+    zonereset();
+    readmouse();
+}
+
+int32_t SEASON_hubloop(int32_t (*action)(int32_t code), void (*tick)(), int32_t focusfirst, int32_t fadein)
+{
+    SEASON_hubshow(focusfirst, fadein);
+    int32_t next = -1;
+    while (next < 0) {
+        AUDIO_servicestream();
+        FE_movesprites();
+        int32_t code = FE_runhotspots();
+        if (code == FE_QUITKEY) {
+            if (seasonhooks.OVERLAY_ask(LANG_text(SEASON_TEXTQUIT), 1, 1) == 1) {
+                SHELL_quitrequest = 1;
+                next = 0;
+            }
+        } else if (code == FE_MODESKEY) {
+            OVERLAY_enhancedmodes();
+        } else if (code >= 0) {
+            next = action(code);
+        }
+        if (tick)
+            tick();
+        FEUI_stepanims();
+        FEUI_drawanims();
+        FE_drawsprites();
+        zoneflip();
+        hiddenwindow();
+    }
+    return next;
+}
+
 void SEASON_hubbutton(int32_t x, int32_t y, int32_t w, int32_t code, const char* label, int32_t hotkey, int32_t art)
 {
     SHAPE* looks[3] = {};
@@ -1100,23 +1178,31 @@ int32_t seasonhubfocus(int32_t code)
     return 0;
 }
 
+// A code of the hub's hot spots: a day cell picked, or a button's action.
+int32_t seasonhubcode(int32_t code)
+{
+    if (code == 20) {
+        int32_t day = SEASON_daycellat(mx, my);
+        if (day > 0) {
+            SEASON_selday = day;
+            AUDIO_playsfx(43);
+        }
+        seasonhubdraw();
+        return -1;
+    }
+    if (code >= 12 && code <= 19)
+        AUDIO_playsfx(43);
+    const int32_t next = SEASON_hubaction(code);
+    if (next < 0)
+        seasonhubdraw();
+    return next;
+}
+
 } // namespace
 
 int32_t SEASON_hub(int32_t cameback)
 {
-    if (cameback == 0) {
-        hiddenwindow();
-        clearwindow(getcolour(0xFF000000u));
-    }
-    FEUI_resetanims();
-    FEUI_placeanim(0, 0, 0);
-    FEUI_placeanim(1, 87, 0);
-    FEUI_placeanim(2, 0, 420);
-    FEUI_loadanim("feart\\league\\corner.pog", 0);
-    FEUI_loadanim("feart\\league\\banner.pog", 1);
-    FEUI_loadanim("feart\\dazude\\dazude.pog", 2);
-    FEART_load(9, 109, 4);
-    SEASON_showhubart("seasinv.inv");
+    SEASON_hubstart(cameback == 0, "feart\\league\\corner.pog", "feart\\league\\banner.pog", 9, 109, "seasinv.inv");
     FE_setfocuscallback(seasonhubfocus);
     seasonhubbutton(20, 388, 86, 4, 746, -1);
     seasonhubbutton(110, 388, 96, 3, 961, -1);
@@ -1143,47 +1229,7 @@ int32_t SEASON_hub(int32_t cameback)
     FE_addtext(151, 168, 80, -1, -1, SHELL_font_begoth13, 0, ">", 0);
     SEASON_hubenter(cameback);
     seasonhubdraw();
-    SHELL_resetmouse();
-    FE_addshape(0, mx, my, SHELL_cursorshape, 1);
-    if (SEASON_nextstate() != 2)
-        FE_sethotspotfocus(0, 0);
-    FE_movesprites();
-    FE_drawsprites();
-    FEDRAW_fadein();
-    zonereset();
-    readmouse();
-    int32_t next = -1;
-    while (next < 0) {
-        AUDIO_servicestream();
-        FE_movesprites();
-        int32_t code = FE_runhotspots();
-        if (code == FE_QUITKEY) {
-            if (seasonhooks.OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
-                SHELL_quitrequest = 1;
-                next = 0;
-            }
-        } else if (code == FE_MODESKEY) {
-            OVERLAY_enhancedmodes();
-        } else if (code == 20) {
-            int32_t day = SEASON_daycellat(mx, my);
-            if (day > 0) {
-                SEASON_selday = day;
-                AUDIO_playsfx(43);
-            }
-            seasonhubdraw();
-        } else if (code >= 0) {
-            if (code >= 12 && code <= 19)
-                AUDIO_playsfx(43);
-            next = SEASON_hubaction(code);
-            if (next < 0)
-                seasonhubdraw();
-        }
-        FEUI_stepanims();
-        FEUI_drawanims();
-        FE_drawsprites();
-        zoneflip();
-        hiddenwindow();
-    }
+    const int32_t next = SEASON_hubloop(seasonhubcode, nullptr, SEASON_nextstate() != 2, 1);
     FE_setfocuscallback(nullptr);
     FEDRAW_fadeout();
     FEUI_freeanims();

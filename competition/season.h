@@ -56,8 +56,12 @@ struct SEASONCALROW {
 // The row of a league slot, or null when the slot's league plays no season.
 const SEASONCALROW* SEASON_calendarrow(int32_t leagueslot);
 
-// The front end and the match as the season mode calls them. Defaults: the
-// real screens and the shell's hooks; tests replace any of them.
+// The front end and the match as the competition modes call them: the
+// screens and dialogs a test must stand in for. Defaults: the real screens
+// and the shell's hooks; tests replace any of them. The hubs and tables are
+// front-end screens themselves and draw with the kit (sprites, hot spots,
+// art, fonts) directly: the folder sits one layer above frontend/, which
+// never calls into it.
 struct SEASONHOOKS {
     int32_t (*COMPSETUP_run)(int32_t kind, int32_t* league, int32_t* count, int32_t* list, int32_t start);
     void (*SHELL_playmatch)();
@@ -81,6 +85,8 @@ int32_t SEASON_makeschedule(int32_t dbleague);
 const char* SEASON_scheduleerror();
 int32_t SEASON_hub(int32_t cameback);
 int32_t SEASON_save();
+// The save into a slot with a name, past the slot dialog. 0 written.
+int32_t SEASON_savetoslot(int32_t slot, const char* name);
 int32_t SEASON_load();
 // The hub's entry (the selection, a returning match recorded) and one
 // button code's action: the controller's next state, or -1 to stay.
@@ -115,6 +121,37 @@ void SEASON_playon(int32_t andflagged);
 int32_t SEASON_matchplayedtoend();
 
 // Calls the other modes share.
+// The slot dialog (save mode) for a slot kind, then the mode's save into the
+// chosen slot: 0 written, -1 cancelled or failed.
+int32_t SEASON_picksave(int32_t kind, int32_t (*savetoslot)(int32_t slot, const char* name));
+// The questions put before unsaved changes are dropped.
+constexpr int32_t SEASON_TEXTSURE = 114, SEASON_TEXTLOADOVER = 591, SEASON_TEXTQUIT = 811;
+// 1 when nothing is unsaved or the user lets the changes go.
+int32_t SEASON_mayleave(int32_t unsaved, int32_t text = SEASON_TEXTSURE);
+// The hub's load button: the slot dialog for a kind; 1 when a checked file
+// of that kind waits to replace the running competition, 0 when nothing was
+// chosen or the user kept the unsaved one (the file is then let go).
+int32_t SEASON_hubload(int32_t kind, int32_t unsaved, int32_t text = SEASON_TEXTSURE);
+// A side's four stake bits for the match set-up.
+void SEASON_setstakes(int32_t side, int32_t stake0, int32_t stake1, int32_t stake2, int32_t stake3);
+// The match's two teams (database indices) as teams of a database league,
+// and both marked unavailable in the league's other matches of the day.
+void SEASON_setupteams(LEAGUE* league, int32_t dbleague, int32_t home, int32_t away);
+// A hub screen's start: the page cleared when the hub comes up anew, the
+// corner and banner animations given with the strip along the bottom, the
+// screen's art (count entries and 4 more) and SEASON_showhubart.
+void SEASON_hubstart(int32_t clear, const char* corner, const char* banner, int32_t screen, int32_t count,
+                     const char* inversetable);
+// A screen of the competition modes shown once its items are up: the cursor
+// and the sprites (the focus on the first button unless told not to), faded
+// in or flipped, the mouse read afresh.
+void SEASON_hubshow(int32_t focusfirst, int32_t fadein);
+// A hub screen's loop, once its buttons, texts and art are up: the screen
+// shown (SEASON_hubshow), then each frame the hot spots read, the quit and
+// modes keys answered and any other code given to action (the controller's
+// next state, -1 to stay); tick, when given, runs every frame. The state
+// chosen; the screen is still up, for the mode's own ending.
+int32_t SEASON_hubloop(int32_t (*action)(int32_t code), void (*tick)(), int32_t focusfirst, int32_t fadein);
 void SEASON_setmatchstandings(LEAGUE* league, int32_t home, int32_t away, int32_t groupmode);
 int32_t SEASON_currentmonth();
 void SEASON_matchinfo(const LEAGUE* league, int32_t match, int32_t* home, int32_t* away, int32_t* homegoals,

@@ -648,6 +648,40 @@ TEST_F(SeasonPlay, AFailedWriteKeepsTheUnsavedFlagAndReportsIt)
     EXPECT_EQ(SEASON_unsaved, 1);
 }
 
+TEST_F(Season, TheHubsLoadButtonAsksOnlyOverUnsavedChangesAndLetsAKeptFileGo)
+{
+    static int32_t questions, answer;
+    seasonhooks.OVERLAY_ask = [](const char*, int32_t, int32_t) {
+        questions++;
+        return answer;
+    };
+    const struct {
+        int32_t chosen; // the kind of the slot the dialog gives, 0 cancelled
+        int32_t unsaved, answer, loads, questions;
+    } cases[] = {
+        {0, 1, 1, 0, 0}, // cancelled: nothing asked
+        {SAVE_TOURNAMENT, 0, 1, 0, 0}, // another kind: not this hub's
+        {SAVE_PLAYOFF, 0, 0, 1, 0}, // nothing unsaved: no question
+        {SAVE_PLAYOFF, 1, 1, 1, 1}, // the changes let go
+        {SAVE_PLAYOFF, 1, 0, 0, 1}, // the changes kept: the file gives way
+    };
+    static int32_t chosen;
+    seasonhooks.TOURN_loadsavedgame = [](int32_t) {
+        SHELL_resumetype = chosen ? chosen : -1;
+        return chosen ? 2 : -1;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chosen << " " << c.unsaved << " " << c.answer);
+        chosen = c.chosen, answer = c.answer, questions = 0;
+        SHELL_resumetype = -1;
+        EXPECT_EQ(SEASON_hubload(SAVE_PLAYOFF, c.unsaved, SEASON_TEXTLOADOVER), c.loads);
+        EXPECT_EQ(questions, c.questions);
+        if (c.chosen == SAVE_PLAYOFF) {
+            EXPECT_EQ(SHELL_resumetype, c.loads ? SAVE_PLAYOFF : -1);
+        }
+    }
+}
+
 TEST_F(Season, CalendarCellsStartOnTheMonthsWeekday)
 {
     SEASON_startmonth = 7; // August of the first year starts on a Thursday

@@ -8,7 +8,6 @@
 #include "frontend/feart.h"
 #include "frontend/fesprite.h"
 #include "frontend/hotspot.h"
-#include "frontend/overlay.h"
 #include "frontend/shell.h"
 #include "game/audio/music.h"
 #include "lib/gfx/blit.h"
@@ -275,17 +274,7 @@ int32_t screensbutton(int32_t x, int32_t code, int32_t text, int32_t hotkey)
                          screenslang(text), SHELL_font_begoth11, x + 6, 434, -1, 0);
 }
 
-void screensshow()
-{
-    SHELL_resetmouse();
-    FE_addshape(0, mx, my, SHELL_cursorshape, 1);
-    FE_sethotspotfocus(0, 0);
-    FE_movesprites();
-    FE_drawsprites();
-    FEDRAW_fadein();
-    zonereset();
-    readmouse();
-}
+void screensshow() { SEASON_hubshow(1, 1); }
 
 void screensclose()
 {
@@ -300,7 +289,7 @@ int32_t screenspass()
     FE_movesprites();
     int32_t code = FE_runhotspots();
     if (code == FE_QUITKEY) {
-        if (OVERLAY_ask(screenslang(811), 1, 1) == 1) {
+        if (seasonhooks.OVERLAY_ask(screenslang(SEASON_TEXTQUIT), 1, 1) == 1) {
             SHELL_quitrequest = 1;
             return 1000;
         }

@@ -13,7 +13,6 @@
 #include "frontend/fehooks.h"
 #include "frontend/fesprite.h"
 #include "frontend/hotspot.h"
-#include "frontend/overlay.h"
 #include "frontend/shell.h"
 #include "game/audio/music.h"
 #include "game/audio/sfx.h"
@@ -47,7 +46,7 @@ int32_t TOURN_unsaved;
 
 namespace {
 
-void askmessage(const char* text) { OVERLAY_ask(text, 0, 1); }
+void askmessage(const char* text) { seasonhooks.OVERLAY_ask(text, 0, 1); }
 
 // Qualifiers from each group and best others, by tournament.
 constexpr int8_t tournpergroup[TOURN_KINDS] = {2, 1, 1, 2, 2, 2, 2, 2, 3, 3, 2, 1};
@@ -353,17 +352,8 @@ int32_t TOURN_savetoslot(int32_t slot, const char* name)
 {
     if (!TOURN_league)
         return -1;
-    if (!SAVE_begin(SAVE_tag(SAVE_TOURNAMENT))) {
-        SAVE_showtext(SAVE_TEXTWRITEFAIL);
+    if (!SAVE_beginmode(SAVE_TOURNAMENT, name, TOURN_kind, TOURN_numhumans, TOURN_humans, TOURN_MAXHUMANS))
         return -1;
-    }
-    char field[SAVE_NAMESIZE] = {};
-    std::strncpy(field, name ? name : "", SAVE_NAMESIZE - 1);
-    SAVE_put(field, SAVE_NAMESIZE);
-    SAVE_put32(TOURN_kind);
-    SAVE_put32(TOURN_numhumans);
-    for (int32_t h : TOURN_humans)
-        SAVE_put32(h);
     SAVE_putleague(TOURN_league);
     SAVE_putlists(TOURN_league, TOURN_stats, LEAGUE_playlist);
     for (int16_t c : TOURN_daycount)
@@ -379,25 +369,14 @@ int32_t TOURN_savetoslot(int32_t slot, const char* name)
     return SAVE_finish(slot, &TOURN_unsaved);
 }
 
-int32_t TOURN_save()
-{
-    char name[SAVE_NAMESIZE] = {};
-    int32_t slot = OVERLAY_savedgamepicker(name, 0, SAVE_TOURNAMENT);
-    if (slot < 0)
-        return -1;
-    return TOURN_savetoslot(slot, name);
-}
+int32_t TOURN_save() { return SEASON_picksave(SAVE_TOURNAMENT, TOURN_savetoslot); }
 
 void TOURN_load()
 {
     SHELL_resumetype = -1;
     TOURN_unsaved = 0;
     TOURN_league = nullptr;
-    SAVE_get(nullptr, SAVE_HEADERSIZE);
-    TOURN_kind = SAVE_get32();
-    TOURN_numhumans = SAVE_get32();
-    for (int32_t& h : TOURN_humans)
-        h = SAVE_get32();
+    SAVE_getmode(&TOURN_kind, &TOURN_numhumans, TOURN_humans, TOURN_MAXHUMANS);
     LEAGUE* l = LEAGUE_create(LEAGUE_WORLD_CUP, TOURN_teamcount(), 0);
     TOURN_stats = LEAGUE_clearstats(l->numteams);
     SAVE_getleague(l);
@@ -478,27 +457,13 @@ void tournsetupmatch()
 {
     LEAGUE* l = TOURN_league;
     OPTIONS_beginmatch(GAME_TOURNAMENT);
-    for (int32_t side = 0; side < 2; side++) {
-        MATCHSETUP_setstake0(side, 0);
-        MATCHSETUP_setstake1(side, 0);
-        MATCHSETUP_setstake2(side, 0);
-        MATCHSETUP_setstake3(side, 0);
-    }
+    for (int32_t side = 0; side < 2; side++)
+        SEASON_setstakes(side, 0, 0, 0, 0);
     LEAGUEMATCH* next = nullptr;
     LEAGUE_peeknextmatch(l, &next);
     int32_t slots[2] = {next ? next->home : -1, next ? next->away : -1};
     SEASON_setmatchstandings(l, slots[0], slots[1], 1);
-    int32_t home = LEAGUE_teamindex(l, slots[0]), away = LEAGUE_teamindex(l, slots[1]);
-    MATCHSETUP_setupteams(TOURN_kind, TEAMDB_teamslot(TOURN_kind, home), TOURN_kind,
-                          TEAMDB_teamslot(TOURN_kind, away), INOUT_indoor);
-    LEAGUE_markunavailable(l, home, away);
-}
-
-int32_t tournmayleave()
-{
-    if (!TOURN_unsaved)
-        return 1;
-    return seasonhooks.OVERLAY_ask(LANG_text(114), 1, 1) == 1;
+    SEASON_setupteams(l, TOURN_kind, LEAGUE_teamindex(l, slots[0]), LEAGUE_teamindex(l, slots[1]));
 }
 
 } // namespace
@@ -556,18 +521,12 @@ int32_t TOURN_hubaction(int32_t code)
         return -1;
     case 14:
     case 15:
-        if (!tournmayleave())
+        if (!SEASON_mayleave(TOURN_unsaved))
             return -1;
         TOURN_selday = -1;
         return code == 14 ? 0 : 1;
     case 16:
-        if (seasonhooks.TOURN_loadsavedgame(SAVE_TOURNAMENT) >= 0 && SHELL_resumetype == SAVE_TOURNAMENT) {
-            if (tournmayleave())
-                return 3;
-            SAVE_close();
-            SHELL_resumetype = -1;
-        }
-        return -1;
+        return SEASON_hubload(SAVE_TOURNAMENT, TOURN_unsaved) ? 3 : -1;
     case 17:
         TOURN_save();
         return -1;
@@ -800,23 +759,23 @@ void tourndraw()
     }
 }
 
+// A code of the hub's hot spots: a button's action, the list redrawn when
+// the hub stays.
+int32_t tournhubcode(int32_t code)
+{
+    if (code >= 5 && code <= 12)
+        AUDIO_playsfx(43);
+    const int32_t next = TOURN_hubaction(code);
+    if (next < 0)
+        tourndraw();
+    return next;
+}
+
 } // namespace
 
 int32_t TOURN_hub(int32_t fresh)
 {
-    if (fresh) {
-        hiddenwindow();
-        clearwindow(getcolour(0xFF000000u));
-    }
-    FEUI_resetanims();
-    FEUI_placeanim(0, 0, 0);
-    FEUI_placeanim(1, 87, 0);
-    FEUI_placeanim(2, 0, 420);
-    FEUI_loadanim("feart\\tourschd\\corner.pog", 0);
-    FEUI_loadanim("feart\\tourschd\\banner.pog", 1);
-    FEUI_loadanim("feart\\dazude\\dazude.pog", 2);
-    FEART_load(10, 100, 4);
-    SEASON_showhubart("cup1.inv");
+    SEASON_hubstart(fresh, "feart\\tourschd\\corner.pog", "feart\\tourschd\\banner.pog", 10, 100, "cup1.inv");
     TOURN_hubenter();
     for (int32_t d = 0; d < TOURN_DAYS; d++)
         SEASON_hubbutton(20, 90 + 30 * d, 160, d, LANG_text(430 + d), -1);
@@ -835,42 +794,7 @@ int32_t TOURN_hub(int32_t fresh)
         FE_addhotspot(200, TOURN_LISTY - 4 + TOURN_ROWSTEP * row, 420, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 5 + row,
                       5 + row, -1, nullptr, nullptr, 0, 0, -1, 0);
     tourndraw();
-    SHELL_resetmouse();
-    FE_addshape(0, mx, my, SHELL_cursorshape, 1);
-    FE_sethotspotfocus(0, 0);
-    FE_movesprites();
-    FE_drawsprites();
-    if (fresh)
-        FEDRAW_fadein();
-    else
-        pageflip();
-    zonereset();
-    readmouse();
-    int32_t next = -1;
-    while (next < 0) {
-        AUDIO_servicestream();
-        FE_movesprites();
-        int32_t code = FE_runhotspots();
-        if (code == FE_QUITKEY) {
-            if (seasonhooks.OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
-                SHELL_quitrequest = 1;
-                next = 0;
-            }
-        } else if (code == FE_MODESKEY) {
-            OVERLAY_enhancedmodes();
-        } else if (code >= 0) {
-            if (code >= 5 && code <= 12)
-                AUDIO_playsfx(43);
-            next = TOURN_hubaction(code);
-            if (next < 0)
-                tourndraw();
-        }
-        FEUI_stepanims();
-        FEUI_drawanims();
-        FE_drawsprites();
-        zoneflip();
-        hiddenwindow();
-    }
+    const int32_t next = SEASON_hubloop(tournhubcode, nullptr, 1, fresh);
     FEDRAW_fadeout();
     FEUI_freeanims();
     FE_freesprites();
