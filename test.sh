@@ -138,7 +138,7 @@ stamp "team selection"
 # A friendly's team selection in real time through the game's own start-up
 # (tools/teamselhost): keys, mouse and a pad, headless and in the window;
 # then two machines on the serial link over TCP: the same match set-up on
-# both, the master's quit, a killed master (each run tried once more).
+# both, the master's quit, a killed master.
 timeout 600 scripts/teamselaccept.sh build
 stamp "season in the window"
 # A season in the window (xvfb): set up from the menu (outdoor, the first
@@ -278,8 +278,7 @@ tools/linkscreens.sh build
 # link on TCP and on a socat pty pair, emulated modems dialling through the
 # phone book, the network host's start): the master's choice on both, a
 # match played by the match loop with the same digest of every engine tick
-# on both machines (played out on the network), and a second match (each
-# road tried once more).
+# on both machines (played out on the network), and a second match.
 timeout 1800 tools/linkscreens_friendly.sh build
 stamp "practice from its screens"
 # The practice screens by keys (the first drill, corners in challenge mode;

@@ -110,9 +110,8 @@ local_run() {
   grep -q " ids 144 508 indoor 1 outdoor 0 gametype 0 standings 0 stakes 0$" "$dir/out.txt"
   checkpng "$dir/inout.png" "$dir/select.png"
 }
-# (A loaded machine may drop a scripted event in real time: tried once more.)
-local_run headless || local_run headless
-local_run window || local_run window
+local_run headless
+local_run window
 
 # ---- A trade set saved under a typed name with blanks ----
 # A swap on the trade screen, Done, the second row of the save dialog and a
@@ -142,7 +141,7 @@ trade_run() {
   grep -qx 'tradeset 0 slot 1 name "Two Words  end"' "$dir/out.txt" &&
     [ "$(dd if="$dir/fedata/tradplyr.001" bs=1 skip=4 count=14 2> /dev/null)" = "Two Words  end" ]
 }
-trade_run || trade_run
+trade_run
 
 # ---- Linked: two machines on the serial link over TCP ----
 # linked NAME ARGS...: the master (listening, script NAME-master.in) and the
@@ -190,7 +189,7 @@ linked_play() {
     grep -q " ids -1 143 indoor" "$out/play-master.out" &&
     grep -q '^shown "Quayside" "' "$out/play-master.out"
 }
-linked_play || linked_play
+linked_play
 checkpng "$out/play-master-select.png" "$out/play-slave-select.png" "$out/play-master-inout.png"
 
 # Quit: the master asks to quit at the indoor or outdoor choice and answers
@@ -203,7 +202,7 @@ linked_quit() {
   cat "$out/quit-master.out" "$out/quit-slave.out"
   grep -qx "inout 5" "$out/quit-master.out" && grep -qx "inout 16" "$out/quit-slave.out"
 }
-linked_quit || linked_quit
+linked_quit
 
 # Killed: once both machines are at the team selection (5.5 s), the master
 # is killed (its time limit, 12 s, ends it with SIGKILL); the other's
@@ -217,6 +216,6 @@ linked_kill() {
   cat "$out/kill-slave.out"
   grep -qx "friendly 0 quit 0" "$out/kill-slave.out"
 }
-linked_kill || linked_kill
+linked_kill
 echo "team selection: all runs passed"
 

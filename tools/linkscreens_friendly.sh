@@ -21,8 +21,7 @@
 # tick 1,800 (900 steps; LINKFRIENDLY_FULL=1 plays it out: some seven
 # minutes a road).
 # Usage: tools/linkscreens_friendly.sh BUILD_DIRECTORY [ROAD...]
-# (roads: tcp pty modem net; all by default). Each road is tried once more
-# when a loaded machine drops a scripted click.
+# (roads: tcp pty modem net; all by default).
 set -euo pipefail
 # The logs hold the teams' names in the game's own 8-bit characters.
 export LC_ALL=C
@@ -176,9 +175,9 @@ net() {
 
 for road in "${roads[@]}"; do
   case "$road" in
-    tcp | pty) leave=$first; serial "$road" || serial "$road" ;;
-    modem) leave=$first; modem || modem ;;
-    net) leave=0; net || net ;;
+    tcp | pty) leave=$first; serial "$road" ;;
+    modem) leave=$first; modem ;;
+    net) leave=0; net ;;
     *) echo "linkscreens_friendly: no road $road" >&2; exit 2 ;;
   esac
 done
