@@ -207,12 +207,14 @@ void stepchecks(OUTCOME& o)
         broke(o, "territory ticks do not add up");
 }
 
-// The score against the goal log (outside shoot-outs).
+// The score against the goal log (outside shoot-outs), while the log holds
+// every goal: a full log takes no more.
 void scorecheck(OUTCOME& o)
 {
+    if (matchstats.goalcount >= GOALLOG_SIZE)
+        return;
     int32_t goals[2] = {matchsetup.side[0].startscore, matchsetup.side[1].startscore};
-    const int32_t n = matchstats.goalcount < GOALLOG_SIZE ? matchstats.goalcount : GOALLOG_SIZE;
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < matchstats.goalcount; ++i) {
         const uint8_t f = matchstats.goallog[i][0];
         goals[(f & 1) ^ ((f >> 1) & 1)] += 1;
     }
@@ -369,7 +371,7 @@ int run(const OPTIONS& opt)
                         o.periods, static_cast<long long>(o.ticks), matchstats.score[0], matchstats.score[1],
                         static_cast<unsigned long long>(o.digest));
             if (o.hungperiod >= 0)
-                std::printf("  hung in period %d (bound: length + added time + 300 s)\n", o.hungperiod);
+                std::printf("  hung in period %d (bound: length + added time + 300 clock seconds)\n", o.hungperiod);
             std::printf("  ");
             for (int e = 0; e < EV_COUNT; ++e)
                 std::printf("%s %lld%s", EVENTNAMES[e], static_cast<long long>(o.events[e]),
