@@ -304,6 +304,43 @@ TEST_F(Shape, FreeKickOrganisation)
     EXPECT_EQ(inwall, 3);
 }
 
+// Each restart as the teams line up for it: every player put on his spot.
+// Team 0 attacks +z and takes the restart.
+struct RESTARTSHAPE {
+    const char* name;
+    int32_t phase, x, z; // z and x as fractions of the half length and half width, in percent
+};
+constexpr RESTARTSHAPE RESTARTSHAPES[] = {
+    {"corner", 2, 100, 100},         {"throwin-attack", 1, 100, 60}, {"throwin-middle", 1, -100, 0},
+    {"throwin-defence", 1, 100, -60}, {"freekick-attack", 5, 10, 62}, {"freekick-middle", 5, -30, 5},
+    {"freekick-defence", 5, 40, -55},
+};
+
+void lineup(const RESTARTSHAPE& r)
+{
+    const int32_t x = pitch.halfwidth * r.x / 100, z = pitch.halflength * r.z / 100;
+    SIMPOINT spot{x, 0, z};
+    BALL_setpos(&spot, 0);
+    ballstate.restartspot = spot;
+    FORM_getzone(&spot, &ballstate.restartzone[0], &ballstate.restartzone[1]);
+    matchstate.restart = r.phase;
+    MATCH_setphase(r.phase, 0);
+    for (MATCHPLAYER& p : matchplayers)
+        if (p.team) {
+            SIMPOINT at = p.mover.target;
+            PLAYER_place(&p, &at, 0);
+        }
+}
+
+TEST_F(Shape, RestartShapes)
+{
+    ASSERT_EQ(matchteams[0].end, 0);
+    for (const RESTARTSHAPE& r : RESTARTSHAPES) {
+        lineup(r);
+        plot(r.name);
+    }
+}
+
 TEST_F(Shape, LineCoverage)
 {
     MATCH_setphase(PHASE_INPLAY, 0);
