@@ -19,8 +19,8 @@
 // replay alike (what never happened is reported, not failed);
 // --trace prints a line a step (phase, referee, ball, owner, every player's
 // state and place) while the clock is within ticks FROM-TO;
-// --football N prints the football report instead: N matches of the game's
-// defaults outdoors and indoors, per-match figures beside real football's
+// --football N prints the football report instead: N matches (seeds from
+// --first on) of the game's defaults outdoors and indoors, per-match figures beside real football's
 // (J processes share the matches). It fails only for a match that hung or
 // broke an invariant.
 #include <algorithm>
@@ -164,6 +164,11 @@ bool ballinarena()
 {
     const SIMPOINT& p = ballstate.pos;
     if (inarena(p))
+        return true;
+    // In a goal's net, which stands behind the line (indoors the stands end
+    // at the line).
+    if (std::abs(p.x) <= pitch.halfgoalwidth + pitch.postwidth + 64 &&
+        std::abs(p.z) <= pitch.halflength + pitch.netdepth + 64)
         return true;
     const int32_t beyond = std::max(std::abs(p.x) - pitch.halfstandwidth, std::abs(p.z) - pitch.halfstandlength);
     return (ballstate.outofplay || matchstate.phase != PHASE_INPLAY) && beyond <= 2048;
@@ -407,7 +412,7 @@ FOOTBALLROW footballmatch(int32_t seed, int32_t venue)
 
 // The matches of one venue, shared among 'jobs' processes (the engine's
 // records are one per process).
-std::vector<FOOTBALLROW> footballmatches(int32_t seeds, int32_t venue, int32_t jobs)
+std::vector<FOOTBALLROW> footballmatches(int32_t first, int32_t seeds, int32_t venue, int32_t jobs)
 {
     std::vector<FOOTBALLROW> rows(static_cast<size_t>(seeds));
     std::vector<std::pair<pid_t, int>> workers;
@@ -419,7 +424,7 @@ std::vector<FOOTBALLROW> footballmatches(int32_t seeds, int32_t venue, int32_t j
         if (pid == 0) {
             close(fds[0]);
             for (int32_t s = j; s < seeds; s += jobs) {
-                const FOOTBALLROW r = footballmatch(s, venue);
+                const FOOTBALLROW r = footballmatch(first + s, venue);
                 if (write(fds[1], &r, sizeof r) != ssize_t(sizeof r))
                     _exit(1);
             }
@@ -440,8 +445,8 @@ std::vector<FOOTBALLROW> footballmatches(int32_t seeds, int32_t venue, int32_t j
                 break;
             got += size_t(n);
             if (got == sizeof r) {
-                if (r.seed >= 0 && r.seed < seeds)
-                    rows[size_t(r.seed)] = r;
+                if (r.seed >= first && r.seed - first < seeds)
+                    rows[size_t(r.seed - first)] = r;
                 got = 0;
             }
         }
@@ -455,7 +460,7 @@ std::vector<FOOTBALLROW> footballmatches(int32_t seeds, int32_t venue, int32_t j
     return rows;
 }
 
-bool footballreport(int32_t seeds, int32_t jobs)
+bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
 {
     struct FIGURE {
         const char* name;
@@ -474,7 +479,7 @@ bool footballreport(int32_t seeds, int32_t jobs)
     bool sound = true;
     std::vector<std::vector<FOOTBALLROW>> venues;
     for (int32_t venue : {0, int32_t(VENUE_INDOOR)}) {
-        venues.push_back(footballmatches(seeds, venue, jobs));
+        venues.push_back(footballmatches(first, seeds, venue, jobs));
         if (venues.back().size() != size_t(seeds)) {
             std::fprintf(stderr, "matchsweep: a football worker failed\n");
             return false;
@@ -540,7 +545,7 @@ int run(const OPTIONS& opt)
     libtestinit();
     TESTHOST::loadformations(FORMWRITER_archive());
     if (opt.football > 0)
-        return footballreport(opt.football, opt.jobs) ? 0 : 1;
+        return footballreport(opt.first, opt.football, opt.jobs) ? 0 : 1;
     FILE* digests = nullptr;
     if (opt.digests) {
         digests = std::fopen(opt.digests, "w");

@@ -468,20 +468,25 @@ TEST_F(PlayerFrames, KickOffAndPlayShowBothTeamsAndTheBall)
     EXPECT_NE(team[0], team[1]);
 }
 
-// Seed 3 with 45-minute halves meets a corner early: the frame at
-// the corner (players gathered in the box) shows both teams and the ball.
+// The first seed (of a few) with 45-minute halves that meets a corner
+// early: the frame at the corner (players gathered in the box) shows both
+// teams and the ball.
 TEST_F(PlayerFrames, ACornerShowsBothTeamsAndTheBall)
 {
-    VIEWHOST_stop();
-    VIEWSETUP s;
-    s.players = 1, s.seed = 3, s.halfminutes = 45;
-    VIEWHOST_start(s);
+    int32_t corner = 0;
+    for (int32_t seed = 1; seed <= 24 && corner != 1; seed++) {
+        VIEWHOST_stop();
+        VIEWSETUP s;
+        s.players = 1, s.seed = seed, s.halfminutes = 45;
+        VIEWHOST_start(s);
+        corner = VIEWHOST_stepuntil(-1, 2, 5000);
+    }
+    ASSERT_EQ(corner, 1) << "no corner";
     framemodel = VIEW_hooks.MODEL_drawall;
     VIEW_hooks.MODEL_drawall = [](R3DMATRIX* m) {
         framematrix = *m;
         framemodel(m);
     };
-    ASSERT_EQ(VIEWHOST_stepuntil(-1, 2, 5000), 1) << "no corner";
     // The taker walks to the flag while the others gather.
     VIEWHOST_step(60);
     // From the touchline, level with the edge of the box where they gather.
