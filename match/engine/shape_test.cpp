@@ -318,7 +318,13 @@ constexpr RESTARTSHAPE RESTARTSHAPES[] = {
 
 void lineup(const RESTARTSHAPE& r)
 {
-    const int32_t x = pitch.halfwidth * r.x / 100, z = pitch.halflength * r.z / 100;
+    int32_t x = pitch.halfwidth * r.x / 100, z = pitch.halflength * r.z / 100;
+    // A throw-in is taken where the ball crossed the line, a corner just
+    // inside the flag.
+    if (r.phase == 1)
+        x += x < 0 ? -32 : 32;
+    if (r.phase == 2)
+        x -= x < 0 ? -16 : 16, z -= z < 0 ? -16 : 16;
     SIMPOINT spot{x, 0, z};
     BALL_setpos(&spot, 0);
     ballstate.restartspot = spot;
@@ -338,6 +344,49 @@ TEST_F(Shape, RestartShapes)
     for (const RESTARTSHAPE& r : RESTARTSHAPES) {
         lineup(r);
         plot(r.name);
+        SCOPED_TRACE(r.name);
+        const MATCHTEAM& a = matchteams[0];
+        const MATCHTEAM& d = matchteams[1];
+        // Depth from the goal team 1 defends (+z).
+        auto fromgoal = [](const MATCHPLAYER* p) { return pitch.halflength - p->mover.pos.z; };
+        auto inbox = [](const MATCHPLAYER* p) {
+            return std::abs(p->mover.pos.x) <= pitch.halfboxwidth && p->mover.pos.z >= pitch.boxline;
+        };
+        int boxa = 0, boxd = 0, online = 0;
+        for (int i = 0; i < a.count; ++i)
+            boxa += a.players[i]->slot != 0 && inbox(a.players[i]);
+        for (int i = 0; i < d.count; ++i)
+            if (d.players[i]->slot != 0) {
+                boxd += inbox(d.players[i]);
+                online += fromgoal(d.players[i]) < 160;
+            }
+        if (r.phase == 2) {
+            // Attackers in the box, defenders marking there and on the posts.
+            EXPECT_GE(boxa, 5);
+            EXPECT_GE(boxd, 6);
+            EXPECT_LE(online, 3);
+            EXPECT_LT(fromgoal(TEAM_getkeeper(&d)), 240);
+        } else if (r.z < 50) {
+            // Away from the box the defence keeps its open-play depth.
+            EXPECT_EQ(boxd, 0);
+        }
+        // Nobody of a team stands on a team-mate's spot (but in a wall, a
+        // step apart, near the ball).
+        for (const MATCHTEAM& t : matchteams)
+            for (int i = 0; i < t.count; ++i)
+                for (int j = i + 1; j < t.count; ++j) {
+                    const MATCHPLAYER* p = t.players[i];
+                    const MATCHPLAYER* q = t.players[j];
+                    auto nearball = [](const MATCHPLAYER* m) {
+                        return SIMMATH_octdistance(m->mover.pos.x - ballstate.pos.x, m->mover.pos.z - ballstate.pos.z) <
+                            600;
+                    };
+                    if (r.phase != 5 || !nearball(p) || !nearball(q)) {
+                        EXPECT_GT(SIMMATH_octdistance(p->mover.pos.x - q->mover.pos.x, p->mover.pos.z - q->mover.pos.z),
+                                  32)
+                            << t.index << ": " << i << ", " << j;
+                    }
+                }
     }
 }
 

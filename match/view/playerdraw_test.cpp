@@ -487,8 +487,10 @@ TEST_F(PlayerFrames, ACornerShowsBothTeamsAndTheBall)
         framematrix = *m;
         framemodel(m);
     };
-    // The taker walks to the flag while the others gather.
-    VIEWHOST_step(60);
+    // The ball is placed at the flag and the taker walks to it while the
+    // others gather in the box.
+    VIEWHOST_step(240);
+    ASSERT_EQ(matchstate.phase, 2) << "the corner was taken";
     // From the touchline, level with the edge of the box where they gather.
     CAMERAREC cam = VIEWHOST_followball();
     cam.eyez = ballstate.pos.z - (ballstate.pos.z > 0 ? 900 : -900);
