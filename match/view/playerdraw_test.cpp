@@ -473,15 +473,23 @@ TEST_F(PlayerFrames, KickOffAndPlayShowBothTeamsAndTheBall)
 // teams and the ball.
 TEST_F(PlayerFrames, ACornerShowsBothTeamsAndTheBall)
 {
-    int32_t corner = 0;
-    for (int32_t seed = 1; seed <= 24 && corner != 1; seed++) {
+    int32_t corner = 0, seed = 0;
+    auto start = [&](int32_t k) {
         VIEWHOST_stop();
         VIEWSETUP s;
-        s.players = 1, s.seed = seed, s.halfminutes = 45;
+        s.players = 1, s.seed = k, s.halfminutes = 45;
         VIEWHOST_start(s);
-        corner = VIEWHOST_stepuntil(-1, 2, 5000);
-    }
+        return VIEWHOST_stepuntil(-1, 2, 5000);
+    };
+    for (seed = 1; seed <= 24 && corner != 1; seed++)
+        corner = start(seed);
     ASSERT_EQ(corner, 1) << "no corner";
+    // How long the players have before the kick: the same match again, to
+    // a little before it.
+    int32_t wait = 0;
+    while (wait < 240 && matchstate.phase == 2)
+        VIEWHOST_step(1), wait++;
+    ASSERT_EQ(start(seed - 1), 1);
     framemodel = VIEW_hooks.MODEL_drawall;
     VIEW_hooks.MODEL_drawall = [](R3DMATRIX* m) {
         framematrix = *m;
@@ -489,7 +497,7 @@ TEST_F(PlayerFrames, ACornerShowsBothTeamsAndTheBall)
     };
     // The ball is placed at the flag and the taker walks to it while the
     // others gather in the box.
-    VIEWHOST_step(240);
+    VIEWHOST_step(wait < 240 ? wait - 10 : 240);
     ASSERT_EQ(matchstate.phase, 2) << "the corner was taken";
     // From the touchline, level with the edge of the box where they gather.
     CAMERAREC cam = VIEWHOST_followball();
