@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/sys/testabort.h"
+#include "match/engine/form.h"
 #include "match/engine/team.h"
 #include "match/engine/testhost.h"
 #include "platform/video.h"
@@ -387,6 +388,37 @@ TEST_F(Shape, RestartShapes)
                             << t.index << ": " << i << ", " << j;
                     }
                 }
+    }
+}
+
+// After the final whistle the winners gather around their goalkeeper (phase
+// 16) and at a ceremony around their leader (phase 17), scattered by at most
+// 143 either way; the other team has no such spot.
+TEST_F(Shape, WinnersGatherAroundTheirRunner)
+{
+    MATCHTEAM& w = matchteams[0];
+    MATCHPLAYER* k = w.players[0];
+    MATCHPLAYER* l = w.players[1];
+    k->mover.pos = {300, 0, -900};
+    l->mover.pos = {-200, 0, 400};
+    w.leader = l;
+    struct CASE {
+        int32_t phase;
+        const MATCHPLAYER* centre;
+    } cases[] = {{16, k}, {17, l}};
+    for (const CASE& c : cases) {
+        matchstate.phase = c.phase;
+        matchstate.restartteam = 0;
+        SIMPOINT g;
+        ASSERT_EQ(TEAM_gatherpoint(0, &g), 1);
+        EXPECT_EQ(g.x, c.centre->mover.pos.x);
+        EXPECT_EQ(g.z, c.centre->mover.pos.z);
+        for (int i = 1; i < w.count; ++i) {
+            SIMPOINT at = w.players[i]->mover.pos;
+            FORM_handler(c.phase)(w.players[i], &at);
+            EXPECT_LE(std::abs(at.x - g.x), 143) << c.phase << "/" << i;
+            EXPECT_LE(std::abs(at.z - g.z), 143) << c.phase << "/" << i;
+        }
     }
 }
 
