@@ -600,9 +600,8 @@ TEST_F(Drill, ChallengesFinishThroughTheEngine)
         int32_t type, variant;
     };
     const CASE cases[] = {
-        {DRILL_CORNER, 0},   {DRILL_CORNER, 2},   {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0},
-        {DRILL_GOALKICK, 1}, {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 0},  {DRILL_THROWIN, 1},
-        {DRILL_THROWIN, 2},  {DRILL_KICKOFF, 0},  {DRILL_PENALTY, 0},
+        {DRILL_CORNER, 0},   {DRILL_CORNER, 2},  {DRILL_FREEKICK, 1}, {DRILL_GOALKICK, 0}, {DRILL_GOALKICK, 1},
+        {DRILL_GOALKICK, 2}, {DRILL_THROWIN, 1}, {DRILL_THROWIN, 2},  {DRILL_PENALTY, 0},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant);
@@ -614,18 +613,19 @@ TEST_F(Drill, ChallengesFinishThroughTheEngine)
 }
 
 // The drills the run above leaves out, each to its end within a bound: the
-// penalty variants (team 1 must score 10 kicks) and the slower ones. The
+// penalty variants (team 1 must score 10 kicks) and the slower ones (the
+// two-a-side throw-in's throws are often lost to the defenders). The
 // kick-off drill scores only goals (a ball out is void): five a side it ends
-// after some hundred thousand ticks; eleven a side (variant 2) only after
-// millions, so drillsweep plays that one.
+// after some hundred thousand ticks (below); eleven a side (variant 2) only
+// after millions, so drillsweep plays that one.
 TEST_F(Drill, MoreChallengesFinishThroughTheEngine)
 {
     struct CASE {
         int32_t type, variant, bound;
     };
     const CASE cases[] = {
-        {DRILL_CORNER, 1, 60000},  {DRILL_FREEKICK, 2, 60000},  {DRILL_PENALTY, 1, 60000},
-        {DRILL_PENALTY, 2, 60000}, {DRILL_FREEKICK, 0, 200000}, {DRILL_KICKOFF, 1, 600000},
+        {DRILL_CORNER, 1, 60000},    {DRILL_FREEKICK, 2, 60000}, {DRILL_PENALTY, 1, 60000},  {DRILL_PENALTY, 2, 60000},
+        {DRILL_FREEKICK, 0, 200000}, {DRILL_KICKOFF, 1, 600000}, {DRILL_THROWIN, 0, 200000},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " variant " << c.variant);
@@ -634,6 +634,14 @@ TEST_F(Drill, MoreChallengesFinishThroughTheEngine)
         EXPECT_TRUE(TESTHOST::practice(c.type, c.variant, 1, c.bound));
         EXPECT_GE(drillstate.attempts, 10);
     }
+}
+
+TEST_F(Drill, TheFiveASideKickOffChallengeFinishesThroughTheEngine)
+{
+    TESTHOST::start(3);
+    drillstate = {};
+    EXPECT_TRUE(TESTHOST::practice(DRILL_KICKOFF, 0, 1, 200000));
+    EXPECT_GE(drillstate.attempts, 10);
 }
 
 } // namespace

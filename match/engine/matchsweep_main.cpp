@@ -7,7 +7,7 @@
 // and nothing broke.
 //
 //   matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] [--vary] [--quiet]
-//              [--digestsonly] [--gate] [--trace FROM:TO]
+//              [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J]]
 //
 // --long N plays the first N seeds with 45-minute halves (default 8);
 // --digests writes "seed digest" lines for comparison with another run;
@@ -18,7 +18,11 @@
 // --gate fails only for a match that hung, broke an invariant or did not
 // replay alike (what never happened is reported, not failed);
 // --trace prints a line a step (phase, referee, ball, owner, every player's
-// state and place) while the clock is within ticks FROM-TO.
+// state and place) while the clock is within ticks FROM-TO;
+// --football N prints the football report instead: N matches (seeds from
+// --first on) of the game's defaults outdoors and indoors, per-match figures beside real football's
+// (J processes share the matches). It fails only for a match that hung or
+// broke an invariant.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +30,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "lib/sys/random.h"
 #include "lib/sys/testabort.h"
@@ -66,6 +73,7 @@ struct OPTIONS {
     const char* digests = nullptr;
     bool playonly = false, vary = false, quiet = false, digestsonly = false, gate = false;
     int64_t tracefrom = -1, traceto = -1;
+    int32_t football = 0, jobs = 1;
 };
 
 OPTIONS options;
@@ -78,6 +86,10 @@ struct OUTCOME {
     int64_t ticks = 0;
     uint64_t digest = 1469598103934665603ull;
     std::vector<std::string> broken; // invariants
+    // For the football report: ticks of the halves, of them with the ball in
+    // play and in the middle third; ticks and offsides before the first red
+    // card (eleven against eleven when the match began so).
+    int64_t halfticks = 0, inplayticks = 0, midticks = 0, fullticks = 0, fulloffsides = 0;
 };
 
 // The set-up of seed s: every choice turns at its own rate, so the sweep
@@ -153,6 +165,11 @@ bool ballinarena()
     const SIMPOINT& p = ballstate.pos;
     if (inarena(p))
         return true;
+    // In a goal's net, which stands behind the line (indoors the stands end
+    // at the line).
+    if (std::abs(p.x) <= pitch.halfgoalwidth + pitch.postwidth + 64 &&
+        std::abs(p.z) <= pitch.halflength + pitch.netdepth + 64)
+        return true;
     const int32_t beyond = std::max(std::abs(p.x) - pitch.halfstandwidth, std::abs(p.z) - pitch.halfstandlength);
     return (ballstate.outofplay || matchstate.phase != PHASE_INPLAY) && beyond <= 2048;
 }
@@ -207,12 +224,14 @@ void stepchecks(OUTCOME& o)
         broke(o, "territory ticks do not add up");
 }
 
-// The score against the goal log (outside shoot-outs).
+// The score against the goal log (outside shoot-outs), while the log holds
+// every goal: a full log takes no more.
 void scorecheck(OUTCOME& o)
 {
+    if (matchstats.goalcount >= GOALLOG_SIZE)
+        return;
     int32_t goals[2] = {matchsetup.side[0].startscore, matchsetup.side[1].startscore};
-    const int32_t n = matchstats.goalcount < GOALLOG_SIZE ? matchstats.goalcount : GOALLOG_SIZE;
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < matchstats.goalcount; ++i) {
         const uint8_t f = matchstats.goallog[i][0];
         goals[(f & 1) ^ ((f >> 1) & 1)] += 1;
     }
@@ -220,17 +239,24 @@ void scorecheck(OUTCOME& o)
         broke(o, "the score differs from the goal log");
 }
 
-// The set-up of 'setup' played with the match seed 'seed'.
-OUTCOME play(int32_t setup, int32_t seed, bool longhalves, bool playonly, bool vary)
+int32_t redcards()
+{
+    int32_t n = 0;
+    const int32_t k = matchstats.cardcount < CARDLOG_SIZE ? matchstats.cardcount : CARDLOG_SIZE;
+    for (int32_t i = 0; i < k; ++i)
+        n += (matchstats.cardlog[i][0] & 2) ? 1 : 0;
+    return n;
+}
+
+// The match of set-up 'c'; 'halves' stops after the two halves.
+OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = false)
 {
     OUTCOME o;
-    TESTMATCHCONFIG c = configof(setup, longhalves);
-    c.seed = seed;
     TESTHOST::configure(c);
     TESTHOST::keepcalls = false;
     TESTHOST::startmatch(c);
     if (vary) {
-        seedrandom(uint32_t(seed) * 7919u + 13u);
+        seedrandom(uint32_t(c.seed) * 7919u + 13u);
         MATCH_setballhook(varyheading);
         MATCH_setspeechhooks(varysaycue, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
@@ -261,6 +287,8 @@ OUTCOME play(int32_t setup, int32_t seed, bool longhalves, bool playonly, bool v
                 break;
             case 11:
                 o.events[EV_OFFSIDE] += 1;
+                if (redcards() == 0)
+                    o.fulloffsides += 1;
                 break;
             default:
                 break;
@@ -273,6 +301,11 @@ OUTCOME play(int32_t setup, int32_t seed, bool longhalves, bool playonly, bool v
             if (f.kind >= 4 && f.kind <= 6)
                 o.events[EV_FOUL] += 1;
             lastfoul = f;
+        }
+        if (matchclock.periodindex < 2) {
+            o.halfticks += matchclock.steps;
+            if (redcards() == 0)
+                o.fullticks += matchclock.steps;
         }
         stepchecks(o);
         if (options.tracefrom >= 0)
@@ -290,10 +323,15 @@ OUTCOME play(int32_t setup, int32_t seed, bool longhalves, bool playonly, bool v
         }
         if (TESTHOST::periods[index].kind != PERIOD_SHOOTOUT)
             scorecheck(o);
-        if (matchclock.clockflags & CLOCK_DECIDED) {
+        if ((matchclock.clockflags & CLOCK_DECIDED) || (halves && index == 1)) {
             o.ended = true;
             break;
         }
+    }
+    {
+        const int32_t* t = matchstats.teamstats[0].header;
+        o.inplayticks = int64_t(t[TS::attackticks]) + t[TS::midticks] + t[TS::defendticks];
+        o.midticks = t[TS::midticks];
     }
     if (o.periods == 5 && o.hungperiod < 0)
         o.ended = true;
@@ -326,10 +364,188 @@ std::string describe(const TESTMATCHCONFIG& c)
     return b;
 }
 
+// The football report: per-match figures of the game's defaults (eleven a
+// side, 45-minute halves, offside, bookings and injuries, equal ratings,
+// the computer on both sides), outdoors and indoors, beside real football.
+// Only these set-ups are comparable with football; the sweep's varied ones
+// (two-minute halves, short sides, unequal ratings) are not. No figure fails:
+// only a match that hangs or breaks an invariant does.
+struct FOOTBALLROW {
+    int64_t events[EV_COUNT] = {};
+    int64_t halfticks = 0, inplayticks = 0, midticks = 0, fullticks = 0, fulloffsides = 0;
+    int32_t seed = 0, goals = 0, ended = 0, broken = 0;
+};
+
+TESTMATCHCONFIG footballconfig(int32_t seed, int32_t venue)
+{
+    TESTMATCHCONFIG c;
+    c.seed = seed;
+    c.gametype = GAME_FRIENDLY;
+    c.levelrule = 0;
+    c.venue = venue;
+    c.skill = 1;
+    c.bookings = 2;
+    c.ruleflags = RULE_ALWAYS | RULE_COMMENTARY | RULE_OFFSIDE | RULE_INJURIES;
+    c.halfminutes = 45;
+    c.rating[0] = c.rating[1] = 12;
+    if (venue == VENUE_INDOOR)
+        c.onpitch[0] = c.onpitch[1] = 6;
+    return c;
+}
+
+FOOTBALLROW footballmatch(int32_t seed, int32_t venue)
+{
+    const OUTCOME o = play(footballconfig(seed, venue), true, false, true);
+    FOOTBALLROW r;
+    std::copy(std::begin(o.events), std::end(o.events), r.events);
+    r.halfticks = o.halfticks, r.inplayticks = o.inplayticks, r.midticks = o.midticks;
+    r.fullticks = o.fullticks, r.fulloffsides = o.fulloffsides;
+    r.seed = seed;
+    // The score, not the goal log: the log keeps only its last 80 goals.
+    r.goals = matchstats.score[0] + matchstats.score[1];
+    r.ended = o.ended;
+    r.broken = !o.broken.empty();
+    for (const std::string& b : o.broken)
+        std::fprintf(stderr, "football seed %d venue %d BROKEN: %s\n", seed, venue, b.c_str());
+    return r;
+}
+
+// The matches of one venue, shared among 'jobs' processes (the engine's
+// records are one per process).
+std::vector<FOOTBALLROW> footballmatches(int32_t first, int32_t seeds, int32_t venue, int32_t jobs)
+{
+    std::vector<FOOTBALLROW> rows(static_cast<size_t>(seeds));
+    std::vector<std::pair<pid_t, int>> workers;
+    for (int32_t j = 0; j < jobs; ++j) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return {};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            for (int32_t s = j; s < seeds; s += jobs) {
+                const FOOTBALLROW r = footballmatch(first + s, venue);
+                if (write(fds[1], &r, sizeof r) != ssize_t(sizeof r))
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        if (pid < 0)
+            return {};
+        workers.emplace_back(pid, fds[0]);
+    }
+    bool whole = true;
+    for (auto [pid, fd] : workers) {
+        FOOTBALLROW r;
+        size_t got = 0;
+        for (;;) {
+            const ssize_t n = read(fd, reinterpret_cast<char*>(&r) + got, sizeof r - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+            if (got == sizeof r) {
+                if (r.seed >= first && r.seed - first < seeds)
+                    rows[size_t(r.seed - first)] = r;
+                got = 0;
+            }
+        }
+        close(fd);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        whole = whole && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    if (!whole)
+        return {};
+    return rows;
+}
+
+bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
+{
+    struct FIGURE {
+        const char* name;
+        int event; // or -1
+        const char* reference; // real football, per match
+    };
+    static constexpr FIGURE FIGURES[] = {
+        {"goals (all)", -1, "2.7"},        {"shots", EV_SHOT, "25"},
+        {"saves", EV_SAVE, "6"},           {"corners", EV_CORNER, "10"},
+        {"throw-ins", EV_THROWIN, "45"},   {"goal kicks", EV_GOALKICK, "17"},
+        {"free kicks", EV_FREEKICK, "25"}, {"fouls", EV_FOUL, "22"},
+        {"penalties", EV_PENALTY, "0.3"},  {"yellow cards", EV_YELLOW, "3.5"},
+        {"red cards", EV_RED, "0.15"},     {"injuries", EV_INJURY, "1"},
+        {"substitutions", EV_SUBSTITUTION, "5"}, {"own goals", EV_OWNGOAL, "0.08"},
+    };
+    bool sound = true;
+    std::vector<std::vector<FOOTBALLROW>> venues;
+    for (int32_t venue : {0, int32_t(VENUE_INDOOR)}) {
+        venues.push_back(footballmatches(first, seeds, venue, jobs));
+        if (venues.back().size() != size_t(seeds)) {
+            std::fprintf(stderr, "matchsweep: a football worker failed\n");
+            return false;
+        }
+    }
+    std::printf("football report: %d matches of each venue, 2 x 45 minutes, 11 v 11 outdoors and 6 v 6 indoors,\n"
+                "offside, bookings and injuries, equal ratings, computer v computer; per match\n",
+                seeds);
+    std::printf("%-30s %10s %10s %10s\n", "", "football", "outdoor", "indoor");
+    auto mean = [&](size_t v, auto f) {
+        double t = 0;
+        for (const FOOTBALLROW& r : venues[v])
+            t += double(f(r));
+        return t / double(seeds);
+    };
+    for (const FIGURE& f : FIGURES) {
+        auto get = [&](const FOOTBALLROW& r) { return f.event < 0 ? double(r.goals) : double(r.events[f.event]); };
+        std::printf("%-30s %10s %10.2f %10.2f\n", f.name, f.reference, mean(0, get), mean(1, get));
+    }
+    for (size_t v = 0; v < 2; ++v) {
+        std::vector<int32_t> g;
+        for (const FOOTBALLROW& r : venues[v])
+            g.push_back(r.goals);
+        std::sort(g.begin(), g.end());
+        std::printf("%-30s %10s %6d, %3d\n", v == 0 ? "goals outdoor: median, max" : "goals indoor: median, max",
+                    v == 0 ? "2, ~8" : "-", g[g.size() / 2], g.back());
+    }
+    // Offsides of eleven against eleven: those before any red card, per 90
+    // minutes of such play.
+    auto ratio = [&](size_t v, auto num, auto den) {
+        double a = 0, b = 0;
+        for (const FOOTBALLROW& r : venues[v])
+            a += double(num(r)), b += double(den(r));
+        return b > 0 ? a / b : 0.0;
+    };
+    const double full = ratio(0, [](const FOOTBALLROW& r) { return r.fulloffsides; },
+                              [](const FOOTBALLROW& r) { return r.fullticks; }) * 90 * 60 * 60;
+    std::printf("%-30s %10s %10.2f %10s\n", "offsides, 11 v 11, per 90 min", "4", full, "-");
+    auto inplay = [&](size_t v) {
+        return 100 * ratio(v, [](const FOOTBALLROW& r) { return r.inplayticks; },
+                           [](const FOOTBALLROW& r) { return r.halfticks; });
+    };
+    auto middle = [&](size_t v) {
+        return 100 * ratio(v, [](const FOOTBALLROW& r) { return r.midticks; },
+                           [](const FOOTBALLROW& r) { return r.inplayticks; });
+    };
+    std::printf("%-30s %10s %9.1f%% %9.1f%%\n", "ball in play, of the time", "60%", inplay(0), inplay(1));
+    std::printf("%-30s %10s %9.1f%% %9.1f%%\n", "ball in the middle third", "50%", middle(0), middle(1));
+    std::printf("%-30s %10s %9.1f%% %9.1f%%\n", "ball in each end third", "25%", (100 - middle(0)) / 2,
+                (100 - middle(1)) / 2);
+    for (size_t v = 0; v < 2; ++v)
+        for (const FOOTBALLROW& r : venues[v]) {
+            if (!r.ended)
+                std::printf("football seed %d %s HUNG\n", r.seed, v == 0 ? "outdoor" : "indoor");
+            if (!r.ended || r.broken)
+                sound = false;
+        }
+    return sound;
+}
+
 int run(const OPTIONS& opt)
 {
     libtestinit();
     TESTHOST::loadformations(FORMWRITER_archive());
+    if (opt.football > 0)
+        return footballreport(opt.first, opt.football, opt.jobs) ? 0 : 1;
     FILE* digests = nullptr;
     if (opt.digests) {
         digests = std::fopen(opt.digests, "w");
@@ -345,7 +561,8 @@ int run(const OPTIONS& opt)
     for (int32_t i = 0; i < opt.seeds; ++i) {
         const int32_t seed = opt.first + i;
         const bool longhalves = i < opt.longseeds;
-        const OUTCOME o = play(seed, seed, longhalves, opt.playonly, opt.vary);
+        TESTMATCHCONFIG c = configof(seed, longhalves);
+        const OUTCOME o = play(c, opt.playonly, opt.vary);
         options.tracefrom = -1; // the replays below would trace again
         ticks += o.ticks;
         for (int e = 0; e < EV_COUNT; ++e)
@@ -357,8 +574,9 @@ int run(const OPTIONS& opt)
         // The same match again in this process, and with the seed's unused
         // high bits set, steps alike (a few seeds: it doubles their time).
         if (i < 4 && !longhalves) {
-            if (play(seed, seed, false, opt.playonly, opt.vary).digest != o.digest ||
-                play(seed, seed + 128, false, opt.playonly, opt.vary).digest != o.digest)
+            const OUTCOME again = play(c, opt.playonly, opt.vary);
+            c.seed = seed + 128;
+            if (again.digest != o.digest || play(c, opt.playonly, opt.vary).digest != o.digest)
                 unsteady.push_back(seed);
         }
         if (digests)
@@ -369,7 +587,7 @@ int run(const OPTIONS& opt)
                         o.periods, static_cast<long long>(o.ticks), matchstats.score[0], matchstats.score[1],
                         static_cast<unsigned long long>(o.digest));
             if (o.hungperiod >= 0)
-                std::printf("  hung in period %d (bound: length + added time + 300 s)\n", o.hungperiod);
+                std::printf("  hung in period %d (bound: length + added time + 300 clock seconds)\n", o.hungperiod);
             std::printf("  ");
             for (int e = 0; e < EV_COUNT; ++e)
                 std::printf("%s %lld%s", EVENTNAMES[e], static_cast<long long>(o.events[e]),
@@ -440,12 +658,16 @@ int main(int argc, char** argv)
             opt.digestsonly = true;
         else if (a == "--gate")
             opt.gate = true;
+        else if (a == "--football" && more)
+            opt.football = std::atoi(argv[++i]);
+        else if (a == "--jobs" && more)
+            opt.jobs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--trace" && more && std::sscanf(argv[++i], "%lld:%lld", &from, &to) == 2)
             opt.tracefrom = from, opt.traceto = to;
         else {
             std::fprintf(stderr,
                          "usage: matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] "
-                         "[--vary] [--quiet] [--digestsonly] [--gate] [--trace FROM:TO]\n");
+                         "[--vary] [--quiet] [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J]]\n");
             return 2;
         }
     }

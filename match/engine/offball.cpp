@@ -619,13 +619,14 @@ void PLAYER_stateclosedown(MATCHPLAYER* p)
             MOVE_startsprint(p);
     }
     if (ball.pos.y <= 56) {
-        // Ten ticks of the owner's run ahead of the ball: his 16.16 velocity
-        // words scaled to whole units (added raw they would put the point
-        // thousands away and no tackle could follow a running owner).
-        const SIMPOINT Q = {ball.pos.x + int32_t((10 * int64_t(owner->mover.velocity.dx)) >> 16), 0,
-                            ball.pos.z + int32_t((10 * int64_t(owner->mover.velocity.dz)) >> 16)};
-        const int32_t g = distance(m.pos, Q);
-        const int32_t h = folded(intatan(Q.x - m.pos.x, Q.z - m.pos.z), owner->mover.heading);
+        // The ball plus ten times the owner's velocity words as they are
+        // (16.16, unscaled): a running owner puts the point far ahead, so
+        // only an owner at a standstill or barely moving can be slid at.
+        const SIMPOINT Q = {int32_t(uint32_t(ball.pos.x) + 10u * uint32_t(owner->mover.velocity.dx)), 0,
+                            int32_t(uint32_t(ball.pos.z) + 10u * uint32_t(owner->mover.velocity.dz))};
+        const int32_t qx = SIMMATH_wrapsub(Q.x, m.pos.x), qz = SIMMATH_wrapsub(Q.z, m.pos.z);
+        const int32_t g = SIMMATH_octdistance(qx, qz);
+        const int32_t h = folded(intatan(qx, qz), owner->mover.heading);
         bool slide = false;
         if (!p->pad && !TEAM_haslowassistpad(p) && g > 64 && g <= 192 && !PLAYER_isinjured(p)) {
             slide = (owner->mover.velocity.length > (3 << 16) && ownhalf(t, m.pos.z) && h >= 213 &&

@@ -164,29 +164,31 @@ TEST_F(OffBall, ZoneClassAndEagerness)
     EXPECT_EQ(PLAYER_eagerness(p), 90 - 40 + 30 + 20);
 }
 
-TEST_F(OffBall, ClosingDefenderSlidesAtARunningOwner)
+TEST_F(OffBall, ClosingDefenderSlidesAtTheTacklePointOfTheOwnersVelocityWords)
 {
     // An owner running at 4.0 down the wing of the defender's half, the
-    // defender 180 ahead of the ball facing him: the tackle point lies ten
-    // ticks of the run (40) ahead of the ball, 140 from him, so he slides.
+    // defender 180 ahead of the ball facing him. The tackle point is the
+    // ball plus ten times the owner's velocity words as they are: words of
+    // 4 put it 40 ahead (140 from him: he slides), words of 20 put it past
+    // him (20 away: too near), and a whole 4.0 a tick in the words puts it
+    // far away: no tackle.
     MATCHPLAYER* o = b->players[8];
     const int32_t x = pitch.halfwidth * 3 / 4, z = -sign * 600;
     o->mover.pos = {x, 0, z};
     ballstate.pos = o->mover.pos;
     PLAYER_takepossession(o);
     o->mover.heading = a->end == 0 ? 512 : 0;
-    o->mover.velocity = {4 << 16, 0, -sign * (4 << 16), 0};
     p->mover.pos = {x, 0, z - sign * 180};
     p->mover.heading = a->end == 0 ? 0 : 512;
     struct CASE {
-        int32_t speed, state;
-    } cases[] = {{4, 8}, {2, 42}};
+        int32_t words, state;
+    } cases[] = {{4, 8}, {20, 42}, {4 << 16, 42}};
     for (const CASE& c : cases) {
-        o->mover.velocity = {c.speed << 16, 0, -sign * (c.speed << 16), 0};
+        o->mover.velocity = {4 << 16, 0, -sign * c.words, 0};
         PLAYER_setstate(p, 14, 0, 0);
         PLAYER_setstate(p, 42, 0, 0);
         p->handler(p);
-        EXPECT_EQ(p->state, c.state) << c.speed;
+        EXPECT_EQ(p->state, c.state) << c.words;
     }
 }
 

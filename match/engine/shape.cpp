@@ -779,6 +779,19 @@ void TEAM_organiserestart(int32_t t)
     }
 }
 
-int32_t TEAM_gatherpoint(int32_t, SIMPOINT*) { return 0; }
+// After the final whistle the winners gather around their goalkeeper's run
+// (phase 16), and at a trophy ceremony around the player who leads the team
+// (key slot 22, phase 17).
+int32_t TEAM_gatherpoint(int32_t team, SIMPOINT* out)
+{
+    if (uint32_t(team) >= 2 || !out)
+        return 0;
+    const MATCHTEAM& t = matchteams[team];
+    const MATCHPLAYER* c = matchstate.phase == 17 && t.leader ? t.leader : t.count > 0 ? t.players[0] : nullptr;
+    if (!c)
+        return 0;
+    *out = {c->mover.pos.x, 0, c->mover.pos.z};
+    return 1;
+}
 
 } // namespace kova

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/sys/testabort.h"
+#include "match/engine/form.h"
 #include "match/engine/team.h"
 #include "match/engine/testhost.h"
 #include "platform/video.h"
@@ -302,6 +303,123 @@ TEST_F(Shape, FreeKickOrganisation)
     for (int i = 0; i < 11; ++i)
         inwall += (matchteams[1].players[i]->flags & PF::inwall) != 0;
     EXPECT_EQ(inwall, 3);
+}
+
+// Each restart as the teams line up for it: every player put on his spot.
+// Team 0 attacks +z and takes the restart.
+struct RESTARTSHAPE {
+    const char* name;
+    int32_t phase, x, z; // z and x as fractions of the half length and half width, in percent
+};
+constexpr RESTARTSHAPE RESTARTSHAPES[] = {
+    {"corner", 2, 100, 100},         {"throwin-attack", 1, 100, 60}, {"throwin-middle", 1, -100, 0},
+    {"throwin-defence", 1, 100, -60}, {"freekick-attack", 5, 10, 62}, {"freekick-middle", 5, -30, 5},
+    {"freekick-defence", 5, 40, -55},
+};
+
+void lineup(const RESTARTSHAPE& r)
+{
+    int32_t x = pitch.halfwidth * r.x / 100, z = pitch.halflength * r.z / 100;
+    // A throw-in is taken where the ball crossed the line, a corner just
+    // inside the flag.
+    if (r.phase == 1)
+        x += x < 0 ? -32 : 32;
+    if (r.phase == 2)
+        x -= x < 0 ? -16 : 16, z -= z < 0 ? -16 : 16;
+    SIMPOINT spot{x, 0, z};
+    BALL_setpos(&spot, 0);
+    ballstate.restartspot = spot;
+    FORM_getzone(&spot, &ballstate.restartzone[0], &ballstate.restartzone[1]);
+    matchstate.restart = r.phase;
+    MATCH_setphase(r.phase, 0);
+    for (MATCHPLAYER& p : matchplayers)
+        if (p.team) {
+            SIMPOINT at = p.mover.target;
+            PLAYER_place(&p, &at, 0);
+        }
+}
+
+TEST_F(Shape, RestartShapes)
+{
+    ASSERT_EQ(matchteams[0].end, 0);
+    for (const RESTARTSHAPE& r : RESTARTSHAPES) {
+        lineup(r);
+        plot(r.name);
+        SCOPED_TRACE(r.name);
+        const MATCHTEAM& a = matchteams[0];
+        const MATCHTEAM& d = matchteams[1];
+        // Depth from the goal team 1 defends (+z).
+        auto fromgoal = [](const MATCHPLAYER* p) { return pitch.halflength - p->mover.pos.z; };
+        auto inbox = [](const MATCHPLAYER* p) {
+            return std::abs(p->mover.pos.x) <= pitch.halfboxwidth && p->mover.pos.z >= pitch.boxline;
+        };
+        int boxa = 0, boxd = 0, online = 0;
+        for (int i = 0; i < a.count; ++i)
+            boxa += a.players[i]->slot != 0 && inbox(a.players[i]);
+        for (int i = 0; i < d.count; ++i)
+            if (d.players[i]->slot != 0) {
+                boxd += inbox(d.players[i]);
+                online += fromgoal(d.players[i]) < 160;
+            }
+        if (r.phase == 2) {
+            // Attackers in the box, defenders marking there and on the posts.
+            EXPECT_GE(boxa, 5);
+            EXPECT_GE(boxd, 6);
+            EXPECT_LE(online, 3);
+            EXPECT_LT(fromgoal(TEAM_getkeeper(&d)), 240);
+        } else if (r.z < 50) {
+            // Away from the box the defence keeps its open-play depth.
+            EXPECT_EQ(boxd, 0);
+        }
+        // Nobody of a team stands on a team-mate's spot (but in a wall, a
+        // step apart, near the ball).
+        for (const MATCHTEAM& t : matchteams)
+            for (int i = 0; i < t.count; ++i)
+                for (int j = i + 1; j < t.count; ++j) {
+                    const MATCHPLAYER* p = t.players[i];
+                    const MATCHPLAYER* q = t.players[j];
+                    auto nearball = [](const MATCHPLAYER* m) {
+                        return SIMMATH_octdistance(m->mover.pos.x - ballstate.pos.x, m->mover.pos.z - ballstate.pos.z) <
+                            600;
+                    };
+                    if (r.phase != 5 || !nearball(p) || !nearball(q)) {
+                        EXPECT_GT(SIMMATH_octdistance(p->mover.pos.x - q->mover.pos.x, p->mover.pos.z - q->mover.pos.z),
+                                  32)
+                            << t.index << ": " << i << ", " << j;
+                    }
+                }
+    }
+}
+
+// After the final whistle the winners gather around their goalkeeper (phase
+// 16) and at a ceremony around their leader (phase 17), scattered by at most
+// 143 either way; the other team has no such spot.
+TEST_F(Shape, WinnersGatherAroundTheirRunner)
+{
+    MATCHTEAM& w = matchteams[0];
+    MATCHPLAYER* k = w.players[0];
+    MATCHPLAYER* l = w.players[1];
+    k->mover.pos = {300, 0, -900};
+    l->mover.pos = {-200, 0, 400};
+    w.leader = l;
+    struct CASE {
+        int32_t phase;
+        const MATCHPLAYER* centre;
+    } cases[] = {{16, k}, {17, l}};
+    for (const CASE& c : cases) {
+        matchstate.phase = c.phase;
+        matchstate.restartteam = 0;
+        SIMPOINT g;
+        ASSERT_EQ(TEAM_gatherpoint(0, &g), 1);
+        EXPECT_EQ(g.x, c.centre->mover.pos.x);
+        EXPECT_EQ(g.z, c.centre->mover.pos.z);
+        for (int i = 1; i < w.count; ++i) {
+            SIMPOINT at = w.players[i]->mover.pos;
+            FORM_handler(c.phase)(w.players[i], &at);
+            EXPECT_LE(std::abs(at.x - g.x), 143) << c.phase << "/" << i;
+            EXPECT_LE(std::abs(at.z - g.z), 143) << c.phase << "/" << i;
+        }
+    }
 }
 
 TEST_F(Shape, LineCoverage)

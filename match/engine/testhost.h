@@ -483,10 +483,13 @@ struct TESTHOST {
     }
 
     // One period from its start until the engine says it is over, or until
-    // the bound (length + added time + 300 clock seconds) has passed, or the
-    // ball has been dead for 300 clock seconds at a stretch (a restart that
+    // the clock has passed its bound (length + added time + 300 seconds), or
+    // the ball has been dead for 300 seconds at a stretch (a restart that
     // never comes: the added time grows with it, so the first bound would
-    // not): 1 when it ended. 'each' runs after every step.
+    // not): 1 when it ended. The bound counts the clock's seconds, not
+    // ticks: with the clock that stops while the ball is dead a period holds
+    // many more ticks than seconds. A clock that never runs on is caught by
+    // a bound of three times as many ticks. 'each' runs after every step.
     template <typename EACH>
     static bool playperiod(int32_t index, EACH each)
     {
@@ -496,8 +499,9 @@ struct TESTHOST {
         const int32_t start = matchclock.periodticks;
         int64_t dead = 0;
         while (!(matchclock.clockflags & CLOCK_PERIODOVER)) {
-            const int64_t bound = (int64_t(matchclock.periodlength) + matchclock.addedseconds + 300) * 60;
-            if (int64_t(matchclock.periodticks) - start > bound || dead > 300 * 60)
+            const int64_t bound = int64_t(matchclock.periodlength) + matchclock.addedseconds + 300;
+            if (matchclock.periodseconds > bound || dead > 300 * 60 ||
+                int64_t(matchclock.periodticks) - start > 3 * bound * 60)
                 return false;
             MATCH_tick(2 << 16);
             dead = (matchclock.clockflags & CLOCK_DEAD) ? dead + matchclock.steps : 0;

@@ -164,20 +164,20 @@ TEST_F(Host, APeriodThatNeverEndsIsCaughtAtItsBound)
     TESTHOST::configure(c);
     TESTHOST::keepcalls = false;
     TESTHOST::startmatch(c);
-    // A period of no length: it ends at once or hangs at 300 clock seconds.
+    // A period of no length: it ends at once or hangs past 300 clock seconds.
     TESTHOST::periods[0].length = 0;
     int steps = 0;
     const bool ended = TESTHOST::playperiod(0, [&] { ++steps; });
     TESTHOST::keepcalls = true;
     if (!ended) {
-        EXPECT_EQ(matchclock.periodticks, 300 * 60 + 2);
+        EXPECT_GT(matchclock.periodseconds, 300 + matchclock.addedseconds);
     }
-    EXPECT_LE(steps, (300 * 60) / 2 + 1);
+    EXPECT_LE(steps, (302 * 60) / 2 + 1);
 }
 
 // The engine's period tick count runs on across periods; a later period is
-// bounded by its own ticks, not the match's.
-TEST_F(Host, ALaterPeriodIsBoundedByItsOwnTicks)
+// bounded by its own clock, not the match's ticks.
+TEST_F(Host, ALaterPeriodIsBoundedByItsOwnClock)
 {
     TESTMATCHCONFIG c;
     c.halfminutes = 2;
@@ -192,8 +192,29 @@ TEST_F(Host, ALaterPeriodIsBoundedByItsOwnTicks)
     TESTHOST::keepcalls = true;
     EXPECT_GT(steps, 0);
     if (!ended) {
-        EXPECT_EQ(matchclock.periodticks, 40 * 60 * 60 + 300 * 60 + 2);
+        EXPECT_GT(matchclock.periodseconds, 300 + matchclock.addedseconds);
     }
+}
+
+// With the clock that stops while the ball is dead, a period's ticks run on
+// past its seconds: only the clock's seconds count towards its bound.
+TEST_F(Host, AStoppedClockDoesNotCountTowardsTheBound)
+{
+    TESTMATCHCONFIG c;
+    c.halfminutes = 2;
+    c.clockstops = 1;
+    TESTHOST::configure(c);
+    TESTHOST::keepcalls = false;
+    TESTHOST::startmatch(c);
+    // A minute of held clock every so often, as long stoppages would give.
+    int steps = 0;
+    const bool ended = TESTHOST::playperiod(0, [&] {
+        if (++steps % 600 == 0)
+            matchclock.periodticks += 60 * 60;
+    });
+    TESTHOST::keepcalls = true;
+    EXPECT_TRUE(ended);
+    EXPECT_GT(int64_t(matchclock.periodticks), (120 + 300) * 60);
 }
 
 } // namespace

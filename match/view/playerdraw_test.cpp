@@ -465,22 +465,37 @@ TEST_F(PlayerFrames, KickOffAndPlayShowBothTeamsAndTheBall)
     EXPECT_NE(team[0], team[1]);
 }
 
-// Seed 3 with 45-minute halves meets a corner early: the frame at
-// the corner (players gathered in the box) shows both teams and the ball.
+// The first seed (of a few) with 45-minute halves that meets a corner
+// early: the frame at the corner (players gathered in the box) shows both
+// teams and the ball.
 TEST_F(PlayerFrames, ACornerShowsBothTeamsAndTheBall)
 {
-    VIEWHOST_stop();
-    VIEWSETUP s;
-    s.players = 1, s.seed = 3, s.halfminutes = 45;
-    VIEWHOST_start(s);
+    int32_t corner = 0, seed = 0;
+    auto start = [&](int32_t k) {
+        VIEWHOST_stop();
+        VIEWSETUP s;
+        s.players = 1, s.seed = k, s.halfminutes = 45;
+        VIEWHOST_start(s);
+        return VIEWHOST_stepuntil(-1, 2, 5000);
+    };
+    for (seed = 1; seed <= 24 && corner != 1; seed++)
+        corner = start(seed);
+    ASSERT_EQ(corner, 1) << "no corner";
+    // How long the players have before the kick: the same match again, to
+    // a little before it.
+    int32_t wait = 0;
+    while (wait < 240 && matchstate.phase == 2)
+        VIEWHOST_step(1), wait++;
+    ASSERT_EQ(start(seed - 1), 1);
     framemodel = VIEW_hooks.MODEL_drawall;
     VIEW_hooks.MODEL_drawall = [](R3DMATRIX* m) {
         framematrix = *m;
         framemodel(m);
     };
-    ASSERT_EQ(VIEWHOST_stepuntil(-1, 2, 5000), 1) << "no corner";
-    // The taker walks to the flag while the others gather.
-    VIEWHOST_step(60);
+    // The ball is placed at the flag and the taker walks to it while the
+    // others gather in the box.
+    VIEWHOST_step(wait < 240 ? wait - 10 : 240);
+    ASSERT_EQ(matchstate.phase, 2) << "the corner was taken";
     // From the touchline, level with the edge of the box where they gather.
     CAMERAREC cam = VIEWHOST_followball();
     cam.eyez = ballstate.pos.z - (ballstate.pos.z > 0 ? 900 : -900);
