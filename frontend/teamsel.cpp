@@ -489,6 +489,9 @@ int32_t friendlyscreen(int32_t mode)
         FEUI_setbackgroundflip(FEART_shapes[0], FEART_shapes[110]);
     zonereset();
     readmouse();
+    // The pointer put back in the middle may rest over a row: the first row
+    // keeps the focus until the pointer moves.
+    FE_holdmousefocus();
     uint32_t lasttaken = uint32_t(ticks.load());
     while (code != 10 && code != 11 && code != 12 && code != 13) {
         AUDIO_servicestream();
@@ -967,6 +970,7 @@ int32_t TEAMSEL_practice(int32_t mode)
     FEDRAW_fadein();
     zonereset();
     readmouse();
+    FE_holdmousefocus();
     int32_t code = -1;
     while (code != 12 && code != 13) {
         AUDIO_servicestream();

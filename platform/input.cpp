@@ -530,6 +530,12 @@ void inputscript_start()
     PLAYER& p = player();
     inputscript_stop();
     std::lock_guard<std::mutex> lk(p.lock);
+    // Pads the script plugs in at its start are there before the program
+    // looks for its devices, not whenever the player's thread comes round.
+    while (!p.events.empty() && p.events.front().at == 0 && p.events.front().kind == EVKIND::pad) {
+        play(p.events.front());
+        p.events.pop_front();
+    }
     p.stop = false;
     p.thread = std::thread(playthread, &p);
 }

@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/linmem.h"
 #include "platform/mouse.h"
+#include "platform/padlib.h"
 
 namespace kova {
 
@@ -81,6 +82,19 @@ TEST_F(Input, ScriptPlaysOnItsOwnClock)
     inputscript_stop();
     EXPECT_EQ(seen.size(), 9u);
     EXPECT_EQ(seen.back(), 0x30 | 0x80);
+}
+
+// A pad plugged in at the script's start is there as the player starts, so
+// a program that looks for its devices at once finds it.
+TEST_F(Input, APadAtTheScriptsStartIsThereAtOnce)
+{
+    padlib_reset();
+    ASSERT_EQ(inputscript_load("0 pad 1 10\n+5000 pady 1 0", nullptr), 1);
+    inputscript_start();
+    const uint32_t seen = padlib_connected();
+    inputscript_stop();
+    EXPECT_NE(seen, 0u);
+    padlib_reset();
 }
 
 int pointed = 0;

@@ -56,16 +56,20 @@ PY
 
 # ---- A local friendly: keys, mouse and pad ----
 # The pad's moves and presses are held for less than the front end's repeat
-# delay (0.2 s); presses are half a second apart.
+# delay (0.2 s); presses are half a second apart, and each screen's are
+# made once its buttons show and it has settled, however long it took to
+# open.
 local_script() {
   cat <<EOF
 0 pad 1 10
-3000 capture $1/inout.png
++0 await 28
++2000 capture $1/inout.png
 # Pad up onto indoor, chosen with Enter.
 +200 pady 1 1000
 +150 pady 1 500
 +400 key enter
-+3000 capture $1/select0.png
++0 await 13
++2000 capture $1/select0.png
 # Keys: the left league's next half, the next league; down to its team
 # row's next half, the next team.
 +200 key right
@@ -122,7 +126,7 @@ trade_run() {
   rm -rf "$dir"
   gamedir "$dir"
   {
-    printf '%s\n' "3000 point 46" "+200 button 0 down" "+80 button 0 up" "+400 point 54" "+200 button 0 down" \
+    printf '%s\n' "0 await 46" "+1000 point 46" "+200 button 0 down" "+80 button 0 up" "+400 point 54" "+200 button 0 down" \
       "+80 button 0 up" "+400 point 31" "+200 button 0 down" "+80 button 0 up" "+800 point 32" "+200 button 0 down" \
       "+80 button 0 up" "+1200 key down" "+400 key enter"
     local name="Two Words  end" i c
