@@ -7,16 +7,16 @@
 # starts) or the serial link (pty: a null-modem cable of two pseudo-terminals
 # joined by socat; one calls, the other answers on the modem screen's direct
 # cable). The master chooses outdoors and the teams as they come; the
-# computer plays both sides (no keyboard takes one). The match's menus are
-# the master's (it owns them; only the controllers at the start wait for
-# every machine's fire): it confirms the controllers, leaves the match
-# options and resumes; at full time a level friendly's choice (extra time,
-# penalties or a draw) gets a draw, and the end-of-match menu is left by
-# Esc. The other machine, past the controllers, presses nothing: it follows. Both
-# write the engine's digest at every tick (KOVA_DIGESTS), which must agree
-# from the first tick to the last. After the match both are back at the
-# choice of the venue; the master leaves it (its button 26), which ends the
-# link, and both quit from the main menu.
+# computer plays both sides (no keyboard takes one). Every machine confirms
+# the controllers at the start; the other menus of the match are the
+# master's (it owns them): it leaves the match options and resumes, and at
+# full time a level friendly's choice (extra time, penalties or a draw)
+# gets a draw and the end-of-match menu is left by Esc. The other machine
+# presses nothing after the controllers: it follows. Both write the
+# engine's digest at every tick (KOVA_DIGESTS), which must agree from the
+# first tick to the last. After the match both are back at the choice of
+# the venue; the master leaves it (its button 26), which ends the link, and
+# both quit from the main menu.
 linked() {
   local road=$1 a b cable="" port=$((20000 + RANDOM % 20000))
   if [ "$road" = net ]; then
