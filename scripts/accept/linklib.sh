@@ -31,13 +31,6 @@ linked() {
     # The link settings: the direct cable on COM1 at the fastest rate.
     printf '\0\0\0\0\0\0\0\0\3\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0\1\0\0\0' > "$out/$m/modem/custom.cfg"
   done
-  # Clicks on a button repeated (a click the screen misses while it lists
-  # the network is taken at the next; on a screen without it, none is).
-  local again
-  again() {
-    printf '+0 await %s\n' "$1"
-    for _ in $(seq 1 "$2"); do printf '+700 point %s\n+150 button 0 down\n+100 button 0 up\n+700 key f12\n' "$1" "$1"; done
-  }
   # The other machine in the match: it confirms the controllers (every
   # machine does at the start), waits for the play (-100), then for the
   # full-time menu or the match's end (-97), then for the choice of the
@@ -61,7 +54,9 @@ linked() {
   } > "$out/$a.txt"
   { t_boot "${b}_menu"
     if [ "$road" = net ]; then
-      t_click 3 36; printf '+4000 key f12\n'; again 36 8
+      # The host's game in the list's first row, clicked (and the list
+      # asked again, F12) until the list is left for the joined game.
+      t_click 3 36; printf '+4000 key f12\n'; t_click 36; printf '+0 await !36 click f12\n'
     else
       t_click 4 '!14'; printf '+1000 key f12\n'; t_click 3
     fi
