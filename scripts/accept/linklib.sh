@@ -66,6 +66,8 @@ linked() {
     printf '+0 await 26\n'; t_shot "${b}_after" 1500
     printf '+0 await 14 esc\n'; t_quit
   } > "$out/$b.txt"
+  # Each machine's picture of the quit question under its own name.
+  for m in $a $b; do sed -i "s#capture $out/quit.png#capture $out/${m}_quit.png#" "$out/$m.txt"; done
   local wa="" wb=""
   if [ "$road" = pty ]; then
     socat pty,raw,echo=0,link="$out/com.a" pty,raw,echo=0,link="$out/com.b" &
