@@ -445,8 +445,8 @@ TEST_F(Manager, TitlesAreUpperCaseAndCutToTheirBuffer)
 
 // Two machines on a TCP "null-modem cable" (this program again is the
 // other), both running the leave confirmation from the same owner's events:
-// "yes" closes the menu on both; only the owner's machine leaves, and only
-// an owner that is not the master hangs up to do it.
+// "yes" closes the menu on both; the master's leaves the match on both, and
+// another owner's only on its own machine, which hangs up to do it.
 struct LeaveCable : testing::Test {
     void machine()
     {
@@ -489,11 +489,13 @@ struct LeaveCable : testing::Test {
             choose(1);
             EXPECT_EQ(pausestate.screen, 0);
             const bool mine = owner == me;
-            EXPECT_EQ(pausestandins.quit, mine ? 1 : 0);
-            EXPECT_EQ(pausestandins.hudreset, mine ? 1 : 0);
+            // The master leaving ends the match for all with the link up
+            // (the other machine would play on alone); another machine
+            // leaving hangs up.
+            const bool leaves = mine || owner == 0;
+            EXPECT_EQ(pausestandins.quit, leaves ? 1 : 0);
+            EXPECT_EQ(pausestandins.hudreset, leaves ? 1 : 0);
             EXPECT_EQ(pausestandins.quitrequest, 0);
-            // The master leaving ends the match for all with the link up;
-            // another machine leaving hangs up.
             EXPECT_EQ(LINK_isopen(), mine && owner != 0 ? 0 : 1);
             if (owner == 0) {
                 EXPECT_EQ(LINK_sync(), 1);
@@ -503,7 +505,7 @@ struct LeaveCable : testing::Test {
     }
 };
 
-TEST_F(LeaveCable, TheOwnersYesClosesTheMenuOnBothAndOnlyTheOwnerLeaves)
+TEST_F(LeaveCable, TheOwnersYesClosesTheMenuOnBothAndTheMastersLeavesOnBoth)
 {
     machine();
     ASSERT_TRUE(serial_plug(0, "listen:127.0.0.1:0"));
@@ -519,7 +521,7 @@ TEST_F(LeaveCable, Answerer)
 {
     const char* wire = std::getenv("KOVA_LINKPEER");
     if (!wire)
-        GTEST_SKIP() << "the other machine of TheOwnersYesClosesTheMenuOnBothAndOnlyTheOwnerLeaves";
+        GTEST_SKIP() << "the other machine of TheOwnersYesClosesTheMenuOnBothAndTheMastersLeavesOnBoth";
     machine();
     ASSERT_TRUE(serial_plug(0, wire));
     ASSERT_EQ(LINK_answer(), 1);

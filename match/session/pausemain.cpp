@@ -245,9 +245,11 @@ void PAUSE_leavetick()
     PAUSE_setscreen(0);
     if (pm().variant == 1)
         pausehooks.SHELL_quitrequest();
-    // Only the owner's machine leaves: a master's leaving ends the match
-    // for all, another machine's takes only that machine out.
-    if (owner != LINK_getownid())
+    // The master's leaving ends the match for every machine (each runs this
+    // same choice at the same step; one left playing alone would wait at
+    // the full-time menu for an owner that has gone); another machine's
+    // takes only that machine out.
+    if (!masterowner && owner != LINK_getownid())
         return;
     leavereset();
     reentercamera();
