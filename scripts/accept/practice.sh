@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A practice from the main menu to its end: the team as it comes, play; in
 # the practice menu set pieces (the challenge) and penalties, the keyboard
-# to the shooting side, the briefing passed; the keyboard's side takes
-# penalty after penalty until a side reaches its target. Every penalty
-# scores for one side (a shot not taken in time is the keeper's), so the
-# drill ends within 19 attempts whatever the shots do. The verdict and the
+# to the right, the penalty takers' side (team 1, "Shooting" on the
+# scoreboard; the keepers' side would have the takers play to 20), the
+# briefing passed; the keyboard's side takes penalty after penalty until a
+# side reaches its target of 10. Every penalty scores for one side (a shot
+# not taken in time is the keeper's), so the drill ends within 19 attempts
+# whatever the shots do. The verdict and the
 # records passed (a name typed where one is asked), the practice quit from
 # the match menu, back to the main menu, quit.
 source "$(dirname "$0")/lib.sh"
@@ -19,7 +21,7 @@ mkdir -p "$out/match"
   printf '+0 await -108\n'; t_shot drills 1500
   for _ in $(seq 1 8); do t_key down 400; done
   t_shot drills_penalties 800; printf '+0 await !-108 a\n'
-  printf '+0 await -110\n'; t_shot controllers 1500; t_key left 300; printf '+0 await !-110 a\n'
+  printf '+0 await -110\n'; t_shot controllers 1500; t_key right 300; printf '+0 await !-110 a\n'
   printf '+0 await -100 a\n'; t_shot drill 3000
   # Shots until the verdict (the briefing's screen, 24) opens; passed.
   printf '+0 await -124 s\n'; t_shot verdict 1500
