@@ -49,5 +49,7 @@ differ "$out/trade_marked.png" "$out/trade_swapped.png"
 differ "$out/builder.png" "$out/squad.png"
 differ "$out/teams.png" "$out/teams_chosen.png"
 ls "$out/game/fedata"
+# The custom team kept under its whole name.
+grep -q Quayside "$out/game/fedata/CTEAM00.DAT" || { echo "the custom team was not saved as Quayside"; exit 1; }
 wav "$out/custom.wav" 4
 echo "custom team and trade: captures in $out"

@@ -77,11 +77,10 @@ t_kickoff() {
 # over) gets down, down and fire (a level friendly's choice: a draw), then
 # Esc, down, down and fire in turn until it closes (the end-of-match menu
 # closes on Esc, a screen opened from it goes back; where the choice missed
-# its keys, a row is taken). KEYS, in place of fire alone, are pressed in
-# turn while it plays (a human side kicks off with its second button, s).
+# its keys, a row is taken).
 t_toend() {
   for _ in 1 2 3 4 5 6 7 8; do
-    printf '+0 await -97 %s\n' "${2:-a}"
+    printf '+0 await -97 a\n'
     printf '+1000 key down down\n+150 key down up\n+300 key down down\n+150 key down up\n+300 key a down\n+150 key a up\n'
     printf '+500 await !-98 esc down down a\n'
   done
