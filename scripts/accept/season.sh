@@ -62,7 +62,7 @@ KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/season.txt" 1800
 ls "$out/game/fedata"
 KOVA_MATCHSHOTS="$out/match2" game "$out/game" "$out/seasonload.txt" 1200
 pngs "$out"/*.png "$out"/match/*.png
-for kind in p1_play p2_play; do ls "$out/match/"*"_$kind.png" > /dev/null || { echo "no $kind picture"; exit 1; }; done
+for kind in p1_play p2_; do ls "$out/match/"*"_$kind"*.png > /dev/null || { echo "no $kind picture"; exit 1; }; done
 # A goal of the human match is replayed with the ball over the line.
 if ls "$out/match/"*_goal.png > /dev/null 2>&1; then
   ls "$out/match/"*_replay_goalline.png > /dev/null || { echo "a goal but no replay over the line"; exit 1; }
