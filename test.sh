@@ -483,8 +483,9 @@ PY
 # a second process, a tournament and a play-off to the trophy, a practice
 # to its end, a custom team and a trade, the installer to a finished
 # installation and the game started there, in the window with their sound;
-# the tournament and the installer again in the sanitizer build. The runs wait on the game's clock, side by side, beside
-# the steps that follow; checked at the end. They start after the steps whose
+# the tournament and the installer again in the sanitizer build. The runs
+# wait on the game's clock, side by side, beside the steps that follow;
+# checked at the end. They start after the steps whose
 # scripts keep time by the clock alone, which a loaded machine can put out of
 # step (the runs' own scripts wait for each screen).
 KOVACCEPT_SANITIZED="tournament install" timeout 2700 scripts/kovaccept.sh build build-asan friendly season tournament practice custom install \
