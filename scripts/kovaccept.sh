@@ -7,8 +7,7 @@
 # run. The runs mostly wait on the game's real clock, so they go side by
 # side (KOVACCEPT_JOBS at once, 6 by default), the longest first.
 # Usage: scripts/kovaccept.sh BUILD_DIR [SANITIZER_BUILD_DIR] [RUN...]
-# (by default all runs but custom, the custom team and the trade, which
-# does not yet reach its match: see its script).
+# (by default all runs).
 # With a sanitizer build, the runs named in KOVACCEPT_SANITIZED (by default
 # the friendly and the season) go again with its kovados, once its build
 # has finished (its .checked, written by test.sh's checked builds).
@@ -25,7 +24,7 @@ if [ $# -gt 0 ] && [ -d "$1" ]; then
 fi
 runs=("$@")
 if [ ${#runs[@]} = 0 ]; then
-  for r in friendly linknet linkpty season practice tournament install; do
+  for r in friendly season linknet linkpty tournament practice custom install; do
     [ ! -e "$here/accept/$r.sh" ] || runs+=("$r")
   done
 fi

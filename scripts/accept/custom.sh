@@ -25,9 +25,14 @@ mkdir -p "$out/match"
   t_click 11 8; t_shot builder 1500
   for _ in $(seq 1 26); do t_click 8; t_key down 300; done
   t_shot squad 1000
-  # Saved in the first slot as "Quayside": the left side takes it.
-  t_click 10; t_shot builder_done 1500
-  printf '+300 key enter\n+500 type Quayside\n'; t_shot custom_name 800; printf '+300 key enter\n'
+  # Done opens the slot dialog (its buttons replace the builder's, whose
+  # back button, 11, it lacks). A click on the first slot opens its name
+  # entry ("Quayside" typed in two pieces, as the keyboard's buffer holds
+  # 16 bytes; Enter), which saves the team there; the left side takes it.
+  # (Enter on the dialog's own button would take the slot as it is,
+  # unnamed, without the entry.)
+  t_click 10 '!11'; t_shot builder_done 1500
+  t_click 0; printf '+1500 type Quay\n+500 type side\n'; t_shot custom_name 800; printf '+300 key enter\n'
   printf '+0 await 13\n'; t_shot teams_custom 1500
   # The right side's league on by one.
   t_click 5; t_shot teams_chosen 1500
@@ -44,5 +49,7 @@ differ "$out/trade_marked.png" "$out/trade_swapped.png"
 differ "$out/builder.png" "$out/squad.png"
 differ "$out/teams.png" "$out/teams_chosen.png"
 ls "$out/game/fedata"
+# The custom team kept under its whole name.
+grep -q Quayside "$out/game/fedata/CTEAM00.DAT" || { echo "the custom team was not saved as Quayside"; exit 1; }
 wav "$out/custom.wav" 4
 echo "custom team and trade: captures in $out"

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # A practice from the main menu to its end: the team as it comes, play; in
-# the practice menu set pieces (the challenge) and corners, the keyboard to
-# a side, the briefing passed; the keyboard's side takes attempt after
-# attempt until a side reaches its target; the verdict and the records
-# passed (a name typed where one is asked), back to the main menu, quit.
+# the practice menu set pieces (the challenge) and penalties, the keyboard
+# to the right, the penalty takers' side (team 1, "Shooting" on the
+# scoreboard; the keepers' side would have the takers play to 20), the
+# briefing passed; the keyboard's side takes penalty after penalty until a
+# side reaches its target of 10. Every penalty scores for one side (a shot
+# not taken in time is the keeper's), so the drill ends within 19 attempts
+# whatever the shots do. The verdict and the
+# records passed (a name typed where one is asked), the practice quit from
+# the match menu, back to the main menu, quit.
 source "$(dirname "$0")/lib.sh"
 gamedir "$out/game"
 mkdir -p "$out/match"
@@ -12,17 +17,27 @@ mkdir -p "$out/match"
   t_click 10 13; t_shot team 1500
   t_click 13 -107
   printf '+0 await -107\n'; t_shot practice 1500; printf '+0 await !-107 a\n'
-  printf '+0 await -108\n'; t_shot drills 1500; printf '+0 await !-108 a\n'
-  printf '+0 await -110\n'; t_shot controllers 1500; t_key left 300; printf '+0 await !-110 a\n'
+  # Penalties, the last of the drills (the list stops at its end).
+  printf '+0 await -108\n'; t_shot drills 1500
+  for _ in $(seq 1 8); do t_key down 400; done
+  t_shot drills_penalties 800; printf '+0 await !-108 a\n'
+  printf '+0 await -110\n'; t_shot controllers 1500; t_key right 300; printf '+0 await !-110 a\n'
   printf '+0 await -100 a\n'; t_shot drill 3000
-  # Shots until a menu opens (the verdict, the records, the match menu),
-  # each answered until it closes, to the main menu.
-  for _ in 1 2 3 4 5 6 7 8; do printf '+0 await -97 s\n+0 await !-98 esc down a enter\n'; done
+  # Shots until the verdict (the briefing's screen, 24) opens; passed.
+  printf '+0 await -124 s\n'; t_shot verdict 1500
+  printf '+0 await !-124 a\n'
+  # A record's name entry (26), where one is asked, takes "kim" and Enter;
+  # the records (25) are left by their Done (right, right, fire); then the
+  # match menu's list (1), whose first row quits the finished practice.
+  printf '+1500 key k\n+300 key i\n+300 key m\n'
+  printf '+0 await -101 enter right right\n'; t_shot over 1500
+  printf '+0 await !-101 a\n'
   printf '+0 await 14\n'; t_shot after 1500
   t_quit
 } > "$out/practice.txt"
-KOVA_MATCHSEED=7 KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/practice.txt" 1800
+KOVA_MATCHSEED=7 KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/practice.txt" 1200
 pngs "$out"/*.png "$out"/match/*.png
 differ "$out/practice.png" "$out/drills.png"
+differ "$out/drills.png" "$out/drills_penalties.png"
 wav "$out/practice.wav" 1
 echo "practice: captures in $out"

@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
 # A season from the main menu (outdoors, the first league, one human team):
 # the hub, the human match played to its end by the keyboard (2-minute
-# halves), days played on, the season saved through the slot dialog
-# under a typed name, the program quit. Started again: the saved season
+# halves; the human side kicks off with its second button), days played on
+# (Play on: the computer plays every match up to and including the human
+# side's next), the season saved through the slot dialog under a typed
+# name, the hub quit to the main menu (its Quit; its arrow goes back to the
+# choice of teams), the program quit. Started again: the saved season
 # loaded from the main menu's Load game, its hub the saved one, played on,
-# quit. The captures read back; the saved hub and the loaded one show the
-# same standings area; sound in every minute.
+# quit (the question about the unsaved days answered yes). The captures
+# read back; the saved hub and the loaded one show the same standings
+# area; sound in every minute.
 source "$(dirname "$0")/lib.sh"
+# To the end of the human side's match and the hub: fire and the second
+# button in turn while it plays (the human side takes its set pieces, its
+# kick-offs with the second button); a match menu that opens gets fire on
+# its first row (at the end: Continue), then Esc and fire in turn until it
+# closes.
+t_humanend() {
+  for _ in 1 2 3 4 5 6; do
+    printf '+0 await -97 a s\n+1000 key a down\n+150 key a up\n+500 await !-98 esc a\n'
+  done
+  printf '+0 await 22\n'
+}
 gamedir "$out/game"
 mkdir -p "$out/match"
 {
@@ -20,33 +35,40 @@ mkdir -p "$out/match"
   t_click 4 -110
   t_kickoff left
   t_shot opening 5000
-  t_play 240 play
-  t_toend 22; t_shot played 2500
-  # Played on, day by day (a day with the human side's match plays it).
-  for i in 1 2 3; do t_click 3; t_toend 22; done
-  t_shot month 2000
+  t_play 120 play
+  t_humanend; t_shot played 2500
+  # Played on, three times.
+  for i in 1 2 3; do t_click 3; t_shot "on$i" 2000; done
+  t_shot month 1000
   # Saved in slot 4 as "cup".
   t_click 7; t_shot savedialog 1500
-  t_click 4; printf '+500 key c\n+200 key u\n+200 key p\n+400 key enter\n'
+  t_click 4; printf '+1500 type cup\n+600 key enter\n'
   printf '+2000 point 0\n'; t_shot saved 1500
-  # Back to the menu (a question on the way is answered yes), quit.
-  t_click 6 '!22'; t_key right 1500; t_key enter 300
+  # Quit to the menu (nothing unsaved: no question), quit.
+  t_click 5 '!22'
   t_quit
 } > "$out/season.txt"
 {
   t_boot
-  t_click 9; t_shot loaddialog 1500
+  t_click 11; t_shot loaddialog 1500
   t_click 4; printf '+0 await 22\n+2000 point 0\n'; t_shot loaded 1500
-  for i in 1 2; do t_click 3; t_toend 22; done
-  t_shot loaded_on 2000
-  t_click 6 '!22'; t_key right 1500; t_key enter 300
+  for i in 1 2; do t_click 3; t_shot "loaded_on$i" 2000; done
+  t_shot loaded_on 1000
+  # Quit: the question about the days not saved gets its first button (yes).
+  t_click 5 '!22'; t_key right 1500; t_key enter 300
   t_quit
 } > "$out/seasonload.txt"
 KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/season.txt" 1800
 ls "$out/game/fedata"
 KOVA_MATCHSHOTS="$out/match2" game "$out/game" "$out/seasonload.txt" 1200
 pngs "$out"/*.png "$out"/match/*.png
-for kind in p1_play p2_play; do ls "$out/match/"*"_$kind.png" > /dev/null || { echo "no $kind picture"; exit 1; }; done
+for kind in p1_play p2_; do ls "$out/match/"*"_$kind"*.png > /dev/null || { echo "no $kind picture"; exit 1; }; done
+# A goal of the human match is replayed with the ball over the line.
+if ls "$out/match/"*_goal.png > /dev/null 2>&1; then
+  ls "$out/match/"*_replay_goalline.png > /dev/null || { echo "a goal but no replay over the line"; exit 1; }
+else
+  echo "season: no goal in the human match (no replay to see)"
+fi
 /usr/bin/python3 - "$out" <<'PY'
 import sys
 from PIL import Image
