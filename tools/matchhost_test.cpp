@@ -247,8 +247,8 @@ TEST_F(MatchHost, ThePhraseCacheOutlivesTheTrimsAndTheMatch)
         // The frames count on through both matches.
         if (frame % matchframes == 0)
             seen.matchrefreshes = 0;
-        if (frame % matchframes >= 1600 && !seen.matchrefreshes && matchstate.phase == PHASE_INPLAY && !matchstate.owner &&
-            !ballstate.outofplay && !ballstate.held) {
+        if (frame % matchframes >= 1600 && !seen.matchrefreshes && matchstate.phase == PHASE_INPLAY &&
+            !matchstate.owner && !ballstate.outofplay && !ballstate.held) {
             MATCHPLAYER* toucher = ballstate.lasttoucher;
             const SIMPOINT out = {pitch.halfwidth + 48, 0, ballstate.pos.z};
             BALL_setpos(&out, 0);
