@@ -329,6 +329,80 @@ TEST_F(Decide, ThroughPassBeyondTheLastDefenderIsWhistled)
     EXPECT_EQ(foulrecord.spot.z, m->mover.pos.z);
 }
 
+// A good forward pass open: a team-mate the team has called for (a return
+// pass) is still served first when he is worth a forward ball.
+TEST_F(Decide, ACalledMateTakesTheGoodForwardPass)
+{
+    a->mood = 1;
+    matchsetup.skill = 2;
+    MATCHPLAYER* m = a->players[9];
+    MATCHPLAYER* c = a->players[7];
+    for (MATCHPLAYER* caller : {static_cast<MATCHPLAYER*>(nullptr), c}) {
+        place(m, -500, 900);
+        place(c, -300, 1800);
+        place(b->players[3], 600, 700);
+        place(b->players[4], 250, 600);
+        PLAYER_setstate(p, 14, 0, 0);
+        place(p, 0, 0);
+        p->mover.heading = forward();
+        relations();
+        ballstate.pos = p->mover.pos;
+        PLAYER_takepossession(p);
+        matchstate.possticks = 40;
+        a->caller = caller;
+        AIPASS rec[11];
+        int32_t best[3];
+        AI_evaluatepasses(p, rec, best);
+        // The forward best is good; the called mate is worth less but more than 50.
+        ASSERT_EQ(best[0], 9);
+        ASSERT_GE(rec[9].score, 210);
+        ASSERT_LT(rec[7].score, rec[9].score);
+        ASSERT_GT(rec[7].receiver, 50);
+        a->passreceiver = nullptr;
+        AI_decideonball(p);
+        ASSERT_EQ(p->state, 6);
+        EXPECT_EQ(a->passreceiver, caller ? c : m);
+    }
+}
+
+// Closely marked in his own half with no forward pass, no room and no
+// reason to side-step, the carrier gives the ball to the second best
+// receiver; one below any pass leaves him side-stepping (the best, a pass
+// back inside, is not played).
+TEST_F(Decide, WithNoOtherChoiceTheSecondBestTakesThePass)
+{
+    struct CASE {
+        int32_t mood, state;
+        bool passes;
+    } cases[] = {{1, 4, false}, {3, 6, true}};
+    matchsetup.skill = 2;
+    MATCHPLAYER* back = a->players[7];
+    MATCHPLAYER* wide = a->players[10];
+    for (const CASE& c : cases) {
+        a->mood = c.mood;
+        PLAYER_setstate(p, 14, 0, 0);
+        place(p, 0, -400);
+        place(back, -600, -500);
+        place(wide, -1200, 100);
+        place(b->players[5], 0, 200);
+        place(b->players[6], 120, -400);
+        relations();
+        ballstate.pos = p->mover.pos;
+        PLAYER_takepossession(p);
+        matchstate.possticks = 0;
+        AIPASS rec[11];
+        int32_t best[3];
+        ASSERT_EQ(AI_evaluatepasses(p, rec, best), back->index);
+        ASSERT_LT(rec[best[0]].score, 210);
+        ASSERT_LT(rec[wide->index].score, 180);
+        EXPECT_EQ(rec[wide->index].score >= 130, c.passes) << c.mood;
+        a->passreceiver = nullptr;
+        AI_decideonball(p);
+        EXPECT_EQ(p->state, c.state) << c.mood;
+        EXPECT_EQ(a->passreceiver, c.passes ? wide : nullptr) << c.mood;
+    }
+}
+
 TEST_F(Decide, IndoorsTheShotThresholdIs90)
 {
     // A shot worth 120: under the outdoor threshold of 140 (mood 4, skill 0),
