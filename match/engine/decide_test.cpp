@@ -7,6 +7,7 @@
 #include "match/engine/offball.h"
 #include "match/engine/playsweep.h"
 #include "match/engine/shape.h"
+#include "match/engine/tackle.h"
 
 namespace kova {
 namespace {
@@ -400,6 +401,40 @@ TEST_F(Decide, WithNoOtherChoiceTheSecondBestTakesThePass)
         AI_decideonball(p);
         EXPECT_EQ(p->state, c.state) << c.mood;
         EXPECT_EQ(a->passreceiver, c.passes ? wide : nullptr) << c.mood;
+    }
+}
+
+// Through on goal inside the box, a computer carrier shoots unless the
+// shot draws fail: near goal two (1 in 256), farther out one (1 in 8). A
+// team-mate behind him has called, so a failed draw shows as a turn
+// toward him. Both stand clear of the goal line's own turns.
+TEST_F(Decide, NearGoalAFailedShotDrawGetsASecond)
+{
+    a->mood = 1;
+    matchsetup.skill = 2;
+    MATCHPLAYER* caller = a->players[8];
+    struct CASE {
+        int32_t depth, least, most;
+    } cases[] = {{pitch.halflength - 300, 0, 12}, {pitch.halflength - pitch.halfboxdepth - 200, 60, 200}};
+    for (const CASE& c : cases) {
+        int32_t turned = 0;
+        SIMMATH_seedrandom(1);
+        for (int32_t k = 0; k < 1024; ++k) {
+            PLAYER_setstate(p, 14, 0, 0);
+            place(p, 0, c.depth);
+            p->mover.heading = forward();
+            place(caller, 0, c.depth - 600);
+            relations();
+            ballstate.pos = p->mover.pos;
+            PLAYER_takepossession(p);
+            matchstate.possticks = 0;
+            a->caller = caller;
+            AI_decideonball(p);
+            if (p->state == 4 && std::abs(((dribble.pushangle - forward() + 512) & 1023) - 512) > 256)
+                turned += 1;
+        }
+        EXPECT_GE(turned, c.least) << c.depth;
+        EXPECT_LT(turned, c.most) << c.depth;
     }
 }
 
