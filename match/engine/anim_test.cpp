@@ -9,6 +9,7 @@
 #include "lib/gfx/trig.h"
 #include "lib/sys/bytes.h"
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -109,7 +110,7 @@ TEST_F(Anim, MissingMotionsPlayMotionZeroAndRunningSetsFallBack)
     EXPECT_FALSE(ANIM_isbound(28));
     EXPECT_TRUE(ANIM_isbound(26));
     MATCHPLAYER* p = &matchplayers[5];
-    p->state = 42; // closing down: style 3
+    p->state = PS::closedown; // closing down: style 3
     MOVER& m = p->mover;
     m.velocity.length = 2 << 16;
     m.heading = 0;
@@ -168,7 +169,7 @@ TEST_F(Anim, ChoosingTheRunningSet)
     EXPECT_EQ(k->mover.moveflags, MOVE_KEEPER | MOVE_KEEPERREADY);
     // A fallen player keeps his set.
     ANIM_play(&p->anim, 102, 0);
-    p->state = 11;
+    p->state = PS::fallen;
     m.velocity.length = 6 << 16;
     EXPECT_EQ(ANIM_chooselocomotion(&m), 102);
 }
@@ -297,10 +298,10 @@ TEST_F(Anim, ASlideCarriesTheFigure)
 {
     MATCHPLAYER* p = &matchplayers[2];
     // A state that does nothing: the figure is carried by its motion alone.
-    PLAYER_setstate(p, 14, 0, 0);
+    PLAYER_setstate(p, PS::idle, 0, 0);
     MOVER& m = p->mover;
     // State 14 leaves the figure to its motion.
-    PLAYER_setstate(p, 14, 0, 0);
+    PLAYER_setstate(p, PS::idle, 0, 0);
     m.heading = 0;
     m.target = m.pos;
     m.lasttarget = m.pos;

@@ -10,6 +10,7 @@
 #include "match/engine/kick.h"
 #include "match/engine/lineup.h"
 #include "match/engine/match.h"
+#include "match/engine/player.h"
 #include "match/engine/restart.h"
 #include "match/engine/search.h"
 #include "match/engine/stats.h"
@@ -492,7 +493,7 @@ void wallwatch()
     }
     case 2: {
         const MATCHPLAYER* w = s.wallindex < s.wallcount ? s.wallplayers[s.wallindex] : nullptr;
-        if (w && w->state == 58 && w->statearg == 1)
+        if (w && w->state == PS::wall && w->statearg == 1)
             s.wallindex += 1;
         if (s.wallindex >= 2) {
             s.wallstate = 3;

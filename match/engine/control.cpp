@@ -146,7 +146,7 @@ int32_t hflick(MATCHPLAYER* p)
 {
     if (!active(p) || !p->pad || !p->pad->extrabuttons)
         return 0;
-    PLAYER_setstate(p, 32, 0, 0);
+    PLAYER_setstate(p, PS::flick, 0, 0);
     return 1;
 }
 
@@ -192,7 +192,7 @@ int32_t PLAYER_controlsituation(const MATCHPLAYER* p)
 {
     if (ballstate.apex >= 80)
         return CONTROL_HIGHBALL;
-    if (p->state == 4 || p->state == 40)
+    if (p->state == PS::dribble || p->state == PS::onball)
         return CONTROL_ONBALL;
     const bool caller = p->team && p->team->caller == p;
     if (ballstate.lasttoucher == p) {
@@ -209,7 +209,7 @@ void PLAYER_readinput(MATCHPLAYER* p)
     if (!pad)
         return;
     if ((matchstate.flags & MS::setpiece) && matchstate.aimpad == pad) {
-        if (matchstate.spreceiver != p && p->state == 3 && (pad->released & 0x20))
+        if (matchstate.spreceiver != p && p->state == PS::position && (pad->released & 0x20))
             PLAYER_switchcontrol(p);
         return;
     }

@@ -137,7 +137,7 @@ int32_t KEEPER_isbackpass(const MATCHPLAYER* p)
     if (!t || t == p || t->team != p->team)
         return 0;
     const int32_t k = kickrequest.kind;
-    return t->state == 4 || (k != 0 && k != 4 && k != 10);
+    return t->state == PS::dribble || (k != 0 && k != 4 && k != 10);
 }
 
 int32_t KEEPER_classify(int32_t kx, int32_t kz, int32_t cx, int32_t cy)
@@ -217,7 +217,7 @@ void KEEPER_choosesave(MATCHPLAYER* p)
             if (COMM_saycue(cue, p) == 0)
                 backpasssaid = true;
         }
-        PLAYER_setstate(p, 53, 0, 0);
+        PLAYER_setstate(p, PS::keeperclaim, 0, 0);
         p->statewords[1] = 1;
         return;
     }
@@ -279,7 +279,7 @@ void KEEPER_statedefault(MATCHPLAYER* p)
     if (keeper.alert == 1 && absval(b.pos.z - goalz) > absval(m.pos.z - goalz)) {
         const CROSSING& c = b.windows[CROSS_GOALLINE];
         if (c.pos.z != 0 && (c.pos.z > 0) == (s > 0))
-            PLAYER_setstate(p, 46, 0, 0);
+            PLAYER_setstate(p, PS::keepershot, 0, 0);
         return;
     }
     const bool ownhalf = b.pos.z != 0 && (b.pos.z > 0) == (s > 0);
@@ -288,13 +288,13 @@ void KEEPER_statedefault(MATCHPLAYER* p)
         return;
     }
     if (KEEPER_rushout(p)) {
-        PLAYER_setstate(p, 53, 0, 0);
+        PLAYER_setstate(p, PS::keeperclaim, 0, 0);
         p->statewords[1] = 0;
         return;
     }
     const MATCHPLAYER* last = b.lasttoucher;
     if (keeper.alert == 2 && last && last->team != p->team) {
-        PLAYER_setstate(p, 49, 0, 0);
+        PLAYER_setstate(p, PS::keepercross, 0, 0);
         return;
     }
     if (KEEPER_closedown(p))
@@ -333,15 +333,15 @@ void KEEPER_update(MATCHPLAYER* p)
 
 void KEEPER_choosedefaultstate(MATCHPLAYER* p)
 {
-    if (p->state == 17)
+    if (p->state == PS::freekick)
         return;
     if (matchstate.owner == p) {
         if (p->team)
             p->team->active = p;
         return;
     }
-    if (p->state != 24)
-        PLAYER_setstate(p, 24, 0, 0);
+    if (p->state != PS::keeperposition)
+        PLAYER_setstate(p, PS::keeperposition, 0, 0);
 }
 
 namespace {
@@ -360,17 +360,17 @@ int32_t ksave(MATCHPLAYER* p)
 
 int32_t kcomeout(MATCHPLAYER* p)
 {
-    PLAYER_setstate(p, 53, 0, 0);
+    PLAYER_setstate(p, PS::keeperclaim, 0, 0);
     p->statewords[1] = 0;
-    return p->state == 53;
+    return p->state == PS::keeperclaim;
 }
 
 int32_t kdistribute(MATCHPLAYER* p)
 {
     if (matchstate.owner != p)
         return 0;
-    PLAYER_setstate(p, 29, 0, 0);
-    return p->state == 29;
+    PLAYER_setstate(p, PS::keeperhands, 0, 0);
+    return p->state == PS::keeperhands;
 }
 
 int32_t ksprint(MATCHPLAYER* p)

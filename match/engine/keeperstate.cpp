@@ -185,7 +185,7 @@ void punch(MATCHPLAYER* p)
     }
     b.held = 0;
     BALL_settoucher(p);
-    MATCH_playeffect(p->state == 54 ? 22 : 30, &b.pos);
+    MATCH_playeffect(p->state == PS::keeperlowblock ? 22 : 30, &b.pos);
     savecrowd();
     keeper.inputlock[teamof(p)] = 10;
     BALL_predict();
@@ -203,15 +203,15 @@ void savestate(MATCHPLAYER* p)
     case 0: {
         const int32_t type = keeper.savetype;
         int32_t set = KEEPER_saveset(type, m.pos.z);
-        if (state == 25 && type == 3)
+        if (state == PS::keepercatch && type == 3)
             set = 148;
         p->statewords[RECOVERY] = -1;
-        if (state == 25) {
+        if (state == PS::keepercatch) {
             if (m.velocity.dx || m.velocity.dz)
                 MOVE_setfacing(&m, m.velocity.dx, m.velocity.dz);
-        } else if (state == 26 || state == 27) {
+        } else if (state == PS::keeperdive || state == PS::keeperpunch) {
             faceout(p);
-            if (state == 26)
+            if (state == PS::keeperdive)
                 p->statewords[RECOVERY] = type == 6 || type == 10 ? 107 : type == 11 ? 117 : type == 15 ? 118 : -1;
         } else if (b.vx || b.vz) {
             MOVE_setfacing(&m, b.vx, b.vz);
@@ -261,7 +261,7 @@ void savestate(MATCHPLAYER* p)
             }
         }
         if (good) {
-            if (state == 25 || state == 26)
+            if (state == PS::keepercatch || state == PS::keeperdive)
                 gather(p);
             else
                 punch(p);
@@ -286,7 +286,7 @@ void savestate(MATCHPLAYER* p)
     const int32_t current = ANIM_current(&p->anim);
     if (current == p->statewords[SAVESET] && !(p->anim.ctrlflags & AC_ENDED))
         return;
-    if (state == 26 && !has && p->statewords[RECOVERY] >= 0) {
+    if (state == PS::keeperdive && !has && p->statewords[RECOVERY] >= 0) {
         // A missed dive: the keeper gets up first.
         p->statewords[SAVESET] = p->statewords[RECOVERY];
         p->statewords[RECOVERY] = -1;
@@ -298,7 +298,7 @@ void savestate(MATCHPLAYER* p)
         if (shootout())
             step(p, 4);
         else
-            PLAYER_setstate(p, 29, 0, 0);
+            PLAYER_setstate(p, PS::keeperhands, 0, 0);
         return;
     }
     PLAYER_resetstate(p);
@@ -409,7 +409,7 @@ void KEEPER_state28(MATCHPLAYER* p)
     }
     PLAYER_requestkick(p, &v, v.length / 8, 1, 66, 0);
     KEEPER_handback(p);
-    PLAYER_setstate(p, 6, 0, 0);
+    PLAYER_setstate(p, PS::kick, 0, 0);
 }
 
 // State 29: the ball in his hands.
@@ -525,7 +525,7 @@ void KEEPER_state29(MATCHPLAYER* p)
     if (pitch.venue == VENUE_INDOOR && height > 240)
         height = 240;
     PLAYER_requestkick(p, &v, height, kind, set, 0);
-    PLAYER_setstate(p, 6, 0, 0);
+    PLAYER_setstate(p, PS::kick, 0, 0);
 }
 
 // State 30: facing a penalty.
@@ -600,7 +600,7 @@ void KEEPER_state46(MATCHPLAYER* p)
     }
     BALL_predictfor(p);
     const MATCHPLAYER* o = matchstate.owner;
-    if (lost(0, (o && (o->state == 40 || o->state == 4)) || balldeeper(p))) {
+    if (lost(0, (o && (o->state == PS::onball || o->state == PS::dribble)) || balldeeper(p))) {
         keeper.alert = 0;
         PLAYER_resetstate(p);
         return;
@@ -635,7 +635,7 @@ void KEEPER_state49(MATCHPLAYER* p)
         return;
     }
     if (KEEPER_rushout(p)) {
-        PLAYER_setstate(p, 53, 0, 0);
+        PLAYER_setstate(p, PS::keeperclaim, 0, 0);
         p->statewords[1] = 0;
         return;
     }
@@ -662,7 +662,7 @@ void KEEPER_state51(MATCHPLAYER* p)
     const SIMPOINT spot = ballstate.restartspot;
     const int32_t s = endsign(p);
     if (matchstate.restartteam == teamof(p) || spot.z * s <= pitch.length / 6) {
-        PLAYER_setstate(p, 3, 0, 0);
+        PLAYER_setstate(p, PS::position, 0, 0);
         return;
     }
     switch (p->statearg) {
@@ -687,7 +687,7 @@ void KEEPER_state51(MATCHPLAYER* p)
         return;
     default:
         if (matchstate.phase == PHASE_INPLAY)
-            PLAYER_setstate(p, 46, 0, 0);
+            PLAYER_setstate(p, PS::keepershot, 0, 0);
         return;
     }
 }
@@ -736,7 +736,7 @@ void KEEPER_state53(MATCHPLAYER* p)
     SIMVECTOR v;
     KEEPER_randomtarget(p, &v);
     PLAYER_requestkick(p, &v, v.length / 8, 1, 66, 0);
-    PLAYER_setstate(p, 6, 0, 0);
+    PLAYER_setstate(p, PS::kick, 0, 0);
 }
 
 // State 56: straight back to state 0.

@@ -397,7 +397,7 @@ void PLAYER_aimpass(MATCHPLAYER* p, SIMVECTOR* vector, int32_t forward, int32_t*
     SIMPOINT aim = {ball.x + vector->dx, 0, ball.z + vector->dz};
     if (forward)
         aim.z = ball.z + 192 * towardgoal(team);
-    int32_t exclude = (forward || (p->state >= 15 && p->state <= 17)) ? p->slot : NOSLOT;
+    int32_t exclude = (forward || (p->state >= PS::throwin && p->state <= PS::freekick)) ? p->slot : NOSLOT;
     MATCHPLAYER* r = TEAM_findplayer(&aim, team, exclude, 7, METRIC_DISTANCE, nullptr);
     if (r && r != p) {
         const MOVER& m = r->mover;
@@ -753,14 +753,14 @@ void PLAYER_statekick(MATCHPLAYER* p)
             MATCHTEAM* other = p->team->other;
             for (int32_t i = 0; i < other->count; ++i) {
                 MATCHPLAYER* q = other->players[i];
-                if (!q || q->state != 42 || q->pad || q->stateticks >= 6)
+                if (!q || q->state != PS::closedown || q->pad || q->stateticks >= 6)
                     continue;
                 SIMVECTOR toq;
                 if (SIMMATH_delta(&ballstate.pos, &q->mover.pos, &toq) > 96)
                     continue;
                 if (folded(q->mover.heading, (k.direction + 512) & 1023) <= 28 ||
                     folded(q->mover.heading, k.direction) <= 28)
-                    PLAYER_setstate(q, 33, 0, 0);
+                    PLAYER_setstate(q, PS::letpass, 0, 0);
             }
         }
         p->statearg = 1;
@@ -797,7 +797,7 @@ void PLAYER_statekick(MATCHPLAYER* p)
                     restarttable.decide(10, p->team->index);
                 else if (ballstate.bounces > 0 && pitch.venue == VENUE_INDOOR)
                     restarttable.decide(11, p->team->index);
-                else if (p->prevstate != 16)
+                else if (p->prevstate != PS::corner)
                     restarttable.decide(1, p->team->index);
                 else
                     restarttable.decide(ballstate.ingoal ? 3 : 1, other);
@@ -828,7 +828,7 @@ void PLAYER_statekick(MATCHPLAYER* p)
     default:
         if (!(p->flags & PF::strikeonspot) && p->stateticks < 20)
             break;
-        if (p->prevstate == 1)
+        if (p->prevstate == PS::kickoff)
             p->waitticks = 60;
         if (!shootoutperiod())
             PLAYER_resetstate(p);

@@ -291,7 +291,7 @@ void PLAYER_stategoforball(MATCHPLAYER* p)
                 PLAYER_takepad(p);
         } else {
             if (PLAYER_candivingheader(p)) {
-                PLAYER_setstate(p, 13, 0, 1);
+                PLAYER_setstate(p, PS::divingheader, 0, 1);
                 return;
             }
             if (handover && t->humans && t->firsttimer != p)
@@ -319,7 +319,7 @@ void PLAYER_stategoforball(MATCHPLAYER* p)
             const int32_t third = pitch.length / 6;
             const bool attackthird = t->end == 0 ? m.pos.z >= third : m.pos.z < -third;
             if ((cd < 192 || attackthird) && absval((m.heading & 1023) - ballreverse()) <= 170) {
-                PLAYER_setstate(p, 34, 0, 1);
+                PLAYER_setstate(p, PS::jump, 0, 1);
                 return;
             }
         }
@@ -329,7 +329,7 @@ void PLAYER_stategoforball(MATCHPLAYER* p)
     if (p->pad)
         PAD_restorestate(p->pad);
     COMM_onreceive(p);
-    PLAYER_setstate(p, 40, 0, 1);
+    PLAYER_setstate(p, PS::onball, 0, 1);
     matchstate.effectpos = ballstate.pos;
     if (int32_t(matchclock.ticks) - matchstate.touchsoundtick > 60) {
         matchstate.touchsoundtick = int32_t(matchclock.ticks);
@@ -366,7 +366,7 @@ void PLAYER_stateonball(MATCHPLAYER* p)
             COMM_saycue(246, p);
         if (b.pos.y > 80 && b.pos.y < 112 && m.toball.length < PLAYER_reach(p)) {
             if (MOVE_isfacingtarget(&m) && absval((m.heading & 1023) - ballreverse()) < 128)
-                PLAYER_setstate(p, 45, 0, 1);
+                PLAYER_setstate(p, PS::knockon, 0, 1);
             return;
         }
         p->statearg = 1;
@@ -375,7 +375,7 @@ void PLAYER_stateonball(MATCHPLAYER* p)
     if (!animends(p))
         return;
     if (PLAYER_playroutine(p) || PLAYER_playcommand(p)) {
-        PLAYER_setstate(p, 6, 0, 1);
+        PLAYER_setstate(p, PS::kick, 0, 1);
         return;
     }
     if (p->team->firsttimer == p || !p->pad) {
@@ -386,8 +386,8 @@ void PLAYER_stateonball(MATCHPLAYER* p)
     dribble.pushx = m.steerx;
     dribble.pushz = m.steerz;
     dribble.push = SIMMATH_octdistance(m.steerx, m.steerz);
-    PLAYER_setstate(p, 4, 0, 1);
-    if (dribble.push == 0 && p->state == 4) {
+    PLAYER_setstate(p, PS::dribble, 0, 1);
+    if (dribble.push == 0 && p->state == PS::dribble) {
         if (!gathered)
             settarget(p, gather);
         else
@@ -425,7 +425,7 @@ void PLAYER_statedribble(MATCHPLAYER* p)
             // Not run now: state 40 would hand a human straight back here
             // in the same step, without end.
             if (b.speed == 0) {
-                PLAYER_setstate(p, 40, 0, 0);
+                PLAYER_setstate(p, PS::onball, 0, 0);
                 return;
             }
             dribble.pushangle = m.heading;
@@ -440,7 +440,7 @@ void PLAYER_statedribble(MATCHPLAYER* p)
         return;
     }
     if (p->statearg == 1)
-        PLAYER_setstate(p, 40, 0, 0);
+        PLAYER_setstate(p, PS::onball, 0, 0);
 }
 
 // Knocking the ball on with the chest.
@@ -463,7 +463,7 @@ void PLAYER_stateknockon(MATCHPLAYER* p)
     }
     if (animends(p)) {
         COMM_saycue(322, p);
-        PLAYER_setstate(p, 40, 0, 0);
+        PLAYER_setstate(p, PS::onball, 0, 0);
     }
 }
 
@@ -483,7 +483,7 @@ void PLAYER_statejump(MATCHPLAYER* p)
             return;
         }
         if (PLAYER_canjumpheader(p)) {
-            PLAYER_setstate(p, 13, 0, 1);
+            PLAYER_setstate(p, PS::divingheader, 0, 1);
             return;
         }
         if (b.flighttime < b.hightick - 22)
@@ -519,7 +519,7 @@ void PLAYER_statejump(MATCHPLAYER* p)
                 SIMVECTOR v;
                 PLAYER_chargevector(p, &v);
                 PLAYER_preparekick(p, KICK_PASS, &v, p->pad);
-                PLAYER_setstate(p, 6, 0, 1);
+                PLAYER_setstate(p, PS::kick, 0, 1);
             }
             return;
         }
@@ -588,7 +588,7 @@ void PLAYER_statedivingheader(MATCHPLAYER* p)
             SIMVECTOR v;
             SIMMATH_polarvector(length, direction, &v);
             PLAYER_requestkick(p, &v, b.pos.y + (SIMMATH_random() & 63), 15, -1, 0);
-            PLAYER_setstate(p, 6, 0, 1);
+            PLAYER_setstate(p, PS::kick, 0, 1);
         }
         return;
     }
@@ -617,7 +617,7 @@ void PLAYER_stateflick(MATCHPLAYER* p)
     SIMVECTOR v;
     SIMMATH_polarvector(160, (r & 1) ? m.heading + 256 : m.heading - 256, &v);
     PLAYER_requestkick(p, &v, 32, 13, (r & 1) ? 83 : 84, 0);
-    PLAYER_setstate(p, 6, 0, 1);
+    PLAYER_setstate(p, PS::kick, 0, 1);
 }
 
 // Charging a shot.
@@ -657,7 +657,7 @@ void PLAYER_statechargeshot(MATCHPLAYER* p)
     PLAYER_aimshot(p, &v, &lift, zone);
     PLAYER_requestkick(p, &v, lift, 3, 68, 0);
     kickrequest.power = pad->hold < 40 ? pad->hold : 40;
-    PLAYER_setstate(p, 6, 0, 0);
+    PLAYER_setstate(p, PS::kick, 0, 0);
 }
 
 // Charging a pass (analogue pads only).
@@ -685,7 +685,7 @@ void PLAYER_statechargepass(MATCHPLAYER* p)
         SIMVECTOR v;
         PLAYER_chargevector(p, &v);
         PLAYER_preparekick(p, pad->released, &v, pad);
-        PLAYER_setstate(p, 6, 0, 0);
+        PLAYER_setstate(p, PS::kick, 0, 0);
         return;
     }
     if (pad->pressed != 0)

@@ -443,7 +443,7 @@ int32_t REF_teamshooting(int32_t team)
     const MATCHTEAM& t = matchteams[team & 1];
     for (int32_t i = 0; i < t.count && i < 11; ++i) {
         const MATCHPLAYER* p = t.players[i];
-        if (p && (p->state == 7 || p->state == 8 || p->state == 10 || p->state == 11))
+        if (p && (p->state == PS::tackle || p->state == PS::slide || p->state == PS::push || p->state == PS::fallen))
             return 1;
     }
     return 0;

@@ -298,7 +298,7 @@ void REF_decide(int32_t event, int32_t team)
                 MATCHPLAYER* p = tm.players[i];
                 if (!p || (t == (team & 1) && iskeeper(p)))
                     continue;
-                PLAYER_setstate(p, 0, 0, 0);
+                PLAYER_setstate(p, PS::hold, 0, 0);
                 p->flags &= ~PF::down;
             }
         }
@@ -514,11 +514,11 @@ int32_t REF_substitutions()
         for (int32_t t = 0; t < 2; ++t)
             for (int32_t i = 0; i < matchteams[t].count && i < 11; ++i) {
                 MATCHPLAYER* p = matchteams[t].players[i];
-                if (!p || !LINEUP_haspending(t, i) || p->state == 22)
+                if (!p || !LINEUP_haspending(t, i) || p->state == PS::subbedoff)
                     continue;
                 ms.flags |= MS::substitution;
                 const int32_t saved = p->state;
-                PLAYER_setstate(p, 22, 0, 0);
+                PLAYER_setstate(p, PS::subbedoff, 0, 0);
                 p->prevstate = saved;
                 last = p;
             }
@@ -559,7 +559,7 @@ void REF_doafterfoul()
         restart_sentoff = false;
         MATCH_setphase(10, ms.restartteam);
         if (f.card && c)
-            PLAYER_setstate(c, 21, 0, 0);
+            PLAYER_setstate(c, PS::card, 0, 0);
         ms.featured = f.victim ? f.victim : c;
         if (ms.featured)
             ms.focus = &ms.featured->mover.pos;
@@ -609,7 +609,7 @@ void REF_doafterfoul()
             if (bookings != 1)
                 COMM_onfoulrestart();
             if (c && matchhooks.barred(teamof(c), squadslot(c))) {
-                PLAYER_setstate(c, 23, 0, 0);
+                PLAYER_setstate(c, PS::sentoff, 0, 0);
                 ms.flags |= MS::foul;
                 restart_sentoff = true;
             }

@@ -461,7 +461,7 @@ void TEAM_assignmarking(int32_t t)
             if (p->line == 1 || p->line == 2)
                 k += 1;
             const bool free = p->marktimer == 0 && (p->flags & PF::outofposition) && p->marking != other.foremost &&
-                (p->state == 0 || p->state == 3);
+                (p->state == PS::hold || p->state == PS::position);
             if (!free)
                 take(p);
         } else if (p->marktimer > 0) {
@@ -485,7 +485,7 @@ void TEAM_assignmarking(int32_t t)
     for (int32_t j = 0; j < ocount; ++j) {
         MATCHPLAYER* q = order[j];
         if (q->slot == 0 || (q->flags & (PF::down | PF::offpitch)) || isinjured(q) || q == other.active ||
-            q == matchstate.owner || q->state == 41 || q->state == 16)
+            q == matchstate.owner || q->state == PS::goforball || q->state == PS::corner)
             continue;
         const SIMPOINT& at = q->mover.pos;
         // Depth toward the marking team's goal line.
@@ -615,7 +615,7 @@ void TEAM_buildwall(int32_t t)
         if (!p)
             continue;
         COMM_logplayerevent(p, 9, nullptr);
-        PLAYER_setstate(p, 58, 0, 0);
+        PLAYER_setstate(p, PS::wall, 0, 0);
         p->flags |= PF::inwall | PF::offpitch;
         p->mover.target = at;
         wall[j] = p;
@@ -641,7 +641,7 @@ void TEAM_organiserestart(int32_t t)
                                                                                 : phase;
     TEAM_placeatspots(t, kind);
     if (ms.flags & MS::restartsetup)
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
     MATCHPLAYER* k = TEAM_getkeeper(&team);
     const SIMPOINT& spot = ballstate.restartspot;
     MATCHPLAYER* a = TEAM_findplayer(&spot, &team, 0, 0, METRIC_TARGET, nullptr);
@@ -657,21 +657,21 @@ void TEAM_organiserestart(int32_t t)
     MATCHPLAYER* keeperorno = keeper ? k : nullptr;
     switch (phase) {
     case 0:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting) {
             setnow(a, 1);
             setnow(b, 2);
         }
         break;
     case 1:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting && a) {
             COMM_onthrowin(a);
             setnow(a, 15);
         }
         break;
     case 2:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting && a) {
             matchhooks.say3(0, t, a->index);
             COMM_saycueifquiet(123, a);
@@ -679,19 +679,19 @@ void TEAM_organiserestart(int32_t t)
         }
         break;
     case 3:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting)
             setnow(keeperorno, 28);
         break;
     case 4:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting)
             setnow(a, 18);
         else
             setnow(keeperorno, 30);
         break;
     case 5:
-        TEAM_setallstates(t, 3, NOSLOT, 0);
+        TEAM_setallstates(t, PS::position, NOSLOT, 0);
         if (restarting) {
             matchhooks.say3(2, t, a ? a->index : 0);
             if (foulrecord.card == 0 && a)
@@ -704,7 +704,7 @@ void TEAM_organiserestart(int32_t t)
         }
         break;
     case 6:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting) {
             MATCHPLAYER* taker = ms.nextkicker && ms.nextkicker->team == &team ? ms.nextkicker : a;
             if (taker) {
@@ -716,12 +716,12 @@ void TEAM_organiserestart(int32_t t)
         }
         break;
     case 7:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting)
             setnow(a, 47);
         break;
     case 8:
-        TEAM_setallstates(t, 0, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::hold, NOSLOT, NOSLOT);
         break;
     case 9:
         if (ms.flags & MS::keeperball) {
@@ -732,19 +732,19 @@ void TEAM_organiserestart(int32_t t)
         break;
     case 10:
     case 11:
-        TEAM_setallstates(t, 0, 11, NOSLOT);
+        TEAM_setallstates(t, PS::hold, 11, NOSLOT);
         break;
     case 12:
-        TEAM_setallstates(t, 35, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::walkout, NOSLOT, NOSLOT);
         break;
     case 13: {
         MATCHPLAYER* own = ms.owngoal && matchclock.periodkind != PERIOD_SHOOTOUT ? ms.owngoal : nullptr;
         MATCHPLAYER* scorer = own ? own : ms.scorer;
         const bool scoring = scorer && scorer->team == &team;
         if (own ? scoring : !scoring) {
-            TEAM_setallstates(t, 48, NOSLOT, NOSLOT);
+            TEAM_setallstates(t, PS::concede, NOSLOT, NOSLOT);
         } else {
-            TEAM_setallstates(t, 20, NOSLOT, 0);
+            TEAM_setallstates(t, PS::celebrationmate, NOSLOT, 0);
             if (!own && scorer)
                 setnow(scorer, 19);
         }
@@ -752,26 +752,26 @@ void TEAM_organiserestart(int32_t t)
     }
     case 14:
     case 15:
-        TEAM_setallstates(t, 57, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::substitute, NOSLOT, NOSLOT);
         break;
     case 16:
         if (restarting) {
-            TEAM_setallstates(t, 36, NOSLOT, NOSLOT);
+            TEAM_setallstates(t, PS::winners, NOSLOT, NOSLOT);
             setnow(keeperorno, 59);
         } else {
-            TEAM_setallstates(t, 37, NOSLOT, NOSLOT);
+            TEAM_setallstates(t, PS::losers, NOSLOT, NOSLOT);
         }
         break;
     case 17:
         if (restarting) {
             // Once for the two teams.
             matchhooks.crowd(13);
-            TEAM_setallstates(t, 38, NOSLOT, NOSLOT);
+            TEAM_setallstates(t, PS::trophyteam, NOSLOT, NOSLOT);
             team.leader = team.players[1];
             team.tactflags &= ~(1 << 1);
             setnow(team.leader, 39);
         } else {
-            TEAM_setallstates(t, 57, NOSLOT, NOSLOT);
+            TEAM_setallstates(t, PS::substitute, NOSLOT, NOSLOT);
         }
         break;
     default:

@@ -66,7 +66,7 @@ void winball(MATCHPLAYER* p, MATCHPLAYER* q, int32_t length, int32_t heading, in
     SIMVECTOR v;
     SIMMATH_polarvector(length, heading, &v);
     PLAYER_requestkick(p, &v, lift, kind, -1, 0);
-    PLAYER_setstate(p, 6, 0, 0);
+    PLAYER_setstate(p, PS::kick, 0, 0);
 }
 
 void clearreceivers()
@@ -176,7 +176,7 @@ void PLAYER_statetackle(MATCHPLAYER* p)
             return;
         }
         if (iskeeper(p) && q && m.toball.length < q->mover.toball.length && MOVE_isfacingtarget(&m)) {
-            PLAYER_setstate(p, 40, 0, 0);
+            PLAYER_setstate(p, PS::onball, 0, 0);
             return;
         }
         if (m.toball.length > 128 || ball.y > 56) {
@@ -220,7 +220,7 @@ void PLAYER_statetackle(MATCHPLAYER* p)
         if (p->team->crossdistance[p->index][q->index] < e) {
             q->mover.sprintrequest = 0;
             if ((SIMMATH_random() & 15) == 0 || e <= 31)
-                PLAYER_setstate(q, 12, 0, 0);
+                PLAYER_setstate(q, PS::stumble, 0, 0);
             else
                 q->waitticks = 10;
         }
@@ -246,7 +246,7 @@ void slidefoul(MATCHPLAYER* p, MATCHPLAYER* q)
     q->mover.sprintrequest = 0;
     if (iskeeper(q)) {
         REF_recordfoul(5, p, q, &q->mover.pos);
-        PLAYER_setstate(q, 11, 0, 0);
+        PLAYER_setstate(q, PS::fallen, 0, 0);
         return;
     }
     const int32_t g = folded(p->team->crossangle[p->index][q->index], q->mover.heading);
@@ -262,10 +262,10 @@ void slidefoul(MATCHPLAYER* p, MATCHPLAYER* q)
             COMM_saycueifquiet(447 + (matchstate.endcode & 1), q);
         COMM_logplayerevent(p, 3, q);
         COMM_onfoul(p);
-        PLAYER_setstate(q, 11, 0, 0);
+        PLAYER_setstate(q, PS::fallen, 0, 0);
     } else if (g >= 256) {
         COMM_saycue(446, q);
-        PLAYER_setstate(q, 12, 0, 0);
+        PLAYER_setstate(q, PS::stumble, 0, 0);
     } else {
         COMM_saycue(454, q);
         q->waitticks = 10;
@@ -336,7 +336,7 @@ void PLAYER_stateslide(MATCHPLAYER* p)
                 SIMVECTOR v;
                 SIMMATH_polarvector(length, m.heading, &v);
                 PLAYER_requestkick(p, &v, 32, 8, -1, 0);
-                PLAYER_setstate(p, 6, 0, 0);
+                PLAYER_setstate(p, PS::kick, 0, 0);
                 if (q && (SIMMATH_random() & 0x3F) == 0 && a >= p->team->crossdistance[p->index][q->index] &&
                     folded(m.heading, p->team->crossangle[p->index][q->index]) <= 85)
                     slidefoul(p, q);
@@ -443,7 +443,7 @@ void PLAYER_statepush(MATCHPLAYER* p)
                 matchstats.teamstats[p->team->index & 1].header[TS::fouls] += 1;
                 REF_recordfoul(4, p, q, &q->mover.pos);
                 q->mover.heading = m.heading;
-                PLAYER_setstate(q, 11, 0, 0);
+                PLAYER_setstate(q, PS::fallen, 0, 0);
                 crowd(p->team->index == 1 ? 4 : 1);
                 if (random() & 4)
                     COMM_saycue(117, p);

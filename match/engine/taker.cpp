@@ -67,14 +67,14 @@ void alongheading(const MATCHPLAYER* p, int32_t length, SIMVECTOR* v)
     SIMMATH_polarvector(length, p->mover.heading, v);
 }
 
-void kicknow(MATCHPLAYER* p) { PLAYER_setstate(p, 6, 0, 1); }
+void kicknow(MATCHPLAYER* p) { PLAYER_setstate(p, PS::kick, 0, 1); }
 
 // A computer's quick move away from the ball at the kick-off.
 void standoff(MATCHPLAYER* q)
 {
     if (q && !q->pad) {
         q->waitticks = 120;
-        PLAYER_setstate(q, 0, 0, 1);
+        PLAYER_setstate(q, PS::hold, 0, 1);
     }
 }
 
@@ -214,7 +214,7 @@ void PLAYER_statekickoffpartner(MATCHPLAYER* p)
             break;
         PLAYER_takepad(p);
         if (p->pad) {
-            PLAYER_setstate(p, 41, 0, 1);
+            PLAYER_setstate(p, PS::goforball, 0, 1);
             break;
         }
         PLAYER_takepossession(p);
@@ -591,7 +591,7 @@ void PLAYER_statepenalty(MATCHPLAYER* p)
                 // The pass button hands the kick to a team-mate.
                 PAD_claim(-1);
                 PLAYER_resetstate(p);
-                PLAYER_setstate(PLAYER_nextoutfield(p), 18, 0, 1);
+                PLAYER_setstate(PLAYER_nextoutfield(p), PS::penalty, 0, 1);
                 return;
             }
             kickrequest.power = pad->hold < 40 ? pad->hold : 40;
@@ -741,7 +741,7 @@ void PLAYER_statesubbedoff(MATCHPLAYER* p)
     int32_t next = p->prevstate;
     if (next == 22)
         next = 0;
-    p->state = 22;
+    p->state = PS::subbedoff;
     PLAYER_setstate(p, next, 0, 1);
 }
 
