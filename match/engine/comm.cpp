@@ -956,12 +956,12 @@ void COMM_onsave(MATCHPLAYER* k, int32_t savestate)
         COMM_saycuethen(0, 423, 424, 73, k);
         return;
     }
-    if (savestate == 27 && absval(ballstate.landing.z) > pitch.halflength + ballstate.radius) {
+    if (savestate == PS::keeperpunch && absval(ballstate.landing.z) > pitch.halflength + ballstate.radius) {
         COMM_addrating(k, 2);
         tell(rnd(5) ? 430 : 425, 77);
         return;
     }
-    if (savestate == 26) {
+    if (savestate == PS::keeperdive) {
         COMM_addrating(k, 2);
         tell(rnd(2) ? 429 : 425, 77);
         return;

@@ -37,7 +37,7 @@ int32_t hpush(MATCHPLAYER* p)
 {
     if (!active(p) || !p->pad || !p->pad->extrabuttons || PLAYER_isinjured(p) || ANIM_current(&p->anim) == 90)
         return 0;
-    return tostate(p, 10);
+    return tostate(p, PS::push);
 }
 
 int32_t hsprint(MATCHPLAYER* p)
@@ -52,14 +52,14 @@ int32_t hchargeshot(MATCHPLAYER* p)
 {
     if (!active(p) || REF_practicekind4())
         return 0;
-    return tostate(p, 52);
+    return tostate(p, PS::chargeshot);
 }
 
 int32_t hchargepass(MATCHPLAYER* p)
 {
     if (!active(p) || !p->pad || !p->pad->analog)
         return 0;
-    return tostate(p, 55);
+    return tostate(p, PS::chargepass);
 }
 
 int32_t hcall(MATCHPLAYER* p)
@@ -109,7 +109,7 @@ int32_t hkick(MATCHPLAYER* p)
     SIMVECTOR v = {0, 0, 0};
     PLAYER_chargevector(p, &v);
     PLAYER_preparekick(p, p->pad->released, &v, p->pad);
-    return tostate(p, 6);
+    return tostate(p, PS::kick);
 }
 
 int32_t hjump(MATCHPLAYER* p)
@@ -118,28 +118,28 @@ int32_t hjump(MATCHPLAYER* p)
         return 0;
     if (ballstate.pos.y <= 272)
         return hkick(p);
-    return tostate(p, 34);
+    return tostate(p, PS::jump);
 }
 
 int32_t htackle(MATCHPLAYER* p)
 {
     if (!active(p) || !opponentowns(p))
         return 0;
-    return tostate(p, 7);
+    return tostate(p, PS::tackle);
 }
 
 int32_t hslide(MATCHPLAYER* p)
 {
     if (!active(p) || PLAYER_isinjured(p) || !opponentowns(p))
         return 0;
-    return tostate(p, 8);
+    return tostate(p, PS::slide);
 }
 
 int32_t hdivingheader(MATCHPLAYER* p)
 {
     if (!active(p) || PLAYER_isinjured(p) || !PLAYER_candivingheader(p))
         return 0;
-    return tostate(p, 13);
+    return tostate(p, PS::divingheader);
 }
 
 int32_t hflick(MATCHPLAYER* p)

@@ -20,9 +20,11 @@ namespace kova {
 KEEPER keeper;
 
 const SAVETYPE KEEPER_savetypes[16] = {
-    {-1, -1, 0}, // no save
-    {156, 0, 27}, {165, 0, 27}, {155, 2, 27}, {166, 0, 27}, {157, 0, 27}, {151, 3, 26}, {163, 4, 27}, {147, 5, 25},
-    {164, 4, 27}, {152, 3, 26}, {149, 3, 26}, {158, 7, 54}, {146, 6, 25}, {159, 7, 54}, {150, 3, 26},
+    {-1, -1, PS::hold}, // no save
+    {156, 0, PS::keeperpunch}, {165, 0, PS::keeperpunch},    {155, 2, PS::keeperpunch}, {166, 0, PS::keeperpunch},
+    {157, 0, PS::keeperpunch}, {151, 3, PS::keeperdive},     {163, 4, PS::keeperpunch}, {147, 5, PS::keepercatch},
+    {164, 4, PS::keeperpunch}, {152, 3, PS::keeperdive},     {149, 3, PS::keeperdive},  {158, 7, PS::keeperlowblock},
+    {146, 6, PS::keepercatch}, {159, 7, PS::keeperlowblock}, {150, 3, PS::keeperdive},
 };
 
 namespace {
@@ -125,7 +127,7 @@ int32_t KEEPER_closedown(MATCHPLAYER* p)
     m.target = {meet.x, 0, meet.z};
     MOVE_startsprint(p);
     if (SIMMATH_octdistance(o->mover.pos.x - m.pos.x, o->mover.pos.z - m.pos.z) <= 192)
-        PLAYER_setstate(p, (SIMMATH_random() & 127) > 120 ? 8 : 7, 0, 0);
+        PLAYER_setstate(p, (SIMMATH_random() & 127) > 120 ? PS::slide : PS::tackle, 0, 0);
     return 1;
 }
 
@@ -195,7 +197,7 @@ void KEEPER_savestate(MATCHPLAYER* p, int32_t type)
     p->mover.target = p->mover.pos;
     int32_t state = KEEPER_savetypes[type].state;
     if (type == 3)
-        state = absval(p->mover.pos.z) > pitch.halflength - 128 ? 27 : 25;
+        state = absval(p->mover.pos.z) > pitch.halflength - 128 ? PS::keeperpunch : PS::keepercatch;
     PLAYER_setstate(p, state, 0, 0);
 }
 

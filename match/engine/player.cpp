@@ -333,30 +333,31 @@ void PLAYER_choosedefaultstate(MATCHPLAYER* p)
             team->active = p;
             return;
         }
-        s = 3;
+        s = PS::position;
     } else if (owner && inplay) {
         if (ms.flags & MS::keeperball) {
-            s = 3;
+            s = PS::position;
         } else if (team->chaser == p) {
-            if (s != 42)
-                s = 42;
-        } else if (team->chaser && s == 42 && team->chaser->mover.toball.length + 64 < p->mover.toball.length) {
-            s = 3;
+            if (s != PS::closedown)
+                s = PS::closedown;
+        } else if (team->chaser && s == PS::closedown &&
+                   team->chaser->mover.toball.length + 64 < p->mover.toball.length) {
+            s = PS::position;
         }
-        if (s == 42)
+        if (s == PS::closedown)
             TEAM_assignmarking(team->index);
     } else if (!owner && inplay) {
         if (team->receiver == p) {
-            if (s != 34)
-                s = 41;
+            if (s != PS::jump)
+                s = PS::goforball;
         } else {
-            s = 3;
+            s = PS::position;
         }
     } else if (owner) {
-        s = 3;
+        s = PS::position;
     }
     if (ms.phase == 0)
-        s = 3;
+        s = PS::position;
     if (s != p->state)
         PLAYER_setstate(p, s, 0, 0);
 }

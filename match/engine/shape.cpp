@@ -76,7 +76,7 @@ bool isinjured(const MATCHPLAYER* p) { return PLAYER_isinjured(p) != 0; }
 void setnow(MATCHPLAYER* p, int32_t state)
 {
     if (p)
-        PLAYER_setstate(p, state, 0, 1);
+        PLAYER_setstate(p, state, 0, PS::kickoff);
 }
 
 void formationspot(MATCHPLAYER* p, SIMPOINT* out)
@@ -659,15 +659,15 @@ void TEAM_organiserestart(int32_t t)
     case 0:
         TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting) {
-            setnow(a, 1);
-            setnow(b, 2);
+            setnow(a, PS::kickoff);
+            setnow(b, PS::kickoffpartner);
         }
         break;
     case 1:
         TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting && a) {
             COMM_onthrowin(a);
-            setnow(a, 15);
+            setnow(a, PS::throwin);
         }
         break;
     case 2:
@@ -675,20 +675,20 @@ void TEAM_organiserestart(int32_t t)
         if (restarting && a) {
             matchhooks.say3(0, t, a->index);
             COMM_saycueifquiet(123, a);
-            setnow(a, 16);
+            setnow(a, PS::corner);
         }
         break;
     case 3:
         TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting)
-            setnow(keeperorno, 28);
+            setnow(keeperorno, PS::goalkick);
         break;
     case 4:
         TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting)
-            setnow(a, 18);
+            setnow(a, PS::penalty);
         else
-            setnow(keeperorno, 30);
+            setnow(keeperorno, PS::keeperpenalty);
         break;
     case 5:
         TEAM_setallstates(t, PS::position, NOSLOT, 0);
@@ -697,10 +697,10 @@ void TEAM_organiserestart(int32_t t)
             if (foulrecord.card == 0 && a)
                 COMM_saycue(282, a);
             const bool ownbox = MATCH_inpenaltybox(&spot) && depth(team, spot.z) < 0;
-            setnow(ownbox ? k : a, 17);
+            setnow(ownbox ? k : a, PS::freekick);
         } else {
             TEAM_buildwall(t);
-            setnow(keeperorno, 51);
+            setnow(keeperorno, PS::keepersetpiece);
         }
         break;
     case 6:
@@ -709,16 +709,16 @@ void TEAM_organiserestart(int32_t t)
             MATCHPLAYER* taker = ms.nextkicker && ms.nextkicker->team == &team ? ms.nextkicker : a;
             if (taker) {
                 COMM_onshootout(taker);
-                setnow(taker, 31);
+                setnow(taker, PS::shootoutkick);
             }
         } else {
-            setnow(keeperorno, 30);
+            setnow(keeperorno, PS::keeperpenalty);
         }
         break;
     case 7:
         TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting)
-            setnow(a, 47);
+            setnow(a, PS::indoorrestart);
         break;
     case 8:
         TEAM_setallstates(t, PS::hold, NOSLOT, NOSLOT);
@@ -727,12 +727,12 @@ void TEAM_organiserestart(int32_t t)
         if (ms.flags & MS::keeperball) {
             TEAM_setanimation(t, 34, 34);
             if (restarting)
-                setnow(keeperorno, 29);
+                setnow(keeperorno, PS::keeperhands);
         }
         break;
     case 10:
     case 11:
-        TEAM_setallstates(t, PS::hold, 11, NOSLOT);
+        TEAM_setallstates(t, PS::hold, PS::fallen, NOSLOT);
         break;
     case 12:
         TEAM_setallstates(t, PS::walkout, NOSLOT, NOSLOT);
@@ -746,7 +746,7 @@ void TEAM_organiserestart(int32_t t)
         } else {
             TEAM_setallstates(t, PS::celebrationmate, NOSLOT, 0);
             if (!own && scorer)
-                setnow(scorer, 19);
+                setnow(scorer, PS::celebrator);
         }
         break;
     }
@@ -757,7 +757,7 @@ void TEAM_organiserestart(int32_t t)
     case 16:
         if (restarting) {
             TEAM_setallstates(t, PS::winners, NOSLOT, NOSLOT);
-            setnow(keeperorno, 59);
+            setnow(keeperorno, PS::celebrate);
         } else {
             TEAM_setallstates(t, PS::losers, NOSLOT, NOSLOT);
         }
@@ -769,7 +769,7 @@ void TEAM_organiserestart(int32_t t)
             TEAM_setallstates(t, PS::trophyteam, NOSLOT, NOSLOT);
             team.leader = team.players[1];
             team.tactflags &= ~(1 << 1);
-            setnow(team.leader, 39);
+            setnow(team.leader, PS::trophyleader);
         } else {
             TEAM_setallstates(t, PS::substitute, NOSLOT, NOSLOT);
         }
