@@ -215,7 +215,7 @@ void KEEPER_choosesave(MATCHPLAYER* p)
     if (KEEPER_isbackpass(p)) {
         // The remark is the commentary's: its draw is the library's.
         if (!backpasssaid) {
-            const int32_t cue = (random() & 5) ? 288 : 347;
+            const int32_t cue = (random() & 5) ? CUE::backpass : CUE::backpass2;
             if (COMM_saycue(cue, p) == 0)
                 backpasssaid = true;
         }

@@ -397,7 +397,7 @@ void KEEPER_state28(MATCHPLAYER* p)
     if (SETPIECE_update(p, 180) != 1)
         return;
     COMM_logplayerevent(p, 14, nullptr);
-    COMM_saycueifquiet(287, p);
+    COMM_saycueifquiet(CUE::keeperdistributes, p);
     SIMVECTOR v = {};
     if (humanaims(p)) {
         if (matchstate.spresult != 3)
@@ -521,7 +521,7 @@ void KEEPER_state29(MATCHPLAYER* p)
     COMM_logplayerevent(p, 14, nullptr);
     // The remark never feeds play: its draw is the library's.
     if (random() & 5)
-        COMM_saycueifquiet(287, p);
+        COMM_saycueifquiet(CUE::keeperdistributes, p);
     if (pitch.venue == VENUE_INDOOR && height > 240)
         height = 240;
     PLAYER_requestkick(p, &v, height, kind, set, 0);

@@ -363,7 +363,7 @@ void PLAYER_stateonball(MATCHPLAYER* p)
             return;
         if (absval(b.landing.x) > pitch.halfwidth + b.radius ||
             (!indoors() && b.outofplay == 0 && absval(b.landing.z) > pitch.halflength + b.radius))
-            COMM_saycue(246, p);
+            COMM_saycue(CUE::kickout, p);
         if (b.pos.y > 80 && b.pos.y < 112 && m.toball.length < PLAYER_reach(p)) {
             if (MOVE_isfacingtarget(&m) && absval((m.heading & 1023) - ballreverse()) < 128)
                 PLAYER_setstate(p, PS::knockon, 0, 1);
@@ -462,7 +462,7 @@ void PLAYER_stateknockon(MATCHPLAYER* p)
         return;
     }
     if (animends(p)) {
-        COMM_saycue(322, p);
+        COMM_saycue(CUE::knockon, p);
         PLAYER_setstate(p, PS::onball, 0, 0);
     }
 }
@@ -580,11 +580,11 @@ void PLAYER_statedivingheader(MATCHPLAYER* p)
             length = length * (lift > 10 ? lift : 10) + attr(p, 9) * 64;
             if (length > 1920)
                 length = 1920;
-            COMM_saycue(COMM_takeplayerevent(1, p, 18) ? 319 : 323, p);
+            COMM_saycue(COMM_takeplayerevent(1, p, 18) ? CUE::divingheaderfromcross : CUE::divingheader, p);
             COMM_logplayerevent(p, 7, nullptr);
             matchhooks.crowd(0);
             if (random() & 0x100)
-                COMM_saycue(108, p);
+                COMM_saycue(CUE::divingheaderextra, p);
             SIMVECTOR v;
             SIMMATH_polarvector(length, direction, &v);
             PLAYER_requestkick(p, &v, b.pos.y + (SIMMATH_random() & 63), 15, -1, 0);

@@ -282,7 +282,7 @@ void REF_decide(int32_t event, int32_t team)
         whistle();
         dead();
         ms.restart = 3;
-        COMM_delaycue(286, 60, nullptr);
+        COMM_delaycue(CUE::goalkickgiven, 60, nullptr);
         REF_pushrestart(4);
         break;
     case EV_REORGANISE:

@@ -674,7 +674,7 @@ void TEAM_organiserestart(int32_t t)
         TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting && a) {
             matchhooks.say3(0, t, a->index);
-            COMM_saycueifquiet(123, a);
+            COMM_saycueifquiet(CUE::cornerawarded, a);
             setnow(a, PS::corner);
         }
         break;
@@ -695,7 +695,7 @@ void TEAM_organiserestart(int32_t t)
         if (restarting) {
             matchhooks.say3(2, t, a ? a->index : 0);
             if (foulrecord.card == 0 && a)
-                COMM_saycue(282, a);
+                COMM_saycue(CUE::freekickawarded, a);
             const bool ownbox = MATCH_inpenaltybox(&spot) && depth(team, spot.z) < 0;
             setnow(ownbox ? k : a, PS::freekick);
         } else {

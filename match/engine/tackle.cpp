@@ -259,15 +259,15 @@ void slidefoul(MATCHPLAYER* p, MATCHPLAYER* q)
         REF_recordfoul(kind, p, q, &q->mover.pos);
         // Commentary only: the library generator keeps the match's own untouched.
         if (random() & 0x800)
-            COMM_saycueifquiet(447 + (matchstate.endcode & 1), q);
+            COMM_saycueifquiet(CUE::lastmanfoul + (matchstate.endcode & 1), q);
         COMM_logplayerevent(p, 3, q);
         COMM_onfoul(p);
         PLAYER_setstate(q, PS::fallen, 0, 0);
     } else if (g >= 256) {
-        COMM_saycue(446, q);
+        COMM_saycue(CUE::tacklefront, q);
         PLAYER_setstate(q, PS::stumble, 0, 0);
     } else {
-        COMM_saycue(454, q);
+        COMM_saycue(CUE::tacklemissed, q);
         q->waitticks = 10;
     }
 }
@@ -345,7 +345,7 @@ void PLAYER_stateslide(MATCHPLAYER* p)
             if (q) {
                 SIMVECTOR tq;
                 if (SIMMATH_delta(&ball, &q->mover.pos, &tq) <= 160)
-                    COMM_saycue(454, q);
+                    COMM_saycue(CUE::tacklemissed, q);
             }
         }
         if (p->stateticks >= 61 || !q) {
@@ -446,7 +446,7 @@ void PLAYER_statepush(MATCHPLAYER* p)
                 PLAYER_setstate(q, PS::fallen, 0, 0);
                 crowd(p->team->index == 1 ? 4 : 1);
                 if (random() & 4)
-                    COMM_saycue(117, p);
+                    COMM_saycue(CUE::push, p);
                 p->statearg = 2;
             }
         }
@@ -482,7 +482,7 @@ void PLAYER_statefallen(MATCHPLAYER* p)
             restarttable.decide(7, p->team->index);
         p->flags |= PF::down;
         if ((matchsetup.ruleflags & RULE_INJURIES) && !iskeeper(p) && (SIMMATH_random() & 0x3F) == 0) {
-            COMM_saycue(452, p);
+            COMM_saycue(CUE::injury, p);
             if (p->attrs)
                 putle16(p->attrs + PS_DISCIPLINE, uint16_t(getle16(p->attrs + PS_DISCIPLINE) | 1));
             PLAYER_injure(p);
@@ -509,7 +509,7 @@ void PLAYER_statefallen(MATCHPLAYER* p)
         matchhooks.effectvolume(TACKLE_PAINEFFECT + (SIMMATH_random() & 3), volume);
         if (SIMMATH_random() & 1)
             matchhooks.effectvolume(15 + SIMMATH_random() % 5, volume);
-        COMM_saycue(451, p);
+        COMM_saycue(CUE::playerdown, p);
         p->statearg = 1;
         p->stateticks = 0;
         break;

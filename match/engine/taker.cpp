@@ -151,7 +151,7 @@ void PLAYER_statekickoff(MATCHPLAYER* p)
         [[fallthrough]];
     default: {
         matchhooks.say3(6, p->team->index, p->index);
-        COMM_saycueifquiet(416, p);
+        COMM_saycueifquiet(CUE::kickoffpass, p);
         MATCHPLAYER* mate = TEAM_nearestto(&m.pos, p->team, p->slot, nullptr);
         SIMVECTOR v;
         if (mate) {
@@ -384,7 +384,7 @@ void PLAYER_statethrowin(MATCHPLAYER* p)
         const int32_t anim = (SIMMATH_random() & 3) && ANIM_isbound(181) ? 181 : 62;
         MOVE_setfacing(&m, v.dx, v.dz);
         PLAYER_requestkick(p, &v, ballstate.pos.y + (v.length >> shift), 10, anim, 0);
-        COMM_delaycue(456, 30, p);
+        COMM_delaycue(CUE::throwintaken, 30, p);
         COMM_logplayerevent(p, 13, nullptr);
         p->statearg = 6;
         if (!routine && ms.spresult == 8)
@@ -446,7 +446,7 @@ void PLAYER_statesetpiece(MATCHPLAYER* p)
         if (ms.phase == 5)
             COMM_onfreekick(p);
         else if (corner)
-            COMM_saycue(122, p);
+            COMM_saycue(CUE::cornerready, p);
         p->flags &= ~PF::restartsetup;
         MOVE_setfacing(&m, ballstate.restartspot.x - m.pos.x, ballstate.restartspot.z - m.pos.z);
         p->statearg = 3;
@@ -530,7 +530,7 @@ void PLAYER_statesetpiece(MATCHPLAYER* p)
         }
         if (corner) {
             if (random() & 2)
-                COMM_saycue(130, p);
+                COMM_saycue(CUE::cornertaken, p);
             matchclock.countdown = 300;
         }
         if (ms.spresult != 9)
