@@ -414,9 +414,9 @@ int32_t ANIM_chooselocomotion(MOVER* m)
         else if (set == 30)
             set = 25;
     }
-    if (set == 12 && current == 13)
+    if (set == ANI::wall && current == ANI::wallhold)
         set = 13;
-    if (set == 41 && p && p->attrs) {
+    if (set == ANI::run && p && p->attrs) {
         uint8_t style14 = p->attrs[PS_ATTRIBUTES + 10];
         if (style14 < 30 && ANIM_isbound(RUNSTYLES[style14]))
             set = RUNSTYLES[style14];

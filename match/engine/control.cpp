@@ -35,7 +35,7 @@ bool opponentowns(const MATCHPLAYER* p)
 
 int32_t hpush(MATCHPLAYER* p)
 {
-    if (!active(p) || !p->pad || !p->pad->extrabuttons || PLAYER_isinjured(p) || ANIM_current(&p->anim) == 90)
+    if (!active(p) || !p->pad || !p->pad->extrabuttons || PLAYER_isinjured(p) || ANIM_current(&p->anim) == ANI::push)
         return 0;
     return tostate(p, PS::push);
 }

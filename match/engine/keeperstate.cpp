@@ -384,7 +384,7 @@ void KEEPER_state28(MATCHPLAYER* p)
         return;
     case 3:
         if (!p->pad && pitch.venue != VENUE_INDOOR && (SIMMATH_random() & 1))
-            ANIM_play(&p->anim, 204, 0);
+            ANIM_play(&p->anim, ANI::keeperpause, 0);
         step(p, 4);
         return;
     default:
@@ -407,7 +407,7 @@ void KEEPER_state28(MATCHPLAYER* p)
     } else {
         KEEPER_randomtarget(p, &v);
     }
-    PLAYER_requestkick(p, &v, v.length / 8, 1, 66, 0);
+    PLAYER_requestkick(p, &v, v.length / 8, 1, ANI::longkick, 0);
     KEEPER_handback(p);
     PLAYER_setstate(p, PS::kick, 0, 0);
 }
@@ -432,7 +432,7 @@ void KEEPER_state29(MATCHPLAYER* p)
         SETPIECE_start(p);
         m.target = m.pos;
         facepoint(p, pitch.centre);
-        ANIM_play(&p->anim, 16, 0);
+        ANIM_play(&p->anim, ANI::keeperholdball, 0);
         step(p, 1);
         return;
     case 1:
@@ -441,7 +441,7 @@ void KEEPER_state29(MATCHPLAYER* p)
         if (p->stateticks < 60)
             return;
         if (!p->pad && pitch.venue != VENUE_INDOOR && (SIMMATH_random() & 1)) {
-            ANIM_play(&p->anim, 18, 0);
+            ANIM_play(&p->anim, ANI::keeperbounceball, 0);
             step(p, 2);
         } else {
             step(p, 3);
@@ -449,7 +449,7 @@ void KEEPER_state29(MATCHPLAYER* p)
         return;
     case 2:
         m.target = m.pos;
-        if (ANIM_current(&p->anim) == 18 && !(p->anim.ctrlflags & AC_ENDED))
+        if (ANIM_current(&p->anim) == ANI::keeperbounceball && !(p->anim.ctrlflags & AC_ENDED))
             return;
         step(p, 3);
         return;
@@ -514,7 +514,7 @@ void KEEPER_state29(MATCHPLAYER* p)
         KEEPER_randomtarget(p, &v);
         height = v.length / 8;
     }
-    if (set == 79 && pitch.venue != VENUE_INDOOR && v.length > pitch.halflength)
+    if (set == ANI::keeperkick2 && pitch.venue != VENUE_INDOOR && v.length > pitch.halflength)
         set = 80;
     if (!ANIM_isbound(set))
         set = 79;
@@ -548,7 +548,7 @@ void KEEPER_state30(MATCHPLAYER* p)
         // On his line: the kick need not wait for him any longer.
         p->flags &= ~PF::restartsetup;
         facepoint(p, spot);
-        ANIM_play(&p->anim, 17, 0);
+        ANIM_play(&p->anim, ANI::keeperready, 0);
         step(p, 2);
         return;
     case 2:
@@ -682,7 +682,7 @@ void KEEPER_state51(MATCHPLAYER* p)
         if (p->stateticks < 120)
             return;
         if (SIMMATH_random() & 1)
-            ANIM_play(&p->anim, 193, 0);
+            ANIM_play(&p->anim, ANI::keeperwait, 0);
         step(p, 2);
         return;
     default:
@@ -727,7 +727,7 @@ void KEEPER_state53(MATCHPLAYER* p)
     TEAM_findplayer(&b.pos, p->team->other, NOSLOT, FIND_INJURED, METRIC_TOBALL, &them);
     PLAYER_takepossession(p);
     if (them > pitch.halfboxwidth) {
-        AI_distribute(p, 66);
+        AI_distribute(p, ANI::longkick);
         return;
     }
     SIMPOINT rest = {b.pos.x, 0, b.pos.z};
@@ -735,7 +735,7 @@ void KEEPER_state53(MATCHPLAYER* p)
     ballstate.lasttoucher = p;
     SIMVECTOR v;
     KEEPER_randomtarget(p, &v);
-    PLAYER_requestkick(p, &v, v.length / 8, 1, 66, 0);
+    PLAYER_requestkick(p, &v, v.length / 8, 1, ANI::longkick, 0);
     PLAYER_setstate(p, PS::kick, 0, 0);
 }
 

@@ -511,60 +511,60 @@ void PLAYER_requestkick(MATCHPLAYER* p, const SIMVECTOR* vector, int32_t lift, i
     }
 
     const SIMPOINT& ball = ballstate.pos;
-    if (kind == 3 && anim == 68 && p->team && p->mover.pos.z * towardgoal(p->team) < 0)
-        anim = 65;
+    if (kind == 3 && anim == ANI::shot && p->team && p->mover.pos.z * towardgoal(p->team) < 0)
+        anim = ANI::clearance;
     if (kind == 2) {
         SIMPOINT aim = {ball.x + v.dx, 0, ball.z + v.dz};
         receiver = TEAM_findplayer(&aim, p->team, NOSLOT, 7 | FIND_KEEPER, METRIC_DISTANCE, nullptr);
         if (receiver == p) {
             receiver = nullptr;
-            anim = 64;
+            anim = ANI::pass;
         }
         if (anim < 0)
-            anim = 64;
+            anim = ANI::pass;
     }
     if (kind == 1 && anim < 0)
-        anim = 66;
+        anim = ANI::longkick;
 
     if ((kind >= 1 && kind <= 4) || kind == 6 || kind == 16) {
         int32_t h = folded(p->mover.heading, dir);
         int32_t s = wrapangle(dir - p->mover.heading) < 0 ? 1 : 0;
         int32_t current = ANIM_current(&p->anim);
         switch (anim) {
-        case 59:
+        case ANI::header:
             if (p->mover.pos.y != 0)
                 anim = h <= 84 ? 186 : 58 + s;
             else
-                anim = 60;
+                anim = ANI::standingheader;
             break;
-        case 64:
-            anim = 63 + (1 - s);
+        case ANI::pass:
+            anim = ANI::passside + (1 - s);
             turn = 1;
             if (runninganim(current) && matchstate.phase != 5 && h < 128)
-                anim = 178 + s;
-            else if (current == 34 && h > 128 && h < 256 && v.length < 960) {
-                anim = 81 + s;
+                anim = ANI::runningpass + s;
+            else if (current == ANI::jog && h > 128 && h < 256 && v.length < 960) {
+                anim = ANI::jogpass + s;
                 turn = 0;
             }
             break;
-        case 65:
-            anim = 65 + (1 - s);
+        case ANI::clearance:
+            anim = ANI::clearance + (1 - s);
             turn = 1;
             break;
-        case 66:
-            anim = 69 + (1 - s);
+        case ANI::longkick:
+            anim = ANI::longkickside + (1 - s);
             turn = 1;
             break;
-        case 68:
-            anim = 67 + (1 - s);
+        case ANI::shot:
+            anim = ANI::shotside + (1 - s);
             turn = 1;
             if (runninganim(current) && h < 128)
-                anim = 176 + s;
+                anim = ANI::runningshot + s;
             break;
-        case 75:
-            anim = 74 + (1 - s);
-            if ((SIMMATH_random() & 1) && ANIM_isbound(201) && ANIM_isbound(202))
-                anim = 201 + (1 - s);
+        case ANI::volley:
+            anim = ANI::volleyside + (1 - s);
+            if ((SIMMATH_random() & 1) && ANIM_isbound(ANI::volleyalt) && ANIM_isbound(ANI::volleyalt2))
+                anim = ANI::volleyalt + (1 - s);
             break;
         case 96:
             anim = 96 + (1 - s);
@@ -661,7 +661,7 @@ void PLAYER_executekick()
 void PLAYER_kicksound(int32_t anim, int32_t)
 {
     matchstate.effectpos = ballstate.pos;
-    if (anim == 62 || anim == 76 || anim == 78 || anim == 181) {
+    if (anim == ANI::throwin || anim == ANI::keeperthrow || anim == ANI::keeperkick || anim == ANI::throwin2) {
         matchhooks.effect(33);
         return;
     }

@@ -469,8 +469,8 @@ void PLAYER_statehold(MATCHPLAYER* p)
 // Team shape.
 void PLAYER_stateposition(MATCHPLAYER* p)
 {
-    if (ANIM_current(&p->anim) == 103) {
-        ANIM_play(&p->anim, 105, 0);
+    if (ANIM_current(&p->anim) == ANI::lying) {
+        ANIM_play(&p->anim, ANI::getup, 0);
         return;
     }
     MOVER& m = p->mover;

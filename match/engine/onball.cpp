@@ -198,9 +198,9 @@ int32_t PLAYER_playroutine(MATCHPLAYER* p)
     const int32_t length = SIMMATH_delta(&p->mover.pos, &P, &e);
     const bool beyond = t->end == 0 ? P.z >= pitch.halflength : P.z <= -pitch.halflength;
     if (beyond)
-        PLAYER_requestkick(p, &e, length >> 3, 3, 68, 0);
+        PLAYER_requestkick(p, &e, length >> 3, 3, ANI::shot, 0);
     else
-        PLAYER_requestkick(p, &e, length >> 4, 2, 64, 0);
+        PLAYER_requestkick(p, &e, length >> 4, 2, ANI::pass, 0);
     t->routinestep = s == 1 ? 2 : 0;
     if (t->other)
         t->other->routinestep = 0;
@@ -221,9 +221,9 @@ int32_t PLAYER_playcommand(MATCHPLAYER* p)
         SIMVECTOR e;
         const int32_t length = SIMMATH_delta(&p->mover.pos, &aim, &e);
         if (m == 1)
-            PLAYER_requestkick(p, &e, length >> 4, 2, 64, 0);
+            PLAYER_requestkick(p, &e, length >> 4, 2, ANI::pass, 0);
         else
-            PLAYER_requestkick(p, &e, length >> 2, 1, 64, 0);
+            PLAYER_requestkick(p, &e, length >> 2, 1, ANI::pass, 0);
     } else if (m == 2) {
         PLAYER_preparekick(p, KICK_SHOT, nullptr, nullptr);
     }
@@ -451,7 +451,7 @@ void PLAYER_stateknockon(MATCHPLAYER* p)
         return;
     }
     if (p->statearg == 0) {
-        const int32_t set = ((SIMMATH_random() & 3) != 0 && ANIM_isbound(199)) ? 199 : 92;
+        const int32_t set = ((SIMMATH_random() & 3) != 0 && ANIM_isbound(ANI::knockon2)) ? 199 : 92;
         ANIM_play(&p->anim, set, 0);
         MATCH_playeffect(5, &ballstate.pos);
         SIMVECTOR v;
@@ -488,24 +488,24 @@ void PLAYER_statejump(MATCHPLAYER* p)
         }
         if (b.flighttime < b.hightick - 22)
             return;
-        ANIM_play(&p->anim, 85, 0);
+        ANIM_play(&p->anim, ANI::jump, 0);
         p->statearg = 1;
         return;
     }
     const bool lost = matchstate.owner || !inplay();
     if (p->statearg == 1) {
         if (lost) {
-            if (ANIM_current(&p->anim) == 0)
+            if (ANIM_current(&p->anim) == ANI::stand)
                 PLAYER_resetstate(p);
             return;
         }
-        if (ANIM_current(&p->anim) == 85)
+        if (ANIM_current(&p->anim) == ANI::jump)
             return;
         p->statearg = 2;
     }
     if (p->statearg == 2) {
         if (lost) {
-            if (ANIM_current(&p->anim) == 0)
+            if (ANIM_current(&p->anim) == ANI::stand)
                 PLAYER_resetstate(p);
             return;
         }
@@ -526,7 +526,7 @@ void PLAYER_statejump(MATCHPLAYER* p)
         p->statearg = 3;
         return;
     }
-    if (ANIM_current(&p->anim) == 0)
+    if (ANIM_current(&p->anim) == ANI::stand)
         PLAYER_resetstate(p);
 }
 
@@ -556,7 +556,7 @@ void PLAYER_statedivingheader(MATCHPLAYER* p)
         MOVE_startsprint(p);
         if (p->stateticks < 12)
             return;
-        const int32_t set = ((SIMMATH_random() & 1) && ANIM_isbound(200)) ? 200 : 61;
+        const int32_t set = ((SIMMATH_random() & 1) && ANIM_isbound(ANI::divingheader2)) ? 200 : 61;
         ANIM_play(&p->anim, set, 0);
         p->statearg = 2;
     }
@@ -616,7 +616,7 @@ void PLAYER_stateflick(MATCHPLAYER* p)
     const int32_t r = SIMMATH_random();
     SIMVECTOR v;
     SIMMATH_polarvector(160, (r & 1) ? m.heading + 256 : m.heading - 256, &v);
-    PLAYER_requestkick(p, &v, 32, 13, (r & 1) ? 83 : 84, 0);
+    PLAYER_requestkick(p, &v, 32, 13, (r & 1) ? ANI::flickright : ANI::flickleft, 0);
     PLAYER_setstate(p, PS::kick, 0, 1);
 }
 
@@ -655,7 +655,7 @@ void PLAYER_statechargeshot(MATCHPLAYER* p)
     SIMVECTOR v;
     int32_t lift = 0;
     PLAYER_aimshot(p, &v, &lift, zone);
-    PLAYER_requestkick(p, &v, lift, 3, 68, 0);
+    PLAYER_requestkick(p, &v, lift, 3, ANI::shot, 0);
     kickrequest.power = pad->hold < 40 ? pad->hold : 40;
     PLAYER_setstate(p, PS::kick, 0, 0);
 }

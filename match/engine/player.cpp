@@ -125,7 +125,7 @@ void PLAYER_place(MATCHPLAYER* p, const SIMPOINT* point, int32_t spotkind)
     // The handler goes with the state: a placed player runs state 0.
     p->handler = STATETABLE[0].handler;
     p->flags &= ~0xEF;
-    ANIM_play(&p->anim, 0, 0);
+    ANIM_play(&p->anim, ANI::stand, 0);
     p->statewords[0] = p->statewords[1] = 0;
 }
 
@@ -179,7 +179,7 @@ void PLAYER_setstate(MATCHPLAYER* p, int32_t s, int32_t argument, int32_t runnow
         // there for ever in his new state (a taker, a player going off).
         const int32_t lying = ANIM_current(&p->anim);
         if (lying == 103 || lying == 104)
-            ANIM_play(&p->anim, 105, 0);
+            ANIM_play(&p->anim, ANI::getup, 0);
         p->flags &= ~PF::down;
     }
     p->flags &= ~PF::deferred;
@@ -305,16 +305,16 @@ int32_t PLAYER_isstriking(const MATCHPLAYER* p)
 {
     switch (ANIM_current(&p->anim)) {
     case 58:
-    case 59:
-    case 61:
+    case ANI::header:
+    case ANI::divingheader:
     case 72:
-    case 91:
+    case ANI::slidetackle:
     case 96:
     case 97:
     case 186:
     case 187:
     case 198:
-    case 200:
+    case ANI::divingheader2:
         return 0;
     default:
         return 1;

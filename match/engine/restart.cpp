@@ -1,6 +1,7 @@
 #include "match/engine/restart.h"
 
 #include "lib/sys/bytes.h"
+#include "match/engine/anim.h"
 #include "match/engine/ball.h"
 #include "match/engine/celebrate.h"
 #include "match/engine/comm.h"
@@ -596,12 +597,12 @@ void REF_doafterfoul()
             // Pointing along z toward the end the culprit's team defends.
             const int32_t dz = c && c->team && c->team->end == 1 ? 1 : -1;
             MOVE_setfacing(&m, 0, dz);
-            ANIM_play(&referee.anim, 170, 0);
+            ANIM_play(&referee.anim, ANI::refpoint, 0);
             referee.eventno = 5;
         } else {
             if (c)
                 facepoint(c->mover.pos);
-            ANIM_play(&referee.anim, 167, 0);
+            ANIM_play(&referee.anim, ANI::refcard, 0);
             if (c)
                 matchhooks.book(teamof(c), squadslot(c), f.card);
             if (f.penalty && bookings == 2)
@@ -622,10 +623,10 @@ void REF_doafterfoul()
         if (running(referee.eventno) || (ms.flags & MS::foul))
             break;
         const int32_t set = ANIM_current(&referee.anim);
-        if (set == 167 || set == 168)
-            ANIM_play(&referee.anim, 169, 0);
-        else if (set == 170 || set == 171)
-            ANIM_play(&referee.anim, 172, 0);
+        if (set == ANI::refcard || set == ANI::refcardheld)
+            ANIM_play(&referee.anim, ANI::refcardend, 0);
+        else if (set == ANI::refpoint || set == ANI::refpointheld)
+            ANIM_play(&referee.anim, ANI::refpointend, 0);
         if (restart_sentoff && c && c->team) {
             restart_sentoff = false;
             const int32_t t = teamof(c);

@@ -554,7 +554,7 @@ void TEAM_setanimation(int32_t t, int32_t keeperset, int32_t outfieldset)
         const bool keeper = p->slot == 0;
         const int32_t d = keeper ? keeperset : outfieldset;
         if ((p->flags & PF::down) && d != 103) {
-            ANIM_play(&p->anim, 105, 0);
+            ANIM_play(&p->anim, ANI::getup, 0);
             p->flags &= ~PF::down;
         } else if (!keeper || (p->anim.ctrlflags & AC_ENDED)) {
             ANIM_play(&p->anim, d, 0);

@@ -186,7 +186,7 @@ void PLAYER_statetackle(MATCHPLAYER* p)
             return;
         }
         MOVE_setfacing(&m, m.toball.dx, m.toball.dz);
-        ANIM_start(&p->anim, 88, 0, 0);
+        ANIM_start(&p->anim, ANI::standingtackle, 0, 0);
         p->statearg = 1;
         p->stateticks = 0;
         break;
@@ -296,7 +296,7 @@ void PLAYER_stateslide(MATCHPLAYER* p)
         m.velocity = {m.maxspeed, v.x, v.z, 0};
         SIMPOINT target = {m.pos.x + int32_t((8 * int64_t(v.x)) >> 16), 0, m.pos.z + int32_t((8 * int64_t(v.z)) >> 16)};
         MOVE_settarget(&m, &target);
-        ANIM_start(&p->anim, 91, 0, 0);
+        ANIM_start(&p->anim, ANI::slidetackle, 0, 0);
         MATCH_playeffect(31 + (SIMMATH_random() & 1), &m.pos);
         p->statearg = 1;
         p->stateticks = 0;
@@ -360,13 +360,13 @@ void PLAYER_stateslide(MATCHPLAYER* p)
         break;
     }
     case 2:
-        if (ANIM_current(&p->anim) == 91 && !animends(p))
+        if (ANIM_current(&p->anim) == ANI::slidetackle && !animends(p))
             break;
         p->statearg = 3;
         [[fallthrough]];
     default:
         MOVE_resettarget(&m);
-        if (animends(p) || ANIM_current(&p->anim) != 91) {
+        if (animends(p) || ANIM_current(&p->anim) != ANI::slidetackle) {
             // The state's end clears the dribble record: the pressure is added after it.
             PLAYER_resetstate(p);
             if (ballstate.lasttoucher != p)
@@ -394,7 +394,7 @@ void PLAYER_statecharge(MATCHPLAYER* p)
         SIMVECTOR v;
         SIMMATH_delta(&p->mover.pos, &q->mover.pos, &v);
         const int32_t dir = intatan(v.dx, v.dz) & 1023;
-        ANIM_start(&p->anim, ((dir - p->mover.heading) & 1023) > 512 ? 93 : 94, 0, 0);
+        ANIM_start(&p->anim, ((dir - p->mover.heading) & 1023) > 512 ? ANI::chargeright : ANI::chargeleft, 0, 0);
         p->statearg = 1;
         return;
     }
@@ -425,12 +425,12 @@ void PLAYER_statepush(MATCHPLAYER* p)
         SIMVECTOR v;
         const int32_t exact = SIMMATH_distance(&m.pos, &q->mover.pos, &v);
         if (exact < 32 || exact > 80) {
-            ANIM_play(&p->anim, 0, 0);
+            ANIM_play(&p->anim, ANI::stand, 0);
             PLAYER_resetstate(p);
             return;
         }
         MOVE_resettarget(&m);
-        ANIM_start(&p->anim, 90, 0, 0);
+        ANIM_start(&p->anim, ANI::push, 0, 0);
         p->statearg = 1;
         p->stateticks = 0;
         break;
@@ -474,7 +474,7 @@ void PLAYER_statefallen(MATCHPLAYER* p)
         PLAYER_losepossession(p);
         clearreceivers();
         MATCHPLAYER* fouler = foulrecord.victim == p ? foulrecord.culprit : nullptr;
-        if (fouler && ANIM_current(&fouler->anim) == 91 && p->stateticks < 9)
+        if (fouler && ANIM_current(&fouler->anim) == ANI::slidetackle && p->stateticks < 9)
             return;
         if (fouler)
             m.velocity = fouler->mover.velocity;
@@ -498,11 +498,11 @@ void PLAYER_statefallen(MATCHPLAYER* p)
         } else if (p->attrs) {
             putle16(p->attrs + PS_DISCIPLINE, uint16_t(getle16(p->attrs + PS_DISCIPLINE) & ~1));
         }
-        int32_t anim = 100;
+        int32_t anim = ANI::fall;
         if (PLAYER_isinjured(p))
-            anim = 102;
-        else if ((SIMMATH_random() & 1) && ANIM_isbound(101))
-            anim = 101;
+            anim = ANI::fallinjured;
+        else if ((SIMMATH_random() & 1) && ANIM_isbound(ANI::fall2))
+            anim = ANI::fall2;
         ANIM_start(&p->anim, anim, 0, 0);
         const int32_t volume = 75 + SIMMATH_random() % 25;
         matchstate.effectpos = m.pos;
@@ -516,9 +516,9 @@ void PLAYER_statefallen(MATCHPLAYER* p)
     }
     case 1:
         if (injured) {
-            if (ANIM_current(&p->anim) == 102 && !animends(p))
+            if (ANIM_current(&p->anim) == ANI::fallinjured && !animends(p))
                 break;
-            ANIM_start(&p->anim, 104, 0, 0);
+            ANIM_start(&p->anim, ANI::injuredgetup, 0, 0);
             MATCH_playeffect(14, &m.pos);
             p->stateticks = 0;
         }
@@ -528,7 +528,7 @@ void PLAYER_statefallen(MATCHPLAYER* p)
         if (injured && p->stateticks < 1200)
             break;
         if (injured)
-            ANIM_start(&p->anim, 105, 0, 0);
+            ANIM_start(&p->anim, ANI::getup, 0, 0);
         p->statearg = 3;
         break;
     case 3:
@@ -551,11 +551,11 @@ void PLAYER_statestumble(MATCHPLAYER* p)
     PLAYER_losepossession(p);
     clearreceivers();
     if (p->statearg <= 0) {
-        ANIM_start(&p->anim, 95, 0, 0);
+        ANIM_start(&p->anim, ANI::stumble, 0, 0);
         p->statearg = 1;
         return;
     }
-    if (ANIM_current(&p->anim) != 95 || animends(p)) {
+    if (ANIM_current(&p->anim) != ANI::stumble || animends(p)) {
         MOVE_settarget(&p->mover, &p->mover.pos);
         PLAYER_resetstate(p);
     }
@@ -566,12 +566,12 @@ void PLAYER_stateletpass(MATCHPLAYER* p)
 {
     MOVE_resettarget(&p->mover);
     p->anim.ctrlflags &= ~AC_MAYTURN;
-    if (p->statearg <= 0 && p->mover.toball.length <= 48 && ANIM_current(&p->anim) != 205)
-        ANIM_start(&p->anim, 205, 0, 0);
+    if (p->statearg <= 0 && p->mover.toball.length <= 48 && ANIM_current(&p->anim) != ANI::letpass)
+        ANIM_start(&p->anim, ANI::letpass, 0, 0);
     if (p->stateticks >= 15 && p->statearg < 2)
         p->statearg = 2;
     if (p->stateticks >= 120) {
-        ANIM_play(&p->anim, 0, 0);
+        ANIM_play(&p->anim, ANI::stand, 0);
         PLAYER_resetstate(p);
     }
 }
@@ -581,7 +581,7 @@ void PLAYER_statecard(MATCHPLAYER* p)
 {
     MOVER& m = p->mover;
     MOVE_settarget(&m, &m.pos);
-    if (p->statearg <= 0 && ANIM_current(&referee.anim) == 168) {
+    if (p->statearg <= 0 && ANIM_current(&referee.anim) == ANI::refcardheld) {
         SIMVECTOR v;
         SIMMATH_delta(&m.pos, &referee.mover.pos, &v);
         MOVE_setfacing(&m, v.dx, v.dz);

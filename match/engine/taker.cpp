@@ -163,7 +163,7 @@ void PLAYER_statekickoff(MATCHPLAYER* p)
         v.dz += forward(p) * 16;
         v.length = SIMMATH_octdistance(v.dx, v.dz);
         matchstate.kicker = p;
-        PLAYER_requestkick(p, &v, 8, 2, 64, 0);
+        PLAYER_requestkick(p, &v, 8, 2, ANI::pass, 0);
         kicknow(p);
         break;
     }
@@ -234,7 +234,7 @@ void PLAYER_statekickoffpartner(MATCHPLAYER* p)
             if (q)
                 standoff(TEAM_nearesttoball(other, q->slot));
         }
-        PLAYER_requestkick(p, &v, v.length >> 4, 2, 64, 0);
+        PLAYER_requestkick(p, &v, v.length >> 4, 2, ANI::pass, 0);
         kicknow(p);
         break;
     }
@@ -272,7 +272,7 @@ void PLAYER_statethrowin(MATCHPLAYER* p)
             break;
         ballstate.followcontacts = 1;
         MOVE_resettarget(&m);
-        ANIM_play(&p->anim, 16, 0);
+        ANIM_play(&p->anim, ANI::keeperholdball, 0);
         p->statearg = 3;
         break;
     case 3:
@@ -381,7 +381,7 @@ void PLAYER_statethrowin(MATCHPLAYER* p)
                 SIMMATH_polarvector(l, (v.dx || v.dz) ? intatan(v.dx, v.dz) : m.heading, &v);
         }
         matchclock.countdown = 300;
-        const int32_t anim = (SIMMATH_random() & 3) && ANIM_isbound(181) ? 181 : 62;
+        const int32_t anim = (SIMMATH_random() & 3) && ANIM_isbound(ANI::throwin2) ? 181 : 62;
         MOVE_setfacing(&m, v.dx, v.dz);
         PLAYER_requestkick(p, &v, ballstate.pos.y + (v.length >> shift), 10, anim, 0);
         COMM_delaycue(CUE::throwintaken, 30, p);
@@ -516,7 +516,7 @@ void PLAYER_statesetpiece(MATCHPLAYER* p)
             const bool ownhalf = m.pos.z * forward(p) < 0;
             int32_t lift = 0;
             PLAYER_aimshot(p, &e, &lift, ownhalf || !pad ? -2 : pad->dir);
-            PLAYER_requestkick(p, &e, lift, 3, 68, 0);
+            PLAYER_requestkick(p, &e, lift, 3, ANI::shot, 0);
             break;
         }
         case 10: {
@@ -614,7 +614,7 @@ void PLAYER_statepenalty(MATCHPLAYER* p)
         if (p->pad)
             PAD_claim(-1);
         matchhooks.crowd(7);
-        PLAYER_requestkick(p, &v, lift, 16, 68, 0);
+        PLAYER_requestkick(p, &v, lift, 16, ANI::shot, 0);
         kicknow(p);
         break;
     }
@@ -707,16 +707,17 @@ void PLAYER_statewall(MATCHPLAYER* p)
         break;
     case 3:
         MOVE_resettarget(&m);
-        if (m.toball.length < 160 && (SIMMATH_random() & 4) && ANIM_current(&p->anim) == 13 && ANIM_isbound(196))
-            ANIM_play(&p->anim, 196, 0);
+        if (m.toball.length < 160 && (SIMMATH_random() & 4) && ANIM_current(&p->anim) == ANI::wallhold &&
+            ANIM_isbound(ANI::walljump))
+            ANIM_play(&p->anim, ANI::walljump, 0);
         if (p->stateticks <= 90 && absval(m.pos.z) >= absval(ballstate.pos.z))
             break;
-        ANIM_play(&p->anim, 14, 0);
+        ANIM_play(&p->anim, ANI::wallbreak, 0);
         p->statearg = 4;
         break;
     default:
         MOVE_resettarget(&m);
-        if (ANIM_current(&p->anim) != 14)
+        if (ANIM_current(&p->anim) != ANI::wallbreak)
             PLAYER_resetstate(p);
         break;
     }
@@ -737,7 +738,7 @@ void PLAYER_statesubbedoff(MATCHPLAYER* p)
     m.pos = m.target = m.animpos = on;
     m.velocity = {};
     m.totarget = {};
-    ANIM_play(&p->anim, 34, 0);
+    ANIM_play(&p->anim, ANI::jog, 0);
     int32_t next = p->prevstate;
     if (next == 22)
         next = 0;
