@@ -68,6 +68,8 @@ enum : int32_t {
     lying = 103,
     injuredgetup = 104,
     getup = 105,
+    cardreaction = 123,
+    cardreaction2 = 131,
     refcard = 167,
     refcardheld = 168,
     refcardend = 169,

@@ -451,7 +451,7 @@ void PLAYER_stateknockon(MATCHPLAYER* p)
         return;
     }
     if (p->statearg == 0) {
-        const int32_t set = ((SIMMATH_random() & 3) != 0 && ANIM_isbound(ANI::knockon2)) ? 199 : 92;
+        const int32_t set = ((SIMMATH_random() & 3) != 0 && ANIM_isbound(ANI::knockon2)) ? ANI::knockon2 : ANI::knockon;
         ANIM_play(&p->anim, set, 0);
         MATCH_playeffect(5, &ballstate.pos);
         SIMVECTOR v;
@@ -556,7 +556,8 @@ void PLAYER_statedivingheader(MATCHPLAYER* p)
         MOVE_startsprint(p);
         if (p->stateticks < 12)
             return;
-        const int32_t set = ((SIMMATH_random() & 1) && ANIM_isbound(ANI::divingheader2)) ? 200 : 61;
+        const int32_t set = ((SIMMATH_random() & 1) && ANIM_isbound(ANI::divingheader2)) ? ANI::divingheader2
+                                                                                         : ANI::divingheader;
         ANIM_play(&p->anim, set, 0);
         p->statearg = 2;
     }

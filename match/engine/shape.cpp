@@ -725,7 +725,7 @@ void TEAM_organiserestart(int32_t t)
         break;
     case 9:
         if (ms.flags & MS::keeperball) {
-            TEAM_setanimation(t, 34, 34);
+            TEAM_setanimation(t, ANI::jog, ANI::jog);
             if (restarting)
                 setnow(keeperorno, PS::keeperhands);
         }

@@ -586,10 +586,10 @@ void PLAYER_statecard(MATCHPLAYER* p)
         SIMMATH_delta(&m.pos, &referee.mover.pos, &v);
         MOVE_setfacing(&m, v.dx, v.dz);
         if ((matchsetup.ruleflags & (1 << 3)) && (SIMMATH_random() & 3) == 0) {
-            if ((SIMMATH_random() & 1) && ANIM_isbound(131))
-                ANIM_start(&p->anim, 131, 0, 0);
-            else if (ANIM_isbound(123))
-                ANIM_start(&p->anim, 123, 0, 0);
+            if ((SIMMATH_random() & 1) && ANIM_isbound(ANI::cardreaction2))
+                ANIM_start(&p->anim, ANI::cardreaction2, 0, 0);
+            else if (ANIM_isbound(ANI::cardreaction))
+                ANIM_start(&p->anim, ANI::cardreaction, 0, 0);
         }
         p->statearg = 1;
         return;
@@ -603,7 +603,7 @@ void PLAYER_statesentoff(MATCHPLAYER* p)
 {
     MOVER& m = p->mover;
     m.maxspeed = 4 << 16;
-    if (ANIM_current(&p->anim) == 123 && !animends(p))
+    if (ANIM_current(&p->anim) == ANI::cardreaction && !animends(p))
         return;
     SIMPOINT exit = {pitch.halfwidth, 0, 0};
     MOVE_settarget(&m, &exit);

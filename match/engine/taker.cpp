@@ -381,7 +381,7 @@ void PLAYER_statethrowin(MATCHPLAYER* p)
                 SIMMATH_polarvector(l, (v.dx || v.dz) ? intatan(v.dx, v.dz) : m.heading, &v);
         }
         matchclock.countdown = 300;
-        const int32_t anim = (SIMMATH_random() & 3) && ANIM_isbound(ANI::throwin2) ? 181 : 62;
+        const int32_t anim = (SIMMATH_random() & 3) && ANIM_isbound(ANI::throwin2) ? ANI::throwin2 : ANI::throwin;
         MOVE_setfacing(&m, v.dx, v.dz);
         PLAYER_requestkick(p, &v, ballstate.pos.y + (v.length >> shift), 10, anim, 0);
         COMM_delaycue(CUE::throwintaken, 30, p);
