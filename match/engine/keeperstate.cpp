@@ -492,18 +492,18 @@ void KEEPER_state29(MATCHPLAYER* p)
     }
     // Distribution.
     SIMVECTOR v = {};
-    int32_t height, kind = 1, set = 79;
+    int32_t height, kind = 1, set = ANI::keeperkick2;
     const BALLSTATE& b = ballstate;
     if (humanaims(p)) {
         const int32_t code = matchstate.spresult;
         const bool aimed = humanvector(p, &v);
         if (code == 1) {
             if (v.length < pitch.quarterlength) {
-                set = (SIMMATH_random() & 1) ? 76 : 77;
+                set = (SIMMATH_random() & 1) ? ANI::keeperthrow : ANI::keeperthrow2;
                 kind = 11;
                 height = b.pos.y + 32;
             } else {
-                set = 78;
+                set = ANI::keeperkick;
                 kind = 12;
                 height = b.pos.y + v.length / 32;
             }
@@ -515,9 +515,9 @@ void KEEPER_state29(MATCHPLAYER* p)
         height = v.length / 8;
     }
     if (set == ANI::keeperkick2 && pitch.venue != VENUE_INDOOR && v.length > pitch.halflength)
-        set = 80;
+        set = ANI::keeperlongkick;
     if (!ANIM_isbound(set))
-        set = 79;
+        set = ANI::keeperkick2;
     COMM_logplayerevent(p, 14, nullptr);
     // The remark never feeds play: its draw is the library's.
     if (random() & 5)
