@@ -185,7 +185,7 @@ TEST_F(Kick, RequestLimits)
     // An outfield kick stops at 2,880, cut along its own line: no component
     // grows and the cut vector is 2,880 long by the engine's own measure
     // (rebuilt on the circle, a diagonal went up to an eighth farther).
-    PLAYER_requestkick(p, &far, 0, 3, 68, 0);
+    PLAYER_requestkick(p, &far, 0, 3, ANI::shot, 0);
     EXPECT_EQ(kickrequest.vector[0], 2880);
     const SIMVECTOR longs[] = {{2928, 2132, 1592}, {3000, 0, -3000}, {4000, -2667, -2667}, {2900, -2900, 100}};
     for (const SIMVECTOR& l : longs) {

@@ -75,7 +75,7 @@ TEST_F(Player, StateChanges)
     // A fallen player asked up outside play gets up.
     matchstate.phase = 3;
     q->flags |= PF::down;
-    ANIM_play(&q->anim, 103, 0);
+    ANIM_play(&q->anim, ANI::lying, 0);
     PLAYER_setstate(q, PS::position, 0, 0);
     EXPECT_EQ(ANIM_current(&q->anim), 105);
     EXPECT_FALSE(q->flags & PF::down);
@@ -267,7 +267,7 @@ TEST_F(Player, StrikingAnimations)
         ANIM_play(&p->anim, set, 0);
         EXPECT_EQ(PLAYER_isstriking(p), 0) << set;
     }
-    ANIM_play(&p->anim, 65, 0);
+    ANIM_play(&p->anim, ANI::clearance, 0);
     EXPECT_EQ(PLAYER_isstriking(p), 1);
 }
 
@@ -322,7 +322,7 @@ TEST(PlayerFigures, SameSeedSameFigures)
     int moved = 0, notstanding = 0;
     for (const MATCHPLAYER& p : matchplayers) {
         moved += p.mover.pos.x != p.mover.target.x || p.mover.velocity.length != 0;
-        notstanding += ANIM_current(&p.anim) != 0;
+        notstanding += ANIM_current(&p.anim) != ANI::stand;
         BONEPOSE pose[MOTION_BONES] = {};
         MOTION_samplepose(p.anim.motions, pose);
         for (const BONEPOSE& b : pose) {

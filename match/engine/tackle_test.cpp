@@ -201,7 +201,7 @@ TEST_F(Tackle, InjuredPlayerTakenOutOfHisFallGetsUpAndWalksOff)
         ANIM_advanceclock(200);
         PLAYER_update(q);
     };
-    for (int32_t i = 0; i < 600 && ANIM_current(&q->anim) != 104; ++i)
+    for (int32_t i = 0; i < 600 && ANIM_current(&q->anim) != ANI::injuredgetup; ++i)
         step();
     ASSERT_TRUE(PLAYER_isinjured(q));
     ASSERT_EQ(ANIM_current(&q->anim), 104);
