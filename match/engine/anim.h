@@ -18,8 +18,8 @@ struct MOVER;
 
 constexpr int ANIM_SETS = 207;
 
-// Animation sets the engine asks for by name. A set ending in "side" or
-// "left"/"right" is the first of a pair chosen by the side of the kick.
+// Animation sets the engine names. A kick that comes in two mirrored sets
+// names the first; the side of the kick is added to it.
 namespace ANI {
 enum : int32_t {
     stand = 0,
