@@ -36,22 +36,35 @@ bool shootoutperiod() { return matchclock.periodkind == PERIOD_SHOOTOUT; }
 
 // Rows: kind, power factor, minimum, maximum, base lift, lift divisor, animation.
 constexpr KICKPROFILE OUTFIELD[18] = {
-    {1, 8, 720, 2400, 160, 16, 66},   {1, 0, 0, 0, 160, 0, 66},       {6, 8, 1440, 2880, 16, 64, 96},
-    {5, 4, 480, 1440, 80, 32, 72},    {4, 8, 960, 1200, 112, 64, 59}, {5, 4, 480, 1440, 80, 32, 72},
-    {2, 8, 192, 1440, 0, 32, 64},     {7, 4, 96, 720, 0, 0, 71},      {6, 8, 1440, 2880, 16, 64, 75},
-    {5, 4, 480, 1440, 80, 32, 72},    {4, 8, 240, 720, 112, 64, 59},  {5, 4, 480, 1440, 80, 32, 72},
-    {3, 8, 1440, 2880, 16, 64, 68},   {7, 4, 96, 720, 0, 0, 71},      {6, 8, 1440, 2880, 16, 64, 75},
-    {5, 4, 480, 1440, 80, 32, 72},    {4, 8, 240, 720, 112, 64, 59},  {5, 4, 480, 1440, 80, 32, 72},
+    {1, 8, 720, 2400, 160, 16, ANI::longkick},
+    {1, 0, 0, 0, 160, 0, ANI::longkick},
+    {6, 8, 1440, 2880, 16, 64, 96},
+    {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {4, 8, 960, 1200, 112, 64, ANI::header},
+    {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {2, 8, 192, 1440, 0, 32, ANI::pass},
+    {7, 4, 96, 720, 0, 0, ANI::backheel},
+    {6, 8, 1440, 2880, 16, 64, ANI::volley},
+    {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {4, 8, 240, 720, 112, 64, ANI::header},
+    {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {3, 8, 1440, 2880, 16, 64, ANI::shot},
+    {7, 4, 96, 720, 0, 0, ANI::backheel},
+    {6, 8, 1440, 2880, 16, 64, ANI::volley},
+    {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {4, 8, 240, 720, 112, 64, ANI::header},
+    {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
 };
-constexpr KICKPROFILE KEEPERLONG = {1, 8, 1440, 4320, 160, 32, 66};
-constexpr KICKPROFILE KEEPERPASS = {2, 8, 192, 1440, 0, 32, 64};
-constexpr KICKPROFILE KEEPERSHOT = {3, 8, 960, 2400, 16, 64, 66};
+constexpr KICKPROFILE KEEPERLONG = {1, 8, 1440, 4320, 160, 32, ANI::longkick};
+constexpr KICKPROFILE KEEPERPASS = {2, 8, 192, 1440, 0, 32, ANI::pass};
+constexpr KICKPROFILE KEEPERSHOT = {3, 8, 960, 2400, 16, 64, ANI::longkick};
 constexpr KICKPROFILE AIRBORNE[6] = {
-    {4, 8, 960, 1200, 112, 64, 59}, {5, 4, 480, 1440, 80, 32, 72}, {4, 8, 240, 720, 112, 64, 59},
-    {5, 4, 480, 1440, 80, 32, 72},  {4, 8, 240, 720, 112, 64, 59}, {5, 4, 480, 1440, 80, 32, 72},
+    {4, 8, 960, 1200, 112, 64, ANI::header}, {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {4, 8, 240, 720, 112, 64, ANI::header},  {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {4, 8, 240, 720, 112, 64, ANI::header},  {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
 };
 // The chip rows that are selected (the table's first two, flicks, never are).
-constexpr KICKPROFILE CHIP[2] = {{14, 10, 96, 768, 160, 16, 73}, {14, 0, 0, 0, 160, 0, 73}};
+constexpr KICKPROFILE CHIP[2] = {{14, 10, 96, 768, 160, 16, ANI::chip}, {14, 0, 0, 0, 160, 0, ANI::chip}};
 
 // Pad direction 0-8 to aim zone, by the shooter's end.
 constexpr int32_t ZONEBYDIR[2][9] = {{4, 1, 2, 5, 8, 7, 6, 3, 0}, {4, 1, 0, 3, 6, 7, 8, 5, 2}};
@@ -485,7 +498,7 @@ int32_t PLAYER_preparekick(MATCHPLAYER* p, int32_t button, const SIMVECTOR* vect
         if (f)
             lift += length / f;
     }
-    PLAYER_requestkick(p, &v, lift, row->kind, cross ? 182 : row->anim, 0);
+    PLAYER_requestkick(p, &v, lift, row->kind, cross ? ANI::cross : row->anim, 0);
     return 1;
 }
 
@@ -533,7 +546,7 @@ void PLAYER_requestkick(MATCHPLAYER* p, const SIMVECTOR* vector, int32_t lift, i
         switch (anim) {
         case ANI::header:
             if (p->mover.pos.y != 0)
-                anim = h <= 84 ? 186 : 58 + s;
+                anim = h <= 84 ? ANI::airheader : ANI::airheaderside + s;
             else
                 anim = ANI::standingheader;
             break;
@@ -569,8 +582,8 @@ void PLAYER_requestkick(MATCHPLAYER* p, const SIMVECTOR* vector, int32_t lift, i
         case 96:
             anim = 96 + (1 - s);
             break;
-        case 182:
-            anim = p->mover.pos.x >= 0 ? 183 : 182;
+        case ANI::cross:
+            anim = p->mover.pos.x >= 0 ? ANI::cross2 : ANI::cross;
             break;
         default:
             break;
@@ -580,8 +593,8 @@ void PLAYER_requestkick(MATCHPLAYER* p, const SIMVECTOR* vector, int32_t lift, i
     }
     if (kind == 7)
         turn = 0;
-    if (anim == 72 && ANIM_isbound(198) && (SIMMATH_random() & 1))
-        anim = 198;
+    if (anim == ANI::overheadkick && ANIM_isbound(ANI::overheadkick2) && (SIMMATH_random() & 1))
+        anim = ANI::overheadkick2;
 
     kickrequest.kicker = p;
     kickrequest.vector[0] = v.length;
