@@ -2,6 +2,7 @@
 // pose sampling the presentation asks for every frame.
 #include <benchmark/benchmark.h>
 
+#include "match/engine/anim.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -21,7 +22,7 @@ void startfigures()
         SIMPOINT t = {p.mover.pos.x + 300 * (i % 3 - 1), 0, p.mover.pos.z + 400 * (i % 2 ? 1 : -1)};
         MOVE_settarget(&p.mover, &t);
         if (i % 5 == 0)
-            ANIM_play(&p.anim, i % 2 ? 91 : 65, 0);
+            ANIM_play(&p.anim, i % 2 ? ANI::slidetackle : ANI::clearance, 0);
     }
 }
 

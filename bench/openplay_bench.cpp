@@ -6,6 +6,7 @@
 
 #include "match/engine/launch.h"
 #include "match/engine/onball.h"
+#include "match/engine/player.h"
 #include "match/engine/playsweep.h"
 
 namespace kova {
@@ -21,7 +22,7 @@ void BM_AIDecideOnBall(benchmark::State& state)
     for (auto _ : state) {
         if (matchstate.owner)
             PLAYER_losepossession(matchstate.owner);
-        PLAYER_setstate(p, 14, 0, 0);
+        PLAYER_setstate(p, PS::idle, 0, 0);
         p->mover.pos = at;
         BALL_setpos(&at, 0);
         PLAYER_takepossession(p);

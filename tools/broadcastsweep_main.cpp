@@ -38,6 +38,7 @@
 #include "lib/sys/testabort.h"
 #include "match/engine/drill.h"
 #include "match/engine/hooks.h"
+#include "match/engine/player.h"
 #include "match/engine/stats.h"
 #include "match/engine/testhost.h"
 #include "match/session/controls.h"
@@ -47,7 +48,6 @@
 #include "match/view/playback.h"
 #include "match/view/replay.h"
 #include "services/matchsetup.h"
-#include "services/options.h"
 #include "services/options.h"
 #include "tools/viewhost.h"
 
@@ -263,7 +263,7 @@ SWEEPRESULT sweepmatch(const VIEWSETUP& v, bool varied)
                 ++r.happened[SW_INJURIES];
             injured[i] = now;
             // A player the referee orders off walks in state 23.
-            const bool off = matchplayers[i].state == 23;
+            const bool off = matchplayers[i].state == PS::sentoff;
             if (off && !sentoff[i])
                 ++r.orderedoff;
             sentoff[i] = off;

@@ -361,7 +361,7 @@ int32_t ANIM_chooselocomotion(MOVER* m)
     MATCHPLAYER* p = playerof(m);
     ANIMCTRL* c = m->anim;
     int32_t current = ANIM_current(c);
-    if (p && p->state == 11 && current >= 0)
+    if (p && p->state == PS::fallen && current >= 0)
         return current;
     int32_t speed = m->velocity.length;
     int32_t band = speed >> 16;
@@ -380,16 +380,16 @@ int32_t ANIM_chooselocomotion(MOVER* m)
     if (!keeper) {
         if (p && (p->flags & PF::holdsball))
             m->moveflags |= 2;
-        else if (p && p->state == 42)
+        else if (p && p->state == PS::closedown)
             m->moveflags |= 4;
-        else if (p && p->state == 58)
+        else if (p && p->state == PS::wall)
             m->moveflags |= 16;
     } else {
         m->moveflags |= 1;
         const MATCHPLAYER* owner = matchstate.owner;
         if (owner == p) {
             m->moveflags |= uint8_t(p->flags & PF::holdsball);
-        } else if (p->state == 30 ||
+        } else if (p->state == PS::keeperpenalty ||
                    (matchstate.phase == PHASE_INPLAY && m->toball.length <= 2400 && speed < 3 * 65536 &&
                     !(owner && owner->team != p->team))) {
             m->moveflags |= 8;
@@ -414,9 +414,9 @@ int32_t ANIM_chooselocomotion(MOVER* m)
         else if (set == 30)
             set = 25;
     }
-    if (set == 12 && current == 13)
+    if (set == ANI::wall && current == ANI::wallhold)
         set = 13;
-    if (set == 41 && p && p->attrs) {
+    if (set == ANI::run && p && p->attrs) {
         uint8_t style14 = p->attrs[PS_ATTRIBUTES + 10];
         if (style14 < 30 && ANIM_isbound(RUNSTYLES[style14]))
             set = RUNSTYLES[style14];

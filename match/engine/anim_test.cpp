@@ -9,6 +9,7 @@
 #include "lib/gfx/trig.h"
 #include "lib/sys/bytes.h"
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -83,21 +84,21 @@ TEST_F(Anim, StartingSetsAndFlags)
     ANIMCTRL& c = matchplayers[4].anim;
     ANIM_play(&c, 300, 0);
     EXPECT_EQ(ANIM_current(&c), 206);
-    ANIM_play(&c, 65, 0);
+    ANIM_play(&c, ANI::clearance, 0);
     EXPECT_EQ(c.ctrlflags, 0) << "a kick neither turns, re-chooses nor moves by velocity";
     step(&matchplayers[4], 3);
     const MOSTATE* head = c.motions;
     int32_t frame = head->frame;
-    ANIM_play(&c, 65, 0);
+    ANIM_play(&c, ANI::clearance, 0);
     EXPECT_EQ(c.motions, head);
     EXPECT_EQ(c.motions->frame, frame) << "asking again does not restart the motion";
-    ANIM_play(&c, 34, 0);
+    ANIM_play(&c, ANI::jog, 0);
     EXPECT_EQ(c.ctrlflags, AC_RUNNING | AC_MAYTURN | AC_RECHOOSE | AC_VELOCITY);
-    ANIM_play(&c, 91, -1);
+    ANIM_play(&c, ANI::slidetackle, -1);
     EXPECT_EQ(c.event, 0) << "a negative start event is the last one";
-    ANIM_play(&c, 61, -1);
+    ANIM_play(&c, ANI::divingheader, -1);
     EXPECT_EQ(c.event, 1);
-    ANIM_play(&c, 0, 1);
+    ANIM_play(&c, ANI::stand, 1);
     EXPECT_EQ(c.event, 1 % 1) << "one beyond the last is event 0";
 }
 
@@ -109,7 +110,7 @@ TEST_F(Anim, MissingMotionsPlayMotionZeroAndRunningSetsFallBack)
     EXPECT_FALSE(ANIM_isbound(28));
     EXPECT_TRUE(ANIM_isbound(26));
     MATCHPLAYER* p = &matchplayers[5];
-    p->state = 42; // closing down: style 3
+    p->state = PS::closedown; // closing down: style 3
     MOVER& m = p->mover;
     m.velocity.length = 2 << 16;
     m.heading = 0;
@@ -167,8 +168,8 @@ TEST_F(Anim, ChoosingTheRunningSet)
     EXPECT_EQ(ANIM_chooselocomotion(&k->mover), 17);
     EXPECT_EQ(k->mover.moveflags, MOVE_KEEPER | MOVE_KEEPERREADY);
     // A fallen player keeps his set.
-    ANIM_play(&p->anim, 102, 0);
-    p->state = 11;
+    ANIM_play(&p->anim, ANI::fallinjured, 0);
+    p->state = PS::fallen;
     m.velocity.length = 6 << 16;
     EXPECT_EQ(ANIM_chooselocomotion(&m), 102);
 }
@@ -176,7 +177,7 @@ TEST_F(Anim, ChoosingTheRunningSet)
 TEST_F(Anim, PlaybackRateFollowsTheRunningSpeed)
 {
     MATCHPLAYER* p = &matchplayers[7];
-    ANIM_play(&p->anim, 34, 0);
+    ANIM_play(&p->anim, ANI::jog, 0);
     MOVER& m = p->mover;
     int32_t recorded = (p->anim.motions->motion->speed >> 16) * 256;
     ASSERT_EQ(recorded, 3 << 16);
@@ -193,7 +194,7 @@ TEST_F(Anim, PlaybackRateFollowsTheRunningSpeed)
         EXPECT_EQ(p->anim.motions->duration, std::max(20, int32_t((int64_t(200) * k.rate) >> 16)));
     }
     // A kick is never rescaled.
-    ANIM_play(&p->anim, 65, 0);
+    ANIM_play(&p->anim, ANI::clearance, 0);
     m.velocity.length = 1 << 16;
     ANIM_setrate(&m);
     EXPECT_EQ(m.animrate, 65536);
@@ -203,7 +204,7 @@ TEST_F(Anim, CueSoundsWhenTheFirstWaitHasRunOut)
 {
     MATCHPLAYER* p = &matchplayers[8];
     ANIMCTRL& c = p->anim;
-    ANIM_play(&c, 61, 0);
+    ANIM_play(&c, ANI::divingheader, 0);
     TESTHOST::calls.clear();
     int tick = 0;
     while (TESTHOST::count(7) == 0 && tick < 40) {
@@ -220,7 +221,7 @@ TEST_F(Anim, CueSoundsWhenTheFirstWaitHasRunOut)
     EXPECT_LE(call.a, 9);
     EXPECT_EQ(call.at.x, p->mover.pos.x);
     // The default event list never cues.
-    ANIM_play(&c, 0, 0);
+    ANIM_play(&c, ANI::stand, 0);
     TESTHOST::calls.clear();
     for (int i = 0; i < 60; ++i) {
         ANIM_advanceclock(200);
@@ -259,7 +260,7 @@ TEST_F(Anim, AStrikeReportsContactsAndEndsIntoRunning)
     m.target = m.pos;
     ballstate.followcontacts = 0;
     ballstate.contactset = 0;
-    ANIM_play(&p->anim, 65, 0);
+    ANIM_play(&p->anim, ANI::clearance, 0);
     const MOTIONREC* kick = animsets[65].bound;
     ASSERT_GT(kick->kickframe, kick->firstcontact);
     kickrequest = {};
@@ -267,7 +268,7 @@ TEST_F(Anim, AStrikeReportsContactsAndEndsIntoRunning)
     kickrequest.kind = 2;
     kickrequest.done = 0;
     int32_t reported = 0;
-    for (int i = 0; i < 60 && ANIM_current(&p->anim) == 65; ++i) {
+    for (int i = 0; i < 60 && ANIM_current(&p->anim) == ANI::clearance; ++i) {
         int32_t before = ballstate.contactset;
         step(p);
         if (!before && ballstate.contactset) {
@@ -276,7 +277,7 @@ TEST_F(Anim, AStrikeReportsContactsAndEndsIntoRunning)
             EXPECT_GT(ballstate.contactpos.x, m.pos.x + 10);
             EXPECT_NEAR(ballstate.contactpos.z, m.pos.z, 12);
         }
-        if (ANIM_current(&p->anim) == 65) {
+        if (ANIM_current(&p->anim) == ANI::clearance) {
             EXPECT_FALSE(p->anim.ctrlflags & AC_ENDED);
         }
     }
@@ -297,18 +298,18 @@ TEST_F(Anim, ASlideCarriesTheFigure)
 {
     MATCHPLAYER* p = &matchplayers[2];
     // A state that does nothing: the figure is carried by its motion alone.
-    PLAYER_setstate(p, 14, 0, 0);
+    PLAYER_setstate(p, PS::idle, 0, 0);
     MOVER& m = p->mover;
     // State 14 leaves the figure to its motion.
-    PLAYER_setstate(p, 14, 0, 0);
+    PLAYER_setstate(p, PS::idle, 0, 0);
     m.heading = 0;
     m.target = m.pos;
     m.lasttarget = m.pos;
     const SIMPOINT start = m.pos;
-    ANIM_play(&p->anim, 91, 0);
+    ANIM_play(&p->anim, ANI::slidetackle, 0);
     EXPECT_FALSE(p->anim.ctrlflags & AC_VELOCITY);
     int maxy = 0;
-    for (int i = 0; i < 40 && ANIM_current(&p->anim) == 91; ++i) {
+    for (int i = 0; i < 40 && ANIM_current(&p->anim) == ANI::slidetackle; ++i) {
         step(p);
         maxy = std::max(maxy, m.pos.y);
     }

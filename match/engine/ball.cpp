@@ -602,9 +602,9 @@ void BALL_rebound(MATCHPLAYER* player)
         bool owntird = end == 0 ? at.z < pitch.thirdline[0] : at.z > pitch.thirdline[1];
         bool attackthird = end == 0 ? at.z > pitch.thirdline[1] : at.z < pitch.thirdline[0];
         if (b.ontarget && owntird)
-            COMM_saycue(133, player);
+            COMM_saycue(CUE::blockinowndefence, player);
         else if (attackthird && SIMMATH_octdistance(dx, dz) > 160)
-            COMM_saycueifquiet(247, player);
+            COMM_saycueifquiet(CUE::deflection, player);
     } else {
         int32_t top = SIMMATH_wrapadd(at.y, 112);
         h = SIMMATH_wrapadd(top, SIMMATH_wrapsub(b.apex, top) / 2);

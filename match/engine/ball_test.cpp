@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -390,7 +391,7 @@ TEST_F(Ball, ArenaWalls)
     PLAYER_losepossession(matchstate.owner);
     for (MATCHPLAYER& p : matchplayers)
         if (p.team)
-            PLAYER_setstate(&p, 14, 0, 0);
+            PLAYER_setstate(&p, PS::idle, 0, 0);
     const int32_t hw = pitch.halfwidth, hl = pitch.halflength, r = ballstate.radius;
     SIMPOINT at{hw - 12, 0, 100};
     BALL_setpos(&at, 0);

@@ -367,7 +367,7 @@ void PLAYER_stateceremony20(MATCHPLAYER* p)
         t.x = clampi(t.x, -(pitch.halfwidth - 240), pitch.halfwidth - 240);
         t.z = clampi(t.z, -(pitch.halflength - 240), pitch.halflength - 240);
         MOVE_settarget(&p->mover, &t);
-        ANIM_play(&p->anim, 41, 0);
+        ANIM_play(&p->anim, ANI::run, 0);
         step(p, 2);
         break;
     }
@@ -471,7 +471,7 @@ void PLAYER_stateceremony36(MATCHPLAYER* p)
         }
         oxof(p) = 96 - int32_t(U() % 192u);
         ozof(p) = 96 - int32_t(U() % 192u);
-        ANIM_play(&p->anim, (R() & 1) ? 48 : 41, 0);
+        ANIM_play(&p->anim, (R() & 1) ? 48 : ANI::run, 0);
         step(p, 2);
         break;
     case 2: {
@@ -654,7 +654,7 @@ void PLAYER_stateceremony38(MATCHPLAYER* p)
         waitof(p) = 32 + (R() & 127);
         if (!(p->team->tactflags & TF_CEREMONY)) {
             MOVE_resettarget(&p->mover);
-            ANIM_play(&p->anim, 23, 0);
+            ANIM_play(&p->anim, ANI::walk, 0);
             p->stateticks = 0;
             break;
         }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -68,7 +69,7 @@ TEST_F(Ceremony, WithoutCelebrationMotionsTheScorerRunsLong)
     matchstate.phase = 13;
     MATCHPLAYER* p = matchteams[0].players[9];
     p->mover.pos = {500, 0, 1000};
-    PLAYER_setstate(p, 19, 0, 0);
+    PLAYER_setstate(p, PS::celebrator, 0, 0);
     p->stateticks = 60;
     PLAYER_stateceremony19(p);
     ASSERT_EQ(p->statearg, 1);
@@ -86,7 +87,7 @@ TEST_F(Ceremony, WithoutCelebrationMotionsTheScorerRunsLong)
     unbind({124, 123, 144, 0});
     CEREMONY_pickcelebration();
     MATCHPLAYER* q = matchteams[1].players[6];
-    PLAYER_setstate(q, 48, 0, 0);
+    PLAYER_setstate(q, PS::concede, 0, 0);
     PLAYER_stateceremony48(q);
     PLAYER_stateceremony48(q);
     EXPECT_EQ(q->statearg, 2);
@@ -97,10 +98,10 @@ TEST_F(Ceremony, TheScorerGivesUpAfter600Ticks)
     CEREMONY_pickcelebration();
     matchstate.phase = 13;
     MATCHPLAYER* p = matchteams[0].players[9];
-    PLAYER_setstate(p, 19, 0, 0);
+    PLAYER_setstate(p, PS::celebrator, 0, 0);
     int32_t ticks = 0;
     // He is held where he stands: the path cannot be finished.
-    for (; ticks < 1000 && p->state == 19; ticks += 2) {
+    for (; ticks < 1000 && p->state == PS::celebrator; ticks += 2) {
         const SIMPOINT at = p->mover.pos;
         PLAYER_stateceremony19(p);
         p->mover.pos = at;
@@ -116,7 +117,7 @@ TEST_F(Ceremony, TeamMatesLeaveWhenThePhaseMovesOn)
     CEREMONY_pickcelebration();
     matchstate.phase = 13;
     MATCHPLAYER* p = matchteams[0].players[5];
-    PLAYER_setstate(p, 20, 0, 0);
+    PLAYER_setstate(p, PS::celebrationmate, 0, 0);
     PLAYER_stateceremony20(p);
     EXPECT_EQ(p->state, 20);
     EXPECT_GE(p->words3[0], 75);
@@ -127,7 +128,7 @@ TEST_F(Ceremony, TeamMatesLeaveWhenThePhaseMovesOn)
     // A goalkeeper never celebrates in state 20.
     matchstate.phase = 13;
     MATCHPLAYER* k = TEAM_getkeeper(&matchteams[0]);
-    PLAYER_setstate(k, 20, 0, 0);
+    PLAYER_setstate(k, PS::celebrationmate, 0, 0);
     PLAYER_stateceremony20(k);
     EXPECT_NE(k->state, 20);
 }

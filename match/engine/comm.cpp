@@ -10,6 +10,7 @@
 #include "match/engine/kick.h"
 #include "match/engine/lineup.h"
 #include "match/engine/match.h"
+#include "match/engine/player.h"
 #include "match/engine/restart.h"
 #include "match/engine/search.h"
 #include "match/engine/stats.h"
@@ -76,7 +77,9 @@ constexpr int32_t WIDENEAR[7] = {112, 96, 80, 64, 64, 64, 96};
 constexpr int32_t WIDEFAR[7] = {640, 576, 512, 320, 320, 448, 576};
 
 // The shoot-out's pair remarks.
-constexpr int32_t PAIRCUE[10] = {377, 381, 380, 375, 374, 379, 378, 373, 376, 383};
+constexpr int32_t PAIRCUE[10] = {CUE::shootoutfirst, CUE::shootoutpair1, CUE::shootoutpair2, CUE::shootoutpair3,
+                                 CUE::shootoutpair4, CUE::shootoutpair5, CUE::shootoutpair6, CUE::shootoutpair7,
+                                 CUE::shootoutpair8, CUE::shootoutpair9};
 
 // Handler state kept between calls (cleared at each match's reset, so two
 // matches in one process speak alike).
@@ -427,11 +430,11 @@ MATCHPLAYER* COMM_bestplayer()
     return best ? best : matchteams[0].players[0];
 }
 
-void COMM_saybestplayer() { COMM_saycue(252, COMM_bestplayer()); }
+void COMM_saybestplayer() { COMM_saycue(CUE::bestplayer, COMM_bestplayer()); }
 
 void COMM_saydirectorline()
 {
-    COMM_saysituation(249);
+    COMM_saysituation(CUE::directorline);
     speak();
 }
 
@@ -492,14 +495,14 @@ void wallwatch()
     }
     case 2: {
         const MATCHPLAYER* w = s.wallindex < s.wallcount ? s.wallplayers[s.wallindex] : nullptr;
-        if (w && w->state == 58 && w->statearg == 1)
+        if (w && w->state == PS::wall && w->statearg == 1)
             s.wallindex += 1;
         if (s.wallindex >= 2) {
             s.wallstate = 3;
             if (lead(rt) > 2 && lateperiod())
-                COMM_saycue(26, nullptr);
+                COMM_saycue(CUE::wallrelaxed, nullptr);
             else
-                COMM_saycue(rnd(4) ? 25 : 284, nullptr);
+                COMM_saycue(rnd(4) ? CUE::wall : CUE::wall2, nullptr);
         }
         break;
     }
@@ -529,13 +532,13 @@ void scorelines()
         if (now() - s.lastgoal > AFTERGOALGAP[rnd(3)]) {
             s.commflags &= uint8_t(~CF_SCORECHANGED);
             if (now() - s.lastsay > 180)
-                COMM_saycuescore(114, matchstats.score[0], matchstats.score[1]);
+                COMM_saycuescore(CUE::scoreline, matchstats.score[0], matchstats.score[1]);
         }
     } else if (now() - s.lastscoreline > SCORELINEGAP[rnd(3)]) {
         s.lastscoreline = now();
         uint32_t quiet = now() - s.lastsay;
         if (quiet > 360 && quiet < 480 && matchstate.phase == PHASE_INPLAY)
-            COMM_saycuescore(114, matchstats.score[0], matchstats.score[1]);
+            COMM_saycuescore(CUE::scoreline, matchstats.score[0], matchstats.score[1]);
     }
 }
 
@@ -581,12 +584,12 @@ int32_t territoryremark(MATCHPLAYER* p)
         teamword(d, TS::midticks) > teamword(d ^ 1, TS::midticks);
     if (COMM_comparematchstats(d) == 0 && dominates && lead(d) >= 3) {
         COMM_addrating(p, 1);
-        COMM_saycuethen(0, 138, 138, 3, p);
+        COMM_saycuethen(0, CUE::ontop, CUE::ontop, CUE::dominatingleadafter, p);
         return 1;
     }
     if (dominates) {
         COMM_addrating(p, 1);
-        COMM_saycuethen(0, 138, 138, 1, p);
+        COMM_saycuethen(0, CUE::ontop, CUE::ontop, CUE::dominating, p);
         return 1;
     }
     return 0;
@@ -615,7 +618,7 @@ void setpiecereceived(MATCHPLAYER* p, MATCHPLAYER* r)
 {
     if (!p || !r || !sameteam(p, r)) {
         if (p)
-            COMM_saycue(121, p);
+            COMM_saycue(CUE::setpiecelost, p);
         return;
     }
     COMM_logplayerevent(r, 17, p);
@@ -624,7 +627,7 @@ void setpiecereceived(MATCHPLAYER* p, MATCHPLAYER* r)
     if (absval(r->mover.pos.x) < (f.halfboxwidth - f.halfareawidth) / 2 + f.halfareawidth &&
         absval(r->mover.pos.z) < (f.boxdepth - f.areadepth) / 2 + f.areadepth) {
         crowd(3);
-        COMM_saycue(127, p);
+        COMM_saycue(CUE::setpiecemidfield, p);
         return;
     }
     const SIMPOINT& l = ballstate.landing;
@@ -632,16 +635,16 @@ void setpiecereceived(MATCHPLAYER* p, MATCHPLAYER* r)
     if (l.x != k.x || l.z != k.z) {
         int32_t dz = absval(l.z) - absval(k.z);
         if (dz > 96) {
-            COMM_saycue(126, p);
+            COMM_saycue(CUE::setpiecedeeper, p);
             return;
         }
         if (-dz > 96) {
-            COMM_saycue(128, p);
+            COMM_saycue(CUE::setpieceshallower, p);
             return;
         }
     }
     if (octdist(p->mover.pos, r->mover.pos) < (f.width - f.halfboxwidth) / 2)
-        COMM_saycue(129, p);
+        COMM_saycue(CUE::setpiecenear, p);
 }
 
 // The remark on a shot from far, a free kick or inside the box, said a
@@ -652,46 +655,46 @@ void shotremark(MATCHPLAYER* p)
     if (absval(b.landing.z) > pitch.halflength + b.radius + 240 || b.prevspeed > 20) {
         COMM_logplayerevent(p, 16, nullptr);
         COMM_addrating(p, 2);
-        COMM_delaycue(433, 30, p);
+        COMM_delaycue(CUE::shotfierce, 30, p);
     } else if (commstate.lastkickkind == 5) {
         COMM_logplayerevent(p, 16, nullptr);
         COMM_addrating(p, 3);
-        COMM_delaycue(436, 30, p);
+        COMM_delaycue(CUE::overheadshot, 30, p);
     } else if (absval(p->mover.pos.z) < pitch.length / 6) {
         COMM_logplayerevent(p, 16, nullptr);
         COMM_addrating(p, 2);
-        COMM_delaycue(rnd(8) ? 385 : 435, 30, p);
+        COMM_delaycue(rnd(8) ? CUE::shotlongrange : CUE::shotlongrange2, 30, p);
     } else if (opponentshalf(p) && inbox(p)) {
         COMM_addrating(p, 1);
-        COMM_delaycue(384, 30, p);
+        COMM_delaycue(CUE::shotinbox, 30, p);
     } else {
         COMM_addrating(p, 1);
-        COMM_delaycue(432, 30, p);
+        COMM_delaycue(CUE::shot, 30, p);
     }
 }
 
 int32_t missscoreremark(MATCHPLAYER* p)
 {
     if (lead(teamof(p)) == -1 && rnd(7)) {
-        COMM_saycuethen(0, 398, 398, 52, p);
+        COMM_saycuethen(0, CUE::missed, CUE::missed, CUE::missedtrailingafter, p);
         return 1;
     }
     if (level() && lateperiod()) {
-        COMM_saycuethen(0, 398, 398, 53, p);
+        COMM_saycuethen(0, CUE::missed, CUE::missed, CUE::missedlevellateafter, p);
         return 1;
     }
     return 0;
 }
 
 // The goal remark (g; d) about the scorer.
-int32_t goalremark(int32_t a, int32_t g, int32_t d, MATCHPLAYER* p) { return COMM_saycuethen(a, g, 298, d, p); }
+int32_t goalremark(int32_t a, int32_t g, int32_t d, MATCHPLAYER* p) { return COMM_saycuethen(a, g, CUE::goal, d, p); }
 
 void strikeremark(int32_t a, MATCHPLAYER* p)
 {
     if (absval(p->mover.pos.z) < pitch.halflength / 2 || ballstate.prevspeed > 20)
-        goalremark(a, 296, 35, p);
+        goalremark(a, CUE::strikepowerful, CUE::goalafter, p);
     else if (rnd(2))
-        goalremark(a, 300, 35, p);
+        goalremark(a, CUE::strikefine, CUE::goalafter, p);
 }
 
 } // namespace
@@ -711,14 +714,14 @@ void COMM_onkick(MATCHPLAYER* p, int32_t k)
         ((vz < 0 && pz != 0) || (vz != 0 && pz < 0)) && kickrequest.vector[0] > pitch.halflength / 2) {
         COMM_logplayerevent(p, 5, nullptr);
         crowd(3);
-        COMM_delaycue(134, 60, p);
+        COMM_delaycue(CUE::longclearance, 60, p);
     }
     if (p->pad && take(p, 15) && ownthird(p))
-        COMM_delaycue(431, 30, p);
+        COMM_delaycue(CUE::humanclearance, 30, p);
     s.commflags |= CF_KICKED;
     if (k == 4 && recent(p) != 7) {
         COMM_logplayerevent(p, 8, nullptr);
-        COMM_saycue(324, p);
+        COMM_saycue(CUE::header, p);
     }
 }
 
@@ -734,12 +737,12 @@ void COMM_onreceive(MATCHPLAYER* r)
     int32_t kicklength = b.kick.length;
     if (keeperslot(p)) {
         if (take(p, 14) && sameteam(p, r) && kicklength > f.halflength)
-            COMM_saycue(rnd(3) ? 289 : 29, nullptr);
+            COMM_saycue(rnd(3) ? CUE::keeperlongkick : CUE::keeperlongkick2, nullptr);
         return;
     }
     if (take(p, 6)) {
         if (take2(p, 9)) {
-            COMM_saycue(137, p);
+            COMM_saycue(CUE::longballforward, p);
             return;
         }
         if (b.apex > 176 && f.length / 4 < kicklength) {
@@ -747,14 +750,14 @@ void COMM_onreceive(MATCHPLAYER* r)
             if (s.longballs > 1) {
                 if (rnd(16) && territoryremark(p))
                     return;
-                COMM_saycueor(0, 131, 326, p);
+                COMM_saycueor(0, CUE::longball, CUE::longball2, p);
             }
         }
         return;
     }
     if (take(p, 5) && f.length / 4 < kicklength) {
         if (take2(p, 9)) {
-            COMM_saycue(137, p);
+            COMM_saycue(CUE::longballforward, p);
             return;
         }
         if (p->line != 4 && rnd(16) && territoryremark(p))
@@ -781,21 +784,21 @@ void COMM_onreceive(MATCHPLAYER* r)
         if (s.passchain >= 3) {
             s.passchain = 0;
             hs.passreceiver = nullptr;
-            if (COMM_cuecount(59) == 0 && commphase >= 1 && matchstats.goalcount == 0)
-                COMM_saycue(59, nullptr);
+            if (COMM_cuecount(CUE::passingmove) == 0 && commphase >= 1 && matchstats.goalcount == 0)
+                COMM_saycue(CUE::passingmove, nullptr);
             return;
         }
         if (COMM_recentlyspoke())
             return;
         int32_t last = recent(p);
         if (last == 7 || last == 8) {
-            COMM_saycue(325, p);
+            COMM_saycue(CUE::onballagain, p);
             return;
         }
         if (s.lastkickkind == 7) {
             crowd(0);
             COMM_logplayerevent(r, 19, p);
-            COMM_saycue(242, p);
+            COMM_saycue(CUE::backheelpass, p);
             return;
         }
         bool far = kicklength > f.halflength / 2;
@@ -803,35 +806,35 @@ void COMM_onreceive(MATCHPLAYER* r)
             crowd(0);
             COMM_logplayerevent(r, 19, p);
             if (far)
-                COMM_saycueor(0, opponentdistance(r) >= 288 ? 414 : 417, 415, p);
+                COMM_saycueor(0, opponentdistance(r) >= 288 ? CUE::passintospace : CUE::longpassintobox, CUE::pass, p);
             else
-                COMM_saycueor(0, 420, 415, p);
+                COMM_saycueor(0, CUE::passintobox, CUE::pass, p);
             return;
         }
         if (dx > dz && !ownthird(r)) {
             crowd(0);
             COMM_logplayerevent(r, 18, p);
-            int32_t first = rnd(4) ? 419 : 412;
-            COMM_saycueor(0, first, 415, p);
+            int32_t first = rnd(4) ? CUE::crossfieldpass : CUE::switchplay;
+            COMM_saycueor(0, first, CUE::pass, p);
             return;
         }
         if (dz > dx && !ownthird(r)) {
             crowd(3);
             COMM_logplayerevent(r, 19, p);
             if (far && attackthird(r))
-                COMM_saycue(417, p);
+                COMM_saycue(CUE::longpassintobox, p);
             else
-                COMM_saycue(rnd(4) ? 419 : 413, p);
+                COMM_saycue(rnd(4) ? CUE::crossfieldpass : CUE::forwardpass, p);
             return;
         }
         if (far && attackthird(r)) {
             crowd(3);
             COMM_logplayerevent(r, 19, p);
-            COMM_saycueor(0, opponentdistance(r) >= 288 ? 414 : 417, 415, p);
+            COMM_saycueor(0, opponentdistance(r) >= 288 ? CUE::passintospace : CUE::longpassintobox, CUE::pass, p);
             return;
         }
         if (rnd(7))
-            COMM_saycue(415, p);
+            COMM_saycue(CUE::pass, p);
         else
             name(p);
         return;
@@ -845,18 +848,18 @@ void COMM_onreceive(MATCHPLAYER* r)
     if (COMM_recentlyspoke())
         return;
     if (level() && lateperiod() && attackthird(r) && r == r->team->foremost) {
-        COMM_saycue(58, nullptr);
+        COMM_saycue(CUE::decisivemoment, nullptr);
         return;
     }
     if (!ownthird(r))
         return;
     if (passwason(p)) {
-        COMM_saycue(139, r);
+        COMM_saycue(CUE::passcutout, r);
         return;
     }
     if (rnd(8) && territoryremark(r))
         return;
-    COMM_saycue(140, r);
+    COMM_saycue(CUE::wonback, r);
 }
 
 void COMM_ontackle(MATCHPLAYER* p, MATCHPLAYER* c)
@@ -870,18 +873,18 @@ void COMM_ontackle(MATCHPLAYER* p, MATCHPLAYER* c)
         crowd(8);
         if (defender(p)) {
             if (behind && commphase >= 2)
-                COMM_saycue(132, p);
+                COMM_saycue(CUE::vitaltackle, p);
         } else {
-            COMM_saycue(248, c);
+            COMM_saycue(CUE::clearrun, c);
         }
         return;
     }
     if (attackthird(c) && ownthird(p) && rnd(8)) {
-        COMM_saycue(132, p);
+        COMM_saycue(CUE::vitaltackle, p);
         return;
     }
     if (defender(p) && attackthird(c) && rnd(1))
-        COMM_saycue(241, c);
+        COMM_saycue(CUE::hardchallenge, c);
 }
 
 void COMM_ontacklewon(MATCHPLAYER* p)
@@ -891,14 +894,14 @@ void COMM_ontacklewon(MATCHPLAYER* p)
         return;
     if (defender(p) && ownthird(p) && take2(p, 1)) {
         COMM_addrating(p, 1);
-        COMM_saycue(136, p);
+        COMM_saycue(CUE::tacklewonindefence, p);
         return;
     }
     if (p->mover.velocity.length >= 131072) {
         commstate.tacklecount += 1;
         if (take(p, 4) && rnd(1)) {
             COMM_addrating(p, 1);
-            COMM_saycueor(3, 449, 453, p);
+            COMM_saycueor(3, CUE::tacklewon, CUE::challenge, p);
         }
     }
 }
@@ -908,24 +911,24 @@ void COMM_onfoul(MATCHPLAYER* p)
     COMMSTATE& s = commstate;
     s.tacklecount += 1;
     COMM_addrating(p, 1);
-    if (COMM_cuecount(96) == 0 && commphase > 1) {
-        COMM_saycuethen(0, 450, 453, 96, p);
+    if (COMM_cuecount(CUE::foulsbeginafter) == 0 && commphase > 1) {
+        COMM_saycuethen(0, CUE::foul, CUE::challenge, CUE::foulsbeginafter, p);
         return;
     }
     if ((rnd(3) | 8) < s.tacklecount && commphase == 1 && !(s.commflags & CF_INJURY) && rnd(8)) {
         COMM_addrating(p, 1);
-        int32_t b = rnd(1) ? 90 : 91;
-        COMM_saycueor(0, b, 453, p);
+        int32_t b = rnd(1) ? CUE::foulsmounting : CUE::foulsmounting2;
+        COMM_saycueor(0, b, CUE::challenge, p);
         return;
     }
     if (commphase == 1 || commphase == 3) {
-        COMM_saycuethen(0, 450, 453, 95, p);
+        COMM_saycuethen(0, CUE::foul, CUE::challenge, CUE::foulphaseafter, p);
         return;
     }
-    if ((matchteams[0].humans == 0 && matchteams[1].humans == 0) || COMM_cuecount(235) > 0)
-        COMM_saycue(450, p);
+    if ((matchteams[0].humans == 0 && matchteams[1].humans == 0) || COMM_cuecount(CUE::humanfoul) > 0)
+        COMM_saycue(CUE::foul, p);
     else
-        COMM_saycue(235, p);
+        COMM_saycue(CUE::humanfoul, p);
 }
 
 void COMM_onsave(MATCHPLAYER* k, int32_t savestate)
@@ -942,27 +945,27 @@ void COMM_onsave(MATCHPLAYER* k, int32_t savestate)
         if (osaves < asaves && lead(a) > 1) {
             if (commphase > 1 && k == COMM_bestplayer() && rnd(5)) {
                 if (!rnd(4))
-                    b = 425;
-                d = 28;
+                    b = CUE::greatsave;
+                d = CUE::starplayerafter;
             }
-            COMM_saycuethen(0, b, 424, d, k);
+            COMM_saycuethen(0, b, CUE::save, d, k);
         } else {
-            COMM_saycueor(0, b, 424, k);
+            COMM_saycueor(0, b, CUE::save, k);
         }
     };
     if (asaves == 0 && commphase == 1 && score(o) == 0) {
         COMM_addrating(k, 2);
-        COMM_saycuethen(0, 423, 424, 73, k);
+        COMM_saycuethen(0, CUE::firstsave, CUE::save, CUE::firstsaveafter, k);
         return;
     }
-    if (savestate == 27 && absval(ballstate.landing.z) > pitch.halflength + ballstate.radius) {
+    if (savestate == PS::keeperpunch && absval(ballstate.landing.z) > pitch.halflength + ballstate.radius) {
         COMM_addrating(k, 2);
-        tell(rnd(5) ? 430 : 425, 77);
+        tell(rnd(5) ? CUE::punchover : CUE::greatsave, CUE::saveafter);
         return;
     }
-    if (savestate == 26) {
+    if (savestate == PS::keeperdive) {
         COMM_addrating(k, 2);
-        tell(rnd(2) ? 429 : 425, 77);
+        tell(rnd(2) ? CUE::divingsave : CUE::greatsave, CUE::saveafter);
         return;
     }
     const int32_t c = SAVECLASS[keeper.savetype & 15];
@@ -970,76 +973,77 @@ void COMM_onsave(MATCHPLAYER* k, int32_t savestate)
     if (q && take(q, 12)) {
         if (c == 0) {
             COMM_addrating(k, 2);
-            tell(422, 77);
+            tell(CUE::penaltysaveclean, CUE::saveafter);
             return;
         }
         if (c == 1) {
             COMM_addrating(k, 2);
-            tell(428, 77);
+            tell(CUE::penaltysave, CUE::saveafter);
             return;
         }
         if (c == 2) {
             COMM_addrating(k, 2);
-            r = COMM_saycuethen(0, 425, 424, 83, k);
+            r = COMM_saycuethen(0, CUE::greatsave, CUE::save, CUE::penaltysaveafter, k);
             if (r != 2)
                 return;
         }
     }
     if (q && pitch.length / 4 < ballstate.kick.length && score(o) < score(a) && asaves > 0) {
         COMM_addrating(k, 2);
-        if ((r = COMM_saycuethen(r, 425, 424, 79, k)) == 1)
+        if ((r = COMM_saycuethen(r, CUE::greatsave, CUE::save, CUE::savelongkickafter, k)) == 1)
             return;
     }
     if (q && AI_isgoalpathclear(q)) {
         COMM_addrating(k, 2);
-        if ((r = COMM_saycuethen(r, 425, 424, 74, k)) == 1)
+        if ((r = COMM_saycuethen(r, CUE::greatsave, CUE::save, CUE::saveclearrunafter, k)) == 1)
             return;
     }
     if (commphase > 1 && matchstats.goalcount == 0 && asaves > 1 && osaves > 1) {
         COMM_addrating(k, 2);
-        if ((r = COMM_saycuethen(r, 424, 424, 78, k)) == 1)
+        if ((r = COMM_saycuethen(r, CUE::save, CUE::save, CUE::goallesssavesafter, k)) == 1)
             return;
     }
     if (lead(o) > 2 && commphase > 1) {
-        if (teamword(o, TS::shots) > rnd(3) + 5 && COMM_cuecount(81) == 0) {
+        if (teamword(o, TS::shots) > rnd(3) + 5 && COMM_cuecount(CUE::keepershotsafter) == 0) {
             COMM_addrating(k, 2);
-            if ((r = COMM_saycuethen(r, 424, 424, 81, k)) == 1)
+            if ((r = COMM_saycuethen(r, CUE::save, CUE::save, CUE::keepershotsafter, k)) == 1)
                 return;
         }
-        if (COMM_cuecount(80) == 0) {
+        if (COMM_cuecount(CUE::keeperbusyafter) == 0) {
             COMM_addrating(k, 2);
-            if ((r = COMM_saycuethen(r, 425, 424, 80, k)) == 1)
+            if ((r = COMM_saycuethen(r, CUE::greatsave, CUE::save, CUE::keeperbusyafter, k)) == 1)
                 return;
         }
     }
     if (commphase > 1 && asaves > 3 && score(o) == 0) {
         COMM_addrating(k, 2);
-        if ((r = COMM_saycuethen(r, 425, 424, rnd(1) ? 82 : 84, k)) == 1)
+        if ((r = COMM_saycuethen(r, CUE::greatsave, CUE::save, rnd(1) ? CUE::keepersavesafter : CUE::keepersavesafter2,
+                                 k)) == 1)
             return;
     }
     if (q && take(q, 18)) {
         COMM_addrating(k, 2);
         if (commstate.savecount++ > 0) {
-            int32_t b = rnd(5) ? 421 : 425;
-            if ((r = COMM_saycuethen(r, b, 424, 76, k)) == 1)
+            int32_t b = rnd(5) ? CUE::crosssaves : CUE::greatsave;
+            if ((r = COMM_saycuethen(r, b, CUE::save, CUE::crosssavesafter, k)) == 1)
                 return;
         }
     }
     switch (c) {
     case 0:
         COMM_addrating(k, 2);
-        COMM_saycueor(0, rnd(4) ? 427 : 426, 424, k);
+        COMM_saycueor(0, rnd(4) ? CUE::savecatch : CUE::savecatch2, CUE::save, k);
         break;
     case 1:
         COMM_addrating(k, 2);
-        tell(rnd(5) ? 424 : 425, 77);
+        tell(rnd(5) ? CUE::save : CUE::greatsave, CUE::saveafter);
         break;
     case 2:
         COMM_addrating(k, 2);
-        tell(425, 77);
+        tell(CUE::greatsave, CUE::saveafter);
         break;
     default:
-        tell(424, 77);
+        tell(CUE::save, CUE::saveafter);
         COMM_addrating(k, 2);
         break;
     }
@@ -1056,7 +1060,7 @@ void COMM_ongoal(MATCHPLAYER* k, MATCHPLAYER* p)
     if (sameteam(k, p)) {
         code23(4, p);
         COMM_addrating(p, -6);
-        goalremark(0, 306, 38, p);
+        goalremark(0, CUE::owngoal, CUE::owngoalafter, p);
         return;
     }
     code23(5, p);
@@ -1064,15 +1068,15 @@ void COMM_ongoal(MATCHPLAYER* k, MATCHPLAYER* p)
     if (take(p, 12)) {
         COMM_addrating(p, 5);
         if (octdist(b.landing, k->mover.pos) > pitch.areawidth / 2) {
-            goalremark(0, 309, 65, p);
+            goalremark(0, CUE::penaltyawayfromkeeper, CUE::penaltygoalafter, p);
         } else {
             // Kept as given: the keeper never stands at z 0 or 1, so 307.
-            int32_t cue = 307;
+            int32_t cue = CUE::penaltynearkeeper;
             if (k->mover.pos.z == 1)
-                cue = b.landing.x < k->mover.pos.x ? 308 : 310;
+                cue = b.landing.x < k->mover.pos.x ? CUE::penaltyoneside : CUE::penaltyotherside;
             else if (k->mover.pos.z == 0)
-                cue = b.landing.x > k->mover.pos.x ? 308 : 310;
-            goalremark(0, cue, 65, p);
+                cue = b.landing.x > k->mover.pos.x ? CUE::penaltyoneside : CUE::penaltyotherside;
+            goalremark(0, cue, CUE::penaltygoalafter, p);
         }
         return;
     }
@@ -1081,7 +1085,7 @@ void COMM_ongoal(MATCHPLAYER* k, MATCHPLAYER* p)
         if (rnd(8))
             strikeremark(0, p);
         else
-            goalremark(0, 294, 292, p);
+            goalremark(0, CUE::goalfrompass, CUE::goalsetmoveafter, p);
         return;
     }
     if (take(p, 11)) {
@@ -1089,7 +1093,7 @@ void COMM_ongoal(MATCHPLAYER* k, MATCHPLAYER* p)
         if (rnd(4))
             strikeremark(0, p);
         else
-            goalremark(0, 293, 35, p);
+            goalremark(0, CUE::goalfromsetpiece, CUE::goalafter, p);
         return;
     }
     int32_t r = 0;
@@ -1099,7 +1103,7 @@ void COMM_ongoal(MATCHPLAYER* k, MATCHPLAYER* p)
             strikeremark(0, p);
             return;
         }
-        if ((r = goalremark(0, 294, 32, p)) == 1)
+        if ((r = goalremark(0, CUE::goalfrompass, CUE::goalcrossfieldafter, p)) == 1)
             return;
     }
     if (take(p, 7)) {
@@ -1108,25 +1112,25 @@ void COMM_ongoal(MATCHPLAYER* k, MATCHPLAYER* p)
             strikeremark(r, p);
             return;
         }
-        if (COMM_recentplayerevent(2, p) == 18 && (r = goalremark(r, 298, 33, p)) == 1)
+        if (COMM_recentplayerevent(2, p) == 18 && (r = goalremark(r, CUE::goal, CUE::divingheadercrossafter, p)) == 1)
             return;
-        if ((r = goalremark(r, 304, 37, p)) == 1)
+        if ((r = goalremark(r, CUE::divingheadergoal, CUE::divingheaderafter, p)) == 1)
             return;
     }
     const int32_t length = pitch.length;
     if (absval(p->mover.pos.z) < length / 4 - length / 8 && commphase >= 1 && matchstats.goalcount != 0) {
         COMM_addrating(p, 7);
-        if ((r = goalremark(r, 298, 0, p)) == 1)
+        if ((r = goalremark(r, CUE::goal, CUE::goalcentralafter, p)) == 1)
             return;
     }
     if (t == 0 && matchstats.score[0] == 1 && matchstats.score[1] == 0 && rnd(1)) {
         COMM_addrating(p, 6);
-        goalremark(r, 297, 35, p);
+        goalremark(r, CUE::firstgoalhome, CUE::goalafter, p);
         return;
     }
     if (b.prevspeed < 10 && octdist(b.landing, k->mover.pos) < 160) {
         COMM_addrating(p, 1);
-        if ((r = goalremark(r, 311, 39, p)) == 1)
+        if ((r = goalremark(r, CUE::goaltrickle, CUE::goaltrickleafter, p)) == 1)
             return;
     }
     if (keeper.savetype == 1 || keeper.savetype == 5) {
@@ -1134,42 +1138,43 @@ void COMM_ongoal(MATCHPLAYER* k, MATCHPLAYER* p)
         if (rnd(4))
             strikeremark(r, p);
         else
-            goalremark(r, 312, 35, p);
+            goalremark(r, CUE::goaltopcorner, CUE::goalafter, p);
         return;
     }
     if (level()) {
         COMM_addrating(p, 5);
-        if (commphase >= 2 && (r = goalremark(r, 298, 41, p)) == 1)
+        if (commphase >= 2 && (r = goalremark(r, CUE::goal, CUE::equaliserlateafter, p)) == 1)
             return;
         if (rnd(3) && commphase >= 1)
-            goalremark(r, 313, 34, p);
+            goalremark(r, CUE::equaliser, CUE::equaliserafter, p);
         else
-            goalremark(r, 313, 35, p);
+            goalremark(r, CUE::equaliser, CUE::goalafter, p);
         return;
     }
     if (lead(t) > 0) {
         COMM_addrating(p, 6);
-        if ((matchsetup.side[t].contextflags & 16) && COMM_cuecount(291) == 0 && !(s.commflags & CF_SPECIALGOAL)) {
+        if ((matchsetup.side[t].contextflags & 16) && COMM_cuecount(CUE::goalspecial) == 0 &&
+            !(s.commflags & CF_SPECIALGOAL)) {
             s.commflags |= CF_SPECIALGOAL;
-            goalremark(r, 291, 35, p);
+            goalremark(r, CUE::goalspecial, CUE::goalafter, p);
             return;
         }
         if (matchteams[t].count == 10 && !(s.commflags & CF_SPECIALGOAL)) {
             s.commflags |= CF_SPECIALGOAL;
-            goalremark(r, 290, 35, p);
+            goalremark(r, CUE::goaltenmen, CUE::goalafter, p);
         } else {
-            goalremark(r, 299, 35, p);
+            goalremark(r, CUE::goalahead, CUE::goalafter, p);
         }
         return;
     }
     if (statword16(p, PS_GOALS) == 3) {
         COMM_addrating(p, 6);
-        if ((r = goalremark(r, 303, 36, p)) == 1)
+        if ((r = goalremark(r, CUE::hattrick, CUE::hattrickafter, p)) == 1)
             return;
     }
     if (matchstats.goalcount >= 3 + rnd(1) && score(t) == 1 && commphase >= 2) {
         COMM_addrating(p, 5);
-        if ((r = goalremark(r, 298, 42, p)) == 1)
+        if ((r = goalremark(r, CUE::goal, CUE::consolationafter, p)) == 1)
             return;
     }
     if (take(p, 20)) {
@@ -1177,21 +1182,21 @@ void COMM_ongoal(MATCHPLAYER* k, MATCHPLAYER* p)
         if (rnd(5))
             strikeremark(r, p);
         else
-            goalremark(r, 295, 35, p);
+            goalremark(r, CUE::goalafterrun, CUE::goalafter, p);
         return;
     }
     if (take(p, 19)) {
         COMM_addrating(p, 5);
-        goalremark(r, 301, 35, p);
+        goalremark(r, CUE::goalfromforwardpass, CUE::goalafter, p);
         return;
     }
     if (take(p, 16)) {
         COMM_addrating(p, 6);
-        if ((r = goalremark(r, 302, 35, p)) == 1)
+        if ((r = goalremark(r, CUE::goalfromshot, CUE::goalafter, p)) == 1)
             return;
     }
     COMM_addrating(p, 5);
-    goalremark(r, 298, 35, p);
+    goalremark(r, CUE::goal, CUE::goalafter, p);
 }
 
 void COMM_onshotwide(MATCHPLAYER* p, int32_t v)
@@ -1199,7 +1204,7 @@ void COMM_onshotwide(MATCHPLAYER* p, int32_t v)
     if (!valid(p) || pitch.venue == VENUE_INDOOR)
         return;
     if (ownthird(p)) {
-        COMM_saycue(118, p);
+        COMM_saycue(CUE::shotfromownthird, p);
         return;
     }
     if (missscoreremark(p))
@@ -1208,21 +1213,21 @@ void COMM_onshotwide(MATCHPLAYER* p, int32_t v)
     hs.widecounter = (hs.widecounter + 1) & 7;
     switch (w) {
     case 0:
-        COMM_saycueor(0, 406, 401, p);
+        COMM_saycueor(0, CUE::shotwide, CUE::miss, p);
         break;
     case 1: {
-        int32_t b = rnd(3) ? 49 : 399;
-        COMM_saycueor(0, b, 406, p);
+        int32_t b = rnd(3) ? CUE::shotwideopener : CUE::shotwideopener2;
+        COMM_saycueor(0, b, CUE::shotwide, p);
         break;
     }
     case 2:
-        COMM_saycueor(0, 398, 406, p);
+        COMM_saycueor(0, CUE::missed, CUE::shotwide, p);
         break;
     default:
         if ((v & 0xFF) == 0)
-            COMM_saycuethen(0, 402, 406, 51, p);
+            COMM_saycuethen(0, CUE::shotwidelow, CUE::shotwide, CUE::shotwidelowafter, p);
         else if ((v & 0xFF) == 1)
-            COMM_saycuethen(0, 397, 406, 47, p);
+            COMM_saycuethen(0, CUE::shotwidekind, CUE::shotwide, CUE::shotwidekindafter, p);
         break;
     }
 }
@@ -1240,31 +1245,31 @@ void COMM_onshotfinish()
     const bool out = absval(b.pos.x) > f.halfwidth + b.radius || overgoalline;
     if (defender(p) && ownthird(p) && out) {
         if (take(p, 9)) {
-            COMM_saycue(137, p);
+            COMM_saycue(CUE::longballforward, p);
         } else if (overgoalline) {
             int32_t before = commstate.linecount++;
-            COMM_saycue(before > 0 && rnd(1) ? 125 : 124, p);
+            COMM_saycue(before > 0 && rnd(1) ? CUE::clearedoverlineagain : CUE::clearedoverline, p);
         } else if (take(p, 6) && b.apex > 176 && octdist(p->mover.pos, b.pos) > f.length / 8) {
             commstate.longballs += 1;
             if (commstate.longballs > 1) {
                 if (rnd(16) && territoryremark(p))
                     return;
-                COMM_saycueor(0, 131, 326, p);
+                COMM_saycueor(0, CUE::longball, CUE::longball2, p);
             }
         } else if (take(p, 5) && f.length / 4 < b.kick.length && p->line != 4) {
             if (rnd(16) && territoryremark(p))
                 return;
-            COMM_saycue(134, p);
+            COMM_saycue(CUE::longclearance, p);
         } else {
             if (rnd(4) && territoryremark(p))
                 return;
-            COMM_saycue(135, p);
+            COMM_saycue(CUE::safeclearance, p);
         }
         return;
     }
     if (take(p, 12)) {
         if (!missscoreremark(p))
-            COMM_saycue(404, p);
+            COMM_saycue(CUE::penaltymissed, p);
         return;
     }
     if (rnd(8) && (commstate.commflags & CF_DELAYED)) {
@@ -1275,11 +1280,11 @@ void COMM_onshotfinish()
         if (missscoreremark(p))
             return;
         if (rnd(2))
-            COMM_saycue(395, p);
+            COMM_saycue(CUE::closemiss, p);
         else if (score(teamof(p)) == 0)
-            COMM_saycuethen(0, 396, 401, 48, p);
+            COMM_saycuethen(0, CUE::closemiss2, CUE::miss, CUE::closemissnogoalsafter, p);
         else
-            COMM_saycueor(0, 396, 401, p);
+            COMM_saycueor(0, CUE::closemiss2, CUE::miss, p);
         return;
     }
     if (!attackthird(p))
@@ -1290,18 +1295,18 @@ void COMM_onshotfinish()
     if (x < f.halfgoalwidth && b.apex > f.barheight && beyond) {
         int32_t last = recent(p);
         if (last == 7 || last == 8)
-            COMM_saycuethen(0, 320, 401, 50, p);
+            COMM_saycuethen(0, CUE::overbaropener, CUE::miss, CUE::overbarafter, p);
         else
-            COMM_saycue(403, p);
+            COMM_saycue(CUE::overbar, p);
         return;
     }
     if (x < f.halfgoalwidth + WIDENEAR[venue] && beyond) {
-        COMM_saycue(400, p);
+        COMM_saycue(CUE::justwide, p);
         return;
     }
     if (x < f.halfgoalwidth + WIDEFAR[venue] && beyond) {
-        int32_t first = rnd(3) ? 405 : 395;
-        COMM_saycueor(0, first, 401, p);
+        int32_t first = rnd(3) ? CUE::wideofpost : CUE::closemiss;
+        COMM_saycueor(0, first, CUE::miss, p);
     }
 }
 
@@ -1329,15 +1334,15 @@ void extratimeremark()
 {
     auto busy = [](int32_t t) { return teamword(t, TS::saves) > 2 || teamword(t, TS::shots) > 2; };
     if (busy(0) && busy(1))
-        COMM_saycue(104, nullptr);
-    if (rnd(2) && COMM_cuecount(116) == 0)
-        situationspeak(116);
-    COMM_saycuescore(114, matchstats.score[0], matchstats.score[1]);
+        COMM_saycue(CUE::evenlymatched, nullptr);
+    if (rnd(2) && COMM_cuecount(CUE::extratime) == 0)
+        situationspeak(CUE::extratime);
+    COMM_saycuescore(CUE::scoreline, matchstats.score[0], matchstats.score[1]);
 }
 
 void winnerremark()
 {
-    situation(251);
+    situation(CUE::fulltime);
     if (rnd(5) == 0 || level()) {
         COMM_sayresult();
         return;
@@ -1345,14 +1350,14 @@ void winnerremark()
     const int32_t w = lead(0) > 0 ? 0 : 1;
     if (matchclock.periodkind == PERIOD_EXTRATIME) {
         if (rnd(5)) {
-            situationspeak(345);
+            situationspeak(CUE::extratimewinner);
         } else {
             speak();
-            COMM_saycue(257, teamfirst(w));
+            COMM_saycue(CUE::extratimewinnerteam, teamfirst(w));
         }
     } else {
         speak();
-        COMM_saycue(253, teamfirst(w));
+        COMM_saycue(CUE::winnerteam, teamfirst(w));
     }
 }
 
@@ -1368,30 +1373,30 @@ void COMM_onfoulrestart()
         return;
     const int32_t flags = discipline(u);
     if (take(u, 3) && (flags & 2)) {
-        COMM_saycueor(1, 93, 388, nullptr);
+        COMM_saycueor(1, CUE::repeatoffender, CUE::repeatoffender2, nullptr);
         return;
     }
-    int32_t d = 12;
+    int32_t d = CUE::foulafter;
     if (!f.penalty) {
         if (f.kind == 2 && f.card == 0) {
-            COMM_saycuethen(0, 272, 272, 11, u);
+            COMM_saycuethen(0, CUE::obstruction, CUE::obstruction, CUE::obstructionafter, u);
             return;
         }
-        if (valid(v) && ownthird(v) && f.card == 0 && f.kind != 2 && COMM_cuecount(16) == 0)
-            d = 16;
+        if (valid(v) && ownthird(v) && f.card == 0 && f.kind != 2 && COMM_cuecount(CUE::foulindefenceafter) == 0)
+            d = CUE::foulindefenceafter;
     }
     if (f.card == 1) {
         code23(14, u);
         if (!(flags & 4)) {
             if (absval(lead(0)) <= 1 && lateperiod()) {
-                COMM_saycuethen(0, 280, 280, 23, u);
+                COMM_saycuethen(0, CUE::yellowcard, CUE::yellowcard, CUE::yellowcardlateafter, u);
             } else {
-                int32_t b = rnd(3) ? 280 : 274;
-                COMM_saycuethen(0, b, 280, d, u);
+                int32_t b = rnd(3) ? CUE::yellowcard : CUE::freekickgiven;
+                COMM_saycuethen(0, b, CUE::yellowcard, d, u);
             }
         } else {
-            int32_t b = rnd(7) ? 279 : 275;
-            COMM_saycuethen(0, b, 279, d, u);
+            int32_t b = rnd(7) ? CUE::secondyellow : CUE::anothercard;
+            COMM_saycuethen(0, b, CUE::secondyellow, d, u);
         }
         return;
     }
@@ -1400,20 +1405,21 @@ void COMM_onfoulrestart()
         if (u->team->count == 11) {
             int32_t diff = lead(teamof(u));
             if (diff > 5 || (diff > 2 && lateperiod()))
-                COMM_saycuethen(0, 276, 276, 10, u);
+                COMM_saycuethen(0, CUE::redcard, CUE::redcard, CUE::redcardleadafter, u);
             else if (!level() || !lateperiod())
-                COMM_saycueor(0, 270, 276, u);
+                COMM_saycueor(0, CUE::redcard2, CUE::redcard, u);
             else
-                COMM_saycuethen(0, 276, 276, rnd(1) ? 17 : 15, u);
+                COMM_saycuethen(0, CUE::redcard, CUE::redcard,
+                                rnd(1) ? CUE::redcardlevelafter2 : CUE::redcardlevelafter, u);
         } else {
-            int32_t b = rnd(3) ? 276 : 275;
-            COMM_saycuethen(0, b, 276, d, u);
+            int32_t b = rnd(3) ? CUE::redcard : CUE::anothercard;
+            COMM_saycuethen(0, b, CUE::redcard, d, u);
         }
         return;
     }
     if (f.penalty && matchsetup.bookings == 2)
         return;
-    COMM_saycue(274, u);
+    COMM_saycue(CUE::freekickgiven, u);
 }
 
 void COMM_onfoulrestartextra()
@@ -1426,28 +1432,28 @@ void COMM_onfoulrestartextra()
     int32_t r = 0;
     if (lateperiod()) {
         if (level()) {
-            int32_t b = rnd(1) ? 369 : 70;
-            COMM_saycueor(0, b, 264, u);
+            int32_t b = rnd(1) ? CUE::foullevellate : CUE::foullevellate2;
+            COMM_saycueor(0, b, CUE::culprit, u);
             return;
         }
         if ((rnd(1) | 2) < absval(lead(0))) {
-            if ((r = COMM_saycuethen(0, 264, 264, 72, u)) == 1)
+            if ((r = COMM_saycuethen(0, CUE::culprit, CUE::culprit, CUE::culpritlateafter, u)) == 1)
                 return;
         }
     }
     if (take(u, 3)) {
-        int32_t b = 389;
+        int32_t b = CUE::repeatoffender3;
         if (rnd(3))
-            b = rnd(1) ? 93 : 388;
-        COMM_saycueor(0, b, 264, u);
+            b = rnd(1) ? CUE::repeatoffender : CUE::repeatoffender2;
+        COMM_saycueor(0, b, CUE::culprit, u);
         return;
     }
     int32_t e;
     if (f.kind == 2 || (f.kind == 1 && rnd(4)))
-        e = 67;
+        e = CUE::foulseriousafter;
     else
-        e = rnd(8) ? 71 : 69;
-    COMM_saycuethen(r, 264, 264, e, u);
+        e = rnd(8) ? CUE::foulafter2 : CUE::foulafter3;
+    COMM_saycuethen(r, CUE::culprit, CUE::culprit, e, u);
 }
 
 void COMM_onoffside(MATCHPLAYER* p)
@@ -1457,12 +1463,12 @@ void COMM_onoffside(MATCHPLAYER* p)
         return;
     const MATCHPLAYER* last = p->team->other ? p->team->other->lastdefender : nullptr;
     int32_t a = last ? absval(p->mover.pos.z - last->mover.pos.z) : 0;
-    int32_t e = 56;
+    int32_t e = CUE::offsideafter;
     if (a > 112 && rnd(1))
-        e = 54;
+        e = CUE::offsideclearafter;
     else if (a < 80 && rnd(1))
-        e = 55;
-    COMM_saycuethen(0, 410, 410, e, p);
+        e = CUE::offsidecloseafter;
+    COMM_saycuethen(0, CUE::offside, CUE::offside, e, p);
 }
 
 void COMM_onthrowin(MATCHPLAYER* p)
@@ -1472,11 +1478,11 @@ void COMM_onthrowin(MATCHPLAYER* p)
         return;
     int32_t z = absval(ballstate.restartspot.z);
     if (pitch.halflength - pitch.areadepth < z && !ownthird(p))
-        COMM_saycue(393, nullptr);
+        COMM_saycue(CUE::throwindeep, nullptr);
     else if (z < pitch.halflength / 2 && rnd(1) && !ownthird(p))
-        COMM_saycue(392, nullptr);
+        COMM_saycue(CUE::throwinforward, nullptr);
     else
-        COMM_saycueor(5, 391, 455, p);
+        COMM_saycueor(5, CUE::throwin, CUE::throwin2, p);
 }
 
 void COMM_onfreekick(MATCHPLAYER* p)
@@ -1488,9 +1494,9 @@ void COMM_onfreekick(MATCHPLAYER* p)
     int32_t d = MOODREACH[mood];
     const SIMPOINT& s = ballstate.restartspot;
     if (absval(s.x) < d + pitch.halfboxwidth && pitch.boxline - d < absval(s.z) && attackthird(p))
-        COMM_saycue(283, p);
+        COMM_saycue(CUE::freekickinrange, p);
     else if (lead(teamof(p) ^ 1) >= rnd(3) + 2)
-        COMM_saycue(24, nullptr);
+        COMM_saycue(CUE::upagainstit, nullptr);
 }
 
 void COMM_onsetpiecekick(MATCHPLAYER* p)
@@ -1498,19 +1504,19 @@ void COMM_onsetpiecekick(MATCHPLAYER* p)
     crowd(3);
     COMM_logplayerevent(p, 11, nullptr);
     commstate.logmute = 2;
-    COMM_saycue(285, p);
+    COMM_saycue(CUE::setpiecekicked, p);
 }
 
 void COMM_oncornerkick(MATCHPLAYER* p)
 {
     commstate.logmute = 1;
-    COMM_saycueor(1, 130, 130, p);
+    COMM_saycueor(1, CUE::cornertaken, CUE::cornertaken, p);
 }
 
 void COMM_onpenaltyrunup(MATCHPLAYER* p)
 {
     commstate.logmute = 3;
-    COMM_saycue(lateperiod() && level() ? 370 : 269, p);
+    COMM_saycue(lateperiod() && level() ? CUE::penaltylevellate : CUE::penaltyrunup, p);
 }
 
 void COMM_onshootout(MATCHPLAYER* p)
@@ -1520,27 +1526,27 @@ void COMM_onshootout(MATCHPLAYER* p)
     const SHOOTOUT& s = matchstats.shootout;
     const int32_t t = teamof(p);
     if (s.pairs == 0) {
-        if (COMM_cuecount(377) == 0)
-            COMM_saycue(377, p);
+        if (COMM_cuecount(CUE::shootoutfirst) == 0)
+            COMM_saycue(CUE::shootoutfirst, p);
         return;
     }
     MATCHPLAYER* otherkeeper = p->team->other ? TEAM_getkeeper(p->team->other) : nullptr;
     if (s.flags & 2) {
         if (rnd(1))
-            COMM_saycue(267, p);
+            COMM_saycue(CUE::shootoutcanwin, p);
         else
-            COMM_saycue(266, otherkeeper);
+            COMM_saycue(CUE::shootoutcanwinkeeper, otherkeeper);
         return;
     }
     if (s.flags & 4) {
         if (rnd(1))
-            COMM_saycue(265, p);
+            COMM_saycue(CUE::shootoutmustscore, p);
         else
-            COMM_saycue(268, otherkeeper);
+            COMM_saycue(CUE::shootoutmustscorekeeper, otherkeeper);
         return;
     }
     if (rnd(1) + 1 < s.pairs && s.kicksleft[t] > 1)
-        COMM_saycuescore(382, s.goals[0], s.goals[1]);
+        COMM_saycuescore(CUE::shootoutscore, s.goals[0], s.goals[1]);
     if (s.pairs < 10 && s.pairs >= 0 && rnd(3)) {
         int32_t c = PAIRCUE[s.pairs];
         if (COMM_cuecount(c) == 0)
@@ -1557,25 +1563,25 @@ void COMM_onplayerleaves(MATCHPLAYER* p)
     const bool limited = matchsetup.skill == 2;
     if (left == 0 || keeperslot(p) || rnd(2)) {
         if (keeperslot(p))
-            COMM_saycueor(0, 443, 440, p);
+            COMM_saycueor(0, CUE::keeperleaves, CUE::playerleaves, p);
         else if (left == 0)
-            COMM_saycueor(0, 442, 440, p);
+            COMM_saycueor(0, CUE::firstleaves, CUE::playerleaves, p);
         else if (limited && left == 1)
-            COMM_saycueor(0, 444, 440, p);
+            COMM_saycueor(0, CUE::secondsubleaves, CUE::playerleaves, p);
         else if (limited && left == 2)
-            COMM_saycueor(0, 445, 440, p);
+            COMM_saycueor(0, CUE::thirdsubleaves, CUE::playerleaves, p);
         else
-            COMM_saycue(440, p);
-        if (lead(o) > 2 && !keeperslot(p) && COMM_cuecount(88) == 0)
-            COMM_saycue(88, nullptr);
+            COMM_saycue(CUE::playerleaves, p);
+        if (lead(o) > 2 && !keeperslot(p) && COMM_cuecount(CUE::leavesbehind) == 0)
+            COMM_saycue(CUE::leavesbehind, nullptr);
     } else {
-        COMM_saycue(440, p);
-        if (lead(o) > 2 && COMM_cuecount(88) == 0)
-            COMM_saycue(88, nullptr);
+        COMM_saycue(CUE::playerleaves, p);
+        if (lead(o) > 2 && COMM_cuecount(CUE::leavesbehind) == 0)
+            COMM_saycue(CUE::leavesbehind, nullptr);
         else if (limited && left == 1)
-            COMM_saycue(87, nullptr);
+            COMM_saycue(CUE::secondsub, nullptr);
         else if (limited && left == 2)
-            COMM_saycue(86, nullptr);
+            COMM_saycue(CUE::thirdsub, nullptr);
     }
     left += 1;
 }
@@ -1584,7 +1590,7 @@ void COMM_ontimeup()
 {
     code23(7);
     if (rnd(3) + 11 < matchclock.addedseconds && commphase == 3)
-        COMM_saycue(459, nullptr);
+        COMM_saycue(CUE::addedtime, nullptr);
 }
 
 void COMM_onkickoff()
@@ -1592,12 +1598,12 @@ void COMM_onkickoff()
     commstate.passchain = 0;
     COMM_clearplayerlog();
     if (matchclock.periodindex == 2)
-        situationspeak(255);
+        situationspeak(CUE::secondhalf);
     if (matchclock.periodkind == PERIOD_SHOOTOUT) {
-        if (rnd(3) && COMM_cuecount(254) == 0)
-            situationspeak(254);
+        if (rnd(3) && COMM_cuecount(CUE::shootoutstart) == 0)
+            situationspeak(CUE::shootoutstart);
         else
-            situationspeak(343);
+            situationspeak(CUE::shootoutstart2);
     }
 }
 
@@ -1606,24 +1612,24 @@ void COMM_sayintro(int32_t a, int32_t shortform)
     if (matchsetup.venue == VENUE_INDOOR || matchsetup.gametype == GAME_PRACTICE)
         return;
     if ((matchsetup.side[0].contextflags | matchsetup.side[1].contextflags) & 16)
-        situation(rnd(3) ? 218 : 217);
+        situation(rnd(3) ? CUE::introspecial : CUE::introspecial2);
     else
-        situation(rnd(2) ? 219 : 216);
+        situation(rnd(2) ? CUE::intro : CUE::intro2);
     if (shortform) {
         static constexpr int32_t DAY[3] = {363, 356, 359};
         if (a >= 0 && a < 3)
             situation(DAY[a]);
-        situationspeak(357);
+        situationspeak(CUE::introshortend);
         return;
     }
     static constexpr int32_t DAY[3] = {362, 355, 358};
     if (a >= 0 && a < 3)
         situation(DAY[a]);
     if (COMM_comparematchstats(0) != COMM_comparematchstats(1))
-        situationspeak(364);
+        situationspeak(CUE::introunequal);
     if (matchsetup.gametype != GAME_FRIENDLY)
-        situationspeak(361);
-    situationspeak(360);
+        situationspeak(CUE::introcompetition);
+    situationspeak(CUE::introend);
 }
 
 void COMM_onperiodend()
@@ -1635,38 +1641,38 @@ void COMM_onperiodend()
     switch (c.periodindex) {
     case 0: {
         if (rnd(7) == 0) {
-            COMM_saycuescore(318, matchstats.score[0], matchstats.score[1]);
+            COMM_saycuescore(CUE::halftimescore, matchstats.score[0], matchstats.score[1]);
             return;
         }
-        situation(315);
+        situation(CUE::halftime);
         int32_t red, yellow;
         cardsinlog(&red, &yellow);
         if (d >= 3)
-            situationspeak(353);
+            situationspeak(CUE::halftimerout);
         else if (matchstats.goalcount > 2 && d == 1)
-            situationspeak(348);
+            situationspeak(CUE::halftimeclose);
         else if (d == 0 && matchstats.goalcount > 0)
-            situationspeak(350);
+            situationspeak(CUE::halftimelevel);
         else if (matchstats.goalcount == 0)
-            situationspeak(352);
+            situationspeak(CUE::halftimegoalless);
         else if (matchstats.cardcount >= 2 && yellow >= 2 && commstate.tacklecount > 2)
-            situationspeak(351);
+            situationspeak(CUE::halftimefeisty);
         else
-            situationspeak(349);
+            situationspeak(CUE::halftimeplain);
         break;
     }
     case 1:
         if (!level()) {
-            situation(251);
+            situation(CUE::fulltime);
             COMM_sayresult();
         } else if (((matchsetup.side[0].contextflags | matchsetup.side[1].contextflags) & 4) ||
                    matchsetup.levelrule == 0) {
-            situationspeak(251);
+            situationspeak(CUE::fulltime);
         } else if (matchsetup.gametype == GAME_FRIENDLY || matchsetup.gametype == GAME_PLAYOFF) {
             extratimeremark();
-            situationspeak(251);
+            situationspeak(CUE::fulltime);
         } else if (matchsetup.gametype == GAME_SEASON || matchsetup.gametype == GAME_TOURNAMENT) {
-            situationspeak(251);
+            situationspeak(CUE::fulltime);
         }
         break;
     case 2:
@@ -1680,14 +1686,14 @@ void COMM_onperiodend()
             winnerremark();
         } else {
             extratimeremark();
-            situationspeak(254);
+            situationspeak(CUE::shootoutstart);
         }
         break;
     case 4:
         if (rnd(7) == 0)
             COMM_sayresult();
         else
-            situationspeak(342);
+            situationspeak(CUE::shootoutend);
         break;
     default:
         break;
@@ -1702,13 +1708,13 @@ void COMM_sayresult()
     else
         code23(matchteams[diff > 0 ? 0 : 1].humans ? 16 : 15);
     if (absval(diff) <= 1 && teamword(0, TS::saves) > 3 && teamword(1, TS::saves) > 3) {
-        situationspeak(336);
+        situationspeak(CUE::resultclose);
         return;
     }
     int32_t red, yellow;
     cardsinlog(&red, &yellow);
     if (matchstats.goalcount <= 2 && matchstats.cardcount > 2 && red > 0 && yellow > 0) {
-        situationspeak(340);
+        situationspeak(CUE::resultbadtempered);
         return;
     }
     auto favourite = [](int32_t s) { return COMM_comparematchstats(s) == 0 && COMM_teamattributemean2(s) > 12; };
@@ -1717,33 +1723,33 @@ void COMM_sayresult()
             continue;
         int32_t l = lead(s);
         if (l >= 3) {
-            situationspeak(341);
+            situationspeak(CUE::resultrout);
             return;
         }
         if (l > 0) {
-            situationspeak(338);
+            situationspeak(CUE::resultfavouritewon);
             return;
         }
         if (l < 0 && !favourite(s ^ 1)) {
-            situationspeak(rnd(1) ? 346 : 337);
+            situationspeak(rnd(1) ? CUE::resultupset : CUE::resultupset2);
             return;
         }
     }
     if (absval(diff) >= 3) {
-        situationspeak(341);
+        situationspeak(CUE::resultrout);
         return;
     }
     if (rnd(2)) {
-        situationspeak(339);
+        situationspeak(CUE::result);
         return;
     }
     for (int32_t s = 0; s < 2; ++s)
         if ((matchsetup.side[s].contextflags & 2) && lead(s) < 0) {
             speak();
-            COMM_saycue(250, teamfirst(s));
+            COMM_saycue(CUE::resultloser, teamfirst(s));
             return;
         }
-    situationspeak(339);
+    situationspeak(CUE::result);
 }
 
 // --- chatter ----------------------------------------------------------------
@@ -1802,7 +1808,7 @@ void possessionchatter()
                     if (absval(o->mover.pos.z) < absval(mk->mover.pos.z))
                         hs.markerstate = 1;
                 } else if (absval(o->mover.pos.z) - absval(mk->mover.pos.z) > 48) {
-                    COMM_saycue(243, o);
+                    COMM_saycue(CUE::beatsman, o);
                     hs.markerstate = 0;
                 }
             }
@@ -1821,11 +1827,11 @@ void possessionchatter()
                 return;
             }
             if (o->mover.velocity.length <= 131072 || o->mover.toball.length >= 64)
-                COMM_saycue(245, o);
+                COMM_saycue(CUE::run, o);
             else if (commphase > 1 && o == COMM_bestplayer() && rnd(1))
-                COMM_saycuethen(0, 244, 245, 28, o);
+                COMM_saycuethen(0, CUE::runopener, CUE::run, CUE::starplayerafter, o);
             else
-                COMM_saycueor(0, 244, 245, o);
+                COMM_saycueor(0, CUE::runopener, CUE::run, o);
         }
         return;
     }
@@ -1863,67 +1869,68 @@ void settimechatter()
         uint32_t r1 = random(), r2 = random();
         int32_t lo = int32_t(r1 & 63) + 90, hi = int32_t(r1 & 63) + 160;
         if ((r2 & 1) && lo < c.periodseconds && c.periodseconds < hi &&
-            (teamword(0, TS::shots) || teamword(1, TS::shots)) && COMM_cuecount(335) == 0)
-            COMM_saycue(335, nullptr);
+            (teamword(0, TS::shots) || teamword(1, TS::shots)) && COMM_cuecount(CUE::earlyshots) == 0)
+            COMM_saycue(CUE::earlyshots, nullptr);
         return;
     }
     if (commphase == 3) {
-        if (s.leftcount[0] == 0 && s.leftcount[1] == 0 && COMM_cuecount(386) == 0 && rnd(2))
-            COMM_saycue(386, nullptr);
+        if (s.leftcount[0] == 0 && s.leftcount[1] == 0 && COMM_cuecount(CUE::fullstrength) == 0 && rnd(2))
+            COMM_saycue(CUE::fullstrength, nullptr);
         return;
     }
     const int32_t ld = lead(0);
     const bool p1 = commphase == 1, p2 = commphase == 2;
     auto t = []() { return int32_t(random() % 60) + 30; };
-    if (p1 && absval(ld) == 1 && c.periodlength - c.periodseconds < t() && COMM_cuecount(101) == 0) {
-        COMM_saycue(101, teamfirst(ld > 0 ? 1 : 0));
+    if (p1 && absval(ld) == 1 && c.periodlength - c.periodseconds < t() && COMM_cuecount(CUE::trailingbyone) == 0) {
+        COMM_saycue(CUE::trailingbyone, teamfirst(ld > 0 ? 1 : 0));
         return;
     }
-    if (p1 && goals == 0 && COMM_cuecount(99) == 0 && c.periodlength > 480) {
-        COMM_saycue(99, nullptr);
+    if (p1 && goals == 0 && COMM_cuecount(CUE::nogoalsyet) == 0 && c.periodlength > 480) {
+        COMM_saycue(CUE::nogoalsyet, nullptr);
         return;
     }
-    if (p1 && goals == 0 && teamword(0, TS::saves) <= 2 && teamword(1, TS::saves) <= 2 && COMM_cuecount(105) == 0) {
+    if (p1 && goals == 0 && teamword(0, TS::saves) <= 2 && teamword(1, TS::saves) <= 2 &&
+        COMM_cuecount(CUE::keepersquiet) == 0) {
         int32_t team = rnd(1) ? 0 : 1;
-        COMM_saycue(105, TEAM_getkeeper(&matchteams[team]));
+        COMM_saycue(CUE::keepersquiet, TEAM_getkeeper(&matchteams[team]));
         return;
     }
-    if (p1 && ld == 0 && COMM_cuecount(104) == 0) {
-        COMM_saycue(104, nullptr);
+    if (p1 && ld == 0 && COMM_cuecount(CUE::evenlymatched) == 0) {
+        COMM_saycue(CUE::evenlymatched, nullptr);
         return;
     }
-    if (p1 && COMM_cuecount(103) == 0 && leader(2) >= 0) {
-        COMM_saycue(103, teamfirst(leader(2)));
+    if (p1 && COMM_cuecount(CUE::leadingbytwo) == 0 && leader(2) >= 0) {
+        COMM_saycue(CUE::leadingbytwo, teamfirst(leader(2)));
         return;
     }
-    if ((p1 || p2) && COMM_cuecount(120) == 0 && leader(4) >= 0) {
-        COMM_saycue(120, teamfirst(leader(4)));
+    if ((p1 || p2) && COMM_cuecount(CUE::leadingbyfour) == 0 && leader(4) >= 0) {
+        COMM_saycue(CUE::leadingbyfour, teamfirst(leader(4)));
         return;
     }
-    if (p2 && COMM_cuecount(110) == 0 && uint32_t(c.periodlength / 2 - c.periodseconds) < uint32_t(t()) &&
-        (absval(ld) == 2 || absval(ld) == 3)) {
-        COMM_saycue(110, teamfirst(ld > 0 ? 1 : 0));
+    if (p2 && COMM_cuecount(CUE::trailingsecondhalf) == 0 &&
+        uint32_t(c.periodlength / 2 - c.periodseconds) < uint32_t(t()) && (absval(ld) == 2 || absval(ld) == 3)) {
+        COMM_saycue(CUE::trailingsecondhalf, teamfirst(ld > 0 ? 1 : 0));
         return;
     }
-    if ((p1 || p2) && s.tacklecount < 2 && matchstats.cardcount == 0 && COMM_cuecount(119) == 0) {
-        COMM_saycue(119, nullptr);
+    if ((p1 || p2) && s.tacklecount < 2 && matchstats.cardcount == 0 && COMM_cuecount(CUE::cleanmatch) == 0) {
+        COMM_saycue(CUE::cleanmatch, nullptr);
         return;
     }
-    if ((p1 || p2) && COMM_cuecount(112) == 0) {
+    if ((p1 || p2) && COMM_cuecount(CUE::pressureteam) == 0) {
         for (int32_t team = 0; team < 2; ++team) {
             if (teamword(team, TS::attackticks) > teamword(team ^ 1, TS::attackticks) &&
                 teamword(team, TS::shots) > 3) {
                 if (rnd(2))
-                    COMM_saycue(rnd(4) ? 7 : 371, nullptr);
+                    COMM_saycue(rnd(4) ? CUE::pressure : CUE::pressure2, nullptr);
                 else
-                    COMM_saycue(112, teamfirst(team));
+                    COMM_saycue(CUE::pressureteam, teamfirst(team));
                 return;
             }
         }
     }
     const bool h0 = matchteams[0].humans != 0, h1 = matchteams[1].humans != 0;
-    if (h0 != h1 && lead(h0 ? 0 : 1) <= -3 && COMM_cuecount(230) == 0)
-        COMM_saycue(230, nullptr);
+    if (h0 != h1 && lead(h0 ? 0 : 1) <= -3 && COMM_cuecount(CUE::humanstrailing) == 0)
+        COMM_saycue(CUE::humanstrailing, nullptr);
 }
 
 void timechatter()
@@ -1938,33 +1945,33 @@ void timechatter()
         return;
     const bool goals = matchstats.goalcount != 0;
     if ((random() & 15) + 120 < f) {
-        if (commphase == 1 && COMM_cuecount(463) == 0) {
-            COMM_saycuenumber(463, int32_t(f / 60));
+        if (commphase == 1 && COMM_cuecount(CUE::minutesgone) == 0) {
+            COMM_saycuenumber(CUE::minutesgone, int32_t(f / 60));
             return;
         }
-        if (commphase == 3 && goals && COMM_cuecount(462) == 0) {
-            COMM_saycuenumber(462, int32_t(f / 60));
+        if (commphase == 3 && goals && COMM_cuecount(CUE::minutesleft) == 0) {
+            COMM_saycuenumber(CUE::minutesleft, int32_t(f / 60));
             return;
         }
     }
     if (((random() & 3) | 60) < f && f < 70) {
-        if (commphase == 1 && COMM_cuecount(461) == 0) {
-            COMM_saycue(461, nullptr);
+        if (commphase == 1 && COMM_cuecount(CUE::underway) == 0) {
+            COMM_saycue(CUE::underway, nullptr);
             return;
         }
-        if (commphase == 3 && goals && COMM_cuecount(460) == 0) {
-            COMM_saycue(460, nullptr);
+        if (commphase == 3 && goals && COMM_cuecount(CUE::timerunningout) == 0) {
+            COMM_saycue(CUE::timerunningout, nullptr);
             return;
         }
     }
     uint32_t lo = (random() & 7) + 15;
     uint32_t hi = (random() & 7) + 55;
-    if (lo < f && f < hi && commphase == 1 && !goals && COMM_cuecount(113) == 0) {
-        COMM_saycue(113, nullptr);
+    if (lo < f && f < hi && commphase == 1 && !goals && COMM_cuecount(CUE::earlyminutes) == 0) {
+        COMM_saycue(CUE::earlyminutes, nullptr);
         return;
     }
-    if (f < (random() & 7) + 10 && commphase == 3 && goals && COMM_cuecount(458) == 0)
-        COMM_saycue(458, nullptr);
+    if (f < (random() & 7) + 10 && commphase == 3 && goals && COMM_cuecount(CUE::finalminutes) == 0)
+        COMM_saycue(CUE::finalminutes, nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "lib/sys/random.h"
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -566,7 +567,7 @@ TEST_F(Comm, WallRemarkWhenTheWallStandsReady)
         MATCHPLAYER* w[2] = {player(1, 3), player(1, 4)};
         for (MATCHPLAYER* p : w) {
             p->flags |= PF::inwall;
-            p->state = 0;
+            p->state = PS::hold;
         }
         for (int32_t i = 0; i < 4; ++i) {
             matchclock.ticks += 1;
@@ -574,7 +575,7 @@ TEST_F(Comm, WallRemarkWhenTheWallStandsReady)
         }
         EXPECT_TRUE(TESTHOST::speech.empty()) << "the wall is not ready";
         for (MATCHPLAYER* p : w) {
-            p->state = 58;
+            p->state = PS::wall;
             p->statearg = 1;
         }
         for (int32_t i = 0; i < 6; ++i) {
@@ -583,7 +584,7 @@ TEST_F(Comm, WallRemarkWhenTheWallStandsReady)
         }
         for (MATCHPLAYER* p : w) {
             p->flags &= ~PF::inwall;
-            p->state = 0;
+            p->state = PS::hold;
         }
         matchstate.phase = PHASE_INPLAY;
         return cues();

@@ -35,9 +35,9 @@ bool opponentowns(const MATCHPLAYER* p)
 
 int32_t hpush(MATCHPLAYER* p)
 {
-    if (!active(p) || !p->pad || !p->pad->extrabuttons || PLAYER_isinjured(p) || ANIM_current(&p->anim) == 90)
+    if (!active(p) || !p->pad || !p->pad->extrabuttons || PLAYER_isinjured(p) || ANIM_current(&p->anim) == ANI::push)
         return 0;
-    return tostate(p, 10);
+    return tostate(p, PS::push);
 }
 
 int32_t hsprint(MATCHPLAYER* p)
@@ -52,14 +52,14 @@ int32_t hchargeshot(MATCHPLAYER* p)
 {
     if (!active(p) || REF_practicekind4())
         return 0;
-    return tostate(p, 52);
+    return tostate(p, PS::chargeshot);
 }
 
 int32_t hchargepass(MATCHPLAYER* p)
 {
     if (!active(p) || !p->pad || !p->pad->analog)
         return 0;
-    return tostate(p, 55);
+    return tostate(p, PS::chargepass);
 }
 
 int32_t hcall(MATCHPLAYER* p)
@@ -109,7 +109,7 @@ int32_t hkick(MATCHPLAYER* p)
     SIMVECTOR v = {0, 0, 0};
     PLAYER_chargevector(p, &v);
     PLAYER_preparekick(p, p->pad->released, &v, p->pad);
-    return tostate(p, 6);
+    return tostate(p, PS::kick);
 }
 
 int32_t hjump(MATCHPLAYER* p)
@@ -118,35 +118,35 @@ int32_t hjump(MATCHPLAYER* p)
         return 0;
     if (ballstate.pos.y <= 272)
         return hkick(p);
-    return tostate(p, 34);
+    return tostate(p, PS::jump);
 }
 
 int32_t htackle(MATCHPLAYER* p)
 {
     if (!active(p) || !opponentowns(p))
         return 0;
-    return tostate(p, 7);
+    return tostate(p, PS::tackle);
 }
 
 int32_t hslide(MATCHPLAYER* p)
 {
     if (!active(p) || PLAYER_isinjured(p) || !opponentowns(p))
         return 0;
-    return tostate(p, 8);
+    return tostate(p, PS::slide);
 }
 
 int32_t hdivingheader(MATCHPLAYER* p)
 {
     if (!active(p) || PLAYER_isinjured(p) || !PLAYER_candivingheader(p))
         return 0;
-    return tostate(p, 13);
+    return tostate(p, PS::divingheader);
 }
 
 int32_t hflick(MATCHPLAYER* p)
 {
     if (!active(p) || !p->pad || !p->pad->extrabuttons)
         return 0;
-    PLAYER_setstate(p, 32, 0, 0);
+    PLAYER_setstate(p, PS::flick, 0, 0);
     return 1;
 }
 
@@ -192,7 +192,7 @@ int32_t PLAYER_controlsituation(const MATCHPLAYER* p)
 {
     if (ballstate.apex >= 80)
         return CONTROL_HIGHBALL;
-    if (p->state == 4 || p->state == 40)
+    if (p->state == PS::dribble || p->state == PS::onball)
         return CONTROL_ONBALL;
     const bool caller = p->team && p->team->caller == p;
     if (ballstate.lasttoucher == p) {
@@ -209,7 +209,7 @@ void PLAYER_readinput(MATCHPLAYER* p)
     if (!pad)
         return;
     if ((matchstate.flags & MS::setpiece) && matchstate.aimpad == pad) {
-        if (matchstate.spreceiver != p && p->state == 3 && (pad->released & 0x20))
+        if (matchstate.spreceiver != p && p->state == PS::position && (pad->released & 0x20))
             PLAYER_switchcontrol(p);
         return;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -25,7 +26,7 @@ protected:
         *pad = {};
         pad->player = p;
         p->pad = pad;
-        PLAYER_setstate(p, 3, 0, 0);
+        PLAYER_setstate(p, PS::position, 0, 0);
         p->flags |= PF::readsinput;
         ballstate.apex = 0;
         ballstate.lasttoucher = nullptr;
@@ -54,7 +55,7 @@ TEST_F(Control, Situations)
     EXPECT_EQ(PLAYER_controlsituation(p), CONTROL_CALLER);
     p->team->caller = nullptr;
     EXPECT_EQ(PLAYER_controlsituation(p), CONTROL_OFFBALL);
-    PLAYER_setstate(p, 4, 0, 0);
+    PLAYER_setstate(p, PS::dribble, 0, 0);
     EXPECT_EQ(PLAYER_controlsituation(p), CONTROL_ONBALL);
     // A high ball wins over being on the ball.
     ballstate.apex = 80;
@@ -68,9 +69,9 @@ TEST_F(Control, OffTheBallRows)
     o->mover.pos = p->mover.pos;
     o->mover.pos.z += 32 * (p->mover.heading == 0 ? 1 : 1);
     read(0x60, 0, 1);
-    EXPECT_TRUE(p->state == 10 || p->state == 0); // the push starts, or ends at once with nobody in reach
+    EXPECT_TRUE(p->state == PS::push || p->state == PS::hold); // the push starts, or ends at once with nobody in reach
     // 0x20 alone passes control on.
-    PLAYER_setstate(p, 3, 0, 0);
+    PLAYER_setstate(p, PS::position, 0, 0);
     p->flags |= PF::readsinput;
     read(0x20, 0);
     EXPECT_EQ(p->pad, nullptr);
@@ -86,7 +87,7 @@ TEST_F(Control, ReleasedRowsOffTheBall)
     EXPECT_EQ(p->state, 8);
     // Nobody on the ball: no header is possible, so the first-time request
     // follows (he was the last to touch the ball).
-    PLAYER_setstate(p, 3, 0, 0);
+    PLAYER_setstate(p, PS::position, 0, 0);
     p->flags |= PF::readsinput;
     matchstate.owner = nullptr;
     ballstate.lasttoucher = p;
@@ -103,7 +104,7 @@ TEST_F(Control, ReleasedRowsOffTheBall)
 
 TEST_F(Control, KickFromTheBall)
 {
-    PLAYER_setstate(p, 4, 0, 0);
+    PLAYER_setstate(p, PS::dribble, 0, 0);
     p->flags |= PF::readsinput;
     PLAYER_takepossession(p);
     SIMPOINT at = p->mover.pos;

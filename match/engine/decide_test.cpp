@@ -5,6 +5,7 @@
 
 #include "lib/sys/testabort.h"
 #include "match/engine/offball.h"
+#include "match/engine/player.h"
 #include "match/engine/playsweep.h"
 #include "match/engine/shape.h"
 #include "match/engine/tackle.h"
@@ -30,7 +31,7 @@ protected:
         // Everybody idles out of the way: mates far back, opponents behind them.
         for (MATCHPLAYER& q : matchplayers)
             if (q.team) {
-                PLAYER_setstate(&q, 14, 0, 0);
+                PLAYER_setstate(&q, PS::idle, 0, 0);
                 place(&q, (q.index - 5) * 200, q.team == a ? -2000 : -2900);
             }
         place(p, 0, 0);
@@ -187,7 +188,7 @@ TEST_F(Decide, ClearanceLobHalvedIndoors)
                 PLAYER_losepossession(matchstate.owner);
             for (MATCHPLAYER& q : matchplayers)
                 if (q.team) {
-                    PLAYER_setstate(&q, 14, 0, 0);
+                    PLAYER_setstate(&q, PS::idle, 0, 0);
                     place(&q, 0, q.team == a ? -(pitch.halflength - 20) : pitch.halflength - 20);
                 }
             p = a->players[3];
@@ -206,11 +207,11 @@ TEST_F(Decide, ClearanceLobHalvedIndoors)
         for (int32_t k = 0; k < 16 && lift < 0; ++k) {
             ballstate.pos = p->mover.pos;
             PLAYER_takepossession(p);
-            PLAYER_setstate(p, 14, 0, 0);
+            PLAYER_setstate(p, PS::idle, 0, 0);
             matchstate.possticks = 0;
             kickrequest = {};
             AI_decideonball(p);
-            if (p->state == 6 && kickrequest.kicker == p)
+            if (p->state == PS::kick && kickrequest.kicker == p)
                 lift = kickrequest.lift;
         }
         EXPECT_EQ(lift, venue == VENUE_INDOOR ? 168 : 336) << venue;
@@ -246,7 +247,7 @@ TEST_F(Decide, ClearanceTurnsOnlyPastAMarkerInTheWay)
         ballstate.pos = p->mover.pos;
         ballstate.vx = ballstate.vz = 0;
         PLAYER_takepossession(p);
-        PLAYER_setstate(p, 14, 0, 0);
+        PLAYER_setstate(p, PS::idle, 0, 0);
         matchstate.possticks = 0;
         kickrequest = {};
         AI_decideonball(p);
@@ -454,7 +455,7 @@ TEST_F(Decide, IndoorsTheShotThresholdIs90)
         p = a->players[3];
         for (MATCHPLAYER& q : matchplayers)
             if (q.team) {
-                PLAYER_setstate(&q, 14, 0, 0);
+                PLAYER_setstate(&q, PS::idle, 0, 0);
                 place(&q, 0, q.team == a ? -(pitch.halflength - 20) : -(pitch.halflength - 40));
                 if (q.team == a && &q != p)
                     q.flags |= PF::offpitch;
@@ -472,7 +473,7 @@ TEST_F(Decide, IndoorsTheShotThresholdIs90)
         PLAYER_takepossession(p);
         kickrequest = {};
         AI_decideonball(p);
-        const bool shot = p->state == 6 && kickrequest.kind == 3;
+        const bool shot = p->state == PS::kick && kickrequest.kind == 3;
         EXPECT_EQ(shots[i].score, 120) << venue;
         EXPECT_EQ(shot, venue == VENUE_INDOOR) << venue;
         for (int32_t k = 0; k < a->count; ++k)
@@ -510,12 +511,12 @@ TEST_F(Decide, ShortOfDefendersTheSideStepIsShort)
             place(p, 0, depth);
             p->mover.heading = forward();
             ballstate.pos = p->mover.pos;
-            PLAYER_setstate(p, 14, 0, 0);
+            PLAYER_setstate(p, PS::idle, 0, 0);
             PLAYER_takepossession(p);
             dribble.dribbler = p;
             matchstate.possticks = 0;
             AI_decideonball(p);
-            steps += p->state == 4 || p->state == 40;
+            steps += p->state == PS::dribble || p->state == PS::onball;
             shortsteps += dribble.push == 32;
         }
         EXPECT_EQ(steps, 200) << c.k;

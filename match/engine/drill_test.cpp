@@ -11,6 +11,7 @@
 #include "match/engine/form.h"
 #include "match/engine/launch.h"
 #include "match/engine/pad.h"
+#include "match/engine/player.h"
 #include "match/engine/referee.h"
 #include "match/engine/restart.h"
 #include "match/engine/tackle.h"
@@ -486,10 +487,10 @@ TEST_F(Drill, NoChargeShotInTheKickOffDrill)
         pad = {};
         pad.player = p;
         p->pad = &pad;
-        PLAYER_setstate(p, 4, 0, 0);
+        PLAYER_setstate(p, PS::dribble, 0, 0);
         p->flags |= PF::readsinput;
         PLAYER_takepossession(p);
-        EXPECT_EQ(PLAYER_runbuttontable(p, CONTROL_pressed[CONTROL_ONBALL], 0x40), c.state == 52 ? 1 : 0);
+        EXPECT_EQ(PLAYER_runbuttontable(p, CONTROL_pressed[CONTROL_ONBALL], 0x40), c.state == PS::chargeshot ? 1 : 0);
         EXPECT_EQ(p->state, c.state);
         p->pad = nullptr;
         pad = {};

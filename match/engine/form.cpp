@@ -8,6 +8,7 @@
 #include "lib/sys/init.h"
 #include "match/engine/ball.h"
 #include "match/engine/match.h"
+#include "match/engine/player.h"
 #include "match/engine/shape.h"
 #include "match/engine/stats.h"
 
@@ -226,7 +227,7 @@ void fixedzone(MATCHPLAYER* p, SIMPOINT* out) { openplayzone(p, inpossession(p) 
 void freekick(MATCHPLAYER* p, SIMPOINT* out)
 {
     int32_t zone = ballstate.restartzone[endof(p)];
-    if (p->state == 58 || !tables[FORMTABLE_FREEKICK] || zone < 0 || zone >= FORM_ZONES) {
+    if (p->state == PS::wall || !tables[FORMTABLE_FREEKICK] || zone < 0 || zone >= FORM_ZONES) {
         stay(p, out);
         return;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -216,7 +217,7 @@ TEST_F(Form, KickOffAndRestartRules)
     }
     MATCHPLAYER* w = inslot(1, 3);
     ASSERT_NE(w, nullptr);
-    w->state = 58;
+    w->state = PS::wall;
     w->mover.pos = {1, 0, 2};
     EXPECT_EQ(spot(w, 5).z, 2);
     // A penalty at +z: the attackers at the box edge, 96 toward the middle.

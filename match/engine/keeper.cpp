@@ -20,9 +20,11 @@ namespace kova {
 KEEPER keeper;
 
 const SAVETYPE KEEPER_savetypes[16] = {
-    {-1, -1, 0}, // no save
-    {156, 0, 27}, {165, 0, 27}, {155, 2, 27}, {166, 0, 27}, {157, 0, 27}, {151, 3, 26}, {163, 4, 27}, {147, 5, 25},
-    {164, 4, 27}, {152, 3, 26}, {149, 3, 26}, {158, 7, 54}, {146, 6, 25}, {159, 7, 54}, {150, 3, 26},
+    {-1, -1, PS::hold}, // no save
+    {156, 0, PS::keeperpunch}, {165, 0, PS::keeperpunch},    {155, 2, PS::keeperpunch}, {166, 0, PS::keeperpunch},
+    {157, 0, PS::keeperpunch}, {151, 3, PS::keeperdive},     {163, 4, PS::keeperpunch}, {147, 5, PS::keepercatch},
+    {164, 4, PS::keeperpunch}, {152, 3, PS::keeperdive},     {149, 3, PS::keeperdive},  {158, 7, PS::keeperlowblock},
+    {146, 6, PS::keepercatch}, {159, 7, PS::keeperlowblock}, {150, 3, PS::keeperdive},
 };
 
 namespace {
@@ -125,7 +127,7 @@ int32_t KEEPER_closedown(MATCHPLAYER* p)
     m.target = {meet.x, 0, meet.z};
     MOVE_startsprint(p);
     if (SIMMATH_octdistance(o->mover.pos.x - m.pos.x, o->mover.pos.z - m.pos.z) <= 192)
-        PLAYER_setstate(p, (SIMMATH_random() & 127) > 120 ? 8 : 7, 0, 0);
+        PLAYER_setstate(p, (SIMMATH_random() & 127) > 120 ? PS::slide : PS::tackle, 0, 0);
     return 1;
 }
 
@@ -137,7 +139,7 @@ int32_t KEEPER_isbackpass(const MATCHPLAYER* p)
     if (!t || t == p || t->team != p->team)
         return 0;
     const int32_t k = kickrequest.kind;
-    return t->state == 4 || (k != 0 && k != 4 && k != 10);
+    return t->state == PS::dribble || (k != 0 && k != 4 && k != 10);
 }
 
 int32_t KEEPER_classify(int32_t kx, int32_t kz, int32_t cx, int32_t cy)
@@ -195,7 +197,7 @@ void KEEPER_savestate(MATCHPLAYER* p, int32_t type)
     p->mover.target = p->mover.pos;
     int32_t state = KEEPER_savetypes[type].state;
     if (type == 3)
-        state = absval(p->mover.pos.z) > pitch.halflength - 128 ? 27 : 25;
+        state = absval(p->mover.pos.z) > pitch.halflength - 128 ? PS::keeperpunch : PS::keepercatch;
     PLAYER_setstate(p, state, 0, 0);
 }
 
@@ -213,11 +215,11 @@ void KEEPER_choosesave(MATCHPLAYER* p)
     if (KEEPER_isbackpass(p)) {
         // The remark is the commentary's: its draw is the library's.
         if (!backpasssaid) {
-            const int32_t cue = (random() & 5) ? 288 : 347;
+            const int32_t cue = (random() & 5) ? CUE::backpass : CUE::backpass2;
             if (COMM_saycue(cue, p) == 0)
                 backpasssaid = true;
         }
-        PLAYER_setstate(p, 53, 0, 0);
+        PLAYER_setstate(p, PS::keeperclaim, 0, 0);
         p->statewords[1] = 1;
         return;
     }
@@ -279,7 +281,7 @@ void KEEPER_statedefault(MATCHPLAYER* p)
     if (keeper.alert == 1 && absval(b.pos.z - goalz) > absval(m.pos.z - goalz)) {
         const CROSSING& c = b.windows[CROSS_GOALLINE];
         if (c.pos.z != 0 && (c.pos.z > 0) == (s > 0))
-            PLAYER_setstate(p, 46, 0, 0);
+            PLAYER_setstate(p, PS::keepershot, 0, 0);
         return;
     }
     const bool ownhalf = b.pos.z != 0 && (b.pos.z > 0) == (s > 0);
@@ -288,13 +290,13 @@ void KEEPER_statedefault(MATCHPLAYER* p)
         return;
     }
     if (KEEPER_rushout(p)) {
-        PLAYER_setstate(p, 53, 0, 0);
+        PLAYER_setstate(p, PS::keeperclaim, 0, 0);
         p->statewords[1] = 0;
         return;
     }
     const MATCHPLAYER* last = b.lasttoucher;
     if (keeper.alert == 2 && last && last->team != p->team) {
-        PLAYER_setstate(p, 49, 0, 0);
+        PLAYER_setstate(p, PS::keepercross, 0, 0);
         return;
     }
     if (KEEPER_closedown(p))
@@ -333,15 +335,15 @@ void KEEPER_update(MATCHPLAYER* p)
 
 void KEEPER_choosedefaultstate(MATCHPLAYER* p)
 {
-    if (p->state == 17)
+    if (p->state == PS::freekick)
         return;
     if (matchstate.owner == p) {
         if (p->team)
             p->team->active = p;
         return;
     }
-    if (p->state != 24)
-        PLAYER_setstate(p, 24, 0, 0);
+    if (p->state != PS::keeperposition)
+        PLAYER_setstate(p, PS::keeperposition, 0, 0);
 }
 
 namespace {
@@ -360,17 +362,17 @@ int32_t ksave(MATCHPLAYER* p)
 
 int32_t kcomeout(MATCHPLAYER* p)
 {
-    PLAYER_setstate(p, 53, 0, 0);
+    PLAYER_setstate(p, PS::keeperclaim, 0, 0);
     p->statewords[1] = 0;
-    return p->state == 53;
+    return p->state == PS::keeperclaim;
 }
 
 int32_t kdistribute(MATCHPLAYER* p)
 {
     if (matchstate.owner != p)
         return 0;
-    PLAYER_setstate(p, 29, 0, 0);
-    return p->state == 29;
+    PLAYER_setstate(p, PS::keeperhands, 0, 0);
+    return p->state == PS::keeperhands;
 }
 
 int32_t ksprint(MATCHPLAYER* p)

@@ -7,6 +7,7 @@
 
 #include "lib/gfx/trig.h"
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -43,7 +44,7 @@ protected:
     {
         SIMPOINT at{x, 0, z};
         PLAYER_place(k, &at, 0);
-        PLAYER_setstate(k, 24, 0, 0);
+        PLAYER_setstate(k, PS::keeperposition, 0, 0);
     }
 
     void ballat(int32_t x, int32_t y, int32_t z)
@@ -57,7 +58,7 @@ protected:
     void judge(int32_t state, int32_t type, int32_t off)
     {
         keeper.savetype = type;
-        PLAYER_setstate(k, 24, 0, 0);
+        PLAYER_setstate(k, PS::keeperposition, 0, 0);
         PLAYER_setstate(k, state, 0, 0);
         k->handler(k);
         ASSERT_EQ(k->statearg, 1);
@@ -135,7 +136,7 @@ TEST_F(Keeper, LeavesRestartSetupAtHisPlace)
         EXPECT_EQ((k->flags & PF::restartsetup) != 0, away != 0) << away;
     }
     // Facing a penalty: in set-up mode on his way to the line, out of it there.
-    PLAYER_setstate(k, 30, 0, 0);
+    PLAYER_setstate(k, PS::keeperpenalty, 0, 0);
     KEEPER_state30(k);
     EXPECT_NE(k->flags & PF::restartsetup, 0u);
     k->mover.pos = k->mover.target;
@@ -181,26 +182,26 @@ TEST_F(Keeper, BackPassIsPlayedWithTheFeetButLowBlocksStay)
     MATCHPLAYER* mate = matchteams[0].players[3];
     ballat(0, 0, -2000);
     BALL_settoucher(mate);
-    PLAYER_setstate(mate, 4, 0, 0);
+    PLAYER_setstate(mate, PS::dribble, 0, 0);
     // A chest-high ball straight at him, due now.
     crossing(CROSS_KEEPERZ, 0, 60, -2900, 1);
     KEEPER_choosesave(k);
     EXPECT_EQ(keeper.savetype, 8);
     EXPECT_EQ(k->state, 53);
     // A low near-side ball is blocked even from a team-mate.
-    PLAYER_setstate(k, 24, 0, 0);
+    PLAYER_setstate(k, PS::keeperposition, 0, 0);
     crossing(CROSS_KEEPERZ, 100, 20, -2900, 1);
     KEEPER_choosesave(k);
     EXPECT_EQ(keeper.savetype, 12);
     EXPECT_EQ(k->state, 54);
     // From an opponent it is a save.
-    PLAYER_setstate(k, 24, 0, 0);
+    PLAYER_setstate(k, PS::keeperposition, 0, 0);
     BALL_settoucher(matchteams[1].players[9]);
     crossing(CROSS_KEEPERZ, 0, 60, -2900, 1);
     KEEPER_choosesave(k);
     EXPECT_EQ(k->state, 25);
     // Far off in time he waits.
-    PLAYER_setstate(k, 24, 0, 0);
+    PLAYER_setstate(k, PS::keeperposition, 0, 0);
     crossing(CROSS_KEEPERZ, 0, 60, -2900, 500);
     KEEPER_choosesave(k);
     EXPECT_EQ(k->state, 24);
@@ -257,7 +258,7 @@ TEST_F(Keeper, NoSaveAfterTheAlertIsGoneOrAgainstTheGuess)
     };
     for (const Case& c : cases) {
         matchstate.owner = nullptr;
-        PLAYER_setstate(k, 24, 0, 0);
+        PLAYER_setstate(k, PS::keeperposition, 0, 0);
         ballat(0, 60, -2890);
         keeper.alert = c.alert;
         keeper.forcedtype = c.forced;
@@ -280,7 +281,7 @@ TEST_F(Keeper, PunchesSendTheBallAway)
     placekeeper(0, -(pitch.halflength - 64));
     for (int32_t rating : {0, 8, 25}) {
         k->attrs[13] = uint8_t(rating);
-        PLAYER_setstate(k, 24, 0, 0);
+        PLAYER_setstate(k, PS::keeperposition, 0, 0);
         ballat(0, 140, -(pitch.halflength - 70));
         ballstate.vel16 = {0, 0, -20 << 16};
         keeper.alert = 1;
@@ -296,7 +297,7 @@ TEST_F(Keeper, PunchesSendTheBallAway)
     for (int i = 0; i < 2; ++i) {
         k->attrs[13] = uint8_t(i ? 25 : 20);
         SIMMATH_seedrandom(3);
-        PLAYER_setstate(k, 24, 0, 0);
+        PLAYER_setstate(k, PS::keeperposition, 0, 0);
         ballat(150, 130, -(pitch.halflength - 70));
         ballstate.vel16 = {0, 0, -20 << 16};
         keeper.alert = 1;
@@ -317,7 +318,7 @@ TEST_F(Keeper, WalksOutWithTheBallOnlyWhileDeep)
     } cases[] = {{line + 100, true}, {line + 1, true}, {line, false}, {line - 100, false}};
     for (const Case& c : cases) {
         placekeeper(0, -c.depth);
-        PLAYER_setstate(k, 29, 0, 0);
+        PLAYER_setstate(k, PS::keeperhands, 0, 0);
         k->handler(k);
         k->statearg = 3;
         k->stateticks = 0;
@@ -338,8 +339,8 @@ TEST_F(Keeper, PenaltyGuessCommitsAgainstTheShot)
 {
     placekeeper(0, -(pitch.halflength - 16));
     for (int32_t shotx : {200, -200}) {
-        PLAYER_setstate(k, 24, 0, 0);
-        PLAYER_setstate(k, 30, 3, 0);
+        PLAYER_setstate(k, PS::keeperposition, 0, 0);
+        PLAYER_setstate(k, PS::keeperpenalty, 3, 0);
         keeper.penaltyguess = 6;
         crossing(CROSS_KEEPERZ, shotx, 60, -(pitch.halflength - 16), 20);
         k->handler(k);
@@ -351,8 +352,8 @@ TEST_F(Keeper, PenaltyGuessCommitsAgainstTheShot)
     // A computer keeper guesses when the kick is taken: none, or a far side.
     for (uint32_t seed = 0; seed < 8; ++seed) {
         SIMMATH_seedrandom(int32_t(seed));
-        PLAYER_setstate(k, 24, 0, 0);
-        PLAYER_setstate(k, 30, 2, 0);
+        PLAYER_setstate(k, PS::keeperposition, 0, 0);
+        PLAYER_setstate(k, PS::keeperpenalty, 2, 0);
         k->handler(k);
         const int32_t g = keeper.penaltyguess;
         EXPECT_TRUE(g == -1 || g == 1 || g == 6 || g == 11 || g == 5 || g == 10 || g == 15) << g;
@@ -394,7 +395,7 @@ TEST_F(Keeper, HumanButtons)
     EXPECT_EQ(keeper.savetype, 6);
     EXPECT_EQ(k->state, 26);
     // The loft button brings him out; held buttons make him sprint.
-    PLAYER_setstate(k, 24, 0, 0);
+    PLAYER_setstate(k, PS::keeperposition, 0, 0);
     pad.pressed = 0x10;
     KEEPER_readinput(k);
     EXPECT_EQ(k->state, 53);
@@ -404,7 +405,7 @@ TEST_F(Keeper, HumanButtons)
     KEEPER_readinput(k);
     EXPECT_EQ(k->mover.sprintrequest, 8);
     // With the ball in hand a press distributes it.
-    PLAYER_setstate(k, 24, 0, 0);
+    PLAYER_setstate(k, PS::keeperposition, 0, 0);
     PLAYER_takepossession(k);
     pad.pressed = 0x20;
     KEEPER_readinput(k);
@@ -454,19 +455,19 @@ TEST_F(Keeper, ClaimsALooseBallAndPlaysIt)
     k->mover.toball.length = 20;
     // An opponent close by: he clears it upfield.
     matchteams[1].players[9]->mover.toball.length = 100;
-    PLAYER_setstate(k, 53, 0, 0);
+    PLAYER_setstate(k, PS::keeperclaim, 0, 0);
     k->statewords[1] = 0;
     k->handler(k);
     EXPECT_EQ(k->state, 6);
     EXPECT_EQ(kickrequest.kicker, k);
     EXPECT_GT(kickrequest.vector[2], 0);
     // A ball that stays out of his box and does not come into it: back to his place.
-    PLAYER_setstate(k, 24, 0, 0);
+    PLAYER_setstate(k, PS::keeperposition, 0, 0);
     ballat(0, 0, 0);
     ballstate.landing = ballstate.pos;
-    PLAYER_setstate(k, 53, 0, 0);
+    PLAYER_setstate(k, PS::keeperclaim, 0, 0);
     k->handler(k);
-    EXPECT_TRUE(k->state == 0 || k->state == 24) << k->state; // through state 0 to his place
+    EXPECT_TRUE(k->state == PS::hold || k->state == PS::keeperposition) << k->state; // through state 0 to his place
     EXPECT_EQ(keeper.alert, 0);
 }
 
@@ -476,7 +477,7 @@ TEST_F(Keeper, GoalKick)
     matchstate.restart = 3; // the goal kick is the restart being taken
     ballstate.restartspot = {pitch.halfareawidth - 16, 0, -pitch.arealine};
     placekeeper(0, -2000);
-    PLAYER_setstate(k, 28, 0, 0);
+    PLAYER_setstate(k, PS::goalkick, 0, 0);
     k->handler(k);
     // He walks to 160 behind the spot, toward his own goal line.
     EXPECT_EQ(k->mover.target.x, ballstate.restartspot.x);
@@ -486,7 +487,7 @@ TEST_F(Keeper, GoalKick)
     k->handler(k);
     EXPECT_EQ(k->statearg, 1); // not there yet
     placekeeper(ballstate.restartspot.x, -pitch.arealine - 160);
-    PLAYER_setstate(k, 28, 1, 0);
+    PLAYER_setstate(k, PS::goalkick, 1, 0);
     k->flags |= PF::restartsetup;
     matchstate.flags |= MS::walkin;
     k->handler(k);
@@ -507,9 +508,9 @@ TEST_F(Keeper, GoalKick)
     EXPECT_GT(kickrequest.vector[2], 0);
     // Outside play and the goal kick's phase, he gives it up.
     matchstate.phase = 1;
-    PLAYER_setstate(k, 28, 0, 0);
+    PLAYER_setstate(k, PS::goalkick, 0, 0);
     k->handler(k);
-    EXPECT_TRUE(k->state == 0 || k->state == 24) << k->state; // through state 0 to his place
+    EXPECT_TRUE(k->state == PS::hold || k->state == PS::keeperposition) << k->state; // through state 0 to his place
 }
 
 TEST_F(Keeper, HelpersAndTheRandomTarget)
@@ -552,7 +553,7 @@ TEST_F(Keeper, AShotAtHimIsCaught)
     ballat(from.x, 0, from.z - 20);
     const SIMPOINT at{0, 0, -(pitch.halflength - 256)};
     PLAYER_place(k, &at, 0);
-    PLAYER_setstate(k, 24, 0, 0);
+    PLAYER_setstate(k, PS::keeperposition, 0, 0);
     KICKVECTOR v{600, 0, -600, 0};
     BALL_kick(shooter, &v, 70, 0, 3);
     bool caught = false;
@@ -561,7 +562,7 @@ TEST_F(Keeper, AShotAtHimIsCaught)
         caught = matchstate.owner == k;
     }
     EXPECT_TRUE(caught);
-    for (int i = 0; i < 100 && k->state != 29; ++i)
+    for (int i = 0; i < 100 && k->state != PS::keeperhands; ++i)
         TESTHOST::tick();
     EXPECT_EQ(k->state, 29);
 }

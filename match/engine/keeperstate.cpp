@@ -185,7 +185,7 @@ void punch(MATCHPLAYER* p)
     }
     b.held = 0;
     BALL_settoucher(p);
-    MATCH_playeffect(p->state == 54 ? 22 : 30, &b.pos);
+    MATCH_playeffect(p->state == PS::keeperlowblock ? 22 : 30, &b.pos);
     savecrowd();
     keeper.inputlock[teamof(p)] = 10;
     BALL_predict();
@@ -203,15 +203,15 @@ void savestate(MATCHPLAYER* p)
     case 0: {
         const int32_t type = keeper.savetype;
         int32_t set = KEEPER_saveset(type, m.pos.z);
-        if (state == 25 && type == 3)
+        if (state == PS::keepercatch && type == 3)
             set = 148;
         p->statewords[RECOVERY] = -1;
-        if (state == 25) {
+        if (state == PS::keepercatch) {
             if (m.velocity.dx || m.velocity.dz)
                 MOVE_setfacing(&m, m.velocity.dx, m.velocity.dz);
-        } else if (state == 26 || state == 27) {
+        } else if (state == PS::keeperdive || state == PS::keeperpunch) {
             faceout(p);
-            if (state == 26)
+            if (state == PS::keeperdive)
                 p->statewords[RECOVERY] = type == 6 || type == 10 ? 107 : type == 11 ? 117 : type == 15 ? 118 : -1;
         } else if (b.vx || b.vz) {
             MOVE_setfacing(&m, b.vx, b.vz);
@@ -261,7 +261,7 @@ void savestate(MATCHPLAYER* p)
             }
         }
         if (good) {
-            if (state == 25 || state == 26)
+            if (state == PS::keepercatch || state == PS::keeperdive)
                 gather(p);
             else
                 punch(p);
@@ -286,7 +286,7 @@ void savestate(MATCHPLAYER* p)
     const int32_t current = ANIM_current(&p->anim);
     if (current == p->statewords[SAVESET] && !(p->anim.ctrlflags & AC_ENDED))
         return;
-    if (state == 26 && !has && p->statewords[RECOVERY] >= 0) {
+    if (state == PS::keeperdive && !has && p->statewords[RECOVERY] >= 0) {
         // A missed dive: the keeper gets up first.
         p->statewords[SAVESET] = p->statewords[RECOVERY];
         p->statewords[RECOVERY] = -1;
@@ -298,7 +298,7 @@ void savestate(MATCHPLAYER* p)
         if (shootout())
             step(p, 4);
         else
-            PLAYER_setstate(p, 29, 0, 0);
+            PLAYER_setstate(p, PS::keeperhands, 0, 0);
         return;
     }
     PLAYER_resetstate(p);
@@ -384,7 +384,7 @@ void KEEPER_state28(MATCHPLAYER* p)
         return;
     case 3:
         if (!p->pad && pitch.venue != VENUE_INDOOR && (SIMMATH_random() & 1))
-            ANIM_play(&p->anim, 204, 0);
+            ANIM_play(&p->anim, ANI::keeperpause, 0);
         step(p, 4);
         return;
     default:
@@ -397,7 +397,7 @@ void KEEPER_state28(MATCHPLAYER* p)
     if (SETPIECE_update(p, 180) != 1)
         return;
     COMM_logplayerevent(p, 14, nullptr);
-    COMM_saycueifquiet(287, p);
+    COMM_saycueifquiet(CUE::keeperdistributes, p);
     SIMVECTOR v = {};
     if (humanaims(p)) {
         if (matchstate.spresult != 3)
@@ -407,9 +407,9 @@ void KEEPER_state28(MATCHPLAYER* p)
     } else {
         KEEPER_randomtarget(p, &v);
     }
-    PLAYER_requestkick(p, &v, v.length / 8, 1, 66, 0);
+    PLAYER_requestkick(p, &v, v.length / 8, 1, ANI::longkick, 0);
     KEEPER_handback(p);
-    PLAYER_setstate(p, 6, 0, 0);
+    PLAYER_setstate(p, PS::kick, 0, 0);
 }
 
 // State 29: the ball in his hands.
@@ -432,7 +432,7 @@ void KEEPER_state29(MATCHPLAYER* p)
         SETPIECE_start(p);
         m.target = m.pos;
         facepoint(p, pitch.centre);
-        ANIM_play(&p->anim, 16, 0);
+        ANIM_play(&p->anim, ANI::keeperholdball, 0);
         step(p, 1);
         return;
     case 1:
@@ -441,7 +441,7 @@ void KEEPER_state29(MATCHPLAYER* p)
         if (p->stateticks < 60)
             return;
         if (!p->pad && pitch.venue != VENUE_INDOOR && (SIMMATH_random() & 1)) {
-            ANIM_play(&p->anim, 18, 0);
+            ANIM_play(&p->anim, ANI::keeperbounceball, 0);
             step(p, 2);
         } else {
             step(p, 3);
@@ -449,7 +449,7 @@ void KEEPER_state29(MATCHPLAYER* p)
         return;
     case 2:
         m.target = m.pos;
-        if (ANIM_current(&p->anim) == 18 && !(p->anim.ctrlflags & AC_ENDED))
+        if (ANIM_current(&p->anim) == ANI::keeperbounceball && !(p->anim.ctrlflags & AC_ENDED))
             return;
         step(p, 3);
         return;
@@ -492,18 +492,18 @@ void KEEPER_state29(MATCHPLAYER* p)
     }
     // Distribution.
     SIMVECTOR v = {};
-    int32_t height, kind = 1, set = 79;
+    int32_t height, kind = 1, set = ANI::keeperkick2;
     const BALLSTATE& b = ballstate;
     if (humanaims(p)) {
         const int32_t code = matchstate.spresult;
         const bool aimed = humanvector(p, &v);
         if (code == 1) {
             if (v.length < pitch.quarterlength) {
-                set = (SIMMATH_random() & 1) ? 76 : 77;
+                set = (SIMMATH_random() & 1) ? ANI::keeperthrow : ANI::keeperthrow2;
                 kind = 11;
                 height = b.pos.y + 32;
             } else {
-                set = 78;
+                set = ANI::keeperkick;
                 kind = 12;
                 height = b.pos.y + v.length / 32;
             }
@@ -514,18 +514,18 @@ void KEEPER_state29(MATCHPLAYER* p)
         KEEPER_randomtarget(p, &v);
         height = v.length / 8;
     }
-    if (set == 79 && pitch.venue != VENUE_INDOOR && v.length > pitch.halflength)
-        set = 80;
+    if (set == ANI::keeperkick2 && pitch.venue != VENUE_INDOOR && v.length > pitch.halflength)
+        set = ANI::keeperlongkick;
     if (!ANIM_isbound(set))
-        set = 79;
+        set = ANI::keeperkick2;
     COMM_logplayerevent(p, 14, nullptr);
     // The remark never feeds play: its draw is the library's.
     if (random() & 5)
-        COMM_saycueifquiet(287, p);
+        COMM_saycueifquiet(CUE::keeperdistributes, p);
     if (pitch.venue == VENUE_INDOOR && height > 240)
         height = 240;
     PLAYER_requestkick(p, &v, height, kind, set, 0);
-    PLAYER_setstate(p, 6, 0, 0);
+    PLAYER_setstate(p, PS::kick, 0, 0);
 }
 
 // State 30: facing a penalty.
@@ -548,7 +548,7 @@ void KEEPER_state30(MATCHPLAYER* p)
         // On his line: the kick need not wait for him any longer.
         p->flags &= ~PF::restartsetup;
         facepoint(p, spot);
-        ANIM_play(&p->anim, 17, 0);
+        ANIM_play(&p->anim, ANI::keeperready, 0);
         step(p, 2);
         return;
     case 2:
@@ -600,7 +600,7 @@ void KEEPER_state46(MATCHPLAYER* p)
     }
     BALL_predictfor(p);
     const MATCHPLAYER* o = matchstate.owner;
-    if (lost(0, (o && (o->state == 40 || o->state == 4)) || balldeeper(p))) {
+    if (lost(0, (o && (o->state == PS::onball || o->state == PS::dribble)) || balldeeper(p))) {
         keeper.alert = 0;
         PLAYER_resetstate(p);
         return;
@@ -635,7 +635,7 @@ void KEEPER_state49(MATCHPLAYER* p)
         return;
     }
     if (KEEPER_rushout(p)) {
-        PLAYER_setstate(p, 53, 0, 0);
+        PLAYER_setstate(p, PS::keeperclaim, 0, 0);
         p->statewords[1] = 0;
         return;
     }
@@ -662,7 +662,7 @@ void KEEPER_state51(MATCHPLAYER* p)
     const SIMPOINT spot = ballstate.restartspot;
     const int32_t s = endsign(p);
     if (matchstate.restartteam == teamof(p) || spot.z * s <= pitch.length / 6) {
-        PLAYER_setstate(p, 3, 0, 0);
+        PLAYER_setstate(p, PS::position, 0, 0);
         return;
     }
     switch (p->statearg) {
@@ -682,12 +682,12 @@ void KEEPER_state51(MATCHPLAYER* p)
         if (p->stateticks < 120)
             return;
         if (SIMMATH_random() & 1)
-            ANIM_play(&p->anim, 193, 0);
+            ANIM_play(&p->anim, ANI::keeperwait, 0);
         step(p, 2);
         return;
     default:
         if (matchstate.phase == PHASE_INPLAY)
-            PLAYER_setstate(p, 46, 0, 0);
+            PLAYER_setstate(p, PS::keepershot, 0, 0);
         return;
     }
 }
@@ -727,7 +727,7 @@ void KEEPER_state53(MATCHPLAYER* p)
     TEAM_findplayer(&b.pos, p->team->other, NOSLOT, FIND_INJURED, METRIC_TOBALL, &them);
     PLAYER_takepossession(p);
     if (them > pitch.halfboxwidth) {
-        AI_distribute(p, 66);
+        AI_distribute(p, ANI::longkick);
         return;
     }
     SIMPOINT rest = {b.pos.x, 0, b.pos.z};
@@ -735,8 +735,8 @@ void KEEPER_state53(MATCHPLAYER* p)
     ballstate.lasttoucher = p;
     SIMVECTOR v;
     KEEPER_randomtarget(p, &v);
-    PLAYER_requestkick(p, &v, v.length / 8, 1, 66, 0);
-    PLAYER_setstate(p, 6, 0, 0);
+    PLAYER_requestkick(p, &v, v.length / 8, 1, ANI::longkick, 0);
+    PLAYER_setstate(p, PS::kick, 0, 0);
 }
 
 // State 56: straight back to state 0.

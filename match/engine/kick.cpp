@@ -36,22 +36,35 @@ bool shootoutperiod() { return matchclock.periodkind == PERIOD_SHOOTOUT; }
 
 // Rows: kind, power factor, minimum, maximum, base lift, lift divisor, animation.
 constexpr KICKPROFILE OUTFIELD[18] = {
-    {1, 8, 720, 2400, 160, 16, 66},   {1, 0, 0, 0, 160, 0, 66},       {6, 8, 1440, 2880, 16, 64, 96},
-    {5, 4, 480, 1440, 80, 32, 72},    {4, 8, 960, 1200, 112, 64, 59}, {5, 4, 480, 1440, 80, 32, 72},
-    {2, 8, 192, 1440, 0, 32, 64},     {7, 4, 96, 720, 0, 0, 71},      {6, 8, 1440, 2880, 16, 64, 75},
-    {5, 4, 480, 1440, 80, 32, 72},    {4, 8, 240, 720, 112, 64, 59},  {5, 4, 480, 1440, 80, 32, 72},
-    {3, 8, 1440, 2880, 16, 64, 68},   {7, 4, 96, 720, 0, 0, 71},      {6, 8, 1440, 2880, 16, 64, 75},
-    {5, 4, 480, 1440, 80, 32, 72},    {4, 8, 240, 720, 112, 64, 59},  {5, 4, 480, 1440, 80, 32, 72},
+    {1, 8, 720, 2400, 160, 16, ANI::longkick},
+    {1, 0, 0, 0, 160, 0, ANI::longkick},
+    {6, 8, 1440, 2880, 16, 64, 96},
+    {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {4, 8, 960, 1200, 112, 64, ANI::header},
+    {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {2, 8, 192, 1440, 0, 32, ANI::pass},
+    {7, 4, 96, 720, 0, 0, ANI::backheel},
+    {6, 8, 1440, 2880, 16, 64, ANI::volley},
+    {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {4, 8, 240, 720, 112, 64, ANI::header},
+    {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {3, 8, 1440, 2880, 16, 64, ANI::shot},
+    {7, 4, 96, 720, 0, 0, ANI::backheel},
+    {6, 8, 1440, 2880, 16, 64, ANI::volley},
+    {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {4, 8, 240, 720, 112, 64, ANI::header},
+    {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
 };
-constexpr KICKPROFILE KEEPERLONG = {1, 8, 1440, 4320, 160, 32, 66};
-constexpr KICKPROFILE KEEPERPASS = {2, 8, 192, 1440, 0, 32, 64};
-constexpr KICKPROFILE KEEPERSHOT = {3, 8, 960, 2400, 16, 64, 66};
+constexpr KICKPROFILE KEEPERLONG = {1, 8, 1440, 4320, 160, 32, ANI::longkick};
+constexpr KICKPROFILE KEEPERPASS = {2, 8, 192, 1440, 0, 32, ANI::pass};
+constexpr KICKPROFILE KEEPERSHOT = {3, 8, 960, 2400, 16, 64, ANI::longkick};
 constexpr KICKPROFILE AIRBORNE[6] = {
-    {4, 8, 960, 1200, 112, 64, 59}, {5, 4, 480, 1440, 80, 32, 72}, {4, 8, 240, 720, 112, 64, 59},
-    {5, 4, 480, 1440, 80, 32, 72},  {4, 8, 240, 720, 112, 64, 59}, {5, 4, 480, 1440, 80, 32, 72},
+    {4, 8, 960, 1200, 112, 64, ANI::header}, {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {4, 8, 240, 720, 112, 64, ANI::header},  {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
+    {4, 8, 240, 720, 112, 64, ANI::header},  {5, 4, 480, 1440, 80, 32, ANI::overheadkick},
 };
 // The chip rows that are selected (the table's first two, flicks, never are).
-constexpr KICKPROFILE CHIP[2] = {{14, 10, 96, 768, 160, 16, 73}, {14, 0, 0, 0, 160, 0, 73}};
+constexpr KICKPROFILE CHIP[2] = {{14, 10, 96, 768, 160, 16, ANI::chip}, {14, 0, 0, 0, 160, 0, ANI::chip}};
 
 // Pad direction 0-8 to aim zone, by the shooter's end.
 constexpr int32_t ZONEBYDIR[2][9] = {{4, 1, 2, 5, 8, 7, 6, 3, 0}, {4, 1, 0, 3, 6, 7, 8, 5, 2}};
@@ -397,7 +410,7 @@ void PLAYER_aimpass(MATCHPLAYER* p, SIMVECTOR* vector, int32_t forward, int32_t*
     SIMPOINT aim = {ball.x + vector->dx, 0, ball.z + vector->dz};
     if (forward)
         aim.z = ball.z + 192 * towardgoal(team);
-    int32_t exclude = (forward || (p->state >= 15 && p->state <= 17)) ? p->slot : NOSLOT;
+    int32_t exclude = (forward || (p->state >= PS::throwin && p->state <= PS::freekick)) ? p->slot : NOSLOT;
     MATCHPLAYER* r = TEAM_findplayer(&aim, team, exclude, 7, METRIC_DISTANCE, nullptr);
     if (r && r != p) {
         const MOVER& m = r->mover;
@@ -485,7 +498,7 @@ int32_t PLAYER_preparekick(MATCHPLAYER* p, int32_t button, const SIMVECTOR* vect
         if (f)
             lift += length / f;
     }
-    PLAYER_requestkick(p, &v, lift, row->kind, cross ? 182 : row->anim, 0);
+    PLAYER_requestkick(p, &v, lift, row->kind, cross ? ANI::cross : row->anim, 0);
     return 1;
 }
 
@@ -511,66 +524,66 @@ void PLAYER_requestkick(MATCHPLAYER* p, const SIMVECTOR* vector, int32_t lift, i
     }
 
     const SIMPOINT& ball = ballstate.pos;
-    if (kind == 3 && anim == 68 && p->team && p->mover.pos.z * towardgoal(p->team) < 0)
-        anim = 65;
+    if (kind == 3 && anim == ANI::shot && p->team && p->mover.pos.z * towardgoal(p->team) < 0)
+        anim = ANI::clearance;
     if (kind == 2) {
         SIMPOINT aim = {ball.x + v.dx, 0, ball.z + v.dz};
         receiver = TEAM_findplayer(&aim, p->team, NOSLOT, 7 | FIND_KEEPER, METRIC_DISTANCE, nullptr);
         if (receiver == p) {
             receiver = nullptr;
-            anim = 64;
+            anim = ANI::pass;
         }
         if (anim < 0)
-            anim = 64;
+            anim = ANI::pass;
     }
     if (kind == 1 && anim < 0)
-        anim = 66;
+        anim = ANI::longkick;
 
     if ((kind >= 1 && kind <= 4) || kind == 6 || kind == 16) {
         int32_t h = folded(p->mover.heading, dir);
         int32_t s = wrapangle(dir - p->mover.heading) < 0 ? 1 : 0;
         int32_t current = ANIM_current(&p->anim);
         switch (anim) {
-        case 59:
+        case ANI::header:
             if (p->mover.pos.y != 0)
-                anim = h <= 84 ? 186 : 58 + s;
+                anim = h <= 84 ? ANI::airheader : ANI::airheaderside + s;
             else
-                anim = 60;
+                anim = ANI::standingheader;
             break;
-        case 64:
-            anim = 63 + (1 - s);
+        case ANI::pass:
+            anim = ANI::passside + (1 - s);
             turn = 1;
             if (runninganim(current) && matchstate.phase != 5 && h < 128)
-                anim = 178 + s;
-            else if (current == 34 && h > 128 && h < 256 && v.length < 960) {
-                anim = 81 + s;
+                anim = ANI::runningpass + s;
+            else if (current == ANI::jog && h > 128 && h < 256 && v.length < 960) {
+                anim = ANI::jogpass + s;
                 turn = 0;
             }
             break;
-        case 65:
-            anim = 65 + (1 - s);
+        case ANI::clearance:
+            anim = ANI::clearance + (1 - s);
             turn = 1;
             break;
-        case 66:
-            anim = 69 + (1 - s);
+        case ANI::longkick:
+            anim = ANI::longkickside + (1 - s);
             turn = 1;
             break;
-        case 68:
-            anim = 67 + (1 - s);
+        case ANI::shot:
+            anim = ANI::shotside + (1 - s);
             turn = 1;
             if (runninganim(current) && h < 128)
-                anim = 176 + s;
+                anim = ANI::runningshot + s;
             break;
-        case 75:
-            anim = 74 + (1 - s);
-            if ((SIMMATH_random() & 1) && ANIM_isbound(201) && ANIM_isbound(202))
-                anim = 201 + (1 - s);
+        case ANI::volley:
+            anim = ANI::volleyside + (1 - s);
+            if ((SIMMATH_random() & 1) && ANIM_isbound(ANI::volleyalt) && ANIM_isbound(ANI::volleyalt2))
+                anim = ANI::volleyalt + (1 - s);
             break;
         case 96:
             anim = 96 + (1 - s);
             break;
-        case 182:
-            anim = p->mover.pos.x >= 0 ? 183 : 182;
+        case ANI::cross:
+            anim = p->mover.pos.x >= 0 ? ANI::cross2 : ANI::cross;
             break;
         default:
             break;
@@ -580,8 +593,8 @@ void PLAYER_requestkick(MATCHPLAYER* p, const SIMVECTOR* vector, int32_t lift, i
     }
     if (kind == 7)
         turn = 0;
-    if (anim == 72 && ANIM_isbound(198) && (SIMMATH_random() & 1))
-        anim = 198;
+    if (anim == ANI::overheadkick && ANIM_isbound(ANI::overheadkick2) && (SIMMATH_random() & 1))
+        anim = ANI::overheadkick2;
 
     kickrequest.kicker = p;
     kickrequest.vector[0] = v.length;
@@ -661,7 +674,7 @@ void PLAYER_executekick()
 void PLAYER_kicksound(int32_t anim, int32_t)
 {
     matchstate.effectpos = ballstate.pos;
-    if (anim == 62 || anim == 76 || anim == 78 || anim == 181) {
+    if (anim == ANI::throwin || anim == ANI::keeperthrow || anim == ANI::keeperkick || anim == ANI::throwin2) {
         matchhooks.effect(33);
         return;
     }
@@ -753,14 +766,14 @@ void PLAYER_statekick(MATCHPLAYER* p)
             MATCHTEAM* other = p->team->other;
             for (int32_t i = 0; i < other->count; ++i) {
                 MATCHPLAYER* q = other->players[i];
-                if (!q || q->state != 42 || q->pad || q->stateticks >= 6)
+                if (!q || q->state != PS::closedown || q->pad || q->stateticks >= 6)
                     continue;
                 SIMVECTOR toq;
                 if (SIMMATH_delta(&ballstate.pos, &q->mover.pos, &toq) > 96)
                     continue;
                 if (folded(q->mover.heading, (k.direction + 512) & 1023) <= 28 ||
                     folded(q->mover.heading, k.direction) <= 28)
-                    PLAYER_setstate(q, 33, 0, 0);
+                    PLAYER_setstate(q, PS::letpass, 0, 0);
             }
         }
         p->statearg = 1;
@@ -797,7 +810,7 @@ void PLAYER_statekick(MATCHPLAYER* p)
                     restarttable.decide(10, p->team->index);
                 else if (ballstate.bounces > 0 && pitch.venue == VENUE_INDOOR)
                     restarttable.decide(11, p->team->index);
-                else if (p->prevstate != 16)
+                else if (p->prevstate != PS::corner)
                     restarttable.decide(1, p->team->index);
                 else
                     restarttable.decide(ballstate.ingoal ? 3 : 1, other);
@@ -828,7 +841,7 @@ void PLAYER_statekick(MATCHPLAYER* p)
     default:
         if (!(p->flags & PF::strikeonspot) && p->stateticks < 20)
             break;
-        if (p->prevstate == 1)
+        if (p->prevstate == PS::kickoff)
             p->waitticks = 60;
         if (!shootoutperiod())
             PLAYER_resetstate(p);

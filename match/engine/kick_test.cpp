@@ -10,6 +10,7 @@
 
 #include "lib/gfx/trig.h"
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/referee.h"
 #include "match/engine/restart.h"
 #include "match/engine/testhost.h"
@@ -184,7 +185,7 @@ TEST_F(Kick, RequestLimits)
     // An outfield kick stops at 2,880, cut along its own line: no component
     // grows and the cut vector is 2,880 long by the engine's own measure
     // (rebuilt on the circle, a diagonal went up to an eighth farther).
-    PLAYER_requestkick(p, &far, 0, 3, 68, 0);
+    PLAYER_requestkick(p, &far, 0, 3, ANI::shot, 0);
     EXPECT_EQ(kickrequest.vector[0], 2880);
     const SIMVECTOR longs[] = {{2928, 2132, 1592}, {3000, 0, -3000}, {4000, -2667, -2667}, {2900, -2900, 100}};
     for (const SIMVECTOR& l : longs) {
@@ -315,10 +316,10 @@ TEST_F(Kick, PreparedPassIsStruckInTheKickState)
     ASSERT_EQ(PLAYER_preparekick(p, 0x20, &v, nullptr), 1);
     EXPECT_EQ(kickrequest.kind, 2);
     EXPECT_GE(kickrequest.vector[0], 192);
-    PLAYER_setstate(p, 6, 0, 0);
+    PLAYER_setstate(p, PS::kick, 0, 0);
     PLAYER_takepossession(p);
     // Stepped with the match, the kick is struck or given up, and he returns.
-    for (int i = 0; i < 200 && p->state == 6; ++i)
+    for (int i = 0; i < 200 && p->state == PS::kick; ++i)
         TESTHOST::tick();
     EXPECT_NE(p->state, 6);
     EXPECT_EQ(kickrequest.done, 1);
@@ -346,7 +347,7 @@ TEST_F(Kick, RestartKickWaitsForTheBallToComeOn)
         setball(c.x, c.y, 0);
         ballstate.bounces = c.bounces;
         ballstate.speed = c.speed;
-        PLAYER_setstate(p, 6, 3, 0);
+        PLAYER_setstate(p, PS::kick, 3, 0);
         p->statearg = 3; // the ball has left his hands
         PLAYER_takepossession(p);
         kickrequest.kicker = p;
@@ -383,8 +384,8 @@ TEST_F(Kick, AnimationNumbersStopAtTheLastSet)
         SIMVECTOR v = {600, 0, 600};
         PLAYER_requestkick(p, &v, 200, 1, anim, 0);
         PLAYER_takepossession(p);
-        PLAYER_setstate(p, 14, 0, 0);
-        PLAYER_setstate(p, 6, 0, 1);
+        PLAYER_setstate(p, PS::idle, 0, 0);
+        PLAYER_setstate(p, PS::kick, 0, 1);
         EXPECT_EQ(ballstate.speed, anim == 206 ? 0 : 5) << anim;
         BALL_update();
         if (anim == 206) {

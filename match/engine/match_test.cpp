@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -410,7 +411,7 @@ std::vector<uint64_t> scenario(int32_t seed)
     MATCHPLAYER* k = TEAM_getkeeper(&matchteams[1]);
     const SIMPOINT aside{1500, 0, 2800};
     PLAYER_place(k, &aside, 0);
-    PLAYER_setstate(k, 14, 0, 0);
+    PLAYER_setstate(k, PS::idle, 0, 0);
     MATCH_bindpad(0, 0, 1, 0, 0);
     SIMPOINT from{-150, 0, 2600};
     BALL_setpos(&from, 0);

@@ -73,7 +73,8 @@ void settotarget(MOVER* m)
 
 int32_t MOVE_keepsheading(const MATCHPLAYER* p)
 {
-    return p->mover.velocity.length <= 65536 && ((p->flags & PF::holdsball) || p->state == 16 || p->state == 17);
+    return p->mover.velocity.length <= 65536 &&
+        ((p->flags & PF::holdsball) || p->state == PS::corner || p->state == PS::freekick);
 }
 
 MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t steeraround)
@@ -114,7 +115,7 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     int32_t stop = 8;
     if (!p || iskeeper(p) || matchstate.owner == p)
         stop = 0;
-    else if (p->state == 3)
+    else if (p->state == PS::position)
         stop = 15;
     int32_t speed = 0;
     if (m->totarget.length < stop) {
@@ -297,7 +298,7 @@ int32_t MOVE_setspeedlimit(MATCHPLAYER* p)
         s = matchstate.phase == 0 ? 0x78000 : 0x60000;
     } else if (iskeeper(p)) {
         s = 0x78000;
-    } else if (p->state == 3) {
+    } else if (p->state == PS::position) {
         const MATCHTEAM* team = p->team;
         int32_t dir = team ? team->end : 0;
         // His team's direction: end 0 attacks +z.
@@ -307,7 +308,7 @@ int32_t MOVE_setspeedlimit(MATCHPLAYER* p)
             s = 0x38000;
         else
             s = team && (team->tactflags & TF_ATTACK) ? 0x50000 : 0x78000;
-    } else if (p->state == 41) {
+    } else if (p->state == PS::goforball) {
         const MATCHTEAM* team = p->team;
         int32_t dir = team ? team->end : 0;
         int32_t sixth = pitch.length / 6;

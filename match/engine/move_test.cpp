@@ -9,6 +9,7 @@
 #include "lib/gfx/trig.h"
 #include "lib/sys/testabort.h"
 #include "match/engine/anim.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -211,7 +212,7 @@ TEST_F(Move, SpeedLimitsByStateAndPhase)
     matchstate.phase = 3;
     EXPECT_EQ(MOVE_setspeedlimit(p), 0x60000);
     matchstate.phase = PHASE_INPLAY;
-    p->state = 3;
+    p->state = PS::position;
     ASSERT_EQ(p->team->end, 0);
     ballstate.pos.z = 500;
     EXPECT_EQ(MOVE_setspeedlimit(p), 0x38000) << "his own half, the ball in the other";
@@ -219,18 +220,18 @@ TEST_F(Move, SpeedLimitsByStateAndPhase)
     EXPECT_EQ(MOVE_setspeedlimit(p), 0x78000);
     p->team->tactflags |= TF_ATTACK;
     EXPECT_EQ(MOVE_setspeedlimit(p), 0x50000);
-    p->state = 41;
+    p->state = PS::goforball;
     p->mover.pos.z = -pitch.length / 6 - 10;
     EXPECT_EQ(MOVE_setspeedlimit(p), 0x60000);
     p->mover.pos.z = 0;
     EXPECT_EQ(MOVE_setspeedlimit(p), PLAYER_basespeed(p)) << "his running speed from the ramp";
-    p->state = 5;
+    p->state = PS::mark;
     EXPECT_EQ(MOVE_setspeedlimit(p), 0x38000);
     p->mover.sprintrequest = 8;
     EXPECT_EQ(MOVE_setspeedlimit(p), 8 << 16);
     p->mover.basespeed = 3 << 16;
     p->mover.sprintrequest = 0;
-    p->state = 3;
+    p->state = PS::position;
     EXPECT_EQ(MOVE_setspeedlimit(p), 3 << 16) << "never above his own top speed";
 }
 
@@ -321,7 +322,7 @@ TEST_F(Move, ExtremePositionsAndSpeedsWrap)
         m.push[0] = m.push[1] = k.push;
         m.rootheight = hi;
         p->anim.ctrlflags = k.ctrl;
-        p->state = 41;
+        p->state = PS::goforball;
         ballstate.pos = k.ball;
         for (int s = 0; s < 4; ++s) {
             matchclock.ticks = 100 + s;

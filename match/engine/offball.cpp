@@ -456,9 +456,9 @@ void PLAYER_statehold(MATCHPLAYER* p)
         MOVE_joysticksteer(&p->mover, p->pad);
     if (phase == PHASE_INPLAY) {
         if (p->waitticks == 0)
-            PLAYER_setstate(p, 3, 0, 0);
+            PLAYER_setstate(p, PS::position, 0, 0);
     } else if (matchstate.flags & MS::walkin) {
-        PLAYER_setstate(p, 3, 0, 1);
+        PLAYER_setstate(p, PS::position, 0, 1);
         return;
     } else if (!p->pad) {
         settarget(p, formation(p));
@@ -469,8 +469,8 @@ void PLAYER_statehold(MATCHPLAYER* p)
 // Team shape.
 void PLAYER_stateposition(MATCHPLAYER* p)
 {
-    if (ANIM_current(&p->anim) == 103) {
-        ANIM_play(&p->anim, 105, 0);
+    if (ANIM_current(&p->anim) == ANI::lying) {
+        ANIM_play(&p->anim, ANI::getup, 0);
         return;
     }
     MOVER& m = p->mover;
@@ -488,7 +488,7 @@ void PLAYER_stateposition(MATCHPLAYER* p)
     }
     MATCHTEAM* t = p->team;
     if (p->pad) {
-        if (phase != PHASE_PENALTY && phase != PHASE_SHOOTOUT && p->state != 23)
+        if (phase != PHASE_PENALTY && phase != PHASE_SHOOTOUT && p->state != PS::sentoff)
             MOVE_joysticksteer(&m, p->pad);
         if (phase == 0) {
             SIMPOINT& tg = m.target;
@@ -637,13 +637,13 @@ void PLAYER_stateclosedown(MATCHPLAYER* p)
         }
         if (slide) {
             clamptarget(p);
-            PLAYER_setstate(p, 8, 0, 1);
+            PLAYER_setstate(p, PS::slide, 0, 1);
             return;
         }
         const SIMPOINT ahead = {ball.pos.x + 4 * ball.vx, 0, ball.pos.z + 4 * ball.vz};
         if (distance(m.pos, ahead) <= 128 && (e >= T || still > 120 || (late && p->stateticks > 240))) {
             clamptarget(p);
-            PLAYER_setstate(p, 7, 0, 1);
+            PLAYER_setstate(p, PS::tackle, 0, 1);
             return;
         }
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -46,8 +47,8 @@ TEST_F(OffBall, FreeKickSetUpDistance)
         matchstate.restartteam = b->index;
         matchstate.flags |= MS::walkin | MS::keepaway;
         ballstate.restartspot = {0, 0, 0};
-        PLAYER_setstate(p, 14, 0, 0);
-        PLAYER_setstate(p, 3, 0, 0);
+        PLAYER_setstate(p, PS::idle, 0, 0);
+        PLAYER_setstate(p, PS::position, 0, 0);
         p->flags |= PF::restartsetup;
         p->mover.pos = {c.distance, 0, 0};
         p->stateticks = c.ticks;
@@ -185,8 +186,8 @@ TEST_F(OffBall, ClosingDefenderSlidesAtTheTacklePointOfTheOwnersVelocityWords)
     } cases[] = {{4, 8}, {20, 42}, {4 << 16, 42}};
     for (const CASE& c : cases) {
         o->mover.velocity = {4 << 16, 0, -sign * c.words, 0};
-        PLAYER_setstate(p, 14, 0, 0);
-        PLAYER_setstate(p, 42, 0, 0);
+        PLAYER_setstate(p, PS::idle, 0, 0);
+        PLAYER_setstate(p, PS::closedown, 0, 0);
         p->handler(p);
         EXPECT_EQ(p->state, c.state) << c.words;
     }

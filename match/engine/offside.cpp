@@ -3,6 +3,7 @@
 #include "match/engine/ball.h"
 #include "match/engine/kick.h"
 #include "match/engine/match.h"
+#include "match/engine/player.h"
 #include "match/engine/restart.h"
 #include "services/matchsetup.h"
 
@@ -75,7 +76,8 @@ void PLAYER_checkoffsidepass(MATCHPLAYER* kicker, const SIMVECTOR* v)
     const int32_t m = PLAYER_offsidemargin(kickrequest.receiver, d);
     if (m > 32) {
         // Judged on the receiver, so he is the one recorded and the free kick is at his position.
-        if (f->state != 15 && f->state != 16 && f->state != 28 && f->state != 29)
+        if (f->state != PS::throwin && f->state != PS::corner && f->state != PS::goalkick &&
+            f->state != PS::keeperhands)
             whistle(kickrequest.receiver);
     } else if (m > 0) {
         (void)SIMMATH_random();

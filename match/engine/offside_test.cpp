@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -102,10 +103,10 @@ TEST_F(Offside, TheReceiverIsRecordedAtHisPosition)
     EXPECT_EQ(foulrecord.spot.z, sign * 1250);
     // The state exception stays on the foremost player.
     decisions.clear();
-    forward->state = 16;
+    forward->state = PS::corner;
     pass(800);
     EXPECT_TRUE(decisions.empty());
-    forward->state = 0;
+    forward->state = PS::hold;
 }
 
 TEST_F(Offside, NoJudgementWhenTheRuleDoesNotApply)

@@ -198,9 +198,9 @@ int32_t PLAYER_playroutine(MATCHPLAYER* p)
     const int32_t length = SIMMATH_delta(&p->mover.pos, &P, &e);
     const bool beyond = t->end == 0 ? P.z >= pitch.halflength : P.z <= -pitch.halflength;
     if (beyond)
-        PLAYER_requestkick(p, &e, length >> 3, 3, 68, 0);
+        PLAYER_requestkick(p, &e, length >> 3, 3, ANI::shot, 0);
     else
-        PLAYER_requestkick(p, &e, length >> 4, 2, 64, 0);
+        PLAYER_requestkick(p, &e, length >> 4, 2, ANI::pass, 0);
     t->routinestep = s == 1 ? 2 : 0;
     if (t->other)
         t->other->routinestep = 0;
@@ -221,9 +221,9 @@ int32_t PLAYER_playcommand(MATCHPLAYER* p)
         SIMVECTOR e;
         const int32_t length = SIMMATH_delta(&p->mover.pos, &aim, &e);
         if (m == 1)
-            PLAYER_requestkick(p, &e, length >> 4, 2, 64, 0);
+            PLAYER_requestkick(p, &e, length >> 4, 2, ANI::pass, 0);
         else
-            PLAYER_requestkick(p, &e, length >> 2, 1, 64, 0);
+            PLAYER_requestkick(p, &e, length >> 2, 1, ANI::pass, 0);
     } else if (m == 2) {
         PLAYER_preparekick(p, KICK_SHOT, nullptr, nullptr);
     }
@@ -291,7 +291,7 @@ void PLAYER_stategoforball(MATCHPLAYER* p)
                 PLAYER_takepad(p);
         } else {
             if (PLAYER_candivingheader(p)) {
-                PLAYER_setstate(p, 13, 0, 1);
+                PLAYER_setstate(p, PS::divingheader, 0, 1);
                 return;
             }
             if (handover && t->humans && t->firsttimer != p)
@@ -319,7 +319,7 @@ void PLAYER_stategoforball(MATCHPLAYER* p)
             const int32_t third = pitch.length / 6;
             const bool attackthird = t->end == 0 ? m.pos.z >= third : m.pos.z < -third;
             if ((cd < 192 || attackthird) && absval((m.heading & 1023) - ballreverse()) <= 170) {
-                PLAYER_setstate(p, 34, 0, 1);
+                PLAYER_setstate(p, PS::jump, 0, 1);
                 return;
             }
         }
@@ -329,7 +329,7 @@ void PLAYER_stategoforball(MATCHPLAYER* p)
     if (p->pad)
         PAD_restorestate(p->pad);
     COMM_onreceive(p);
-    PLAYER_setstate(p, 40, 0, 1);
+    PLAYER_setstate(p, PS::onball, 0, 1);
     matchstate.effectpos = ballstate.pos;
     if (int32_t(matchclock.ticks) - matchstate.touchsoundtick > 60) {
         matchstate.touchsoundtick = int32_t(matchclock.ticks);
@@ -363,10 +363,10 @@ void PLAYER_stateonball(MATCHPLAYER* p)
             return;
         if (absval(b.landing.x) > pitch.halfwidth + b.radius ||
             (!indoors() && b.outofplay == 0 && absval(b.landing.z) > pitch.halflength + b.radius))
-            COMM_saycue(246, p);
+            COMM_saycue(CUE::kickout, p);
         if (b.pos.y > 80 && b.pos.y < 112 && m.toball.length < PLAYER_reach(p)) {
             if (MOVE_isfacingtarget(&m) && absval((m.heading & 1023) - ballreverse()) < 128)
-                PLAYER_setstate(p, 45, 0, 1);
+                PLAYER_setstate(p, PS::knockon, 0, 1);
             return;
         }
         p->statearg = 1;
@@ -375,7 +375,7 @@ void PLAYER_stateonball(MATCHPLAYER* p)
     if (!animends(p))
         return;
     if (PLAYER_playroutine(p) || PLAYER_playcommand(p)) {
-        PLAYER_setstate(p, 6, 0, 1);
+        PLAYER_setstate(p, PS::kick, 0, 1);
         return;
     }
     if (p->team->firsttimer == p || !p->pad) {
@@ -386,8 +386,8 @@ void PLAYER_stateonball(MATCHPLAYER* p)
     dribble.pushx = m.steerx;
     dribble.pushz = m.steerz;
     dribble.push = SIMMATH_octdistance(m.steerx, m.steerz);
-    PLAYER_setstate(p, 4, 0, 1);
-    if (dribble.push == 0 && p->state == 4) {
+    PLAYER_setstate(p, PS::dribble, 0, 1);
+    if (dribble.push == 0 && p->state == PS::dribble) {
         if (!gathered)
             settarget(p, gather);
         else
@@ -425,7 +425,7 @@ void PLAYER_statedribble(MATCHPLAYER* p)
             // Not run now: state 40 would hand a human straight back here
             // in the same step, without end.
             if (b.speed == 0) {
-                PLAYER_setstate(p, 40, 0, 0);
+                PLAYER_setstate(p, PS::onball, 0, 0);
                 return;
             }
             dribble.pushangle = m.heading;
@@ -440,7 +440,7 @@ void PLAYER_statedribble(MATCHPLAYER* p)
         return;
     }
     if (p->statearg == 1)
-        PLAYER_setstate(p, 40, 0, 0);
+        PLAYER_setstate(p, PS::onball, 0, 0);
 }
 
 // Knocking the ball on with the chest.
@@ -451,7 +451,7 @@ void PLAYER_stateknockon(MATCHPLAYER* p)
         return;
     }
     if (p->statearg == 0) {
-        const int32_t set = ((SIMMATH_random() & 3) != 0 && ANIM_isbound(199)) ? 199 : 92;
+        const int32_t set = ((SIMMATH_random() & 3) != 0 && ANIM_isbound(ANI::knockon2)) ? ANI::knockon2 : ANI::knockon;
         ANIM_play(&p->anim, set, 0);
         MATCH_playeffect(5, &ballstate.pos);
         SIMVECTOR v;
@@ -462,8 +462,8 @@ void PLAYER_stateknockon(MATCHPLAYER* p)
         return;
     }
     if (animends(p)) {
-        COMM_saycue(322, p);
-        PLAYER_setstate(p, 40, 0, 0);
+        COMM_saycue(CUE::knockon, p);
+        PLAYER_setstate(p, PS::onball, 0, 0);
     }
 }
 
@@ -483,29 +483,29 @@ void PLAYER_statejump(MATCHPLAYER* p)
             return;
         }
         if (PLAYER_canjumpheader(p)) {
-            PLAYER_setstate(p, 13, 0, 1);
+            PLAYER_setstate(p, PS::divingheader, 0, 1);
             return;
         }
         if (b.flighttime < b.hightick - 22)
             return;
-        ANIM_play(&p->anim, 85, 0);
+        ANIM_play(&p->anim, ANI::jump, 0);
         p->statearg = 1;
         return;
     }
     const bool lost = matchstate.owner || !inplay();
     if (p->statearg == 1) {
         if (lost) {
-            if (ANIM_current(&p->anim) == 0)
+            if (ANIM_current(&p->anim) == ANI::stand)
                 PLAYER_resetstate(p);
             return;
         }
-        if (ANIM_current(&p->anim) == 85)
+        if (ANIM_current(&p->anim) == ANI::jump)
             return;
         p->statearg = 2;
     }
     if (p->statearg == 2) {
         if (lost) {
-            if (ANIM_current(&p->anim) == 0)
+            if (ANIM_current(&p->anim) == ANI::stand)
                 PLAYER_resetstate(p);
             return;
         }
@@ -519,14 +519,14 @@ void PLAYER_statejump(MATCHPLAYER* p)
                 SIMVECTOR v;
                 PLAYER_chargevector(p, &v);
                 PLAYER_preparekick(p, KICK_PASS, &v, p->pad);
-                PLAYER_setstate(p, 6, 0, 1);
+                PLAYER_setstate(p, PS::kick, 0, 1);
             }
             return;
         }
         p->statearg = 3;
         return;
     }
-    if (ANIM_current(&p->anim) == 0)
+    if (ANIM_current(&p->anim) == ANI::stand)
         PLAYER_resetstate(p);
 }
 
@@ -556,7 +556,8 @@ void PLAYER_statedivingheader(MATCHPLAYER* p)
         MOVE_startsprint(p);
         if (p->stateticks < 12)
             return;
-        const int32_t set = ((SIMMATH_random() & 1) && ANIM_isbound(200)) ? 200 : 61;
+        const int32_t set = ((SIMMATH_random() & 1) && ANIM_isbound(ANI::divingheader2)) ? ANI::divingheader2
+                                                                                         : ANI::divingheader;
         ANIM_play(&p->anim, set, 0);
         p->statearg = 2;
     }
@@ -580,15 +581,15 @@ void PLAYER_statedivingheader(MATCHPLAYER* p)
             length = length * (lift > 10 ? lift : 10) + attr(p, 9) * 64;
             if (length > 1920)
                 length = 1920;
-            COMM_saycue(COMM_takeplayerevent(1, p, 18) ? 319 : 323, p);
+            COMM_saycue(COMM_takeplayerevent(1, p, 18) ? CUE::divingheaderfromcross : CUE::divingheader, p);
             COMM_logplayerevent(p, 7, nullptr);
             matchhooks.crowd(0);
             if (random() & 0x100)
-                COMM_saycue(108, p);
+                COMM_saycue(CUE::divingheaderextra, p);
             SIMVECTOR v;
             SIMMATH_polarvector(length, direction, &v);
             PLAYER_requestkick(p, &v, b.pos.y + (SIMMATH_random() & 63), 15, -1, 0);
-            PLAYER_setstate(p, 6, 0, 1);
+            PLAYER_setstate(p, PS::kick, 0, 1);
         }
         return;
     }
@@ -616,8 +617,8 @@ void PLAYER_stateflick(MATCHPLAYER* p)
     const int32_t r = SIMMATH_random();
     SIMVECTOR v;
     SIMMATH_polarvector(160, (r & 1) ? m.heading + 256 : m.heading - 256, &v);
-    PLAYER_requestkick(p, &v, 32, 13, (r & 1) ? 83 : 84, 0);
-    PLAYER_setstate(p, 6, 0, 1);
+    PLAYER_requestkick(p, &v, 32, 13, (r & 1) ? ANI::flickright : ANI::flickleft, 0);
+    PLAYER_setstate(p, PS::kick, 0, 1);
 }
 
 // Charging a shot.
@@ -655,9 +656,9 @@ void PLAYER_statechargeshot(MATCHPLAYER* p)
     SIMVECTOR v;
     int32_t lift = 0;
     PLAYER_aimshot(p, &v, &lift, zone);
-    PLAYER_requestkick(p, &v, lift, 3, 68, 0);
+    PLAYER_requestkick(p, &v, lift, 3, ANI::shot, 0);
     kickrequest.power = pad->hold < 40 ? pad->hold : 40;
-    PLAYER_setstate(p, 6, 0, 0);
+    PLAYER_setstate(p, PS::kick, 0, 0);
 }
 
 // Charging a pass (analogue pads only).
@@ -685,7 +686,7 @@ void PLAYER_statechargepass(MATCHPLAYER* p)
         SIMVECTOR v;
         PLAYER_chargevector(p, &v);
         PLAYER_preparekick(p, pad->released, &v, pad);
-        PLAYER_setstate(p, 6, 0, 0);
+        PLAYER_setstate(p, PS::kick, 0, 0);
         return;
     }
     if (pad->pressed != 0)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/sys/testabort.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -26,7 +27,7 @@ protected:
         // Everybody else idles far away.
         for (MATCHPLAYER& q : matchplayers)
             if (q.team && &q != p) {
-                PLAYER_setstate(&q, 14, 0, 0);
+                PLAYER_setstate(&q, PS::idle, 0, 0);
                 q.mover.pos = {q.team->index ? 1500 : -1500, 0, q.mover.pos.z};
             }
         matchteams[0].active = p;
@@ -86,7 +87,7 @@ TEST_F(OnBall, ChaseTargetByApex)
         bool high;
     } cases[] = {{300, true}, {200, false}};
     for (const CASE& c : cases) {
-        PLAYER_setstate(p, 41, 0, 0);
+        PLAYER_setstate(p, PS::goforball, 0, 0);
         p->mover.pos = {0, 0, -800};
         ballstate.pos = {0, 400, 0};
         ballstate.apex = c.apex;
@@ -114,7 +115,7 @@ TEST_F(OnBall, FirstTouchSoundOncePerSixtyTicks)
             matchclock.ticks = 1000 + uint32_t(k * c.gap);
             if (matchstate.owner)
                 PLAYER_losepossession(matchstate.owner);
-            PLAYER_setstate(p, 41, 0, 0);
+            PLAYER_setstate(p, PS::goforball, 0, 0);
             p->waitticks = 0;
             ballstate.pos = {0, 0, 0};
             ballstate.speed = 0;
@@ -150,8 +151,8 @@ TEST_F(OnBall, DribbleTouchStrength)
         if (c.human)
             givepad(1);
         PLAYER_takepossession(p);
-        PLAYER_setstate(p, 14, 0, 0);
-        PLAYER_setstate(p, 4, 0, 0);
+        PLAYER_setstate(p, PS::idle, 0, 0);
+        PLAYER_setstate(p, PS::dribble, 0, 0);
         dribble = {};
         dribble.dribbler = p;
         dribble.push = c.push;
@@ -177,7 +178,7 @@ TEST_F(OnBall, ShotHeldFortyOneTicks)
     ballstate.pos = {0, 0, 20};
     p->mover.pos = {0, 0, 0};
     p->mover.toball = {20, 0, 20, 0};
-    PLAYER_setstate(p, 52, 0, 1);
+    PLAYER_setstate(p, PS::chargeshot, 0, 1);
     EXPECT_EQ(p->statearg, 1);
     s->hold = 41;
     s->released = 0;
@@ -187,7 +188,7 @@ TEST_F(OnBall, ShotHeldFortyOneTicks)
     EXPECT_EQ(kickrequest.power, 40);
     // Held 30 ticks with nothing pressed: he keeps charging.
     PLAYER_takepossession(p);
-    PLAYER_setstate(p, 52, 0, 1);
+    PLAYER_setstate(p, PS::chargeshot, 0, 1);
     s->hold = 30;
     s->pressed = 0;
     p->handler(p);
@@ -230,7 +231,7 @@ TEST_F(OnBall, ScriptedHumanDribblesAndScores)
     BALL_setpos(&at, 0);
     MATCH_bindpad(0, a->index, 1, 0, 0);
     ASSERT_EQ(p->pad, &padslots[0]);
-    PLAYER_setstate(p, 3, 0, 0);
+    PLAYER_setstate(p, PS::position, 0, 0);
     const int32_t toward = a->end == 0 ? PAD_PLUSZ : PAD_MINUSZ;
     bool scored = false;
     int32_t mostowned = 0;

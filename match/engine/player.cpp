@@ -121,11 +121,11 @@ void PLAYER_place(MATCHPLAYER* p, const SIMPOINT* point, int32_t spotkind)
     p->waitticks = 0;
     m.sprintticks = 0;
     m.sprintrequest = 0;
-    p->state = 0;
+    p->state = PS::hold;
     // The handler goes with the state: a placed player runs state 0.
     p->handler = STATETABLE[0].handler;
     p->flags &= ~0xEF;
-    ANIM_play(&p->anim, 0, 0);
+    ANIM_play(&p->anim, ANI::stand, 0);
     p->statewords[0] = p->statewords[1] = 0;
 }
 
@@ -159,7 +159,7 @@ void PLAYER_setstate(MATCHPLAYER* p, int32_t s, int32_t argument, int32_t runnow
         return;
     if (uint32_t(s) >= uint32_t(PLAYER_STATES))
         return;
-    if (p->state == 22 && (p->flags & PF::deferred)) {
+    if (p->state == PS::subbedoff && (p->flags & PF::deferred)) {
         // Remembered for the end of the substitution.
         p->prevstate = s;
         return;
@@ -179,7 +179,7 @@ void PLAYER_setstate(MATCHPLAYER* p, int32_t s, int32_t argument, int32_t runnow
         // there for ever in his new state (a taker, a player going off).
         const int32_t lying = ANIM_current(&p->anim);
         if (lying == 103 || lying == 104)
-            ANIM_play(&p->anim, 105, 0);
+            ANIM_play(&p->anim, ANI::getup, 0);
         p->flags &= ~PF::down;
     }
     p->flags &= ~PF::deferred;
@@ -214,7 +214,7 @@ void PLAYER_resetstate(MATCHPLAYER* p)
         PAD_clearsaved(p->pad);
     PLAYER_losepossession(p);
     PLAYER_clearreceiver();
-    PLAYER_setstate(p, 0, 0, 1);
+    PLAYER_setstate(p, PS::hold, 0, 1);
 }
 
 void PLAYER_takepossession(MATCHPLAYER* p)
@@ -259,7 +259,7 @@ void PLAYER_update(MATCHPLAYER* p)
     PLAYER_keepdistance(p);
     ANIM_tick(&p->anim, &m);
     const bool inplay = matchstate.phase == PHASE_INPLAY;
-    p->nearest = MOVE_update(p, &m, p->anim.ctrlflags & AC_MAYTURN, inplay && p->state != 8);
+    p->nearest = MOVE_update(p, &m, p->anim.ctrlflags & AC_MAYTURN, inplay && p->state != PS::slide);
     if (inplay && PLAYER_deflects(p)) {
         BALL_rebound(p);
         matchteams[0].passreceiver = matchteams[1].passreceiver = nullptr;
@@ -294,9 +294,9 @@ int32_t PLAYER_deflects(const MATCHPLAYER* p)
     if (absval(wrapangle(back - m.toball.spare)) > intatan(16, m.toball.length))
         return 0;
     const MATCHPLAYER* t = b.lasttoucher;
-    if (t && (t->state == 7 || t->state == 8))
+    if (t && (t->state == PS::tackle || t->state == PS::slide))
         return 0;
-    if (p->state == 33 && b.pos.y < 32)
+    if (p->state == PS::letpass && b.pos.y < 32)
         return 0;
     return 1;
 }
@@ -305,16 +305,16 @@ int32_t PLAYER_isstriking(const MATCHPLAYER* p)
 {
     switch (ANIM_current(&p->anim)) {
     case 58:
-    case 59:
-    case 61:
+    case ANI::header:
+    case ANI::divingheader:
     case 72:
-    case 91:
+    case ANI::slidetackle:
     case 96:
     case 97:
     case 186:
     case 187:
     case 198:
-    case 200:
+    case ANI::divingheader2:
         return 0;
     default:
         return 1;
@@ -333,30 +333,31 @@ void PLAYER_choosedefaultstate(MATCHPLAYER* p)
             team->active = p;
             return;
         }
-        s = 3;
+        s = PS::position;
     } else if (owner && inplay) {
         if (ms.flags & MS::keeperball) {
-            s = 3;
+            s = PS::position;
         } else if (team->chaser == p) {
-            if (s != 42)
-                s = 42;
-        } else if (team->chaser && s == 42 && team->chaser->mover.toball.length + 64 < p->mover.toball.length) {
-            s = 3;
+            if (s != PS::closedown)
+                s = PS::closedown;
+        } else if (team->chaser && s == PS::closedown &&
+                   team->chaser->mover.toball.length + 64 < p->mover.toball.length) {
+            s = PS::position;
         }
-        if (s == 42)
+        if (s == PS::closedown)
             TEAM_assignmarking(team->index);
     } else if (!owner && inplay) {
         if (team->receiver == p) {
-            if (s != 34)
-                s = 41;
+            if (s != PS::jump)
+                s = PS::goforball;
         } else {
-            s = 3;
+            s = PS::position;
         }
     } else if (owner) {
-        s = 3;
+        s = PS::position;
     }
     if (ms.phase == 0)
-        s = 3;
+        s = PS::position;
     if (s != p->state)
         PLAYER_setstate(p, s, 0, 0);
 }
@@ -366,7 +367,7 @@ void PLAYER_keepdistance(MATCHPLAYER* p)
     MOVER& m = p->mover;
     SIMPOINT& t = m.target;
     const int32_t phase = matchstate.phase;
-    if (phase == 3 || (phase == 4 && p->state != 18 && p->state != 6)) {
+    if (phase == 3 || (phase == 4 && p->state != PS::penalty && p->state != PS::kick)) {
         if (iskeeper(p))
             return;
         int32_t edge = pitch.halfboxwidth + 32, line = pitch.boxline - 32;
@@ -385,7 +386,7 @@ void PLAYER_keepdistance(MATCHPLAYER* p)
     // A player leaving the pitch (substituted or sent off) walks to his
     // point on the touch line whatever the restart: held off it by a restart
     // spot near that point he never arrived, and the restart waited for him.
-    if (p->state == 22 || p->state == 23)
+    if (p->state == PS::subbedoff || p->state == PS::sentoff)
         return;
     int32_t r = phase == 0 ? pitch.circleradius + 32 : pitch.venue == VENUE_INDOOR ? 272 : 512;
     const SIMPOINT& spot = ballstate.restartspot;

@@ -22,6 +22,72 @@ enum : uint8_t {
 };
 } // namespace SF
 
+// Player states: the index into STATETABLE.
+namespace PS {
+enum : int32_t {
+    hold = 0, // then take up position
+    kickoff = 1,
+    kickoffpartner = 2,
+    position = 3,
+    dribble = 4,
+    mark = 5,
+    kick = 6,
+    tackle = 7,
+    slide = 8,
+    charge = 9,
+    push = 10,
+    fallen = 11,
+    stumble = 12,
+    divingheader = 13,
+    idle = 14, // not entered by the game
+    throwin = 15,
+    corner = 16, // corner taker
+    freekick = 17, // free-kick taker
+    penalty = 18,
+    celebrator = 19, // the scorer after a goal
+    celebrationmate = 20, // team-mates after a goal
+    card = 21,
+    subbedoff = 22,
+    sentoff = 23,
+    keeperposition = 24, // goalkeeper default
+    keepercatch = 25,
+    keeperdive = 26,
+    keeperpunch = 27,
+    goalkick = 28,
+    keeperhands = 29, // goalkeeper holding the ball
+    keeperpenalty = 30, // goalkeeper facing a penalty
+    shootoutkick = 31, // shoot-out taker, as penalty
+    flick = 32,
+    letpass = 33,
+    jump = 34,
+    walkout = 35,
+    winners = 36, // winners at the end
+    losers = 37, // losers at the end
+    trophyteam = 38, // trophy ceremony, team-mates
+    trophyleader = 39, // trophy ceremony, leader
+    onball = 40,
+    goforball = 41,
+    closedown = 42,
+    attack = 43,
+    defend = 44,
+    knockon = 45,
+    keepershot = 46, // goalkeeper lining up with a shot
+    indoorrestart = 47, // indoor restart taker, as corner
+    concede = 48, // the other side after a goal
+    keepercross = 49, // goalkeeper coming for a cross
+    keeperacross = 50, // goalkeeper moving across
+    keepersetpiece = 51, // goalkeeper facing a free kick
+    chargeshot = 52,
+    keeperclaim = 53, // goalkeeper claiming a loose ball
+    keeperlowblock = 54, // goalkeeper low block
+    chargepass = 55,
+    keepernone = 56, // returns to hold at once
+    substitute = 57, // beside the pitch
+    wall = 58, // in a defensive wall
+    celebrate = 59, // goal celebration run
+};
+} // namespace PS
+
 struct STATEENTRY {
     PLAYERHANDLER handler;
     uint8_t flags;

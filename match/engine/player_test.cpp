@@ -38,7 +38,7 @@ protected:
 TEST_F(Player, StateChanges)
 {
     MATCHPLAYER* p = &matchplayers[3];
-    PLAYER_setstate(p, 5, 7, 0);
+    PLAYER_setstate(p, PS::mark, 7, 0);
     EXPECT_EQ(p->state, 5);
     EXPECT_EQ(p->statearg, 7);
     EXPECT_EQ(p->handler, &PLAYER_statemark);
@@ -46,37 +46,37 @@ TEST_F(Player, StateChanges)
     EXPECT_TRUE(p->flags & PF::stateflag2);
     // The same state again keeps its step and timer.
     p->stateticks = 30;
-    PLAYER_setstate(p, 5, 0, 0);
+    PLAYER_setstate(p, PS::mark, 0, 0);
     EXPECT_EQ(p->statearg, 7);
     EXPECT_EQ(p->stateticks, 30);
-    PLAYER_setstate(p, 6, 0, 0);
+    PLAYER_setstate(p, PS::kick, 0, 0);
     EXPECT_EQ(p->prevstate, 5);
     EXPECT_FALSE(p->flags & PF::readsinput);
     EXPECT_TRUE(p->flags & PF::stateflag2);
-    PLAYER_setstate(p, 4, 0, 0);
+    PLAYER_setstate(p, PS::dribble, 0, 0);
     EXPECT_TRUE(p->flags & PF::state4or32);
     // Substituted off with the change deferred: only remembered.
-    PLAYER_setstate(p, 22, 0, 0);
+    PLAYER_setstate(p, PS::subbedoff, 0, 0);
     p->flags |= PF::deferred;
-    PLAYER_setstate(p, 41, 0, 0);
+    PLAYER_setstate(p, PS::goforball, 0, 0);
     EXPECT_EQ(p->state, 22);
     EXPECT_EQ(p->prevstate, 41);
     // A goalkeeper asked for his play position gets his own default.
     MATCHPLAYER* k = matchteams[1].players[0];
     ASSERT_EQ(k->slot, 0);
-    PLAYER_setstate(k, 3, 0, 0);
+    PLAYER_setstate(k, PS::position, 0, 0);
     EXPECT_EQ(k->state, 24);
     // An outfield player never takes the ball from a keeper holding it.
     matchstate.flags |= MS::keeperball;
     MATCHPLAYER* q = &matchplayers[4];
-    PLAYER_setstate(q, 40, 0, 0);
+    PLAYER_setstate(q, PS::onball, 0, 0);
     EXPECT_EQ(q->state, 0);
     EXPECT_EQ(matchstate.owner, nullptr);
     // A fallen player asked up outside play gets up.
     matchstate.phase = 3;
     q->flags |= PF::down;
-    ANIM_play(&q->anim, 103, 0);
-    PLAYER_setstate(q, 3, 0, 0);
+    ANIM_play(&q->anim, ANI::lying, 0);
+    PLAYER_setstate(q, PS::position, 0, 0);
     EXPECT_EQ(ANIM_current(&q->anim), 105);
     EXPECT_FALSE(q->flags & PF::down);
     // Resetting ends in state 0, whose handler runs at once.
@@ -97,10 +97,10 @@ TEST_F(Player, Possession)
     own.passreceiver = other.passreceiver = other.caller = &matchplayers[12];
     matchstate.flags |= MS::keeperball;
     matchstate.possticks = 9;
-    PLAYER_setstate(p, 40, 0, 0);
+    PLAYER_setstate(p, PS::onball, 0, 0);
     EXPECT_EQ(p->state, 0) << "the keeper holds it";
     matchstate.flags &= ~MS::keeperball;
-    PLAYER_setstate(p, 40, 0, 0);
+    PLAYER_setstate(p, PS::onball, 0, 0);
     EXPECT_EQ(matchstate.owner, p);
     EXPECT_EQ(matchstate.possticks, 0);
     EXPECT_EQ(own.active, p);
@@ -108,7 +108,7 @@ TEST_F(Player, Possession)
     EXPECT_EQ(other.passreceiver, nullptr);
     EXPECT_EQ(other.caller, nullptr);
     own.caller = p;
-    PLAYER_setstate(p, 41, 0, 0);
+    PLAYER_setstate(p, PS::goforball, 0, 0);
     EXPECT_EQ(matchstate.owner, nullptr);
     EXPECT_EQ(own.caller, nullptr);
     // Losing a ball someone else owns changes nothing.
@@ -152,7 +152,7 @@ TEST_F(Player, DeflectionsOffTheBody)
     ballstate.lasttoucher = p;
     EXPECT_FALSE(PLAYER_deflects(p));
     ballat(10, 20, 5);
-    p->state = 33;
+    p->state = PS::letpass;
     EXPECT_FALSE(PLAYER_deflects(p)) << "letting a low ball pass";
 }
 
@@ -161,12 +161,12 @@ TEST_F(Player, DefaultStates)
     MATCHPLAYER* p = &matchplayers[7];
     MATCHTEAM& team = matchteams[0];
     matchstate.phase = PHASE_INPLAY;
-    PLAYER_setstate(p, 5, 0, 0);
+    PLAYER_setstate(p, PS::mark, 0, 0);
     // No owner: the receiver goes for the ball, the rest take up position.
     team.receiver = p;
     PLAYER_choosedefaultstate(p);
     EXPECT_EQ(p->state, 41);
-    PLAYER_setstate(p, 34, 0, 0);
+    PLAYER_setstate(p, PS::jump, 0, 0);
     PLAYER_choosedefaultstate(p);
     EXPECT_EQ(p->state, 34) << "a jump is kept";
     team.receiver = nullptr;
@@ -183,19 +183,19 @@ TEST_F(Player, DefaultStates)
     PLAYER_choosedefaultstate(p);
     EXPECT_EQ(p->state, 3);
     // A team-mate has it.
-    PLAYER_setstate(p, 5, 0, 0);
+    PLAYER_setstate(p, PS::mark, 0, 0);
     matchstate.owner = &matchplayers[8];
     PLAYER_choosedefaultstate(p);
     EXPECT_EQ(p->state, 3);
     matchstate.owner = p;
-    PLAYER_setstate(p, 4, 0, 0);
+    PLAYER_setstate(p, PS::dribble, 0, 0);
     PLAYER_choosedefaultstate(p);
     EXPECT_EQ(p->state, 4);
     EXPECT_EQ(team.active, p);
     // Outside play with no owner he keeps his state; in phase 0 he takes position.
     matchstate.owner = nullptr;
     matchstate.phase = 3;
-    PLAYER_setstate(p, 5, 0, 0);
+    PLAYER_setstate(p, PS::mark, 0, 0);
     PLAYER_choosedefaultstate(p);
     EXPECT_EQ(p->state, 5);
     matchstate.phase = 0;
@@ -231,7 +231,7 @@ TEST_F(Player, TargetsKeepTheirDistance)
         EXPECT_EQ(p->mover.target.x, pitch.halfwidth - 10) << state;
         EXPECT_EQ(p->mover.target.z, 80) << state;
     }
-    PLAYER_setstate(p, 3, 0, 0);
+    PLAYER_setstate(p, PS::position, 0, 0);
     // His own restart: nothing.
     MATCHPLAYER* own = &matchplayers[3];
     own->mover.target = {0, 0, 100};
@@ -267,7 +267,7 @@ TEST_F(Player, StrikingAnimations)
         ANIM_play(&p->anim, set, 0);
         EXPECT_EQ(PLAYER_isstriking(p), 0) << set;
     }
-    ANIM_play(&p->anim, 65, 0);
+    ANIM_play(&p->anim, ANI::clearance, 0);
     EXPECT_EQ(PLAYER_isstriking(p), 1);
 }
 
@@ -322,7 +322,7 @@ TEST(PlayerFigures, SameSeedSameFigures)
     int moved = 0, notstanding = 0;
     for (const MATCHPLAYER& p : matchplayers) {
         moved += p.mover.pos.x != p.mover.target.x || p.mover.velocity.length != 0;
-        notstanding += ANIM_current(&p.anim) != 0;
+        notstanding += ANIM_current(&p.anim) != ANI::stand;
         BONEPOSE pose[MOTION_BONES] = {};
         MOTION_samplepose(p.anim.motions, pose);
         for (const BONEPOSE& b : pose) {

@@ -1,5 +1,6 @@
 #include "match/engine/referee.h"
 
+#include "match/engine/anim.h"
 #include "match/engine/ball.h"
 #include "match/engine/comm.h"
 #include "match/engine/drill.h"
@@ -117,7 +118,7 @@ void REF_init()
 {
     clearreferee();
     putat({10000, 0, 0});
-    ANIM_play(&referee.anim, 0, 0);
+    ANIM_play(&referee.anim, ANI::stand, 0);
     restartqueue = {};
     restartqueue.tail = 1;
     restarttable.whistle = 0;
@@ -143,7 +144,7 @@ void REF_initperiod(int32_t kind)
     }
     putat(m.target);
     m.maxspeed = BASESPEED;
-    ANIM_play(&referee.anim, 34, 0);
+    ANIM_play(&referee.anim, ANI::jog, 0);
 }
 
 void REF_update()
@@ -167,8 +168,8 @@ void REF_update()
         referee.handler();
     // The card shown or the arm raised goes back to standing once played.
     const int32_t set = ANIM_current(&referee.anim);
-    if ((set == 169 || set == 172) && (referee.anim.ctrlflags & AC_ENDED))
-        ANIM_play(&referee.anim, 0, 0);
+    if ((set == ANI::refcardend || set == ANI::refpointend) && (referee.anim.ctrlflags & AC_ENDED))
+        ANIM_play(&referee.anim, ANI::stand, 0);
     if (matchsetup.ruleflags & RULE_ALWAYS) {
         // The referee walks: he is no player.
         matchstate.current = nullptr;
@@ -433,7 +434,7 @@ void REF_keeperdrop(MATCHPLAYER* p)
         return;
     PLAYER_losepossession(p);
     p->flags &= ~PF::holdsball;
-    ANIM_play(&p->anim, 0, 0);
+    ANIM_play(&p->anim, ANI::stand, 0);
     if (iskeeper(p))
         PLAYER_resetstate(p);
 }
@@ -443,7 +444,7 @@ int32_t REF_teamshooting(int32_t team)
     const MATCHTEAM& t = matchteams[team & 1];
     for (int32_t i = 0; i < t.count && i < 11; ++i) {
         const MATCHPLAYER* p = t.players[i];
-        if (p && (p->state == 7 || p->state == 8 || p->state == 10 || p->state == 11))
+        if (p && (p->state == PS::tackle || p->state == PS::slide || p->state == PS::push || p->state == PS::fallen))
             return 1;
     }
     return 0;

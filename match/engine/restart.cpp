@@ -1,6 +1,7 @@
 #include "match/engine/restart.h"
 
 #include "lib/sys/bytes.h"
+#include "match/engine/anim.h"
 #include "match/engine/ball.h"
 #include "match/engine/celebrate.h"
 #include "match/engine/comm.h"
@@ -282,7 +283,7 @@ void REF_decide(int32_t event, int32_t team)
         whistle();
         dead();
         ms.restart = 3;
-        COMM_delaycue(286, 60, nullptr);
+        COMM_delaycue(CUE::goalkickgiven, 60, nullptr);
         REF_pushrestart(4);
         break;
     case EV_REORGANISE:
@@ -298,7 +299,7 @@ void REF_decide(int32_t event, int32_t team)
                 MATCHPLAYER* p = tm.players[i];
                 if (!p || (t == (team & 1) && iskeeper(p)))
                     continue;
-                PLAYER_setstate(p, 0, 0, 0);
+                PLAYER_setstate(p, PS::hold, 0, 0);
                 p->flags &= ~PF::down;
             }
         }
@@ -514,11 +515,11 @@ int32_t REF_substitutions()
         for (int32_t t = 0; t < 2; ++t)
             for (int32_t i = 0; i < matchteams[t].count && i < 11; ++i) {
                 MATCHPLAYER* p = matchteams[t].players[i];
-                if (!p || !LINEUP_haspending(t, i) || p->state == 22)
+                if (!p || !LINEUP_haspending(t, i) || p->state == PS::subbedoff)
                     continue;
                 ms.flags |= MS::substitution;
                 const int32_t saved = p->state;
-                PLAYER_setstate(p, 22, 0, 0);
+                PLAYER_setstate(p, PS::subbedoff, 0, 0);
                 p->prevstate = saved;
                 last = p;
             }
@@ -559,7 +560,7 @@ void REF_doafterfoul()
         restart_sentoff = false;
         MATCH_setphase(10, ms.restartteam);
         if (f.card && c)
-            PLAYER_setstate(c, 21, 0, 0);
+            PLAYER_setstate(c, PS::card, 0, 0);
         ms.featured = f.victim ? f.victim : c;
         if (ms.featured)
             ms.focus = &ms.featured->mover.pos;
@@ -596,12 +597,12 @@ void REF_doafterfoul()
             // Pointing along z toward the end the culprit's team defends.
             const int32_t dz = c && c->team && c->team->end == 1 ? 1 : -1;
             MOVE_setfacing(&m, 0, dz);
-            ANIM_play(&referee.anim, 170, 0);
+            ANIM_play(&referee.anim, ANI::refpoint, 0);
             referee.eventno = 5;
         } else {
             if (c)
                 facepoint(c->mover.pos);
-            ANIM_play(&referee.anim, 167, 0);
+            ANIM_play(&referee.anim, ANI::refcard, 0);
             if (c)
                 matchhooks.book(teamof(c), squadslot(c), f.card);
             if (f.penalty && bookings == 2)
@@ -609,7 +610,7 @@ void REF_doafterfoul()
             if (bookings != 1)
                 COMM_onfoulrestart();
             if (c && matchhooks.barred(teamof(c), squadslot(c))) {
-                PLAYER_setstate(c, 23, 0, 0);
+                PLAYER_setstate(c, PS::sentoff, 0, 0);
                 ms.flags |= MS::foul;
                 restart_sentoff = true;
             }
@@ -622,10 +623,10 @@ void REF_doafterfoul()
         if (running(referee.eventno) || (ms.flags & MS::foul))
             break;
         const int32_t set = ANIM_current(&referee.anim);
-        if (set == 167 || set == 168)
-            ANIM_play(&referee.anim, 169, 0);
-        else if (set == 170 || set == 171)
-            ANIM_play(&referee.anim, 172, 0);
+        if (set == ANI::refcard || set == ANI::refcardheld)
+            ANIM_play(&referee.anim, ANI::refcardend, 0);
+        else if (set == ANI::refpoint || set == ANI::refpointheld)
+            ANIM_play(&referee.anim, ANI::refpointend, 0);
         if (restart_sentoff && c && c->team) {
             restart_sentoff = false;
             const int32_t t = teamof(c);

@@ -3,6 +3,7 @@
 // restart that a player cannot reach; restart scenes played through to the
 // ball in play, with and without a director that keeps its events running;
 // and a level cup tie that goes to extra time and a shoot-out.
+#include "match/engine/player.h"
 #include "match/engine/restart.h"
 
 #include <gtest/gtest.h>
@@ -302,7 +303,7 @@ TEST_F(Restart, APlayerWhoCannotReachHisPlace)
     REF_decide(EV_THROWIN, 1);
     // He never leaves set-up mode: state 14 does nothing.
     MATCHPLAYER* stuck = matchteams[0].players[8];
-    PLAYER_setstate(stuck, 14, 0, 0);
+    PLAYER_setstate(stuck, PS::idle, 0, 0);
     stuck->flags |= PF::restartsetup;
     int32_t step1 = -1;
     for (int32_t i = 0; i < 1300 && referee.state == 4 && referee.step <= 1; ++i) {
@@ -393,7 +394,7 @@ TEST_F(Restart, ScenesEndWithTheBallInPlay)
             for (int32_t i = 0; i < 3000; ++i) {
                 TESTHOST::tick();
                 for (const MATCHPLAYER& p : matchplayers)
-                    wall = wall || p.state == 58;
+                    wall = wall || p.state == PS::wall;
                 if (matchstate.phase == PHASE_INPLAY && referee.state == 0) {
                     ticks = i;
                     break;
@@ -429,7 +430,7 @@ TEST_F(Restart, AFreeKickBeforeTheGoalIsNotHeldByTheKeeper)
         for (int32_t i = 0; i < 3000; ++i) {
             TESTHOST::tick();
             const MATCHPLAYER* k = TEAM_getkeeper(&matchteams[0]);
-            waited = waited || (k && k->state == 51);
+            waited = waited || (k && k->state == PS::keepersetpiece);
             if (matchstate.phase == PHASE_INPLAY && referee.state == 0) {
                 ticks = i;
                 break;

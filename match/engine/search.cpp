@@ -3,6 +3,7 @@
 #include "match/engine/ball.h"
 #include "match/engine/match.h"
 #include "match/engine/pad.h"
+#include "match/engine/player.h"
 #include "match/engine/stats.h"
 
 namespace kova {
@@ -189,7 +190,7 @@ MATCHPLAYER* TEAM_keeperinstate30()
 {
     for (const MATCHTEAM& t : matchteams) {
         MATCHPLAYER* k = TEAM_getkeeper(&t);
-        if (k && k->state == 30)
+        if (k && k->state == PS::keeperpenalty)
             return k;
     }
     return matchteams[1].players[0];

@@ -418,8 +418,8 @@ void SETPIECE_turntaker(MATCHPLAYER* taker)
         else if (b & 4)
             h -= 2 * r;
         SIMPOINT q;
-        SIMMATH_offsetpoint(&spot, taker->state == 16 ? 80 : 160, h, &q);
-        if (taker->state == 16 && m.pos.x != 0) {
+        SIMMATH_offsetpoint(&spot, taker->state == PS::corner ? 80 : 160, h, &q);
+        if (taker->state == PS::corner && m.pos.x != 0) {
             const int32_t edge = pitch.halfwidth + 32;
             if (m.pos.x > 0 && q.x < edge)
                 q.x = edge;

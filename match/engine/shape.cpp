@@ -76,7 +76,7 @@ bool isinjured(const MATCHPLAYER* p) { return PLAYER_isinjured(p) != 0; }
 void setnow(MATCHPLAYER* p, int32_t state)
 {
     if (p)
-        PLAYER_setstate(p, state, 0, 1);
+        PLAYER_setstate(p, state, 0, PS::kickoff);
 }
 
 void formationspot(MATCHPLAYER* p, SIMPOINT* out)
@@ -461,7 +461,7 @@ void TEAM_assignmarking(int32_t t)
             if (p->line == 1 || p->line == 2)
                 k += 1;
             const bool free = p->marktimer == 0 && (p->flags & PF::outofposition) && p->marking != other.foremost &&
-                (p->state == 0 || p->state == 3);
+                (p->state == PS::hold || p->state == PS::position);
             if (!free)
                 take(p);
         } else if (p->marktimer > 0) {
@@ -485,7 +485,7 @@ void TEAM_assignmarking(int32_t t)
     for (int32_t j = 0; j < ocount; ++j) {
         MATCHPLAYER* q = order[j];
         if (q->slot == 0 || (q->flags & (PF::down | PF::offpitch)) || isinjured(q) || q == other.active ||
-            q == matchstate.owner || q->state == 41 || q->state == 16)
+            q == matchstate.owner || q->state == PS::goforball || q->state == PS::corner)
             continue;
         const SIMPOINT& at = q->mover.pos;
         // Depth toward the marking team's goal line.
@@ -554,7 +554,7 @@ void TEAM_setanimation(int32_t t, int32_t keeperset, int32_t outfieldset)
         const bool keeper = p->slot == 0;
         const int32_t d = keeper ? keeperset : outfieldset;
         if ((p->flags & PF::down) && d != 103) {
-            ANIM_play(&p->anim, 105, 0);
+            ANIM_play(&p->anim, ANI::getup, 0);
             p->flags &= ~PF::down;
         } else if (!keeper || (p->anim.ctrlflags & AC_ENDED)) {
             ANIM_play(&p->anim, d, 0);
@@ -615,7 +615,7 @@ void TEAM_buildwall(int32_t t)
         if (!p)
             continue;
         COMM_logplayerevent(p, 9, nullptr);
-        PLAYER_setstate(p, 58, 0, 0);
+        PLAYER_setstate(p, PS::wall, 0, 0);
         p->flags |= PF::inwall | PF::offpitch;
         p->mover.target = at;
         wall[j] = p;
@@ -641,7 +641,7 @@ void TEAM_organiserestart(int32_t t)
                                                                                 : phase;
     TEAM_placeatspots(t, kind);
     if (ms.flags & MS::restartsetup)
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
     MATCHPLAYER* k = TEAM_getkeeper(&team);
     const SIMPOINT& spot = ballstate.restartspot;
     MATCHPLAYER* a = TEAM_findplayer(&spot, &team, 0, 0, METRIC_TARGET, nullptr);
@@ -657,121 +657,121 @@ void TEAM_organiserestart(int32_t t)
     MATCHPLAYER* keeperorno = keeper ? k : nullptr;
     switch (phase) {
     case 0:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting) {
-            setnow(a, 1);
-            setnow(b, 2);
+            setnow(a, PS::kickoff);
+            setnow(b, PS::kickoffpartner);
         }
         break;
     case 1:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting && a) {
             COMM_onthrowin(a);
-            setnow(a, 15);
+            setnow(a, PS::throwin);
         }
         break;
     case 2:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting && a) {
             matchhooks.say3(0, t, a->index);
-            COMM_saycueifquiet(123, a);
-            setnow(a, 16);
+            COMM_saycueifquiet(CUE::cornerawarded, a);
+            setnow(a, PS::corner);
         }
         break;
     case 3:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting)
-            setnow(keeperorno, 28);
+            setnow(keeperorno, PS::goalkick);
         break;
     case 4:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting)
-            setnow(a, 18);
+            setnow(a, PS::penalty);
         else
-            setnow(keeperorno, 30);
+            setnow(keeperorno, PS::keeperpenalty);
         break;
     case 5:
-        TEAM_setallstates(t, 3, NOSLOT, 0);
+        TEAM_setallstates(t, PS::position, NOSLOT, 0);
         if (restarting) {
             matchhooks.say3(2, t, a ? a->index : 0);
             if (foulrecord.card == 0 && a)
-                COMM_saycue(282, a);
+                COMM_saycue(CUE::freekickawarded, a);
             const bool ownbox = MATCH_inpenaltybox(&spot) && depth(team, spot.z) < 0;
-            setnow(ownbox ? k : a, 17);
+            setnow(ownbox ? k : a, PS::freekick);
         } else {
             TEAM_buildwall(t);
-            setnow(keeperorno, 51);
+            setnow(keeperorno, PS::keepersetpiece);
         }
         break;
     case 6:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting) {
             MATCHPLAYER* taker = ms.nextkicker && ms.nextkicker->team == &team ? ms.nextkicker : a;
             if (taker) {
                 COMM_onshootout(taker);
-                setnow(taker, 31);
+                setnow(taker, PS::shootoutkick);
             }
         } else {
-            setnow(keeperorno, 30);
+            setnow(keeperorno, PS::keeperpenalty);
         }
         break;
     case 7:
-        TEAM_setallstates(t, 3, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::position, NOSLOT, NOSLOT);
         if (restarting)
-            setnow(a, 47);
+            setnow(a, PS::indoorrestart);
         break;
     case 8:
-        TEAM_setallstates(t, 0, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::hold, NOSLOT, NOSLOT);
         break;
     case 9:
         if (ms.flags & MS::keeperball) {
-            TEAM_setanimation(t, 34, 34);
+            TEAM_setanimation(t, ANI::jog, ANI::jog);
             if (restarting)
-                setnow(keeperorno, 29);
+                setnow(keeperorno, PS::keeperhands);
         }
         break;
     case 10:
     case 11:
-        TEAM_setallstates(t, 0, 11, NOSLOT);
+        TEAM_setallstates(t, PS::hold, PS::fallen, NOSLOT);
         break;
     case 12:
-        TEAM_setallstates(t, 35, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::walkout, NOSLOT, NOSLOT);
         break;
     case 13: {
         MATCHPLAYER* own = ms.owngoal && matchclock.periodkind != PERIOD_SHOOTOUT ? ms.owngoal : nullptr;
         MATCHPLAYER* scorer = own ? own : ms.scorer;
         const bool scoring = scorer && scorer->team == &team;
         if (own ? scoring : !scoring) {
-            TEAM_setallstates(t, 48, NOSLOT, NOSLOT);
+            TEAM_setallstates(t, PS::concede, NOSLOT, NOSLOT);
         } else {
-            TEAM_setallstates(t, 20, NOSLOT, 0);
+            TEAM_setallstates(t, PS::celebrationmate, NOSLOT, 0);
             if (!own && scorer)
-                setnow(scorer, 19);
+                setnow(scorer, PS::celebrator);
         }
         break;
     }
     case 14:
     case 15:
-        TEAM_setallstates(t, 57, NOSLOT, NOSLOT);
+        TEAM_setallstates(t, PS::substitute, NOSLOT, NOSLOT);
         break;
     case 16:
         if (restarting) {
-            TEAM_setallstates(t, 36, NOSLOT, NOSLOT);
-            setnow(keeperorno, 59);
+            TEAM_setallstates(t, PS::winners, NOSLOT, NOSLOT);
+            setnow(keeperorno, PS::celebrate);
         } else {
-            TEAM_setallstates(t, 37, NOSLOT, NOSLOT);
+            TEAM_setallstates(t, PS::losers, NOSLOT, NOSLOT);
         }
         break;
     case 17:
         if (restarting) {
             // Once for the two teams.
             matchhooks.crowd(13);
-            TEAM_setallstates(t, 38, NOSLOT, NOSLOT);
+            TEAM_setallstates(t, PS::trophyteam, NOSLOT, NOSLOT);
             team.leader = team.players[1];
             team.tactflags &= ~(1 << 1);
-            setnow(team.leader, 39);
+            setnow(team.leader, PS::trophyleader);
         } else {
-            TEAM_setallstates(t, 57, NOSLOT, NOSLOT);
+            TEAM_setallstates(t, PS::substitute, NOSLOT, NOSLOT);
         }
         break;
     default:

@@ -1,6 +1,7 @@
 // Team shape and restart organisation: the 22 players line up for the
 // kick-off, keep their shape and follow the ball, mark and cover their
 // lines, build walls; all of it deterministic.
+#include "match/engine/player.h"
 #include "match/engine/shape.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ protected:
     static void play(int ticks)
     {
         for (MATCHPLAYER& p : matchplayers)
-            if (p.team && p.slot != 0 && p.state != 14)
-                PLAYER_setstate(&p, 14, 0, 0);
+            if (p.team && p.slot != 0 && p.state != PS::idle)
+                PLAYER_setstate(&p, PS::idle, 0, 0);
         for (int i = 0; i < ticks; ++i) {
             TEAM_placeatspots(0, PHASE_INPLAY);
             TEAM_placeatspots(1, PHASE_INPLAY);
@@ -123,7 +124,7 @@ TEST_F(Shape, KickOffThenFollowTheBall)
     // Only the restart team's two nearest outfield players take the ball.
     int kickers = 0;
     for (const MATCHPLAYER& p : matchplayers) {
-        if (p.state == 1 || p.state == 2) {
+        if (p.state == PS::kickoff || p.state == PS::kickoffpartner) {
             EXPECT_EQ(p.team, &matchteams[0]);
             ++kickers;
         } else {
@@ -153,7 +154,7 @@ TEST_F(Shape, KickOffThenFollowTheBall)
     // The kick-off taker held the ball and his partner would play it on;
     // here the ball moves by hand with nobody on it.
     for (MATCHPLAYER& p : matchplayers)
-        if (p.state == 1 || p.state == 2)
+        if (p.state == PS::kickoff || p.state == PS::kickoffpartner)
             PLAYER_resetstate(&p);
     matchstate.owner = nullptr;
     struct Spot {
@@ -294,7 +295,7 @@ TEST_F(Shape, FreeKickOrganisation)
     MATCH_setphase(5, 0);
     int takers = 0;
     for (int i = 0; i < 11; ++i) {
-        takers += matchteams[0].players[i]->state == 17;
+        takers += matchteams[0].players[i]->state == PS::freekick;
         EXPECT_NE(matchteams[1].players[i]->state, 17);
     }
     EXPECT_EQ(takers, 1);
@@ -436,7 +437,7 @@ TEST_F(Shape, LineCoverage)
         SIMPOINT spot = p->mover.pos;
         FORM_handler(PHASE_INPLAY)(p, &spot);
         p->mover.pos = spot;
-        p->state = 3;
+        p->state = PS::position;
         if (p->line == 1 || p->line == 2)
             defence.push_back(p);
     }
@@ -472,7 +473,7 @@ TEST_F(Shape, MarkingInTheBox)
     MATCHPLAYER* q = a.foremost ? a.foremost : a.players[10];
     SIMPOINT into{100, 0, -(pitch.boxline + 100)};
     PLAYER_place(q, &into, 0);
-    q->state = 3;
+    q->state = PS::position;
     a.active = TEAM_getkeeper(&a);
     ballat(0, 0);
     for (int i = 0; i < a.count; ++i) {

@@ -66,7 +66,7 @@ void winball(MATCHPLAYER* p, MATCHPLAYER* q, int32_t length, int32_t heading, in
     SIMVECTOR v;
     SIMMATH_polarvector(length, heading, &v);
     PLAYER_requestkick(p, &v, lift, kind, -1, 0);
-    PLAYER_setstate(p, 6, 0, 0);
+    PLAYER_setstate(p, PS::kick, 0, 0);
 }
 
 void clearreceivers()
@@ -176,7 +176,7 @@ void PLAYER_statetackle(MATCHPLAYER* p)
             return;
         }
         if (iskeeper(p) && q && m.toball.length < q->mover.toball.length && MOVE_isfacingtarget(&m)) {
-            PLAYER_setstate(p, 40, 0, 0);
+            PLAYER_setstate(p, PS::onball, 0, 0);
             return;
         }
         if (m.toball.length > 128 || ball.y > 56) {
@@ -186,7 +186,7 @@ void PLAYER_statetackle(MATCHPLAYER* p)
             return;
         }
         MOVE_setfacing(&m, m.toball.dx, m.toball.dz);
-        ANIM_start(&p->anim, 88, 0, 0);
+        ANIM_start(&p->anim, ANI::standingtackle, 0, 0);
         p->statearg = 1;
         p->stateticks = 0;
         break;
@@ -220,7 +220,7 @@ void PLAYER_statetackle(MATCHPLAYER* p)
         if (p->team->crossdistance[p->index][q->index] < e) {
             q->mover.sprintrequest = 0;
             if ((SIMMATH_random() & 15) == 0 || e <= 31)
-                PLAYER_setstate(q, 12, 0, 0);
+                PLAYER_setstate(q, PS::stumble, 0, 0);
             else
                 q->waitticks = 10;
         }
@@ -246,7 +246,7 @@ void slidefoul(MATCHPLAYER* p, MATCHPLAYER* q)
     q->mover.sprintrequest = 0;
     if (iskeeper(q)) {
         REF_recordfoul(5, p, q, &q->mover.pos);
-        PLAYER_setstate(q, 11, 0, 0);
+        PLAYER_setstate(q, PS::fallen, 0, 0);
         return;
     }
     const int32_t g = folded(p->team->crossangle[p->index][q->index], q->mover.heading);
@@ -259,15 +259,15 @@ void slidefoul(MATCHPLAYER* p, MATCHPLAYER* q)
         REF_recordfoul(kind, p, q, &q->mover.pos);
         // Commentary only: the library generator keeps the match's own untouched.
         if (random() & 0x800)
-            COMM_saycueifquiet(447 + (matchstate.endcode & 1), q);
+            COMM_saycueifquiet(CUE::lastmanfoul + (matchstate.endcode & 1), q);
         COMM_logplayerevent(p, 3, q);
         COMM_onfoul(p);
-        PLAYER_setstate(q, 11, 0, 0);
+        PLAYER_setstate(q, PS::fallen, 0, 0);
     } else if (g >= 256) {
-        COMM_saycue(446, q);
-        PLAYER_setstate(q, 12, 0, 0);
+        COMM_saycue(CUE::tacklefront, q);
+        PLAYER_setstate(q, PS::stumble, 0, 0);
     } else {
-        COMM_saycue(454, q);
+        COMM_saycue(CUE::tacklemissed, q);
         q->waitticks = 10;
     }
 }
@@ -296,7 +296,7 @@ void PLAYER_stateslide(MATCHPLAYER* p)
         m.velocity = {m.maxspeed, v.x, v.z, 0};
         SIMPOINT target = {m.pos.x + int32_t((8 * int64_t(v.x)) >> 16), 0, m.pos.z + int32_t((8 * int64_t(v.z)) >> 16)};
         MOVE_settarget(&m, &target);
-        ANIM_start(&p->anim, 91, 0, 0);
+        ANIM_start(&p->anim, ANI::slidetackle, 0, 0);
         MATCH_playeffect(31 + (SIMMATH_random() & 1), &m.pos);
         p->statearg = 1;
         p->stateticks = 0;
@@ -336,7 +336,7 @@ void PLAYER_stateslide(MATCHPLAYER* p)
                 SIMVECTOR v;
                 SIMMATH_polarvector(length, m.heading, &v);
                 PLAYER_requestkick(p, &v, 32, 8, -1, 0);
-                PLAYER_setstate(p, 6, 0, 0);
+                PLAYER_setstate(p, PS::kick, 0, 0);
                 if (q && (SIMMATH_random() & 0x3F) == 0 && a >= p->team->crossdistance[p->index][q->index] &&
                     folded(m.heading, p->team->crossangle[p->index][q->index]) <= 85)
                     slidefoul(p, q);
@@ -345,7 +345,7 @@ void PLAYER_stateslide(MATCHPLAYER* p)
             if (q) {
                 SIMVECTOR tq;
                 if (SIMMATH_delta(&ball, &q->mover.pos, &tq) <= 160)
-                    COMM_saycue(454, q);
+                    COMM_saycue(CUE::tacklemissed, q);
             }
         }
         if (p->stateticks >= 61 || !q) {
@@ -360,13 +360,13 @@ void PLAYER_stateslide(MATCHPLAYER* p)
         break;
     }
     case 2:
-        if (ANIM_current(&p->anim) == 91 && !animends(p))
+        if (ANIM_current(&p->anim) == ANI::slidetackle && !animends(p))
             break;
         p->statearg = 3;
         [[fallthrough]];
     default:
         MOVE_resettarget(&m);
-        if (animends(p) || ANIM_current(&p->anim) != 91) {
+        if (animends(p) || ANIM_current(&p->anim) != ANI::slidetackle) {
             // The state's end clears the dribble record: the pressure is added after it.
             PLAYER_resetstate(p);
             if (ballstate.lasttoucher != p)
@@ -394,7 +394,7 @@ void PLAYER_statecharge(MATCHPLAYER* p)
         SIMVECTOR v;
         SIMMATH_delta(&p->mover.pos, &q->mover.pos, &v);
         const int32_t dir = intatan(v.dx, v.dz) & 1023;
-        ANIM_start(&p->anim, ((dir - p->mover.heading) & 1023) > 512 ? 93 : 94, 0, 0);
+        ANIM_start(&p->anim, ((dir - p->mover.heading) & 1023) > 512 ? ANI::chargeright : ANI::chargeleft, 0, 0);
         p->statearg = 1;
         return;
     }
@@ -425,12 +425,12 @@ void PLAYER_statepush(MATCHPLAYER* p)
         SIMVECTOR v;
         const int32_t exact = SIMMATH_distance(&m.pos, &q->mover.pos, &v);
         if (exact < 32 || exact > 80) {
-            ANIM_play(&p->anim, 0, 0);
+            ANIM_play(&p->anim, ANI::stand, 0);
             PLAYER_resetstate(p);
             return;
         }
         MOVE_resettarget(&m);
-        ANIM_start(&p->anim, 90, 0, 0);
+        ANIM_start(&p->anim, ANI::push, 0, 0);
         p->statearg = 1;
         p->stateticks = 0;
         break;
@@ -443,10 +443,10 @@ void PLAYER_statepush(MATCHPLAYER* p)
                 matchstats.teamstats[p->team->index & 1].header[TS::fouls] += 1;
                 REF_recordfoul(4, p, q, &q->mover.pos);
                 q->mover.heading = m.heading;
-                PLAYER_setstate(q, 11, 0, 0);
+                PLAYER_setstate(q, PS::fallen, 0, 0);
                 crowd(p->team->index == 1 ? 4 : 1);
                 if (random() & 4)
-                    COMM_saycue(117, p);
+                    COMM_saycue(CUE::push, p);
                 p->statearg = 2;
             }
         }
@@ -474,7 +474,7 @@ void PLAYER_statefallen(MATCHPLAYER* p)
         PLAYER_losepossession(p);
         clearreceivers();
         MATCHPLAYER* fouler = foulrecord.victim == p ? foulrecord.culprit : nullptr;
-        if (fouler && ANIM_current(&fouler->anim) == 91 && p->stateticks < 9)
+        if (fouler && ANIM_current(&fouler->anim) == ANI::slidetackle && p->stateticks < 9)
             return;
         if (fouler)
             m.velocity = fouler->mover.velocity;
@@ -482,7 +482,7 @@ void PLAYER_statefallen(MATCHPLAYER* p)
             restarttable.decide(7, p->team->index);
         p->flags |= PF::down;
         if ((matchsetup.ruleflags & RULE_INJURIES) && !iskeeper(p) && (SIMMATH_random() & 0x3F) == 0) {
-            COMM_saycue(452, p);
+            COMM_saycue(CUE::injury, p);
             if (p->attrs)
                 putle16(p->attrs + PS_DISCIPLINE, uint16_t(getle16(p->attrs + PS_DISCIPLINE) | 1));
             PLAYER_injure(p);
@@ -498,27 +498,27 @@ void PLAYER_statefallen(MATCHPLAYER* p)
         } else if (p->attrs) {
             putle16(p->attrs + PS_DISCIPLINE, uint16_t(getle16(p->attrs + PS_DISCIPLINE) & ~1));
         }
-        int32_t anim = 100;
+        int32_t anim = ANI::fall;
         if (PLAYER_isinjured(p))
-            anim = 102;
-        else if ((SIMMATH_random() & 1) && ANIM_isbound(101))
-            anim = 101;
+            anim = ANI::fallinjured;
+        else if ((SIMMATH_random() & 1) && ANIM_isbound(ANI::fall2))
+            anim = ANI::fall2;
         ANIM_start(&p->anim, anim, 0, 0);
         const int32_t volume = 75 + SIMMATH_random() % 25;
         matchstate.effectpos = m.pos;
         matchhooks.effectvolume(TACKLE_PAINEFFECT + (SIMMATH_random() & 3), volume);
         if (SIMMATH_random() & 1)
             matchhooks.effectvolume(15 + SIMMATH_random() % 5, volume);
-        COMM_saycue(451, p);
+        COMM_saycue(CUE::playerdown, p);
         p->statearg = 1;
         p->stateticks = 0;
         break;
     }
     case 1:
         if (injured) {
-            if (ANIM_current(&p->anim) == 102 && !animends(p))
+            if (ANIM_current(&p->anim) == ANI::fallinjured && !animends(p))
                 break;
-            ANIM_start(&p->anim, 104, 0, 0);
+            ANIM_start(&p->anim, ANI::injuredgetup, 0, 0);
             MATCH_playeffect(14, &m.pos);
             p->stateticks = 0;
         }
@@ -528,7 +528,7 @@ void PLAYER_statefallen(MATCHPLAYER* p)
         if (injured && p->stateticks < 1200)
             break;
         if (injured)
-            ANIM_start(&p->anim, 105, 0, 0);
+            ANIM_start(&p->anim, ANI::getup, 0, 0);
         p->statearg = 3;
         break;
     case 3:
@@ -551,11 +551,11 @@ void PLAYER_statestumble(MATCHPLAYER* p)
     PLAYER_losepossession(p);
     clearreceivers();
     if (p->statearg <= 0) {
-        ANIM_start(&p->anim, 95, 0, 0);
+        ANIM_start(&p->anim, ANI::stumble, 0, 0);
         p->statearg = 1;
         return;
     }
-    if (ANIM_current(&p->anim) != 95 || animends(p)) {
+    if (ANIM_current(&p->anim) != ANI::stumble || animends(p)) {
         MOVE_settarget(&p->mover, &p->mover.pos);
         PLAYER_resetstate(p);
     }
@@ -566,12 +566,12 @@ void PLAYER_stateletpass(MATCHPLAYER* p)
 {
     MOVE_resettarget(&p->mover);
     p->anim.ctrlflags &= ~AC_MAYTURN;
-    if (p->statearg <= 0 && p->mover.toball.length <= 48 && ANIM_current(&p->anim) != 205)
-        ANIM_start(&p->anim, 205, 0, 0);
+    if (p->statearg <= 0 && p->mover.toball.length <= 48 && ANIM_current(&p->anim) != ANI::letpass)
+        ANIM_start(&p->anim, ANI::letpass, 0, 0);
     if (p->stateticks >= 15 && p->statearg < 2)
         p->statearg = 2;
     if (p->stateticks >= 120) {
-        ANIM_play(&p->anim, 0, 0);
+        ANIM_play(&p->anim, ANI::stand, 0);
         PLAYER_resetstate(p);
     }
 }
@@ -581,15 +581,15 @@ void PLAYER_statecard(MATCHPLAYER* p)
 {
     MOVER& m = p->mover;
     MOVE_settarget(&m, &m.pos);
-    if (p->statearg <= 0 && ANIM_current(&referee.anim) == 168) {
+    if (p->statearg <= 0 && ANIM_current(&referee.anim) == ANI::refcardheld) {
         SIMVECTOR v;
         SIMMATH_delta(&m.pos, &referee.mover.pos, &v);
         MOVE_setfacing(&m, v.dx, v.dz);
         if ((matchsetup.ruleflags & (1 << 3)) && (SIMMATH_random() & 3) == 0) {
-            if ((SIMMATH_random() & 1) && ANIM_isbound(131))
-                ANIM_start(&p->anim, 131, 0, 0);
-            else if (ANIM_isbound(123))
-                ANIM_start(&p->anim, 123, 0, 0);
+            if ((SIMMATH_random() & 1) && ANIM_isbound(ANI::cardreaction2))
+                ANIM_start(&p->anim, ANI::cardreaction2, 0, 0);
+            else if (ANIM_isbound(ANI::cardreaction))
+                ANIM_start(&p->anim, ANI::cardreaction, 0, 0);
         }
         p->statearg = 1;
         return;
@@ -603,7 +603,7 @@ void PLAYER_statesentoff(MATCHPLAYER* p)
 {
     MOVER& m = p->mover;
     m.maxspeed = 4 << 16;
-    if (ANIM_current(&p->anim) == 123 && !animends(p))
+    if (ANIM_current(&p->anim) == ANI::cardreaction && !animends(p))
         return;
     SIMPOINT exit = {pitch.halfwidth, 0, 0};
     MOVE_settarget(&m, &exit);

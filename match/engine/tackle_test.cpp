@@ -1,5 +1,6 @@
 // Tackles: reach and angle by strength, class and pressure; the pressure that
 // failed tackles build; contests that a goalkeeper ends; a fall that injures.
+#include "match/engine/player.h"
 #include "match/engine/tackle.h"
 
 #include <gtest/gtest.h>
@@ -99,11 +100,11 @@ TEST_F(Tackle, FailedTacklesBuildPressure)
 {
     // Step 2 of each tackle, its animation over, the ball untouched by him.
     ballstate.lasttoucher = nullptr;
-    PLAYER_setstate(t, 7, 2, 0);
+    PLAYER_setstate(t, PS::tackle, 2, 0);
     t->anim.ctrlflags |= AC_ENDED;
     t->handler(t);
     EXPECT_EQ(dribble.pressure, 1);
-    PLAYER_setstate(t, 8, 3, 0);
+    PLAYER_setstate(t, PS::slide, 3, 0);
     t->anim.ctrlflags |= AC_ENDED;
     t->handler(t);
     // Each state's end clears the record first: the slide's own 2 remain.
@@ -120,22 +121,22 @@ TEST_F(Tackle, KeeperOwnerWithBookingsOffEndsTheContest)
     matchstate.owner = k;
     t->mover.pos = k->mover.pos;
     t->mover.pos.z += 40;
-    PLAYER_setstate(t, 8, 1, 0);
+    PLAYER_setstate(t, PS::slide, 1, 0);
     t->stateticks = 10;
     t->handler(t);
     // Back to holding, which in play hands on to the team shape.
-    EXPECT_TRUE(t->state == 0 || t->state == 3) << t->state;
-    PLAYER_setstate(t, 9, 0, 0);
+    EXPECT_TRUE(t->state == PS::hold || t->state == PS::position) << t->state;
+    PLAYER_setstate(t, PS::charge, 0, 0);
     t->handler(t);
     EXPECT_NE(t->state, 9);
-    EXPECT_EQ(k->state == 11, false);
+    EXPECT_EQ(k->state == PS::fallen, false);
 }
 
 TEST_F(Tackle, InjuredPlayerGetsUpAfterLying)
 {
     ASSERT_TRUE(q->attrs);
     q->attrs[PS_DISCIPLINE] |= 1;
-    PLAYER_setstate(q, 11, 2, 0);
+    PLAYER_setstate(q, PS::fallen, 2, 0);
     q->stateticks = 1199;
     q->handler(q);
     EXPECT_EQ(q->statearg, 2);
@@ -175,7 +176,7 @@ TEST_F(Tackle, InjuryOnAComputerSideRequestsASubstitute)
         matchteams[1].humans = c.humans;
         ASSERT_EQ(LINEUP_haspending(1, q->index), 0);
         SIMRANDOM = injuringdraw();
-        PLAYER_setstate(q, 11, 0, 0);
+        PLAYER_setstate(q, PS::fallen, 0, 0);
         q->handler(q);
         ASSERT_TRUE(PLAYER_isinjured(q));
         EXPECT_EQ(LINEUP_haspending(1, q->index) != 0, c.pending);
@@ -195,22 +196,22 @@ TEST_F(Tackle, InjuredPlayerTakenOutOfHisFallGetsUpAndWalksOff)
     matchteams[1].humans = 0;
     matchclock.steps = 2;
     SIMRANDOM = injuringdraw();
-    PLAYER_setstate(q, 11, 0, 0);
+    PLAYER_setstate(q, PS::fallen, 0, 0);
     auto step = [&] {
         ANIM_advanceclock(200);
         PLAYER_update(q);
     };
-    for (int32_t i = 0; i < 600 && ANIM_current(&q->anim) != 104; ++i)
+    for (int32_t i = 0; i < 600 && ANIM_current(&q->anim) != ANI::injuredgetup; ++i)
         step();
     ASSERT_TRUE(PLAYER_isinjured(q));
     ASSERT_EQ(ANIM_current(&q->anim), 104);
     ASSERT_TRUE(LINEUP_haspending(1, q->index));
     const int32_t index = q->index;
     matchstate.phase = 5;
-    PLAYER_setstate(q, 22, 0, 0);
+    PLAYER_setstate(q, PS::subbedoff, 0, 0);
     EXPECT_FALSE(q->flags & PF::down);
     int32_t ticks = 0;
-    for (; ticks < 6000 && q->state == 22; ticks += 2)
+    for (; ticks < 6000 && q->state == PS::subbedoff; ticks += 2)
         step();
     EXPECT_NE(q->state, 22) << "still going off at " << q->mover.pos.x << "," << q->mover.pos.z << " in set "
                             << ANIM_current(&q->anim);

@@ -67,14 +67,14 @@ void alongheading(const MATCHPLAYER* p, int32_t length, SIMVECTOR* v)
     SIMMATH_polarvector(length, p->mover.heading, v);
 }
 
-void kicknow(MATCHPLAYER* p) { PLAYER_setstate(p, 6, 0, 1); }
+void kicknow(MATCHPLAYER* p) { PLAYER_setstate(p, PS::kick, 0, 1); }
 
 // A computer's quick move away from the ball at the kick-off.
 void standoff(MATCHPLAYER* q)
 {
     if (q && !q->pad) {
         q->waitticks = 120;
-        PLAYER_setstate(q, 0, 0, 1);
+        PLAYER_setstate(q, PS::hold, 0, 1);
     }
 }
 
@@ -151,7 +151,7 @@ void PLAYER_statekickoff(MATCHPLAYER* p)
         [[fallthrough]];
     default: {
         matchhooks.say3(6, p->team->index, p->index);
-        COMM_saycueifquiet(416, p);
+        COMM_saycueifquiet(CUE::kickoffpass, p);
         MATCHPLAYER* mate = TEAM_nearestto(&m.pos, p->team, p->slot, nullptr);
         SIMVECTOR v;
         if (mate) {
@@ -163,7 +163,7 @@ void PLAYER_statekickoff(MATCHPLAYER* p)
         v.dz += forward(p) * 16;
         v.length = SIMMATH_octdistance(v.dx, v.dz);
         matchstate.kicker = p;
-        PLAYER_requestkick(p, &v, 8, 2, 64, 0);
+        PLAYER_requestkick(p, &v, 8, 2, ANI::pass, 0);
         kicknow(p);
         break;
     }
@@ -214,7 +214,7 @@ void PLAYER_statekickoffpartner(MATCHPLAYER* p)
             break;
         PLAYER_takepad(p);
         if (p->pad) {
-            PLAYER_setstate(p, 41, 0, 1);
+            PLAYER_setstate(p, PS::goforball, 0, 1);
             break;
         }
         PLAYER_takepossession(p);
@@ -234,7 +234,7 @@ void PLAYER_statekickoffpartner(MATCHPLAYER* p)
             if (q)
                 standoff(TEAM_nearesttoball(other, q->slot));
         }
-        PLAYER_requestkick(p, &v, v.length >> 4, 2, 64, 0);
+        PLAYER_requestkick(p, &v, v.length >> 4, 2, ANI::pass, 0);
         kicknow(p);
         break;
     }
@@ -272,7 +272,7 @@ void PLAYER_statethrowin(MATCHPLAYER* p)
             break;
         ballstate.followcontacts = 1;
         MOVE_resettarget(&m);
-        ANIM_play(&p->anim, 16, 0);
+        ANIM_play(&p->anim, ANI::keeperholdball, 0);
         p->statearg = 3;
         break;
     case 3:
@@ -381,10 +381,10 @@ void PLAYER_statethrowin(MATCHPLAYER* p)
                 SIMMATH_polarvector(l, (v.dx || v.dz) ? intatan(v.dx, v.dz) : m.heading, &v);
         }
         matchclock.countdown = 300;
-        const int32_t anim = (SIMMATH_random() & 3) && ANIM_isbound(181) ? 181 : 62;
+        const int32_t anim = (SIMMATH_random() & 3) && ANIM_isbound(ANI::throwin2) ? ANI::throwin2 : ANI::throwin;
         MOVE_setfacing(&m, v.dx, v.dz);
         PLAYER_requestkick(p, &v, ballstate.pos.y + (v.length >> shift), 10, anim, 0);
-        COMM_delaycue(456, 30, p);
+        COMM_delaycue(CUE::throwintaken, 30, p);
         COMM_logplayerevent(p, 13, nullptr);
         p->statearg = 6;
         if (!routine && ms.spresult == 8)
@@ -446,7 +446,7 @@ void PLAYER_statesetpiece(MATCHPLAYER* p)
         if (ms.phase == 5)
             COMM_onfreekick(p);
         else if (corner)
-            COMM_saycue(122, p);
+            COMM_saycue(CUE::cornerready, p);
         p->flags &= ~PF::restartsetup;
         MOVE_setfacing(&m, ballstate.restartspot.x - m.pos.x, ballstate.restartspot.z - m.pos.z);
         p->statearg = 3;
@@ -516,7 +516,7 @@ void PLAYER_statesetpiece(MATCHPLAYER* p)
             const bool ownhalf = m.pos.z * forward(p) < 0;
             int32_t lift = 0;
             PLAYER_aimshot(p, &e, &lift, ownhalf || !pad ? -2 : pad->dir);
-            PLAYER_requestkick(p, &e, lift, 3, 68, 0);
+            PLAYER_requestkick(p, &e, lift, 3, ANI::shot, 0);
             break;
         }
         case 10: {
@@ -530,7 +530,7 @@ void PLAYER_statesetpiece(MATCHPLAYER* p)
         }
         if (corner) {
             if (random() & 2)
-                COMM_saycue(130, p);
+                COMM_saycue(CUE::cornertaken, p);
             matchclock.countdown = 300;
         }
         if (ms.spresult != 9)
@@ -591,7 +591,7 @@ void PLAYER_statepenalty(MATCHPLAYER* p)
                 // The pass button hands the kick to a team-mate.
                 PAD_claim(-1);
                 PLAYER_resetstate(p);
-                PLAYER_setstate(PLAYER_nextoutfield(p), 18, 0, 1);
+                PLAYER_setstate(PLAYER_nextoutfield(p), PS::penalty, 0, 1);
                 return;
             }
             kickrequest.power = pad->hold < 40 ? pad->hold : 40;
@@ -614,7 +614,7 @@ void PLAYER_statepenalty(MATCHPLAYER* p)
         if (p->pad)
             PAD_claim(-1);
         matchhooks.crowd(7);
-        PLAYER_requestkick(p, &v, lift, 16, 68, 0);
+        PLAYER_requestkick(p, &v, lift, 16, ANI::shot, 0);
         kicknow(p);
         break;
     }
@@ -707,16 +707,17 @@ void PLAYER_statewall(MATCHPLAYER* p)
         break;
     case 3:
         MOVE_resettarget(&m);
-        if (m.toball.length < 160 && (SIMMATH_random() & 4) && ANIM_current(&p->anim) == 13 && ANIM_isbound(196))
-            ANIM_play(&p->anim, 196, 0);
+        if (m.toball.length < 160 && (SIMMATH_random() & 4) && ANIM_current(&p->anim) == ANI::wallhold &&
+            ANIM_isbound(ANI::walljump))
+            ANIM_play(&p->anim, ANI::walljump, 0);
         if (p->stateticks <= 90 && absval(m.pos.z) >= absval(ballstate.pos.z))
             break;
-        ANIM_play(&p->anim, 14, 0);
+        ANIM_play(&p->anim, ANI::wallbreak, 0);
         p->statearg = 4;
         break;
     default:
         MOVE_resettarget(&m);
-        if (ANIM_current(&p->anim) != 14)
+        if (ANIM_current(&p->anim) != ANI::wallbreak)
             PLAYER_resetstate(p);
         break;
     }
@@ -737,11 +738,11 @@ void PLAYER_statesubbedoff(MATCHPLAYER* p)
     m.pos = m.target = m.animpos = on;
     m.velocity = {};
     m.totarget = {};
-    ANIM_play(&p->anim, 34, 0);
+    ANIM_play(&p->anim, ANI::jog, 0);
     int32_t next = p->prevstate;
     if (next == 22)
         next = 0;
-    p->state = 22;
+    p->state = PS::subbedoff;
     PLAYER_setstate(p, next, 0, 1);
 }
 

@@ -1,6 +1,7 @@
 // Restart takers: the walk-out order, throw lengths by skill, the computer's
 // penalty and its power, a human penalty taker who hands the kick over, and
 // the kick-off partner who gives up.
+#include "match/engine/player.h"
 #include "match/engine/taker.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST_F(Taker, ALongThrowIsNotClamped)
         ballstate.outpos = at;
         if (c.human)
             bindpad(p);
-        PLAYER_setstate(p, 15, 0, 0);
+        PLAYER_setstate(p, PS::throwin, 0, 0);
         SETPIECE_start(p);
         p->statearg = 5;
         if (c.human) {
@@ -136,7 +137,7 @@ TEST_F(Taker, ThrowInFollowsTheRoutinePoints)
         PLAYER_place(p, &at, 0);
         BALL_setpos(&at, 0);
         ballstate.outpos = at;
-        PLAYER_setstate(p, 15, 0, 0);
+        PLAYER_setstate(p, PS::throwin, 0, 0);
         SETPIECE_start(p);
         p->statearg = 5;
         p->stateticks = 400;
@@ -186,7 +187,7 @@ TEST_F(Taker, ComputerPenaltyAfter180Ticks)
     matchstate.phase = matchstate.restart = 4;
     matchstate.flags &= ~MS::walkin;
     MATCHPLAYER* p = matchteams[0].players[9];
-    PLAYER_setstate(p, 18, 0, 0);
+    PLAYER_setstate(p, PS::penalty, 0, 0);
     p->statearg = 3;
     p->stateticks = 170;
     int32_t shot = -1;
@@ -211,7 +212,7 @@ TEST_F(Taker, HumanPenaltyTakerPassesOrShoots)
         matchstate.flags &= ~MS::walkin;
         MATCHPLAYER* p = matchteams[1].players[9];
         bindpad(p);
-        PLAYER_setstate(p, 18, 0, 0);
+        PLAYER_setstate(p, PS::penalty, 0, 0);
         p->statearg = 3;
         p->pad->released = 0x20;
         p->pad->hold = 12;
@@ -247,7 +248,7 @@ TEST_F(Taker, HumanCornerFollowsTheButtonAndItsHold)
         BALL_setpos(&spot, 0);
         PLAYER_place(p, &behind, 0);
         bindpad(p);
-        PLAYER_setstate(p, 16, 0, 0);
+        PLAYER_setstate(p, PS::corner, 0, 0);
         p->statearg = 2; // at his place behind the ball: he faces it
         PLAYER_statesetpiece(p);
         PLAYER_statesetpiece(p);
@@ -290,11 +291,11 @@ TEST_F(Taker, KickOffPartnerWithoutATakerGivesUp)
     matchstate.phase = PHASE_RESET;
     MATCHPLAYER* p = matchteams[0].players[6];
     matchteams[0].active = nullptr;
-    PLAYER_setstate(p, 2, 0, 0);
+    PLAYER_setstate(p, PS::kickoffpartner, 0, 0);
     matchclock.steps = 2;
-    for (int32_t t = 0; t < 400 && p->state == 2; ++t) {
+    for (int32_t t = 0; t < 400 && p->state == PS::kickoffpartner; ++t) {
         PLAYER_statekickoffpartner(p);
-        if (p->state == 2)
+        if (p->state == PS::kickoffpartner)
             p->stateticks += 2;
     }
     EXPECT_NE(p->state, 2);

@@ -42,7 +42,7 @@ void TEAM_setup(int32_t t, int32_t count)
         p->anim.mover = &p->mover;
         p->mover.anim = &p->anim;
         PLAYER_place(p, nullptr, 8);
-        PLAYER_setstate(p, 3, 0, 0);
+        PLAYER_setstate(p, PS::position, 0, 0);
     }
     const MATCHSIDE& side = matchsetup.side[t];
     team.formation = side.formation;
