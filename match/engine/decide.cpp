@@ -653,7 +653,7 @@ void kick(MATCHPLAYER* p, const SIMPOINT& aim, int32_t height, int32_t mode, int
     if (mode == 2 && v.length < 240 && t->humans == 0 && attackinghalf(t, p->mover.pos.z) &&
         (p->slot == 5 || p->slot == 6))
         t->caller = p;
-    PLAYER_setstate(p, 6, 0, 1);
+    PLAYER_setstate(p, PS::kick, 0, 1);
 }
 
 void run(MATCHPLAYER* p, AIVECTOR v, bool sprint)
@@ -683,7 +683,7 @@ void run(MATCHPLAYER* p, AIVECTOR v, bool sprint)
     AI_dribblecount += 1;
     if (sprint)
         MOVE_startsprint(p);
-    PLAYER_setstate(p, 4, 0, 1);
+    PLAYER_setstate(p, PS::dribble, 0, 1);
 }
 
 void runat(MATCHPLAYER* p, const SIMPOINT& to, int32_t length, bool sprint)
@@ -866,7 +866,7 @@ void AI_decideonball(MATCHPLAYER* p)
         if (AI_wingclear(p, &lane)) {
             int32_t d, h;
             const MATCHPLAYER* mk = markerof(p, &d, &h);
-            if (mk && (mk->state == 7 || mk->state == 8)) {
+            if (mk && (mk->state == PS::tackle || mk->state == PS::slide)) {
                 if (forwardreceiver && (SIMMATH_random() & 7) != 0) {
                     cross(p, passes, bi);
                     return;
@@ -935,7 +935,7 @@ void AI_decideonball(MATCHPLAYER* p)
         run(p, v, false);
         return;
     }
-    const bool tackling = mk && (mk->state == 7 || mk->state == 8);
+    const bool tackling = mk && (mk->state == PS::tackle || mk->state == PS::slide);
     const bool slot18 = t->nearestlandingany == p;
     if (tackling) {
         if (!ownbox && !ownthird(t, at.z) && !slot18 && passes[bi].score < FAIRPASS && md > 159) {
@@ -1029,7 +1029,7 @@ void AI_distribute(MATCHPLAYER* p, int32_t animset)
         t->passreceiver = receiver;
     SIMVECTOR s = {v.length, v.dx, v.dz};
     PLAYER_requestkick(p, &s, height, kind, animset, 0);
-    PLAYER_setstate(p, 6, 0, 1);
+    PLAYER_setstate(p, PS::kick, 0, 1);
 }
 
 void AI_decideheader(MATCHPLAYER* p)
@@ -1062,7 +1062,7 @@ void AI_decideheader(MATCHPLAYER* p)
     }
     SIMVECTOR s = {v.length, v.dx, v.dz};
     PLAYER_requestkick(p, &s, height, 4, 59, 0);
-    PLAYER_setstate(p, 6, 0, 1);
+    PLAYER_setstate(p, PS::kick, 0, 1);
 }
 
 } // namespace kova
