@@ -480,6 +480,51 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void tmaskrows512(cons
         }
     }
 }
+
+// Shadowed 8-bit rows: the plain pixels under a byte mask, then the few
+// shadow pixels (0xFE) one by one through the shadow table.
+__attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void smaskrows512(const uint8_t* s, size_t spitch,
+                                                                            uint8_t* d, size_t dpitch, size_t w,
+                                                                            int32_t h)
+{
+    const __m512i clear = _mm512_set1_epi8(char(0xFF)), shadow = _mm512_set1_epi8(char(0xFE));
+    const __mmask64 last = _bzhi_u64(~0ull, unsigned((w - 1) % 64 + 1));
+    for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
+        for (size_t x = 0; x < w; x += 64) {
+            __mmask64 m = x + 64 >= w ? last : ~__mmask64(0);
+            __m512i v = _mm512_maskz_loadu_epi8(m, s + x);
+            __mmask64 shade = _mm512_mask_cmpeq_epi8_mask(m, v, shadow);
+            __mmask64 plain = _mm512_mask_cmpneq_epi8_mask(m & ~shade, v, clear);
+            _mm512_mask_storeu_epi8(d + x, plain, v);
+            for (; shade; shade &= shade - 1) {
+                uint8_t* p = d + x + __builtin_ctzll(shade);
+                *p = shadowx[*p];
+            }
+        }
+    }
+}
+
+// Plain 8-bit rows the same way: the row's end masked off, so a sprite's row
+// is one load and one store whatever its width.
+__attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void copyrows512(const uint8_t* s, size_t spitch,
+                                                                           uint8_t* d, size_t dpitch, size_t w,
+                                                                           int32_t h)
+{
+    if (w <= 32) {
+        const __mmask32 m = _bzhi_u32(~0u, unsigned(w));
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch)
+            _mm256_mask_storeu_epi8(d, m, _mm256_maskz_loadu_epi8(m, s));
+        return;
+    }
+    const __mmask64 last = _bzhi_u64(~0ull, unsigned((w - 1) % 64 + 1));
+    for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
+        for (size_t x = 0; x < w; x += 64) {
+            __mmask64 m = x + 64 >= w ? last : ~__mmask64(0);
+            _mm512_mask_storeu_epi8(d + x, m, _mm512_maskz_loadu_epi8(m, s + x));
+        }
+    }
+}
+
 #endif
 
 // A whole 8-bit rectangle of transparent rows in one call; false when the
@@ -511,10 +556,73 @@ int plaincopy(ROWMOVER m)
     return 0;
 }
 
+// Same-depth 8-bit copies, reads back and transparent draws on a window in
+// memory (the front end's sprites and their backgrounds) without the
+// converter look-ups: false, with nothing touched, when the blit is none of
+// these, its rows overlap or the processor lacks the instructions.
+bool movdfl8(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (table->special || table->forcedtype || currentwindow.wram || currentwindow.wbpp != 8 ||
+        shapetypebyte(shape) != currentwindow.type || shapedepth(shape) != 8 || !hasavx512bw())
+        return false;
+    ROWMOVER m = table->movers[1];
+    int op = m == tmaskmove8 ? 2 : m == smaskmove8 ? 3 : plaincopy(m);
+    if (op == 0)
+        return false;
+    int64_t w = shapewidth(shape), h = shapeheight(shape);
+    int64_t fullrow = shaperowbytes(shape);
+    int64_t soff = 0;
+    int64_t X = x, Y = y;
+    int64_t d = currentwindow.miny - Y;
+    if (d > 0) {
+        soff += d * fullrow;
+        Y += d;
+        h -= d;
+    }
+    d = Y + h - currentwindow.maxy;
+    if (d > 0)
+        h -= d;
+    d = currentwindow.minx - X;
+    if (d > 0) {
+        soff += d;
+        X += d;
+        w -= d;
+    }
+    d = X + w - currentwindow.maxx;
+    if (d > 0)
+        w -= d;
+    depthmover = nullptr;
+    if (w <= 0 || h <= 0)
+        return true;
+    int64_t pitch = currentwindow.wbytes;
+    uint8_t* sp = shapepixels(shape) + soff;
+    uint8_t* dp = currentwindow.wshape + int64_t(currentwindow.wrowtbl[Y]) + currentwindow.wbpptbl[X];
+    uint8_t* slast = sp + (h - 1) * fullrow + w;
+    uint8_t* dlast = dp + (h - 1) * pitch + w;
+    if (fullrow < w || pitch < w || !(slast <= dp || dlast <= sp))
+        return false;
+    if (op == 3)
+        smaskrows512(sp, size_t(fullrow), dp, size_t(pitch), size_t(w), int32_t(h));
+    else if (op == 2)
+        tmaskrows512(sp, size_t(fullrow), dp, size_t(pitch), size_t(w), int32_t(h));
+    else if (op > 0)
+        copyrows512(sp, size_t(fullrow), dp, size_t(pitch), size_t(w), int32_t(h));
+    else
+        copyrows512(dp, size_t(pitch), sp, size_t(fullrow), size_t(w), int32_t(h));
+    return true;
+#else
+    (void)shape, (void)x, (void)y, (void)table;
+    return false;
+#endif
+}
+
 } // namespace
 
 void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
 {
+    if (movdfl8(shape, x, y, table))
+        return;
     int target = table->forcedtype ? int(table->forcedtype) : currentwindow.type;
     if (target == 0)
         LIBFAIL("cmn\\movdfl", "movdfl - INVALID TARGET (WINDOW) TYPE %d\n", target);
