@@ -567,7 +567,7 @@ bool movdfl8(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
         shapetypebyte(shape) != currentwindow.type || shapedepth(shape) != 8 || !hasavx512bw())
         return false;
     ROWMOVER m = table->movers[1];
-    int op = m == tmaskmove8 ? 2 : m == smaskmove8 ? 3 : plaincopy(m);
+    int op = m == blockmove8 ? 1 : m == readmove8 ? -1 : m == tmaskmove8 ? 2 : m == smaskmove8 ? 3 : plaincopy(m);
     if (op == 0)
         return false;
     int64_t w = shapewidth(shape), h = shapeheight(shape);
