@@ -602,7 +602,17 @@ bool movdfl8(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
     uint8_t* dlast = dp + (h - 1) * pitch + w;
     if (fullrow < w || pitch < w || !(slast <= dp || dlast <= sp))
         return false;
-    if (op == 3)
+    if ((op == 1 || op == -1) && w > 64) {
+        // Wide rows, whole pages above all: the library's copy is quicker.
+        uint8_t* to = op > 0 ? dp : sp;
+        const uint8_t* from = op > 0 ? sp : dp;
+        int64_t topitch = op > 0 ? pitch : fullrow, frompitch = op > 0 ? fullrow : pitch;
+        if (topitch == w && frompitch == w)
+            std::memcpy(to, from, size_t(w * h));
+        else
+            for (int64_t i = 0; i < h; i++)
+                std::memcpy(to + i * topitch, from + i * frompitch, size_t(w));
+    } else if (op == 3)
         smaskrows512(sp, size_t(fullrow), dp, size_t(pitch), size_t(w), int32_t(h));
     else if (op == 2)
         tmaskrows512(sp, size_t(fullrow), dp, size_t(pitch), size_t(w), int32_t(h));
