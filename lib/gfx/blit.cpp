@@ -453,6 +453,16 @@ bool hasavx512bw()
     return yes;
 }
 
+// 32 transparent pixels: the target's bytes are read, blended and written
+// back whole.
+__attribute__((target("avx512f,avx512bw,avx512vl,bmi2"), always_inline)) inline void
+tmaskstep32(const uint8_t* s, uint8_t* d, const __m256i& clear)
+{
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_mask_blend_epi8(_mm256_cmpeq_epi8_mask(v, clear), v, t));
+}
+
 // Transparent 8-bit rows 64 pixels a step under a byte mask: only the bytes
 // that are not 0xFF are stored, and the row's end is masked off, so a short
 // row is one load and one store.
@@ -460,8 +470,27 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void tmaskrows512(cons
                                                                             uint8_t* d, size_t dpitch, size_t w,
                                                                             int32_t h)
 {
+    const __m256i clear32 = _mm256_set1_epi8(char(0xFF));
+    if (w == 32) {
+        // Sprite-sized rows in whole half-width vectors: the target's bytes
+        // are read, blended and written back whole, which costs less than a
+        // masked store across a cache line.
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch)
+            tmaskstep32(s, d, clear32);
+        return;
+    }
+    if (w > 32 && w <= 64) {
+        // The second vector from the row's end over the first: a pixel drawn
+        // twice from the same source is the same pixel.
+        const size_t e = w - 32;
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
+            tmaskstep32(s, d, clear32);
+            tmaskstep32(s + e, d + e, clear32);
+        }
+        return;
+    }
     if (w <= 32) {
-        // Sprite-sized rows: half-width vectors.
+        // Narrower rows: half-width vectors under a byte mask.
         const __m256i clear = _mm256_set1_epi8(char(0xFF));
         const __mmask32 m = _bzhi_u32(~0u, unsigned(w));
         for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
@@ -510,6 +539,23 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void copyrows512(const
                                                                            uint8_t* d, size_t dpitch, size_t w,
                                                                            int32_t h)
 {
+    if (w == 32) {
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+        return;
+    }
+    if (w > 32 && w <= 64) {
+        // Whole half-width vectors, the second from the row's end.
+        const size_t e = w - 32;
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
+            __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+            __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + e));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + e), b);
+        }
+        return;
+    }
     if (w <= 32) {
         const __mmask32 m = _bzhi_u32(~0u, unsigned(w));
         for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch)
