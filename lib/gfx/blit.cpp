@@ -489,6 +489,19 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void tmaskrows512(cons
         }
         return;
     }
+    if (w >= 16 && w < 32) {
+        // Two quarter-width vectors, the second from the row's end.
+        const __m128i clear = _mm_set1_epi8(char(0xFF));
+        const size_t e = w - 16;
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch)
+            for (size_t x : {size_t(0), e}) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+                __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                                 _mm_mask_blend_epi8(_mm_cmpeq_epi8_mask(v, clear), v, t));
+            }
+        return;
+    }
     if (w <= 32) {
         // Narrower rows: half-width vectors under a byte mask.
         const __m256i clear = _mm256_set1_epi8(char(0xFF));
@@ -553,6 +566,16 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void copyrows512(const
             __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + e));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + e), b);
+        }
+        return;
+    }
+    if (w >= 16 && w < 32) {
+        const size_t e = w - 16;
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + e));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + e), b);
         }
         return;
     }
