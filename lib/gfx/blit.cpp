@@ -446,12 +446,14 @@ inline void copyrow(uint8_t* d, const uint8_t* s, size_t n)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-bool hasavx512bw()
-{
-    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+// Asked once at start-up: the blits ask on every call.
+const bool avx512bw = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
-    return yes;
-}
+}();
+
+bool hasavx512bw() { return avx512bw; }
 
 // 32 transparent pixels: the target's bytes are read, blended and written
 // back whole.
@@ -830,7 +832,7 @@ namespace {
 int32_t hotx(SHAPE* s, int32_t x) { return x - shapecentrex(s); }
 int32_t hoty(SHAPE* s, int32_t y) { return y - shapecentrey(s); }
 
-bool eightonsixteen(SHAPE* s) { return typetoindex(shapetypebyte(s)) == 1 && currentwindow.wbpp == 16; }
+bool eightonsixteen(SHAPE* s) { return currentwindow.wbpp == 16 && typetoindex(shapetypebyte(s)) == 1; }
 
 // For the duration of a transparent blit, the transparent palette entry has
 // alpha 0 so that a palette expansion keeps it transparent.
