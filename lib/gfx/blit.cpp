@@ -446,11 +446,23 @@ inline void copyrow(uint8_t* d, const uint8_t* s, size_t n)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-bool hasavx512bw()
-{
-    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+// Asked once at start-up: the blits ask on every call.
+const bool avx512bw = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
-    return yes;
+}();
+
+bool hasavx512bw() { return avx512bw; }
+
+// 32 transparent pixels: the target's bytes are read, blended and written
+// back whole.
+__attribute__((target("avx512f,avx512bw,avx512vl,bmi2"), always_inline)) inline void
+tmaskstep32(const uint8_t* s, uint8_t* d, const __m256i& clear)
+{
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_mask_blend_epi8(_mm256_cmpeq_epi8_mask(v, clear), v, t));
 }
 
 // Transparent 8-bit rows 64 pixels a step under a byte mask: only the bytes
@@ -460,8 +472,40 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void tmaskrows512(cons
                                                                             uint8_t* d, size_t dpitch, size_t w,
                                                                             int32_t h)
 {
+    const __m256i clear32 = _mm256_set1_epi8(char(0xFF));
+    if (w == 32) {
+        // Sprite-sized rows in whole half-width vectors: the target's bytes
+        // are read, blended and written back whole, which costs less than a
+        // masked store across a cache line.
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch)
+            tmaskstep32(s, d, clear32);
+        return;
+    }
+    if (w > 32 && w <= 64) {
+        // The second vector from the row's end over the first: a pixel drawn
+        // twice from the same source is the same pixel.
+        const size_t e = w - 32;
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
+            tmaskstep32(s, d, clear32);
+            tmaskstep32(s + e, d + e, clear32);
+        }
+        return;
+    }
+    if (w >= 16 && w < 32) {
+        // Two quarter-width vectors, the second from the row's end.
+        const __m128i clear = _mm_set1_epi8(char(0xFF));
+        const size_t e = w - 16;
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch)
+            for (size_t x : {size_t(0), e}) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+                __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                                 _mm_mask_blend_epi8(_mm_cmpeq_epi8_mask(v, clear), v, t));
+            }
+        return;
+    }
     if (w <= 32) {
-        // Sprite-sized rows: half-width vectors.
+        // Narrower rows: half-width vectors under a byte mask.
         const __m256i clear = _mm256_set1_epi8(char(0xFF));
         const __mmask32 m = _bzhi_u32(~0u, unsigned(w));
         for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
@@ -480,6 +524,78 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void tmaskrows512(cons
         }
     }
 }
+
+// Shadowed 8-bit rows: the plain pixels under a byte mask, then the few
+// shadow pixels (0xFE) one by one through the shadow table.
+__attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void smaskrows512(const uint8_t* s, size_t spitch,
+                                                                            uint8_t* d, size_t dpitch, size_t w,
+                                                                            int32_t h)
+{
+    const __m512i clear = _mm512_set1_epi8(char(0xFF)), shadow = _mm512_set1_epi8(char(0xFE));
+    const __mmask64 last = _bzhi_u64(~0ull, unsigned((w - 1) % 64 + 1));
+    for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
+        for (size_t x = 0; x < w; x += 64) {
+            __mmask64 m = x + 64 >= w ? last : ~__mmask64(0);
+            __m512i v = _mm512_maskz_loadu_epi8(m, s + x);
+            __mmask64 shade = _mm512_mask_cmpeq_epi8_mask(m, v, shadow);
+            __mmask64 plain = _mm512_mask_cmpneq_epi8_mask(m & ~shade, v, clear);
+            _mm512_mask_storeu_epi8(d + x, plain, v);
+            for (; shade; shade &= shade - 1) {
+                uint8_t* p = d + x + __builtin_ctzll(shade);
+                *p = shadowx[*p];
+            }
+        }
+    }
+}
+
+// Plain 8-bit rows the same way: the row's end masked off, so a sprite's row
+// is one load and one store whatever its width.
+__attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void copyrows512(const uint8_t* s, size_t spitch,
+                                                                           uint8_t* d, size_t dpitch, size_t w,
+                                                                           int32_t h)
+{
+    if (w == 32) {
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+        return;
+    }
+    if (w > 32 && w <= 64) {
+        // Whole half-width vectors, the second from the row's end.
+        const size_t e = w - 32;
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
+            __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+            __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + e));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + e), b);
+        }
+        return;
+    }
+    if (w >= 16 && w < 32) {
+        const size_t e = w - 16;
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + e));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + e), b);
+        }
+        return;
+    }
+    if (w <= 32) {
+        const __mmask32 m = _bzhi_u32(~0u, unsigned(w));
+        for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch)
+            _mm256_mask_storeu_epi8(d, m, _mm256_maskz_loadu_epi8(m, s));
+        return;
+    }
+    const __mmask64 last = _bzhi_u64(~0ull, unsigned((w - 1) % 64 + 1));
+    for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch) {
+        for (size_t x = 0; x < w; x += 64) {
+            __mmask64 m = x + 64 >= w ? last : ~__mmask64(0);
+            _mm512_mask_storeu_epi8(d + x, m, _mm512_maskz_loadu_epi8(m, s + x));
+        }
+    }
+}
+
 #endif
 
 // A whole 8-bit rectangle of transparent rows in one call; false when the
@@ -511,10 +627,83 @@ int plaincopy(ROWMOVER m)
     return 0;
 }
 
+// Same-depth 8-bit copies, reads back and transparent draws on a window in
+// memory (the front end's sprites and their backgrounds) without the
+// converter look-ups: false, with nothing touched, when the blit is none of
+// these, its rows overlap or the processor lacks the instructions.
+bool movdfl8(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (table->special || table->forcedtype || currentwindow.wram || currentwindow.wbpp != 8 ||
+        shapetypebyte(shape) != currentwindow.type || shapedepth(shape) != 8 || !hasavx512bw())
+        return false;
+    ROWMOVER m = table->movers[1];
+    int op = m == blockmove8 ? 1 : m == readmove8 ? -1 : m == tmaskmove8 ? 2 : m == smaskmove8 ? 3 : plaincopy(m);
+    if (op == 0)
+        return false;
+    int64_t w = shapewidth(shape), h = shapeheight(shape);
+    int64_t fullrow = shaperowbytes(shape);
+    int64_t soff = 0;
+    int64_t X = x, Y = y;
+    int64_t d = currentwindow.miny - Y;
+    if (d > 0) {
+        soff += d * fullrow;
+        Y += d;
+        h -= d;
+    }
+    d = Y + h - currentwindow.maxy;
+    if (d > 0)
+        h -= d;
+    d = currentwindow.minx - X;
+    if (d > 0) {
+        soff += d;
+        X += d;
+        w -= d;
+    }
+    d = X + w - currentwindow.maxx;
+    if (d > 0)
+        w -= d;
+    depthmover = nullptr;
+    if (w <= 0 || h <= 0)
+        return true;
+    int64_t pitch = currentwindow.wbytes;
+    uint8_t* sp = shapepixels(shape) + soff;
+    uint8_t* dp = currentwindow.wshape + int64_t(currentwindow.wrowtbl[Y]) + currentwindow.wbpptbl[X];
+    uint8_t* slast = sp + (h - 1) * fullrow + w;
+    uint8_t* dlast = dp + (h - 1) * pitch + w;
+    if (fullrow < w || pitch < w || !(slast <= dp || dlast <= sp))
+        return false;
+    if ((op == 1 || op == -1) && w > 64) {
+        // Wide rows, whole pages above all: the library's copy is quicker.
+        uint8_t* to = op > 0 ? dp : sp;
+        const uint8_t* from = op > 0 ? sp : dp;
+        int64_t topitch = op > 0 ? pitch : fullrow, frompitch = op > 0 ? fullrow : pitch;
+        if (topitch == w && frompitch == w)
+            std::memcpy(to, from, size_t(w * h));
+        else
+            for (int64_t i = 0; i < h; i++)
+                std::memcpy(to + i * topitch, from + i * frompitch, size_t(w));
+    } else if (op == 3)
+        smaskrows512(sp, size_t(fullrow), dp, size_t(pitch), size_t(w), int32_t(h));
+    else if (op == 2)
+        tmaskrows512(sp, size_t(fullrow), dp, size_t(pitch), size_t(w), int32_t(h));
+    else if (op > 0)
+        copyrows512(sp, size_t(fullrow), dp, size_t(pitch), size_t(w), int32_t(h));
+    else
+        copyrows512(dp, size_t(pitch), sp, size_t(fullrow), size_t(w), int32_t(h));
+    return true;
+#else
+    (void)shape, (void)x, (void)y, (void)table;
+    return false;
+#endif
+}
+
 } // namespace
 
 void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
 {
+    if (movdfl8(shape, x, y, table))
+        return;
     int target = table->forcedtype ? int(table->forcedtype) : currentwindow.type;
     if (target == 0)
         LIBFAIL("cmn\\movdfl", "movdfl - INVALID TARGET (WINDOW) TYPE %d\n", target);
@@ -643,7 +832,7 @@ namespace {
 int32_t hotx(SHAPE* s, int32_t x) { return x - shapecentrex(s); }
 int32_t hoty(SHAPE* s, int32_t y) { return y - shapecentrey(s); }
 
-bool eightonsixteen(SHAPE* s) { return typetoindex(shapetypebyte(s)) == 1 && currentwindow.wbpp == 16; }
+bool eightonsixteen(SHAPE* s) { return currentwindow.wbpp == 16 && typetoindex(shapetypebyte(s)) == 1; }
 
 // For the duration of a transparent blit, the transparent palette entry has
 // alpha 0 so that a palette expansion keeps it transparent.

@@ -151,10 +151,11 @@ TEST_F(Blit, EveryOperationAtEveryDepthMatchesTheReference)
 TEST_F(Blit, EightBitRowsOfEveryWidthMatchTheReference)
 {
     WINDOW* w = createwindowadr(300, 12, 8, mb_default);
-    for (int width : {1, 2, 15, 16, 17, 31, 32, 33, 34, 48, 63, 64, 65, 127, 128, 130, 200})
-        for (int x : {5, -7, 300 - width + 9})
+    // At 300 wide and x 0 the rows run on unbroken in shape and window alike.
+    for (int width : {1, 2, 15, 16, 17, 31, 32, 33, 34, 48, 63, 64, 65, 127, 128, 130, 200, 300})
+        for (int x : {5, -7, 300 - width + 9, 0})
             for (const ENTRY& e : entries) {
-                if (e.op != OP::mov && e.op != OP::tmask && e.op != OP::read)
+                if (e.op != OP::mov && e.op != OP::tmask && e.op != OP::smask && e.op != OP::read)
                     continue;
                 SCOPED_TRACE(std::string(e.name) + " " + std::to_string(width) + " wide at " + std::to_string(x));
                 SHAPE* s = newshape(shapetype(8), width, 7);

@@ -135,12 +135,28 @@ ptrdiff_t largestgap(const MEMCLASS* mc)
     return best;
 }
 
+// The lesser of mark and the class's largest gap, the walk in largestgap's
+// order but stopped at the first gap that reaches the mark: the mark then
+// stands whatever the other gaps are. (Compaction gathers the free space at
+// the bottom, where the walk starts.)
+ptrdiff_t lowermark(const MEMCLASS* mc, ptrdiff_t mark)
+{
+    ptrdiff_t best = 0;
+    for (const MEMBLOCK* r = mc->first; r && r != mc->last; r = r->next)
+        if (r->next) {
+            best = std::max(best, distance(endof(r), r->next->address));
+            if (best >= mark)
+                return mark;
+        }
+    return std::min(best, mark);
+}
+
 void updatemarks()
 {
     if (memclass[2].last)
-        doshighwater = std::min(doshighwater, largestgap(&memclass[2]));
+        doshighwater = lowermark(&memclass[2], doshighwater);
     if (memclass[0].last)
-        highwater = std::min(highwater, largestgap(&memclass[0]));
+        highwater = lowermark(&memclass[0], highwater);
 }
 
 MEMBLOCK* findmemblocki(const void* address)

@@ -511,6 +511,21 @@ TEST_F(SmallMem, StatisticsSumTheChain)
     EXPECT_EQ(updatehighwater(), free);
 }
 
+// The mark is the smallest largest gap wherever that gap lies: above a
+// smaller one, then below the rest.
+TEST_F(SmallMem, HighWaterFollowsTheLargestGapWhereverItLies)
+{
+    MEMBLOCK* a = reservememblock("a", 100, 0); // 112 bytes at the bottom
+    reservememblock("b", 100, 0);
+    purgememblock(a);
+    ptrdiff_t top = area() - 224;
+    EXPECT_EQ(highwater, top);
+    reservememblock("d", 50, 0); // 64 bytes in the hole, 48 left under them
+    EXPECT_EQ(highwater, top);
+    reservememblock("e", int32_t(top - 44), 0); // leaves 32 at the top
+    EXPECT_EQ(highwater, 48);
+}
+
 TEST_F(Memman, GapRecordsDoNotCountAsMemory)
 {
     // The gap from the extended areas down to conventional memory is negative.
