@@ -94,7 +94,7 @@ struct INSTALLRUN {
 
 class InstallProgram : public ::testing::Test {
 protected:
-    fs::path root, drive, shots;
+    fs::path root, drive, shots, installer;
     const char* disc = std::getenv("KOVA_DISC");
 
     void SetUp() override
@@ -103,10 +103,11 @@ protected:
         // step of its own, alone on the machine (KOVA_INSTALLE2E=1).
         if (!std::getenv("KOVA_INSTALLE2E"))
             GTEST_SKIP() << "the installer's end-to-end runs need KOVA_INSTALLE2E=1";
-        if (!disc || !fs::exists("install"))
+        // The program is built beside the disc.
+        if (!disc || !fs::exists(fs::path(disc).parent_path() / "install"))
             GTEST_SKIP() << "needs the built program and the synthetic disc";
-        // tmpfs where there is one: every copied file is flushed.
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        installer = fs::path(disc).parent_path() / "install";
+        fs::path base = fs::temp_directory_path();
         const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
         root = base / ("kova_install_" + std::string(t->name()) + "_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::remove_all(root);
@@ -134,7 +135,7 @@ protected:
         std::ofstream(file) << text;
         fs::path out = root / "output.txt";
         std::string command = "KOVA_VIDEO=headless KOVA_INPUT='" + file.string() + "' KOVA_DRIVE_C='" + drive.string() +
-                              "' KOVA_CDROM='" + disc + "' " + env + " timeout 60 ./install";
+                              "' KOVA_CDROM='" + disc + "' " + env + " timeout 60 '" + installer.string() + "'";
         if (!program.empty())
             command += " '" + program + "'";
         command += " >'" + out.string() + "' 2>&1";

@@ -50,7 +50,7 @@ protected:
             GTEST_SKIP() << "needs the synthetic disc";
         svctestinit();
         dos_reset();
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path base = fs::temp_directory_path();
         drive = base / ("kova_copyscreen_" +
                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(drive);
