@@ -16,6 +16,7 @@ namespace kova {
 constexpr int32_t PAUSE_SCREENS = 28; // entry 0: no menu
 constexpr int32_t PAUSE_ITEMS = 25; // rows of the main list table
 constexpr int32_t PAUSE_TITLESIZE = 80;
+constexpr int32_t PAUSE_TITLEX = 94; // the title text from the banner's left
 // A screen's tick ignores input until the menu tick counter reaches this.
 constexpr int32_t PAUSE_SETTLETICKS = 10;
 // Engine ticks after a close during which the menu will not open again.

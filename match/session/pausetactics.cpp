@@ -26,7 +26,9 @@ namespace kova {
 
 const std::array<int32_t, 5> PAUSE_formationtexts = {57, 60, 1035, 58, 59};
 const std::array<int32_t, 5> PAUSE_indoorformationtexts = {47, 56, 48, 41, 49};
-const std::array<int32_t, 5> PAUSE_strategytexts = {103, 119, 681, 290, 101};
+// The middle strategy has a name of its own: text 681 is the dashes of an
+// empty row.
+const std::array<int32_t, 5> PAUSE_strategytexts = {103, 119, 1151, 290, 101};
 const std::array<int32_t, 17> PAUSE_positiontexts = {101, 1036, 859, 860, 190, 560, 559, 864, 862,
                                                      192, 562, 564, 863, 861, 191, 561, 563};
 
@@ -149,7 +151,8 @@ void PAUSE_tacticsstrategy(int32_t step)
 void PAUSE_tacticsformation(int32_t step)
 {
     PAUSETACTICSSTATE& s = PAUSE_tactics;
-    s.formation = ((s.formation + step) % 5 + 5) % 5;
+    const int32_t n = indoor() ? 5 : PAUSETACTICS_OUTDOORFORMATIONS;
+    s.formation = ((s.formation + step) % n + n) % n;
     TEAM_setformation(s.side, s.formation + (indoor() ? PAUSETACTICS_INDOOROFFSET : 0));
     applyoffsets();
     readpositions(s);
