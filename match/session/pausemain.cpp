@@ -226,7 +226,7 @@ void PAUSE_mainlistdraw()
     // Before the kick-off the match waits for this menu to close: say so
     // under the list.
     if (ps().startmenu) {
-        constexpr int32_t TEXT_KICKOFF = 1163, HINT_Y = 372;
+        constexpr int32_t TEXT_KICKOFF = 1163, HINT_Y = 392; // clear of the down arrow
         const int32_t width = screenwidth > 0 ? screenwidth : 640;
         zonerect(0, HINT_Y, width, 24);
         if (pauseart.secondfont)

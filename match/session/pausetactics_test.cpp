@@ -241,7 +241,7 @@ TEST_F(TacticsMatch, EveryFormationOnOfferKeepsTheWholeSide)
     for (int32_t step = 0; step < 6; ++step) {
         PAUSE_tacticsformation(1);
         seen.insert(s.formation);
-        ASSERT_EQ(matchteams[0].count, players) << "formation " << s.formation;
+        ASSERT_EQ(matchteams[0].count, players) << "formation " << s.formation << " venue " << pitch.venue << " word " << matchteams[0].formation;
         std::set<int32_t> slots;
         for (int32_t i = 0; i < players; ++i) {
             const int32_t slot = matchteams[0].players[size_t(i)]->slot;
