@@ -661,6 +661,8 @@ int32_t PAUSE_checkowner()
 int32_t PAUSE_isopen() { return ps().screen != 0 ? 1 : 0; }
 int32_t PAUSE_isstartmenu() { return ps().startmenu; }
 
+void PAUSE_titlefrom(const char* text, const char* name) { pausetitlefrom(text, name); }
+
 void PAUSE_retitle(const char* text)
 {
     char upper[2 * 256 + 1];

@@ -171,6 +171,9 @@ int32_t PAUSE_isstartmenu();
 void PAUSE_setscreen(int32_t n);
 void PAUSE_addtitle(const char* text);
 void PAUSE_retitle(const char* text);
+// The title buffer from an upper-cased title and the owner's name (null for
+// none): "%s (%s)", the name cut short ("..") to keep it on the banner.
+void PAUSE_titlefrom(const char* text, const char* name);
 void PAUSE_countsides(int32_t* left, int32_t* right);
 // The three masks patched for the kind of game; the situation class now
 // (forlist: the main list's reading, which takes and clears the
