@@ -334,14 +334,17 @@ void pausetitlefrom(const char* text, const char* name)
     if (!name || !pauseart.titlefont || !pauseart.banners[0])
         return;
     const int32_t room = shapewidth(pauseart.banners[0]) - PAUSE_TITLEX - 8;
-    const FONT saved = currentfont;
+    // Measured in the title font; the font current before is made current
+    // again through the text state, so its cache stays true.
+    const void* before = currentfont.fontfile;
     FEFONT_set_font(pauseart.titlefont);
     const size_t size = size_t(PAUSE_TITLESIZE), base = std::strlen(text) + 2;
     for (size_t keep = std::strlen(name); keep > 0 && base + 4 < size && textpixels(out) > room; keep--)
         std::snprintf(out + base, size - base, "%.*s..)", int(std::min(keep - 1, size - base - 4)), name);
     if (textpixels(out) > room)
         out[std::min(std::strlen(text), size - 1)] = 0;
-    currentfont = saved;
+    if (before)
+        FEFONT_set_font(before);
 }
 
 // The whole screen dirty (a host that keeps no zones redraws all anyway).

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "lib/gfx/display.h"
+#include "lib/gfx/font/text.h"
 #include "lib/gfx/shape.h"
 #include "lib/gfx/zone.h"
 #include "link/link.h"
@@ -441,7 +442,11 @@ void PAUSE_controllersdraw()
     FEFONT_set_colour(3);
     MENU_printcentrebox(200, 170, LANG_text(241), 240);
     FEFONT_set_colour(0);
-    MENU_printcentrebox(200, 220, LANG_text(1126), 240);
+    // The line in the smaller font when the list font would run past the box.
+    const char* wait = LANG_text(1126);
+    if (pauseart.secondfont && wait && textpixels(wait) > 240 - 16)
+        FEFONT_set_font(pauseart.secondfont);
+    MENU_printcentrebox(200, 220, wait, 240);
 }
 
 } // namespace kova

@@ -415,6 +415,8 @@ struct ControllerScreenFrame : testing::Test {
     bool started = false;
     void SetUp() override
     {
+        // A timer or link an earlier test left goes before the memory is laid anew.
+        runexitlist();
         svctestinit();
         inittextman();
         TEAMDB_reset();
@@ -432,6 +434,7 @@ struct ControllerScreenFrame : testing::Test {
     void TearDown() override
     {
         FEUI_freezones();
+        LANG_free(); // its block goes with the host's memory
         if (started)
             VIEWHOST_stop();
     }
@@ -508,12 +511,12 @@ TEST_F(ControllerScreenFrame, IconsAndControlTypesOverTheMatch)
 // a free row has the free row's icon and no name.
 TEST_F(ControllerScreenFrame, EachDeviceHasItsOwnIconAndName)
 {
-    PAUSE_clear();
-    PAUSE_init();
+    SHAPE* icons[9] = {};
+    ART_getshapes(11, icons, 9);
     const int32_t kinds[] = {0, 1, 3, 5, 7, 8}; // mouse, pads of 4 and 6, keyboard, joystick, free
     std::set<std::vector<uint8_t>> pictures;
     for (int32_t icon : kinds) {
-        const SHAPE* s = pauseart.icons[size_t(icon)];
+        const SHAPE* s = icons[icon];
         ASSERT_NE(s, nullptr) << icon;
         EXPECT_GE(shapewidth(s), 100) << "room for the name beside the picture";
         pictures.insert(std::vector<uint8_t>(shapepixels(s), shapepixels(s) + shapewidth(s) * shapeheight(s)));
@@ -533,7 +536,6 @@ TEST_F(ControllerScreenFrame, EachDeviceHasItsOwnIconAndName)
             EXPECT_TRUE(!n.empty() && n.rfind("Text ", 0) != 0) << n;
         EXPECT_EQ(names.size(), 4u) << language;
     }
-    PAUSE_clear();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lib/gfx/draw.h"
+#include "lib/gfx/font/text.h"
 #include "lib/gfx/zone.h"
 #include "match/engine/form.h"
 #include "match/engine/lineup.h"
@@ -440,6 +441,9 @@ void PAUSE_tacticsdraw()
         FEFONT_set_colour(3);
         MENU_printcentrebox(200, 170, text(TEXT_TITLE), 240);
         FEFONT_set_colour(0);
+        // The line in the smaller font when the list font would run past the box.
+        if (pauseart.secondfont && textpixels(text(TEXT_WAIT)) > 240 - 16)
+            FEFONT_set_font(pauseart.secondfont);
         MENU_printcentrebox(200, 220, text(TEXT_WAIT), 240);
         return;
     }
