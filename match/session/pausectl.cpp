@@ -425,7 +425,7 @@ void PAUSE_controllersdraw()
         MENU_printcentreshadow(HELP_Y, LANG_text(TEXT_HELP), screenwidth);
         if (LINK_getmachinecount() > 1) {
             // The counts over all machines stand above the team blocks of
-            // the held panel, in the rows' colour.
+            // the held panel, in the first ramp (white).
             char line[96];
             FEFONT_set_colour(0);
             std::snprintf(line, sizeof line, "%s : %d", LANG_text(491), pausectl.sidecount[0]);
