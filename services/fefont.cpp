@@ -176,6 +176,16 @@ void FEFONT_init_ctables()
         systemtask(0);
         FEFONT_set_text_colour(&coltbl[i], FEUI_getcolour(ctable_rgbval[i]), getcolour(0xFF000000));
     }
+    // A font still drawing through a ramp's table takes that ramp's new
+    // colours: the library rebuilds the table from the font's colours when a
+    // saved font is restored, and the old ones are of the palette before.
+    FONT& c = currentfont;
+    for (const FCOLTBL_t& r : coltbl)
+        if (r.drawtbl && c.drawtbl == r.drawtbl) {
+            c.forecolour = r.fcolour;
+            c.backcolour = r.bcolour;
+            std::memcpy(c.colourtbl, r.colourtbl, sizeof c.colourtbl);
+        }
     lastcol = -1;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
@@ -106,6 +107,34 @@ TEST_F(FeFont, RampsAreSelectedByCopying)
     EXPECT_EQ(currentfont.forecolour, coltbl[3].fcolour);
     FEFONT_purge_ctables();
     EXPECT_EQ(currentfont.drawtbl, own); // the text state's own table is back
+}
+
+// The ramps rebuilt for a new palette while the font draws through one of
+// them: text the library draws with a saved and restored font (the shirt
+// numbers) leaves that ramp as it was built.
+TEST_F(FeFont, ARebuildKeepsTheCurrentFontTrueToItsRamp)
+{
+    FEFONT_init_ctables();
+    FEFONT_set_font(fontsmall);
+    FEFONT_set_colour(0);
+    uint8_t reversed[768];
+    for (int i = 0; i < 768; i++)
+        reversed[i] = uint8_t((767 - i) / 3 / 4);
+    vgapalette(0, 256, reversed);
+    initinversetable();
+    FEFONT_init_ctables();
+    ASSERT_NE(coltbl[0].drawtbl, nullptr);
+    EXPECT_EQ(currentfont.forecolour, coltbl[0].fcolour);
+    FONT saved;
+    savefont(&saved);
+    setfont(fonttall);
+    textcolour(getcolour(0x808080), 0);
+    fortextxy("A", 2, 2);
+    restorefont(&saved);
+    // A glyph's solid pixels still come out in the ramp's colour.
+    const uint8_t* solid = coltbl[0].drawtbl + 64 + 15 * 256;
+    for (int p = 0; p < 256; p++)
+        ASSERT_EQ(solid[p], coltbl[0].fcolour) << p;
 }
 
 TEST_F(FeFont, RampColoursAndBlendTables)

@@ -260,6 +260,164 @@ std::vector<SHAPEDESC> gabuttons(const std::vector<std::string>& names, int w, i
     return out;
 }
 
+// A name box of the tactics and line-up screens: a navy panel with rounded
+// corners, a frame that brightens with the focus and a sunk look pressed.
+GACANVAS ganamebox(int w, int h, int look)
+{
+    GACANVAS c(w, h, GA_CLEAR);
+    const int top = look == 2 ? 3 : look == 1 ? 7 : 5;
+    for (int y = 1; y < h - 1; y++)
+        c.rect(1, y, w - 2, 1, GA_NAVY + std::clamp(top + (look == 2 ? y : h - y) * 4 / h, 1, 15));
+    const int edge = look == 1 ? GA_GOLD + 14 : look == 2 ? GA_GOLD + 10 : GA_NAVY + 15;
+    c.rect(2, 0, w - 4, 1, edge), c.rect(2, h - 1, w - 4, 1, edge);
+    c.rect(0, 2, 1, h - 4, edge), c.rect(w - 1, 2, 1, h - 4, edge);
+    c.put(1, 1, edge), c.put(w - 2, 1, edge), c.put(1, h - 2, edge), c.put(w - 2, h - 2, edge);
+    return c;
+}
+
+// A left (or right) pointing arrow head that sits inside a name box.
+GACANVAS gaarrow(bool right, int look)
+{
+    constexpr int w = 12, h = 14;
+    GACANVAS c(w, h, GA_CLEAR);
+    const int fill = look == 1 ? GA_GOLD + 15 : look == 2 ? GA_GOLD + 9 : GA_WHITE;
+    for (int y = 0; y < h; y++) {
+        double v = std::fabs(y + 0.5 - h / 2.0) / (h / 2.0); // 0 at the point's row
+        int len = int(std::lround((w - 1) * (1 - v)));
+        for (int x = 0; x < len; x++) {
+            int px = right ? x : w - 1 - x;
+            c.put(px, y, x == len - 1 || y == 0 || y == h - 1 ? GA_NAVY + 1 : fill);
+        }
+    }
+    return c;
+}
+
+// Tactics bank: team name, strategy, formation and position boxes (A-D, at
+// the widths their records have), the exit (E, a tick), the arrows (F left,
+// G right; F004 and G004 the line-up screen's pressed arrows).
+std::vector<SHAPEDESC> gatactics(const std::vector<uint8_t>& pal)
+{
+    std::vector<SHAPEDESC> out;
+    static const int widths[4] = {147, 181, 105, 147};
+    for (int b = 0; b < 4; b++)
+        for (int k = 0; k < 3; k++)
+            out.push_back(gashape(std::string(1, char('A' + b)) + "00" + char('1' + k), ganamebox(widths[b], 26, k), pal));
+    for (int k = 0; k < 3; k++) {
+        GACANVAS c = ganamebox(30, 26, k);
+        const int ink = k == 1 ? GA_GOLD + 15 : GA_WHITE;
+        c.line(8, 13, 13, 18, 3, ink);
+        c.line(13, 18, 22, 8, 3, ink);
+        out.push_back(gashape(std::string("E00") + char('1' + k), c, pal));
+    }
+    for (int a = 0; a < 2; a++)
+        for (int k = 0; k < 3; k++)
+            out.push_back(gashape(std::string(1, char('F' + a)) + "00" + char('1' + k), gaarrow(a == 1, k), pal));
+    out.push_back(gashape("F004", gaarrow(false, 2), pal));
+    out.push_back(gashape("G004", gaarrow(true, 2), pal));
+    return out;
+}
+
+// The controller icons' palette: the game palette, with the four row
+// colours (bright to dark) at 80, 64, 32 and 48, where the controller
+// screen copies one of them over entries 0-2 for each row.
+std::vector<uint8_t> gaiconpalette()
+{
+    std::vector<uint8_t> p = GAMEART_palette();
+    static const int rows[4][2][3] = {{{63, 58, 20}, {40, 30, 2}},
+                                      {{34, 48, 63}, {8, 18, 48}},
+                                      {{62, 62, 62}, {34, 34, 36}},
+                                      {{63, 30, 26}, {42, 4, 4}}};
+    static const int starts[4] = {80, 64, 32, 48};
+    for (int r = 0; r < 4; r++) {
+        garamp(p, starts[r], 3, rows[r][0][0], rows[r][0][1], rows[r][0][2], rows[r][1][0], rows[r][1][1],
+               rows[r][1][2]);
+        if (r == 0)
+            garamp(p, 0, 3, rows[0][0][0], rows[0][0][1], rows[0][0][2], rows[0][1][0], rows[0][1][1], rows[0][1][2]);
+    }
+    return p;
+}
+
+// The controller screen's device icons, GAICON_W x GAICON_H: a navy panel
+// framed in the row's colour (entries 0-2) with the device drawn at its left;
+// the device's name is printed to the right of it. Icon numbers: 0 mouse,
+// 1/2 pad of 4-5 buttons, 3/4 keyboard, 5/6 pad of 6 buttons (the second of
+// each pair with the alternative buttons lit), 7 joystick, 8 a free row.
+constexpr int GAICON_W = 142, GAICON_H = 48;
+std::vector<SHAPEDESC> gacontrolicons()
+{
+    const std::vector<uint8_t> pal = gaiconpalette();
+    const int body = GA_STONE + 13, dark = GA_NAVY + 1, light = 0, mid = 1;
+    std::vector<SHAPEDESC> out;
+    static const char* names[9] = {"mous", "pad4", "pd4a", "keyb", "kbda", "pad6", "pd6a", "joy1", "none"};
+    for (int n = 0; n < 9; n++) {
+        GACANVAS c(GAICON_W, GAICON_H, n == 8 ? 254 : GA_NAVY + 3); // a free row darkens the view (254)
+        const int x0 = 6, y0 = 6, cx = x0 + 20, cy = GAICON_H / 2;
+        if (n == 8) {
+            // A free row: a dashed outline and nothing in it.
+            for (int x = 0; x < GAICON_W; x++)
+                if (x / 6 % 2 == 0)
+                    c.put(x, 0, GA_GREY + 11), c.put(x, GAICON_H - 1, GA_GREY + 11);
+            for (int y = 0; y < GAICON_H; y++)
+                if (y / 6 % 2 == 0)
+                    c.put(0, y, GA_GREY + 11), c.put(GAICON_W - 1, y, GA_GREY + 11);
+            out.push_back(gashape(names[n], c, pal));
+            continue;
+        }
+        c.frame(0, 0, GAICON_W, GAICON_H, light);
+        c.frame(1, 1, GAICON_W - 2, GAICON_H - 2, mid);
+        c.rect(x0 - 2, y0 - 2, 44, GAICON_H - 2 * y0 + 4, 2);
+        const bool lit = n == 2 || n == 4 || n == 6;
+        switch (n) {
+        case 0: // mouse: a body, its buttons and the cable
+            c.line(cx, y0, cx, y0 + 6, 2, GA_GREY + 10);
+            for (int y = y0 + 6; y < y0 + 36; y++)
+                for (int x = cx - 10; x <= cx + 10; x++) {
+                    double ex = (x + 0.5 - cx) / 10.5, ey = (y + 0.5 - (y0 + 21)) / 15.0;
+                    if (ex * ex + ey * ey <= 1)
+                        c.put(x, y, y < y0 + 17 ? GA_WHITE : body);
+                }
+            c.rect(cx, y0 + 6, 1, 11, dark);
+            c.rect(cx - 10, y0 + 17, 21, 1, dark);
+            break;
+        case 3:
+        case 4: // keyboard: a board of keys and a space bar
+            c.rect(x0, cy - 11, 40, 22, body);
+            for (int r = 0; r < 3; r++)
+                for (int k = 0; k < 7; k++)
+                    c.rect(x0 + 2 + k * 5 + (r == 1 ? 1 : 0), cy - 9 + r * 5, 4, 4,
+                           lit && r == 2 && (k == 0 || k == 1) ? light : GA_WHITE);
+            c.rect(x0 + 9, cy + 6, 22, 3, lit ? light : GA_WHITE);
+            break;
+        case 7: // joystick: base, stick and knob
+            c.rect(x0 + 4, cy + 8, 32, 8, body);
+            c.line(cx, cy + 9, cx + 4, cy - 10, 4, GA_GREY + 12);
+            c.disc(cx + 4, cy - 12, 5, GA_RED + 13);
+            c.disc(x0 + 10, cy + 11, 2, GA_RED + 13);
+            break;
+        default: { // pad: a d-pad at the left, 4 or 6 buttons at the right
+            const int buttons = n <= 2 ? 4 : 6;
+            for (int y = cy - 10; y <= cy + 10; y++)
+                for (int x = x0; x < x0 + 40; x++) {
+                    double ex = std::max(0.0, std::fabs(x + 0.5 - cx) - 10) / 10.0, ey = (y + 0.5 - cy) / 10.5;
+                    if (ex * ex + ey * ey <= 1)
+                        c.put(x, y, body);
+                }
+            c.rect(x0 + 5, cy - 2, 11, 4, dark);
+            c.rect(x0 + 8, cy - 5, 4, 11, dark);
+            for (int b = 0; b < buttons; b++) {
+                int bx = x0 + 26 + (b % 3) * 5 - (buttons == 4 ? 0 : 2), by = cy - 4 + (b / 3) * 7;
+                if (buttons == 4)
+                    bx = x0 + 26 + (b % 2) * 7, by = cy - 6 + (b / 2) * 7;
+                c.disc(bx + 0.5, by + 0.5, 2.5, lit && b >= buttons - 2 ? light : GA_RED + 12);
+            }
+            break;
+        }
+        }
+        out.push_back(gashape(names[n], c, pal));
+    }
+    return out;
+}
+
 std::vector<std::string> ganames(const std::string& letters, int per, const std::vector<std::string>& extra = {})
 {
     std::vector<std::string> n;
@@ -1035,17 +1193,25 @@ std::vector<SHAPEDESC> GAMEART_bank(const std::string& name, bool small)
     if (name == "pause.fsh")
         return gabuttons({"up  ", "down", "upp ", "dnp ", "pntr"}, 20, 20, GA_BLUE, pal);
     if (name == "control.fsh") {
-        std::vector<SHAPEDESC> out;
-        std::vector<SHAPEDESC> t = gabuttons({"ban0", "ban1"}, 300, 36, GA_NAVY, pal);
-        return t;
+        // The title banner, wide enough for a title and a networked owner's
+        // name after it, with no glyph: the title is printed on it.
+        std::vector<SHAPEDESC> out = gabuttons({"ban0", "ban1"}, 300, 36, GA_NAVY, pal);
+        constexpr int w = 440, h = 36;
+        GACANVAS c(w, h, GA_NAVY + 6);
+        for (int y = 0; y < h; y++)
+            c.rect(0, y, w, 1, GA_NAVY + 4 + 8 * (h - y) / h);
+        c.frame(0, 0, w, h, GA_NAVY + 14);
+        c.frame(1, 1, w - 2, h - 2, GA_NAVY + 2);
+        out[0] = gashape("ban0", c, pal);
+        return out;
     }
     if (name == "cntrl.fsh")
-        return gabuttons({"key1", "key2", "pad1", "pad2", "pad3", "pad4", "mous", "joy1", "none"}, 32, 24, GA_GREY, pal);
+        return gacontrolicons();
     if (name == "replay.fsh")
         return gabuttons(ganames("ABCDEF", 3, {"G001", "H001", "H002", "H003", "I001", "I002", "I003"}), 28, 20,
                          GA_GREY, pal);
     if (name == "teamm.fsh")
-        return gabuttons(ganames("ABCDEF", 3, {"G001", "G002", "G003", "F004", "G004"}), 28, 20, GA_GREEN, pal);
+        return gatactics(pal);
     if (name == "miscbut.fsh")
         return gabuttons(ganames("ABCD", 3, {"E001", "E002", "E003", "F001", "F002", "F003", "A001", "A002", "A003"}),
                          28, 20, GA_RED, pal);

@@ -434,6 +434,17 @@ const std::map<int, LANGROW>& langwords()
         {1167, {"Well done!", "Gut gemacht!", "Bravo !", "¡Bien hecho!", "Bra gjort!", "Ben fatto!"}},
         {1164, {"Better luck next time", "Vielleicht klappt es beim nächsten Mal", "Ce sera pour la prochaine fois", "Suerte la próxima vez", "Bättre lycka nästa gång", "Andrà meglio la prossima volta"}},
 
+        // In-match tactics and controller screens: the middle strategy's name
+        // (text 681 is the empty row's dashes elsewhere), the devices, what to
+        // press, and what the start menu waits for.
+        {1151, {"Balanced", "Ausgewogen", "Équilibré", "Equilibrado", "Balanserad", "Equilibrato"}},
+        {1153, {"Keyboard", "Tastatur", "Clavier", "Teclado", "Tangentbord", "Tastiera"}},
+        {1158, {"Mouse", "Maus", "Souris", "Ratón", "Mus", "Mouse"}},
+        {1160, {"Joystick", "Joystick", "Joystick", "Joystick", "Joystick", "Joystick"}},
+        {1161, {"Gamepad", "Gamepad", "Manette", "Mando", "Handkontroll", "Joypad"}},
+        {1162, {"Left or right: choose a side    Fire: ready", "Links oder rechts: Seite wählen    Feuer: fertig", "Gauche ou droite : camp    Tir : prêt", "Izquierda o derecha: lado    Disparo: listo", "Vänster eller höger: välj sida    Eld: klar", "Sinistra o destra: squadra    Fuoco: pronto"}},
+        {1163, {"The match kicks off when you choose Resume match", "Anstoß, sobald Sie Weiterspielen wählen", "Le coup d'envoi suit Reprendre le match", "El saque llega al elegir Reanudar partido", "Avspark när du väljer Fortsätt matchen", "Il calcio d'inizio segue Riprendi la partita"}},
+
     };
     return words;
 }

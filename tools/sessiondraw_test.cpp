@@ -19,6 +19,7 @@
 #include "match/engine/testhost.h"
 #include "match/session/sessionhooks.h"
 #include "match/view/playerdraw.h"
+#include "match/view/preview.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
 #include "services/svctest.h"
@@ -102,6 +103,28 @@ TEST_F(SessionDraw, TheBallIsDrawnAtTheAimCursor)
     keep(plain, "aim_none");
     keep(aimed, "aim_cursor");
     EXPECT_NE(VIEWHOST_hash(aimed), VIEWHOST_hash(plain));
+}
+
+// The tactics screen's preview: one marker square a position of the side's
+// formation, the selected one in the lit colours.
+TEST_F(SessionDraw, TheFormationPreviewDrawsAMarkerForEachPosition)
+{
+    int32_t count = 0;
+    ASSERT_NE(MODEL_previewformation(0, 2, &count), nullptr);
+    ASSERT_GT(count, 1);
+    const VIEWFRAME plain = VIEWHOST_frame(2);
+    MODEL_markslot(1);
+    const VIEWFRAME lit = VIEWHOST_frame(2);
+    MODEL_markslot(-1);
+    // Another strategy moves the outfield squares.
+    MODEL_previewformation(0, 4, &count);
+    const VIEWFRAME pushed = VIEWHOST_frame(2);
+    MODEL_previewformation(0, -1, &count);
+    keep(plain, "preview_plain");
+    keep(lit, "preview_lit");
+    keep(pushed, "preview_pushed");
+    EXPECT_NE(VIEWHOST_hash(lit), VIEWHOST_hash(plain));
+    EXPECT_NE(VIEWHOST_hash(pushed), VIEWHOST_hash(plain));
 }
 
 } // namespace

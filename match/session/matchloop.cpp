@@ -816,8 +816,12 @@ void linkedscreen()
 {
     if (!LINK_isopen() || LINK_getmachinecount() < 2)
         return;
-    setfont(ART_get(5));
-    textcolour(0, 0);
+    // Through the text state, in its first ramp: the library's own colour
+    // call would draw the message black on black and leave the black in the
+    // ramp's draw table, so every later text of that ramp in the match
+    // came out black.
+    FEFONT_set_font(ART_get(5));
+    FEFONT_set_colour(0);
     PAL_setblack();
     clearwindow(0);
     MATCHLOOP_calls.MENU_printcentre(170, LANG_text(1168), VIEW_viewport.windowwidth);

@@ -1,12 +1,16 @@
 #include "match/session/pause.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "game/audio/audio.h"
 #include "game/audio/music.h"
 #include "lib/gfx/colour.h"
+#include "lib/gfx/font/font.h"
+#include "lib/gfx/font/text.h"
 #include "lib/gfx/scale.h"
+#include "lib/gfx/shape.h"
 #include "lib/gfx/trig.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/hooktable.h"
@@ -24,6 +28,7 @@
 #include "match/view/camera.h"
 #include "match/view/pal.h"
 #include "match/view/preview.h"
+#include "services/fefont.h"
 #include "services/fepal.h"
 #include "services/lang.h"
 #include "services/matchsetup.h"
@@ -325,6 +330,21 @@ void pausetitlefrom(const char* text, const char* name)
         append(")");
     }
     out[n] = 0;
+    // The owner's name is cut short ("..") so the title stays on its banner.
+    if (!name || !pauseart.titlefont || !pauseart.banners[0])
+        return;
+    const int32_t room = shapewidth(pauseart.banners[0]) - PAUSE_TITLEX - 8;
+    // Measured in the title font; the font current before is made current
+    // again through the text state, so its cache stays true.
+    const void* before = currentfont.fontfile;
+    FEFONT_set_font(pauseart.titlefont);
+    const size_t size = size_t(PAUSE_TITLESIZE), base = std::strlen(text) + 2;
+    for (size_t keep = std::strlen(name); keep > 0 && base + 4 < size && textpixels(out) > room; keep--)
+        std::snprintf(out + base, size - base, "%.*s..)", int(std::min(keep - 1, size - base - 4)), name);
+    if (textpixels(out) > room)
+        out[std::min(std::strlen(text), size - 1)] = 0;
+    if (before)
+        FEFONT_set_font(before);
 }
 
 // The whole screen dirty (a host that keeps no zones redraws all anyway).
@@ -644,6 +664,8 @@ int32_t PAUSE_checkowner()
 int32_t PAUSE_isopen() { return ps().screen != 0 ? 1 : 0; }
 int32_t PAUSE_isstartmenu() { return ps().startmenu; }
 
+void PAUSE_titlefrom(const char* text, const char* name) { pausetitlefrom(text, name); }
+
 void PAUSE_retitle(const char* text)
 {
     char upper[2 * 256 + 1];
@@ -669,7 +691,7 @@ void PAUSE_addtitle(const char* text)
     t.drawtype = MENU_SCALEDSHADOW;
     t.scale = 0x10000;
     t.shadow = 1;
-    t.textdx = 94;
+    t.textdx = PAUSE_TITLEX;
     t.textdy = 18;
     t.font = pauseart.titlefont;
     t.shape = pauseart.banners[0];

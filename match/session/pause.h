@@ -16,6 +16,7 @@ namespace kova {
 constexpr int32_t PAUSE_SCREENS = 28; // entry 0: no menu
 constexpr int32_t PAUSE_ITEMS = 25; // rows of the main list table
 constexpr int32_t PAUSE_TITLESIZE = 80;
+constexpr int32_t PAUSE_TITLEX = 94; // the title text from the banner's left
 // A screen's tick ignores input until the menu tick counter reaches this.
 constexpr int32_t PAUSE_SETTLETICKS = 10;
 // Engine ticks after a close during which the menu will not open again.
@@ -170,6 +171,9 @@ int32_t PAUSE_isstartmenu();
 void PAUSE_setscreen(int32_t n);
 void PAUSE_addtitle(const char* text);
 void PAUSE_retitle(const char* text);
+// The title buffer from an upper-cased title and the owner's name (null for
+// none): "%s (%s)", the name cut short ("..") to keep it on the banner.
+void PAUSE_titlefrom(const char* text, const char* name);
 void PAUSE_countsides(int32_t* left, int32_t* right);
 // The three masks patched for the kind of game; the situation class now
 // (forlist: the main list's reading, which takes and clears the

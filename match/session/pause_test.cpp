@@ -13,6 +13,9 @@
 
 #include "match/session/sessiontest.h"
 #include "lib/gfx/display.h"
+#include "lib/gfx/font/font.h"
+#include "lib/gfx/font/text.h"
+#include "lib/gfx/shape.h"
 #include "lib/sys/init.h"
 #include "lib/sys/timer.h"
 #include "link/fakenet.h"
@@ -441,6 +444,28 @@ TEST_F(Manager, TitlesAreUpperCaseAndCutToTheirBuffer)
     EXPECT_EQ(menustate.records[0].text, pausestate.title);
     EXPECT_EQ(menustate.records[0].textdx, 94);
     EXPECT_EQ(menustate.records[0].drawtype, MENU_SCALEDSHADOW);
+}
+
+// A networked owner's name after the title is cut short so the whole title
+// stays on the banner; a short one is kept whole.
+TEST_F(Manager, ANetworkedOwnersNameIsCutToTheBanner)
+{
+    alignas(8) uint8_t banner[16] = {};
+    setshapesize(reinterpret_cast<SHAPE*>(banner), 300, 36);
+    pauseart.banners[0] = reinterpret_cast<SHAPE*>(banner);
+    setfont(pauseart.titlefont);
+    const int32_t room = 300 - PAUSE_TITLEX - 8;
+    PAUSE_titlefrom("SIDES", "Al");
+    EXPECT_STREQ(pausestate.title, "SIDES (Al)");
+    ASSERT_LE(textpixels("SIDES (Al)"), room);
+    PAUSE_titlefrom("CHOOSE YOUR SIDE", "Somebody with a rather long network name");
+    const std::string title = pausestate.title;
+    EXPECT_LE(textpixels(pausestate.title), room) << title;
+    EXPECT_EQ(title.rfind("CHOOSE YOUR SIDE (", 0), 0u) << title;
+    EXPECT_EQ(title.substr(title.size() - 3), "..)") << title;
+    PAUSE_titlefrom("CHOOSE YOUR SIDE", nullptr);
+    EXPECT_STREQ(pausestate.title, "CHOOSE YOUR SIDE");
+    pauseart.banners[0] = nullptr;
 }
 
 // Two machines on a TCP "null-modem cable" (this program again is the

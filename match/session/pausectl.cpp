@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "lib/gfx/display.h"
+#include "lib/gfx/font/text.h"
+#include "lib/gfx/shape.h"
 #include "lib/gfx/zone.h"
 #include "link/link.h"
 #include "match/engine/drill.h"
@@ -176,6 +178,42 @@ int32_t PAUSE_iconnumber(int32_t device, int32_t toggle)
     return toggle ? 6 : 5;
 }
 
+int32_t PAUSE_icontext(int32_t icon)
+{
+    static constexpr int32_t TEXT_KEYBOARD = 1153, TEXT_MOUSE = 1158, TEXT_JOYSTICK = 1160, TEXT_GAMEPAD = 1161;
+    switch (icon) {
+    case 0: return TEXT_MOUSE;
+    case 3:
+    case 4: return TEXT_KEYBOARD;
+    case 7: return TEXT_JOYSTICK;
+    case 1:
+    case 2:
+    case 5:
+    case 6: return TEXT_GAMEPAD;
+    default: return 0;
+    }
+}
+
+namespace {
+
+// The icon number of row's device on that machine; 8 for a free row.
+int32_t rowicon(int32_t row, int32_t machine)
+{
+    for (const CONTROLSLOT& s : controlslots)
+        if (s.machine >= 0 && s.machine == machine && s.position == row && row >= 0 && row < PAUSECTL_ROWS)
+            return PAUSE_iconnumber(s.device, s.fullbuttons);
+    return 8;
+}
+
+const char* rowname(int32_t row, int32_t machine)
+{
+    const int32_t id = PAUSE_icontext(rowicon(row, machine));
+    const char* t = id ? LANG_text(id) : nullptr;
+    return t ? t : "";
+}
+
+} // namespace
+
 SHAPE* PAUSE_deviceicon(int32_t row, int32_t machine, const uint8_t** colours)
 {
     *colours = nullptr;
@@ -201,11 +239,16 @@ void PAUSE_refreshicon(int32_t row)
     const uint8_t* colours = nullptr;
     SHAPE* shape = PAUSE_deviceicon(row, controls.ownmachine, &colours);
     MENU_setshape(pausectl.iconrecord[row], shape, colours);
+    MENU_settext(pausectl.iconrecord[row], rowname(row, controls.ownmachine), 0);
 }
 
 namespace {
 
 constexpr int32_t SFX_MOVE = 45;
+constexpr int32_t ICON_TEXTX = 52; // right of the device picture
+constexpr int32_t TEXT_HELP = 1162;
+constexpr int32_t HELP_Y = 48; // under the title banner
+constexpr int32_t COUNT_Y = 398; // above the panel, which is held in at 424
 constexpr int32_t FIRES = 16 | 32, EXTRA = 0x80;
 
 void sfx(int32_t effect) { menuhooks.AUDIO_playsfx(effect); }
@@ -317,7 +360,15 @@ void PAUSE_controllersinit()
         icon.drawtype = MENU_SCALEDSHADOW;
         icon.scale = 0x10000;
         icon.shape = PAUSE_deviceicon(r, controls.ownmachine, &icon.colourtable);
-        icon.textdx = icon.textdy = 0;
+        // The device's name stands in the icon, right of its picture.
+        icon.w = icon.shape ? shapewidth(icon.shape) : 0;
+        icon.h = icon.shape ? shapeheight(icon.shape) : 0;
+        icon.font = pauseart.secondfont;
+        icon.text = rowname(r, controls.ownmachine);
+        icon.colour = 3; // the second font's light ramp, as on the tactics boxes
+        icon.shadow = 1;
+        icon.textdx = ICON_TEXTX;
+        icon.textdy = -1;
         pausectl.iconrecord[r] = MENU_additem(&icon);
     }
     PAUSE_addtitle(LANG_text(238));
@@ -369,12 +420,18 @@ void PAUSE_controllersdraw()
         for (const CONTROLSLOT& s : controlslots)
             if (s.machine == own && s.position >= 0 && s.position < pausectl.rows && s.side != 2)
                 MENU_printcentreshadow(80 + 85 * s.position + 21, OPTIONS_choicetext(15, s.setting), screenwidth - 30);
+        // What to press, under the title.
+        FEFONT_set_colour(0);
+        MENU_printcentreshadow(HELP_Y, LANG_text(TEXT_HELP), screenwidth);
         if (LINK_getmachinecount() > 1) {
+            // The counts over all machines stand above the team blocks of
+            // the held panel, in the first ramp (white).
             char line[96];
+            FEFONT_set_colour(0);
             std::snprintf(line, sizeof line, "%s : %d", LANG_text(491), pausectl.sidecount[0]);
-            MENU_printcentreboxshadow(0, 420, line, 240);
+            MENU_printcentreboxshadow(0, COUNT_Y, line, 240);
             std::snprintf(line, sizeof line, "%s : %d", LANG_text(131), pausectl.sidecount[1]);
-            MENU_printcentreboxshadow(400, 420, line, 240);
+            MENU_printcentreboxshadow(400, COUNT_Y, line, 240);
         }
         MENU_draw();
         return;
@@ -385,7 +442,11 @@ void PAUSE_controllersdraw()
     FEFONT_set_colour(3);
     MENU_printcentrebox(200, 170, LANG_text(241), 240);
     FEFONT_set_colour(0);
-    MENU_printcentrebox(200, 220, LANG_text(1126), 240);
+    // The line in the smaller font when the list font would run past the box.
+    const char* wait = LANG_text(1126);
+    if (pauseart.secondfont && wait && textpixels(wait) > 240 - 16)
+        FEFONT_set_font(pauseart.secondfont);
+    MENU_printcentrebox(200, 220, wait, 240);
 }
 
 } // namespace kova

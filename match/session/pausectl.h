@@ -52,6 +52,8 @@ void PAUSE_rowplace(int32_t machine, int32_t row, int32_t* x, int32_t* y);
 SHAPE* PAUSE_deviceicon(int32_t row, int32_t machine, const uint8_t** colours);
 // The icon number (0-8) of a device with the toggle set or not.
 int32_t PAUSE_iconnumber(int32_t device, int32_t toggle);
+// The text id of an icon's device name (0 for the free row's icon).
+int32_t PAUSE_icontext(int32_t icon);
 // Count the controllers on each side over all machines.
 void PAUSE_countallsides();
 // Row's icon shape and colour table again.

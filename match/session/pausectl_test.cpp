@@ -9,10 +9,13 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "lib/gfx/font/text.h"
+#include "lib/gfx/shape.h"
 #include "lib/sys/init.h"
 #include "link/fakenet.h"
 #include "link/link.h"
@@ -412,6 +415,8 @@ struct ControllerScreenFrame : testing::Test {
     bool started = false;
     void SetUp() override
     {
+        // A timer or link an earlier test left goes before the memory is laid anew.
+        runexitlist();
         svctestinit();
         inittextman();
         std::string disc = svcdiscdir();
@@ -427,6 +432,7 @@ struct ControllerScreenFrame : testing::Test {
     void TearDown() override
     {
         FEUI_freezones();
+        LANG_free(); // its block goes with the host's memory
         if (started)
             VIEWHOST_stop();
     }
@@ -497,6 +503,37 @@ TEST_F(ControllerScreenFrame, IconsAndControlTypesOverTheMatch)
     EXPECT_GT(boxchanged, 100) << "the two texts in the box";
     PAUSE_setscreen(0);
     delsystemtask(fakeclocktask);
+}
+
+// Each kind of device has an icon of its own and a name in every language;
+// a free row has the free row's icon and no name.
+TEST_F(ControllerScreenFrame, EachDeviceHasItsOwnIconAndName)
+{
+    SHAPE* icons[9] = {};
+    ART_getshapes(11, icons, 9);
+    const int32_t kinds[] = {0, 1, 3, 5, 7, 8}; // mouse, pads of 4 and 6, keyboard, joystick, free
+    std::set<std::vector<uint8_t>> pictures;
+    for (int32_t icon : kinds) {
+        const SHAPE* s = icons[icon];
+        ASSERT_NE(s, nullptr) << icon;
+        EXPECT_GE(shapewidth(s), 100) << "room for the name beside the picture";
+        pictures.insert(std::vector<uint8_t>(shapepixels(s), shapepixels(s) + shapewidth(s) * shapeheight(s)));
+    }
+    EXPECT_EQ(pictures.size(), std::size(kinds));
+    EXPECT_EQ(PAUSE_icontext(8), 0);
+    for (int32_t language : {0, 1}) {
+        LANG_init(language);
+        ASSERT_EQ(LANG_current(), language);
+        std::set<std::string> names;
+        for (int32_t icon : {0, 3, 7, 1})
+            names.insert(LANG_text(PAUSE_icontext(icon)));
+        EXPECT_EQ(PAUSE_icontext(2), PAUSE_icontext(1));
+        EXPECT_EQ(PAUSE_icontext(6), PAUSE_icontext(5));
+        EXPECT_EQ(PAUSE_icontext(4), PAUSE_icontext(3));
+        for (const std::string& n : names)
+            EXPECT_TRUE(!n.empty() && n.rfind("Text ", 0) != 0) << n;
+        EXPECT_EQ(names.size(), 4u) << language;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/gfx/display.h"
 #include "lib/gfx/font/text.h"
 #include "lib/gfx/zone.h"
 #include "link/link.h"
@@ -222,6 +223,17 @@ void PAUSE_mainlistdraw()
     zonerect(x, 116, w, 247);
     MENU_framebox(x, 116, w, 247, 1);
     MENU_draw();
+    // Before the kick-off the match waits for this menu to close: say so
+    // under the list.
+    if (ps().startmenu) {
+        constexpr int32_t TEXT_KICKOFF = 1163, HINT_Y = 392; // clear of the down arrow
+        const int32_t width = screenwidth > 0 ? screenwidth : 640;
+        zonerect(0, HINT_Y, width, 24);
+        if (pauseart.secondfont)
+            FEFONT_set_font(pauseart.secondfont);
+        FEFONT_set_colour(0);
+        MENU_printcentreshadow(HINT_Y, LANG_text(TEXT_KICKOFF), width);
+    }
 }
 
 void PAUSE_leaveinit() { initconfirm(0); }

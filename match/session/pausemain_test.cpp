@@ -63,7 +63,7 @@ TEST_F(MainListFrame, TheListAndTheConfirmationOverAMatchFrame)
         EXPECT_GT(d[k].inside, 20000); // the darkened box, its frame and texts
         // Outside the box only the title banner and the decoration.
         EXPECT_GT(d[k].all, d[k].inside);
-        EXPECT_LT(d[k].all - d[k].inside, 20000);
+        EXPECT_LT(d[k].all - d[k].inside, 26000);
     }
     pausestate.screen = 0;
     pausestate.current = &pausescreens[0];
@@ -116,7 +116,7 @@ TEST_F(MainListFrame, TheOtherConfirmationsOverAMatchFrame)
         EXPECT_EQ(d[k].w, 640);
         EXPECT_EQ(d[k].h, 480);
         EXPECT_GT(d[k].inside, 20000);
-        EXPECT_LT(d[k].all - d[k].inside, 20000);
+        EXPECT_LT(d[k].all - d[k].inside, 26000);
     }
     pausestate.screen = 0;
     pausestate.current = &pausescreens[0];

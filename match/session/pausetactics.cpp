@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lib/gfx/draw.h"
+#include "lib/gfx/font/text.h"
 #include "lib/gfx/zone.h"
 #include "match/engine/form.h"
 #include "match/engine/lineup.h"
@@ -26,7 +27,9 @@ namespace kova {
 
 const std::array<int32_t, 5> PAUSE_formationtexts = {57, 60, 1035, 58, 59};
 const std::array<int32_t, 5> PAUSE_indoorformationtexts = {47, 56, 48, 41, 49};
-const std::array<int32_t, 5> PAUSE_strategytexts = {103, 119, 681, 290, 101};
+// The middle strategy has a name of its own: text 681 is the dashes of an
+// empty row.
+const std::array<int32_t, 5> PAUSE_strategytexts = {103, 119, 1151, 290, 101};
 const std::array<int32_t, 17> PAUSE_positiontexts = {101, 1036, 859, 860, 190, 560, 559, 864, 862,
                                                      192, 562, 564, 863, 861, 191, 561, 563};
 
@@ -149,7 +152,8 @@ void PAUSE_tacticsstrategy(int32_t step)
 void PAUSE_tacticsformation(int32_t step)
 {
     PAUSETACTICSSTATE& s = PAUSE_tactics;
-    s.formation = ((s.formation + step) % 5 + 5) % 5;
+    const int32_t n = indoor() ? 5 : PAUSETACTICS_OUTDOORFORMATIONS;
+    s.formation = ((s.formation + step) % n + n) % n;
     TEAM_setformation(s.side, s.formation + (indoor() ? PAUSETACTICS_INDOOROFFSET : 0));
     applyoffsets();
     readpositions(s);
@@ -437,6 +441,9 @@ void PAUSE_tacticsdraw()
         FEFONT_set_colour(3);
         MENU_printcentrebox(200, 170, text(TEXT_TITLE), 240);
         FEFONT_set_colour(0);
+        // The line in the smaller font when the list font would run past the box.
+        if (pauseart.secondfont && textpixels(text(TEXT_WAIT)) > 240 - 16)
+            FEFONT_set_font(pauseart.secondfont);
         MENU_printcentrebox(200, 220, text(TEXT_WAIT), 240);
         return;
     }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 #include <filesystem>
 
 #include "lib/gfx/font/text.h"
@@ -14,6 +16,7 @@
 #include "match/engine/testhost.h"
 #include "match/engine/match.h"
 #include "match/view/preview.h"
+#include "services/lang.h"
 #include "services/matchsetup.h"
 #include "services/svctest.h"
 #include "services/teamdb.h"
@@ -223,6 +226,47 @@ TEST_F(TacticsMatch, TwoMachinesEditAlikeAndOnlyOneShowsTheEditor)
     EXPECT_EQ(std::memcmp(machines[0].offsets, machines[1].offsets, sizeof machines[0].offsets), 0);
     EXPECT_EQ(machines[0].formation, machines[1].formation);
     EXPECT_EQ(machines[0].mood, machines[1].mood);
+}
+
+// Every formation the screen offers keeps the whole side on the pitch, each
+// player in a position the formation uses; the names are words.
+TEST_F(TacticsMatch, EveryFormationOnOfferKeepsTheWholeSide)
+{
+    start(1);
+    PAUSE_tacticsload(0);
+    const PAUSETACTICSSTATE& s = PAUSE_tactics;
+    const int32_t players = matchteams[0].count;
+    ASSERT_EQ(players, 11);
+    std::set<int32_t> seen;
+    for (int32_t step = 0; step < 6; ++step) {
+        PAUSE_tacticsformation(1);
+        seen.insert(s.formation);
+        ASSERT_EQ(matchteams[0].count, players) << "formation " << s.formation << " venue " << pitch.venue << " word " << matchteams[0].formation;
+        std::set<int32_t> slots;
+        for (int32_t i = 0; i < players; ++i) {
+            const int32_t slot = matchteams[0].players[size_t(i)]->slot;
+            EXPECT_NE(FORM_tacticbyte(0, slot), 0) << "formation " << s.formation << " player " << i;
+            slots.insert(slot);
+        }
+        EXPECT_EQ(int32_t(slots.size()), players) << "formation " << s.formation;
+        EXPECT_EQ(s.codecount, players);
+    }
+    EXPECT_EQ(int32_t(seen.size()), PAUSETACTICS_OUTDOORFORMATIONS);
+    // Strategy and formation names in two languages: words, all different.
+    for (int32_t language : {0, 1}) {
+        LANG_init(language);
+        ASSERT_EQ(LANG_current(), language);
+        for (const auto* table : {&PAUSE_strategytexts, &PAUSE_formationtexts, &PAUSE_indoorformationtexts}) {
+            std::set<std::string> names;
+            for (int32_t id : *table) {
+                const std::string t = LANG_text(id) ? LANG_text(id) : "";
+                EXPECT_TRUE(!t.empty() && t != "---" && t.rfind("Text ", 0) != 0) << id << " '" << t << "'";
+                names.insert(t);
+            }
+            EXPECT_EQ(names.size(), table->size()) << language;
+        }
+    }
+    LANG_free();
 }
 
 } // namespace

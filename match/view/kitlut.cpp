@@ -7,6 +7,7 @@
 
 #include "lib/gfx/blit.h"
 #include "lib/gfx/display.h"
+#include "lib/gfx/font/font.h"
 #include "lib/gfx/font/text.h"
 #include "lib/sys/memman.h"
 #include "match/view/art.h"
@@ -274,8 +275,14 @@ void KIT_drawnumber(WINDOW* win, SHAPE* back, int32_t side, int32_t position, in
     int32_t flag = position == MODEL_teams[side].keeper ? tk.keepershade : tk.outfieldshade;
     char text[16];
     std::snprintf(text, sizeof text, "%d", MODEL_render[record].shirt);
+    // The number is drawn in colours of its own table, and the text state is
+    // put back as it was without rebuilding its table: that may be a text
+    // ramp's, which the menus and the panel draw through, and a rebuild from
+    // the palette of the moment (black while the screen fades) spoils it.
     FONT saved;
     savefont(&saved);
+    static uint8_t numbertable[DRAWTBLSIZE];
+    currentfont.drawtbl = numbertable;
     setfont(font);
     int32_t x = (shapewidth(back) - textpixels(text)) / 2;
     textcolour(lutclasscolour(record, flag ? 6 : 4), 0);
@@ -285,7 +292,7 @@ void KIT_drawnumber(WINDOW* win, SHAPE* back, int32_t side, int32_t position, in
     fortextxy(text, x - o, top - o);
     textcolour(lutclasscolour(record, flag ? 4 : 6), 0);
     fortextxy(text, x, top);
-    restorefont(&saved);
+    currentfont = saved;
     KIT_mirrorshape(windowshape(win));
     hiddenwindow();
 }

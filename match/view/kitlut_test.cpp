@@ -233,6 +233,27 @@ TEST_F(KitDisc, BackNumberIsPaintedInFivePassesAndMirrored)
     removewindow(ref);
 }
 
+// A back number leaves the text state's draw table alone: the menus and the
+// panel draw through it (a text ramp's), and it must not take the number's
+// colours nor a rebuild from the palette of the moment.
+TEST_F(KitDisc, BackNumberLeavesTheCurrentDrawTableAlone)
+{
+    start(0);
+    const int r = 4;
+    MODEL_render[r].shirt = 9;
+    WINDOW* w = MODEL_render[r].numbers[0];
+    ASSERT_NE(w, nullptr);
+    std::vector<uint8_t> ramp(DRAWTBLSIZE, 0xA5);
+    uint8_t* own = currentfont.drawtbl;
+    currentfont.drawtbl = ramp.data();
+    const uint32_t fore = currentfont.forecolour;
+    KIT_drawnumber(w, MODEL_teams[0].outfieldback[1], 0, r, 1);
+    EXPECT_EQ(currentfont.drawtbl, ramp.data());
+    EXPECT_EQ(currentfont.forecolour, fore);
+    currentfont.drawtbl = own;
+    EXPECT_EQ(std::count(ramp.begin(), ramp.end(), uint8_t(0xA5)), DRAWTBLSIZE);
+}
+
 TEST_F(KitDisc, SubstitutionRebuildsOnlyThatPlayersTables)
 {
     start(0);

@@ -15,6 +15,7 @@
 #include "match/view/kitlut.h"
 #include "match/view/pal.h"
 #include "match/view/playback.h"
+#include "match/view/preview.h"
 #include "match/view/stadium.h"
 #include "services/matchsetup.h"
 #include "services/teamdb.h"
@@ -360,6 +361,8 @@ void MODEL_init(int32_t count0, int32_t count1)
     MODEL_state.shadow = shadows[variant];
     ART_getshapes(25, &MODEL_state.ballshadow, 1);
     ART_getshapes(23, MODEL_state.markers, 2);
+    // The formation preview's squares are the player marker, plain and lit.
+    MODEL_setpreviewart(MODEL_state.markers[1], MODEL_state.markertables[0], MODEL_state.markertables[1]);
     ART_getshapes(18, MODEL_state.arrows, 8);
     ART_getshapes(19, &MODEL_state.target, 1);
     HIST_addrange(MODEL_state.markers[0], 0, 256, 1);

@@ -270,7 +270,10 @@ void MODEL_draw(R3DMATRIX* matrix, int32_t i)
         return;
     int32_t x = 0, y = 0, width = 0, height = 0;
     if (font) {
-        setfont(font);
+        // Through the text state: the library's own font call rebuilds the
+        // current draw table, which is a text ramp's, from the palette of the
+        // moment.
+        FEFONT_set_font(font);
         textrect(text, &x, &y, &width, &height);
     }
     MODEL_blits.text(text, at.x - width / 2 + 1, at.y + 1, 6);
