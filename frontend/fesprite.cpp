@@ -93,6 +93,9 @@ void fespritedrawone(FESPRITE& s)
         if (s.font)
             FEFONT_set_font(s.font);
         int32_t tx = s.x + s.textx, ty = s.y + s.texty;
+        // A label on a shape keeps inside the shape, its shadow included.
+        if (s.shape && s.width > 0 && s.height > 0)
+            textbox(s.x, s.y, s.x + s.width, s.y + s.height);
         if (s.colour & 0x80) {
             FEFONT_set_colour(6);
             FEUI_printfxy(tx + 1, ty + 1, "%s", s.text);
@@ -103,6 +106,7 @@ void fespritedrawone(FESPRITE& s)
         }
         FEFONT_set_colour(s.colour & 0x3F);
         FEUI_printfxy(tx, ty, "%s", s.text);
+        textendbox();
     }
 }
 
