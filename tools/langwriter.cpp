@@ -356,8 +356,8 @@ const std::map<int, LANGROW>& langwords()
         // The cameras of the replay and camera screens.
         {1057, {"Side view", "Seitenansicht", "Vue de côté", "Lateral", "Från sidan", "Laterale"}},
         {960, {"High side view", "Hohe Seite", "Côté en hauteur", "Lateral alta", "Högt från sidan", "Laterale alta"}},
-        {165, {"End view", "Hinter dem Tor", "Vue du but", "Fondo", "Bakom målet", "Da dietro la porta"}},
-        {358, {"Far end view", "Gegentor", "But opposé", "Fondo lejano", "Bortre målet", "Porta lontana"}},
+        {165, {"End view", "Torseite", "Vue du but", "Fondo", "Bakom målet", "Da dietro la porta"}},
+        {358, {"Far end view", "Ferne Torseite", "But opposé", "Fondo lejano", "Bortre målet", "Porta lontana"}},
         {992, {"Behind, high", "Von hinten, hoch", "Derrière, haut", "Detrás, alta", "Bakifrån, högt", "Da dietro, alta"}},
         {958, {"Behind, low", "Von hinten, tief", "Derrière, bas", "Detrás, baja", "Bakifrån, lågt", "Da dietro, bassa"}},
         {146, {"Over the shoulder", "Über die Schulter", "Par-dessus l'épaule", "Sobre el hombro", "Över axeln", "Sopra la spalla"}},
