@@ -225,6 +225,8 @@ namespace {
 
 // Texts of the display items live here while a screen shows them.
 constexpr int32_t SCREENS_TEXTS = 64;
+// The statistics screen's page buttons.
+constexpr int32_t SCREENS_NEXTPAGE = 1160, SCREENS_PREVIOUSPAGE = 1161;
 char screenstexts[SCREENS_TEXTS][96];
 int32_t screensnexttext = 0;
 
@@ -678,8 +680,9 @@ void SEASON_statsscreen(const LEAGUE* league, const LEAGUESTATS* stats)
     statsleague = league;
     statsblock = stats;
     screensopen(1001);
-    screensbutton(20, 0, 1077, -1);
-    screensbutton(140, 1, 1077, -1);
+    // The pages' own labels: on and back.
+    screensbutton(20, 0, SCREENS_NEXTPAGE, -1);
+    screensbutton(140, 1, SCREENS_PREVIOUSPAGE, -1);
     screensbutton(500, 2, 746, 27);
     screenstableopen(STATS_X, STATS_Y, STATS_W, STATS_HEAD + STATS_STEP * STATS_ROWS + 2);
     int32_t page = 0;

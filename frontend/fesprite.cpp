@@ -1,6 +1,7 @@
 #include "frontend/fesprite.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <cstring>
 
@@ -93,6 +94,12 @@ void fespritedrawone(FESPRITE& s)
         if (s.font)
             FEFONT_set_font(s.font);
         int32_t tx = s.x + s.textx, ty = s.y + s.texty;
+        // A label on a shape keeps inside the shape, its shadow included;
+        // a label with a span of its own across that span.
+        if (s.textright > s.textleft)
+            textbox(s.x + s.textleft, INT32_MIN, s.x + s.textright, INT32_MAX);
+        else if (s.shape && s.width > 0 && s.height > 0)
+            textbox(s.x, s.y, s.x + s.width, s.y + s.height);
         if (s.colour & 0x80) {
             FEFONT_set_colour(6);
             FEUI_printfxy(tx + 1, ty + 1, "%s", s.text);
@@ -103,6 +110,7 @@ void fespritedrawone(FESPRITE& s)
         }
         FEFONT_set_colour(s.colour & 0x3F);
         FEUI_printfxy(tx, ty, "%s", s.text);
+        textendbox();
     }
 }
 
@@ -221,6 +229,15 @@ int32_t FE_addtext(int32_t id, int32_t x, int32_t y, int32_t width, int32_t heig
         s.height += 3;
     }
     return FE_addsprite(s);
+}
+
+void FE_settextspan(int32_t id, int32_t left, int32_t right)
+{
+    int32_t slot = FE_findsprite(id);
+    if (slot < 0)
+        return;
+    FE_sprites[slot].textleft = left - FE_sprites[slot].x;
+    FE_sprites[slot].textright = right - FE_sprites[slot].x;
 }
 
 int32_t FE_findsprite(int32_t id)

@@ -40,6 +40,9 @@ struct FESPRITE {
     // The background was already put back by a move since the last drawing:
     // the frame step must not put it back again at the new position.
     uint8_t putback;
+    // The span across which the text must keep, from x (textright 0: the
+    // shape's box, or none without a shape): a button's label.
+    int32_t textleft, textright;
 };
 
 extern FESPRITE FE_sprites[FE_SPRITES];
@@ -54,6 +57,9 @@ int32_t FE_addlabelledshape(int32_t id, int32_t x, int32_t y, SHAPE* shape, int3
                             int32_t texty, const void* font, int32_t colour, const char* text);
 int32_t FE_addtext(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, const void* font, int32_t colour,
                    const char* text, int32_t centre);
+// The text of sprite id must keep between screen x left and right (the
+// debug counters of the text drawers count it when it does not).
+void FE_settextspan(int32_t id, int32_t left, int32_t right);
 
 int32_t FE_findsprite(int32_t id);
 void FE_movesprite(int32_t id, int32_t x, int32_t y);

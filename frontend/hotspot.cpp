@@ -287,8 +287,9 @@ int32_t FE_addhotspot(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5
     int32_t id = hsitem(index);
     if (normal)
         hsaddlabelled(id, h.normalx, h.normaly, normal, h, hotspots.normalcolour);
-    else if (label)
-        FE_addtext(id, h.labelx, h.labely, -1, -1, font, hotspots.normalcolour, label, 0);
+    else if (label && FE_addtext(id, h.labelx, h.labely, -1, -1, font, hotspots.normalcolour, label, 0) >= 0 &&
+             h.width > 0)
+        FE_settextspan(id, h.hitx, h.hitx + h.width); // a label without art keeps across its button
     FE_freespritewindow(id);
     return index;
 }

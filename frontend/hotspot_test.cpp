@@ -296,5 +296,23 @@ TEST_F(HotSpot, TheTableHoldsSixtyButtonsAndRestoresASavedCopy)
     FE_enablehotspot(-4);
 }
 
+// A label without art keeps across its button: one past the button's width
+// is counted by the text drawers' debug counter, one that fits is not.
+TEST_F(HotSpot, ALabelWithoutArtIsHeldToItsButtonsWidth)
+{
+    textcheck = {};
+    // The test font's characters are 6 pixels wide: 4 fit 40 pixels less
+    // the label's offset of 6, 8 do not.
+    FE_addhotspot(100, 100, 40, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 1, 1, -1, "Fits",
+                  fetestfont(), 106, 104, -1, 0);
+    frame(600, 600, 0);
+    EXPECT_EQ(textcheck.pastbox, 0);
+    FE_addhotspot(100, 200, 40, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 2, 2, -1, "Too long",
+                  fetestfont(), 106, 204, -1, 0);
+    frame(600, 600, 0);
+    EXPECT_GE(textcheck.pastbox, 1);
+    textcheck = {};
+}
+
 } // namespace
 } // namespace kova

@@ -15,6 +15,7 @@
 #include "frontend/fehooks.h"
 #include "frontend/hotspot.h"
 #include "frontend/shell.h"
+#include "lib/gfx/font/text.h"
 #include "lib/sys/mouse.h"
 #include "match/engine/testhost.h"
 #include "match/session/matchloop.h"
@@ -56,7 +57,8 @@ void kovadosmemory()
 // linked machines can be compared. KOVA_MATCHSHOTS=DIR: pictures of each
 // match's course (a while after each change of mode or period, after each
 // goal, where a replay takes the ball over a goal line, and every half
-// minute of steps).
+// minute of steps). KOVA_TEXTREPORT=FILE: the text drawers' counters at
+// exit (texts past their box or the screen, placeholder texts).
 using namespace kova;
 
 struct KOVADOSWATCH {
@@ -184,6 +186,7 @@ int main(int argc, char** argv)
 {
     // The machine's threads end before the program's statics go, however it ends.
     kova::platform_guardexit();
+    kova::textcheckatexit();
     kovadosmemory();
     kovadoswatchsetup();
     kova::video_framecount(); // the video card exists before any thread looks at it

@@ -1,12 +1,14 @@
 // The installer program. DOS starts it as "<disc drive>:\INSTALL.EXE" with
 // the disc's root current; a DOS path given as the first argument stands
 // for the program's own path instead (a start from an installed directory,
-// the disc still current).
+// the disc still current). KOVA_TEXTREPORT=FILE: the text drawers' counters
+// written at exit.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "install/install.h"
+#include "lib/gfx/font/text.h"
 #include "platform/cdrom.h"
 #include "platform/cpu.h"
 #include "platform/dosfile.h"
@@ -19,6 +21,7 @@ int main(int argc, char** argv)
 {
     // The machine's threads end before the program's statics go, however it ends.
     kova::platform_guardexit();
+    kova::textcheckatexit();
     int disc = kova::cdrom_drive();
     if (disc < 0)
         disc = 3;

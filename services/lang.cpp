@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/gfx/font/text.h"
 #include "lib/sys/bytes.h"
 #include "lib/sys/memman.h"
 #include "services/fedraw.h"
@@ -129,6 +130,12 @@ const char* LANG_text(int32_t id)
     // An id the file does not hold reads as an empty text.
     if (id < 0 || id >= langcount)
         return "";
+    // A number the file holds no words for is one nothing should show.
+    if (!*langtable[id]) {
+        char what[40];
+        std::snprintf(what, sizeof what, "language text %d, empty", int(id));
+        textcheckplaceholder(what);
+    }
     return langtable[id];
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "lib/sys/bytes.h"
@@ -15,8 +16,7 @@ namespace {
 
 using LANGROW = std::array<const char*, 6>;
 
-// The texts with words of their own; every other number holds a placeholder
-// in the language's words.
+// The words of the texts; every number without words holds an empty text.
 const std::map<int, LANGROW>& langwords()
 {
     static const std::map<int, LANGROW> words = {
@@ -111,6 +111,8 @@ const std::map<int, LANGROW>& langwords()
         {1078, {"Next match", "Nächstes Spiel", "Prochain match", "Próximo partido", "Nästa match", "Prossima partita"}},
         {910, {"The season is over", "Die Saison ist vorbei", "La saison est terminée", "La temporada ha terminado", "Säsongen är slut", "La stagione è finita"}},
         {555, {"are the champions!", "ist Meister!", "est champion !", "es campeón!", "är mästare!", "è campione!"}},
+        {1160, {"Next page", "Weiter", "Suivante", "Siguiente", "Nästa sida", "Avanti"}},
+        {1161, {"Previous page", "Zurück", "Précédente", "Anterior", "Förra sidan", "Indietro"}},
         {1001, {"Statistics", "Statistik", "Statistiques", "Estadísticas", "Statistik", "Statistiche"}},
         {851, {"Results", "Ergebnisse", "Résultats", "Resultados", "Resultat", "Risultati"}},
         {99, {"Overall", "Gesamt", "Général", "General", "Totalt", "Totale"}},
@@ -158,11 +160,11 @@ const std::map<int, LANGROW>& langwords()
         {791, {"Practice", "Training", "Entraînement", "Entrenamiento", "Träning", "Allenamento"}},
         {1090, {"Transfers", "Transfers", "Transferts", "Traspasos", "Övergångar", "Trasferimenti"}},
         {717, {"Options", "Optionen", "Options", "Opciones", "Inställningar", "Opzioni"}},
-        {883, {"Save game", "Spiel speichern", "Sauvegarder", "Guardar", "Spara spel", "Salva"}},
-        {579, {"Load game", "Spiel laden", "Charger", "Cargar", "Ladda spel", "Carica"}},
+        {883, {"Save game", "Speichern", "Sauvegarder", "Guardar", "Spara spel", "Salva"}},
+        {579, {"Load game", "Laden", "Charger", "Cargar", "Ladda spel", "Carica"}},
         {253, {"Intro", "Intro", "Intro", "Intro", "Intro", "Intro"}},
         {810, {"Quit", "Beenden", "Quitter", "Salir", "Avsluta", "Esci"}},
-        {811, {"Do you really want to quit?", "Wirklich beenden?", "Voulez-vous vraiment quitter ?", "¿Seguro que quieres salir?", "Vill du verkligen avsluta?", "Vuoi davvero uscire?"}},
+        {811, {"Do you really want to quit?", "Wirklich beenden?", "Quitter le jeu ?", "¿Seguro que quieres salir?", "Vill du verkligen avsluta?", "Vuoi davvero uscire?"}},
         {227, {"The other machine has left the game.", "Der andere Rechner hat das Spiel verlassen.", "L'autre machine a quitté la partie.", "La otra máquina ha abandonado la partida.", "Den andra datorn har lämnat spelet.", "L'altra macchina ha lasciato la partita."}},
         // The settings rows: labels, on and off, the languages by their own names.
         {545, {"Language", "Sprache", "Langue", "Idioma", "Språk", "Lingua"}},
@@ -207,7 +209,8 @@ const std::map<int, LANGROW>& langwords()
         {87, {"Professional", "Profi", "Professionnel", "Profesional", "Proffs", "Professionista"}},
         {962, {"World class", "Weltklasse", "Classe mondiale", "Clase mundial", "Världsklass", "Campione"}},
         {403, {"Bookings", "Verwarnungen", "Cartons", "Tarjetas", "Varningar", "Ammonizioni"}},
-        {664, {"Lenient", "Nachsichtig", "Indulgent", "Permisivo", "Mild", "Indulgente"}},
+        // The middle bookings setting, and the line of an empty bookings page.
+        {664, {"Fair play", "Fair Play", "Fair-play", "Juego limpio", "Fair play", "Fair play"}},
         {509, {"Injuries", "Verletzungen", "Blessures", "Lesiones", "Skador", "Infortuni"}},
         {739, {"Weather", "Wetter", "Météo", "Tiempo", "Väder", "Tempo"}},
         {496, {"Fine", "Schön", "Beau", "Despejado", "Fint", "Sereno"}},
@@ -218,6 +221,14 @@ const std::map<int, LANGROW>& langwords()
         {211, {"Clock", "Uhr", "Chronomètre", "Reloj", "Klocka", "Cronometro"}},
         {235, {"Runs on", "Läuft weiter", "Continu", "Continuo", "Går vidare", "Continuo"}},
         {721, {"Stops", "Hält an", "S'arrête", "Se detiene", "Stannar", "Si ferma"}},
+        // The match lengths: two halves of so many minutes.
+        {1, {"2 x 2 minutes", "2 x 2 Minuten", "2 x 2 minutes", "2 x 2 minutos", "2 x 2 minuter", "2 x 2 minuti"}},
+        {3, {"2 x 4 minutes", "2 x 4 Minuten", "2 x 4 minutes", "2 x 4 minutos", "2 x 4 minuter", "2 x 4 minuti"}},
+        {5, {"2 x 6 minutes", "2 x 6 Minuten", "2 x 6 minutes", "2 x 6 minutos", "2 x 6 minuter", "2 x 6 minuti"}},
+        {7, {"2 x 8 minutes", "2 x 8 Minuten", "2 x 8 minutes", "2 x 8 minutos", "2 x 8 minuter", "2 x 8 minuti"}},
+        {8, {"2 x 10 minutes", "2 x 10 Minuten", "2 x 10 minutes", "2 x 10 minutos", "2 x 10 minuter", "2 x 10 minuti"}},
+        {9, {"2 x 20 minutes", "2 x 20 Minuten", "2 x 20 minutes", "2 x 20 minutos", "2 x 20 minuter", "2 x 20 minuti"}},
+        {10, {"2 x 45 minutes", "2 x 45 Minuten", "2 x 45 minutes", "2 x 45 minutos", "2 x 45 minuter", "2 x 45 minuti"}},
         {479, {"Match length", "Spieldauer", "Durée du match", "Duración", "Matchlängd", "Durata"}},
         {965, {"Controls", "Steuerung", "Commandes", "Controles", "Kontroller", "Comandi"}},
         {708, {"Offside", "Abseits", "Hors-jeu", "Fuera de juego", "Offside", "Fuorigioco"}},
@@ -344,8 +355,25 @@ const std::map<int, LANGROW>& langwords()
         {281, {"No result", "Kein Ergebnis", "Sans résultat", "Sin resultado", "Inget resultat", "Nessun esito"}},
         // The in-match menu's own titles, the controller, tactics, line-up,
         // records and end-of-match screens, and the practice sides' names.
+        // The cameras of the replay and camera screens.
+        {1057, {"Side view", "Seitenansicht", "Vue de côté", "Lateral", "Från sidan", "Laterale"}},
+        {960, {"High side view", "Hohe Seite", "Côté en hauteur", "Lateral alta", "Högt från sidan", "Laterale alta"}},
+        {165, {"End view", "Torseite", "Vue du but", "Fondo", "Bakom målet", "Da dietro la porta"}},
+        {358, {"Far end view", "Ferne Torseite", "But opposé", "Fondo lejano", "Bortre målet", "Porta lontana"}},
+        {992, {"Behind, high", "Von hinten, hoch", "Derrière, haut", "Detrás, alta", "Bakifrån, högt", "Da dietro, alta"}},
+        {958, {"Behind, low", "Von hinten, tief", "Derrière, bas", "Detrás, baja", "Bakifrån, lågt", "Da dietro, bassa"}},
+        {146, {"Over the shoulder", "Über die Schulter", "Par-dessus l'épaule", "Sobre el hombro", "Över axeln", "Sopra la spalla"}},
+        {1088, {"Tactical", "Taktik", "Tactique", "Táctica", "Taktisk", "Tattica"}},
+        {406, {"Free camera", "Freie Kamera", "Caméra libre", "Cámara libre", "Fri kamera", "Camera libera"}},
+        {648, {"Goal camera", "Torkamera", "Caméra du but", "Cámara de gol", "Målkamera", "Camera porta"}},
+        // The highlights' caption, the wait for linked machines, the save
+        // dialog's custom-team title, a missing film file.
+        {490, {"Highlights", "Höhepunkte", "Temps forts", "Resumen", "Höjdpunkter", "Sintesi"}},
+        {1168, {"Waiting for the other machines...", "Warte auf die anderen Rechner...", "Attente des autres machines...", "Esperando a las otras máquinas...", "Väntar på de andra datorerna...", "In attesa delle altre macchine..."}},
+        {881, {"Save team", "Team speichern", "Sauver l'équipe", "Guardar equipo", "Spara lag", "Salva squadra"}},
+        {188, {"A film file is missing", "Eine Filmdatei fehlt", "Un fichier film manque", "Falta un archivo de vídeo", "En filmfil saknas", "Manca un file filmato"}},
         {598, {"Match menu", "Spielmenü", "Menu du match", "Menú del partido", "Matchmeny", "Menu partita"}},
-        {238, {"Choose your side", "Seite wählen", "Choisissez votre camp", "Elija su lado", "Välj sida", "Scegli la squadra"}},
+        {238, {"Choose your side", "Seite wählen", "Choix du camp", "Elija su lado", "Välj sida", "Scegli la squadra"}},
         {131, {"Away", "Gast", "Extérieur", "Visitante", "Borta", "Ospiti"}},
         {1126, {"Waiting for the other players", "Warte auf die anderen Spieler", "En attente des autres joueurs", "Esperando a los demás jugadores", "Väntar på de andra spelarna", "In attesa degli altri giocatori"}},
         {57, {"4-4-2", "4-4-2", "4-4-2", "4-4-2", "4-4-2", "4-4-2"}},
@@ -449,9 +477,91 @@ const std::map<int, LANGROW>& langwords()
     return words;
 }
 
-constexpr LANGROW langplaceholder = {"Text %d", "Text %d", "Texte %d", "Texto %d", "Text %d", "Testo %d"};
+// Every text the programs can show: the numbers the code and its screen
+// tables fetch, by screen. A number added here without words, or words for
+// a number not here, stops the writer (and the build).
+const std::vector<int>& langreachable()
+{
+    static const std::vector<int> ids = {
+        // The settings rows, their choices and the match lengths.
+        637, 981, 749, 545, 1071, 764, 126, 447, 403, 509, 739, 211, 479, 965, 708, 946, 641, 989, 837, 62, 743, 695,
+        712, 360, 449, 409, 986, 1033, 525, 213, 900, 113, 87, 962, 664, 496, 330, 270, 328, 824, 235, 721, 1, 3, 5,
+        7, 8, 9, 10, 151, 936, 797, 546, 614, 977, 129,
+        // The main menu and the opening screen.
+        413, 554, 1086, 772, 629, 651, 791, 1090, 717, 579, 253, 810, 811, 227, 296, 746,
+        // The save and load dialogs and the message pop-up.
+        348, 317, 883, 881, 114, 202,
+        // The network screens.
+        681, 608, 543, 715, 673, 370, 672, 617, 571, 937, 345, 482, 351, 653, 570, 597, 655, 325, 506, 507, 533,
+        // The modem, serial-link and link screens.
+        304, 372, 1118, 221, 631, 220, 150, 505, 302, 301, 644, 691, 306, 591, 1083, 801, 303, 1119, 225, 1124, 226,
+        340, 293, 300, 624,
+        // The competition set-up.
+        556, 1049, 179,
+        // Indoor or outdoor, team selection and the custom team builder (with the 17 attribute names).
+        503, 1120, 265, 491, 1110, 251, 342, 309, 794, 423, 263, 645, 783, 1041, 964, 89, 294, 885, 991, 95, 147, 789,
+        86, 96, 830, 155, 485, 971, 996, 729, 83, 396, 130, 825,
+        // The trade screen and the trade sets.
+        308, 465, 586, 576, 941, 1089, 388, 577, 882,
+        // The pre-match screen.
+        949, 871, 280, 723, 1112,
+        // The options screen and its joystick page.
+        535, 277, 166, 167, 239,
+        // The league, tournament and play-off hubs, their screens and announcements.
+        1160, 1161,
+        531, 384, 607, 112, 613, 539, 537, 123, 939, 694, 690, 275, 634, 1093, 1131, 1067, 412, 874, 1020, 997, 99,
+        492, 132, 228, 1001, 1077, 851, 471, 728, 1117, 269, 544, 381, 67, 800, 553, 1026, 466, 1155, 833, 15, 1078,
+        910, 668, 961, 523, 555, 194, 660, 802, 448, 430, 431, 432, 433, 434, 870, 314, 368,
+        // Position names and the damaged-file message.
+        268, 596, 380, 391,
+        // A missing film file, the highlights caption, the wait for linked machines.
+        188, 490, 1168,
+        // The in-match menus: main list, confirmations, practice, controllers, replay cameras, statistics, records, end of match, tactics and line-up.
+        598, 808, 813, 817, 845, 846, 844, 663, 1159, 853, 357, 854, 171, 514, 1048, 1000, 1011, 241, 652, 444, 154,
+        901, 793, 402, 812, 816, 925, 222, 680, 926, 246, 408, 459, 1065, 908, 735, 918, 108, 238, 131, 1126, 1057,
+        960, 165, 358, 992, 958, 146, 1088, 406, 648, 894, 888, 957, 120, 621, 289, 1068, 181, 671, 710, 678, 850,
+        706, 699, 282, 283, 701, 704, 286, 285, 722, 281, 911, 912, 643, 1167, 1164, 424, 895, 426, 599, 162, 1005,
+        899, 43, 698, 753, 950, 352, 354, 57, 60, 1035, 58, 59, 47, 56, 48, 41, 49, 103, 119, 290, 101, 1036, 859,
+        860, 190, 560, 559, 864, 862, 192, 562, 564, 863, 861, 191, 561, 563, 632, 1051, 1047, 755, 1029, 922, 920,
+        771, 1031, 174, 670, 677, 386, 153,
+        // The match panel.
+        44, 53, 46, 55, 1017, 401, 709, 1013, 1012, 1157, 835, 1149, 1154, 727, 455, 355, 356, 604, 1150, 508, 276,
+        696,
+    };
+    return ids;
+}
+
+// The words and the list agree: every listed text has words in every
+// language, and no words stand for a number nothing shows.
+void langcheck()
+{
+    static const bool checked = [] {
+        std::set<int> listed;
+        for (int id : langreachable()) {
+            if (id < 0 || id >= LANGWRITER_TEXTS)
+                throw std::runtime_error("language text: listed number " + std::to_string(id) + " out of range");
+            listed.insert(id);
+            auto w = langwords().find(id);
+            if (w == langwords().end())
+                throw std::runtime_error("language text " + std::to_string(id) +
+                                         " can be shown but has no words: add them to tools/langwriter.cpp");
+            for (size_t language = 0; language < 6; language++)
+                if (!w->second[language] || !*w->second[language])
+                    throw std::runtime_error("language text " + std::to_string(id) + " has no words in language " +
+                                             std::to_string(language));
+        }
+        for (const auto& [id, row] : langwords())
+            if (!listed.count(id))
+                throw std::runtime_error("language text " + std::to_string(id) +
+                                         " has words but nothing shows it: list it or drop the words");
+        return true;
+    }();
+    (void)checked;
+}
 
 } // namespace
+
+const std::vector<int>& LANGWRITER_reachable() { return langreachable(); }
 
 std::string LANGWRITER_latin1(const std::string& utf8)
 {
@@ -479,16 +589,11 @@ std::vector<std::string> LANGWRITER_texts(int language)
 {
     if (language < 0 || language > 5)
         throw std::runtime_error("language text: no language " + std::to_string(language));
+    langcheck();
     std::vector<std::string> texts;
     for (int id = 0; id < LANGWRITER_TEXTS; id++) {
         auto w = langwords().find(id);
-        if (w != langwords().end()) {
-            texts.push_back(LANGWRITER_latin1(w->second[size_t(language)]));
-        } else {
-            char text[32];
-            std::snprintf(text, sizeof text, langplaceholder[size_t(language)], id);
-            texts.push_back(text);
-        }
+        texts.push_back(w != langwords().end() ? LANGWRITER_latin1(w->second[size_t(language)]) : std::string());
     }
     return texts;
 }

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 
 #include "lib/sys/testfiles.h"
 #include "services/lang.h"
@@ -26,14 +30,17 @@ TEST(LangWriter, EveryLanguageLoadsWithItsTexts)
     PATHS_init();
     LANG_init(-1);
     const char* forward[6] = {"FWD", "ST", "ATT", "DEL", "ANF", "ATT"};
-    const char* placeholder[6] = {"Text 5", "Text 5", "Texte 5", "Texto 5", "Text 5", "Testo 5"};
+    const std::set<int> listed(LANGWRITER_reachable().begin(), LANGWRITER_reachable().end());
     for (int language = 0; language < 6; language++) {
         std::vector<std::string> texts = LANGWRITER_texts(language);
         ASSERT_EQ(LANG_load(language), LANGWRITER_TEXTS) << language;
-        for (int id = 0; id < LANGWRITER_TEXTS; id++)
+        for (int id = 0; id < LANGWRITER_TEXTS; id++) {
             ASSERT_EQ(texts[size_t(id)], LANG_text(id)) << language << " " << id;
+            // Words for every text that can be shown; nothing for the rest.
+            EXPECT_EQ(texts[size_t(id)].empty(), !listed.count(id)) << language << " " << id;
+        }
         EXPECT_STREQ(LANG_positionname(11), forward[language]);
-        EXPECT_STREQ(LANG_text(5), placeholder[language]);
+        EXPECT_STREQ(LANG_text(1025), ""); // an option row no screen lists
         size_t size = 0;
         for (const std::string& t : texts)
             size += t.size() + 1;
@@ -78,7 +85,7 @@ namespace {
 
 // The match panel puts a name (or the period's text) at the one "XXX" of
 // these texts, in every language; the panel's, the in-match menu's and the
-// statistics pages' texts are words, not numbered stand-ins.
+// statistics pages' texts are words.
 TEST(LangWriter, InMatchTextsAreWordsWithOneNameMarkWhereANameGoes)
 {
     const int withname[] = {401, 709, 1157, 835, 1149, 1154, 727, 455, 356, 1150};
@@ -88,21 +95,113 @@ TEST(LangWriter, InMatchTextsAreWordsWithOneNameMarkWhereANameGoes)
                          912, 706, 699, 282, 283, 701, 704, 286, 285, 722, 281};
     for (int language = 0; language < 6; language++) {
         const std::vector<std::string> texts = LANGWRITER_texts(language);
-        const std::string placeholder = texts[5].substr(0, texts[5].find(' ') + 1); // "Text ", "Texte ", ...
         for (int id : withname) {
             const std::string& t = texts[size_t(id)];
             const size_t at = t.find("XXX");
             ASSERT_NE(at, std::string::npos) << language << " " << id;
             EXPECT_EQ(t.find("XXX", at + 3), std::string::npos) << language << " " << id;
-            EXPECT_NE(t.rfind(placeholder, 0), 0u) << language << " " << id;
+            EXPECT_GT(t.size(), 3u) << language << " " << id;
         }
         for (int id : words) {
             const std::string& t = texts[size_t(id)];
             EXPECT_FALSE(t.empty()) << language << " " << id;
             EXPECT_EQ(t.find("XXX"), std::string::npos) << language << " " << id;
-            EXPECT_NE(t.rfind(placeholder, 0), 0u) << language << " " << id << " " << t;
         }
     }
+}
+
+} // namespace
+} // namespace kova
+
+namespace kova {
+namespace {
+
+// The game's sources, or an empty path when they cannot be found.
+std::filesystem::path langsources()
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> tries;
+    if (const char* v = std::getenv("KOVA_SOURCE"); v && *v)
+        tries.push_back(v);
+    tries.push_back(fs::current_path());
+    tries.push_back(fs::current_path().parent_path());
+    for (const fs::path& p : tries)
+        if (fs::exists(p / "tools/langwriter.cpp") && fs::exists(p / "services/lang.cpp"))
+            return p;
+    return {};
+}
+
+// The text numbers a source names: literal numbers given to the language
+// text calls (a choice of two included), the numbers of constant tables and
+// lists named "...texts", and of constants named "...TEXT" or "TEXT_...".
+std::set<int> langnumbers(const std::string& source)
+{
+    std::set<int> found;
+    const auto numbers = [&](const std::string& list) {
+        static const std::regex number(R"((?:^|[^\w.])(\d{1,4})(?![\w.]))");
+        for (std::sregex_iterator i(list.begin(), list.end(), number), end; i != end; ++i)
+            found.insert(std::stoi((*i)[1]));
+    };
+    static const std::regex call(R"(LANG_text\w*\(\s*(?:[^();]*\?\s*(\d+)\s*:\s*)?(\d+)\s*[,)])");
+    static const std::regex table(R"(\b\w*(?:texts|TEXTS)\s*(?:\[[^\]]*\])?\s*=\s*\{([^;]*?)\}\s*;)");
+    static const std::regex constant(R"(\b(?:\w*[A-Z]TEXT|TEXT_[A-Z]+)\s*=\s*(\d+)\s*[,;])");
+    for (std::sregex_iterator i(source.begin(), source.end(), call), end; i != end; ++i) {
+        if ((*i)[1].matched)
+            found.insert(std::stoi((*i)[1]));
+        found.insert(std::stoi((*i)[2]));
+    }
+    for (std::sregex_iterator i(source.begin(), source.end(), table), end; i != end; ++i)
+        numbers((*i)[1]);
+    for (std::sregex_iterator i(source.begin(), source.end(), constant), end; i != end; ++i)
+        found.insert(std::stoi((*i)[1]));
+    return found;
+}
+
+// A text the code comes to name is one the language writer must give words:
+// every number the game's sources name for a text is on the writer's list.
+TEST(LangWriter, EveryTextTheCodeNamesIsListed)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = langsources();
+    if (root.empty())
+        GTEST_SKIP() << "the sources are not here (KOVA_SOURCE)";
+    const std::set<int> listed(LANGWRITER_reachable().begin(), LANGWRITER_reachable().end());
+    // Named numbers that are not texts: sizes and display ids.
+    const std::set<std::string> others = {"STATS_TEXTS", "SCREENS_TEXTS", "MODEMCFG_TEXT", "CAPTURETEXT",
+                                          "INOUT_WAITTEXT", "ID_TEXTS", "ID_LEFTTEXT", "ID_RIGHTTEXT"};
+    size_t files = 0, named = 0;
+    for (const char* folder : {"frontend", "competition", "match", "services", "link", "game", "install"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || name.find("_test") != std::string::npos ||
+                name.find("_fuzz") != std::string::npos || name.find("test.h") != std::string::npos)
+                continue;
+            std::ifstream in(entry.path());
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (const std::string& o : others)
+                for (size_t at = text.find(o); at != std::string::npos; at = text.find(o, at))
+                    text.replace(at, o.size(), "OTHERNUMBER");
+            files++;
+            for (int id : langnumbers(text)) {
+                named++;
+                EXPECT_TRUE(listed.count(id)) << entry.path().string() << " names text " << id
+                                              << ", which the language writer does not list";
+            }
+        }
+    }
+    EXPECT_GT(files, 100u);
+    EXPECT_GT(named, 200u);
+}
+
+// The scan finds the forms the code uses.
+TEST(LangWriter, NumberScanFindsCallsTablesAndConstants)
+{
+    const std::string source = "LANG_text(811); LANG_textwithnumber(448, d, out); LANG_text(x ? 802 : 523);\n"
+                               "constexpr int32_t seasonmonthtexts[3] = {531, 384, 607};\n"
+                               "constexpr int32_t KEEPERTEXT = 465;\n"
+                               "constexpr int32_t TEXT_SWAP = 1029, TEXT_LABEL = 755;\n"
+                               "int32_t other[2] = {17, 18}; LANG_text(id); FE_addtext(5, 320, 40);\n";
+    EXPECT_EQ(langnumbers(source), (std::set<int>{384, 448, 465, 523, 531, 607, 755, 802, 811, 1029}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "match/session/hud.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -118,7 +119,9 @@ void hudright(int32_t w, int32_t right, int32_t y, int32_t ramp, const char* tex
 
 void hudcentre(int32_t w, int32_t x, int32_t width, int32_t y, int32_t ramp, const char* text)
 {
+    textbox(x, INT32_MIN, x + width, INT32_MAX);
     hudprint(w, x + ((width - hudwidth(w, text)) >> 1), y, ramp, text);
+    textendbox();
 }
 
 // Cuts a text in place until it fits the width (an empty text always fits).
@@ -1043,9 +1046,13 @@ void HUD_update()
             y = int32_t((4 * int64_t(s)) >> 16) + VIEW_viewport.windowy - h.boxadjust;
         }
         hudblit(h.boxwindow, x, y, 0x10000);
-        if (h.clockinbox)
+        if (h.clockinbox) {
+            // The box slides in and out across the screen's left edge.
+            textslide(x < 0);
             hudshadow(HUDWIN_BOXCLOCK, x + HUD_BOXW - h.clockmargin - hudwidth(HUDWIN_BOX, clock),
                       y + h.clockliney, 0, clock);
+            textslide(false);
+        }
     }
 }
 

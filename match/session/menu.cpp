@@ -1,6 +1,7 @@
 #include "match/session/menu.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "game/audio/sfx.h"
 #include "lib/gfx/blit.h"
@@ -166,7 +167,9 @@ void MENU_printcentre(int32_t y, const char* text, int32_t w) { say((w - width(t
 
 void MENU_printcentrebox(int32_t x, int32_t y, const char* text, int32_t w)
 {
+    textbox(x, INT32_MIN, x + w, INT32_MAX);
     say(x + ((w - width(text)) >> 1), y, text);
+    textendbox();
 }
 
 void MENU_printshadow(int32_t x, int32_t y, const char* text, int32_t colour)
@@ -565,7 +568,12 @@ void MENU_drawrecord(MENUREC* r, int32_t index, int32_t kind)
     if (r->font && r->text) {
         usefont(r->font);
         const int32_t colour = pressed ? m.pressedcolour : focused ? m.focuscolour : r->colour;
+        // A record with a width keeps its text across it (its shadow may
+        // stand out by its offset).
+        if (r->w > 0)
+            textbox(r->x, INT32_MIN, r->x + r->w + (r->shadow ? 2 : 0), INT32_MAX);
         printin(r->x + r->textdx, r->y + r->textdy, r->text, colour, r->shadow);
+        textendbox();
     }
     if (kind == MENU_KINDPOINTER)
         zonerect(r->x, r->y, r->w, r->h);

@@ -27,10 +27,11 @@ rc=0
 # leak checker of a sanitizer build (as in lib.sh's game).
 export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0"
 (cd "$drive" && KOVA_VIDEO=window KOVA_INPUT="$out/install.txt" KOVA_DRIVE_C="$drive" KOVA_CDROM="$disc" \
-  KOVA_SOUNDCARD=sb16 KOVA_AUDIO="wav:$out/install.wav" KOVA_MOUSE=on timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.install" "$build/install" \
+  KOVA_SOUNDCARD=sb16 KOVA_AUDIO="wav:$out/install.wav" KOVA_TEXTREPORT="$out/install.text" KOVA_MOUSE=on timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.install" "$build/install" \
   > "$out/install.log" 2>&1) || rc=$?
 if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer" "$out/install.log"; then cat "$out/install.log"; exit 1; fi
 [ "$rc" = 1 ] || { echo "install ended with status $rc, not 1 (installed)"; cat "$out/install.log"; exit 1; }
+textcounters "$out/install.text"
 dest=$(find "$drive" -maxdepth 1 -iname kova97 -type d)
 [ -n "$dest" ] || { echo "no C:\\KOVA97"; exit 1; }
 find "$dest" -maxdepth 1 -iname install.dat | grep -q . || { echo "no INSTALL.DAT"; exit 1; }

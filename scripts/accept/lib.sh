@@ -100,14 +100,16 @@ t_play() {
 
 # game DIR SCRIPT LIMIT [PROGRAM]: kovados (or PROGRAM) in the window from
 # game directory DIR, its sound card's output in $out/NAME.wav; stdout and
-# stderr in $out/NAME.log. Fails on a non-zero status, a time-out or any
-# sanitizer report.
+# stderr in $out/NAME.log. Fails on a non-zero status, a time-out, any
+# sanitizer report, or a text drawn past its box or the screen or a
+# placeholder text (the text drawers' counters in $out/NAME.text).
 game() {
   local dir=$1 script=$2 limit=$3 program=${4:-$build/kovados} name
   name=$(basename "$script" .txt)
   local rc=0
   (cd "$dir" && KOVA_VIDEO=window KOVA_AUDIO="wav:$out/$name.wav" KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$dir" \
     KOVA_CLOCK="${clock:-1997-07-14 17:00}" KOVA_INPUT="$script" KOVA_DISC="$disc" KOVA_CDROM="$disc" \
+    KOVA_TEXTREPORT="$out/$name.text" \
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
     LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     timeout "$limit" xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.$name" "$program" > "$out/$name.log" 2>&1) || rc=$?
@@ -123,6 +125,18 @@ game() {
   if [ "$rc" != 0 ]; then
     echo "$name: status $rc" >&2
     tail -n 20 "$out/$name.log" >&2
+    return 1
+  fi
+  textcounters "$out/$name.text"
+}
+
+# textcounters FILE: the text drawers' counters a program wrote at its exit
+# (KOVA_TEXTREPORT) are all 0.
+textcounters() {
+  [ -e "$1" ] || { echo "$1: no text counters written" >&2; return 1; }
+  if ! grep -q "^pastbox 0$" "$1" || ! grep -q "^offwindow 0$" "$1" || ! grep -q "^placeholder 0$" "$1"; then
+    echo "$1: text counters not 0:" >&2
+    head -n 20 "$1" >&2
     return 1
   fi
 }

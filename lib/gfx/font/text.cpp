@@ -4,10 +4,14 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/draw.h"
+#include "lib/gfx/window.h"
 #include "lib/sys/init.h"
 
 namespace kova {
@@ -33,6 +37,49 @@ struct BOUNDS {
     }
 };
 
+struct TEXTBOX {
+    bool set = false;
+    int64_t l = 0, t = 0, r = 0, b = 0;
+};
+TEXTBOX textboxnow;
+bool textsliding = false;
+// The first offending texts, for the report.
+std::vector<std::string> textchecknotes;
+
+void textchecknote(const char* kind, const char* string, const char* where = "")
+{
+    if (textchecknotes.size() >= 40)
+        return;
+    char line[260];
+    std::snprintf(line, sizeof line, "%s \"%.120s\"%s", kind, string, where);
+    for (const std::string& n : textchecknotes)
+        if (n == line)
+            return;
+    textchecknotes.push_back(line);
+}
+
+// "Text 12" and its forms in the other languages, in any case: what a
+// language file holds for a number that has no words.
+bool placeholder(const char* string)
+{
+    static const char* const words[] = {"TEXT ", "TEXTE ", "TEXTO ", "TESTO "};
+    for (const char* w : words) {
+        size_t n = std::strlen(w), i = 0;
+        while (i < n && string[i] && (string[i] & ~0x20) == (w[i] & ~0x20))
+            i++;
+        if (i < n)
+            continue;
+        const char* p = string + n;
+        if (*p < '0' || *p > '9')
+            continue;
+        while (*p >= '0' && *p <= '9')
+            p++;
+        if (*p == 0)
+            return true;
+    }
+    return false;
+}
+
 bool fits32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -52,6 +99,8 @@ void walk(const char* string, int32_t limit, BOUNDS* bounds, int64_t& x, int64_t
     if (!bounds && f.blitbegin)
         f.blitbegin();
     uint32_t previous = 0;
+    bool pastbox = false, offwindow = false;
+    char where[96] = "";
     for (int32_t index = 0; index < limit; index++) {
         uint32_t code = f.decoder(&p);
         if (code == 0)
@@ -71,6 +120,19 @@ void walk(const char* string, int32_t limit, BOUNDS* bounds, int64_t& x, int64_t
                 dx += ax;
                 dy += ay;
             }
+            if (!bounds && charwidth(e) > 0 && charheight(e) > 0) {
+                const int64_t r = dx + charwidth(e), b = dy + charheight(e);
+                const WINDOW& w = currentwindow;
+                const TEXTBOX& box = textboxnow;
+                const bool off = dx < w.minx || dy < w.miny || r > w.maxx || b > w.maxy;
+                const bool past = box.set && (dx < box.l || dy < box.t || r > box.r || b > box.b);
+                if ((off && !offwindow) || (past && !pastbox))
+                    std::snprintf(where, sizeof where, " (glyph %lld,%lld-%lld,%lld; window %d,%d-%d,%d)",
+                                  static_cast<long long>(dx), static_cast<long long>(dy), static_cast<long long>(r),
+                                  static_cast<long long>(b), int(w.minx), int(w.miny), int(w.maxx), int(w.maxy));
+                offwindow = offwindow || off;
+                pastbox = pastbox || past;
+            }
             if (bounds)
                 bounds->widen(dx, dy, charwidth(e), charheight(e));
             else if (f.blitter && fits32(dx) && fits32(dy))
@@ -89,6 +151,18 @@ void walk(const char* string, int32_t limit, BOUNDS* bounds, int64_t& x, int64_t
     }
     if (!bounds && f.blitend)
         f.blitend();
+    if (bounds)
+        return;
+    if (pastbox) {
+        textcheck.pastbox++;
+        textchecknote("past its box:", string, where);
+    }
+    if (offwindow && !textsliding) {
+        textcheck.offwindow++;
+        textchecknote("off the window:", string, where);
+    }
+    if (placeholder(string))
+        textcheckplaceholder(string);
 }
 
 void nojis(const char* module, int line)
@@ -98,6 +172,49 @@ void nojis(const char* module, int line)
 }
 
 } // namespace
+
+TEXTCHECK textcheck;
+
+void textbox(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    textboxnow = {true, left, top, right, bottom};
+}
+
+void textendbox() { textboxnow = {}; }
+
+void textslide(bool sliding) { textsliding = sliding; }
+
+void textcheckplaceholder(const char* what)
+{
+    textcheck.placeholder++;
+    textchecknote("placeholder:", what);
+}
+
+std::string textcheckreport()
+{
+    std::string text = "pastbox " + std::to_string(textcheck.pastbox) + "\noffwindow " +
+        std::to_string(textcheck.offwindow) + "\nplaceholder " + std::to_string(textcheck.placeholder) + "\n";
+    for (const std::string& n : textchecknotes)
+        text += n + "\n";
+    return text;
+}
+
+void textcheckatexit()
+{
+    if (const char* path = std::getenv("KOVA_TEXTREPORT"); !path || !*path)
+        return;
+    std::atexit([] {
+        const char* path = std::getenv("KOVA_TEXTREPORT");
+        FILE* f = path ? std::fopen(path, "w") : nullptr;
+        if (!f) {
+            std::fprintf(stderr, "KOVA_TEXTREPORT: cannot write %s\n", path ? path : "");
+            return;
+        }
+        const std::string text = textcheckreport();
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    });
+}
 
 int32_t fortext(const char* string)
 {

@@ -3,6 +3,7 @@
 // background colour.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "lib/gfx/font/font.h"
 
@@ -32,5 +33,29 @@ int32_t textnpixels(const char* string, int32_t n);
 // pen); n at most 256.
 void textrect(const char* string, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
 void textnrect(const char* string, int32_t n, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+
+// The debug counters of the text drawers, which the test runs of the programs
+// hold at 0: texts drawn past the box their drawer keeps them in (textbox),
+// texts drawn past the current window's clip box (off the screen), and
+// placeholder texts drawn or fetched ("Text 12", or a language text that has
+// no words).
+struct TEXTCHECK {
+    int32_t pastbox = 0, offwindow = 0, placeholder = 0;
+};
+extern TEXTCHECK textcheck;
+// The box (current window coordinates, right and bottom exclusive) the
+// texts drawn next must keep inside, until textendbox.
+void textbox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void textendbox();
+// While set, texts may run off the window on purpose (a panel sliding in
+// from the edge of the screen): they are not counted.
+void textslide(bool sliding);
+// Counts a placeholder text; 'what' names it in the report.
+void textcheckplaceholder(const char* what);
+// The counters and the first offending texts, a line each.
+std::string textcheckreport();
+// With KOVA_TEXTREPORT=FILE set: the report is written to FILE when the
+// program exits.
+void textcheckatexit();
 
 } // namespace kova

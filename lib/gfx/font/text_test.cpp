@@ -293,6 +293,42 @@ TEST(Text, HooksAndMissingCharacters)
     EXPECT_EQ(t.at(0, 26), 0u);
 }
 
+// The debug counters: a text past the box its drawer gave, past the
+// window's edge (unless sliding on purpose), and a placeholder text, each
+// counted once a string; measuring counts nothing.
+TEST(Text, CheckCountersCountTextsPastTheirBoxOrWindowAndPlaceholders)
+{
+    TEXTTESTWINDOW t; // 200 x 100, the standard font's glyphs 8 x 8
+    textcheck = {};
+    fortextxy("Fits", 10, 10);
+    textbox(10, 10, 10 + 8 * 4, 18);
+    fortextxy("Fits", 10, 10);
+    EXPECT_EQ(textpixels("Too long for the box"), 8 * 20);
+    fortextxy("Too long for the box", 10, 10);
+    textendbox();
+    fortextxy("Too long for the box", 10, 10); // no box now
+    EXPECT_EQ(textcheck.pastbox, 1);
+    EXPECT_EQ(textcheck.offwindow, 0);
+    fortextxy("Edge", 190, 10);
+    fortextxy("Above", 10, -4);
+    textslide(true);
+    fortextxy("Sliding in", -40, 10);
+    textslide(false);
+    EXPECT_EQ(textcheck.offwindow, 2);
+    for (const char* p : {"Text 12", "TEXT 490", "Texte 3", "Testo 881", "Texto 7"})
+        fortextxy(p, 10, 40);
+    for (const char* p : {"Text", "Text 1a", "Textbook 5", "2 x 45 minutes"})
+        fortextxy(p, 10, 40);
+    textcheckplaceholder("language text 5, empty");
+    EXPECT_EQ(textcheck.placeholder, 6);
+    const std::string report = textcheckreport();
+    EXPECT_EQ(report.rfind("pastbox 1\noffwindow 2\nplaceholder 6\n", 0), 0u) << report;
+    EXPECT_NE(report.find("past its box: \"Too long for the box\""), std::string::npos) << report;
+    EXPECT_NE(report.find("placeholder: \"TEXT 490\""), std::string::npos) << report;
+    EXPECT_EQ(report.find("Sliding in"), std::string::npos) << report;
+    textcheck = {};
+}
+
 } // namespace
 
 } // namespace kova
