@@ -226,7 +226,7 @@ namespace {
 // Texts of the display items live here while a screen shows them.
 constexpr int32_t SCREENS_TEXTS = 64;
 // The statistics screen's page buttons.
-constexpr int32_t SCREENS_NEXTPAGE = 1160, SCREENS_PREVIOUSPAGE = 1161;
+constexpr int32_t SCREENS_NEXTPAGE = 1165, SCREENS_PREVIOUSPAGE = 1166;
 char screenstexts[SCREENS_TEXTS][96];
 int32_t screensnexttext = 0;
 

@@ -111,8 +111,8 @@ const std::map<int, LANGROW>& langwords()
         {1078, {"Next match", "Nächstes Spiel", "Prochain match", "Próximo partido", "Nästa match", "Prossima partita"}},
         {910, {"The season is over", "Die Saison ist vorbei", "La saison est terminée", "La temporada ha terminado", "Säsongen är slut", "La stagione è finita"}},
         {555, {"are the champions!", "ist Meister!", "est champion !", "es campeón!", "är mästare!", "è campione!"}},
-        {1160, {"Next page", "Weiter", "Suivante", "Siguiente", "Nästa sida", "Avanti"}},
-        {1161, {"Previous page", "Zurück", "Précédente", "Anterior", "Förra sidan", "Indietro"}},
+        {1165, {"Next page", "Weiter", "Suivante", "Siguiente", "Nästa sida", "Avanti"}},
+        {1166, {"Previous page", "Zurück", "Précédente", "Anterior", "Förra sidan", "Indietro"}},
         {1001, {"Statistics", "Statistik", "Statistiques", "Estadísticas", "Statistik", "Statistiche"}},
         {851, {"Results", "Ergebnisse", "Résultats", "Resultados", "Resultat", "Risultati"}},
         {99, {"Overall", "Gesamt", "Général", "General", "Totalt", "Totale"}},
@@ -508,7 +508,7 @@ const std::vector<int>& langreachable()
         // The options screen and its joystick page.
         535, 277, 166, 167, 239,
         // The league, tournament and play-off hubs, their screens and announcements.
-        1160, 1161,
+        1165, 1166,
         531, 384, 607, 112, 613, 539, 537, 123, 939, 694, 690, 275, 634, 1093, 1131, 1067, 412, 874, 1020, 997, 99,
         492, 132, 228, 1001, 1077, 851, 471, 728, 1117, 269, 544, 381, 67, 800, 553, 1026, 466, 1155, 833, 15, 1078,
         910, 668, 961, 523, 555, 194, 660, 802, 448, 430, 431, 432, 433, 434, 870, 314, 368,
@@ -524,6 +524,8 @@ const std::vector<int>& langreachable()
         899, 43, 698, 753, 950, 352, 354, 57, 60, 1035, 58, 59, 47, 56, 48, 41, 49, 103, 119, 290, 101, 1036, 859,
         860, 190, 560, 559, 864, 862, 192, 562, 564, 863, 861, 191, 561, 563, 632, 1051, 1047, 755, 1029, 922, 920,
         771, 1031, 174, 670, 677, 386, 153,
+        // The tactics screen's middle strategy; the controller screen's device names, help line and kick-off line.
+        1151, 1153, 1158, 1160, 1161, 1162, 1163,
         // The match panel.
         44, 53, 46, 55, 1017, 401, 709, 1013, 1012, 1157, 835, 1149, 1154, 727, 455, 355, 356, 604, 1150, 508, 276,
         696,
