@@ -627,6 +627,40 @@ int plaincopy(ROWMOVER m)
     return 0;
 }
 
+// A shape of w x h pixels at (x, y) clipped to the current window: where it
+// lands, what is left of it, the offset of its first pixel drawn and the
+// bytes skipped at the end of each row.
+struct BLITCLIP {
+    int64_t X, Y, w, h, soff, sskip;
+};
+
+BLITCLIP clipblit(int32_t x, int32_t y, int64_t w, int64_t h, int64_t fullrow, int sbpp)
+{
+    BLITCLIP c{x, y, w, h, 0, fullrow - w * sbpp / 8};
+    int64_t d = currentwindow.miny - c.Y;
+    if (d > 0) {
+        c.soff += d * fullrow;
+        c.Y += d;
+        c.h -= d;
+    }
+    d = c.Y + c.h - currentwindow.maxy;
+    if (d > 0)
+        c.h -= d;
+    d = currentwindow.minx - c.X;
+    if (d > 0) {
+        c.soff += d * sbpp / 8;
+        c.sskip += d * sbpp / 8;
+        c.X += d;
+        c.w -= d;
+    }
+    d = c.X + c.w - currentwindow.maxx;
+    if (d > 0) {
+        c.sskip += d * sbpp / 8;
+        c.w -= d;
+    }
+    return c;
+}
+
 // Same-depth 8-bit copies, reads back and transparent draws on a window in
 // memory (the front end's sprites and their backgrounds) without the
 // converter look-ups: false, with nothing touched, when the blit is none of
@@ -641,28 +675,9 @@ bool movdfl8(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
     int op = m == blockmove8 ? 1 : m == readmove8 ? -1 : m == tmaskmove8 ? 2 : m == smaskmove8 ? 3 : plaincopy(m);
     if (op == 0)
         return false;
-    int64_t w = shapewidth(shape), h = shapeheight(shape);
     int64_t fullrow = shaperowbytes(shape);
-    int64_t soff = 0;
-    int64_t X = x, Y = y;
-    int64_t d = currentwindow.miny - Y;
-    if (d > 0) {
-        soff += d * fullrow;
-        Y += d;
-        h -= d;
-    }
-    d = Y + h - currentwindow.maxy;
-    if (d > 0)
-        h -= d;
-    d = currentwindow.minx - X;
-    if (d > 0) {
-        soff += d;
-        X += d;
-        w -= d;
-    }
-    d = X + w - currentwindow.maxx;
-    if (d > 0)
-        w -= d;
+    const BLITCLIP c = clipblit(x, y, shapewidth(shape), shapeheight(shape), fullrow, 8);
+    const int64_t w = c.w, h = c.h, soff = c.soff, X = c.X, Y = c.Y;
     depthmover = nullptr;
     if (w <= 0 || h <= 0)
         return true;
@@ -734,33 +749,9 @@ void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
 
     int sbpp = effectivebpp(shapedepth(src));
     int tbpp = effectivebpp(currentwindow.wbpp);
-    int64_t w = shapewidth(src), h = shapeheight(src);
     int64_t fullrow = shaperowbytes(src);
-    int64_t srow = w * sbpp / 8;
-    int64_t sskip = fullrow - srow;
-    int64_t soff = 0;
-    int64_t X = x, Y = y;
-    int64_t d = currentwindow.miny - Y;
-    if (d > 0) {
-        soff += d * fullrow;
-        Y += d;
-        h -= d;
-    }
-    d = Y + h - currentwindow.maxy;
-    if (d > 0)
-        h -= d;
-    d = currentwindow.minx - X;
-    if (d > 0) {
-        soff += d * sbpp / 8;
-        sskip += d * sbpp / 8;
-        X += d;
-        w -= d;
-    }
-    d = X + w - currentwindow.maxx;
-    if (d > 0) {
-        sskip += d * sbpp / 8;
-        w -= d;
-    }
+    const BLITCLIP c = clipblit(x, y, shapewidth(src), shapeheight(src), fullrow, sbpp);
+    const int64_t w = c.w, h = c.h, soff = c.soff, sskip = c.sskip, X = c.X, Y = c.Y;
     if (w <= 0 || h <= 0)
         return;
 
