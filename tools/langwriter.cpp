@@ -437,7 +437,7 @@ const std::map<int, LANGROW>& langwords()
         {621, {"Time in midfield", "Zeit im Mittelfeld", "Temps au milieu", "Tiempo en el centro", "Tid på mittfältet", "Tempo a centrocampo"}},
         {289, {"Time in defence", "Zeit in der Abwehr", "Temps en défense", "Tiempo en defensa", "Tid i försvar", "Tempo in difesa"}},
         // The practice set-up, its drills, levels and briefings.
-        {925, {"What would you like to practise?", "Was möchten Sie trainieren?", "Que voulez-vous travailler ?", "¿Qué quiere entrenar?", "Vad vill du träna?", "Cosa vuoi allenare?"}},
+        {925, {"Practise what?", "Was trainieren?", "Quel exercice ?", "¿Qué entrenar?", "Träna vad?", "Cosa allenare?"}},
         {222, {"Set pieces", "Standards", "Coups de pied arrêtés", "Jugadas a balón parado", "Fasta situationer", "Calci piazzati"}},
         {680, {"Open play", "Freies Spiel", "Jeu ouvert", "Juego abierto", "Öppet spel", "Gioco aperto"}},
         {926, {"Choose a drill", "Übung wählen", "Choisissez un exercice", "Elija un ejercicio", "Välj en övning", "Scegli un esercizio"}},
