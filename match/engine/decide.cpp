@@ -854,9 +854,7 @@ void AI_decideonball(MATCHPLAYER* p)
         }
         AIVECTOR g;
         vectorto(at, goalcentre, &g);
-        // Near goal a failed first draw gets a second one.
-        const bool near = g.length < pitch.halfboxdepth;
-        if ((near && (SIMMATH_random() & 31) != 0) || (SIMMATH_random() & 7) != 0) {
+        if (g.length < pitch.halfboxdepth ? (SIMMATH_random() & 31) != 0 : (SIMMATH_random() & 7) != 0) {
             shoot(p, shots, si);
             return;
         }
@@ -891,8 +889,7 @@ void AI_decideonball(MATCHPLAYER* p)
             return;
         }
         if (passes[best[0]].score >= GOODPASS) {
-            // A called team-mate still comes first.
-            passorclear(p, passes, best[0], R);
+            pass(p, passes, best[0], 64);
             return;
         }
         if (ballstate.pos.y > 111) {
@@ -977,7 +974,7 @@ void AI_decideonball(MATCHPLAYER* p)
         passorclear(p, passes, third, R);
         return;
     }
-    passorclear(p, passes, second, R);
+    passorclear(p, passes, bi, R);
 }
 
 void AI_distribute(MATCHPLAYER* p, int32_t animset)
