@@ -135,7 +135,7 @@ protected:
         std::ofstream(file) << text;
         fs::path out = root / "output.txt";
         std::string command = "KOVA_VIDEO=headless KOVA_INPUT='" + file.string() + "' KOVA_DRIVE_C='" + drive.string() +
-                              "' KOVA_CDROM='" + disc + "' " + env + " timeout 60 '" + installer.string() + "'";
+                              "' KOVA_CDROM='" + disc + "' " + env + " timeout 120 '" + installer.string() + "'";
         if (!program.empty())
             command += " '" + program + "'";
         command += " >'" + out.string() + "' 2>&1";
@@ -167,7 +167,12 @@ TEST_F(InstallProgram, GermanInstallOfEveryGroupEndsWithStatusOneAndTheDiscFiles
     for (int value = 20; value <= 23; value++)
         script += "+80 point " + std::to_string(value) + "\n+40 button 0 down\n+40 button 0 up\n";
     script += "+200 capture DIR/de_groups.png\n" + press("enter") + "+300 capture DIR/de_confirm.png\n" +
-              press("j") + "+2500 capture DIR/de_done.png\n" + press("space");
+              press("j") + "+2500 capture DIR/de_done.png\n";
+    // The copy's length depends on the machine's load, and the last screen
+    // forgets keys pressed while the copy ran: Space again every two seconds
+    // until the program has gone.
+    for (int again = 0; again < 40; again++)
+        script += press("space", again ? 1900 : 120);
     INSTALLRUN r = run(script, "KOVA_SOUNDCARD=sb16 KOVA_AUDIO=none");
     ASSERT_EQ(r.status, 1) << r.output;
     for (const char* shot : {"de_lang0.png", "de_lang.png", "de_main.png", "de_sound.png", "de_dest.png",
