@@ -20,6 +20,8 @@
 #include "game/audio/patch.h"
 #include "game/audio/speech.h"
 #include "lib/sys/timer.h"
+#include "match/engine/ball.h"
+#include "match/engine/match.h"
 #include "match/session/controls.h"
 #include "match/session/matchloop.h"
 #include "match/view/r3d.h"
@@ -209,11 +211,14 @@ TEST_F(MatchHost, TheKeyboardSettingHoldsInTheMatch)
 // when the director starts a set piece, the speech banks trimmed in each
 // match (a minute of the timer passes every 300 frames) and freed after it.
 // The cache's archives stay its own throughout: nothing frees them twice,
-// and the second match says the phrases of the first again.
+// and the second match says the phrases of the first again. A match with
+// no set piece 1600 frames in has the loose ball put over the touch line:
+// the throw-in is one.
 TEST_F(MatchHost, ThePhraseCacheOutlivesTheTrimsAndTheMatch)
 {
     struct SEEN {
         int32_t refreshes = 0, trims = 0, loaded = 0;
+        int32_t matchrefreshes = 0;
     };
     static SEEN seen;
     seen = SEEN{};
@@ -225,18 +230,30 @@ TEST_F(MatchHost, ThePhraseCacheOutlivesTheTrimsAndTheMatch)
     AUDIO_resethooks();
     audiohooks.SPEECH_updatecache = [] {
         seen.refreshes += 1;
+        seen.matchrefreshes += 1;
         SPEECH_updatecache();
     };
     audiohooks.SPEECH_trimbanks = [] {
         seen.trims += 1;
         SPEECH_trimbanks();
     };
+    static constexpr int32_t matchframes = 2700;
     MATCHHOSTSETUP s;
     s.seed = 2;
     s.matches = 2;
-    s.maxframes = 2700;
+    s.maxframes = matchframes;
     s.captureevents = 0;
     s.onframe = +[](int32_t frame) {
+        // The frames count on through both matches.
+        if (frame % matchframes == 0)
+            seen.matchrefreshes = 0;
+        if (frame % matchframes >= 1600 && !seen.matchrefreshes && matchstate.phase == PHASE_INPLAY &&
+            !matchstate.owner && !ballstate.outofplay && !ballstate.held) {
+            MATCHPLAYER* toucher = ballstate.lasttoucher;
+            const SIMPOINT out = {pitch.halfwidth + 48, 0, ballstate.pos.z};
+            BALL_setpos(&out, 0);
+            ballstate.lasttoucher = toucher;
+        }
         if (frame % 300 == 150)
             audiochannels.trimstamp = ticks.load() - 6001;
         if (frame % 100 == 50) {

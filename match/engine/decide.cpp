@@ -854,7 +854,9 @@ void AI_decideonball(MATCHPLAYER* p)
         }
         AIVECTOR g;
         vectorto(at, goalcentre, &g);
-        if (g.length < pitch.halfboxdepth ? (SIMMATH_random() & 31) != 0 : (SIMMATH_random() & 7) != 0) {
+        // Near goal a failed first draw gets a second one.
+        const bool near = g.length < pitch.halfboxdepth;
+        if ((near && (SIMMATH_random() & 31) != 0) || (SIMMATH_random() & 7) != 0) {
             shoot(p, shots, si);
             return;
         }
@@ -889,7 +891,8 @@ void AI_decideonball(MATCHPLAYER* p)
             return;
         }
         if (passes[best[0]].score >= GOODPASS) {
-            pass(p, passes, best[0], 64);
+            // A called team-mate still comes first.
+            passorclear(p, passes, best[0], R);
             return;
         }
         if (ballstate.pos.y > 111) {
@@ -974,7 +977,7 @@ void AI_decideonball(MATCHPLAYER* p)
         passorclear(p, passes, third, R);
         return;
     }
-    passorclear(p, passes, bi, R);
+    passorclear(p, passes, second, R);
 }
 
 void AI_distribute(MATCHPLAYER* p, int32_t animset)

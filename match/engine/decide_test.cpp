@@ -8,6 +8,7 @@
 #include "match/engine/player.h"
 #include "match/engine/playsweep.h"
 #include "match/engine/shape.h"
+#include "match/engine/tackle.h"
 
 namespace kova {
 namespace {
@@ -328,6 +329,114 @@ TEST_F(Decide, ThroughPassBeyondTheLastDefenderIsWhistled)
     EXPECT_EQ(foulrecord.kind, 3);
     EXPECT_EQ(foulrecord.culprit, m);
     EXPECT_EQ(foulrecord.spot.z, m->mover.pos.z);
+}
+
+// A good forward pass open: a team-mate the team has called for (a return
+// pass) is still served first when he is worth a forward ball.
+TEST_F(Decide, ACalledMateTakesTheGoodForwardPass)
+{
+    a->mood = 1;
+    matchsetup.skill = 2;
+    MATCHPLAYER* m = a->players[9];
+    MATCHPLAYER* c = a->players[7];
+    for (MATCHPLAYER* caller : {static_cast<MATCHPLAYER*>(nullptr), c}) {
+        place(m, -500, 900);
+        place(c, -300, 1800);
+        place(b->players[3], 600, 700);
+        place(b->players[4], 250, 600);
+        PLAYER_setstate(p, 14, 0, 0);
+        place(p, 0, 0);
+        p->mover.heading = forward();
+        relations();
+        ballstate.pos = p->mover.pos;
+        PLAYER_takepossession(p);
+        matchstate.possticks = 40;
+        a->caller = caller;
+        AIPASS rec[11];
+        int32_t best[3];
+        AI_evaluatepasses(p, rec, best);
+        // The forward best is good; the called mate is worth less but more than 50.
+        ASSERT_EQ(best[0], 9);
+        ASSERT_GE(rec[9].score, 210);
+        ASSERT_LT(rec[7].score, rec[9].score);
+        ASSERT_GT(rec[7].receiver, 50);
+        a->passreceiver = nullptr;
+        AI_decideonball(p);
+        ASSERT_EQ(p->state, 6);
+        EXPECT_EQ(a->passreceiver, caller ? c : m);
+    }
+}
+
+// Closely marked in his own half with no forward pass, no room and no
+// reason to side-step, the carrier gives the ball to the second best
+// receiver; one below any pass leaves him side-stepping (the best, a pass
+// back inside, is not played).
+TEST_F(Decide, WithNoOtherChoiceTheSecondBestTakesThePass)
+{
+    struct CASE {
+        int32_t mood, state;
+        bool passes;
+    } cases[] = {{1, 4, false}, {3, 6, true}};
+    matchsetup.skill = 2;
+    MATCHPLAYER* back = a->players[7];
+    MATCHPLAYER* wide = a->players[10];
+    for (const CASE& c : cases) {
+        a->mood = c.mood;
+        PLAYER_setstate(p, 14, 0, 0);
+        place(p, 0, -400);
+        place(back, -600, -500);
+        place(wide, -1200, 100);
+        place(b->players[5], 0, 200);
+        place(b->players[6], 120, -400);
+        relations();
+        ballstate.pos = p->mover.pos;
+        PLAYER_takepossession(p);
+        matchstate.possticks = 0;
+        AIPASS rec[11];
+        int32_t best[3];
+        ASSERT_EQ(AI_evaluatepasses(p, rec, best), back->index);
+        ASSERT_LT(rec[best[0]].score, 210);
+        ASSERT_LT(rec[wide->index].score, 180);
+        EXPECT_EQ(rec[wide->index].score >= 130, c.passes) << c.mood;
+        a->passreceiver = nullptr;
+        AI_decideonball(p);
+        EXPECT_EQ(p->state, c.state) << c.mood;
+        EXPECT_EQ(a->passreceiver, c.passes ? wide : nullptr) << c.mood;
+    }
+}
+
+// Through on goal inside the box, a computer carrier shoots unless the
+// shot draws fail: near goal two (1 in 256), farther out one (1 in 8). A
+// team-mate behind him has called, so a failed draw shows as a turn
+// toward him. Both stand clear of the goal line's own turns.
+TEST_F(Decide, NearGoalAFailedShotDrawGetsASecond)
+{
+    a->mood = 1;
+    matchsetup.skill = 2;
+    MATCHPLAYER* caller = a->players[8];
+    struct CASE {
+        int32_t depth, least, most;
+    } cases[] = {{pitch.halflength - 300, 0, 12}, {pitch.halflength - pitch.halfboxdepth - 200, 60, 200}};
+    for (const CASE& c : cases) {
+        int32_t turned = 0;
+        SIMMATH_seedrandom(1);
+        for (int32_t k = 0; k < 1024; ++k) {
+            PLAYER_setstate(p, 14, 0, 0);
+            place(p, 0, c.depth);
+            p->mover.heading = forward();
+            place(caller, 0, c.depth - 600);
+            relations();
+            ballstate.pos = p->mover.pos;
+            PLAYER_takepossession(p);
+            matchstate.possticks = 0;
+            a->caller = caller;
+            AI_decideonball(p);
+            if (p->state == 4 && std::abs(((dribble.pushangle - forward() + 512) & 1023) - 512) > 256)
+                turned += 1;
+        }
+        EXPECT_GE(turned, c.least) << c.depth;
+        EXPECT_LT(turned, c.most) << c.depth;
+    }
 }
 
 TEST_F(Decide, IndoorsTheShotThresholdIs90)

@@ -22,6 +22,7 @@
 #include "services/teamdb.h"
 #include "tools/viewhost.h"
 #include "lib/gfx/project.h"
+#include "match/engine/ball.h"
 #include "match/engine/match.h"
 #include "match/engine/pad.h"
 #include "match/engine/testhost.h"
@@ -438,8 +439,18 @@ protected:
         }
         checked += players;
         if (ball) {
+            // Against the same frame without the ball: the turf strip may
+            // hold the ball's colours (a net, a post or a kit near the camera).
+            const SIMPOINT at = ballstate.pos;
+            ballstate.pos.x = 60000;
+            VIEWFRAME bare = VIEWHOST_frame(0, &cam);
+            ballstate.pos = at;
+            std::string barepng = (dir / ("players_" + name + "_noball.png")).string();
+            ASSERT_EQ(VIEWHOST_writepng(bare, barepng), 1);
+            std::vector<std::set<std::string>> without = framecolours(barepng, {boxes.back()});
+            ASSERT_EQ(without.size(), 1u);
             EXPECT_FALSE(std::all_of(sets.back().begin(), sets.back().end(),
-                                     [&](const std::string& c) { return turf.count(c) > 0; }))
+                                     [&](const std::string& c) { return without[0].count(c) > 0; }))
                 << "no ball at its projected point";
         }
     }
@@ -519,9 +530,9 @@ TEST_F(PlayerFrames, AGoalShowsBothTeamsAndTheBall)
         s.players = 1, s.seed = seed, s.halfminutes = 45;
         VIEWHOST_start(s);
     };
-    for (int32_t k = 1; k <= 24 && scoredat < 0; k++) {
+    for (int32_t k = 1; k <= 48 && scoredat < 0; k++) {
         start(k);
-        for (int32_t i = 0; i < 3000 && scoredat < 0; i++) {
+        for (int32_t i = 0; i < 6000 && scoredat < 0; i++) {
             VIEWHOST_step(1);
             if (matchstats.score[0] + matchstats.score[1] > 0)
                 seed = k, scoredat = i;
