@@ -85,10 +85,16 @@ void newmatchcues();
 // within about 260,000 steps over the sweep's seeds; variant 2 (eleven a
 // side) about one in seventy-five, within about 1,900,000. Variant 0 and
 // goal-kick variants 1 and 2 spread widely over the seeds: up to about
-// 107,000 and 81,000 steps.
+// 107,000 and 81,000 steps. In the throw-in drill a ball the attackers put
+// out leaves the attempt void and the same spot is thrown again with every
+// player where he stands; from some spots on the flank the same throw to
+// the nearest mate, headed on toward the goal line and out, comes round
+// attempt after attempt until a defender happens to cut it out. Over 64
+// seeds variants 0 and 2 end within about 76,000 and 74,000 steps (most
+// within 30,000); a few seeds of each take longer than 60,000.
 constexpr int32_t DRILLBOUND[6][3] = {
-    {60000, 60000, 60000}, {60000, 60000, 60000},     {60000, 120000, 120000},
-    {60000, 60000, 60000}, {150000, 600000, 4000000}, {60000, 60000, 60000},
+    {60000, 60000, 60000},   {60000, 60000, 60000},     {60000, 120000, 120000},
+    {150000, 60000, 150000}, {150000, 600000, 4000000}, {60000, 60000, 60000},
 };
 
 // The last kick the ball was launched by: who asked for it, of which kind,
