@@ -83,7 +83,10 @@ void newmatchcues();
 // own third, long lofted passes rolling on past the touch line). Variant 1
 // (five a side, no keepers) scores about one attempt in nine and ends
 // within about 260,000 steps over the sweep's seeds; variant 2 (eleven a
-// side) about one in seventy-five, within about 1,900,000. Variant 0 and
+// side) about one in 150, within about 3,700,000 over 32 seeds (a closely
+// marked carrier left without a better choice plays to the second best
+// receiver, or clears, where the best would often have kept the attack
+// going). Variant 0 and
 // goal-kick variants 1 and 2 spread widely over the seeds: up to about
 // 107,000 and 81,000 steps. In the throw-in drill a ball the attackers put
 // out leaves the attempt void and the same spot is thrown again with every
@@ -94,7 +97,7 @@ void newmatchcues();
 // within 30,000); a few seeds of each take longer than 60,000.
 constexpr int32_t DRILLBOUND[6][3] = {
     {60000, 60000, 60000},   {60000, 60000, 60000},     {60000, 120000, 120000},
-    {150000, 60000, 150000}, {150000, 600000, 4000000}, {60000, 60000, 60000},
+    {150000, 60000, 150000}, {150000, 600000, 6000000}, {60000, 60000, 60000},
 };
 
 // The last kick the ball was launched by: who asked for it, of which kind,
