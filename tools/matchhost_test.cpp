@@ -225,7 +225,7 @@ TEST_F(MatchHost, ThePhraseCacheOutlivesTheTrimsAndTheMatch)
     setenv("KOVA_AUDIO", ("wav:" + (dir / "match.wav").string()).c_str(), 1);
     // Esc leaves each match's start screen.
     const std::filesystem::path keys = dir / "keys.txt";
-    std::ofstream(keys) << "1200 key esc down\n+1000 key esc up\n46200 key esc down\n+1000 key esc up\n";
+    std::ofstream(keys) << "1200 key esc down\n+1000 key esc up\n34533 key esc down\n+1000 key esc up\n";
     setenv("KOVA_INPUT", keys.c_str(), 1);
     AUDIO_resethooks();
     audiohooks.SPEECH_updatecache = [] {
@@ -237,7 +237,7 @@ TEST_F(MatchHost, ThePhraseCacheOutlivesTheTrimsAndTheMatch)
         seen.trims += 1;
         SPEECH_trimbanks();
     };
-    static constexpr int32_t matchframes = 2700;
+    static constexpr int32_t matchframes = 2000; // 33 s of match time at 60 frames a second
     MATCHHOSTSETUP s;
     s.seed = 2;
     s.matches = 2;
@@ -247,14 +247,14 @@ TEST_F(MatchHost, ThePhraseCacheOutlivesTheTrimsAndTheMatch)
         // The frames count on through both matches.
         if (frame % matchframes == 0)
             seen.matchrefreshes = 0;
-        if (frame % matchframes >= 1600 && !seen.matchrefreshes && matchstate.phase == PHASE_INPLAY &&
+        if (frame % matchframes >= 1000 && !seen.matchrefreshes && matchstate.phase == PHASE_INPLAY &&
             !matchstate.owner && !ballstate.outofplay && !ballstate.held) {
             MATCHPLAYER* toucher = ballstate.lasttoucher;
             const SIMPOINT out = {pitch.halfwidth + 48, 0, ballstate.pos.z};
             BALL_setpos(&out, 0);
             ballstate.lasttoucher = toucher;
         }
-        if (frame % 300 == 150)
+        if (frame % 200 == 100)
             audiochannels.trimstamp = ticks.load() - 6001;
         if (frame % 100 == 50) {
             seen.loaded = std::max(seen.loaded, SPEECH_cacheloaded());
