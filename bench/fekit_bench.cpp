@@ -2,11 +2,12 @@
 // frame of 80 changed 32 x 32 items (advance, draw, copy the dirty zones;
 // so many zones flip the whole page), goal at most two flips; an overlay
 // opened and closed (the page saved whole, the saved picture handed back to
-// the page, and a flip), goal at most three flips. The same through the window backend (SDL's offscreen driver where no
-// display is set), where the monitor's picture is taken on the program's
-// side: the frame, a frame of 5 changed items (a zone flip) and a zone flip
-// with nothing changed, each against the window's own page flip. And the
-// frame's floor: its rows alone, as bare vector loops, then the page copied.
+// the page, and a flip), goal at most three flips. The same through the
+// window backend (SDL's offscreen driver where no display is set), where the
+// monitor's picture is taken on the program's side: the frame, a frame of 5
+// changed items (a zone flip) and a zone flip with nothing changed, each
+// against the window's own page flip. And the frame's floor: its rows alone,
+// as bare vector loops, then the page copied.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
