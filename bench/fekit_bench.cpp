@@ -1,15 +1,22 @@
 // The front-end kit against one full-page flip measured in the same run: a
 // frame of 80 changed 32 x 32 items (advance, draw, copy the dirty zones;
 // so many zones flip the whole page), goal at most two flips; an overlay
-// opened and closed (two whole-page copies and a flip), goal at most three
-// flips. The same through the window backend (SDL's offscreen driver where no
-// display is set), where the monitor's picture is taken on the program's
-// side: the frame, a frame of 5 changed items (a zone flip) and a zone flip
-// with nothing changed, each against the window's own page flip.
+// opened and closed (the page saved whole, the saved picture handed back to
+// the page, and a flip), goal at most three flips. The same through the
+// window backend (SDL's offscreen driver where no display is set), where the
+// monitor's picture is taken on the program's side: the frame, a frame of 5
+// changed items (a zone flip) and a zone flip with nothing changed, each
+// against the window's own page flip. And the frame's floor: its rows alone,
+// as bare vector loops, then the page copied.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "bench/benchmachine.h"
 #include "frontend/fesprite.h"
@@ -139,6 +146,62 @@ void BM_fekit_overlay(benchmark::State& state)
     FE_freesprites();
     FEUI_freezones();
 }
+
+#if defined(__x86_64__)
+// The frame's floor: its 80 put-backs (masked), grabs and draws (half masked)
+// as bare vector loops over 32-byte rows, with no call, zone or clip, then
+// the page copied as the flip copies it; against the same flip.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void floormasked(const uint8_t* s, size_t spitch, uint8_t* d,
+                                                                       size_t dpitch)
+{
+    const __m256i clear = _mm256_set1_epi8(char(0xFF));
+    for (int y = 0; y < 32; y++, s += spitch, d += dpitch) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_mask_blend_epi8(_mm256_cmpeq_epi8_mask(v, clear), v, t));
+    }
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void floorcopy(const uint8_t* s, size_t spitch, uint8_t* d,
+                                                                     size_t dpitch)
+{
+    for (int y = 0; y < 32; y++, s += spitch, d += dpitch)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+}
+
+void BM_fekit_frame_floor(benchmark::State& state)
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vl")) {
+        state.SkipWithError("no 512-bit vectors");
+        return;
+    }
+    constexpr size_t PAGE = 640 * 480;
+    std::vector<uint8_t> page(PAGE), screen(PAGE), backgrounds(FE_SPRITES * 1024), sprites(FE_SPRITES * 1024);
+    for (int i = 0; i < FE_SPRITES; i++)
+        std::memset(&sprites[size_t(i) * 1024], 10 + i % 200, 1024);
+    auto at = [&](int i) { return &page[size_t((i / 16) * 80 + 40) * 640 + size_t((i % 16) * 38 + 10)]; };
+    auto flip = [&] { std::memcpy(screen.data(), page.data(), PAGE); };
+    auto frame = [&] {
+        for (int i = 1; i < FE_SPRITES; i++)
+            floormasked(&backgrounds[size_t(i) * 1024], 32, at(i), 640);
+        for (int i = 1; i < FE_SPRITES; i++) {
+            floorcopy(at(i), 640, &backgrounds[size_t(i) * 1024], 32);
+            if (i % 2)
+                floormasked(&sprites[size_t(i) * 1024], 32, at(i), 640);
+            else
+                floorcopy(&sprites[size_t(i) * 1024], 32, at(i), 640);
+        }
+        flip();
+    };
+    for (auto _ : state) {
+        frame();
+        benchmark::DoNotOptimize(screen.data());
+    }
+    state.counters["frame/pageflip"] = benchminns(frame, 100) / benchminns(flip, 100);
+}
+BENCHMARK(BM_fekit_frame_floor);
+#endif
 
 } // namespace
 

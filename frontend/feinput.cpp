@@ -172,10 +172,18 @@ void FE_restorescreen()
     if (!FE_savedscreen)
         return;
     hiddenwindow();
-    movcfxya(windowshape(FE_savedscreen), 0, 0);
-    // Kept, not removed: the next overlay saves into it.
+    // The saved picture becomes the page itself where it can, instead of a
+    // whole-page copy; the page it was (or the save) is kept, not removed:
+    // the next overlay saves into it.
+    WINDOW* spare = swaphiddenpage(FE_savedscreen);
+    if (spare) {
+        hiddenwindow();
+    } else {
+        movcfxya(windowshape(FE_savedscreen), 0, 0);
+        spare = FE_savedscreen;
+    }
     FE_freescreensave();
-    fesparescreen = FE_savedscreen;
+    fesparescreen = spare;
     FE_savedscreen = nullptr;
     pageflip();
     hiddenwindow();

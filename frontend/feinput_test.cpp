@@ -155,6 +155,7 @@ TEST_F(FeInput, TheScreenSaveWindowIsKeptUntilTheFrontEndFreesIt)
     std::vector<uint8_t> first = fetestpage();
     FE_savescreen();
     WINDOW* saved = FE_savedscreen;
+    WINDOW* page = hiddenpage;
     drawrect(0, 0, 640, 480, 200);
     FE_restorescreen();
     EXPECT_EQ(fetestpage(), first);
@@ -163,7 +164,9 @@ TEST_F(FeInput, TheScreenSaveWindowIsKeptUntilTheFrontEndFreesIt)
     drawrect(100, 100, 50, 50, 7);
     std::vector<uint8_t> second = fetestpage();
     FE_savescreen();
-    EXPECT_EQ(FE_savedscreen, saved) << "the kept window is used again";
+    // The restore may hand the saved picture to the page and keep the page
+    // it was: either way no window is made.
+    EXPECT_TRUE(FE_savedscreen == saved || FE_savedscreen == page) << "the kept window is used again";
     EXPECT_EQ(availablemem(), kept);
     drawrect(0, 0, 640, 480, 200);
     FE_restorescreen();

@@ -57,11 +57,53 @@ void fespritegrab(FESPRITE& s)
         readcfxya(windowshape(s.background), s.x, s.y);
 }
 
+// Backgrounds given up, kept for the next item of their size: an overlay
+// drops the cursor's and takes one for its own item on every open, and the
+// reverse on every close. Small ones only; the public FE_freesprites gives
+// them back.
+constexpr int32_t FESPARES = 4;
+constexpr int64_t FESPAREBYTES = 16384;
+WINDOW* fespares[FESPARES] = {};
+
+void fespritefreespares()
+{
+    for (WINDOW*& w : fespares) {
+        removewindow(w);
+        w = nullptr;
+    }
+}
+
+// A background for an item of width x height, as a fresh window would be:
+// pixels zero, header as made.
+WINDOW* fespritenewbackground(int32_t width, int32_t height)
+{
+    for (WINDOW*& w : fespares) {
+        if (!w || w->wwidth != width || w->wheight != height || w->wbpp != screenbpp)
+            continue;
+        WINDOW* taken = w;
+        w = nullptr;
+        SHAPE* header = windowshape(taken);
+        setshapeheader(header, shapetypebyte(header), width, height);
+        std::memset(shapepixels(header), 0, size_t(taken->wbytes) * size_t(height));
+        resetclipwindow(taken);
+        return taken;
+    }
+    return windowdefadr(width, height, 0x20);
+}
+
 void fespritedropbackground(FESPRITE& s)
 {
-    if (s.background)
-        removewindow(s.background);
+    WINDOW* w = s.background;
     s.background = nullptr;
+    if (!w)
+        return;
+    if (int64_t(w->wbytes) * w->wheight <= FESPAREBYTES)
+        for (WINDOW*& spare : fespares)
+            if (!spare) {
+                spare = w;
+                return;
+            }
+    removewindow(w);
 }
 
 // The used items of a list come first: every slot from the first free one on
@@ -129,7 +171,7 @@ int32_t FE_addsprite(const FESPRITE& record)
     s.free = 0;
     s.background = nullptr;
     if (s.width > 0 && s.height > 0) {
-        s.background = windowdefadr(s.width, s.height, 0x20);
+        s.background = fespritenewbackground(s.width, s.height);
         readcfxya(windowshape(s.background), s.x, s.y);
     }
     int32_t slot = 0;
@@ -346,13 +388,23 @@ void FE_clearsprites()
         s = fespritefree();
 }
 
-void FE_freesprites()
+namespace {
+
+void fespritefreelist()
 {
     for (FESPRITE& s : FE_sprites)
         if (!s.free || s.background) {
             fespritedropbackground(s);
             s = fespritefreeslot;
         }
+}
+
+} // namespace
+
+void FE_freesprites()
+{
+    fespritefreelist();
+    fespritefreespares();
 }
 
 void FE_movesprites()
@@ -458,7 +510,7 @@ int32_t FE_giveparkedsprite(int32_t id)
 
 void FE_unparksprites()
 {
-    FE_freesprites();
+    fespritefreelist();
     int32_t parked = fespriteusedin(FE_parkedsprites);
     std::copy(FE_parkedsprites, FE_parkedsprites + parked, FE_sprites);
     // The backgrounds now belong to the current list alone.
@@ -467,6 +519,9 @@ void FE_unparksprites()
 
 void FE_resetsprites()
 {
+    // Forgotten, as the slots' backgrounds are: a reset follows a new start.
+    for (WINDOW*& w : fespares)
+        w = nullptr;
     for (FESPRITE& s : FE_sprites)
         s = fespritefree();
     for (FESPRITE& s : FE_parkedsprites)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "frontend/fetest.h"
+#include "lib/gfx/draw.h"
+#include "lib/sys/memman.h"
 #include "lib/sys/timer.h"
 
 namespace kova {
@@ -194,6 +196,31 @@ TEST_F(FeSprite, ShowWindowDrawsAPictureAtItsOrigin)
     FE_showwindow(picture);
     EXPECT_EQ(fetestpixel(5, 5), 33);
     FE_showwindow(nullptr);
+}
+
+// A background given up serves the next item of its size as a fresh one
+// would: no new window, and what a clipped grab leaves unread is zero, not
+// the pixels of the item before. FE_freesprites gives the kept ones back.
+TEST_F(FeSprite, AGivenUpBackgroundServesTheNextItemAsAFreshOne)
+{
+    SHAPE* s = fetestshape(8, 4, 40, 41);
+    int32_t before = availablemem();
+    drawrect(0, 0, 640, 480, 5);
+    FE_addshape(1, 100, 100, s, 0);
+    WINDOW* first = FE_sprites[0].background;
+    ASSERT_NE(first, nullptr);
+    FE_removesprite(1);
+    int32_t kept = availablemem();
+    drawrect(0, 0, 640, 480, 7);
+    FE_addshape(2, 636, 100, s, 0);
+    EXPECT_EQ(FE_sprites[0].background, first) << "the kept window is used again";
+    EXPECT_EQ(availablemem(), kept);
+    const uint8_t* px = shapepixels(windowshape(FE_sprites[0].background));
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 8; x++)
+            ASSERT_EQ(px[y * 8 + x], x < 4 ? 7 : 0) << x << "," << y;
+    FE_freesprites();
+    EXPECT_EQ(availablemem(), before);
 }
 
 } // namespace

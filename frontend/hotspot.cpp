@@ -9,7 +9,6 @@
 #include "game/audio/sfx.h"
 #include "lib/gfx/display.h"
 #include "lib/sys/key.h"
-#include "lib/sys/memman.h"
 #include "lib/sys/mouse.h"
 #include "services/fedraw.h"
 #include "services/fepal.h"
@@ -27,6 +26,9 @@ namespace {
 constexpr int32_t HS_ITEMBASE = 300, HS_FOCUSITEM = 350, HS_ARROWITEM = 111, HS_RELEASEITEM = 100,
                   HS_ARROWPICTURE = 50, HS_THUMBOFFSET = 200;
 
+// The table an overlay put aside, kept in place: it is saved and restored on
+// every open and close.
+HOTSPOTTABLE hssavedtable;
 HOTSPOTTABLE* hssaved = nullptr;
 
 bool hsvalid(int32_t i) { return i >= 0 && i <= FE_NOHOTSPOT; }
@@ -741,9 +743,7 @@ int32_t FE_runhotspots()
 
 void FE_savehotspots()
 {
-    if (hssaved)
-        purgememadr(hssaved);
-    hssaved = static_cast<HOTSPOTTABLE*>(reservememadr("Saved HotSpots", int32_t(sizeof(HOTSPOTTABLE)), 0));
+    hssaved = &hssavedtable;
     std::memcpy(static_cast<void*>(hssaved), &hotspots, sizeof(HOTSPOTTABLE));
 }
 
@@ -752,7 +752,6 @@ void FE_restorehotspots()
     if (!hssaved)
         return;
     std::memcpy(static_cast<void*>(&hotspots), hssaved, sizeof(HOTSPOTTABLE));
-    purgememadr(hssaved);
     hssaved = nullptr;
 }
 

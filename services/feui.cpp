@@ -172,11 +172,7 @@ void FEUI_drawoutline(int32_t x, int32_t y, int32_t width, int32_t height, uint3
 // ---------------------------------------------------------------------------
 // Zones and animations.
 
-namespace {
-void feuinoclear() { }
-} // namespace
-
-void FEUI_initzones() { zoneinit(feuinoclear, 2000); }
+void FEUI_initzones() { zoneinit(zonenoclear, 2000); }
 
 void FEUI_freezones() { zonerelease(); }
 

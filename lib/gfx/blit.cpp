@@ -634,7 +634,7 @@ struct BLITCLIP {
     int64_t X, Y, w, h, soff, sskip;
 };
 
-BLITCLIP clipblit(int32_t x, int32_t y, int64_t w, int64_t h, int64_t fullrow, int sbpp)
+[[gnu::always_inline]] inline BLITCLIP clipblit(int32_t x, int32_t y, int64_t w, int64_t h, int64_t fullrow, int sbpp)
 {
     BLITCLIP c{x, y, w, h, 0, fullrow - w * sbpp / 8};
     int64_t d = currentwindow.miny - c.Y;

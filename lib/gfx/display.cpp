@@ -357,6 +357,40 @@ void hiddenwindow()
     window(hiddenpage);
 }
 
+WINDOW* swaphiddenpage(WINDOW* w)
+{
+    WINDOW* page = hiddenpage;
+    if (!page || !w || w == page || w->wram || page->wram || !w->wshape || !page->wshape || !w->wrowtbl ||
+        !page->wrowtbl || !w->wbpptbl || !page->wbpptbl || w->wwidth != page->wwidth || w->wheight != page->wheight ||
+        w->wbpp != page->wbpp || w->type != page->type || w->wbytes != page->wbytes || page->minx != 0 ||
+        page->miny != 0 || page->maxx != page->wwidth || page->maxy != page->wheight || page->wwidth <= 0 ||
+        page->wheight <= 0)
+        return nullptr;
+    const SHAPE* from = windowshape(w);
+    const SHAPE* to = windowshape(page);
+    if (shapetypebyte(from) != shapetypebyte(to) || shapewidth(from) != shapewidth(to) ||
+        shapeheight(from) != shapeheight(to))
+        return nullptr;
+    // The same rows: every row and column at the same offset from the pixels.
+    if (std::memcmp(w->wrowtbl, page->wrowtbl, sizeof(int32_t) * size_t(page->wheight)) != 0 ||
+        std::memcmp(w->wbpptbl, page->wbpptbl, sizeof(int32_t) * size_t(page->wwidth)) != 0)
+        return nullptr;
+    // The page's record and header stay; only the pixels change hands.
+    std::memcpy(w->wshape, page->wshape, sizeof(SHAPE));
+    WINDOW record = *page;
+    record.wshape = w->wshape;
+    record.wrowtbl = w->wrowtbl;
+    record.wbpptbl = w->wbpptbl;
+    *w = record;
+    if (currentwindow.wshape == page->wshape) {
+        currentwindow.wshape = w->wshape;
+        currentwindow.wrowtbl = w->wrowtbl;
+        currentwindow.wbpptbl = w->wbpptbl;
+    }
+    hiddenpage = w;
+    return page;
+}
+
 int flipwhole(const WINDOW* page)
 {
     const WINDOW& w = currentwindow;

@@ -43,6 +43,12 @@ void pageflip();
 // clipped, another depth): the caller then copies and refreshes itself.
 int flipwhole(const WINDOW* page);
 void hiddenwindow();
+// Makes `w` the hidden page, as if its whole picture were copied onto the
+// page, and returns the window that was the page (the caller's to keep or
+// remove). Only a window of the page's size, depth and rows, with the page
+// unclipped, can be taken so; otherwise nothing changes and it returns
+// nullptr, and the caller copies.
+WINDOW* swaphiddenpage(WINDOW* w);
 int whichpage();
 int whichwindow();
 void clearscreen(uint32_t colour);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "lib/gfx/blittest.h"
 #include "lib/gfx/draw.h"
@@ -167,6 +168,46 @@ TEST_F(Display, PageFlipShowsTheHiddenPage)
     EXPECT_EQ(hiddenpage, nullptr);
     hiddenwindow();
     EXPECT_EQ(hiddenpage->wwidth, 800);
+}
+
+// A window of the page's kind takes the page's place, as a whole copy onto it
+// would, and the page it was comes back; any other window, or a clipped page,
+// changes nothing.
+TEST_F(Display, SwapHiddenPageActsAsAWholeCopy)
+{
+    initgraphics(640, 480, 8);
+    hiddenwindow();
+    WINDOW* page = hiddenpage;
+    fillwindow(page, 21);
+    setshapepos(windowshape(page), 3, 4);
+    WINDOW* picture = windowdefadr(640, 480, 0x20);
+    fillwindow(picture, 77);
+    const std::vector<uint8_t> want(windowrow(picture, 0), windowrow(picture, 0) + 640 * 480);
+    const uint8_t corner = windowrow(page, 0)[0];
+    WINDOW* small = windowdefadr(320, 480, 0x20);
+    EXPECT_EQ(swaphiddenpage(small), nullptr);
+    EXPECT_EQ(swaphiddenpage(page), nullptr);
+    setclipwindow(page, 0, 0, 320, 480);
+    EXPECT_EQ(swaphiddenpage(picture), nullptr) << "a clipped page would take only part";
+    resetclipwindow(page);
+    EXPECT_EQ(hiddenpage, page);
+
+    // The hidden page selected: drawing goes on into the new one.
+    EXPECT_EQ(swaphiddenpage(picture), page);
+    EXPECT_EQ(hiddenpage, picture);
+    EXPECT_EQ(std::memcmp(windowrow(hiddenpage, 0), want.data(), want.size()), 0);
+    EXPECT_EQ(shapeposx(windowshape(hiddenpage)), 3) << "the page's header stays";
+    EXPECT_EQ(shapeposy(windowshape(hiddenpage)), 4);
+    EXPECT_EQ(currentwindow.wshape, hiddenpage->wshape);
+    drawrect(0, 0, 1, 1, uint8_t(corner + 1));
+    EXPECT_EQ(windowrow(hiddenpage, 0)[0], uint8_t(corner + 1));
+    EXPECT_EQ(windowrow(page, 0)[0], corner);
+    setshapepos(windowshape(hiddenpage), 0, 0);
+    pageflip();
+    uint8_t* vram = static_cast<uint8_t*>(dpmi_mapphysical(VIDEO_LFBBASE, 640 * 480));
+    EXPECT_EQ(std::memcmp(vram, windowrow(hiddenpage, 0), 640 * 480), 0);
+    removewindow(page);
+    removewindow(small);
 }
 
 // The flip copies and captures in one pass: video memory and the shown frame

@@ -208,8 +208,6 @@ int shapetype(int bpp)
     }
 }
 
-int shapedepth(const SHAPE* s) { return shapetypetobpp[shapetypebyte(s) & 0x7F]; }
-
 int32_t shaperowbytes(const SHAPE* s)
 {
     int type = shapetypebyte(s);

@@ -67,7 +67,7 @@ void locateshapes(SHAPEFILE* file, const char* names, SHAPE** dest);
 void locateshapesz(SHAPEFILE* file, const char* names, SHAPE** dest);
 
 int shapetype(int bpp);
-int shapedepth(const SHAPE* s);
+inline int shapedepth(const SHAPE* s) { return shapetypetobpp[shapetypebyte(s) & 0x7F]; }
 int32_t shaperowbytes(const SHAPE* s);
 
 uint8_t* getshapehotspots(SHAPE* s);

@@ -92,6 +92,8 @@ void clipto(const ZONE& z) { setclip(z.minx, z.miny, clamp32(int64_t(z.maxx) + 1
 
 void zonedefaultclear() { clearwindow(0); }
 
+void zonenoclear() {}
+
 void zonerelease()
 {
     if (zoneblock)
@@ -252,7 +254,7 @@ void zoneflip()
     if (fullredraw) {
         clearfn();
         fullredraw--;
-    } else {
+    } else if (clearfn != zonenoclear) {
         for (int32_t i = 0; i < currentcount; i++) {
             clipto(current[i]);
             clearfn();

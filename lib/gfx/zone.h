@@ -19,6 +19,9 @@ void zoneadd(int32_t x, int32_t y);
 void zonerect(int32_t x, int32_t y, int32_t width, int32_t height);
 void zoneflip();
 void zonedefaultclear();
+// A clear callback that leaves the page as it is (the page is redrawn whole
+// or its items put their backgrounds back): the flip then skips the zones.
+void zonenoclear();
 void zonerelease();
 
 // Inspection (tests): the lists as they stand.

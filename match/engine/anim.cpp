@@ -434,7 +434,10 @@ void ANIM_setrate(MOVER* m)
     int32_t recorded = (h->motion->speed >> 16) * 256;
     int32_t speed = m->velocity.length;
     if ((c->ctrlflags & AC_VELOCITY) && speed > 6553 && recorded > 6553) {
-        int64_t q = (int64_t(recorded) << 16) / speed;
+        // Both positive: the quotient is the same in 32 bits where the
+        // dividend fits, and that division is the quicker.
+        const int64_t n = int64_t(recorded) << 16;
+        const int64_t q = n <= int64_t(UINT32_MAX) ? int64_t(uint32_t(n) / uint32_t(speed)) : n / speed;
         rate = q < 32768 ? 32768 : q > 131072 ? 131072 : int32_t(q);
     }
     MOTION_setrate(h, rate);

@@ -227,11 +227,14 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
 
 MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
 {
+    // The point is worked out in a local and written once: stored piecemeal,
+    // the caller's whole read of it waits for the pieces.
     *result = m->target;
     MATCHPLAYER* p = matchstate.current;
     if (!p || (m->velocity.length >> 16) == 0 || !p->team)
         return nullptr;
     const SIMPOINT t = m->target;
+    SIMPOINT out = t;
     if (pitch.venue == VENUE_INDOOR && (absval(t.x) >= pitch.halfwidth - 128 || absval(t.z) >= pitch.halflength - 128))
         return nullptr;
     MATCHPLAYER* chosen = nullptr;
@@ -261,8 +264,8 @@ MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
             int32_t dt = SIMMATH_octdistance(SIMMATH_wrapsub(o.x, t.x), SIMMATH_wrapsub(o.z, t.z));
             if (dt <= 40) {
                 // He stands on the target: stop short of him.
-                SIMMATH_offsetpoint(&at, SIMMATH_wrapsub(d, 40), intatan(dx, dz), result);
-                result->y = t.y;
+                SIMMATH_offsetpoint(&at, SIMMATH_wrapsub(d, 40), intatan(dx, dz), &out);
+                *result = out;
                 return q;
             }
             // Only a wider berth than the one taken so far steers.
@@ -278,13 +281,13 @@ MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
             int32_t a = intatan(dx, dz);
             int32_t delta = wrapangle(targetangle - a);
             if (absval(delta) < h) {
-                SIMMATH_offsetpoint(&at, targetdistance, delta < 0 ? a - h : a + h, result);
+                SIMMATH_offsetpoint(&at, targetdistance, delta < 0 ? a - h : a + h, &out);
                 chosen = q;
                 widest = h;
             }
         }
     }
-    result->y = t.y;
+    *result = out;
     return chosen;
 }
 
