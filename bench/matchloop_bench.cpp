@@ -17,7 +17,7 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/memman.h"
 #include "match/view/view.h"
-#include "tools/matchhost.h"
+#include "hosts/matchhost.h"
 
 namespace kova {
 namespace {

@@ -25,7 +25,7 @@
 #include "services/svctest.h"
 #include "services/teamdb.h"
 #include "tools/shapewriter.h"
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 
 namespace kova {
 namespace {

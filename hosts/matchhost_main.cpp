@@ -25,7 +25,7 @@
 #include <string>
 
 #include "platform/shutdown.h"
-#include "tools/matchhost.h"
+#include "hosts/matchhost.h"
 
 namespace kova {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "lib/sys/init.h"
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 #include "match/engine/match.h"
 #include "match/view/camera.h"
 #include "match/view/playback.h"
