@@ -24,8 +24,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/shutdown.h"
 #include "hosts/matchhost.h"
+#include "platform/shutdown.h"
 
 namespace kova {
 namespace {
