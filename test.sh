@@ -73,7 +73,7 @@ for i in $(seq 1 200); do
   printf '+400 key up down\n+400 key up up\n+50 key s down\n+80 key s up\n+300 key left down\n+300 key left up\n'
 done > "$accept/keys.txt"
 KOVA_VIDEO=window KOVA_AUDIO="wav:$accept/match.wav" KOVA_INPUT="$accept/keys.txt" KOVA_DISC="$PWD/build/disc" \
-  timeout 900 xvfb-run -a -n 171 build/tools/matchhost fps=0 keyboard=1 level=0 seed=7 out="$accept" \
+  timeout 900 xvfb-run -a -n 171 build/hosts/matchhost fps=0 keyboard=1 level=0 seed=7 out="$accept" \
   capture=300,1800 > "$accept/match.txt" 2>&1 &
 windowmatch=$!
 background+=("$windowmatch")
@@ -105,7 +105,7 @@ stamp "lobby and front-end link"
 kill -STOP -- "-$checked" 2>/dev/null || true
 KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/link_lobby_test --gtest_filter='LobbyNet.*' --gtest_brief=1
 KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 300 build/frontend_felink_test --gtest_filter='FeLinkNet.*' --gtest_brief=1
-KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 120 build/tools_programexit_test --gtest_filter='*LostLink' --gtest_brief=1
+KOVA_LINKNET=1 KOVA_DISC="$PWD/build/disc" timeout 120 build/hosts_programexit_test --gtest_filter='*LostLink' --gtest_brief=1
 kill -CONT -- "-$checked" 2>/dev/null || true
 # A play-off in the window on the game's own clock (Esc now and then: it
 # leaves the start screen and the menus between periods), to a shoot-out and
@@ -114,7 +114,7 @@ kill -CONT -- "-$checked" 2>/dev/null || true
 # machine, and is checked after the sweeps below.
 for i in $(seq 1 300); do printf '+4000 key esc down\n+300 key esc up\n'; done > "$accept/esc.txt"
 KOVA_VIDEO=window KOVA_AUDIO=none KOVA_INPUT="$accept/esc.txt" KOVA_DISC="$PWD/build/disc" timeout 3600 \
-  nice -n 19 xvfb-run -a -n 172 build/tools/matchhost type=3 level=2 seed=1 out="$accept/playoff" \
+  nice -n 19 xvfb-run -a -n 172 build/hosts/matchhost type=3 level=2 seed=1 out="$accept/playoff" \
   > "$accept/playoff.txt" 2>&1 &
 playoff=$!
 background+=("$playoff")
@@ -129,14 +129,14 @@ stamp "game end to end"
 # quit. Every way out of each program (quit, fatal abort, SIGTERM, an open
 # serial link) ends with its status.
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1)
-(cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./tools_programexit_test --gtest_filter='-*LostLink' --gtest_brief=1)
+(cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./hosts_programexit_test --gtest_filter='-*LostLink' --gtest_brief=1)
 stamp "hook tables"
 # The game's hook tables: a demo match reports which slots stay at their
 # defaults, each of which the test lists with its reason.
-(cd build && KOVA_HOOKSE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./tools_hooks_test --gtest_filter='HookReport.Game*' --gtest_brief=1)
+(cd build && KOVA_HOOKSE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./hosts_hooks_test --gtest_filter='HookReport.Game*' --gtest_brief=1)
 stamp "team selection"
 # A friendly's team selection in real time through the game's own start-up
-# (tools/teamselhost): keys, mouse and a pad, headless and in the window;
+# (hosts/teamselhost): keys, mouse and a pad, headless and in the window;
 # then two machines on the serial link over TCP: the same match set-up on
 # both, the master's quit, a killed master.
 timeout 600 scripts/teamselaccept.sh build
@@ -231,12 +231,12 @@ for i in $(seq 1 150); do
 done > "$accept/keys2.txt"
 port=$((20000 + RANDOM % 20000))
 (cd "$accept" && KOVA_INPUT=keys.txt KOVA_COM1="listen:127.0.0.1:$port" KOVA_VIDEO=headless KOVA_AUDIO=none \
-  KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost serial=call keyboard=1 seed=5 steps=1500 events=0 \
+  KOVA_DISC="$PWD/../disc" timeout 300 ../hosts/matchhost serial=call keyboard=1 seed=5 steps=1500 events=0 \
   digests=master.log > master.txt) &
 master=$!
 sleep 1
 (cd "$accept" && KOVA_INPUT=keys2.txt KOVA_COM1="connect:127.0.0.1:$port" KOVA_VIDEO=headless KOVA_AUDIO=none \
-  KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost serial=answer keyboard=2 seed=5 steps=1500 events=0 \
+  KOVA_DISC="$PWD/../disc" timeout 300 ../hosts/matchhost serial=answer keyboard=2 seed=5 steps=1500 events=0 \
   digests=answer.log > answer.txt)
 wait "$master"
 cmp "$accept/master.log" "$accept/answer.log"
@@ -245,11 +245,11 @@ cmp "$accept/master.log" "$accept/answer.log"
 # game, the other finds it and joins; the same digests to the last step.
 port=$((20000 + RANDOM % 20000))
 (cd "$accept" && KOVA_INPUT=keys.txt KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 \
-  ../tools/matchhost net=host port="$port" keyboard=1 seed=5 steps=1500 events=0 digests=nethost.log > nethost.txt) &
+  ../hosts/matchhost net=host port="$port" keyboard=1 seed=5 steps=1500 events=0 digests=nethost.log > nethost.txt) &
 nethost=$!
 sleep 1
 (cd "$accept" && KOVA_INPUT=keys2.txt KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 \
-  ../tools/matchhost net=join port="$port" keyboard=2 seed=5 steps=1500 events=0 digests=netjoin.log > netjoin.txt)
+  ../hosts/matchhost net=join port="$port" keyboard=2 seed=5 steps=1500 events=0 digests=netjoin.log > netjoin.txt)
 wait "$nethost"
 cmp "$accept/nethost.log" "$accept/netjoin.log"
 [ "$(wc -l < "$accept/nethost.log")" = 1500 ]
@@ -259,11 +259,11 @@ timeout 120 socat pty,raw,echo=0,link="$PWD/$accept/com.a" pty,raw,echo=0,link="
 cable=$!
 for _ in $(seq 1 50); do [ -e "$accept/com.a" ] && [ -e "$accept/com.b" ] && break; sleep 0.1; done
 (cd "$accept" && KOVA_INPUT=keys.txt KOVA_COM1="tty:$PWD/com.a" KOVA_VIDEO=headless KOVA_AUDIO=none \
-  KOVA_DISC="$PWD/../disc" timeout 120 ../tools/matchhost serial=call keyboard=1 seed=5 steps=1500 events=0 \
+  KOVA_DISC="$PWD/../disc" timeout 120 ../hosts/matchhost serial=call keyboard=1 seed=5 steps=1500 events=0 \
   digests=ptycall.log > ptycall.txt) &
 ptycall=$!
 (cd "$accept" && KOVA_INPUT=keys2.txt KOVA_COM1="tty:$PWD/com.b" KOVA_VIDEO=headless KOVA_AUDIO=none \
-  KOVA_DISC="$PWD/../disc" timeout 120 ../tools/matchhost serial=answer keyboard=2 seed=5 steps=1500 events=0 \
+  KOVA_DISC="$PWD/../disc" timeout 120 ../hosts/matchhost serial=answer keyboard=2 seed=5 steps=1500 events=0 \
   digests=ptyanswer.log > ptyanswer.txt)
 wait "$ptycall"
 kill "$cable" 2>/dev/null || true
@@ -273,13 +273,13 @@ stamp "network screens"
 # The network screens in separate processes driven by input scripts: a host
 # and a player joining from the list chat, then the host's process is killed
 # and the other's lobby ends with the link lost.
-tools/linkscreens.sh build
+hosts/linkscreens.sh build
 # Linked friendlies from the menus, two processes on each road (the serial
 # link on TCP and on a socat pty pair, emulated modems dialling through the
 # phone book, the network host's start): the master's choice on both, a
 # match played by the match loop with the same digest of every engine tick
 # on both machines (played out on the network), and a second match.
-timeout 1800 tools/linkscreens_friendly.sh build
+timeout 1800 hosts/linkscreens_friendly.sh build
 stamp "practice from its screens"
 # The practice screens by keys (the first drill, corners in challenge mode;
 # the keyboard moved to a side; the briefing passed), then the keyboard's
@@ -290,11 +290,11 @@ stamp "practice from its screens"
   for i in $(seq 1 400); do printf '+3000 key s down\n+400 key s up\n'; done
 } > "$accept/practice.txt"
 KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_INPUT="$accept/practice.txt" KOVA_DISC="$PWD/build/disc" timeout 300 \
-  build/tools/matchhost type=4 keyboard=1 seed=3 steps=40000 | tee "$accept/practice.out"
+  build/hosts/matchhost type=4 keyboard=1 seed=3 steps=40000 | tee "$accept/practice.out"
 grep -q "practice finished after" "$accept/practice.out"
 # A demo match ends with its first period.
 KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/build/disc" timeout 120 \
-  build/tools/matchhost type=5 seed=3 | tee "$accept/demo.out"
+  build/hosts/matchhost type=5 seed=3 | tee "$accept/demo.out"
 grep -q "after 1 periods" "$accept/demo.out"
 if grep -q "left early" "$accept/demo.out"; then exit 1; fi
 stamp "drill sweep"
@@ -303,7 +303,7 @@ stamp "drill sweep"
 # drill, which scores only goals, takes the longest); and whole matches with
 # every speech slot watched: no cue outside the table, its repeat gap or its
 # phase, no time remark in added time, no match that hangs.
-timeout 900 build/drillsweep > build/drillsweep.log 2>&1 || { cat build/drillsweep.log; exit 1; }
+timeout 900 build/hosts/drillsweep > build/drillsweep.log 2>&1 || { cat build/drillsweep.log; exit 1; }
 grep -E "variant|^commentary|^rule faults" build/drillsweep.log
 stamp "recorded match played back"
 # A keyboard match on the virtual clock with its seeds, input frames and
@@ -315,11 +315,11 @@ stamp "recorded match played back"
 steps=$(seq -s, 100 97 2999)
 for i in $(seq 1 60); do printf '+1500 key f%d down\n+100 key f%d up\n' $((i % 8 + 1)) $((i % 8 + 1)); done > "$accept/cams.txt"
 (cd "$accept" && KOVA_INPUT=keys.txt KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" \
-  timeout 300 ../tools/matchhost keyboard=1 seed=9 random=5 rand15=6 steps=3000 events=0 digests=rec.log inputs=rec.in \
+  timeout 300 ../hosts/matchhost keyboard=1 seed=9 random=5 rand15=6 steps=3000 events=0 digests=rec.log inputs=rec.in \
   out=rec capture="$steps" &&
-  KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost keyboard=1 \
+  KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 ../hosts/matchhost keyboard=1 \
   steps=3000 events=0 digests=same.log playback=rec.in out=same capture="$steps" &&
-  KOVA_INPUT=cams.txt KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 ../tools/matchhost \
+  KOVA_INPUT=cams.txt KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 300 ../hosts/matchhost \
   keyboard=1 steps=3000 events=0 digests=play.log playback=rec.in random=777 rand15=31337 context=2 lit=1)
 cmp "$accept/rec.log" "$accept/same.log"
 cmp "$accept/rec.log" "$accept/play.log"
@@ -344,14 +344,14 @@ stamp "whole-match sweeps"
 # the library generator changed (nothing random outside the match generator
 # feeds play).
 sweep=0
-timeout 300 build/matchsweep --quiet --gate --first 0 --seeds 8 --long 8 > build/matchsweep-long.log 2>&1 &
+timeout 300 build/hosts/matchsweep --quiet --gate --first 0 --seeds 8 --long 8 > build/matchsweep-long.log 2>&1 &
 longsweep=$!
-timeout 300 build/matchsweep --quiet --gate --first 8 --seeds 120 --long 0 || sweep=1
+timeout 300 build/hosts/matchsweep --quiet --gate --first 8 --seeds 120 --long 0 || sweep=1
 wait "$longsweep" || sweep=1
 cat build/matchsweep-long.log
-timeout 300 build/matchsweep --quiet --seeds 14 --long 0 --digestsonly --digests build/matchsweep.txt || sweep=1
-timeout 300 build/matchsweep --quiet --seeds 14 --long 0 --playonly --digestsonly --digests build/matchsweep-play.txt || sweep=1
-timeout 300 build/matchsweep --quiet --seeds 14 --long 0 --vary --digestsonly --digests build/matchsweep-vary.txt || sweep=1
+timeout 300 build/hosts/matchsweep --quiet --seeds 14 --long 0 --digestsonly --digests build/matchsweep.txt || sweep=1
+timeout 300 build/hosts/matchsweep --quiet --seeds 14 --long 0 --playonly --digestsonly --digests build/matchsweep-play.txt || sweep=1
+timeout 300 build/hosts/matchsweep --quiet --seeds 14 --long 0 --vary --digestsonly --digests build/matchsweep-vary.txt || sweep=1
 cmp build/matchsweep-play.txt build/matchsweep-vary.txt || sweep=1
 stamp "broadcast sweep"
 # The same as broadcast: the camera, the director and the action replays
@@ -369,14 +369,14 @@ for i in $(seq 1 200); do
   printf '+50 key s down\n+80 key s up\n+300 key w down\n+80 key w up\n+300 key left down\n+300 key left up\n'
 done > build/sweepkeys.txt
 KOVA_INPUT="$PWD/build/sweepkeys.txt" KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/build/disc" timeout 300 \
-  build/tools/matchhost keyboard=1 buttons=1 seed=3 steps=4000 events=0 inputs=build/sweepinputs.txt > /dev/null || sweep=1
-KOVA_DISC="$PWD/build/disc" timeout 600 build/tools/broadcastsweep --quiet --gate --vary --first 40 --seeds 48 \
+  build/hosts/matchhost keyboard=1 buttons=1 seed=3 steps=4000 events=0 inputs=build/sweepinputs.txt > /dev/null || sweep=1
+KOVA_DISC="$PWD/build/disc" timeout 600 build/hosts/broadcastsweep --quiet --gate --vary --first 40 --seeds 48 \
   --inputs build/sweepinputs.txt | tee build/broadcastsweep.log || sweep=1
 grep "^never raised:" build/broadcastsweep.log | grep -qwE "4|5|6|19|24|26" && sweep=1
 # Frames of eight of them as a viewer sees them (first corner, first goal,
 # its replay, the final whistle), read back by the stock PNG reader.
 rm -rf build/broadcast-frames
-KOVA_DISC="$PWD/build/disc" timeout 300 build/tools/broadcastsweep --quiet --gate --seeds 8 --frames build/broadcast-frames || sweep=1
+KOVA_DISC="$PWD/build/disc" timeout 300 build/hosts/broadcastsweep --quiet --gate --seeds 8 --frames build/broadcast-frames || sweep=1
 /usr/bin/python3 - build/broadcast-frames <<'PY' || sweep=1
 import glob, sys
 from PIL import Image
@@ -419,9 +419,9 @@ cat > "$hubs/playoff.txt" <<KEYS
 +300 key f11 up
 KEYS
 (cd "$hubs" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_DRIVE_C="$PWD/drive" KOVA_DISC="$PWD/../disc" \
-  KOVA_INPUT=tourn.txt timeout 60 xvfb-run -a ../tools/comphost mode=tourn kind=9 humans=0,5 seed=4 hub=script)
+  KOVA_INPUT=tourn.txt timeout 60 xvfb-run -a ../hosts/comphost mode=tourn kind=9 humans=0,5 seed=4 hub=script)
 (cd "$hubs" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_DRIVE_C="$PWD/drive" KOVA_DISC="$PWD/../disc" \
-  KOVA_INPUT=playoff.txt timeout 60 xvfb-run -a ../tools/comphost mode=playoff kind=4 humans=0,3 seed=3 hub=script)
+  KOVA_INPUT=playoff.txt timeout 60 xvfb-run -a ../hosts/comphost mode=playoff kind=4 humans=0,3 seed=3 hub=script)
 # A season in the window through the same host: the hub, its human match
 # played by the real match (headless clock, shown in the window; the script
 # waits for it), a month played on, saved through the game's own slot
@@ -442,7 +442,7 @@ click() { printf '+300 point %s\n+100 button 0 down\n+60 button 0 up\n' "$1"; }
 } > "$hubs/seasonload.txt"
 seasonhost() {
   (cd "$hubs" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_DRIVE_C="$PWD/drive" \
-    KOVA_DISC="$PWD/../disc" KOVA_INPUT="$1" timeout 90 xvfb-run -a ../tools/comphost mode=season kind=7 humans=0 \
+    KOVA_DISC="$PWD/../disc" KOVA_INPUT="$1" timeout 90 xvfb-run -a ../hosts/comphost mode=season kind=7 humans=0 \
     seed="$2" hub=script match=real fps=1 dump="$3" > "$3.out")
 }
 seasonwindow() {
@@ -509,7 +509,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "
 # The whole-match sweep's digests under the sanitizers equal the plain
 # build's.
 sweep=0
-timeout 900 build-asan/matchsweep --quiet --seeds 14 --long 0 --digestsonly --digests build-asan/matchsweep.txt || sweep=1
+timeout 900 build-asan/hosts/matchsweep --quiet --seeds 14 --long 0 --digestsonly --digests build-asan/matchsweep.txt || sweep=1
 cmp build/matchsweep.txt build-asan/matchsweep.txt || sweep=1
 [ "$sweep" = 0 ]
 stamp "thread sanitizer"
@@ -532,12 +532,12 @@ cmake --build build-tsan -j "$jobs" --target matchhost
 tsanlinked() {
   local port=$((20000 + RANDOM % 20000))
   (cd "$accept" && TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT=keys.txt KOVA_COM1="listen:127.0.0.1:$port" \
-    KOVA_VIDEO=headless KOVA_AUDIO="wav:tsan.wav" KOVA_DISC="$PWD/../disc" timeout 600 ../../build-tsan/tools/matchhost \
+    KOVA_VIDEO=headless KOVA_AUDIO="wav:tsan.wav" KOVA_DISC="$PWD/../disc" timeout 600 ../../build-tsan/hosts/matchhost \
     fps=0 serial=call keyboard=1 seed=5 steps=1800 events=0 digests=tsancall.log > tsancall.txt) &
   local call=$!
   sleep 1
   (cd "$accept" && TSAN_OPTIONS=halt_on_error=1 KOVA_INPUT=keys2.txt KOVA_COM1="connect:127.0.0.1:$port" \
-    KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 600 ../../build-tsan/tools/matchhost \
+    KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_DISC="$PWD/../disc" timeout 600 ../../build-tsan/hosts/matchhost \
     fps=0 serial=answer keyboard=2 seed=5 steps=1800 events=0 digests=tsananswer.log > tsananswer.txt) || return 1
   wait "$call" && cmp "$accept/tsancall.log" "$accept/tsananswer.log" && [ "$(wc -l < "$accept/tsancall.log")" = 1800 ]
 }

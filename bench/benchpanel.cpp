@@ -14,7 +14,7 @@
 #include "match/session/hud.h"
 #include "services/lang.h"
 #include "services/options.h"
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 
 namespace kova {
 

@@ -16,7 +16,7 @@
 #include "match/view/director.h"
 #include "match/view/playback.h"
 #include "match/view/replay.h"
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 
 namespace kova {
 namespace {

@@ -6,7 +6,7 @@
 #include "bench/benchpanel.h"
 #include "match/view/kitlut.h"
 #include "match/view/model.h"
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 
 namespace kova {
 namespace {

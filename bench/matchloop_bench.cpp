@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "bench/benchmachine.h"
+#include "hosts/matchhost.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/memman.h"
 #include "match/view/view.h"
-#include "tools/matchhost.h"
 
 namespace kova {
 namespace {

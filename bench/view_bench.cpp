@@ -26,7 +26,7 @@
 #include "services/svctest.h"
 #include "services/matchsetup.h"
 #include "services/teamdb.h"
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 
 namespace kova {
 namespace {

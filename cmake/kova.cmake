@@ -1,7 +1,8 @@
-# kova_folder(target dirs deps): the sources of the folders (not *_test.cpp,
-# not *_main.cpp, not *_fuzz.cpp) form a static library; their *_test.cpp
-# files form a GoogleTest program each, registered with CTest. Tests may also
-# use the data builder (tools). Folders without sources yet make no target.
+# kova_folder(target dirs deps [testlibs...]): the sources of the folders
+# (not *_test.cpp, not *_main.cpp, not *_fuzz.cpp) form a static library;
+# their *_test.cpp files form a GoogleTest program each, registered with
+# CTest and linked by kova_linktests once every folder is known. Folders
+# without sources yet make no target.
 function(kova_folder target dirs deps)
   set(all "")
   foreach(dir IN LISTS dirs)
@@ -37,6 +38,10 @@ function(kova_folder target dirs deps)
   endforeach()
   target_link_libraries(${target} PUBLIC ${linked})
   set_property(GLOBAL APPEND PROPERTY KOVA_LIBRARIES ${target})
+  # What kova_linktests needs: the folder libraries it links and those its
+  # tests link besides.
+  set_property(GLOBAL PROPERTY KOVA_DEPS_${target} ${deps})
+  set_property(GLOBAL PROPERTY KOVA_TESTLIBS_${target} ${ARGN})
   # Fuzz builds make the libFuzzer targets and nothing else.
   if(KOVA_FUZZ)
     foreach(t IN LISTS fuzzers)
@@ -56,22 +61,72 @@ function(kova_folder target dirs deps)
     # The test's own code carries line tables only: its failures name file
     # and line, and full debug information took a third of its compile.
     target_compile_options(${exe} PRIVATE -g1)
-    if(NOT TARGET kova_testmain)
-      # The shared main: the modules' resets and a working directory of the
-      # test's own before each test.
-      add_library(kova_testmain STATIC ${CMAKE_SOURCE_DIR}/cmake/testmain.cpp)
-      target_link_libraries(kova_testmain PUBLIC tools GTest::gtest)
-    endif()
-    if(target STREQUAL "tools")
-      target_link_libraries(${exe} PRIVATE tools kova_testmain GTest::gtest GTest::gmock)
-    else()
-      target_link_libraries(${exe} PRIVATE ${target} tools kova_testmain GTest::gtest GTest::gmock)
-    endif()
+    set_property(GLOBAL APPEND PROPERTY KOVA_TESTS_${target} ${exe})
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       # (one variable a property: a list here would lose all but the first)
       PROPERTIES ENVIRONMENT "KOVA_DISC=${CMAKE_BINARY_DIR}/disc"
                  ENVIRONMENT_MODIFICATION "KOVA_SOURCE=set:${CMAKE_SOURCE_DIR}"
       DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()
+
+# The folder libraries that the given ones link, themselves included, down
+# to the bottom. The data builder counts as itself alone: it links no layer
+# (what its writers read comes from the layers linked after it).
+function(kova_testclosure targets out)
+  set(closure "")
+  set(todo ${targets})
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST closure OR NOT TARGET ${t} OR t MATCHES "::")
+      continue()
+    endif()
+    list(APPEND closure ${t})
+    if(NOT t STREQUAL "tools")
+      get_property(deps GLOBAL PROPERTY KOVA_DEPS_${t})
+      list(APPEND todo ${deps})
+    endif()
+  endwhile()
+  set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# kova_linktests(): links every folder's test programs. A test program links
+# its folder's library and those below it, its test libraries (a fixture
+# such as the view host), the data builder (tools) and the test support of
+# testkit/: the shared main and the reset table with the lines of what it
+# links. Nothing of a layer above its own is on its link line. The libraries
+# go on the line dependents first (the reverse of the order the folders are
+# made in) and GoogleTest after all of them, so that GoogleTest's references
+# into the standard library are never answered by a game library's copy.
+function(kova_linktests)
+  get_property(order GLOBAL PROPERTY KOVA_LIBRARIES)
+  list(REVERSE order)
+  foreach(target IN LISTS order)
+    get_property(exes GLOBAL PROPERTY KOVA_TESTS_${target})
+    if(NOT exes)
+      continue()
+    endif()
+    get_property(testlibs GLOBAL PROPERTY KOVA_TESTLIBS_${target})
+    kova_testclosure("${target};${testlibs};tools" closure)
+    set(linked "")
+    foreach(l IN LISTS order)
+      if(l IN_LIST closure)
+        list(APPEND linked ${l})
+      endif()
+    endforeach()
+    if(NOT TARGET kova_testmain)
+      # The shared main: the modules' resets and a working directory of the
+      # test's own before each test.
+      add_library(kova_testmain OBJECT ${CMAKE_SOURCE_DIR}/testkit/testmain.cpp)
+      target_link_libraries(kova_testmain PRIVATE GTest::gtest)
+    endif()
+    add_library(kova_resets_${target} STATIC ${CMAKE_SOURCE_DIR}/testkit/resets.cpp)
+    foreach(l IN LISTS linked)
+      target_compile_definitions(kova_resets_${target} PRIVATE KOVA_RESETS_${l})
+    endforeach()
+    foreach(exe IN LISTS exes)
+      target_link_libraries(${exe} PRIVATE kova_testmain kova_resets_${target} ${linked} GTest::gmock GTest::gtest)
+    endforeach()
   endforeach()
 endfunction()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The friendly's team selection end to end, scripted in real time through
-# tools/teamselhost (the game's start-up and screens; the match set-up is
+# hosts/teamselhost (the game's start-up and screens; the match set-up is
 # reported in place of the match):
 #  - a local friendly headless and in the window (xvfb): indoor, leagues and
 #    teams chosen by keys, mouse and pad, play; the set-up holds both teams,
@@ -14,7 +14,7 @@
 # Usage: scripts/teamselaccept.sh BUILD_DIR (after the build).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-host="$build/tools/teamselhost"
+host="$build/hosts/teamselhost"
 disc="$build/disc"
 out="$build/teamselaccept"
 rm -rf "$out" && mkdir -p "$out"

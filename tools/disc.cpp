@@ -82,8 +82,6 @@ void DISC_writefile(const std::string& hostpath, const BYTES& bytes, bool sync)
     }
 }
 
-size_t DISC_build(const std::string& directory) { return DISC_build(directory, DISC_generators()); }
-
 size_t DISC_build(const std::string& directory, const std::vector<DISCENTRY>& generators)
 {
     fs::path dir = fs::absolute(directory);

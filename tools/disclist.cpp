@@ -51,4 +51,8 @@ const std::vector<DISCENTRY>& DISC_generators()
     return list;
 }
 
+// Beside the table, so that a program using one writer and the disc's file
+// helpers links only that writer.
+size_t DISC_build(const std::string& directory) { return DISC_build(directory, DISC_generators()); }
+
 } // namespace kova

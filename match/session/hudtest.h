@@ -19,7 +19,7 @@
 #include "services/options.h"
 #include "services/svctest.h"
 #include "services/teamdb.h"
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 
 namespace kova {
 

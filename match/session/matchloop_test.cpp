@@ -24,8 +24,8 @@
 #include "services/options.h"
 #include "services/svctest.h"
 #include "services/teamdb.h"
+#include "testkit/view/viewhost.h"
 #include "tools/formwriter.h"
-#include "tools/viewhost.h"
 
 namespace kova {
 namespace {

@@ -34,7 +34,7 @@
 #include "services/options.h"
 #include "services/svctest.h"
 #include "services/teamdb.h"
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 #include "tools/formwriter.h"
 
 namespace kova {

@@ -24,8 +24,8 @@
 #include "services/matchsetup.h"
 #include "services/svctest.h"
 #include "services/teamdb.h"
+#include "testkit/view/viewhost.h"
 #include "tools/shapewriter.h"
-#include "tools/viewhost.h"
 
 namespace kova {
 namespace {

@@ -17,7 +17,7 @@
 #include "services/matchsetup.h"
 #include "services/svctest.h"
 #include "services/teamdb.h"
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 
 namespace kova {
 namespace {

@@ -32,12 +32,12 @@ const struct {
     const char* name;
     int programs;
 } hooktables[] = {
-    {"AUDIOHOOKS", GAME},     {"BESTHOOKS", GAME},      {"BOOKINGHOOKS", GAME},   {"CHATHOOKS", GAME},
-    {"CUSTOMHOOKS", GAME},    {"DIRECTORHOOKS", GAME},  {"FEHOOKS", GAME},        {"LEAGUEHOOKS", GAME},
-    {"LINKHOOKS", GAME},      {"MATCHHOOKS", GAME},     {"MATCHLOOPCALLS", GAME}, {"MATCHSETUPHOOKS", GAME},
-    {"MENUHOOKS", GAME},      {"MODELDRAWHOOKS", GAME}, {"MOUSEHOOKS", ALL},      {"OPTIONSHOOKS", GAME},
-    {"OPTSCREENHOOKS", GAME}, {"PADHOOKS", GAME},       {"PAUSEHOOKS", GAME},     {"PREMATCHHOOKS", GAME},
-    {"SEASONHOOKS", GAME},    {"SERVICEHOOKS", ALL},    {"SHELLHOOKS", GAME},     {"VIEWHOOKS", GAME},
+    {"AUDIOHOOKS", GAME},     {"BESTHOOKS", GAME},      {"BOOKINGHOOKS", KOVADOS}, {"CHATHOOKS", GAME},
+    {"CUSTOMHOOKS", GAME},    {"DIRECTORHOOKS", GAME},  {"FEHOOKS", GAME},         {"LEAGUEHOOKS", KOVADOS},
+    {"LINKHOOKS", GAME},      {"MATCHHOOKS", GAME},     {"MATCHLOOPCALLS", GAME},  {"MATCHSETUPHOOKS", GAME},
+    {"MENUHOOKS", GAME},      {"MODELDRAWHOOKS", GAME}, {"MOUSEHOOKS", ALL},       {"OPTIONSHOOKS", GAME},
+    {"OPTSCREENHOOKS", GAME}, {"PADHOOKS", GAME},       {"PAUSEHOOKS", GAME},      {"PREMATCHHOOKS", GAME},
+    {"SEASONHOOKS", KOVADOS}, {"SERVICEHOOKS", ALL},    {"SHELLHOOKS", GAME},      {"VIEWHOOKS", GAME},
 };
 
 // The slots a program leaves at their defaults, and why ("*": every slot of
@@ -130,9 +130,6 @@ const LEFT leftatdefault[] = {
     {MATCHHOST, BOTH, "PAUSEHOOKS", "INTRO_timeofday SHELL_quitrequest", FRONTEND},
     {MATCHHOST, BOTH, "SERVICEHOOKS", "FE_movesprites FE_drawsprites FE_flushkeys FE_showwindow FEART_background",
      FRONTEND},
-    {MATCHHOST, BOTH, "BOOKINGHOOKS", "*", "the competitions' table: the match host runs none"},
-    {MATCHHOST, BOTH, "LEAGUEHOOKS", "*", "the competitions' table: the match host runs none"},
-    {MATCHHOST, BOTH, "SEASONHOOKS", "*", "the competitions' table: the match host runs none"},
     {MATCHHOST, BOTH, "CUSTOMHOOKS", "*", "the front end's table: the match host runs no front end"},
     {MATCHHOST, BOTH, "FEHOOKS", "*", "the front end's table: the match host runs no front end"},
     {MATCHHOST, BOTH, "OPTSCREENHOOKS", "*", "the front end's table: the match host runs no front end"},
@@ -265,7 +262,7 @@ protected:
 TEST_F(HookReport, MatchHostLeavesOnlyTheListedSlotsAtTheirDefaults)
 {
     // A short match on the host's own clock, a keyboard on side 0.
-    REPORT r = run(build / "tools" / "matchhost", "", "", "fps=60 keyboard=1 steps=120", 60);
+    REPORT r = run(build / "hosts" / "matchhost", "", "", "fps=60 keyboard=1 steps=120", 60);
     checkreport(r, MATCHHOST, BOTH);
 }
 

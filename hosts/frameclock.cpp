@@ -1,4 +1,4 @@
-#include "tools/frameclock.h"
+#include "hosts/frameclock.h"
 
 #include "platform/input.h"
 

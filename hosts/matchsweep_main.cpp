@@ -34,10 +34,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "hosts/hostmachine.h"
 #include "lib/sys/random.h"
 #include "lib/sys/testabort.h"
 #include "match/engine/testhost.h"
-#include "tools/formwriter.h"
 
 namespace kova {
 namespace {
@@ -542,8 +542,7 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
 
 int run(const OPTIONS& opt)
 {
-    libtestinit();
-    TESTHOST::loadformations(FORMWRITER_archive());
+    HOSTMACHINE_engine();
     if (opt.football > 0)
         return footballreport(opt.first, opt.football, opt.jobs) ? 0 : 1;
     FILE* digests = nullptr;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Linked friendlies from the menus, two processes of tools/linkscreens for
+# Linked friendlies from the menus, two processes of hosts/linkscreens for
 # each road into one: the serial link (the modem screen's call and answer
 # with the direct cable) over TCP and over a socat pseudo-terminal pair;
 # emulated modems, one answering, the other dialling the dial directory's
@@ -12,7 +12,7 @@
 # digest of every engine tick (leaving out the ball's picture) that must
 # agree; then both go back to the team selection, the master plays again,
 # and the second match agrees until both leave it.
-# The matches run on the program's own clock (tools/linkscreens clock=),
+# The matches run on the program's own clock (hosts/linkscreens clock=),
 # as fast as they are drawn and exchanged; the screens on the real one.
 # On the network that is some 130 steps a second and the first match is
 # played to its end (some 18,000 steps with its added time); the serial
@@ -20,7 +20,7 @@
 # second, and there both machines leave the first match together at engine
 # tick 1,800 (900 steps; LINKFRIENDLY_FULL=1 plays it out: some seven
 # minutes a road).
-# Usage: tools/linkscreens_friendly.sh BUILD_DIRECTORY [ROAD...]
+# Usage: hosts/linkscreens_friendly.sh BUILD_DIRECTORY [ROAD...]
 # (roads: tcp pty modem net; all by default).
 set -euo pipefail
 # The logs hold the teams' names in the game's own 8-bit characters.
@@ -31,7 +31,7 @@ roads=("$@")
 [ ${#roads[@]} -gt 0 ] || roads=(tcp pty modem net)
 out="$build/linkfriendly"
 mkdir -p "$out"
-program="$build/tools/linkscreens"
+program="$build/hosts/linkscreens"
 # The engine tick both machines leave the second match at, and the first
 # where it is not played out.
 second=900

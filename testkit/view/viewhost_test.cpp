@@ -1,6 +1,6 @@
 // The view host's match start: each set-up begins afresh, as the game's team
 // selection begins a match, whatever the match before it was.
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 
 #include <gtest/gtest.h>
 

@@ -29,7 +29,7 @@ public:
         const char* disc = std::getenv("KOVA_DISC");
         if (!disc)
             GTEST_SKIP() << "needs the synthetic disc";
-        program = fs::path(disc).parent_path() / "tools" / "comphost";
+        program = fs::path(disc).parent_path() / "hosts" / "comphost";
         if (!fs::exists(program))
             GTEST_SKIP() << "needs the built host";
         root = fs::temp_directory_path() / ("kova_comphost_" + std::to_string(::getpid()));

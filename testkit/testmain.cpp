@@ -1,11 +1,11 @@
 // Every test program's main. Before each test the modules' resets run (the
-// table in tools/resets.cpp), and the test gets a directory of its own under
+// table in testkit/resets.cpp), and the test gets a directory of its own under
 // the temporary directory, as its working directory and as the temporary
 // directory it and its child processes see: tests pass in any order and in
 // one process, and what a test writes stays out of the tree and out of the
 // other tests' way. The directory goes when the test passes; a failed test's
 // is kept and named.
-#include "tools/resets.h"
+#include "testkit/resets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The table of the modules' resets (see resets.h).
-#include "tools/resets.h"
+#include "testkit/resets.h"
 #include "alib/dos/irqdma.h"
 #include "competition/booking.h"
 #include "competition/league.h"
@@ -88,11 +88,14 @@ const std::vector<RESETENTRY>& RESET_table()
 {
     static const std::vector<RESETENTRY> table = {
         {"processor", "vectors, interrupt flag, timer chip, interrupt thread", platform_resetcpu},
+#ifdef KOVA_RESETS_competition
         {"season", "SEASON_league, SEASON_stats, SEASON_calendar", SEASON_reset},
         {"season hooks", "seasonhooks", SEASON_resethooks},
         {"league hooks", "leaguehooks", LEAGUE_resethooks},
         {"booking hooks", "bookinghooks", BOOKING_resethooks},
         {"saved games", "savebuffer", SAVE_reset},
+#endif
+#ifdef KOVA_RESETS_frontend
         {"shell", "SHELL_* flags, fonts, mouse art", SHELL_reset},
         {"shell hooks", "shellhooks", SHELL_resethooks},
         {"front-end hooks", "fehooks", FE_resethooks},
@@ -112,10 +115,14 @@ const std::vector<RESETENTRY>& RESET_table()
         {"network screen", "NET_*", NET_reset},
         {"team selection", "teamsel", TEAMSEL_reset},
         {"transfer screen", "tradescreen", TRADESCREEN_reset},
+#endif
+#ifdef KOVA_RESETS_installer
         {"installer", "paths, sound card, drive", INSTALL_reset},
         {"installer art", "shapes", INSTART_reset},
         {"installer library", "mouse, icons", INSTLIB_reset},
         {"installer screens", "instkit", INSTSCREEN_resetkit},
+#endif
+#ifdef KOVA_RESETS_match_session
         {"match loop", "matchloop, MATCHLOOP_periods", MATCHLOOP_reset},
         {"match loop calls", "MATCHLOOP_calls", MATCHLOOP_resetcalls},
         {"match menus' hooks", "menuhooks", MENU_resethooks},
@@ -125,6 +132,8 @@ const std::vector<RESETENTRY>& RESET_table()
         {"pause chat's hooks", "chathooks", PAUSE_resetchathooks},
         {"practice records' hooks", "besthooks", PAUSE_resetbesthooks},
         {"controllers screen", "pausectl", PAUSE_resetcontrollers},
+#endif
+#ifdef KOVA_RESETS_match_view
         {"match art", "artfiles, artentries", ART_reset},
         {"player models", "MODEL_state, MODEL_render, MODEL_teams", MODEL_reset},
         {"player models' view", "MODEL_state", MODEL_resetview},
@@ -135,16 +144,24 @@ const std::vector<RESETENTRY>& RESET_table()
         {"kits", "KIT_state", KIT_reset},
         {"palette", "palhist", PAL_reset},
         {"view", "VIEW_viewport, VIEW_state, VIEW_hooks", VIEW_reset},
+#endif
+#ifdef KOVA_RESETS_match_engine
         {"match engine's hooks", "matchhooks, padhooks", MATCH_resethooks},
         {"commentary", "commstate, cuegates", COMM_reset},
         {"ceremony", "ceremony", CEREMONY_reset},
+#endif
+#ifdef KOVA_RESETS_game_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
         {"audio hooks", "audiohooks", AUDIO_resethooks},
+#endif
+#ifdef KOVA_RESETS_link
         {"link hooks", "linkhooks", LINK_resethooks},
         {"link capture", "capturering", capturereset},
         {"network session", "session state, its timer", SESSION_reset},
         {"modem settings", "list, entries", MODEMCFG_reset},
         {"network providers", "netproviders", netproviderreset},
+#endif
+#ifdef KOVA_RESETS_services
         {"services' hooks", "servicehooks", SVC_resethooks},
         {"paths", "pathsoptions, disc drive and root", PATHS_reset},
         {"language texts", "langblock", LANG_reset},
@@ -158,6 +175,8 @@ const std::vector<RESETENTRY>& RESET_table()
         {"transfers", "tradelist", TRADE_reset},
         {"custom teams", "customteam, customdirectory", CTEAM_reset},
         {"pad library", "gripstate", GRIP_reset},
+#endif
+#ifdef KOVA_RESETS_lib
         {"hook report", "reportedphases, reporttext", HOOKS_resetreport},
         {"debug print", "print position", printreset},
         {"abort", "aborting, restoring", abortreset},
@@ -165,7 +184,10 @@ const std::vector<RESETENTRY>& RESET_table()
         {"mouse", "mousehooks, mouse window", mousereset},
         {"joystick", "joycalib", joyreset},
         {"memory display", "memdisp*", memdispreset},
+#endif
+#ifdef KOVA_RESETS_alib_dos
         {"DMA check", "lastdmaoffset", CheckDACDMAreset},
+#endif
         {"video card", "vram, mode, window", video_reset},
         {"keyboard", "attached", keyboard_reset},
         {"mouse driver", "driver", mouse_reset},

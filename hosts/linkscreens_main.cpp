@@ -71,8 +71,8 @@
 #include "platform/input.h"
 #include "platform/soundcard.h"
 #include "platform/video.h"
-#include "tools/frameclock.h"
-#include "tools/matchhost.h"
+#include "hosts/frameclock.h"
+#include "hosts/matchhost.h"
 
 namespace kova {
 namespace {

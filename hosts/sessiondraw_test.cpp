@@ -24,7 +24,7 @@
 #include "services/options.h"
 #include "services/svctest.h"
 #include "services/teamdb.h"
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 
 namespace kova {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/matchhost.h"
+#include "hosts/matchhost.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +47,8 @@
 #include "platform/video.h"
 #include "link/modemcfg.h"
 #include "services/svchooks.h"
-#include "tools/frameclock.h"
+#include "hosts/frameclock.h"
+#include "hosts/hostmachine.h"
 #include "match/view/art.h"
 #include "match/view/preview.h"
 #include "match/view/camera.h"
@@ -65,7 +66,7 @@
 #include "services/paths.h"
 #include "services/teamdb.h"
 #include "services/options.h"
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 
 namespace kova {
 
@@ -480,20 +481,7 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     // nothing may point into the old one's memory.
     static bool ranbefore = false;
     if (ranbefore) {
-        rowtblstart = rowtblend = nullptr;
-        rowspace = 14336;
-        grmode = 0;
-        hiddenpage = nullptr;
-        currentwindow = WINDOW{};
-        screenwindow = WINDOW{};
-        enablelinear = 1;
-        currentbanksel = 0xFF;
-        inversetbl = nullptr;
-        currentfont = FONT{};
-        FEFONT_reset();
-        TEAMDB_reset();
-        MATCHSETUP_reset();
-        PATHS_reset();
+        HOSTMACHINE_forget();
         ART_reset();
         STADIUM_reset();
         MODEL_reset();

@@ -1,4 +1,4 @@
-// Every way out of the shipped programs (kovados, install, tools/matchhost)
+// Every way out of the shipped programs (kovados, install, hosts/matchhost)
 // ends with its status: a quit 0, a fatal abort 1, a signal 128 + the signal
 // (timeout --preserve-status reports it so), with the machine's threads
 // running (the interrupts, the sound pump, the input script, an open serial
@@ -32,7 +32,7 @@ protected:
             GTEST_SKIP() << "needs the synthetic disc";
         disc = d;
         build = disc.parent_path();
-        for (const char* p : {"kovados", "install", "tools/matchhost"})
+        for (const char* p : {"kovados", "install", "hosts/matchhost"})
             if (!fs::exists(build / p))
                 GTEST_SKIP() << "needs the built programs";
         const auto* t = testing::UnitTest::GetInstance()->current_test_info();
@@ -145,16 +145,16 @@ TEST_F(ProgramExit, TheMatchHost)
 {
     const std::string d = "KOVA_DISC='" + disc.string() + "'";
     std::string out;
-    EXPECT_EQ(run(d, "tools/matchhost", "steps=30", 20, &out), 0) << out;
+    EXPECT_EQ(run(d, "hosts/matchhost", "steps=30", 20, &out), 0) << out;
     // Killed during a match.
-    EXPECT_EQ(run(d, "tools/matchhost", "steps=100000", 0.5, &out), SIGTERMSTATUS) << out;
+    EXPECT_EQ(run(d, "hosts/matchhost", "steps=100000", 0.5, &out), SIGTERMSTATUS) << out;
 }
 
 // Killed while its serial link waits for the other machine.
 TEST_F(ProgramExit, TheMatchHostWithItsSerialLinkOpen)
 {
     std::string out;
-    EXPECT_EQ(run("KOVA_DISC='" + disc.string() + "' KOVA_COM1=listen:127.0.0.1:0", "tools/matchhost", "serial=call", 0.5,
+    EXPECT_EQ(run("KOVA_DISC='" + disc.string() + "' KOVA_COM1=listen:127.0.0.1:0", "hosts/matchhost", "serial=call", 0.5,
                   &out),
               SIGTERMSTATUS)
         << out;
@@ -168,7 +168,7 @@ TEST_F(ProgramExit, TheMatchHostOnADamagedArtFile)
     fs::copy(disc, copy, fs::copy_options::recursive);
     fs::resize_file(copy / "gameart" / "flagp.POG", 100);
     std::string out;
-    EXPECT_EQ(run("KOVA_DISC='" + copy.string() + "'", "tools/matchhost", "steps=30", 20, &out), 1) << out;
+    EXPECT_EQ(run("KOVA_DISC='" + copy.string() + "'", "hosts/matchhost", "steps=30", 20, &out), 1) << out;
     EXPECT_NE(out.find("CORRUPT PACKED FILE"), std::string::npos) << out;
     EXPECT_EQ(out.find("terminate"), std::string::npos) << out;
 }
@@ -183,11 +183,11 @@ TEST_F(ProgramExit, TheMatchHostOnALostLink)
     const std::string d = "KOVA_DISC='" + disc.string() + "'";
     const fs::path callerout = root / "caller.txt";
     const std::string caller = "cd '" + root.string() + "' && env KOVA_VIDEO=headless KOVA_AUDIO=none " + d +
-        " KOVA_COM1=listen:127.0.0.1:" + std::to_string(port) + " timeout 60 '" + (build / "tools/matchhost").string() +
+        " KOVA_COM1=listen:127.0.0.1:" + std::to_string(port) + " timeout 60 '" + (build / "hosts/matchhost").string() +
         "' serial=call steps=100000 >'" + callerout.string() + "' 2>&1; echo $? >'" + (root / "status").string() + "'";
     const std::string both = "(" + caller + ") & sleep 0.5; cd '" + root.string() +
         "' && env KOVA_VIDEO=headless KOVA_AUDIO=none " + d + " KOVA_COM1=connect:127.0.0.1:" + std::to_string(port) +
-        " timeout 3 '" + (build / "tools/matchhost").string() + "' serial=answer steps=100000 >/dev/null 2>&1; wait";
+        " timeout 3 '" + (build / "hosts/matchhost").string() + "' serial=answer steps=100000 >/dev/null 2>&1; wait";
     ASSERT_EQ(std::system(both.c_str()) >> 8, 0);
     std::ifstream s(root / "status");
     int status = -1;

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A hostile LAN for tools/linkscreens.sh, on raw UDP sockets: IPX packets in
+"""A hostile LAN for hosts/linkscreens.sh, on raw UDP sockets: IPX packets in
 UDP datagrams as the game's driver carries them (a 30-byte header, a 4-byte
 big-endian code, the data). Every game list request that reaches the group
 is answered by COUNT games, each from a socket (a machine) of its own, with

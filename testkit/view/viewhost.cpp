@@ -1,4 +1,4 @@
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 
 #include <cmath>
 #include <cstdlib>

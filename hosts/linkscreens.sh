@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Linked screens in several processes (tools/linkscreens), driven by input
+# Linked screens in several processes (hosts/linkscreens), driven by input
 # scripts in real time: three machines on the network (IPX in UDP on this
 # host), hosting, joining from the list, chat, a removal and the start into
 # the linked team selection; a host that vanishes; hostile peers on raw
 # sockets, a host listing more players than a session takes and a hostile
 # joiner; two machines with emulated modems, one dialling the other through
-# its phone book. Usage: tools/linkscreens.sh BUILD_DIRECTORY
+# its phone book. Usage: hosts/linkscreens.sh BUILD_DIRECTORY
 set -euo pipefail
 build=$(cd "$1" && pwd)
-tools=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 out="$build/linkscreens"
 rm -rf "$out" && mkdir -p "$out"
-program="$build/tools/linkscreens"
+program="$build/hosts/linkscreens"
 
 # A game directory of its own for each machine (the installer's options:
 # English, no sound).
@@ -125,7 +125,7 @@ grep -q "^remove row 1 machine [1-7]$" "$out/ann.log"
 rm -f "$out"/*.log
 port=$((20000 + RANDOM % 20000))
 machine dee
-/usr/bin/python3 "$tools/linkscreens_hostile.py" 239.255.75.97 "$port" 40 15 > "$out/hostile.out" &
+/usr/bin/python3 "$here/linkscreens_hostile.py" 239.255.75.97 "$port" 40 15 > "$out/hostile.out" &
 hostile=$!
 { printf '2500 key f12\n+3000 key f12\n'; click 36; } > "$out/dee.txt"
 run dee "$out/dee.txt" net quiton=370

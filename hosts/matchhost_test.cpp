@@ -1,7 +1,7 @@
 // The match host on the synthetic disc, headless on its virtual clock: a run
 // played back from its recorded input repeats step for step and frame for
 // frame; the captured frames are PNG files of the whole screen.
-#include "tools/matchhost.h"
+#include "hosts/matchhost.h"
 
 #include <gtest/gtest.h>
 

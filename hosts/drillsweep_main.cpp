@@ -30,12 +30,12 @@
 #include <string>
 #include <vector>
 
+#include "hosts/hostmachine.h"
 #include "lib/sys/random.h"
 #include "lib/sys/testabort.h"
 #include "match/engine/comm.h"
 #include "match/engine/drill.h"
 #include "match/engine/testhost.h"
-#include "tools/formwriter.h"
 
 namespace kova {
 namespace {
@@ -457,8 +457,7 @@ int main(int argc, char** argv)
     }
     if (!opt.drills && !opt.comm)
         opt.drills = opt.comm = true;
-    kova::libtestinit();
-    kova::TESTHOST::loadformations(kova::FORMWRITER_archive());
+    kova::HOSTMACHINE_engine();
     int failed = 0;
     if (opt.drills)
         failed += kova::drills();

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "lib/sys/init.h"
-#include "tools/viewhost.h"
 #include "match/engine/match.h"
 #include "match/view/camera.h"
 #include "match/view/playback.h"
+#include "testkit/view/viewhost.h"
 
 namespace kova {
 namespace {

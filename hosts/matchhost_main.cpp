@@ -24,8 +24,8 @@
 #include <cstring>
 #include <string>
 
+#include "hosts/matchhost.h"
 #include "platform/shutdown.h"
-#include "tools/matchhost.h"
 
 namespace kova {
 namespace {

@@ -49,7 +49,7 @@
 #include "match/view/replay.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
-#include "tools/viewhost.h"
+#include "testkit/view/viewhost.h"
 
 namespace kova {
 namespace {

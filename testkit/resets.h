@@ -2,6 +2,12 @@
 // it back as the program finds it at start-up. The shared test main calls
 // every line before each test, so that no test sees what the one before it
 // left behind, whatever the order they run in.
+//
+// The table is one, its lines grouped by the library that holds the state
+// (#ifdef KOVA_RESETS_<library>). The build compiles it once for each
+// library's tests with the libraries that one links (itself and those below
+// it): a layer's test program resets what it links and links nothing above
+// its layer. A line for a new module goes in its library's group.
 #pragma once
 #include <vector>
 
