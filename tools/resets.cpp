@@ -21,6 +21,12 @@
 #include "frontend/tradescreen.h"
 #include "frontend/tradesets.h"
 #include "game/audio/audio.h"
+#include "game/audio/cache.h"
+#include "game/audio/crowd.h"
+#include "game/audio/movie.h"
+#include "game/audio/music.h"
+#include "game/audio/patch.h"
+#include "game/audio/sfx.h"
 #include "install/install.h"
 #include "install/instart.h"
 #include "install/instlib.h"
@@ -140,6 +146,12 @@ const std::vector<RESETENTRY>& RESET_table()
         {"ceremony", "ceremony", CEREMONY_reset},
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
         {"audio hooks", "audiohooks", AUDIO_resethooks},
+        {"films", "MOVIE_shownhook, MOVIESTATE", MOVIE_reset},
+        {"crowd", "CROWDSTATE", CROWD_reset},
+        {"speech cache", "CACHESTATE", SPEECH_resetcache},
+        {"music", "MUSICSTATE", AUDIO_resetmusic},
+        {"effects", "SFXSTATE", AUDIO_resetsfx},
+        {"patches", "PATCHSTATE", AUDIO_resetpatches},
         {"link hooks", "linkhooks", LINK_resethooks},
         {"link capture", "capturering", capturereset},
         {"network session", "session state, its timer", SESSION_reset},
