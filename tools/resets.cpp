@@ -78,6 +78,7 @@
 #include "services/customteam.h"
 #include "services/fedraw.h"
 #include "services/fefont.h"
+#include "services/fepal.h"
 #include "services/feui.h"
 #include "services/grip.h"
 #include "services/lang.h"
@@ -85,6 +86,7 @@
 #include "services/options.h"
 #include "services/paths.h"
 #include "services/svchooks.h"
+#include "services/syskeys.h"
 #include "services/teamdb.h"
 #include "services/trade.h"
 
@@ -163,6 +165,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"fonts", "pfnt_lut, coltbl", FEFONT_reset},
         {"front-end drawing", "FEUI_anims, FEUI_places", FEUI_reset},
         {"front-end background", "FEDRAW_background", FEDRAW_reset},
+        {"front-end palette", "FEDRAW_popup*, FEDRAW_greys*, FEDRAW_shadefactor*, FEPALSTATE", FEDRAW_resetpalette},
         {"settings", "optionsrecord, optionsspare, the clock", [] { OPTIONS_clear(); }},
         {"settings' hooks", "optionshooks", OPTIONS_resethooks},
         {"match set-up", "matchsetup, matchsquad, matchbooking", MATCHSETUP_reset},
@@ -170,6 +173,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"transfers", "tradelist", TRADE_reset},
         {"custom teams", "customteam, customdirectory", CTEAM_reset},
         {"pad library", "gripstate", GRIP_reset},
+        {"system keys", "SYSKEYSSTATE", SYSKEYS_reset},
         {"hook report", "reportedphases, reporttext", HOOKS_resetreport},
         {"debug print", "print position", printreset},
         {"abort", "aborting, restoring", abortreset},
