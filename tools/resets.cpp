@@ -3,8 +3,10 @@
 #include "alib/dos/irqdma.h"
 #include "competition/booking.h"
 #include "competition/league.h"
+#include "competition/playoff.h"
 #include "competition/savegame.h"
 #include "competition/season.h"
+#include "competition/tourn.h"
 #include "frontend/custom.h"
 #include "frontend/feart.h"
 #include "frontend/fehooks.h"
@@ -98,6 +100,8 @@ const std::vector<RESETENTRY>& RESET_table()
         {"processor", "vectors, interrupt flag, timer chip, interrupt thread", platform_resetcpu},
         {"season", "SEASON_league, SEASON_stats, SEASON_calendar", SEASON_reset},
         {"season hooks", "seasonhooks", SEASON_resethooks},
+        {"tournament", "TOURN_*, tourntexts", TOURN_reset},
+        {"play-off", "PLAYOFF_*, playoffart, playofftexts, playoffbannerstate", PLAYOFF_reset},
         {"league hooks", "leaguehooks", LEAGUE_resethooks},
         {"booking hooks", "bookinghooks", BOOKING_resethooks},
         {"saved games", "savebuffer", SAVE_reset},
