@@ -34,6 +34,7 @@
 #include "install/instlib.h"
 #include "install/instscreen.h"
 #include "lib/gfx/memdisp.h"
+#include "lib/sys/file.h"
 #include "lib/sys/hooktable.h"
 #include "lib/sys/init.h"
 #include "lib/sys/joy.h"
@@ -180,6 +181,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"system keys", "SYSKEYSSTATE", SYSKEYS_reset},
         {"hook report", "reportedphases, reporttext", HOOKS_resetreport},
         {"debug print", "print position", printreset},
+        {"files", "loadfilecallback, loadfilesize, FINDSTATE", filereset},
         {"abort", "aborting, restoring", abortreset},
         {"keys", "kstate, keybuffer", keyreset},
         {"mouse", "mousehooks, mouse window", mousereset},
