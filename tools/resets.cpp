@@ -34,6 +34,7 @@
 #include "install/instlib.h"
 #include "install/instscreen.h"
 #include "lib/gfx/memdisp.h"
+#include "lib/gfx/zone.h"
 #include "lib/sys/file.h"
 #include "lib/sys/hooktable.h"
 #include "lib/sys/init.h"
@@ -187,6 +188,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"mouse", "mousehooks, mouse window", mousereset},
         {"joystick", "joycalib", joyreset},
         {"memory display", "memdisp*", memdispreset},
+        {"redraw zones", "ZONESTATE", zoneresetstate},
         {"DMA check", "lastdmaoffset", CheckDACDMAreset},
         {"video card", "vram, mode, window", video_reset},
         {"keyboard", "attached", keyboard_reset},
