@@ -152,7 +152,6 @@ struct SoundCards : ::testing::TestWithParam<CARDCASE> {
         SNDrestore();
         soundcard_closewav();
         restoretimer();
-        dos_reset();
         for (const char* v : {"BLASTER", "WSSDMA", "SNDSCAPE", "ULTRASND"})
             unsetenv(v);
         std::error_code ec;
