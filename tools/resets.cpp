@@ -6,6 +6,7 @@
 #include "competition/playoff.h"
 #include "competition/savegame.h"
 #include "competition/season.h"
+#include "competition/seasonscreens.h"
 #include "competition/tourn.h"
 #include "frontend/custom.h"
 #include "frontend/feart.h"
@@ -102,6 +103,9 @@ const std::vector<RESETENTRY>& RESET_table()
         {"processor", "vectors, interrupt flag, timer chip, interrupt thread", platform_resetcpu},
         {"season", "SEASON_league, SEASON_stats, SEASON_calendar", SEASON_reset},
         {"season hooks", "seasonhooks", SEASON_resethooks},
+        {"competition screens",
+         "SEASON_standings*, texts, screenstable, screensslider, statscreen, results, seasonpanes",
+         SEASON_resetscreens},
         {"tournament", "TOURN_*, tourntexts", TOURN_reset},
         {"play-off", "PLAYOFF_*, playoffart, playofftexts, playoffbannerstate", PLAYOFF_reset},
         {"league hooks", "leaguehooks", LEAGUE_resethooks},
