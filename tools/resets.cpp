@@ -34,6 +34,7 @@
 #include "install/instart.h"
 #include "install/instlib.h"
 #include "install/instscreen.h"
+#include "lib/gfx/font/text.h"
 #include "lib/gfx/memdisp.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/file.h"
@@ -192,6 +193,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"mouse", "mousehooks, mouse window", mousereset},
         {"joystick", "joycalib", joyreset},
         {"memory display", "memdisp*", memdispreset},
+        {"text drawing", "textcheck, TEXTSTATE", textreset},
         {"redraw zones", "ZONESTATE", zoneresetstate},
         {"DMA check", "lastdmaoffset", CheckDACDMAreset},
         {"video card", "vram, mode, window", video_reset},
