@@ -25,8 +25,6 @@ protected:
     void SetUp() override
     {
         TEAMTEST::SetUp();
-        LEAGUE_resethooks();
-        BOOKING_resethooks();
         LEAGUE_alloc();
         if (!disc)
             return;

@@ -17,7 +17,6 @@ protected:
     void SetUp() override
     {
         TEAMTEST::SetUp();
-        LEAGUE_resethooks();
         LEAGUE_alloc();
     }
     void TearDown() override

@@ -623,4 +623,20 @@ int32_t PLAYOFF_hub()
     return next;
 }
 
+void PLAYOFF_reset()
+{
+    PLAYOFF_league = nullptr;
+    PLAYOFF_stats = nullptr;
+    PLAYOFF_kind = 0;
+    PLAYOFF_numhumans = 0;
+    std::fill(std::begin(PLAYOFF_humans), std::end(PLAYOFF_humans), 0);
+    PLAYOFF_fromtourn = 0;
+    PLAYOFF_humanmatch = -1;
+    PLAYOFF_unsaved = 0;
+    PLAYOFF_hubscreen = nullptr;
+    playoffart = 0;
+    playofftexts = {};
+    playoffbannerstate = {};
+}
+
 } // namespace kova

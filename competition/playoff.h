@@ -79,4 +79,7 @@ int32_t PLAYOFF_hub();
 void PLAYOFF_hubenter();
 int32_t PLAYOFF_hubaction(int32_t code);
 
+// Puts the play-off's state back as the program finds it at start-up.
+void PLAYOFF_reset();
+
 } // namespace kova

@@ -29,17 +29,11 @@ protected:
         TEAMTEST::SetUp();
         if (!disc)
             return;
-        SAVE_reset();
-        LEAGUE_resethooks();
         TOURN_installhooks();
         PLAYOFF_installhooks();
         LEAGUE_alloc();
         ASSERT_EQ(TEAMDB_open(), 0);
         TRADE_init();
-        PLAYOFF_league = nullptr;
-        PLAYOFF_fromtourn = 0;
-        PLAYOFF_numhumans = 0;
-        PLAYOFF_humanmatch = -1;
         seedrandom(7);
         seedrand15(7);
     }
@@ -279,8 +273,6 @@ protected:
     void SetUp() override
     {
         PlayOff::SetUp();
-        SEASON_resethooks();
-        BOOKING_resethooks();
         seasonhooks.OVERLAY_ask = [](const char*, int32_t, int32_t) { return 1; };
         seasonhooks.COMPSETUP_run = [](int32_t kind, int32_t* league, int32_t* count, int32_t* list, int32_t) {
             setups++;
@@ -318,13 +310,6 @@ protected:
         played.clear();
         humanhome.clear();
         finalstake.clear();
-    }
-    void TearDown() override
-    {
-        PLAYOFF_hubscreen = nullptr;
-        SEASON_resethooks();
-        BOOKING_resethooks();
-        PlayOff::TearDown();
     }
     static inline int32_t setups, hubvisits, champion, championdb, level, humans, first;
     static inline std::vector<int32_t> played, humanhome, finalstake;

@@ -20,10 +20,15 @@ namespace kova {
 
 namespace {
 
-uint8_t* savebuffer;
-uint32_t savedamaged; // bit n: slot n's file was refused as damaged when last loaded
-int32_t savecapacity; // bytes of a write buffer; 0 for a loaded file
-int32_t saveposition;
+// The module's state; the reset puts it back as a whole.
+struct SAVESTATE {
+    uint8_t* savebuffer;
+    uint32_t savedamaged; // bit n: slot n's file was refused as damaged when last loaded
+    int32_t savecapacity; // bytes of a write buffer; 0 for a loaded file
+    int32_t saveposition;
+    bool putfailed; // an append that found no memory: the write is refused
+};
+SAVESTATE st;
 
 void asktext(int32_t text)
 {
@@ -34,27 +39,25 @@ void asktext(int32_t text)
 // Room for count more bytes; false when memory ran out.
 bool makeroom(int32_t count)
 {
-    int64_t needed = int64_t(saveposition) + count;
-    if (needed <= savecapacity)
+    int64_t needed = int64_t(st.saveposition) + count;
+    if (needed <= st.savecapacity)
         return true;
     if (needed > INT32_MAX)
         return false;
-    if (resizememadrz(savebuffer, int32_t(needed))) {
-        savecapacity = int32_t(needed);
+    if (resizememadrz(st.savebuffer, int32_t(needed))) {
+        st.savecapacity = int32_t(needed);
         return true;
     }
     // The block could not grow where it is: move it.
     auto* moved = static_cast<uint8_t*>(reservememadrz("Save Temp Buffer", int32_t(needed), 0));
     if (!moved)
         return false;
-    std::memcpy(moved, savebuffer, size_t(saveposition));
-    purgememadr(savebuffer);
-    savebuffer = moved;
-    savecapacity = int32_t(needed);
+    std::memcpy(moved, st.savebuffer, size_t(st.saveposition));
+    purgememadr(st.savebuffer);
+    st.savebuffer = moved;
+    st.savecapacity = int32_t(needed);
     return true;
 }
-
-bool putfailed; // an append that found no memory: the write is refused
 
 void showtext(int32_t text) { SAVE_showtext(text); }
 
@@ -321,36 +324,36 @@ int32_t SAVE_readframe(const uint8_t* file, int32_t size, SAVEDGAME* frame)
 
 void* SAVE_begin(const char* tag)
 {
-    if (savebuffer && savecapacity == 0) {
+    if (st.savebuffer && st.savecapacity == 0) {
         // A loaded file still held: it gives way to the new save.
-        purgememadr(savebuffer);
-        savebuffer = nullptr;
+        purgememadr(st.savebuffer);
+        st.savebuffer = nullptr;
     }
-    if (!savebuffer) {
-        savebuffer = static_cast<uint8_t*>(reservememadrz("Save Temp Buffer", SAVE_BUFFERSIZE, 0));
-        if (!savebuffer)
+    if (!st.savebuffer) {
+        st.savebuffer = static_cast<uint8_t*>(reservememadrz("Save Temp Buffer", SAVE_BUFFERSIZE, 0));
+        if (!st.savebuffer)
             return nullptr;
-        savecapacity = SAVE_BUFFERSIZE;
+        st.savecapacity = SAVE_BUFFERSIZE;
     }
-    saveposition = 0;
-    putfailed = false;
+    st.saveposition = 0;
+    st.putfailed = false;
     if (tag) {
-        std::memcpy(savebuffer, tag, 4);
-        saveposition = 4;
+        std::memcpy(st.savebuffer, tag, 4);
+        st.saveposition = 4;
     }
-    return savebuffer;
+    return st.savebuffer;
 }
 
 void SAVE_put(const void* source, int32_t count)
 {
-    if (!savebuffer || savecapacity == 0 || count <= 0)
+    if (!st.savebuffer || st.savecapacity == 0 || count <= 0)
         return;
     if (!makeroom(count)) {
-        putfailed = true;
+        st.putfailed = true;
         return;
     }
-    std::memcpy(savebuffer + saveposition, source, size_t(count));
-    saveposition += count;
+    std::memcpy(st.savebuffer + st.saveposition, source, size_t(count));
+    st.saveposition += count;
 }
 
 const char* SAVE_slotname(int32_t slot)
@@ -363,8 +366,8 @@ const char* SAVE_slotname(int32_t slot)
 int32_t SAVE_write(int32_t slot)
 {
     int32_t result = 0;
-    if (savebuffer && savecapacity > 0 && !putfailed && slot >= 0 && slot < SAVE_SLOTS)
-        result = PATHS_savefile(FEDRAW_datapath2(SAVE_slotname(slot)), savebuffer, saveposition, 0);
+    if (st.savebuffer && st.savecapacity > 0 && !st.putfailed && slot >= 0 && slot < SAVE_SLOTS)
+        result = PATHS_savefile(FEDRAW_datapath2(SAVE_slotname(slot)), st.savebuffer, st.saveposition, 0);
     if (!result)
         showtext(SAVE_TEXTWRITEFAIL);
     SAVE_close();
@@ -373,70 +376,61 @@ int32_t SAVE_write(int32_t slot)
 
 void* SAVE_load(int32_t slot)
 {
-    if (savebuffer)
-        return savebuffer;
+    if (st.savebuffer)
+        return st.savebuffer;
     if (slot < 0 || slot >= SAVE_SLOTS)
         return nullptr;
     const char* name = FEDRAW_datapath2(SAVE_slotname(slot));
-    savedamaged &= ~(1u << slot);
+    st.savedamaged &= ~(1u << slot);
     if (!PATHS_existslocal(name))
         return nullptr;
     // A damaged slot is refused and marked; the other slots stay usable.
     int damaged = 0;
-    savebuffer = static_cast<uint8_t*>(PATHS_loadplayer(name, MB_HIGH, &damaged));
+    st.savebuffer = static_cast<uint8_t*>(PATHS_loadplayer(name, MB_HIGH, &damaged));
     if (damaged)
-        savedamaged |= 1u << slot;
-    savecapacity = 0;
-    saveposition = 0;
-    return savebuffer;
+        st.savedamaged |= 1u << slot;
+    st.savecapacity = 0;
+    st.saveposition = 0;
+    return st.savebuffer;
 }
 
-int32_t SAVE_damaged(int32_t slot)
-{
-    return slot >= 0 && slot < SAVE_SLOTS && (savedamaged >> slot & 1u) ? 1 : 0;
-}
+int32_t SAVE_damaged(int32_t slot) { return slot >= 0 && slot < SAVE_SLOTS && (st.savedamaged >> slot & 1u) ? 1 : 0; }
 
 void SAVE_get(void* destination, int32_t count)
 {
-    if (!savebuffer || count <= 0)
+    if (!st.savebuffer || count <= 0)
         return;
     // Past the end of a file reads as zeros (the slot check has made sure
     // a reader never gets there).
-    int32_t have = memsizeadr(savebuffer) - saveposition;
+    int32_t have = memsizeadr(st.savebuffer) - st.saveposition;
     if (have < 0)
         have = 0;
     int32_t n = count < have ? count : have;
     if (destination) {
-        std::memcpy(destination, savebuffer + saveposition, size_t(n));
+        std::memcpy(destination, st.savebuffer + st.saveposition, size_t(n));
         std::memset(static_cast<uint8_t*>(destination) + n, 0, size_t(count - n));
     }
-    saveposition += n;
+    st.saveposition += n;
 }
 
 void SAVE_close()
 {
-    if (savebuffer)
-        purgememadr(savebuffer);
-    savebuffer = nullptr;
-    savecapacity = 0;
-    saveposition = 0;
+    if (st.savebuffer)
+        purgememadr(st.savebuffer);
+    st.savebuffer = nullptr;
+    st.savecapacity = 0;
+    st.saveposition = 0;
 }
 
-int32_t SAVE_position() { return savebuffer ? saveposition : 0; }
+int32_t SAVE_position() { return st.savebuffer ? st.saveposition : 0; }
 
 void SAVE_hold(void* block)
 {
     SAVE_close();
-    savebuffer = static_cast<uint8_t*>(block);
+    st.savebuffer = static_cast<uint8_t*>(block);
 }
 
-void SAVE_reset()
-{
-    savebuffer = nullptr;
-    savecapacity = 0;
-    saveposition = 0;
-    putfailed = false;
-}
+void SAVE_reset() { st = {}; }
 
 void SAVE_put8(int32_t value)
 {

@@ -45,8 +45,6 @@ protected:
     void SetUp() override
     {
         TEAMTEST::SetUp();
-        SAVE_reset();
-        LEAGUE_resethooks();
         LEAGUE_alloc();
         shown.clear();
         SAVE_showtext = recordtext;
@@ -461,7 +459,6 @@ TEST_F(Saves, SavedSeasonsOfEveryLeaguePassTheSlotCheck)
     TEAMTEST_NEEDDISC();
     ASSERT_EQ(TEAMDB_open(), 0);
     TRADE_init();
-    SEASON_resethooks();
     seasonhooks.OVERLAY_savedgamepicker = pickslot5;
     SAVELIMITS limits = SAVE_limits();
     for (int32_t league = 0; league < 12; league++) {

@@ -27,10 +27,7 @@ protected:
     void SetUp() override
     {
         TEAMTEST::SetUp();
-        LEAGUE_resethooks();
         LEAGUE_alloc();
-        SEASON_reset();
-        SEASON_resethooks();
         seasonhooks.OVERLAY_ask = [](const char* text, int32_t, int32_t) {
             asked.push_back(text);
             return 1;

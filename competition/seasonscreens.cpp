@@ -227,13 +227,17 @@ namespace {
 constexpr int32_t SCREENS_TEXTS = 64;
 // The statistics screen's page buttons.
 constexpr int32_t SCREENS_NEXTPAGE = 1165, SCREENS_PREVIOUSPAGE = 1166;
-char screenstexts[SCREENS_TEXTS][96];
-int32_t screensnexttext = 0;
+// Texts of the display items live here while a screen shows them.
+struct SCREENTEXTS {
+    char screenstexts[SCREENS_TEXTS][96];
+    int32_t screensnexttext = 0;
+};
+SCREENTEXTS texts;
 
 char* screenstext()
 {
-    char* t = screenstexts[screensnexttext];
-    screensnexttext = (screensnexttext + 1) % SCREENS_TEXTS;
+    char* t = texts.screenstexts[texts.screensnexttext];
+    texts.screensnexttext = (texts.screensnexttext + 1) % SCREENS_TEXTS;
     t[0] = 0;
     return t;
 }
@@ -597,19 +601,25 @@ namespace {
 // ---- Statistics ----
 
 constexpr int32_t STATS_X = 24, STATS_Y = 92, STATS_W = 560, STATS_ROWS = 14, STATS_STEP = 20, STATS_HEAD = 22;
-const LEAGUE* statsleague = nullptr;
-const LEAGUESTATS* statsblock = nullptr;
-SEASONSTATINDEX statsindex = {};
-int32_t statspage = 0;
+// The statistics screen's state.
+struct STATSSTATE {
+    const LEAGUE* statsleague = nullptr;
+    const LEAGUESTATS* statsblock = nullptr;
+    SEASONSTATINDEX statsindex = {};
+    int32_t statspage = 0;
+};
+STATSSTATE statscreen;
 
 int32_t statscount(int32_t page)
 {
-    return page == 0 ? statsindex.numscorers : page == 1 ? statsindex.numcards : statsindex.numsuspensions;
+    return page == 0 ? statscreen.statsindex.numscorers
+        : page == 1  ? statscreen.statsindex.numcards
+                     : statscreen.statsindex.numsuspensions;
 }
 
 int32_t statsscroll(int32_t value)
 {
-    SEASON_drawstatrows(value, statspage);
+    SEASON_drawstatrows(value, statscreen.statspage);
     return 0;
 }
 
@@ -617,13 +627,15 @@ int32_t statsscroll(int32_t value)
 
 void SEASON_drawstatrows(int32_t first, int32_t page)
 {
-    if (!statsleague || !statsblock || page < 0 || page > 2)
+    if (!statscreen.statsleague || !statscreen.statsblock || page < 0 || page > 2)
         return;
-    statspage = page;
+    statscreen.statspage = page;
     static constexpr int32_t titles[3] = {553, 403, 1026};
     FE_removesprite(SCREENS_ITEMS - 2);
     FE_addtext(SCREENS_ITEMS - 2, 320, STATS_Y - 22, -1, -1, SHELL_font_begoth13, 3, screenslang(titles[page]), 1);
-    const int32_t* list = page == 0 ? statsindex.scorers : page == 1 ? statsindex.cards : statsindex.suspensions;
+    const int32_t* list = page == 0 ? statscreen.statsindex.scorers
+        : page == 1                 ? statscreen.statsindex.cards
+                                    : statscreen.statsindex.suspensions;
     int32_t count = statscount(page);
     if (first > count - STATS_ROWS)
         first = count - STATS_ROWS;
@@ -647,11 +659,11 @@ void SEASON_drawstatrows(int32_t first, int32_t page)
             if (e >= count)
                 continue;
             int32_t r = list[e], team = 0, player = 0;
-            LEAGUE_statplayer(statsleague, r, &team, &player);
+            LEAGUE_statplayer(statscreen.statsleague, r, &team, &player);
             DBPLAYER p{};
             TEAMDB_getplayer(player, &p);
-            const LEAGUESTATS& st = statsblock[r];
-            int32_t colour = LEAGUE_focusindex(statsleague, r / 16) >= 0 ? 1 : 0;
+            const LEAGUESTATS& st = statscreen.statsblock[r];
+            int32_t colour = LEAGUE_focusindex(statscreen.statsleague, r / 16) >= 0 ? 1 : 0;
             char t[64];
             std::snprintf(t, sizeof t, "%d.", e + 1);
             screensprint(SHELL_font_begoth11, 3, 32, y + 3, 2, t);
@@ -676,9 +688,9 @@ void SEASON_statsscreen(const LEAGUE* league, const LEAGUESTATS* stats)
 {
     if (!league || !stats)
         return;
-    SEASON_buildstatindexes(league, stats, &statsindex);
-    statsleague = league;
-    statsblock = stats;
+    SEASON_buildstatindexes(league, stats, &statscreen.statsindex);
+    statscreen.statsleague = league;
+    statscreen.statsblock = stats;
     screensopen(1001);
     // The pages' own labels: on and back.
     screensbutton(20, 0, SCREENS_NEXTPAGE, -1);
@@ -720,9 +732,9 @@ void SEASON_statsscreen(const LEAGUE* league, const LEAGUESTATS* stats)
     }
     screensclose();
     screenstableclose();
-    SEASON_freestatindexes(&statsindex);
-    statsleague = nullptr;
-    statsblock = nullptr;
+    SEASON_freestatindexes(&statscreen.statsindex);
+    statscreen.statsleague = nullptr;
+    statscreen.statsblock = nullptr;
 }
 
 namespace {
@@ -731,11 +743,15 @@ namespace {
 
 constexpr int32_t RESULTS_X = 20, RESULTS_Y = 60, RESULTS_W = 584, RESULTS_ROWS = 22, RESULTS_STEP = 15,
                   RESULTS_HEAD = 18, RESULTS_COLX = 218, RESULTS_COLW = 38, RESULTS_COLS = 9;
-const LEAGUE* resultsleague = nullptr;
-std::vector<int32_t> resultsmatrix;
-int32_t resultsorder[LEAGUE_MAXTEAMS];
-int32_t resultsfirst = 0;
-int32_t resultsrow = -1, resultscolumn = -1; // the selected cell (team order)
+// The results screen's state.
+struct RESULTSSTATE {
+    const LEAGUE* resultsleague = nullptr;
+    std::vector<int32_t> resultsmatrix;
+    int32_t resultsorder[LEAGUE_MAXTEAMS];
+    int32_t resultsfirst = 0;
+    int32_t resultsrow = -1, resultscolumn = -1; // the selected cell (team order)
+};
+RESULTSSTATE results;
 
 int32_t resultsscroll(int32_t value)
 {
@@ -747,7 +763,7 @@ int32_t resultsscroll(int32_t value)
 
 void SEASON_drawresultrows()
 {
-    const LEAGUE* l = resultsleague;
+    const LEAGUE* l = results.resultsleague;
     if (!l)
         return;
     int32_t n = l->numteams;
@@ -755,8 +771,8 @@ void SEASON_drawresultrows()
     if (screensbegin(RESULTS_HEAD, RESULTS_STEP * RESULTS_ROWS, &keep)) {
         for (int32_t r = 0; r < n && r < RESULTS_ROWS; r++) {
             int32_t y = RESULTS_HEAD + RESULTS_STEP * r;
-            int32_t h = resultsorder[r];
-            int32_t colour = r == resultsrow ? 1 : LEAGUE_focusindex(l, h) >= 0 ? 2 : 0;
+            int32_t h = results.resultsorder[r];
+            int32_t colour = r == results.resultsrow ? 1 : LEAGUE_focusindex(l, h) >= 0 ? 2 : 0;
             char t[16];
             std::snprintf(t, sizeof t, "%d.", r + 1);
             screensprint(SHELL_font_begoth9, 3, 26, y + 2, 2, t);
@@ -768,7 +784,7 @@ void SEASON_drawresultrows()
 
 void SEASON_drawresultgrid(int32_t first)
 {
-    const LEAGUE* l = resultsleague;
+    const LEAGUE* l = results.resultsleague;
     if (!l)
         return;
     int32_t n = l->numteams;
@@ -776,7 +792,7 @@ void SEASON_drawresultgrid(int32_t first)
         first = n - RESULTS_COLS;
     if (first < 0)
         first = 0;
-    resultsfirst = first;
+    results.resultsfirst = first;
     WINDOW keep;
     if (screensbegin(0, screenstable.height, &keep)) {
         WINDOW inner = currentwindow;
@@ -788,14 +804,15 @@ void SEASON_drawresultgrid(int32_t first)
             int32_t cx = RESULTS_COLX + RESULTS_COLW * c + RESULTS_COLW / 2;
             char t[16];
             std::snprintf(t, sizeof t, "%d", first + c + 1);
-            screensprint(SHELL_font_begoth9, first + c == resultscolumn ? 1 : 3, cx, 3, 1, t);
+            screensprint(SHELL_font_begoth9, first + c == results.resultscolumn ? 1 : 3, cx, 3, 1, t);
         }
         for (int32_t r = 0; r < n && r < RESULTS_ROWS; r++) {
             int32_t y = RESULTS_HEAD + RESULTS_STEP * r;
-            int32_t h = resultsorder[r];
+            int32_t h = results.resultsorder[r];
             for (int32_t c = 0; c < RESULTS_COLS && first + c < n; c++) {
-                int32_t a = resultsorder[first + c];
-                int32_t hg = resultsmatrix[size_t(2 * (h * n + a))], ag = resultsmatrix[size_t(2 * (h * n + a) + 1)];
+                int32_t a = results.resultsorder[first + c];
+                int32_t hg = results.resultsmatrix[size_t(2 * (h * n + a))],
+                        ag = results.resultsmatrix[size_t(2 * (h * n + a) + 1)];
                 if (hg == -2)
                     continue;
                 char t[16];
@@ -803,19 +820,19 @@ void SEASON_drawresultgrid(int32_t first)
                     std::snprintf(t, sizeof t, "----");
                 else
                     std::snprintf(t, sizeof t, "%d-%d", hg, ag);
-                int32_t selected = r == resultsrow && first + c == resultscolumn;
+                int32_t selected = r == results.resultsrow && first + c == results.resultscolumn;
                 screensprint(SHELL_font_begoth9, selected ? 1 : hg < 0 ? 3 : 0,
                              RESULTS_COLX + RESULTS_COLW * c + RESULTS_COLW / 2, y + 2, 1, t);
             }
         }
         // The selected cell's row and column boxed.
         uint32_t ink = getcolour(0xFFFFD040u);
-        if (resultsrow >= 0 && resultsrow < n) {
-            int32_t y = RESULTS_HEAD + RESULTS_STEP * resultsrow;
+        if (results.resultsrow >= 0 && results.resultsrow < n) {
+            int32_t y = RESULTS_HEAD + RESULTS_STEP * results.resultsrow;
             drawbox(2, y, RESULTS_COLX + RESULTS_COLW * RESULTS_COLS, y + RESULTS_STEP - 1, ink);
         }
-        if (resultscolumn >= first && resultscolumn < first + RESULTS_COLS) {
-            int32_t x = RESULTS_COLX + RESULTS_COLW * (resultscolumn - first);
+        if (results.resultscolumn >= first && results.resultscolumn < first + RESULTS_COLS) {
+            int32_t x = RESULTS_COLX + RESULTS_COLW * (results.resultscolumn - first);
             drawbox(x, 0, x + RESULTS_COLW - 1, RESULTS_HEAD + RESULTS_STEP * (n < RESULTS_ROWS ? n : RESULTS_ROWS),
                     ink);
         }
@@ -838,15 +855,15 @@ int32_t SEASON_resultscell(int32_t x, int32_t y, int32_t first, int32_t n, int32
 
 int32_t SEASON_resultsclick(int32_t x, int32_t y)
 {
-    const LEAGUE* l = resultsleague;
+    const LEAGUE* l = results.resultsleague;
     if (!l)
         return 0;
     int32_t r, c;
-    if (!SEASON_resultscell(x, y, resultsfirst, l->numteams, &r, &c))
+    if (!SEASON_resultscell(x, y, results.resultsfirst, l->numteams, &r, &c))
         return 0;
-    resultsrow = r;
-    resultscolumn = c;
-    SEASON_drawresultgrid(resultsfirst);
+    results.resultsrow = r;
+    results.resultscolumn = c;
+    SEASON_drawresultgrid(results.resultsfirst);
     return 1;
 }
 
@@ -857,12 +874,12 @@ void SEASON_resultsscreen(const LEAGUE* league)
     int32_t n = league->numteams;
     if (n < 0 || n > LEAGUE_MAXTEAMS)
         return;
-    resultsmatrix.assign(size_t(2 * n * n > 0 ? 2 * n * n : 1), -1);
-    SEASON_buildresults(league, resultsmatrix.data());
-    SEASON_sortteamsbyname(league, resultsorder);
-    resultsleague = league;
-    resultsfirst = 0;
-    resultsrow = resultscolumn = -1;
+    results.resultsmatrix.assign(size_t(2 * n * n > 0 ? 2 * n * n : 1), -1);
+    SEASON_buildresults(league, results.resultsmatrix.data());
+    SEASON_sortteamsbyname(league, results.resultsorder);
+    results.resultsleague = league;
+    results.resultsfirst = 0;
+    results.resultsrow = results.resultscolumn = -1;
     screensopen(851);
     screensbutton(500, 2, 746, 27);
     screenstableopen(RESULTS_X, RESULTS_Y, RESULTS_W, RESULTS_HEAD + RESULTS_STEP * RESULTS_ROWS + 2);
@@ -883,8 +900,8 @@ void SEASON_resultsscreen(const LEAGUE* league)
     }
     screensclose();
     screenstableclose();
-    resultsleague = nullptr;
-    resultsmatrix.clear();
+    results.resultsleague = nullptr;
+    results.resultsmatrix.clear();
 }
 
 // ---- The hub's calendar, day list and next-match box ----
@@ -1155,6 +1172,25 @@ void SEASON_popupshapes()
     FEART_setbuttonshapes(FEART_shapes[82], FEART_shapes[86], FEART_shapes[83], FEART_shapes[85], FEART_shapes[80],
                           FEART_shapes[88], FEART_shapes[81], FEART_shapes[87]);
     FEDRAW_initpopupcolours(44, 85, 44, 16, 44);
+}
+
+void SEASON_resetscreens()
+{
+    SEASON_standings = nullptr;
+    SEASON_standingcount = 0;
+    SEASON_standingsleague = nullptr;
+    SEASON_standingsgroupmode = 0;
+    SEASON_standingstop = 0;
+    texts = {};
+    screenstable = {};
+    screensslider = {};
+    std::fill(std::begin(screenssliderparts), std::end(screenssliderparts), nullptr);
+    standingsview = 0;
+    statscreen = {};
+    results = {};
+    // The panes' windows are made again on first use.
+    for (SEASONPANE& p : seasonpanes)
+        p.window = nullptr;
 }
 
 } // namespace kova

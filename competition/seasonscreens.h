@@ -123,4 +123,8 @@ void SEASON_showhubart(const char* inversetable);
 // The question pop-up's button shapes and colours from the loaded art.
 void SEASON_popupshapes();
 
+// Puts the competition screens' state back as the program finds it at
+// start-up.
+void SEASON_resetscreens();
+
 } // namespace kova

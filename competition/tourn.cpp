@@ -801,4 +801,23 @@ int32_t TOURN_hub(int32_t fresh)
     return next;
 }
 
+// The tournament as the program finds it at start-up.
+void TOURN_reset()
+{
+    TOURN_league = nullptr;
+    TOURN_stats = nullptr;
+    TOURN_kind = 0;
+    TOURN_numhumans = 0;
+    std::fill(std::begin(TOURN_humans), std::end(TOURN_humans), 0);
+    std::fill(std::begin(TOURN_daycount), std::end(TOURN_daycount), int16_t(0));
+    std::fill(std::begin(TOURN_dayfirst), std::end(TOURN_dayfirst), int16_t(0));
+    TOURN_selday = -1;
+    std::fill(std::begin(TOURN_scroll), std::end(TOURN_scroll), 0);
+    TOURN_announced = 0;
+    TOURN_unsaved = 0;
+    TOURN_showmessage = askmessage;
+    TOURN_hubscreen = nullptr;
+    tourntexts = {};
+}
+
 } // namespace kova

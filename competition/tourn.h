@@ -78,4 +78,7 @@ int32_t TOURN_hubaction(int32_t code);
 // The next match after current with a play flag, -1 none.
 int32_t TOURN_nextflagged();
 
+// Puts the tournament's state back as the program finds it at start-up.
+void TOURN_reset();
+
 } // namespace kova

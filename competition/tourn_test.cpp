@@ -33,16 +33,11 @@ protected:
         TEAMTEST::SetUp();
         if (!disc)
             return;
-        SAVE_reset();
-        LEAGUE_resethooks();
         TOURN_installhooks();
         PLAYOFF_installhooks();
         LEAGUE_alloc();
         ASSERT_EQ(TEAMDB_open(), 0);
         TRADE_init();
-        TOURN_league = nullptr;
-        TOURN_numhumans = 0;
-        PLAYOFF_fromtourn = 0;
         messages.clear();
         TOURN_showmessage = recordmessage;
         seedrandom(11);
@@ -229,8 +224,6 @@ protected:
     void SetUp() override
     {
         Tournament::SetUp();
-        SEASON_resethooks();
-        BOOKING_resethooks();
         seasonhooks.OVERLAY_ask = [](const char*, int32_t, int32_t) { return 1; };
         seasonhooks.COMPSETUP_run = [](int32_t kind, int32_t* league, int32_t* count, int32_t* list, int32_t) {
             setups++;
@@ -274,14 +267,6 @@ protected:
         champion = championdb = -1;
         played.clear();
         bracket.clear();
-    }
-    void TearDown() override
-    {
-        TOURN_hubscreen = nullptr;
-        PLAYOFF_hubscreen = nullptr;
-        SEASON_resethooks();
-        BOOKING_resethooks();
-        Tournament::TearDown();
     }
     static inline int32_t setups, champion, championdb;
     static inline std::string played;

@@ -52,15 +52,9 @@ struct Disc : ::testing::Test {
         put("video/logo.tgv", pattern(5000, 1));
         put("README.TXT", pattern(10, 2));
         put("a long name.txt", pattern(3, 3)); // not a DOS name: invisible
-        cdrom_reset();
         cdrom_setdisc(3, root.c_str());
     }
-    void TearDown() override
-    {
-        cdrom_reset();
-        dos_reset();
-        fs::remove_all(root);
-    }
+    void TearDown() override { fs::remove_all(root); }
     void put(const std::string& path, const BYTES& b)
     {
         std::ofstream f(root / path, std::ios::binary | std::ios::trunc);

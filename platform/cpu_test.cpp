@@ -14,7 +14,6 @@ int hits = 0;
 
 TEST(Cpu, InterruptFlagNestsThroughSaveAndRestore)
 {
-    platform_resetcpu();
     EXPECT_EQ(interruptsenabled(), 1);
     int a = irqsave();
     EXPECT_EQ(interruptsenabled(), 0);
@@ -27,7 +26,6 @@ TEST(Cpu, InterruptFlagNestsThroughSaveAndRestore)
 
 TEST(Cpu, RaiseRunsVectorWithFlagHeldAndHonoursMask)
 {
-    platform_resetcpu();
     hits = 0;
     platform_setvect(9,
                      {+[] {
@@ -45,7 +43,6 @@ TEST(Cpu, RaiseRunsVectorWithFlagHeldAndHonoursMask)
 
 TEST(Cpu, TimerReloadSetsRateAndBiosHandlerCounts)
 {
-    platform_resetcpu();
     EXPECT_EQ(platform_timerreload(), 65536u);
     outp(0x40, 11931 & 0xFF);
     outp(0x40, 11931 >> 8);
@@ -57,7 +54,6 @@ TEST(Cpu, TimerReloadSetsRateAndBiosHandlerCounts)
 
 TEST(Cpu, InterruptThreadDeliversTimerAndWaitsForTheFlag)
 {
-    platform_resetcpu();
     static std::atomic<int> count{0};
     count = 0;
     platform_setvect(8, {+[] { count++; }, CODESELECTOR});
@@ -84,7 +80,6 @@ TEST(Cpu, InterruptThreadDeliversTimerAndWaitsForTheFlag)
 // or not it holds the flag, and none is left for the interrupt thread.
 TEST(Cpu, PostedLinesAreDeliveredOnTheCallingThread)
 {
-    platform_resetcpu();
     static std::atomic<int> count{0};
     static std::atomic<int> elsewhere{0};
     static std::thread::id caller;
@@ -114,7 +109,6 @@ TEST(Cpu, PostedLinesAreDeliveredOnTheCallingThread)
 
 TEST(Cpu, CriticalErrorAsksTheHandler)
 {
-    platform_resetcpu();
     EXPECT_EQ(platform_criticalerror(), 3);
     platform_setvect(0x24, {+[] { platform_al = 0; }, CODESELECTOR});
     EXPECT_EQ(platform_criticalerror(), 0);
@@ -141,7 +135,6 @@ bool flagfree()
 
 TEST(Cpu, AnAbortInsideAHandlerDoesNotKeepTheFlag)
 {
-    platform_resetcpu();
     // A handler that fails by an exception: the flag comes back at once.
     platform_setvect(9, {+[] { throw 1; }, CODESELECTOR});
     EXPECT_THROW(platform_raise(1), int);
@@ -156,7 +149,6 @@ TEST(Cpu, AnAbortInsideAHandlerDoesNotKeepTheFlag)
 
 TEST(Cpu, VectorsChangeUnderTheFlagWhileTheInterruptThreadRuns)
 {
-    platform_resetcpu();
     static std::atomic<int> a{0}, b{0};
     a = b = 0;
     outp(0x40, 1193 & 0xFF); // 1 kHz
@@ -180,7 +172,6 @@ TEST(Cpu, VectorsChangeUnderTheFlagWhileTheInterruptThreadRuns)
 // goes round about once a tick, never thousands of times.
 TEST(Cpu, AWaitSleepsToTheNextInterrupt)
 {
-    platform_resetcpu();
     static std::atomic<int> tick{0};
     tick = 0;
     outp(0x40, 11932 & 0xFF); // 100 Hz

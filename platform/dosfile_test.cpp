@@ -52,8 +52,6 @@ protected:
     }
     void TearDown() override
     {
-        dos_reset();
-        platform_resetcpu();
         fs::remove_all(root);
         fs::remove_all(other);
     }

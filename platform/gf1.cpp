@@ -16,12 +16,6 @@ namespace {
 std::recursive_mutex guslock;
 
 constexpr uint32_t DRAMSIZE = 1u << 20;
-std::vector<uint8_t> dram(DRAMSIZE);
-uint32_t dramnext = 0x20;
-uint16_t gusport = 0;
-int gusirq = -1;
-bool osloaded = false;
-void (*voicehandler)(int) = nullptr;
 
 struct VOICE {
     uint16_t control = 3;
@@ -31,10 +25,22 @@ struct VOICE {
     uint8_t pan = 7;
     bool pending = false;
 };
-VOICE voices[32];
-int voicesel = 0;
-int regsel = 0;
-uint16_t datalatch = 0;
+
+// The module's state; the reset puts it back as a whole.
+struct GF1STATE {
+    std::vector<uint8_t> dram = std::vector<uint8_t>(DRAMSIZE);
+    uint32_t dramnext = 0x20;
+    uint16_t gusport = 0;
+    int gusirq = -1;
+    bool osloaded = false;
+    void (*voicehandler)(int) = nullptr;
+
+    VOICE voices[32];
+    int voicesel = 0;
+    int regsel = 0;
+    uint16_t datalatch = 0;
+};
+GF1STATE st;
 
 uint32_t sampleaddr(uint32_t form) { return ((form & 0x1FFF) << 1) | (form & 0xFFFC000); }
 
@@ -43,7 +49,7 @@ int16_t readsample(uint32_t pos)
     uint32_t a = sampleaddr(pos >> 9);
     if (a + 1 >= DRAMSIZE)
         return 0;
-    return int16_t(dram[a] | dram[a + 1] << 8);
+    return int16_t(st.dram[a] | st.dram[a + 1] << 8);
 }
 
 void setreg(VOICE& v, int reg, uint16_t value)
@@ -87,11 +93,11 @@ void setreg(VOICE& v, int reg, uint16_t value)
 uint8_t gusread(uint16_t port)
 {
     std::lock_guard<std::recursive_mutex> lk(guslock);
-    int off = port - gusport;
-    VOICE& v = voices[voicesel & 31];
+    int off = port - st.gusport;
+    VOICE& v = st.voices[st.voicesel & 31];
     if (off == 0x104 || off == 0x105) {
         uint16_t val = 0;
-        switch (regsel & 0x7F) {
+        switch (st.regsel & 0x7F) {
         case 0x0:
             val = v.control;
             break;
@@ -112,22 +118,22 @@ uint8_t gusread(uint16_t port)
 void guswrite(uint16_t port, uint8_t value)
 {
     std::lock_guard<std::recursive_mutex> lk(guslock);
-    int off = port - gusport;
-    VOICE& v = voices[voicesel & 31];
+    int off = port - st.gusport;
+    VOICE& v = st.voices[st.voicesel & 31];
     switch (off) {
     case 0x102:
-        voicesel = value & 31;
+        st.voicesel = value & 31;
         break;
     case 0x103:
-        regsel = value;
+        st.regsel = value;
         break;
     case 0x104:
-        datalatch = value;
-        if (regsel == 0 || regsel == 0xC)
-            setreg(v, regsel, value);
+        st.datalatch = value;
+        if (st.regsel == 0 || st.regsel == 0xC)
+            setreg(v, st.regsel, value);
         break;
     case 0x105:
-        setreg(v, regsel, uint16_t(datalatch | value << 8));
+        setreg(v, st.regsel, uint16_t(st.datalatch | value << 8));
         break;
     default:
         break;
@@ -142,11 +148,11 @@ void gusisr()
         bool pending;
         {
             std::lock_guard<std::recursive_mutex> lk(guslock);
-            pending = voices[i].pending;
-            voices[i].pending = false;
+            pending = st.voices[i].pending;
+            st.voices[i].pending = false;
         }
-        if (pending && voicehandler)
-            voicehandler(i);
+        if (pending && st.voicehandler)
+            st.voicehandler(i);
     }
     outp(0x20, 0x20);
     outp(0xA0, 0x20);
@@ -180,7 +186,7 @@ int GetUltraCfg(ULTRA_CFG* cfg)
 int gf1_detect_card(uint16_t port)
 {
     ULTRA_CFG c;
-    if (!GetUltraCfg(&c) || c.base_port != port || gusport != port)
+    if (!GetUltraCfg(&c) || c.base_port != port || st.gusport != port)
         return 1;
     return 0;
 }
@@ -189,33 +195,33 @@ int gf1_load_os(ULTRA_CFG* cfg)
 {
     if (gf1_detect_card(cfg->base_port))
         return 1;
-    gusirq = cfg->gf1_irq_num;
-    int vec = gusirq < 8 ? gusirq + 8 : gusirq + 0x68;
+    st.gusirq = cfg->gf1_irq_num;
+    int vec = st.gusirq < 8 ? st.gusirq + 8 : st.gusirq + 0x68;
     platform_setvect(vec, {gusisr, CODESELECTOR});
-    uint16_t mask = gusirq < 8 ? 0x21 : 0xA1;
-    outp(mask, uint8_t(inp(mask) & ~(1 << (gusirq & 7))));
-    if (gusirq >= 8)
+    uint16_t mask = st.gusirq < 8 ? 0x21 : 0xA1;
+    outp(mask, uint8_t(inp(mask) & ~(1 << (st.gusirq & 7))));
+    if (st.gusirq >= 8)
         outp(0x21, uint8_t(inp(0x21) & ~(1 << 2)));
-    osloaded = true;
+    st.osloaded = true;
     return 0;
 }
 
 void gf1_unload_os()
 {
     std::lock_guard<std::recursive_mutex> lk(guslock);
-    for (auto& v : voices)
+    for (auto& v : st.voices)
         v.control = 3;
-    osloaded = false;
-    voicehandler = nullptr;
-    dramnext = 0x20;
+    st.osloaded = false;
+    st.voicehandler = nullptr;
+    st.dramnext = 0x20;
 }
 
 uint32_t gf1_malloc(uint32_t size)
 {
-    uint32_t a = (dramnext + 31) & ~31u;
+    uint32_t a = (st.dramnext + 31) & ~31u;
     if (a + size > DRAMSIZE)
         return 0;
-    dramnext = a + size;
+    st.dramnext = a + size;
     return a;
 }
 
@@ -224,51 +230,46 @@ void gf1_poke(uint32_t address, uint8_t value)
 {
     std::lock_guard<std::recursive_mutex> lk(guslock);
     if (address < DRAMSIZE)
-        dram[address] = value;
+        st.dram[address] = value;
 }
-uint8_t gf1_peek(uint32_t address) { return address < DRAMSIZE ? dram[address] : 0; }
+uint8_t gf1_peek(uint32_t address) { return address < DRAMSIZE ? st.dram[address] : 0; }
 
 int gf1_dram_xfer(const void* host, uint32_t size, uint32_t address, uint8_t)
 {
     std::lock_guard<std::recursive_mutex> lk(guslock);
     if (address >= DRAMSIZE || size > DRAMSIZE - address)
         return 1;
-    std::memcpy(dram.data() + address, host, size);
+    std::memcpy(st.dram.data() + address, host, size);
     return 0;
 }
 
-void gf1_set_voice_handler(void (*handler)(int voice)) { voicehandler = handler; }
+void gf1_set_voice_handler(void (*handler)(int voice)) { st.voicehandler = handler; }
 
 void gf1_platformreset()
 {
     std::lock_guard<std::recursive_mutex> lk(guslock);
+    st = {};
     ULTRA_CFG c;
-    gusport = GetUltraCfg(&c) ? c.base_port : 0x220;
-    for (auto& v : voices)
-        v = VOICE{};
-    osloaded = false;
-    voicehandler = nullptr;
-    dramnext = 0x20;
-    std::fill(dram.begin(), dram.end(), 0);
-    platform_addports(uint16_t(gusport + 0x100), uint16_t(gusport + 0x10F), gusread, guswrite);
+    st.gusport = GetUltraCfg(&c) ? c.base_port : 0x220;
+    platform_addports(uint16_t(st.gusport + 0x100), uint16_t(st.gusport + 0x10F), gusread, guswrite);
 }
 
 int gf1_platformplaying()
 {
     std::lock_guard<std::recursive_mutex> lk(guslock);
-    return osloaded && !(voices[0].control & 1) ? 1 : 0;
+    return st.osloaded && !(st.voices[0].control & 1) ? 1 : 0;
 }
 
 int gf1_platformplay(int frames, int16_t* out, int* irq)
 {
     std::lock_guard<std::recursive_mutex> lk(guslock);
     *irq = -1;
-    if (!osloaded)
+    if (!st.osloaded)
         return 0;
     for (int k = 0; k < frames; k++) {
         int32_t ch[2] = {0, 0};
         for (int i = 0; i < 3; i++) {
-            VOICE& v = voices[i];
+            VOICE& v = st.voices[i];
             if (v.control & 3)
                 continue;
             if (i < 2)
@@ -277,7 +278,7 @@ int gf1_platformplay(int frames, int16_t* out, int* irq)
             if (v.current >= v.end) {
                 if (v.control & 0x20) {
                     v.pending = true;
-                    *irq = gusirq;
+                    *irq = st.gusirq;
                 }
                 if (v.control & 0x08)
                     v.current = v.start + (v.current - v.end);

@@ -88,14 +88,12 @@ TEST_F(Input, ScriptPlaysOnItsOwnClock)
 // a program that looks for its devices at once finds it.
 TEST_F(Input, APadAtTheScriptsStartIsThereAtOnce)
 {
-    padlib_reset();
     ASSERT_EQ(inputscript_load("0 pad 1 10\n0 pad 2 10\n+5000 pady 1 0", nullptr), 1);
     inputscript_start();
     // Both pads are plugged in as it returns; only the later move waits.
     const int pending = inputscript_pending();
     inputscript_stop();
     EXPECT_EQ(pending, 1);
-    padlib_reset();
 }
 
 int pointed = 0;

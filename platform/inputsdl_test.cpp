@@ -54,7 +54,6 @@ TEST(InputSdl, WindowKeysAndButtonsBecomePcInput)
     WINDOWTEST_INCHILD("InputSdl.*");
     if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    platform_resetcpu();
     platform_setmemory(8u << 20, 600u << 10);
     video_reset();
     if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)

@@ -18,7 +18,6 @@ protected:
     void SetUp() override
     {
         platform_setmemory(8u << 20, 600u << 10);
-        padlib_reset();
         padlib_usehost(0);
         uint32_t largest = 0;
         ASSERT_TRUE(dpmi_allocdos(4, &segment, &dos, &largest));
@@ -32,11 +31,7 @@ protected:
         ASSERT_TRUE(dpmi_setlimit(code, 63));
         ASSERT_TRUE(dpmi_setrights(code, dpmi_getrights(CODESELECTOR)));
     }
-    void TearDown() override
-    {
-        dpmi_freedos(dos);
-        padlib_reset();
-    }
+    void TearDown() override { dpmi_freedos(dos); }
     FARREGS call(uint32_t function, uint32_t bx = 0, uint32_t cx = 0)
     {
         FARREGS r{function, bx, cx, 0};

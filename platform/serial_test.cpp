@@ -21,7 +21,6 @@ struct Serial : testing::Test {
         serial_attach();
         outp(COM1 + 4, 0x03); // DTR and RTS; no interrupts: the test polls
     }
-    void TearDown() override { serial_reset(); }
     // A socket listening on a free loopback port: the machine called.
     static int listener(uint16_t* port)
     {

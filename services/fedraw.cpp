@@ -26,9 +26,9 @@ SHAPEFILE* FEDRAW_background;
 
 namespace {
 
-char fedrawdatadir[150] = "fedata";
-char fedrawartdir[150] = "feart";
-char fedrawwritedir[150] = "fedata";
+const char fedrawdatadir[] = "fedata";
+const char fedrawartdir[] = "feart";
+const char fedrawwritedir[] = "fedata";
 char fedrawpath[256];
 
 // A loader's name, copied into its 80-byte buffer; a longer name would

@@ -23,14 +23,18 @@ int32_t FEDRAW_shadefactor1, FEDRAW_shadefactor2;
 
 namespace {
 
-uint8_t fepal6[768];
-uint8_t fepal8[768];
-uint8_t fepalsavedshadow[256];
-uint8_t fepalshade1[256];
-uint8_t fepalshade2[256];
-int32_t fepalsavedfactor1, fepalsavedfactor2;
-uint32_t fepalsavedtext[9];
-int32_t fepaltimeoutstart, fepaltimeoutlength;
+// The module's state; the reset puts it back as a whole.
+struct FEPALSTATE {
+    uint8_t fepal6[768];
+    uint8_t fepal8[768];
+    uint8_t fepalsavedshadow[256];
+    uint8_t fepalshade1[256];
+    uint8_t fepalshade2[256];
+    int32_t fepalsavedfactor1, fepalsavedfactor2;
+    uint32_t fepalsavedtext[9];
+    int32_t fepaltimeoutstart, fepaltimeoutlength;
+};
+FEPALSTATE st;
 
 constexpr uint8_t fepalteam[23][3] = {
     {255, 97, 149},  {190, 56, 56},   {121, 32, 24},   {255, 157, 72},  {255, 129, 40}, {182, 64, 16},
@@ -115,6 +119,15 @@ uint32_t fepalnearest(int32_t v)
 
 } // namespace
 
+void FEDRAW_resetpalette()
+{
+    FEDRAW_popupfill = FEDRAW_popuplight = FEDRAW_popupdark = FEDRAW_black = 0;
+    std::fill(std::begin(FEDRAW_greys15), std::end(FEDRAW_greys15), 0u);
+    std::fill(std::begin(FEDRAW_greys8), std::end(FEDRAW_greys8), 0u);
+    FEDRAW_shadefactor1 = FEDRAW_shadefactor2 = 0;
+    st = {};
+}
+
 // ---------------------------------------------------------------------------
 // Palettes and fades.
 
@@ -135,8 +148,8 @@ const uint8_t* fepalshapepalette(SHAPE* shape)
     if (shapetypebyte(clut) == 0x22)
         return entries;
     for (int i = 0; i < 768; i++)
-        fepal6[i] = uint8_t(entries[i] >> 2);
-    return fepal6;
+        st.fepal6[i] = uint8_t(entries[i] >> 2);
+    return st.fepal6;
 }
 
 } // namespace
@@ -217,8 +230,8 @@ void FEDRAW_stepfade(int32_t first, int32_t count, uint8_t* current, const uint8
 uint8_t* FEDRAW_palette6to8(const uint8_t* palette)
 {
     for (int i = 0; i < 768; i++)
-        fepal8[i] = uint8_t(palette[i] << 2);
-    return fepal8;
+        st.fepal8[i] = uint8_t(palette[i] << 2);
+    return st.fepal8;
 }
 
 void FEDRAW_blackpalette()
@@ -234,34 +247,34 @@ void FEDRAW_blackpalette()
 
 void FEDRAW_setshadetables(int32_t factor1, int32_t factor2, const uint8_t* palette)
 {
-    getshadowtable(fepalsavedshadow);
-    calcshadow(factor1, palette, fepalshade1);
-    calcshadow(factor2, palette, fepalshade2);
+    getshadowtable(st.fepalsavedshadow);
+    calcshadow(factor1, palette, st.fepalshade1);
+    calcshadow(factor2, palette, st.fepalshade2);
     FEDRAW_shadefactor1 = factor1;
     FEDRAW_shadefactor2 = factor2;
-    setshadowtable(fepalshade1);
+    setshadowtable(st.fepalshade1);
 }
 
-void FEDRAW_useshade1() { setshadowtable(fepalshade1); }
-void FEDRAW_useshade2() { setshadowtable(fepalshade2); }
-void FEDRAW_saveshadow() { getshadowtable(fepalsavedshadow); }
-void FEDRAW_restoreshadow() { setshadowtable(fepalsavedshadow); }
+void FEDRAW_useshade1() { setshadowtable(st.fepalshade1); }
+void FEDRAW_useshade2() { setshadowtable(st.fepalshade2); }
+void FEDRAW_saveshadow() { getshadowtable(st.fepalsavedshadow); }
+void FEDRAW_restoreshadow() { setshadowtable(st.fepalsavedshadow); }
 
 void FEDRAW_savepopupcolours()
 {
-    fepalsavedfactor1 = FEDRAW_shadefactor1;
-    fepalsavedfactor2 = FEDRAW_shadefactor2;
+    st.fepalsavedfactor1 = FEDRAW_shadefactor1;
+    st.fepalsavedfactor2 = FEDRAW_shadefactor2;
 }
 
 void FEDRAW_makeshadetable()
 {
     uint8_t* palette = fepalreaddac("S Table");
     FEDRAW_saveshadow();
-    calcshadow(fepalsavedfactor1, palette, fepalshade1);
-    calcshadow(fepalsavedfactor2, palette, fepalshade2);
-    FEDRAW_shadefactor1 = fepalsavedfactor1;
-    FEDRAW_shadefactor2 = fepalsavedfactor2;
-    setshadowtable(fepalshade1);
+    calcshadow(st.fepalsavedfactor1, palette, st.fepalshade1);
+    calcshadow(st.fepalsavedfactor2, palette, st.fepalshade2);
+    FEDRAW_shadefactor1 = st.fepalsavedfactor1;
+    FEDRAW_shadefactor2 = st.fepalsavedfactor2;
+    setshadowtable(st.fepalshade1);
     purgememadr(palette);
 }
 
@@ -270,9 +283,9 @@ void FEDRAW_buildshadetables(int32_t factor1, int32_t factor2)
     uint8_t palette[768];
     getvgapalette(0, 256, palette);
     FEDRAW_saveshadow();
-    calcshadow(factor1, palette, fepalshade1);
-    calcshadow(factor2, palette, fepalshade2);
-    setshadowtable(fepalsavedshadow);
+    calcshadow(factor1, palette, st.fepalshade1);
+    calcshadow(factor2, palette, st.fepalshade2);
+    setshadowtable(st.fepalsavedshadow);
 }
 
 void FEDRAW_buildshade1(int32_t factor)
@@ -280,8 +293,8 @@ void FEDRAW_buildshade1(int32_t factor)
     uint8_t palette[768];
     getvgapalette(0, 256, palette);
     FEDRAW_saveshadow();
-    calcshadow(factor, palette, fepalshade1);
-    setshadowtable(fepalsavedshadow);
+    calcshadow(factor, palette, st.fepalshade1);
+    setshadowtable(st.fepalsavedshadow);
 }
 
 void FEDRAW_buildshade2(int32_t factor)
@@ -289,11 +302,11 @@ void FEDRAW_buildshade2(int32_t factor)
     uint8_t palette[768];
     getvgapalette(0, 256, palette);
     FEDRAW_saveshadow();
-    calcshadow(factor, palette, fepalshade2);
-    setshadowtable(fepalsavedshadow);
+    calcshadow(factor, palette, st.fepalshade2);
+    setshadowtable(st.fepalsavedshadow);
 }
 
-const uint8_t* FEDRAW_shadetable(int32_t n) { return n == 2 ? fepalshade2 : fepalshade1; }
+const uint8_t* FEDRAW_shadetable(int32_t n) { return n == 2 ? st.fepalshade2 : st.fepalshade1; }
 
 // ---------------------------------------------------------------------------
 // Boxes and frames.
@@ -329,11 +342,11 @@ void FEDRAW_shadebackground(int32_t width, int32_t height)
     FEDRAW_savepopupcolours();
     uint8_t* palette = fepalreaddac("S Table");
     FEDRAW_saveshadow();
-    calcshadow(FEDRAW_POPUPSHADE1, palette, fepalshade1);
-    calcshadow(FEDRAW_POPUPSHADE2, palette, fepalshade2);
+    calcshadow(FEDRAW_POPUPSHADE1, palette, st.fepalshade1);
+    calcshadow(FEDRAW_POPUPSHADE2, palette, st.fepalshade2);
     FEDRAW_shadefactor1 = FEDRAW_POPUPSHADE1;
     FEDRAW_shadefactor2 = FEDRAW_POPUPSHADE2;
-    setshadowtable(fepalshade1);
+    setshadowtable(st.fepalshade1);
     purgememadr(palette);
     hiddenwindow();
     fepalbox(0, 0, 640, 480);
@@ -348,7 +361,7 @@ void FEDRAW_shadebackground(int32_t width, int32_t height)
         w = std::min(w + dw, width);
         h = std::min(h + dh, height);
         int32_t left = 320 - w / 2, top = 240 - h / 2;
-        setshadowtable(fepalshade2);
+        setshadowtable(st.fepalshade2);
         fepalbox(left + 8, top + 8, left + 8 + w, top + 8 + h);
         drawrect(left, top, w, h, FEDRAW_popupfill);
         int32_t r = left + w, b = top + h;
@@ -449,16 +462,19 @@ void FEDRAW_setcolourslot(int32_t n, uint32_t rgb6)
         ctable_rgbval[n] = rgb6;
 }
 
-void FEDRAW_savepopupstate() { std::memcpy(fepalsavedtext, ctable_rgbval, sizeof fepalsavedtext); }
-void FEDRAW_restorepopupstate() { std::memcpy(ctable_rgbval, fepalsavedtext, sizeof fepalsavedtext); }
+void FEDRAW_savepopupstate() { std::memcpy(st.fepalsavedtext, ctable_rgbval, sizeof st.fepalsavedtext); }
+void FEDRAW_restorepopupstate() { std::memcpy(ctable_rgbval, st.fepalsavedtext, sizeof st.fepalsavedtext); }
 
 void FEDRAW_settimeout(int32_t n)
 {
-    fepaltimeoutstart = int32_t(ticks.load());
-    fepaltimeoutlength = 33 * n;
+    st.fepaltimeoutstart = int32_t(ticks.load());
+    st.fepaltimeoutlength = 33 * n;
 }
 
-int32_t FEDRAW_timedout() { return int32_t(ticks.load() - uint32_t(fepaltimeoutstart)) > fepaltimeoutlength ? 1 : 0; }
+int32_t FEDRAW_timedout()
+{
+    return int32_t(ticks.load() - uint32_t(st.fepaltimeoutstart)) > st.fepaltimeoutlength ? 1 : 0;
+}
 
 // ---------------------------------------------------------------------------
 // The inverse colour map.

@@ -71,4 +71,7 @@ void FEDRAW_initinversetable();
 int32_t FEDRAW_loadinversetable(const char* name);
 void FEDRAW_freeinversetable();
 
+// Puts the module's state back as the program finds it at start-up.
+void FEDRAW_resetpalette();
+
 } // namespace kova

@@ -21,17 +21,21 @@ struct GRIPSLOT {
     uint16_t low[2], high[2]; // axis thresholds
 };
 
-int32_t griplinked = 0;
-int32_t gripstate = -1;
-bool gripinitdone = false;
-uint16_t gripcodeselector = 0;
-uint16_t gripdosselector = 0;
-uint32_t gripentry = 0; // offset of the entry; the selector is the code selector
-uint32_t gripconnected = 0;
-GRIPSLOT gripslots[4];
-int32_t grippadcount = 0;
-uint32_t gripmap[4][8];
-uint32_t grippads[4];
+// The module's state; the reset puts it back as a whole.
+struct GRIPSTATE {
+    int32_t griplinked = 0;
+    int32_t gripstate = -1;
+    bool gripinitdone = false;
+    uint16_t gripcodeselector = 0;
+    uint16_t gripdosselector = 0;
+    uint32_t gripentry = 0; // offset of the entry; the selector is the code selector
+    uint32_t gripconnected = 0;
+    GRIPSLOT gripslots[4];
+    int32_t grippadcount = 0;
+    uint32_t gripmap[4][8];
+    uint32_t grippads[4];
+};
+GRIPSTATE st;
 
 constexpr uint32_t gripdefaultmap[8] = {4, 8, 16, 32, 64, 128, 2, 1};
 
@@ -39,7 +43,7 @@ constexpr uint32_t gripdefaultmap[8] = {4, 8, 16, 32, 64, 128, 2, 1};
 FARREGS gripcall(uint32_t function, uint32_t bx = 0, uint32_t cx = 0, uint32_t dx = 0)
 {
     FARREGS r{function, bx, cx, dx};
-    if (!platform_farcall(gripcodeselector, gripentry, r))
+    if (!platform_farcall(st.gripcodeselector, st.gripentry, r))
         r.eax = 0;
     return r;
 }
@@ -84,22 +88,10 @@ std::string gripsearch(const char* variable, const char* name)
 
 } // namespace
 
-void GRIP_reset()
-{
-    griplinked = 0;
-    gripstate = -1;
-    gripinitdone = false;
-    gripcodeselector = gripdosselector = 0;
-    gripentry = 0;
-    gripconnected = 0;
-    std::memset(gripslots, 0, sizeof gripslots);
-    grippadcount = 0;
-    std::memset(gripmap, 0, sizeof gripmap);
-    std::memset(grippads, 0, sizeof grippads);
-}
+void GRIP_reset() { st = {}; }
 
-int32_t GRIP_state() { return gripstate; }
-int32_t GRIP_padcount() { return grippadcount; }
+int32_t GRIP_state() { return st.gripstate; }
+int32_t GRIP_padcount() { return st.grippadcount; }
 
 void GRIP_load()
 {
@@ -126,13 +118,13 @@ void GRIP_load()
     bool whole = dos_seek(handle, 0, 0) == 0 && dos_read(handle, buffer, uint32_t(length)) == length;
     dos_close(handle);
     if (whole && GRIP_link(buffer, uint16_t(length)))
-        gripstate = 0;
+        st.gripstate = 0;
     xfree(buffer);
 }
 
 int GRIP_link(const uint8_t* p, uint16_t length)
 {
-    if (griplinked || !p || length < 16)
+    if (st.griplinked || !p || length < 16)
         return 0;
     if (p[0] != 'D' || p[1] != 'B')
         return 0;
@@ -165,9 +157,9 @@ int GRIP_link(const uint8_t* p, uint16_t length)
         dpmi_freedos(dosselector);
         return 0;
     }
-    gripentry = getle32(dos + 8);
-    gripcodeselector = code;
-    gripdosselector = dosselector;
+    st.gripentry = getle32(dos + 8);
+    st.gripcodeselector = code;
+    st.gripdosselector = dosselector;
     putle16(dos + 16, 0);
     putle16(dos + 18, 0);
     putle16(dos + 22, 0);
@@ -175,38 +167,38 @@ int GRIP_link(const uint8_t* p, uint16_t length)
     if ((gripcall(0x8490).eax & 0xFFFF) == 0) {
         dpmi_freedescriptor(code);
         dpmi_freedos(dosselector);
-        gripcodeselector = gripdosselector = 0;
+        st.gripcodeselector = st.gripdosselector = 0;
         return 0;
     }
-    griplinked = 1;
+    st.griplinked = 1;
     return 1;
 }
 
 int GRIP_unlink()
 {
-    if (!griplinked)
+    if (!st.griplinked)
         return 0;
     gripcall(0x8491);
-    bool freed = dpmi_freedescriptor(gripcodeselector);
-    freed = dpmi_freedos(gripdosselector) && freed;
-    griplinked = 0;
-    gripcodeselector = gripdosselector = 0;
+    bool freed = dpmi_freedescriptor(st.gripcodeselector);
+    freed = dpmi_freedos(st.gripdosselector) && freed;
+    st.griplinked = 0;
+    st.gripcodeselector = st.gripdosselector = 0;
     return freed ? 1 : 0;
 }
 
 void GRIP_init()
 {
-    if (!gripinitdone) {
-        gripinitdone = true;
+    if (!st.gripinitdone) {
+        st.gripinitdone = true;
         addexit(GRIP_shutdown);
     }
-    if (gripstate > 0) {
+    if (st.gripstate > 0) {
         gripcall(0x84A2);
-        gripstate = 0;
+        st.gripstate = 0;
     }
-    if (gripstate >= 0) {
-        gripstate = int32_t(gripcall(0x84A1).eax & 0xFFFF);
-        if (gripstate > 0) {
+    if (st.gripstate >= 0) {
+        st.gripstate = int32_t(gripcall(0x84A1).eax & 0xFFFF);
+        if (st.gripstate > 0) {
             GRIP_detect();
             GRIP_defaultbuttonmap();
         }
@@ -217,12 +209,12 @@ void GRIP_detect()
 {
     for (int i = 0; i < 400; i++)
         gripcall(0x84A0, 0, 0, 0);
-    gripconnected = gripcall(0x84B0).eax;
-    grippadcount = 0;
+    st.gripconnected = gripcall(0x84B0).eax;
+    st.grippadcount = 0;
     for (int32_t s = 1; s <= 4; s++) {
-        GRIPSLOT& slot = gripslots[s - 1];
+        GRIPSLOT& slot = st.gripslots[s - 1];
         slot.detected = 0;
-        if (!(gripconnected & (1u << s)))
+        if (!(st.gripconnected & (1u << s)))
             continue;
         gripcall(0x84D0, gripslotbx(0, s));
         gripcall(0x84D1, gripslotbx(0, s));
@@ -246,24 +238,24 @@ void GRIP_detect()
         }
         if (usable) {
             slot.detected = 1;
-            grippadcount++;
+            st.grippadcount++;
         }
     }
 }
 
 void GRIP_readpads()
 {
-    if (grippadcount <= 0 || gripstate <= 0)
+    if (st.grippadcount <= 0 || st.gripstate <= 0)
         return;
     gripcall(0x84A0, 0, 0, 0);
     for (int32_t i = 0; i < 4; i++) {
-        const GRIPSLOT& slot = gripslots[i];
+        const GRIPSLOT& slot = st.gripslots[i];
         uint32_t word = 0;
         if (slot.detected) {
             int32_t s = i + 1;
             uint32_t buttons = gripcall(0x84C1, gripslotbx(1, s), uint32_t(slot.buttons - 1) & 0xFF).eax;
             for (int k = 0; k < 8; k++)
-                if (buttons & gripmap[i][k])
+                if (buttons & st.gripmap[i][k])
                     word |= 1u << (4 + k);
             uint32_t x = gripcall(0x84C0, gripslotbx(2, s), 0 << 8).eax & 0xFFFF;
             if (x > slot.high[0])
@@ -276,20 +268,23 @@ void GRIP_readpads()
             else if (y < slot.low[1])
                 word |= 2;
         }
-        grippads[i] = word;
+        st.grippads[i] = word;
     }
 }
 
-int GRIP_present() { return gripstate > 0 ? 1 : 0; }
+int GRIP_present() { return st.gripstate > 0 ? 1 : 0; }
 
-int32_t GRIP_slotstatus(int32_t slot) { return slot >= 0 && slot < 4 ? gripslots[slot].detected : 0; }
+int32_t GRIP_slotstatus(int32_t slot) { return slot >= 0 && slot < 4 ? st.gripslots[slot].detected : 0; }
 
-uint32_t GRIP_slotpad(int32_t slot) { return slot >= 0 && slot < 4 && gripslots[slot].detected ? grippads[slot] : 0; }
+uint32_t GRIP_slotpad(int32_t slot)
+{
+    return slot >= 0 && slot < 4 && st.gripslots[slot].detected ? st.grippads[slot] : 0;
+}
 
 void GRIP_setbuttonmap(int32_t slot, const uint32_t masks[8])
 {
     if (slot >= 0 && slot < 4)
-        std::memcpy(gripmap[slot], masks, sizeof gripmap[slot]);
+        std::memcpy(st.gripmap[slot], masks, sizeof st.gripmap[slot]);
 }
 
 void GRIP_defaultbuttonmap()
@@ -300,13 +295,13 @@ void GRIP_defaultbuttonmap()
 
 void GRIP_shutdown()
 {
-    if (gripstate > 0) {
+    if (st.gripstate > 0) {
         gripcall(0x84A2);
-        gripstate = 0;
+        st.gripstate = 0;
     }
-    if (gripstate == 0) {
+    if (st.gripstate == 0) {
         GRIP_unlink();
-        gripstate = -1;
+        st.gripstate = -1;
     }
 }
 

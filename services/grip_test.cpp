@@ -52,15 +52,12 @@ protected:
     {
         memtestinit();
         c = std::make_unique<SCRATCHDRIVE>();
-        padlib_reset();
         padlib_usehost(0);
-        GRIP_reset();
         unsetenv("GRIP");
     }
     void TearDown() override
     {
         GRIP_shutdown();
-        padlib_reset();
         c.reset();
     }
     void loadandinit()
@@ -203,9 +200,7 @@ TEST(GripHost, PluggedControllerShowsUpAsAPad)
     WINDOWTEST_INCHILD("GripHost.*");
     memtestinit();
     SCRATCHDRIVE c;
-    padlib_reset();
     padlib_usehost(1);
-    GRIP_reset();
     int pad = padlib_plugvirtual(15, 6);
     if (pad < 0)
         GTEST_SKIP() << "SDL has no virtual joysticks here";
@@ -242,7 +237,6 @@ TEST(GripHost, PluggedControllerShowsUpAsAPad)
     EXPECT_EQ(padlib_connected(), 0x4u);
     padlib_unplugvirtual(small);
     GRIP_shutdown();
-    padlib_reset();
 }
 
 } // namespace

@@ -12,10 +12,14 @@ namespace kova {
 
 namespace {
 
-char* langblock;
-const char* langtable[LANG_MAXTEXTS];
-int32_t langcount;
-int32_t langcurrent = -1;
+// The module's state; the reset puts it back as a whole.
+struct LANGSTATE {
+    char* langblock;
+    const char* langtable[LANG_MAXTEXTS];
+    int32_t langcount;
+    int32_t langcurrent = -1;
+};
+LANGSTATE st;
 
 // Code page 437 characters 128-255 as Latin-1 codes (0: none), with the
 // game's own choices for a few of them.
@@ -61,8 +65,8 @@ int32_t langinsert(int32_t id, const char* insert, char* output)
 
 void LANG_init(int32_t language)
 {
-    if (!langblock)
-        langblock = static_cast<char*>(reservememadr("lang", LANG_BLOCKSIZE, MB_HIGH));
+    if (!st.langblock)
+        st.langblock = static_cast<char*>(reservememadr("lang", LANG_BLOCKSIZE, MB_HIGH));
     if (language >= 0 && language < LANG_COUNT)
         LANG_load(language);
 }
@@ -75,9 +79,9 @@ void LANG_select(int32_t language)
 
 int32_t LANG_load(int32_t language)
 {
-    if (language == langcurrent && langblock)
+    if (language == st.langcurrent && st.langblock)
         return 0;
-    if (!langblock)
+    if (!st.langblock)
         return -1;
     char name[16];
     std::snprintf(name, sizeof name, "LANG%.3d.DAT", int(language));
@@ -103,40 +107,40 @@ int32_t LANG_load(int32_t language)
         purgememadr(const_cast<uint8_t*>(file));
         return -1;
     }
-    std::memcpy(langblock, file + area, size);
+    std::memcpy(st.langblock, file + area, size);
     for (uint32_t id = 0; id < count; id++)
-        langtable[id] = langblock + getle32(file + LANG_HEADERSIZE + 4 * id);
-    langcount = int32_t(count);
-    langcurrent = language;
+        st.langtable[id] = st.langblock + getle32(file + LANG_HEADERSIZE + 4 * id);
+    st.langcount = int32_t(count);
+    st.langcurrent = language;
     purgememadr(const_cast<uint8_t*>(file));
     return int32_t(count);
 }
 
 void LANG_free()
 {
-    if (langblock)
-        purgememadr(langblock);
-    langblock = nullptr;
-    langcount = 0;
-    langcurrent = -1;
+    if (st.langblock)
+        purgememadr(st.langblock);
+    st.langblock = nullptr;
+    st.langcount = 0;
+    st.langcurrent = -1;
 }
 
-int32_t LANG_current() { return langcurrent; }
+int32_t LANG_current() { return st.langcurrent; }
 
 const char* LANG_text(int32_t id)
 {
-    if (langcurrent < 0 || !langblock)
+    if (st.langcurrent < 0 || !st.langblock)
         return nullptr;
     // An id the file does not hold reads as an empty text.
-    if (id < 0 || id >= langcount)
+    if (id < 0 || id >= st.langcount)
         return "";
     // A number the file holds no words for is one nothing should show.
-    if (!*langtable[id]) {
+    if (!*st.langtable[id]) {
         char what[40];
         std::snprintf(what, sizeof what, "language text %d, empty", int(id));
         textcheckplaceholder(what);
     }
-    return langtable[id];
+    return st.langtable[id];
 }
 
 char* LANG_textupper(int32_t id, char* output)
@@ -196,11 +200,6 @@ int32_t LANG_keytochar(int32_t key)
 
 int32_t LANG_asciikey(int32_t key) { return key <= 255 ? key : 0; }
 
-void LANG_reset()
-{
-    langblock = nullptr;
-    langcount = 0;
-    langcurrent = -1;
-}
+void LANG_reset() { st = {}; }
 
 } // namespace kova

@@ -20,8 +20,12 @@ MATCHBOOKING matchbooking;
 
 namespace {
 
-char* namepool;
-int32_t namepoolused;
+// The pool of the players' names the set-up copied; the reset forgets it.
+struct NAMEPOOL {
+    char* namepool;
+    int32_t namepoolused;
+};
+NAMEPOOL pool;
 
 int32_t defaultweather() { return uint32_t(matchsetup.weather) <= 3 ? matchsetup.weather : 0; }
 int32_t defaultindoor() { return 0; }
@@ -110,8 +114,7 @@ void MATCHSETUP_reset()
     std::memset(&matchsetup, 0, sizeof matchsetup);
     std::memset(static_cast<void*>(matchsquad), 0, sizeof matchsquad);
     matchbooking = {0, -1, -1};
-    namepool = nullptr;
-    namepoolused = 0;
+    pool = {};
     MATCHSETUP_resethooks();
 }
 
@@ -307,36 +310,36 @@ int32_t MATCHSETUP_setupteams(int32_t league0, int32_t n0, int32_t league1, int3
 
 void MATCHSETUP_allocstrings()
 {
-    if (!namepool)
-        namepool = static_cast<char*>(reservememadr("DB Team String Data", MATCHSETUP_POOLSIZE, MB_HIGH));
-    namepoolused = 0;
+    if (!pool.namepool)
+        pool.namepool = static_cast<char*>(reservememadr("DB Team String Data", MATCHSETUP_POOLSIZE, MB_HIGH));
+    pool.namepoolused = 0;
 }
 
 void MATCHSETUP_freestrings()
 {
-    if (namepool)
-        purgememadr(namepool);
-    namepool = nullptr;
-    namepoolused = 0;
+    if (pool.namepool)
+        purgememadr(pool.namepool);
+    pool.namepool = nullptr;
+    pool.namepoolused = 0;
 }
 
-void MATCHSETUP_resetnamepool() { namepoolused = 0; }
-void MATCHSETUP_resetnamepool2() { namepoolused = 0; }
+void MATCHSETUP_resetnamepool() { pool.namepoolused = 0; }
+void MATCHSETUP_resetnamepool2() { pool.namepoolused = 0; }
 
 const char* MATCHSETUP_poolstring(const char* text)
 {
-    if (!namepool || !text)
+    if (!pool.namepool || !text)
         return nullptr;
     int32_t length = int32_t(std::strlen(text));
-    if (namepoolused + length >= MATCHSETUP_POOLSIZE)
+    if (pool.namepoolused + length >= MATCHSETUP_POOLSIZE)
         return nullptr;
-    char* copy = namepool + namepoolused;
+    char* copy = pool.namepool + pool.namepoolused;
     std::memcpy(copy, text, size_t(length) + 1);
-    namepoolused += length + 1;
+    pool.namepoolused += length + 1;
     return copy;
 }
 
-int32_t MATCHSETUP_poolused() { return namepoolused; }
+int32_t MATCHSETUP_poolused() { return pool.namepoolused; }
 
 const char* MATCHSETUP_playername(int32_t side, int32_t slot)
 {

@@ -49,11 +49,6 @@ constexpr OPTIONDEFAULT optiondefaults[] = {
     {12, 4}, {13, 0}, {14, 1}, {15, 0}, {16, 1}, {17, 22}, {18, 51}, {19, 83}, {23, 3},
 };
 
-OPTIONS optionsspare;
-char volumetext[3][10];
-// clock() of the last accepted change of option 0; -1 before the first.
-int32_t musicguard = -1;
-
 int32_t hostclock()
 {
     // The C library's clock: hundredths of a second since the program began.
@@ -62,7 +57,15 @@ int32_t hostclock()
     return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10);
 }
 
-int32_t (*optionsclock)() = hostclock;
+// The settings' working state; OPTIONS_clear puts it back as a whole.
+struct OPTIONSSTATE {
+    OPTIONS optionsspare;
+    char volumetext[3][10];
+    // clock() of the last accepted change of option 0; -1 before the first.
+    int32_t musicguard = -1;
+    int32_t (*optionsclock)() = hostclock;
+};
+OPTIONSSTATE st;
 
 bool validoption(int32_t n) { return n >= 0 && n < OPTIONS_COUNT; }
 
@@ -104,10 +107,9 @@ void OPTIONS_resethooks() { optionshooks = optionsdefaulthooks; }
 void OPTIONS_clear(int32_t (*clock)())
 {
     optionsrecord = OPTIONS{};
-    optionsspare = OPTIONS{};
-    std::memset(volumetext, 0, sizeof volumetext);
-    musicguard = -1;
-    optionsclock = clock ? clock : hostclock;
+    st = {};
+    if (clock)
+        st.optionsclock = clock;
 }
 
 const OPTIONROW& OPTIONS_row(int32_t n) { return validoption(n) ? optionrows[n] : norow; }
@@ -132,9 +134,9 @@ int32_t OPTIONS_get(int32_t n) { return validoption(n) ? optionsrecord.value[n] 
 const char* OPTIONS_valuetext(int32_t n)
 {
     if (n >= OPT_EFFECTSVOLUME && n <= OPT_THIRDVOLUME) {
-        char* text = volumetext[n - OPT_EFFECTSVOLUME];
+        char* text = st.volumetext[n - OPT_EFFECTSVOLUME];
         int64_t percent = int64_t(optionsrecord.value[n]) * 100 / (optionrows[n].count - 1);
-        std::snprintf(text, sizeof volumetext[0], "%d%c", int32_t(percent), '%');
+        std::snprintf(text, sizeof st.volumetext[0], "%d%c", int32_t(percent), '%');
         return text;
     }
     const OPTIONROW& row = OPTIONS_row(n);
@@ -151,10 +153,10 @@ const char* OPTIONS_set(int32_t n, int32_t request)
         return nullptr;
     int32_t& value = optionsrecord.value[n];
     if (n == OPT_MUSIC) {
-        int32_t now = optionsclock();
-        if (musicguard != -1 && (now - musicguard) / 100 < 1)
+        int32_t now = st.optionsclock();
+        if (st.musicguard != -1 && (now - st.musicguard) / 100 < 1)
             return OPTIONS_valuetext(n);
-        musicguard = now;
+        st.musicguard = now;
     }
     int32_t count = optionrows[n].count;
     if (n >= OPT_EFFECTSVOLUME && n <= OPT_THIRDVOLUME && request < 0) {
@@ -264,13 +266,13 @@ void OPTIONS_setraw(int32_t n, int32_t value)
         optionsrecord.value[n] = value;
 }
 
-void OPTIONS_snapshot() { optionsspare = optionsrecord; }
+void OPTIONS_snapshot() { st.optionsspare = optionsrecord; }
 
 void OPTIONS_restoresnapshot()
 {
-    if (optionsspare.value[OPT_LANGUAGE] != optionsrecord.value[OPT_LANGUAGE])
-        LANG_select(optionsspare.value[OPT_LANGUAGE]);
-    optionsrecord = optionsspare;
+    if (st.optionsspare.value[OPT_LANGUAGE] != optionsrecord.value[OPT_LANGUAGE])
+        LANG_select(st.optionsspare.value[OPT_LANGUAGE]);
+    optionsrecord = st.optionsspare;
 }
 
 } // namespace kova

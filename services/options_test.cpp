@@ -51,7 +51,6 @@ protected:
         dos_mapdrive(3, svcdiscdir().c_str());
         fakenow = 1000;
         OPTIONS_clear(fakeclock);
-        OPTIONS_resethooks();
         fourbuttoncalls.clear();
         relayouts = 0;
     }

@@ -18,11 +18,15 @@ namespace kova {
 
 namespace {
 
-INSTALLOPTIONS pathsoptions;
-uint8_t pathsdiscdrive;
-char pathsdiscroot[256];
-char pathslocalroot[256];
-int32_t pathsondisc;
+// The module's state; the reset puts it back as a whole.
+struct PATHSSTATE {
+    INSTALLOPTIONS pathsoptions;
+    uint8_t pathsdiscdrive;
+    char pathsdiscroot[256];
+    char pathslocalroot[256];
+    int32_t pathsondisc;
+};
+PATHSSTATE st;
 
 // root + "\" + name in the 256-byte buffers the callers hand in; a path
 // that does not fit would name another file, so it stops the program.
@@ -37,16 +41,10 @@ char* pathsjoin(char* buffer, const char* root, const char* name, const char* mo
 
 } // namespace
 
-void PATHS_reset()
-{
-    pathsoptions = INSTALLOPTIONS{};
-    pathsdiscdrive = 0;
-    pathsdiscroot[0] = pathslocalroot[0] = 0;
-    pathsondisc = 0;
-}
+void PATHS_reset() { st = {}; }
 
-const char* PATHS_discroot() { return pathsdiscroot; }
-const char* PATHS_localroot() { return pathslocalroot; }
+const char* PATHS_discroot() { return st.pathsdiscroot; }
+const char* PATHS_localroot() { return st.pathslocalroot; }
 
 int32_t PATHS_getcwd(char* buffer)
 {
@@ -65,60 +63,60 @@ int PATHS_init()
 {
     int drive = dos_getdrive() + 1;
     // The program runs from the disc when its current drive is the CD-ROM.
-    pathsondisc = iscdromdrive(drive - 1) ? 1 : 0;
+    st.pathsondisc = iscdromdrive(drive - 1) ? 1 : 0;
     uint8_t* file = static_cast<uint8_t*>(loadfileadrz("INSTALL.DAT", 0));
     if (file) {
         // A short file leaves the missing bytes 0.
         uint8_t bytes[5] = {};
         std::memcpy(bytes, file, size_t(loadfilesize < 5 ? (loadfilesize > 0 ? loadfilesize : 0) : 5));
         purgememadr(file);
-        pathsoptions = {int8_t(bytes[0]), int8_t(bytes[1]), int8_t(bytes[2]), int8_t(bytes[3]), int8_t(bytes[4])};
-        pathsdiscdrive = uint8_t(pathsoptions.CDDrive);
-        std::snprintf(pathsdiscroot, sizeof pathsdiscroot, "%c:", char(pathsdiscdrive + 64));
-        PATHS_getcwd(pathslocalroot);
+        st.pathsoptions = {int8_t(bytes[0]), int8_t(bytes[1]), int8_t(bytes[2]), int8_t(bytes[3]), int8_t(bytes[4])};
+        st.pathsdiscdrive = uint8_t(st.pathsoptions.CDDrive);
+        std::snprintf(st.pathsdiscroot, sizeof st.pathsdiscroot, "%c:", char(st.pathsdiscdrive + 64));
+        PATHS_getcwd(st.pathslocalroot);
     } else {
-        pathsdiscdrive = uint8_t(drive);
-        PATHS_getcwd(pathsdiscroot);
-        std::memcpy(pathslocalroot, pathsdiscroot, sizeof pathslocalroot);
-        pathsoptions.SoundCard = int8_t(servicehooks.SNDdetectcard());
-        pathsoptions.Language = 0;
-        pathsoptions.GravisPad = 0;
-        pathsoptions.InstalledParts = 15;
-        pathsoptions.CDDrive = int8_t(drive);
+        st.pathsdiscdrive = uint8_t(drive);
+        PATHS_getcwd(st.pathsdiscroot);
+        std::memcpy(st.pathslocalroot, st.pathsdiscroot, sizeof st.pathslocalroot);
+        st.pathsoptions.SoundCard = int8_t(servicehooks.SNDdetectcard());
+        st.pathsoptions.Language = 0;
+        st.pathsoptions.GravisPad = 0;
+        st.pathsoptions.InstalledParts = 15;
+        st.pathsoptions.CDDrive = int8_t(drive);
     }
-    return initcdrom(pathsdiscdrive, 0);
+    return initcdrom(st.pathsdiscdrive, 0);
 }
 
 int32_t PATHS_installbyte(int32_t n)
 {
-    const int8_t bytes[5] = {pathsoptions.Language, pathsoptions.SoundCard, pathsoptions.GravisPad,
-                             pathsoptions.InstalledParts, pathsoptions.CDDrive};
+    const int8_t bytes[5] = {st.pathsoptions.Language, st.pathsoptions.SoundCard, st.pathsoptions.GravisPad,
+                             st.pathsoptions.InstalledParts, st.pathsoptions.CDDrive};
     return n >= 0 && n < 5 ? bytes[n] : 0;
 }
 
-int32_t PATHS_ondisc() { return pathsondisc; }
+int32_t PATHS_ondisc() { return st.pathsondisc; }
 
 char* PATHS_make(char* buffer, const char* name)
 {
     systemtask(0);
-    if (!pathsondisc) {
-        pathsjoin(buffer, pathslocalroot, name);
+    if (!st.pathsondisc) {
+        pathsjoin(buffer, st.pathslocalroot, name);
         if (fileexists(buffer))
             return buffer;
     }
-    return pathsjoin(buffer, pathsdiscroot, name);
+    return pathsjoin(buffer, st.pathsdiscroot, name);
 }
 
 char* PATHS_makelocal(char* buffer, const char* name)
 {
     systemtask(0);
-    return pathsjoin(buffer, pathslocalroot, name);
+    return pathsjoin(buffer, st.pathslocalroot, name);
 }
 
 char* PATHS_makedisc(char* buffer, const char* subdirectory, const char* name)
 {
     systemtask(0);
-    return pathsjoin(buffer, pathsdiscroot, subdirectory, name);
+    return pathsjoin(buffer, st.pathsdiscroot, subdirectory, name);
 }
 
 int PATHS_existslocal(const char* name)
@@ -131,7 +129,7 @@ int PATHS_exists(const char* name)
 {
     char path[256];
     systemtask(0);
-    return fileexists(pathsjoin(path, pathsondisc ? pathsdiscroot : pathslocalroot, name));
+    return fileexists(pathsjoin(path, st.pathsondisc ? st.pathsdiscroot : st.pathslocalroot, name));
 }
 
 int PATHS_crcmatches(const void* address, uint32_t length)
@@ -217,9 +215,9 @@ void* PATHS_loadplayer(const char* name, uint32_t flags, int* damaged, int disc)
     void* address = load(disc ? PATHS_make(path, name) : PATHS_makelocal(path, name));
     // A refused hard-disk copy of a file the disc also holds gives way to
     // the disc's, as a missing one does.
-    if (!address && refused && disc && !pathsondisc) {
+    if (!address && refused && disc && !st.pathsondisc) {
         char discpath[256];
-        if (std::strcmp(path, pathsjoin(discpath, pathsdiscroot, name)) != 0)
+        if (std::strcmp(path, pathsjoin(discpath, st.pathsdiscroot, name)) != 0)
             address = load(discpath);
     }
     loadfilecallback = callback;

@@ -29,17 +29,12 @@ protected:
         std::string disc = svcdiscdir();
         if (disc.empty())
             GTEST_SKIP() << "KOVA_DISC not set";
-        dos_reset();
         dos_mapdrive(2, disc.c_str());
         loadfilecallback = PATHS_loadcallback;
         ASSERT_EQ(PATHS_init(), 1);
         LANG_init(-1);
     }
-    void TearDown() override
-    {
-        FEUI_freezones();
-        dos_reset();
-    }
+    void TearDown() override { FEUI_freezones(); }
 };
 
 TEST_F(ServicesOnDisc, StartsInEveryLanguage)

@@ -18,13 +18,17 @@ struct SYSKEYHOOK {
 void handler() { }
 void keybrdhandler();
 
-SYSKEYHOOK syskeyhooks[4] = {
-    {0x17, {handler, CODESELECTOR}, {nullptr, 0}},
-    {0x09, {keybrdhandler, CODESELECTOR}, {nullptr, 0}},
-    {0x1B, {handler, CODESELECTOR}, {nullptr, 0}},
-    {0x23, {handler, CODESELECTOR}, {nullptr, 0}},
+// The module's state; the reset puts it back as a whole.
+struct SYSKEYSSTATE {
+    SYSKEYHOOK syskeyhooks[4] = {
+        {0x17, {handler, CODESELECTOR}, {nullptr, 0}},
+        {0x09, {keybrdhandler, CODESELECTOR}, {nullptr, 0}},
+        {0x1B, {handler, CODESELECTOR}, {nullptr, 0}},
+        {0x23, {handler, CODESELECTOR}, {nullptr, 0}},
+    };
+    int syskeysinstalled = 0;
 };
-int syskeysinstalled = 0;
+SYSKEYSSTATE st;
 
 void keybrdhandler()
 {
@@ -38,19 +42,21 @@ void keybrdhandler()
         outp(0x20, 0x20);
         return;
     }
-    FARPTR previous = syskeyhooks[1].previous;
+    FARPTR previous = st.syskeyhooks[1].previous;
     if (previous.offset && previous.selector)
         previous.offset();
 }
 
 } // namespace
 
+void SYSKEYS_reset() { st = {}; }
+
 void SYSKEYS_disable()
 {
-    if (syskeysinstalled)
+    if (st.syskeysinstalled)
         return;
-    syskeysinstalled = 1;
-    for (SYSKEYHOOK& h : syskeyhooks) {
+    st.syskeysinstalled = 1;
+    for (SYSKEYHOOK& h : st.syskeyhooks) {
         h.previous = getvect(h.vector);
         setvect(h.vector, h.handler.offset, h.handler.selector);
     }
@@ -58,13 +64,13 @@ void SYSKEYS_disable()
 
 void SYSKEYS_enable()
 {
-    if (!syskeysinstalled)
+    if (!st.syskeysinstalled)
         return;
-    syskeysinstalled = 0;
-    for (SYSKEYHOOK& h : syskeyhooks)
+    st.syskeysinstalled = 0;
+    for (SYSKEYHOOK& h : st.syskeyhooks)
         setvect(h.vector, h.previous.offset, h.previous.selector);
 }
 
-int SYSKEYS_installed() { return syskeysinstalled; }
+int SYSKEYS_installed() { return st.syskeysinstalled; }
 
 } // namespace kova

@@ -14,4 +14,7 @@ void SYSKEYS_enable();
 // 1 while the hooks are installed.
 int SYSKEYS_installed();
 
+// Puts the module's state back as the program finds it at start-up.
+void SYSKEYS_reset();
+
 } // namespace kova

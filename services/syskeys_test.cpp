@@ -20,7 +20,6 @@ protected:
     void SetUp() override
     {
         platform_setmemory(8u << 20, 600u << 10);
-        keyboard_reset();
         keyboard_attach(); // the BIOS handler on INT 9
         printercalls = breakcalls = ctrlccalls = 0;
         platform_setvect(0x17, {[] { printercalls++; }, CODESELECTOR});
@@ -28,11 +27,7 @@ protected:
         platform_setvect(0x23, {[] { ctrlccalls++; }, CODESELECTOR});
         bios = platform_getvect(9);
     }
-    void TearDown() override
-    {
-        SYSKEYS_enable();
-        keyboard_reset();
-    }
+    void TearDown() override { SYSKEYS_enable(); }
     // The keys waiting in the BIOS buffer, as ASCII.
     std::string typed()
     {

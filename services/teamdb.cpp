@@ -35,9 +35,13 @@ struct NXIMAGE {
     int32_t leagues = 0;
 };
 
-DBIMAGE teamdb;
-NXIMAGE teamindex;
-int32_t teamdblanguage = -1;
+// The module's state; the reset puts it back as a whole.
+struct TEAMDBSTATE {
+    DBIMAGE teamdb;
+    NXIMAGE teamindex;
+    int32_t teamdblanguage = -1;
+};
+TEAMDBSTATE st;
 
 const char teamdbnoname[] = "";
 
@@ -148,32 +152,32 @@ uint8_t* loadimage(const char* stem, const char* extension, int64_t* size)
     return image;
 }
 
-bool ready() { return teamdb.base || TEAMDB_open() == 0; }
+bool ready() { return st.teamdb.base || TEAMDB_open() == 0; }
 
 const uint8_t* leaguerecord(int32_t league)
 {
-    if (!ready() || league < 0 || league >= teamdb.leagues)
+    if (!ready() || league < 0 || league >= st.teamdb.leagues)
         return nullptr;
-    return teamdb.base + word(teamdb.base, teamdb.leaguetable + 4 * int64_t(league));
+    return st.teamdb.base + word(st.teamdb.base, st.teamdb.leaguetable + 4 * int64_t(league));
 }
 
 const uint8_t* teamrecord(int32_t team)
 {
-    if (!ready() || team < 0 || team >= teamdb.teams)
+    if (!ready() || team < 0 || team >= st.teamdb.teams)
         return nullptr;
-    return teamdb.base + word(teamdb.base, teamdb.teamtable + 4 * int64_t(team));
+    return st.teamdb.base + word(st.teamdb.base, st.teamdb.teamtable + 4 * int64_t(team));
 }
 
 const uint8_t* playerrecord(int32_t player)
 {
-    if (!ready() || player < 0 || player >= teamdb.players)
+    if (!ready() || player < 0 || player >= st.teamdb.players)
         return nullptr;
-    return teamdb.base + teamdb.playertable + int64_t(player) * DBPLAYER_SIZE;
+    return st.teamdb.base + st.teamdb.playertable + int64_t(player) * DBPLAYER_SIZE;
 }
 
 const char* poolname(const uint8_t* field)
 {
-    return reinterpret_cast<const char*>(teamdb.base + teamdb.pool + getle32(field));
+    return reinterpret_cast<const char*>(st.teamdb.base + st.teamdb.pool + getle32(field));
 }
 
 int32_t leaguecountof(const uint8_t* l) { return int32_t(getle32(l + 8)); }
@@ -199,27 +203,22 @@ int32_t rawteamplayer(int32_t team, int32_t n)
 
 int32_t indexplayer(int32_t league, int32_t list, int32_t n, DBPLAYER* buffer)
 {
-    if (!teamindex.base || league < 0 || league >= teamindex.leagues) {
+    if (!st.teamindex.base || league < 0 || league >= st.teamindex.leagues) {
         TEAMDB_getplayer(-1, buffer);
         return -1;
     }
-    int64_t length = int32_t(word(teamindex.base, 8 + 12 * int64_t(teamindex.leagues) + 4 * int64_t(league)));
+    int64_t length = int32_t(word(st.teamindex.base, 8 + 12 * int64_t(st.teamindex.leagues) + 4 * int64_t(league)));
     if (n < 0 || n >= length) {
         TEAMDB_getplayer(-1, buffer);
         return -1;
     }
-    int64_t at = word(teamindex.base, 8 + 12 * int64_t(league) + 4 * list);
-    return TEAMDB_getplayer(int32_t(word(teamindex.base, at + 4 * int64_t(n))), buffer);
+    int64_t at = word(st.teamindex.base, 8 + 12 * int64_t(league) + 4 * list);
+    return TEAMDB_getplayer(int32_t(word(st.teamindex.base, at + 4 * int64_t(n))), buffer);
 }
 
 } // namespace
 
-void TEAMDB_reset()
-{
-    teamdb = DBIMAGE{};
-    teamindex = NXIMAGE{};
-    teamdblanguage = -1;
-}
+void TEAMDB_reset() { st = {}; }
 
 int32_t TEAMDB_filedigit(int32_t language)
 {
@@ -232,19 +231,19 @@ int32_t TEAMDB_filedigit(int32_t language)
 
 int32_t TEAMDB_open()
 {
-    if (teamdb.base)
+    if (st.teamdb.base)
         return 0;
     int64_t size = 0;
     uint8_t* image = loadimage("PCCD", "DB", &size);
     if (!image)
         return -1;
-    teamdblanguage = LANG_current();
+    st.teamdblanguage = LANG_current();
     // A wrong magic or a table reaching outside the file: nothing of it is
     // used, so no accessor can read past it.
-    if (size < 20 || std::memcmp(image, "PCDB", 4) != 0 || !checkdatabase(image, size, &teamdb)) {
+    if (size < 20 || std::memcmp(image, "PCDB", 4) != 0 || !checkdatabase(image, size, &st.teamdb)) {
         std::fprintf(stderr, "TEAMDB_open - BAD TEAM DATABASE\n");
         purgememadr(image);
-        teamdb = DBIMAGE{};
+        st.teamdb = DBIMAGE{};
         return -1;
     }
     return 0;
@@ -252,16 +251,16 @@ int32_t TEAMDB_open()
 
 int32_t TEAMDB_openindex()
 {
-    if (teamindex.base)
+    if (st.teamindex.base)
         return 0;
     int64_t size = 0;
     uint8_t* image = loadimage("PCINDEX", "NDX", &size);
     if (!image)
         return -1;
-    if (size < 8 || std::memcmp(image, "PCNX", 4) != 0 || !checkindex(image, size, &teamindex)) {
+    if (size < 8 || std::memcmp(image, "PCNX", 4) != 0 || !checkindex(image, size, &st.teamindex)) {
         std::fprintf(stderr, "TEAMDB_openindex - BAD PLAYER INDEX\n");
         purgememadr(image);
-        teamindex = NXIMAGE{};
+        st.teamindex = NXIMAGE{};
         return -1;
     }
     return 0;
@@ -269,21 +268,21 @@ int32_t TEAMDB_openindex()
 
 void TEAMDB_close()
 {
-    if (teamdb.base)
-        purgememadr(teamdb.base);
-    teamdb = DBIMAGE{};
+    if (st.teamdb.base)
+        purgememadr(st.teamdb.base);
+    st.teamdb = DBIMAGE{};
 }
 
 void TEAMDB_freeindex()
 {
-    if (teamindex.base)
-        purgememadr(teamindex.base);
-    teamindex = NXIMAGE{};
+    if (st.teamindex.base)
+        purgememadr(st.teamindex.base);
+    st.teamindex = NXIMAGE{};
 }
 
 void TEAMDB_checklanguage()
 {
-    if (LANG_current() == teamdblanguage)
+    if (LANG_current() == st.teamdblanguage)
         return;
     TEAMDB_close();
     TEAMDB_freeindex();
@@ -333,9 +332,9 @@ int32_t TEAMDB_getplayer(int32_t player, DBPLAYER* buffer)
     return player;
 }
 
-int32_t TEAMDB_leaguecount() { return ready() ? teamdb.leagues : 0; }
-int32_t TEAMDB_teamcount() { return ready() ? teamdb.teams : 0; }
-int32_t TEAMDB_playercount() { return ready() ? teamdb.players : 0; }
+int32_t TEAMDB_leaguecount() { return ready() ? st.teamdb.leagues : 0; }
+int32_t TEAMDB_teamcount() { return ready() ? st.teamdb.teams : 0; }
+int32_t TEAMDB_playercount() { return ready() ? st.teamdb.players : 0; }
 
 const char* TEAMDB_leaguename(int32_t league)
 {
@@ -457,7 +456,7 @@ int32_t TEAMDB_teamplayerindex(int32_t team, int32_t n)
     // A transfer naming a player the database does not have (a damaged
     // saved list) leaves the slot to its own player.
     int32_t current = TRADE_currentplayer(player, team);
-    return current >= 0 && current < teamdb.players ? current : player;
+    return current >= 0 && current < st.teamdb.players ? current : player;
 }
 
 const char* TEAMDB_teamplayername(int32_t team, int32_t n)
@@ -511,9 +510,9 @@ int32_t TEAMDB_indexplayer2(int32_t league, int32_t n, DBPLAYER* buffer) { retur
 
 int32_t TEAMDB_indexvalue(int32_t league)
 {
-    if (!teamindex.base || league < 0 || league >= teamindex.leagues)
+    if (!st.teamindex.base || league < 0 || league >= st.teamindex.leagues)
         return 0;
-    return int32_t(word(teamindex.base, 8 + 12 * int64_t(teamindex.leagues) + 4 * int64_t(league)));
+    return int32_t(word(st.teamindex.base, 8 + 12 * int64_t(st.teamindex.leagues) + 4 * int64_t(league)));
 }
 
 // ---------------------------------------------------------------------------

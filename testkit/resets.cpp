@@ -3,8 +3,11 @@
 #include "alib/dos/irqdma.h"
 #include "competition/booking.h"
 #include "competition/league.h"
+#include "competition/playoff.h"
 #include "competition/savegame.h"
 #include "competition/season.h"
+#include "competition/seasonscreens.h"
+#include "competition/tourn.h"
 #include "frontend/custom.h"
 #include "frontend/feart.h"
 #include "frontend/fehooks.h"
@@ -21,11 +24,20 @@
 #include "frontend/tradescreen.h"
 #include "frontend/tradesets.h"
 #include "game/audio/audio.h"
+#include "game/audio/cache.h"
+#include "game/audio/crowd.h"
+#include "game/audio/movie.h"
+#include "game/audio/music.h"
+#include "game/audio/patch.h"
+#include "game/audio/sfx.h"
 #include "install/install.h"
 #include "install/instart.h"
 #include "install/instlib.h"
 #include "install/instscreen.h"
+#include "lib/gfx/font/text.h"
 #include "lib/gfx/memdisp.h"
+#include "lib/gfx/zone.h"
+#include "lib/sys/file.h"
 #include "lib/sys/hooktable.h"
 #include "lib/sys/init.h"
 #include "lib/sys/joy.h"
@@ -72,6 +84,7 @@
 #include "services/customteam.h"
 #include "services/fedraw.h"
 #include "services/fefont.h"
+#include "services/fepal.h"
 #include "services/feui.h"
 #include "services/grip.h"
 #include "services/lang.h"
@@ -79,6 +92,7 @@
 #include "services/options.h"
 #include "services/paths.h"
 #include "services/svchooks.h"
+#include "services/syskeys.h"
 #include "services/teamdb.h"
 #include "services/trade.h"
 
@@ -91,6 +105,11 @@ const std::vector<RESETENTRY>& RESET_table()
 #ifdef KOVA_RESETS_competition
         {"season", "SEASON_league, SEASON_stats, SEASON_calendar", SEASON_reset},
         {"season hooks", "seasonhooks", SEASON_resethooks},
+        {"competition screens",
+         "SEASON_standings*, texts, screenstable, screensslider, statscreen, results, seasonpanes",
+         SEASON_resetscreens},
+        {"tournament", "TOURN_*, tourntexts", TOURN_reset},
+        {"play-off", "PLAYOFF_*, playoffart, playofftexts, playoffbannerstate", PLAYOFF_reset},
         {"league hooks", "leaguehooks", LEAGUE_resethooks},
         {"booking hooks", "bookinghooks", BOOKING_resethooks},
         {"saved games", "savebuffer", SAVE_reset},
@@ -153,6 +172,12 @@ const std::vector<RESETENTRY>& RESET_table()
 #ifdef KOVA_RESETS_game_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
         {"audio hooks", "audiohooks", AUDIO_resethooks},
+        {"films", "MOVIE_shownhook, MOVIESTATE", MOVIE_reset},
+        {"crowd", "CROWDSTATE", CROWD_reset},
+        {"speech cache", "CACHESTATE", SPEECH_resetcache},
+        {"music", "MUSICSTATE", AUDIO_resetmusic},
+        {"effects", "SFXSTATE", AUDIO_resetsfx},
+        {"patches", "PATCHSTATE", AUDIO_resetpatches},
 #endif
 #ifdef KOVA_RESETS_link
         {"link hooks", "linkhooks", LINK_resethooks},
@@ -168,6 +193,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"fonts", "pfnt_lut, coltbl", FEFONT_reset},
         {"front-end drawing", "FEUI_anims, FEUI_places", FEUI_reset},
         {"front-end background", "FEDRAW_background", FEDRAW_reset},
+        {"front-end palette", "FEDRAW_popup*, FEDRAW_greys*, FEDRAW_shadefactor*, FEPALSTATE", FEDRAW_resetpalette},
         {"settings", "optionsrecord, optionsspare, the clock", [] { OPTIONS_clear(); }},
         {"settings' hooks", "optionshooks", OPTIONS_resethooks},
         {"match set-up", "matchsetup, matchsquad, matchbooking", MATCHSETUP_reset},
@@ -175,15 +201,19 @@ const std::vector<RESETENTRY>& RESET_table()
         {"transfers", "tradelist", TRADE_reset},
         {"custom teams", "customteam, customdirectory", CTEAM_reset},
         {"pad library", "gripstate", GRIP_reset},
+        {"system keys", "SYSKEYSSTATE", SYSKEYS_reset},
 #endif
 #ifdef KOVA_RESETS_lib
         {"hook report", "reportedphases, reporttext", HOOKS_resetreport},
         {"debug print", "print position", printreset},
+        {"files", "loadfilecallback, loadfilesize, FINDSTATE", filereset},
         {"abort", "aborting, restoring", abortreset},
         {"keys", "kstate, keybuffer", keyreset},
         {"mouse", "mousehooks, mouse window", mousereset},
         {"joystick", "joycalib", joyreset},
         {"memory display", "memdisp*", memdispreset},
+        {"text drawing", "textcheck, TEXTSTATE", textreset},
+        {"redraw zones", "ZONESTATE", zoneresetstate},
 #endif
 #ifdef KOVA_RESETS_alib_dos
         {"DMA check", "lastdmaoffset", CheckDACDMAreset},

@@ -328,7 +328,6 @@ TEST_F(SoundApi, SoundscapeSettings)
     EXPECT_EQ(SNDdetectcard(), -2);
     unsetenv("SNDSCAPE");
     EXPECT_EQ(iSNDdetectss(), -3);
-    dos_reset();
     fs::remove_all(dir);
 }
 

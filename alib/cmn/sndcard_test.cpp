@@ -152,7 +152,6 @@ struct SoundCards : ::testing::TestWithParam<CARDCASE> {
         SNDrestore();
         soundcard_closewav();
         restoretimer();
-        dos_reset();
         for (const char* v : {"BLASTER", "WSSDMA", "SNDSCAPE", "ULTRASND"})
             unsetenv(v);
         std::error_code ec;
@@ -356,7 +355,9 @@ struct RealTime : ::testing::Test {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    void playfor(int ms)
+    // Plays for ms milliseconds, and on while 'more' holds, up to five seconds
+    // (a loaded machine may not run the interrupt thread for a while).
+    void playfor(int ms, bool (*more)() = nullptr)
     {
         ASSERT_EQ(SNDinit(0xFFFFFFFFu, 5), 0);
         static std::vector<int16_t> tone = sine(441, 22050, 22050, 10000);
@@ -369,6 +370,8 @@ struct RealTime : ::testing::Test {
         platform_startinterrupts();
         soundcard_start();
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        for (int waited = 0; more && more() && waited < 5000; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         soundcard_stop();
         platform_stopinterrupts();
     }
@@ -394,7 +397,7 @@ TEST_F(RealTime, OtherSinksRun)
     for (const char* sink : {"none", "sdl"}) {
         setenv("KOVA_AUDIO", sink, 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        playfor(100);
+        playfor(100, [] { return audiotick <= 3; });
         EXPECT_GT(audiotick, 3u) << sink;
         SNDrestore();
     }

@@ -51,7 +51,6 @@ TEST_F(IrqDma, SixteenBitChannelsCountInWords)
 TEST_F(IrqDma, CheckDACDMAReportsEachHalfOnce)
 {
     platform_addports(0x00, 0x0F, readcount, capture);
-    CheckDACDMAreset();
     countlo = 0x00, counthi = 0x03; // 768 of 1,024 left: the first half plays
     EXPECT_EQ(CheckDACDMA(512, 1), 512);
     EXPECT_EQ(CheckDACDMA(512, 1), -1);

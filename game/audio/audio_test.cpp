@@ -37,10 +37,6 @@ struct AudioLayer : SNDTESTCARD {
     void SetUp() override
     {
         SNDTESTCARD::SetUp();
-        SVC_resethooks();
-        PATHS_reset();
-        AUDIO_reset();
-        AUDIO_resethooks();
         OPTIONS_defaults();
         matchsetup.gametype = 0;
         heard.fill(-1);

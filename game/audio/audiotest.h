@@ -25,10 +25,6 @@ struct AUDIOPARTS : SNDTESTCARD {
     void SetUp() override
     {
         SNDTESTCARD::SetUp();
-        SVC_resethooks();
-        PATHS_reset();
-        AUDIO_reset();
-        AUDIO_resethooks();
         OPTIONS_defaults();
         ticks = 0;
         disc = dir / "disc";

@@ -47,4 +47,7 @@ int32_t SPEECH_cacheavailable(int32_t category);
 int32_t SPEECH_cacheready();
 PHRASESLOT* SPEECH_cacheslot(int32_t n); // the n-th loaded slot
 
+// Puts the module's state back as the program finds it at start-up.
+void SPEECH_resetcache();
+
 } // namespace kova

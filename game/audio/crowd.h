@@ -50,4 +50,7 @@ int32_t CROWD_duecount();
 int32_t CROWD_loaded();
 int32_t CROWD_running();
 
+// Puts the module's state back as the program finds it at start-up.
+void CROWD_reset();
+
 } // namespace kova

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "alib/cmn/sndapi.h"
 #include "alib/cmn/sndstream.h"
@@ -34,65 +35,77 @@ constexpr const char* moviefiles[MOVIE_CLIPS] = {"DAZUDE.TGV", "DAZUDE.TGV", "DA
 constexpr int32_t moviecategory[MOVIE_CLIPS] = {0, 0, 0, 2, 2, 0, 0, 1, 1};
 constexpr uint32_t KEYCHUNK = 0x5447566B, FRAMECHUNK = 0x54475666;
 
-MOVIECLIP clips[MOVIE_CLIPS];
-QUEUE pools[3], played[3], playqueue;
-int32_t moviesready, speedmeasured;
-char moviepath[256];
+// The module's state; the reset puts it back as a whole.
+struct MOVIESTATE {
+    MOVIECLIP clips[MOVIE_CLIPS];
+    QUEUE pools[3], played[3], playqueue;
+    int32_t moviesready, speedmeasured;
+    char moviepath[256];
 
-// The player.
-TGVSTATE* decoder;
-STREAM* mainstream;
-STREAM* soundstream;
-int32_t soundwanted, abortflag;
-SHAPE* frame;
-int32_t palettepending;
-uint8_t palette[768];
-int32_t videostate, soundstate, soundended, sounddata;
-int32_t framesshown, clockstart, elapsed;
-int32_t soundhandle = -1;
-uint32_t anchorticks;
-int32_t anchorposition;
+    // The player.
+    TGVSTATE* decoder;
+    STREAM* mainstream;
+    STREAM* soundstream;
+    int32_t soundwanted, abortflag;
+    SHAPE* frame;
+    int32_t palettepending;
+    uint8_t palette[768];
+    int32_t videostate, soundstate, soundended, sounddata;
+    int32_t framesshown, clockstart, elapsed;
+    int32_t soundhandle = -1;
+    uint32_t anchorticks;
+    int32_t anchorposition;
+};
+MOVIESTATE st;
 
 QPRIORITY clipnumber(QELEM* e, uintptr_t) { return QPRIORITY(reinterpret_cast<MOVIECLIP*>(e)->number); }
 MOVIECLIP* clipof(QELEM* e) { return reinterpret_cast<MOVIECLIP*>(e); }
 
 bool soundplaying()
 {
-    return soundstate != 0 && !soundended && soundhandle >= 0 && SNDover(soundhandle) == 0 &&
+    return st.soundstate != 0 && !st.soundended && st.soundhandle >= 0 && SNDover(st.soundhandle) == 0 &&
         SNDstreamchunksleft() > 0;
 }
 
 } // namespace
 
-int32_t MOVIE_framesshown() { return framesshown; }
-int32_t MOVIE_soundstate() { return soundstate; }
-int32_t MOVIE_soundwanted() { return soundwanted; }
+void MOVIE_reset()
+{
+    MOVIE_shownhook = nullptr;
+    // In place: the queues' counters are atomic and cannot be assigned.
+    std::destroy_at(&st);
+    std::construct_at(&st);
+}
+
+int32_t MOVIE_framesshown() { return st.framesshown; }
+int32_t MOVIE_soundstate() { return st.soundstate; }
+int32_t MOVIE_soundwanted() { return st.soundwanted; }
 int32_t MOVIE_playqueue(int32_t* out)
 {
     int32_t n = 0;
-    for (QELEM* e = playqueue.head; e && n < MOVIE_CLIPS; e = e->next)
+    for (QELEM* e = st.playqueue.head; e && n < MOVIE_CLIPS; e = e->next)
         out[n++] = clipof(e)->number;
     return n;
 }
-int32_t MOVIE_playedcount(int32_t c) { return c >= 0 && c < 3 ? int32_t(played[c].count) : 0; }
+int32_t MOVIE_playedcount(int32_t c) { return c >= 0 && c < 3 ? int32_t(st.played[c].count) : 0; }
 
 char* MOVIE_path(const MOVIECLIP* clip)
 {
-    return PATHS_makedisc(moviepath, "VIDEO", moviefiles[clip->number % MOVIE_CLIPS]);
+    return PATHS_makedisc(st.moviepath, "VIDEO", moviefiles[clip->number % MOVIE_CLIPS]);
 }
 
 void MOVIE_init()
 {
-    if (moviesready)
+    if (st.moviesready)
         return;
-    moviesready = 1;
+    st.moviesready = 1;
     for (int32_t c = 0; c < 3; c++) {
-        qinit(&pools[c], clipnumber, 0);
-        qinit(&played[c], clipnumber, 0);
+        qinit(&st.pools[c], clipnumber, 0);
+        qinit(&st.played[c], clipnumber, 0);
     }
-    qinit(&playqueue, clipnumber, 0);
+    qinit(&st.playqueue, clipnumber, 0);
     for (int32_t i = 0; i < MOVIE_CLIPS; i++) {
-        MOVIECLIP& k = clips[i];
+        MOVIECLIP& k = st.clips[i];
         k.number = i;
         if (!fileexists(MOVIE_path(&k))) {
             const char* text = LANG_text(188);
@@ -100,72 +113,72 @@ void MOVIE_init()
         }
         k.category = moviecategory[i];
         if (k.category == 0)
-            qinsertpriority(&pools[0], &k.link);
+            qinsertpriority(&st.pools[0], &k.link);
         else
-            qappend(&pools[k.category], &k.link);
+            qappend(&st.pools[k.category], &k.link);
     }
 }
 
-void MOVIE_free() { moviesready = 0; }
+void MOVIE_free() { st.moviesready = 0; }
 
 void MOVIE_recycle(int32_t c)
 {
-    if (!moviesready || c < 0 || c > 2)
+    if (!st.moviesready || c < 0 || c > 2)
         return;
-    while (QELEM* e = qpop(&played[c]))
-        qinsertpriority(&pools[c], e);
+    while (QELEM* e = qpop(&st.played[c]))
+        qinsertpriority(&st.pools[c], e);
 }
 
 void MOVIE_queueclip(int32_t n)
 {
-    if (!moviesready)
+    if (!st.moviesready)
         return;
     MOVIE_recycle(0);
-    for (QELEM* e = pools[0].head; e; e = e->next)
+    for (QELEM* e = st.pools[0].head; e; e = e->next)
         if (clipof(e)->number == n) {
-            qremove(&pools[0], e);
-            qappend(&playqueue, e);
+            qremove(&st.pools[0], e);
+            qappend(&st.playqueue, e);
             return;
         }
 }
 
 void MOVIE_queuerandom(int32_t c)
 {
-    if (!moviesready || c < 0 || c > 2)
+    if (!st.moviesready || c < 0 || c > 2)
         return;
-    if (!pools[c].count)
+    if (!st.pools[c].count)
         MOVIE_recycle(c);
     seedrand15(ticks.load());
     int32_t r = rand15();
-    if (pools[c].count)
-        qappend(&playqueue, qfetchindex(&pools[c], uint32_t(r) % pools[c].count));
+    if (st.pools[c].count)
+        qappend(&st.playqueue, qfetchindex(&st.pools[c], uint32_t(r) % st.pools[c].count));
 }
 
 int32_t MOVIE_checkabort()
 {
-    abortflag |= audiohooks.INPUT_anyinput() ? 1 : 0;
-    return abortflag;
+    st.abortflag |= audiohooks.INPUT_anyinput() ? 1 : 0;
+    return st.abortflag;
 }
 
 int32_t MOVIE_playqueued()
 {
-    if (!moviesready)
+    if (!st.moviesready)
         return 0;
-    abortflag = 0;
-    soundwanted = audiochannels.audioon;
-    if (!speedmeasured && playqueue.head) {
-        setstreamspeed(MOVIE_path(clipof(playqueue.head)), nullptr);
-        speedmeasured = 1;
+    st.abortflag = 0;
+    st.soundwanted = audiochannels.audioon;
+    if (!st.speedmeasured && st.playqueue.head) {
+        setstreamspeed(MOVIE_path(clipof(st.playqueue.head)), nullptr);
+        st.speedmeasured = 1;
     }
     audiohooks.SHELL_setgraphicsmode(16);
     int32_t result = 0;
-    while (QELEM* e = qpop(&playqueue)) {
+    while (QELEM* e = qpop(&st.playqueue)) {
         MOVIECLIP* k = clipof(e);
-        qappend(&played[k->category], e);
+        qappend(&st.played[k->category], e);
         if (MOVIE_play(MOVIE_path(k)) == 2) {
             result = 2;
-            while (QELEM* rest = qpop(&playqueue))
-                qappend(&played[clipof(rest)->category], rest);
+            while (QELEM* rest = qpop(&st.playqueue))
+                qappend(&st.played[clipof(rest)->category], rest);
             break;
         }
     }
@@ -183,8 +196,8 @@ int32_t MOVIE_play(const char* path)
         if (!f)
             break;
         MOVIE_showframe(f);
-        abortflag |= audiohooks.INPUT_anyinput() ? 1 : 0;
-        if (abortflag) {
+        st.abortflag |= audiohooks.INPUT_anyinput() ? 1 : 0;
+        if (st.abortflag) {
             result = 2;
             break;
         }
@@ -195,134 +208,135 @@ int32_t MOVIE_play(const char* path)
 
 int32_t MOVIE_open(const char* path)
 {
-    if (!moviesready || !path)
+    if (!st.moviesready || !path)
         return 0;
-    soundwanted = audiochannels.audioon;
+    st.soundwanted = audiochannels.audioon;
     // One sound stream: music under a movie would leave the movie silent.
     AUDIO_stopmusic();
-    decoder = tgvopen();
-    mainstream = initstreamz(1000000, 8192, 0);
-    if (!decoder || !mainstream) {
-        if (mainstream)
-            delstream(mainstream);
-        if (decoder)
-            tgvclose(decoder);
-        mainstream = nullptr;
-        decoder = nullptr;
+    st.decoder = tgvopen();
+    st.mainstream = initstreamz(1000000, 8192, 0);
+    if (!st.decoder || !st.mainstream) {
+        if (st.mainstream)
+            delstream(st.mainstream);
+        if (st.decoder)
+            tgvclose(st.decoder);
+        st.mainstream = nullptr;
+        st.decoder = nullptr;
         return 0;
     }
-    soundstream = secondarystream(0x4353, 0xFFFF, 400000, 0);
-    if (!startstreamz(mainstream, path)) {
-        delstream(mainstream);
-        mainstream = nullptr;
+    st.soundstream = secondarystream(0x4353, 0xFFFF, 400000, 0);
+    if (!startstreamz(st.mainstream, path)) {
+        delstream(st.mainstream);
+        st.mainstream = nullptr;
         timedwait(2);
-        tgvclose(decoder);
-        decoder = nullptr;
+        tgvclose(st.decoder);
+        st.decoder = nullptr;
         return 0;
     }
-    if (soundwanted && soundstream)
-        soundwanted = SNDstreaminit(soundstream, 45, 300, 400000, 0) >= 3 ? 1 : 0;
+    if (st.soundwanted && st.soundstream)
+        st.soundwanted = SNDstreaminit(st.soundstream, 45, 300, 400000, 0) >= 3 ? 1 : 0;
     else
-        soundwanted = 0;
-    frame = nullptr;
-    palettepending = soundended = videostate = framesshown = soundstate = sounddata = abortflag = 0;
-    soundhandle = -1;
+        st.soundwanted = 0;
+    st.frame = nullptr;
+    st.palettepending = st.soundended = st.videostate = st.framesshown = st.soundstate = st.sounddata = st.abortflag =
+        0;
+    st.soundhandle = -1;
     resettick();
-    clockstart = MOVIE_audioclock();
+    st.clockstart = MOVIE_audioclock();
     return 1;
 }
 
 int32_t MOVIE_audioclock()
 {
-    if (!soundwanted)
+    if (!st.soundwanted)
         return int32_t(ticks.load() * 15 / 100);
     if (soundplaying()) {
-        anchorticks = ticks.load();
-        anchorposition = SNDstreamtick();
-        return anchorposition;
+        st.anchorticks = ticks.load();
+        st.anchorposition = SNDstreamtick();
+        return st.anchorposition;
     }
-    return int32_t((ticks.load() - anchorticks) * 15 / 100) + anchorposition;
+    return int32_t((ticks.load() - st.anchorticks) * 15 / 100) + st.anchorposition;
 }
 
 SHAPE* MOVIE_nextframe()
 {
-    if (!mainstream)
+    if (!st.mainstream)
         return nullptr;
     int32_t rounds = 0;
     for (;;) {
         // Video.
-        frame = nullptr;
+        st.frame = nullptr;
         uint32_t t = ticks.load();
         bool gaveup = false;
         do {
             streamreader();
-            void* c = getstreamchunk(mainstream);
-            if (isendofstream(mainstream, c))
-                videostate = 1;
+            void* c = getstreamchunk(st.mainstream);
+            if (isendofstream(st.mainstream, c))
+                st.videostate = 1;
             const bool came = streamchunkcode(c) > 0;
             if (came) {
                 t = ticks.load();
                 uint32_t kind = getle32(c);
                 if (kind == KEYCHUNK)
-                    palettepending = 1;
+                    st.palettepending = 1;
                 if (kind == KEYCHUNK || kind == FRAMECHUNK) {
-                    frame = tgvdecodez(decoder, c);
-                    if (palettepending)
-                        std::memcpy(palette, decoder->palette, 768);
+                    st.frame = tgvdecodez(st.decoder, c);
+                    if (st.palettepending)
+                        std::memcpy(st.palette, st.decoder->palette, 768);
                 }
-                releasestreamchunk(mainstream, c);
+                releasestreamchunk(st.mainstream, c);
             }
             // The sound starves only while it plays (state 1); the silent
             // clock (state 2) holds no chunks at all.
-            gaveup = ticks.load() - t >= 400 || (soundstate == 1 && !soundended && SNDstreamchunksleft() < 8);
+            gaveup = ticks.load() - t >= 400 || (st.soundstate == 1 && !st.soundended && SNDstreamchunksleft() < 8);
             // Nothing read yet: the reader goes on at the next tick.
-            if (!came && !frame && !gaveup && videostate == 0)
+            if (!came && !st.frame && !gaveup && st.videostate == 0)
                 platform_wait();
-        } while (!frame && !gaveup && videostate == 0 && !MOVIE_checkabort());
+        } while (!st.frame && !gaveup && st.videostate == 0 && !MOVIE_checkabort());
         if (gaveup)
-            videostate = -1;
+            st.videostate = -1;
         // Sound: wait until the frame is due.
-        int32_t due = framesshown;
+        int32_t due = st.framesshown;
         t = ticks.load();
         for (;;) {
             streamreader();
             streamreader();
-            void* c = soundstream ? getstreamchunk(soundstream) : nullptr;
+            void* c = st.soundstream ? getstreamchunk(st.soundstream) : nullptr;
             // The sound's own end: the file behind it is done (an empty
             // ring alone only means the reader is ahead).
-            if (!soundstream || streamchunkcode(c) == STREAMEND)
-                soundended = 1;
-            if (streamchunkcode(c) <= 0 && videostate == 1)
-                soundended = 1;
+            if (!st.soundstream || streamchunkcode(c) == STREAMEND)
+                st.soundended = 1;
+            if (streamchunkcode(c) <= 0 && st.videostate == 1)
+                st.soundended = 1;
             if (streamchunkcode(c) > 0) {
                 t = ticks.load();
-                sounddata = 1;
-                if (soundwanted) {
+                st.sounddata = 1;
+                if (st.soundwanted) {
                     SNDstreamparse(c);
-                    if (soundstate == 0 && SNDstreamchunksleft() > 45) {
-                        soundhandle = SNDstreamstartV(15, audiochannels.volume[4]);
-                        soundstate = 1;
-                        clockstart = MOVIE_audioclock();
+                    if (st.soundstate == 0 && SNDstreamchunksleft() > 45) {
+                        st.soundhandle = SNDstreamstartV(15, audiochannels.volume[4]);
+                        st.soundstate = 1;
+                        st.clockstart = MOVIE_audioclock();
                     }
                 } else {
-                    releasestreamchunk(soundstream, c);
-                    if (soundstate == 0) {
-                        soundstate = 2;
-                        clockstart = MOVIE_audioclock();
+                    releasestreamchunk(st.soundstream, c);
+                    if (st.soundstate == 0) {
+                        st.soundstate = 2;
+                        st.clockstart = MOVIE_audioclock();
                     }
                 }
             }
-            elapsed = MOVIE_audioclock() - clockstart;
-            if (soundstate == 0 && !sounddata && elapsed > 45) {
-                soundstate = 2;
-                clockstart = MOVIE_audioclock();
+            st.elapsed = MOVIE_audioclock() - st.clockstart;
+            if (st.soundstate == 0 && !st.sounddata && st.elapsed > 45) {
+                st.soundstate = 2;
+                st.clockstart = MOVIE_audioclock();
             }
-            if (elapsed >= due && soundstate != 0 && videostate != 1)
+            if (st.elapsed >= due && st.soundstate != 0 && st.videostate != 1)
                 break;
-            if (elapsed > due && soundended)
+            if (st.elapsed > due && st.soundended)
                 break;
             if (ticks.load() - t >= 400) {
-                soundended = 1;
+                st.soundended = 1;
                 break;
             }
             if (MOVIE_checkabort())
@@ -332,14 +346,14 @@ SHAPE* MOVIE_nextframe()
             if (streamchunkcode(c) <= 0)
                 platform_wait();
         }
-        if (frame)
-            framesshown++;
-        if (videostate == 0)
+        if (st.frame)
+            st.framesshown++;
+        if (st.videostate == 0)
             rounds++;
-        if (elapsed < due + 2 || rounds >= 10)
-            return frame;
-        if (!((videostate == 0 || !soundended) && !abortflag))
-            return frame;
+        if (st.elapsed < due + 2 || rounds >= 10)
+            return st.frame;
+        if (!((st.videostate == 0 || !st.soundended) && !st.abortflag))
+            return st.frame;
     }
 }
 
@@ -351,51 +365,51 @@ void MOVIE_showframe(SHAPE* f)
     int32_t x = ((screenwidth - 2 * w) / 2 + 3) & ~3;
     int32_t y = ((screenheight - 2 * h) / 2 + 3) & ~3;
     displaywindow();
-    if (palettepending)
-        setpalette(0, 256, palette);
+    if (st.palettepending)
+        setpalette(0, 256, st.palette);
     // Every second line: half the rows at twice the step.
     currentwindow.maxy /= 2;
     currentwindow.wbytes *= 2;
     scalemovf(2 * w, h, f, x, y);
     displaywindow();
-    palettepending = 0;
+    st.palettepending = 0;
     // Drawn straight into the displayed page: the monitor shows it now.
     video_refresh();
     if (MOVIE_shownhook)
-        MOVIE_shownhook(f, framesshown);
+        MOVIE_shownhook(f, st.framesshown);
 }
 
 void MOVIE_close()
 {
-    if (soundwanted && soundstate == 1) {
-        if (!soundended || abortflag) {
-            SNDstop(soundhandle);
+    if (st.soundwanted && st.soundstate == 1) {
+        if (!st.soundended || st.abortflag) {
+            SNDstop(st.soundhandle);
             timedwait(2);
         } else {
             uint32_t start = ticks.load();
-            while (soundhandle >= 0 && SNDover(soundhandle) == 0 && ticks.load() - start < 1600 &&
+            while (st.soundhandle >= 0 && SNDover(st.soundhandle) == 0 && ticks.load() - start < 1600 &&
                    !MOVIE_checkabort()) {
                 streamreader();
                 SNDstreamservice();
                 timedwait(1);
             }
-            SNDstop(soundhandle);
+            SNDstop(st.soundhandle);
             timedwait(2);
         }
     }
-    if (soundwanted) {
+    if (st.soundwanted) {
         SNDstreamrestore();
         timedwait(2);
     }
-    if (mainstream)
-        delstream(mainstream);
-    mainstream = nullptr;
-    soundstream = nullptr;
+    if (st.mainstream)
+        delstream(st.mainstream);
+    st.mainstream = nullptr;
+    st.soundstream = nullptr;
     timedwait(2);
-    if (decoder)
-        tgvclose(decoder);
-    decoder = nullptr;
-    soundhandle = -1;
+    if (st.decoder)
+        tgvclose(st.decoder);
+    st.decoder = nullptr;
+    st.soundhandle = -1;
 }
 
 } // namespace kova

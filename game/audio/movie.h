@@ -19,6 +19,8 @@ struct MOVIECLIP {
 };
 
 void MOVIE_init();
+// Puts the module back as the program finds it at start-up.
+void MOVIE_reset();
 void MOVIE_free();
 void MOVIE_queueclip(int32_t number);
 void MOVIE_queuerandom(int32_t category);

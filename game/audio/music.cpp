@@ -1,6 +1,7 @@
 #include "game/audio/music.h"
 
 #include <cstring>
+#include <memory>
 
 #include "alib/cmn/sndapi.h"
 #include "alib/cmn/sndstream.h"
@@ -25,50 +26,59 @@ struct MUSICENTRY {
 constexpr const char* musicfiles[MUSIC_ENTRIES] = {"GAME1.ASF", "GAME1.ASF", "GAME1.ASF", "GAME1.ASF",
         "GAME1.ASF", "GAME1.ASF", "GAME1.ASF", "GAME1.ASF", "GAME1.ASF", "GAME1.ASF", "GAME1.ASF", "GAME1.ASF"};
 
-int32_t musicready;
-MUSICENTRY musicentries[MUSIC_ENTRIES];
-QUEUE musicpool, musicplay;
-void* musicbuffer; // "FEQUE" or "GAMEQUE"
-STREAM* musicstream;
-int32_t musichandle = -1;
-int32_t musicrunning;
-char musicpathbuffer[256];
+// The module's state; the reset puts it back as a whole.
+struct MUSICSTATE {
+    int32_t musicready;
+    MUSICENTRY musicentries[MUSIC_ENTRIES];
+    QUEUE musicpool, musicplay;
+    void* musicbuffer; // "FEQUE" or "GAMEQUE"
+    STREAM* musicstream;
+    int32_t musichandle = -1;
+    int32_t musicrunning;
+    char musicpathbuffer[256];
+};
+MUSICSTATE st;
 
-bool musicok() { return audiochannels.audioon && musicready; }
+bool musicok() { return audiochannels.audioon && st.musicready; }
 
 MUSICENTRY* entryof(QELEM* e) { return reinterpret_cast<MUSICENTRY*>(e); }
 
 void freebuffer()
 {
-    if (musicbuffer)
-        purgememadr(musicbuffer);
-    musicbuffer = nullptr;
+    if (st.musicbuffer)
+        purgememadr(st.musicbuffer);
+    st.musicbuffer = nullptr;
 }
 
 } // namespace
 
+void AUDIO_resetmusic()
+{
+    // In place: the queues' counters are atomic and cannot be assigned.
+    std::destroy_at(&st);
+    std::construct_at(&st);
+}
+
 void AUDIO_initplaylist()
 {
-    if (musicready)
+    if (st.musicready)
         return;
-    musicready = 1;
-    qinit(&musicpool, nullptr, 0);
-    qinit(&musicplay, nullptr, 0);
+    st.musicready = 1;
+    qinit(&st.musicpool, nullptr, 0);
+    qinit(&st.musicplay, nullptr, 0);
     for (int32_t i = 0; i < MUSIC_ENTRIES; i++) {
-        musicentries[i].index = i;
-        qappend(&musicpool, &musicentries[i].link);
+        st.musicentries[i].index = i;
+        qappend(&st.musicpool, &st.musicentries[i].link);
     }
 }
 
 void AUDIO_freeplaylist()
 {
-    if (!musicready)
+    if (!st.musicready)
         return;
-    musicready = 0;
-    while (qpop(&musicpool)) {
-    }
-    while (qpop(&musicplay)) {
-    }
+    st.musicready = 0;
+    while (qpop(&st.musicpool)) { }
+    while (qpop(&st.musicplay)) { }
 }
 
 void AUDIO_shuffleplaylist()
@@ -76,32 +86,32 @@ void AUDIO_shuffleplaylist()
     if (!musicok())
         return;
     seedrand15(ticks.load());
-    while (musicpool.count)
-        qappend(&musicplay, qfetchindex(&musicpool, uint32_t(rand15()) % musicpool.count));
+    while (st.musicpool.count)
+        qappend(&st.musicplay, qfetchindex(&st.musicpool, uint32_t(rand15()) % st.musicpool.count));
 }
 
 void AUDIO_queuemusic(int32_t index)
 {
     if (!musicok())
         return;
-    for (QELEM* e = musicpool.head; e; e = e->next)
+    for (QELEM* e = st.musicpool.head; e; e = e->next)
         if (entryof(e)->index == index) {
-            qremove(&musicpool, e);
-            qappend(&musicplay, e);
+            qremove(&st.musicpool, e);
+            qappend(&st.musicplay, e);
             return;
         }
 }
 
 char* AUDIO_musicpath(int32_t index)
 {
-    return PATHS_makedisc(musicpathbuffer, "AUDIO\\STRM", musicfiles[index % MUSIC_ENTRIES]);
+    return PATHS_makedisc(st.musicpathbuffer, "AUDIO\\STRM", musicfiles[index % MUSIC_ENTRIES]);
 }
 
 void AUDIO_allocmusicbuffer()
 {
-    if (!musicok() || musicbuffer)
+    if (!musicok() || st.musicbuffer)
         return;
-    musicbuffer = reservememadrz("FEQUE", MUSIC_FEQUE, 0);
+    st.musicbuffer = reservememadrz("FEQUE", MUSIC_FEQUE, 0);
 }
 
 void AUDIO_freemusicbuffer()
@@ -114,63 +124,64 @@ void AUDIO_freemusicbuffer()
 
 int32_t AUDIO_startmusic()
 {
-    if (!musicok() || musicrunning)
+    if (!musicok() || st.musicrunning)
         return 0;
-    if (!musicplay.head)
+    if (!st.musicplay.head)
         AUDIO_shuffleplaylist();
     int32_t size = MUSIC_FEQUE;
-    if (!musicbuffer) {
-        musicbuffer = reservememadrz("GAMEQUE", MUSIC_GAMEQUE, 0);
+    if (!st.musicbuffer) {
+        st.musicbuffer = reservememadrz("GAMEQUE", MUSIC_GAMEQUE, 0);
         size = MUSIC_GAMEQUE;
     } else {
-        size = memsizeadr(musicbuffer);
+        size = memsizeadr(st.musicbuffer);
     }
-    if (!musicbuffer)
+    if (!st.musicbuffer)
         return 0;
-    musicstream = initstreamstructz(musicbuffer, size, 2048);
-    if (!musicstream) {
+    st.musicstream = initstreamstructz(st.musicbuffer, size, 2048);
+    if (!st.musicstream) {
         freebuffer();
         return 0;
     }
-    QELEM* e = qpop(&musicplay);
+    QELEM* e = qpop(&st.musicplay);
     if (!e) {
-        delstreamstruct(musicstream);
-        musicstream = nullptr;
+        delstreamstruct(st.musicstream);
+        st.musicstream = nullptr;
         freebuffer();
         return 0;
     }
     // A missing file must leave the music off, not end the program.
-    int got = startstreamz(musicstream, AUDIO_musicpath(entryof(e)->index))
-        ? SNDstreaminit(musicstream, 50, 50, size, 1) : 0;
+    int got = startstreamz(st.musicstream, AUDIO_musicpath(entryof(e)->index))
+        ? SNDstreaminit(st.musicstream, 50, 50, size, 1)
+        : 0;
     if (got >= 3) {
-        musichandle = SNDstreamstartV(15, 0);
-        musicrunning = 1;
-        qappend(&musicplay, e);
+        st.musichandle = SNDstreamstartV(15, 0);
+        st.musicrunning = 1;
+        qappend(&st.musicplay, e);
         return 1;
     }
     SNDstreamrestore();
-    delstreamstruct(musicstream);
-    musicstream = nullptr;
+    delstreamstruct(st.musicstream);
+    st.musicstream = nullptr;
     timedwait(2);
     // The buffer pointer goes with the block: a later free must not free it again.
     freebuffer();
-    musicrunning = 0;
-    qpush(&musicplay, e);
+    st.musicrunning = 0;
+    qpush(&st.musicplay, e);
     return 0;
 }
 
 int32_t AUDIO_queuenextmusic()
 {
-    if (!musicok() || !musicstream)
+    if (!musicok() || !st.musicstream)
         return 0;
-    QELEM* e = qpop(&musicplay);
+    QELEM* e = qpop(&st.musicplay);
     if (!e)
         return 0;
-    if (queuestartstreamz(musicstream, AUDIO_musicpath(entryof(e)->index))) {
-        qappend(&musicplay, e);
+    if (queuestartstreamz(st.musicstream, AUDIO_musicpath(entryof(e)->index))) {
+        qappend(&st.musicplay, e);
         return 1;
     }
-    qpush(&musicplay, e);
+    qpush(&st.musicplay, e);
     return 0;
 }
 
@@ -179,7 +190,7 @@ int32_t AUDIO_servicestream()
     int32_t r = systemtask(0);
     if (!musicok())
         return r;
-    while (musicrunning && audiochannels.volume[4] > 0 && musicstream) {
+    while (st.musicrunning && audiochannels.volume[4] > 0 && st.musicstream) {
         AUDIO_queuenextmusic();
         int32_t p = SNDstreampercent();
         if (p >= 80 || p < 0)
@@ -197,69 +208,69 @@ int32_t AUDIO_servicestream()
 
 void AUDIO_setmusicvolume(int32_t volume)
 {
-    if (!musicok() || !musicrunning)
+    if (!musicok() || !st.musicrunning)
         return;
-    SNDfade(musichandle, 64, volume < 0 ? 0 : volume > 127 ? 127 : volume);
+    SNDfade(st.musichandle, 64, volume < 0 ? 0 : volume > 127 ? 127 : volume);
 }
 
 void AUDIO_fadeoutmusic(int32_t t)
 {
-    if (!musicok() || !musicrunning)
+    if (!musicok() || !st.musicrunning)
         return;
     if (t < 64)
         t = 64;
     AUDIO_servicestream();
-    SNDfade(musichandle, t, 0);
+    SNDfade(st.musichandle, t, 0);
 }
 
 void AUDIO_fadeinmusic(int32_t t)
 {
-    if (!musicok() || !musicrunning)
+    if (!musicok() || !st.musicrunning)
         return;
-    SNDfade(musichandle, t < 64 ? 64 : t, audiochannels.volume[4]);
+    SNDfade(st.musichandle, t < 64 ? 64 : t, audiochannels.volume[4]);
 }
 
 void AUDIO_closemusicstream()
 {
-    if (musicstream && musicbuffer) {
-        delstreamstruct(musicstream);
+    if (st.musicstream && st.musicbuffer) {
+        delstreamstruct(st.musicstream);
         timedwait(2);
         freebuffer();
     }
-    musicstream = nullptr;
+    st.musicstream = nullptr;
 }
 
 void AUDIO_stopmusic()
 {
-    if (!musicok() || !musicrunning)
+    if (!musicok() || !st.musicrunning)
         return;
-    SNDfade(musichandle, 64, -1);
+    SNDfade(st.musichandle, 64, -1);
     uint32_t start = ticks.load();
-    while (SNDover(musichandle) == 0 && ticks.load() - start <= 64) {
+    while (SNDover(st.musichandle) == 0 && ticks.load() - start <= 64) {
         AUDIO_servicestream();
         platform_wait();
     }
-    if (SNDover(musichandle) == 0) {
-        SNDfade(musichandle, 2, -1);
-        SNDstop(musichandle);
+    if (SNDover(st.musichandle) == 0) {
+        SNDfade(st.musichandle, 2, -1);
+        SNDstop(st.musichandle);
         timedwait(2);
     }
     SNDstreamrestore();
     timedwait(2);
-    if (musicstream && musicbuffer) {
-        delstreamstruct(musicstream);
+    if (st.musicstream && st.musicbuffer) {
+        delstreamstruct(st.musicstream);
         timedwait(2);
         freebuffer();
     }
-    musicstream = nullptr;
-    musicrunning = 0;
-    musichandle = -1;
-    while (QELEM* e = qpop(&musicplay))
-        qappend(&musicpool, e);
+    st.musicstream = nullptr;
+    st.musicrunning = 0;
+    st.musichandle = -1;
+    while (QELEM* e = qpop(&st.musicplay))
+        qappend(&st.musicpool, e);
 }
 
-int32_t AUDIO_musicplaying() { return musicok() && musichandle >= 0 && SNDover(musichandle) == 0; }
-int32_t AUDIO_musicidle() { return musicstream == nullptr; }
+int32_t AUDIO_musicplaying() { return musicok() && st.musichandle >= 0 && SNDover(st.musichandle) == 0; }
+int32_t AUDIO_musicidle() { return st.musicstream == nullptr; }
 
 void AUDIO_waitmusicend()
 {
@@ -272,33 +283,33 @@ void AUDIO_waitmusicend()
     }
 }
 
-int32_t AUDIO_musicopen() { return musicrunning; }
+int32_t AUDIO_musicopen() { return st.musicrunning; }
 
 void AUDIO_dropmusic()
 {
-    if (musicrunning) {
-        SNDstop(musichandle);
+    if (st.musicrunning) {
+        SNDstop(st.musichandle);
         SNDstreamrestore();
     }
-    if (musicstream)
-        delstreamstruct(musicstream);
-    musicstream = nullptr;
+    if (st.musicstream)
+        delstreamstruct(st.musicstream);
+    st.musicstream = nullptr;
     freebuffer();
-    musicrunning = 0;
-    musichandle = -1;
-    if (musicready)
-        while (QELEM* e = qpop(&musicplay))
-            qappend(&musicpool, e);
+    st.musicrunning = 0;
+    st.musichandle = -1;
+    if (st.musicready)
+        while (QELEM* e = qpop(&st.musicplay))
+            qappend(&st.musicpool, e);
 }
 
 int32_t AUDIO_playorder(int32_t* out)
 {
     int32_t n = 0;
-    for (QELEM* e = musicplay.head; e && n < MUSIC_ENTRIES; e = e->next)
+    for (QELEM* e = st.musicplay.head; e && n < MUSIC_ENTRIES; e = e->next)
         out[n++] = entryof(e)->index;
     return n;
 }
 
-void* AUDIO_musicbuffer() { return musicbuffer; }
+void* AUDIO_musicbuffer() { return st.musicbuffer; }
 
 } // namespace kova

@@ -40,4 +40,7 @@ int32_t AUDIO_playorder(int32_t* out);
 // The stream buffer's block, null when none (tests).
 void* AUDIO_musicbuffer();
 
+// Puts the module's state back as the program finds it at start-up.
+void AUDIO_resetmusic();
+
 } // namespace kova

@@ -22,17 +22,21 @@ namespace {
 
 constexpr int32_t PTCH_BANKPATCHES = 2000;
 
-PTCHTYPE* ptchtypes; // "PTCHTYPE"
-int32_t ptchready;
-void* sndbankblock; // "SNDBANK"
-int32_t sndbankid = -1;
-std::array<QUEUE, VIV_QUEUES> bankqueues;
-int32_t bankbudget;
+// The module's state; the reset puts it back as a whole.
+struct PATCHSTATE {
+    PTCHTYPE* ptchtypes; // "PTCHTYPE"
+    int32_t ptchready;
+    void* sndbankblock; // "SNDBANK"
+    int32_t sndbankid = -1;
+    std::array<QUEUE, VIV_QUEUES> bankqueues;
+    int32_t bankbudget;
+};
+PATCHSTATE st;
 
 // A type queue keeps its records by weight.
 QPRIORITY ptchweight(QELEM* e, uintptr_t) { return QPRIORITY(PATCH_weight(reinterpret_cast<PATCHREC*>(e)->type)); }
 
-bool ptchvalid(int32_t type) { return ptchready && type >= 0 && type < PTCH_TYPES; }
+bool ptchvalid(int32_t type) { return st.ptchready && type >= 0 && type < PTCH_TYPES; }
 
 // A record's type, or -1 when it cannot be filed: the table holds 468 types
 // and the word has 9 bits.
@@ -52,65 +56,74 @@ void freebank(VIVBANK* bank)
 
 } // namespace
 
-void AUDIO_setbankbudget(int32_t bytes) { bankbudget = bytes; }
-void AUDIO_chargebudget(int32_t delta) { bankbudget -= delta; }
-int32_t AUDIO_budgetleft() { return bankbudget; }
+void AUDIO_resetpatches()
+{
+    // In place: the queues' counters are atomic and cannot be assigned.
+    std::destroy_at(&st);
+    std::construct_at(&st);
+}
 
-int32_t AUDIO_patchesready() { return ptchready; }
-int32_t AUDIO_sndbank() { return sndbankid; }
-QUEUE* AUDIO_bankqueue(int32_t queue) { return queue >= 0 && queue < VIV_QUEUES ? &bankqueues[size_t(queue)] : nullptr; }
+void AUDIO_setbankbudget(int32_t bytes) { st.bankbudget = bytes; }
+void AUDIO_chargebudget(int32_t delta) { st.bankbudget -= delta; }
+int32_t AUDIO_budgetleft() { return st.bankbudget; }
+
+int32_t AUDIO_patchesready() { return st.ptchready; }
+int32_t AUDIO_sndbank() { return st.sndbankid; }
+QUEUE* AUDIO_bankqueue(int32_t queue)
+{
+    return queue >= 0 && queue < VIV_QUEUES ? &st.bankqueues[size_t(queue)] : nullptr;
+}
 
 void AUDIO_initpatches()
 {
-    if (ptchready || !audiochannels.audioon)
+    if (st.ptchready || !audiochannels.audioon)
         return;
-    ptchtypes = static_cast<PTCHTYPE*>(reservememadrz("PTCHTYPE", int32_t(sizeof(PTCHTYPE)) * PTCH_TYPES, 0));
-    sndbankblock = reservememadrz("SNDBANK", SNDbanksize(PTCH_BANKPATCHES), 0);
-    if (!ptchtypes || !sndbankblock || (sndbankid = SNDbankcreate(PTCH_BANKPATCHES, sndbankblock)) < 0) {
-        if (ptchtypes)
-            purgememadr(ptchtypes);
-        if (sndbankblock)
-            purgememadr(sndbankblock);
-        ptchtypes = nullptr;
-        sndbankblock = nullptr;
-        sndbankid = -1;
+    st.ptchtypes = static_cast<PTCHTYPE*>(reservememadrz("PTCHTYPE", int32_t(sizeof(PTCHTYPE)) * PTCH_TYPES, 0));
+    st.sndbankblock = reservememadrz("SNDBANK", SNDbanksize(PTCH_BANKPATCHES), 0);
+    if (!st.ptchtypes || !st.sndbankblock || (st.sndbankid = SNDbankcreate(PTCH_BANKPATCHES, st.sndbankblock)) < 0) {
+        if (st.ptchtypes)
+            purgememadr(st.ptchtypes);
+        if (st.sndbankblock)
+            purgememadr(st.sndbankblock);
+        st.ptchtypes = nullptr;
+        st.sndbankblock = nullptr;
+        st.sndbankid = -1;
         return;
     }
     for (int32_t t = 0; t < PTCH_TYPES; t++) {
-        qinit(&ptchtypes[t].patches, ptchweight, 0);
-        ptchtypes[t].weight = 0;
+        qinit(&st.ptchtypes[t].patches, ptchweight, 0);
+        st.ptchtypes[t].weight = 0;
     }
-    for (QUEUE& q : bankqueues)
+    for (QUEUE& q : st.bankqueues)
         qinit(&q, nullptr, 0);
-    ptchready = 1;
+    st.ptchready = 1;
 }
 
 void AUDIO_freepatches()
 {
-    if (!ptchready)
+    if (!st.ptchready)
         return;
-    ptchready = 0;
+    st.ptchready = 0;
     for (int32_t t = 0; t < PTCH_TYPES; t++)
-        while (qpop(&ptchtypes[t].patches)) {
-        }
-    SNDbankremove(sndbankid);
-    sndbankid = -1;
-    purgememadr(sndbankblock);
-    sndbankblock = nullptr;
-    for (QUEUE& q : bankqueues)
+        while (qpop(&st.ptchtypes[t].patches)) { }
+    SNDbankremove(st.sndbankid);
+    st.sndbankid = -1;
+    purgememadr(st.sndbankblock);
+    st.sndbankblock = nullptr;
+    for (QUEUE& q : st.bankqueues)
         while (QELEM* e = qpop(&q)) {
             auto* b = reinterpret_cast<VIVBANK*>(e);
             if ((b->flags & VIV_OWNED) && b->address)
                 purgememadr(b->address);
             freebank(b);
         }
-    purgememadr(ptchtypes);
-    ptchtypes = nullptr;
+    purgememadr(st.ptchtypes);
+    st.ptchtypes = nullptr;
 }
 
 VIVBANK* AUDIO_loadviv(const char* directory, const char* name, uint32_t flags)
 {
-    if (!ptchready)
+    if (!st.ptchready)
         return nullptr;
     char path[256];
     std::snprintf(path, sizeof path, "AUDIO\\%s\\%s.VIV", directory, name);
@@ -122,16 +135,16 @@ VIVBANK* AUDIO_loadviv(const char* directory, const char* name, uint32_t flags)
     uint8_t* header = bigentrycount(block, size) > 0 ? locatebigindex(block, size, 0) : nullptr;
     bool charged = header && biglen > 9 && !(header[9] & VIV_UNCHARGED);
     if (charged) {
-        if (size > bankbudget) {
+        if (size > st.bankbudget) {
             purgememadr(block);
             return nullptr;
         }
-        bankbudget -= size;
+        st.bankbudget -= size;
     }
     VIVBANK* bank = nullptr;
     if (AUDIO_addarchive(block, size, &bank) < 0) {
         if (charged)
-            bankbudget += size;
+            st.bankbudget += size;
         purgememadr(block);
         return nullptr;
     }
@@ -151,7 +164,7 @@ int32_t AUDIO_addarchive(void* archive, int32_t size, VIVBANK** out)
 {
     if (out)
         *out = nullptr;
-    if (!ptchready || !archive || size <= 0)
+    if (!st.ptchready || !archive || size <= 0)
         return -1;
     auto* file = static_cast<uint8_t*>(archive);
     int32_t entries = bigentrycount(file, size);
@@ -177,7 +190,7 @@ int32_t AUDIO_addarchive(void* archive, int32_t size, VIVBANK** out)
     bank->count = n;
     bank->records = new PATCHREC[size_t(n)]{};
     qinit(&bank->parked, nullptr, 0);
-    qappend(&bankqueues[bank->queue], &bank->link);
+    qappend(&st.bankqueues[bank->queue], &bank->link);
     for (int32_t i = 0; i < n; i++) {
         systemtask(0);
         PATCHREC& r = bank->records[i];
@@ -196,7 +209,7 @@ int32_t AUDIO_addarchive(void* archive, int32_t size, VIVBANK** out)
         int32_t samplebytes = biglen;
         int32_t index = -1;
         if (!patch || !samples || ptchtypeof(&r) < 0 ||
-            SNDbankaddpat(sndbankid, &index, patch, patchbytes, samples, samplebytes) < 0) {
+            SNDbankaddpat(st.sndbankid, &index, patch, patchbytes, samples, samplebytes) < 0) {
             // Parked: unloading removes what was added, and nothing else.
             qappend(&bank->parked, &r.link);
             continue;
@@ -212,27 +225,27 @@ int32_t AUDIO_addarchive(void* archive, int32_t size, VIVBANK** out)
 void AUDIO_linkpatch(PATCHREC* r)
 {
     int32_t t = r ? ptchtypeof(r) : -1;
-    if (!ptchready || t < 0)
+    if (!st.ptchready || t < 0)
         return;
-    qappend(&ptchtypes[t].patches, &r->link);
-    ptchtypes[t].weight += uint32_t(PATCH_weight(r->type));
+    qappend(&st.ptchtypes[t].patches, &r->link);
+    st.ptchtypes[t].weight += uint32_t(PATCH_weight(r->type));
 }
 
 PTCHTYPE* AUDIO_unlinkpatch(PATCHREC* r)
 {
     int32_t t = r ? ptchtypeof(r) : -1;
-    if (!ptchready || t < 0 || !qremove(&ptchtypes[t].patches, &r->link))
+    if (!st.ptchready || t < 0 || !qremove(&st.ptchtypes[t].patches, &r->link))
         return nullptr;
     if (r->bank->filed)
         r->bank->filed--;
     qappend(&r->bank->parked, &r->link);
-    ptchtypes[t].weight -= uint32_t(PATCH_weight(r->type));
-    return &ptchtypes[t];
+    st.ptchtypes[t].weight -= uint32_t(PATCH_weight(r->type));
+    return &st.ptchtypes[t];
 }
 
 int32_t AUDIO_relinkarchive(VIVBANK* bank)
 {
-    if (!ptchready || !bank)
+    if (!st.ptchready || !bank)
         return 0;
     QUEUE keep;
     qinit(&keep, nullptr, 0);
@@ -252,7 +265,7 @@ int32_t AUDIO_relinkarchive(VIVBANK* bank)
 
 void AUDIO_unloadviv(VIVBANK* bank)
 {
-    if (!ptchready || !bank)
+    if (!st.ptchready || !bank)
         return;
     for (int32_t i = 0; i < bank->count; i++) {
         systemtask(0);
@@ -262,12 +275,12 @@ void AUDIO_unloadviv(VIVBANK* bank)
         systemtask(0);
         auto* r = reinterpret_cast<PATCHREC*>(e);
         if (r->index >= 0)
-            SNDbankremovepat(sndbankid, r->index);
+            SNDbankremovepat(st.sndbankid, r->index);
     }
-    qremove(&bankqueues[bank->queue], &bank->link);
+    qremove(&st.bankqueues[bank->queue], &bank->link);
     if ((bank->flags & VIV_OWNED) && bank->address) {
         if (!(bank->flags & VIV_UNCHARGED))
-            bankbudget += bank->size;
+            st.bankbudget += bank->size;
         purgememadr(bank->address);
     }
     freebank(bank);
@@ -275,7 +288,7 @@ void AUDIO_unloadviv(VIVBANK* bank)
 
 int32_t AUDIO_archiveidle(const VIVBANK* bank)
 {
-    if (!ptchready || !bank)
+    if (!st.ptchready || !bank)
         return 0;
     for (int32_t i = 0; i < bank->count; i++) {
         systemtask(0);
@@ -290,10 +303,10 @@ int32_t AUDIO_archiveidle(const VIVBANK* bank)
 
 void AUDIO_trimqueue(int32_t queue)
 {
-    if (!ptchready || queue < 0 || queue >= VIV_QUEUES)
+    if (!st.ptchready || queue < 0 || queue >= VIV_QUEUES)
         return;
     // From the head while idle; a held archive is not the queue's to unload.
-    QELEM* e = bankqueues[size_t(queue)].head;
+    QELEM* e = st.bankqueues[size_t(queue)].head;
     while (e) {
         auto* b = reinterpret_cast<VIVBANK*>(e);
         e = e->next;
@@ -307,9 +320,9 @@ void AUDIO_trimqueue(int32_t queue)
 
 void AUDIO_freequeue(int32_t queue)
 {
-    if (!ptchready || queue < 0 || queue >= VIV_QUEUES)
+    if (!st.ptchready || queue < 0 || queue >= VIV_QUEUES)
         return;
-    QELEM* e = bankqueues[size_t(queue)].head;
+    QELEM* e = st.bankqueues[size_t(queue)].head;
     while (e) {
         auto* b = reinterpret_cast<VIVBANK*>(e);
         e = e->next;
@@ -318,15 +331,15 @@ void AUDIO_freequeue(int32_t queue)
     }
 }
 
-int32_t AUDIO_typecount(int32_t type) { return ptchvalid(type) ? int32_t(qcount(&ptchtypes[type].patches)) : 0; }
+int32_t AUDIO_typecount(int32_t type) { return ptchvalid(type) ? int32_t(qcount(&st.ptchtypes[type].patches)) : 0; }
 
-uint32_t AUDIO_typeweight(int32_t type) { return ptchvalid(type) ? ptchtypes[type].weight : 0; }
+uint32_t AUDIO_typeweight(int32_t type) { return ptchvalid(type) ? st.ptchtypes[type].weight : 0; }
 
 PATCHREC* AUDIO_typepatch(int32_t type, int32_t n)
 {
     if (!ptchvalid(type) || n < 0)
         return nullptr;
-    return reinterpret_cast<PATCHREC*>(qindex(&ptchtypes[type].patches, uint32_t(n)));
+    return reinterpret_cast<PATCHREC*>(qindex(&st.ptchtypes[type].patches, uint32_t(n)));
 }
 
 PATCHREC* AUDIO_findpatch(int32_t type, const char* name)
@@ -334,7 +347,7 @@ PATCHREC* AUDIO_findpatch(int32_t type, const char* name)
     if (!ptchvalid(type) || !name)
         return nullptr;
     size_t n = std::strlen(name);
-    for (QELEM* e = ptchtypes[type].patches.head; e; e = e->next) {
+    for (QELEM* e = st.ptchtypes[type].patches.head; e; e = e->next) {
         auto* r = reinterpret_cast<PATCHREC*>(e);
         if (strncasecmp(r->name, name, n) == 0)
             return r;
@@ -344,9 +357,9 @@ PATCHREC* AUDIO_findpatch(int32_t type, const char* name)
 
 PATCHREC* AUDIO_pickvariant(int32_t type)
 {
-    if (!ptchvalid(type) || !ptchtypes[type].patches.head)
+    if (!ptchvalid(type) || !st.ptchtypes[type].patches.head)
         return nullptr;
-    uint32_t total = ptchtypes[type].weight;
+    uint32_t total = st.ptchtypes[type].weight;
     // Nothing to weigh: no pick rather than a division by zero.
     if (total == 0)
         return nullptr;
@@ -357,7 +370,7 @@ PATCHREC* AUDIO_pickvariant(int32_t type)
         r = r << 15 | uint32_t(rand15());
     r %= total;
     uint32_t sum = 0;
-    for (QELEM* e = ptchtypes[type].patches.head; e; e = e->next) {
+    for (QELEM* e = st.ptchtypes[type].patches.head; e; e = e->next) {
         auto* p = reinterpret_cast<PATCHREC*>(e);
         sum += uint32_t(PATCH_weight(p->type));
         if (sum >= r)
@@ -370,7 +383,7 @@ void AUDIO_stoptype(int32_t type)
 {
     if (!ptchvalid(type))
         return;
-    for (QELEM* e = ptchtypes[type].patches.head; e; e = e->next) {
+    for (QELEM* e = st.ptchtypes[type].patches.head; e; e = e->next) {
         auto* p = reinterpret_cast<PATCHREC*>(e);
         if (p->handle >= 0 && SNDover(p->handle) == 0)
             SNDstop(p->handle);
@@ -382,7 +395,7 @@ void AUDIO_settypevolume(int32_t type, int32_t volume)
     if (!ptchvalid(type))
         return;
     int saved = irqsave();
-    for (QELEM* e = ptchtypes[type].patches.head; e; e = e->next) {
+    for (QELEM* e = st.ptchtypes[type].patches.head; e; e = e->next) {
         auto* p = reinterpret_cast<PATCHREC*>(e);
         if (p->handle >= 0 && SNDover(p->handle) == 0)
             SNDvol(p->handle, volume);

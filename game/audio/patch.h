@@ -99,4 +99,7 @@ void AUDIO_setbankbudget(int32_t bytes);
 void AUDIO_chargebudget(int32_t delta);
 int32_t AUDIO_budgetleft();
 
+// Puts the module's state back as the program finds it at start-up.
+void AUDIO_resetpatches();
+
 } // namespace kova

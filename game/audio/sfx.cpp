@@ -12,22 +12,28 @@ namespace kova {
 
 namespace {
 
-int32_t sfxloaded;
-void* sfxsamples; // .BKD
-void* sfxheader; // .BKH
-int32_t sfxbank = -1;
-int32_t sfxhandle = -1;
-char sfxpath[256];
+// The module's state; the reset puts it back as a whole.
+struct SFXSTATE {
+    int32_t sfxloaded;
+    void* sfxsamples; // .BKD
+    void* sfxheader; // .BKH
+    int32_t sfxbank = -1;
+    int32_t sfxhandle = -1;
+    char sfxpath[256];
+};
+SFXSTATE st;
 
 int32_t sfxplay(int32_t effect, int32_t volume)
 {
-    if (!audiochannels.audioon || !sfxloaded || audiochannels.volume[0] <= 0)
+    if (!audiochannels.audioon || !st.sfxloaded || audiochannels.volume[0] <= 0)
         return -1;
-    sfxhandle = SNDplaybankpatch(sfxbank, effect, volume);
-    return sfxhandle;
+    st.sfxhandle = SNDplaybankpatch(st.sfxbank, effect, volume);
+    return st.sfxhandle;
 }
 
 } // namespace
+
+void AUDIO_resetsfx() { st = {}; }
 
 char* AUDIO_setextension(char* path, const char* extension)
 {
@@ -41,19 +47,19 @@ char* AUDIO_setextension(char* path, const char* extension)
 int32_t AUDIO_loadsfx(const char* name)
 {
     AUDIO_freesfx();
-    std::snprintf(sfxpath, sizeof sfxpath - 5, "AUDIO/SFXS/%s", name);
-    sfxsamples = PATHS_loadfilea(AUDIO_setextension(sfxpath, ".BKD"), 0, 0);
-    sfxheader = PATHS_loadfilea(AUDIO_setextension(sfxpath, ".BKH"), 0, 0);
+    std::snprintf(st.sfxpath, sizeof st.sfxpath - 5, "AUDIO/SFXS/%s", name);
+    st.sfxsamples = PATHS_loadfilea(AUDIO_setextension(st.sfxpath, ".BKD"), 0, 0);
+    st.sfxheader = PATHS_loadfilea(AUDIO_setextension(st.sfxpath, ".BKH"), 0, 0);
     // Both halves or nothing: a bank without its samples cannot play.
-    if (!sfxsamples || !sfxheader) {
+    if (!st.sfxsamples || !st.sfxheader) {
         AUDIO_freesfx();
         return 0;
     }
-    if (SNDbankadd(&sfxbank, sfxheader, memsizeadr(sfxheader), sfxsamples, memsizeadr(sfxsamples)) < 0) {
+    if (SNDbankadd(&st.sfxbank, st.sfxheader, memsizeadr(st.sfxheader), st.sfxsamples, memsizeadr(st.sfxsamples)) < 0) {
         AUDIO_freesfx();
         return 0;
     }
-    sfxloaded = 1;
+    st.sfxloaded = 1;
     return 1;
 }
 
@@ -67,17 +73,17 @@ int32_t AUDIO_playsfxvolume(int32_t effect, int32_t percent)
 
 void AUDIO_freesfx()
 {
-    if (sfxloaded)
-        SNDbankremove(sfxbank);
-    sfxloaded = 0;
-    sfxbank = -1;
-    if (sfxsamples)
-        purgememadr(sfxsamples);
-    if (sfxheader)
-        purgememadr(sfxheader);
-    sfxsamples = sfxheader = nullptr;
+    if (st.sfxloaded)
+        SNDbankremove(st.sfxbank);
+    st.sfxloaded = 0;
+    st.sfxbank = -1;
+    if (st.sfxsamples)
+        purgememadr(st.sfxsamples);
+    if (st.sfxheader)
+        purgememadr(st.sfxheader);
+    st.sfxsamples = st.sfxheader = nullptr;
 }
 
-int32_t AUDIO_lastsfx() { return sfxhandle; }
+int32_t AUDIO_lastsfx() { return st.sfxhandle; }
 
 } // namespace kova

@@ -13,4 +13,7 @@ char* AUDIO_setextension(char* path, const char* extension);
 // The handle of the last effect started (-1 before any).
 int32_t AUDIO_lastsfx();
 
+// Puts the module's state back as the program finds it at start-up.
+void AUDIO_resetsfx();
+
 } // namespace kova

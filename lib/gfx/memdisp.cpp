@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
@@ -47,10 +48,14 @@ struct MEMLINE {
 };
 
 constexpr int MAXLINES = 4096;
-MEMLINE lines[MAXLINES];
-int nlines = 0;
-int32_t topline = 0;
-int textlines = 25;
+// The module's state; the reset puts it back as a whole.
+struct MEMDISPSTATE {
+    MEMLINE lines[MAXLINES];
+    int nlines = 0;
+    int32_t topline = 0;
+    int textlines = 25;
+};
+MEMDISPSTATE st;
 
 enum STYLE { HEAD, BLOCKLINE, SPACELINE, PLAIN, REDLINE, GREENLINE, BLUELINE };
 
@@ -75,17 +80,17 @@ bool classused(int c) { return c >= 0 && c < 16 && memclass[c].first && memclass
 
 void buildlines(int cls)
 {
-    nlines = 0;
+    st.nlines = 0;
     uint8_t* pool = lowmemadr;
     ptrdiff_t poolsize = (memclass[0].first && pool) ? memclass[0].first->address - pool : 0;
-    lines[nlines++] = {LK::pseudo, nullptr, pool, poolsize, MB_SYSTEM};
+    st.lines[st.nlines++] = {LK::pseudo, nullptr, pool, poolsize, MB_SYSTEM};
     if (!classused(cls))
         return;
     const MEMBLOCK* prev = nullptr;
-    for (MEMBLOCK* r = memclass[cls].first; r && nlines < MAXLINES - 1; r = r->next) {
+    for (MEMBLOCK* r = memclass[cls].first; r && st.nlines < MAXLINES - 1; r = r->next) {
         if (prev && r->address != endof(prev))
-            lines[nlines++] = {LK::space, r, endof(prev), r->address - endof(prev), r->flags};
-        lines[nlines++] = {LK::block, r, r->address, r->requested, r->flags};
+            st.lines[st.nlines++] = {LK::space, r, endof(prev), r->address - endof(prev), r->flags};
+        st.lines[st.nlines++] = {LK::block, r, r->address, r->requested, r->flags};
         if (r == memclass[cls].last)
             break;
         prev = r;
@@ -167,7 +172,7 @@ const char* lineok(const MEMLINE& l)
 // Screen form (dump = false) or file form of line i.
 void formatline(int i, bool dump, char* out, int size)
 {
-    const MEMLINE& l = lines[i];
+    const MEMLINE& l = st.lines[i];
     // Sizes as the 32-bit words they are (a gap record's may be negative).
     int32_t size32 = int32_t(uint32_t(uint64_t(l.size)));
     char adr[16], fl[10], name[13];
@@ -233,7 +238,7 @@ void outclear()
 
 void outline(int row, const char* text, int style, bool highlight)
 {
-    if (row < 0 || row >= textlines)
+    if (row < 0 || row >= st.textlines)
         return;
     if (ongraphics()) {
         CARGB fg = WHITE, bg = BLACK;
@@ -336,7 +341,7 @@ void settarget(int target)
         memdisptarget = 1; // no graphics: the monochrome monitor it is
 }
 
-void countlines() { textlines = ongraphics() ? std::max(5, screenwindow.wheight / 8) : 25; }
+void countlines() { st.textlines = ongraphics() ? std::max(5, screenwindow.wheight / 8) : 25; }
 
 // ---------------------------------------------------------------------------
 // Help.
@@ -479,7 +484,7 @@ void hexdump(uint8_t* base, int32_t size, const char* name)
 {
     if (!base || size <= 0)
         return;
-    int rows = std::max(1, textlines - 2);
+    int rows = std::max(1, st.textlines - 2);
     int32_t lastline = (size - 1) / 16;
     int32_t cur = 0, top = 0;
     int nibble = 0;
@@ -903,15 +908,15 @@ void drawmain()
         headtext(i, false, text, sizeof text);
         outline(i, text, HEAD, false);
     }
-    int listrows = textlines - 4;
+    int listrows = st.textlines - 4;
     for (int r = 0; r < listrows; r++) {
-        int i = topline + r;
-        if (i >= nlines)
+        int i = st.topline + r;
+        if (i >= st.nlines)
             break;
         formatline(i, false, text, sizeof text);
-        outline(3 + r, text, lines[i].kind == LK::space ? SPACELINE : BLOCKLINE, i == memdisphighlight);
+        outline(3 + r, text, st.lines[i].kind == LK::space ? SPACELINE : BLOCKLINE, i == memdisphighlight);
     }
-    outline(textlines - 1, legend, HEAD, false);
+    outline(st.textlines - 1, legend, HEAD, false);
 }
 
 int nextclass(int from, int step)
@@ -943,17 +948,17 @@ void rundisplay()
         if (ongraphics())
             graphicsused = true;
         buildlines(memdispclass);
-        memdisphighlight = std::clamp(memdisphighlight, 0, nlines - 1);
-        int listrows = std::max(1, textlines - 4);
-        if (memdisphighlight < topline)
-            topline = memdisphighlight;
-        if (memdisphighlight >= topline + listrows)
-            topline = memdisphighlight - listrows + 1;
-        topline = std::clamp(topline, 0, std::max(0, nlines - 1));
+        memdisphighlight = std::clamp(memdisphighlight, 0, st.nlines - 1);
+        int listrows = std::max(1, st.textlines - 4);
+        if (memdisphighlight < st.topline)
+            st.topline = memdisphighlight;
+        if (memdisphighlight >= st.topline + listrows)
+            st.topline = memdisphighlight - listrows + 1;
+        st.topline = std::clamp(st.topline, 0, std::max(0, st.nlines - 1));
         drawmain();
         int32_t k = getkey();
         int32_t u = upper(k);
-        MEMLINE& l = lines[memdisphighlight];
+        MEMLINE& l = st.lines[memdisphighlight];
         switch (k) {
         case 0x4800:
             memdisphighlight--;
@@ -971,7 +976,7 @@ void rundisplay()
             memdisphighlight = 0;
             continue;
         case 0x4F00:
-            memdisphighlight = nlines - 1;
+            memdisphighlight = st.nlines - 1;
             continue;
         case 0x1B:
             purgekey();
@@ -1097,7 +1102,7 @@ void memsizedump(int32_t handle, const char* name)
         headtext(i, true, text, sizeof text);
         writetext(handle, "%s\n", text);
     }
-    for (int i = 0; i < nlines; i++) {
+    for (int i = 0; i < st.nlines; i++) {
         formatline(i, true, text, sizeof text);
         writetext(handle, "%s\n", text);
     }
@@ -1123,13 +1128,13 @@ void memdumpname(const char* pattern, char* out)
 int memdisplines()
 {
     buildlines(memdispclass);
-    return nlines;
+    return st.nlines;
 }
 
 void memdisplinetext(int i, char* out, int size)
 {
     buildlines(memdispclass);
-    if (i < 0 || i >= nlines) {
+    if (i < 0 || i >= st.nlines) {
         if (size > 0)
             out[0] = 0;
         return;
@@ -1143,9 +1148,9 @@ void memdispreset()
     hexmemdsp = 1;
     memdispclass = 0;
     memdisphighlight = 0;
-    topline = 0;
-    textlines = 25;
-    nlines = 0;
+    // In place: the lines are too many for a copy on the stack.
+    std::destroy_at(&st);
+    std::construct_at(&st);
 }
 
 } // namespace kova

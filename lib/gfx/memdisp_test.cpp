@@ -33,8 +33,6 @@ protected:
         inittextman();
         initkey();
         typeahead = 15;
-        printreset();
-        memdispreset();
     }
     void TearDown() override { keyreset(); }
 

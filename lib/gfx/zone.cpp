@@ -23,23 +23,29 @@ constexpr ZONE WHOLE{0, 0, 0x7FFFFFFE, 0x7FFFFFFE};
 // the flip then copies everything, as when the merge overflows.
 constexpr int32_t ZONEWHOLEAT = 32;
 
-ZONE* zoneblock = nullptr;
-int32_t zonemax = 0;
-ZONE* current = nullptr;
-int32_t currentcount = 0;
-ZONE* previous = nullptr;
-int32_t previouscount = 0;
-ZONE* merged = nullptr;
-int32_t mergedcount = 0;
-bool mergeoverflow = false;
-ZONE* currentzone = nullptr;
-int fullredraw = 0;
-void (*clearfn)() = zonedefaultclear;
+// The module's state; the reset puts it back as a whole.
+struct ZONESTATE {
+    ZONE* zoneblock = nullptr;
+    int32_t zonemax = 0;
+    ZONE* current = nullptr;
+    int32_t currentcount = 0;
+    ZONE* previous = nullptr;
+    int32_t previouscount = 0;
+    ZONE* merged = nullptr;
+    int32_t mergedcount = 0;
+    bool mergeoverflow = false;
+    ZONE* currentzone = nullptr;
+    int fullredraw = 0;
+    void (*clearfn)() = zonedefaultclear;
+    // The screen selections as the last flip left them, and its changed
+    // rectangles for the monitor.
+    uint32_t flipselects = 0;
+    std::vector<VIDEORECT> fliprects;
+};
+ZONESTATE st;
+
+// Once a process: the exit function that frees the zones stays registered.
 bool registered = false;
-// The screen selections as the last flip left them, and its changed
-// rectangles for the monitor.
-uint32_t flipselects = 0;
-std::vector<VIDEORECT> fliprects;
 
 bool nonempty(const ZONE& z) { return z.minx <= z.maxx && z.miny <= z.maxy; }
 
@@ -58,8 +64,8 @@ void zoneinsert(const ZONE& z, int32_t from = 0)
 {
     if (!nonempty(z))
         return;
-    for (int32_t i = from; i < mergedcount; i++) {
-        ZONE m = merged[i];
+    for (int32_t i = from; i < st.mergedcount; i++) {
+        ZONE m = st.merged[i];
         if (!nonempty(zoneintersect(z, m)))
             continue;
         const ZONE parts[4] = {
@@ -73,16 +79,16 @@ void zoneinsert(const ZONE& z, int32_t from = 0)
                 zoneinsert(p, i + 1);
         return;
     }
-    if (mergedcount >= zonemax) {
-        mergeoverflow = true;
+    if (st.mergedcount >= st.zonemax) {
+        st.mergeoverflow = true;
         return;
     }
-    merged[mergedcount++] = z;
+    st.merged[st.mergedcount++] = z;
 }
 
 void needinit(const char* fn)
 {
-    if (!currentzone)
+    if (!st.currentzone)
         LIBFAIL("cmn\\zone", "%s - ZONE MANAGER NOT INITIALIZED.  MUST CALL zoneinit().\n", fn);
 }
 
@@ -90,48 +96,50 @@ void clipto(const ZONE& z) { setclip(z.minx, z.miny, clamp32(int64_t(z.maxx) + 1
 
 } // namespace
 
+void zoneresetstate() { st = {}; }
+
 void zonedefaultclear() { clearwindow(0); }
 
 void zonenoclear() {}
 
 void zonerelease()
 {
-    if (zoneblock)
-        purgememadr(zoneblock);
-    zoneblock = nullptr;
-    current = previous = merged = currentzone = nullptr;
-    currentcount = previouscount = mergedcount = 0;
+    if (st.zoneblock)
+        purgememadr(st.zoneblock);
+    st.zoneblock = nullptr;
+    st.current = st.previous = st.merged = st.currentzone = nullptr;
+    st.currentcount = st.previouscount = st.mergedcount = 0;
 }
 
 void zoneinit(void (*clear)(), int32_t max)
 {
     // Room for the two zones of a reset at least.
-    zonemax = std::clamp<int32_t>(max, 2, INT32_MAX / 48);
-    if (zoneblock) {
-        purgememadr(zoneblock);
-        zoneblock = nullptr;
+    st.zonemax = std::clamp<int32_t>(max, 2, INT32_MAX / 48);
+    if (st.zoneblock) {
+        purgememadr(st.zoneblock);
+        st.zoneblock = nullptr;
     }
     if (!registered) {
         addexit(zonerelease);
         registered = true;
     }
     char name[24];
-    std::snprintf(name, sizeof name, "QZZone %d", zonemax);
-    zoneblock = static_cast<ZONE*>(reservememadr(name, 48 * zonemax, mb_default));
-    clearfn = clear ? clear : zonedefaultclear;
+    std::snprintf(name, sizeof name, "QZZone %d", st.zonemax);
+    st.zoneblock = static_cast<ZONE*>(reservememadr(name, 48 * st.zonemax, mb_default));
+    st.clearfn = clear ? clear : zonedefaultclear;
     zonereset();
 }
 
-void zonesetclear(void (*clear)()) { clearfn = clear ? clear : zonedefaultclear; }
+void zonesetclear(void (*clear)()) { st.clearfn = clear ? clear : zonedefaultclear; }
 
 void zonereset()
 {
-    current = zoneblock;
-    previous = zoneblock + zonemax;
-    merged = zoneblock + 2 * zonemax;
-    currentcount = previouscount = mergedcount = 0;
-    currentzone = current;
-    fullredraw = 2;
+    st.current = st.zoneblock;
+    st.previous = st.zoneblock + st.zonemax;
+    st.merged = st.zoneblock + 2 * st.zonemax;
+    st.currentcount = st.previouscount = st.mergedcount = 0;
+    st.currentzone = st.current;
+    st.fullredraw = 2;
     zonenew();
     zonenew();
     zoneadd(WHOLE.minx, WHOLE.miny);
@@ -141,25 +149,25 @@ void zonereset()
 void zonenew()
 {
     needinit("zonenew");
-    if (currentcount >= zonemax) {
+    if (st.currentcount >= st.zonemax) {
         // More zones than the lists hold: the last one becomes the whole
         // window, which covers whatever else the frame marks.
-        current[zonemax - 1] = WHOLE;
-        currentzone = &current[zonemax - 1];
+        st.current[st.zonemax - 1] = WHOLE;
+        st.currentzone = &st.current[st.zonemax - 1];
         return;
     }
-    current[currentcount] = EMPTY;
-    currentzone = &current[currentcount];
-    currentcount++;
+    st.current[st.currentcount] = EMPTY;
+    st.currentzone = &st.current[st.currentcount];
+    st.currentcount++;
 }
 
 void zoneadd(int32_t x, int32_t y)
 {
     needinit("zoneadd");
-    currentzone->minx = std::min(currentzone->minx, x);
-    currentzone->miny = std::min(currentzone->miny, y);
-    currentzone->maxx = std::max(currentzone->maxx, x);
-    currentzone->maxy = std::max(currentzone->maxy, y);
+    st.currentzone->minx = std::min(st.currentzone->minx, x);
+    st.currentzone->miny = std::min(st.currentzone->miny, y);
+    st.currentzone->maxx = std::max(st.currentzone->maxx, x);
+    st.currentzone->maxy = std::max(st.currentzone->maxy, y);
 }
 
 void zonerect(int32_t x, int32_t y, int32_t width, int32_t height)
@@ -168,28 +176,28 @@ void zonerect(int32_t x, int32_t y, int32_t width, int32_t height)
     needinit("zonenew");
     int32_t x2 = clamp32(int64_t(x) + width - 1), y2 = clamp32(int64_t(y) + height - 1);
     const ZONE r{std::min(x, x2), std::min(y, y2), std::max(x, x2), std::max(y, y2)};
-    if (currentcount >= zonemax) {
+    if (st.currentcount >= st.zonemax) {
         zonenew(); // the whole window, which the corners cannot widen
-        ZONE& z = *currentzone;
+        ZONE& z = *st.currentzone;
         z = {std::min(z.minx, r.minx), std::min(z.miny, r.miny), std::max(z.maxx, r.maxx), std::max(z.maxy, r.maxy)};
         return;
     }
-    current[currentcount] = r;
-    currentzone = &current[currentcount];
-    currentcount++;
+    st.current[st.currentcount] = r;
+    st.currentzone = &st.current[st.currentcount];
+    st.currentcount++;
 }
 
 void zonemerge()
 {
-    mergedcount = 0;
-    mergeoverflow = false;
-    for (int32_t i = 0; i < previouscount; i++)
-        zoneinsert(previous[i]);
-    for (int32_t i = 0; i < currentcount; i++)
-        zoneinsert(current[i]);
-    if (mergeoverflow) {
-        merged[0] = WHOLE;
-        mergedcount = 1;
+    st.mergedcount = 0;
+    st.mergeoverflow = false;
+    for (int32_t i = 0; i < st.previouscount; i++)
+        zoneinsert(st.previous[i]);
+    for (int32_t i = 0; i < st.currentcount; i++)
+        zoneinsert(st.current[i]);
+    if (st.mergeoverflow) {
+        st.merged[0] = WHOLE;
+        st.mergedcount = 1;
     }
 }
 
@@ -202,9 +210,9 @@ void zoneflip()
     // The screen itself has no shape header: with it selected there is
     // nothing to copy.
     bool onscreen = currentwindow.wshape == screenwindow.wshape;
-    if (int64_t(previouscount) + currentcount > ZONEWHOLEAT) {
-        merged[0] = WHOLE;
-        mergedcount = 1;
+    if (int64_t(st.previouscount) + st.currentcount > ZONEWHOLEAT) {
+        st.merged[0] = WHOLE;
+        st.mergedcount = 1;
     } else {
         zonemerge();
     }
@@ -212,13 +220,13 @@ void zoneflip()
     // The whole page goes to the screen and the monitor in one pass where the
     // screen allows it.
     bool flipped = false;
-    if (!onscreen && mergedcount == 1 && merged[0].minx == WHOLE.minx && merged[0].miny == WHOLE.miny &&
-        merged[0].maxx == WHOLE.maxx && merged[0].maxy == WHOLE.maxy) {
+    if (!onscreen && st.mergedcount == 1 && st.merged[0].minx == WHOLE.minx && st.merged[0].miny == WHOLE.miny &&
+        st.merged[0].maxx == WHOLE.maxx && st.merged[0].maxy == WHOLE.maxy) {
         clipto(WHOLE);
         flipped = flipwhole(&saved[0]) != 0;
     }
-    for (int32_t i = 0; i < mergedcount && !onscreen && !flipped; i++) {
-        clipto(merged[i]);
+    for (int32_t i = 0; i < st.mergedcount && !onscreen && !flipped; i++) {
+        clipto(st.merged[i]);
         if (ismmx)
             mmxmovfxya(picture, 0, 0);
         else if (isp5 && !currentwindow.wram)
@@ -230,49 +238,49 @@ void zoneflip()
         // Only the copied zones changed on the screen, unless something drew
         // on the screen itself since the last flip (or draws there now).
         const WINDOW& w = currentwindow;
-        if (onscreen || screenselects != flipselects + 1 || w.wram || !w.wrowtbl || !w.wbpptbl || w.wrowtbl[0] != 0 ||
-            w.wbpptbl[0] != 0) {
+        if (onscreen || screenselects != st.flipselects + 1 || w.wram || !w.wrowtbl || !w.wbpptbl ||
+            w.wrowtbl[0] != 0 || w.wbpptbl[0] != 0) {
             video_refresh();
         } else {
-            fliprects.clear();
-            for (int32_t i = 0; i < mergedcount; i++) {
-                const ZONE& z = merged[i];
+            st.fliprects.clear();
+            for (int32_t i = 0; i < st.mergedcount; i++) {
+                const ZONE& z = st.merged[i];
                 int64_t x0 = std::max<int64_t>(z.minx, 0), y0 = std::max<int64_t>(z.miny, 0);
                 int64_t x1 = std::min<int64_t>(int64_t(z.maxx) + 1, w.wwidth);
                 int64_t y1 = std::min<int64_t>(int64_t(z.maxy) + 1, w.wheight);
                 if (x0 < x1 && y0 < y1)
-                    fliprects.push_back({int(x0), int(y0), int(x1 - x0), int(y1 - y0)});
+                    st.fliprects.push_back({int(x0), int(y0), int(x1 - x0), int(y1 - y0)});
             }
-            video_refreshrects(w.wshape, size_t(w.wbytes), fliprects.data(), int(fliprects.size()));
+            video_refreshrects(w.wshape, size_t(w.wbytes), st.fliprects.data(), int(st.fliprects.size()));
         }
     }
     // Anything from here on that selects the screen (the clear callback
     // included) makes the next flip take the whole picture.
-    flipselects = screenselects;
+    st.flipselects = screenselects;
     restorewindow(saved);
     savewindow(saved);
-    if (fullredraw) {
-        clearfn();
-        fullredraw--;
-    } else if (clearfn != zonenoclear) {
-        for (int32_t i = 0; i < currentcount; i++) {
-            clipto(current[i]);
-            clearfn();
+    if (st.fullredraw) {
+        st.clearfn();
+        st.fullredraw--;
+    } else if (st.clearfn != zonenoclear) {
+        for (int32_t i = 0; i < st.currentcount; i++) {
+            clipto(st.current[i]);
+            st.clearfn();
         }
     }
-    std::swap(current, previous);
-    previouscount = currentcount;
-    currentcount = 0;
-    currentzone = current;
+    std::swap(st.current, st.previous);
+    st.previouscount = st.currentcount;
+    st.currentcount = 0;
+    st.currentzone = st.current;
     restorewindow(saved);
 }
 
 int32_t zonecount(int which, const ZONE** zones)
 {
-    const ZONE* z = which == 0 ? current : which == 1 ? previous : merged;
+    const ZONE* z = which == 0 ? st.current : which == 1 ? st.previous : st.merged;
     if (zones)
         *zones = z;
-    return which == 0 ? currentcount : which == 1 ? previouscount : mergedcount;
+    return which == 0 ? st.currentcount : which == 1 ? st.previouscount : st.mergedcount;
 }
 
 } // namespace kova

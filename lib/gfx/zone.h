@@ -28,4 +28,7 @@ void zonerelease();
 int32_t zonecount(int which, const ZONE** zones); // 0 current, 1 previous, 2 merged
 void zonemerge();
 
+// Puts the module's state back as the program finds it at start-up.
+void zoneresetstate();
+
 } // namespace kova

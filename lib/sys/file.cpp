@@ -16,18 +16,29 @@ namespace {
 
 constexpr int32_t PIECE = 16384;
 
-// The directory search's transfer area and result path.
-DOSFIND finddta;
-char findpath[100];
-size_t findname = 0;
+// The directory search's transfer area and result path; the reset puts it
+// back as a whole.
+struct FINDSTATE {
+    DOSFIND finddta;
+    char findpath[100];
+    size_t findname = 0;
+};
+FINDSTATE st;
 
 const char* findresult()
 {
-    std::snprintf(findpath + findname, sizeof findpath - findname, "%s", finddta.name);
-    return findpath;
+    std::snprintf(st.findpath + st.findname, sizeof st.findpath - st.findname, "%s", st.finddta.name);
+    return st.findpath;
 }
 
 } // namespace
+
+void filereset()
+{
+    loadfilesize = 0;
+    loadfilecallback = nullptr;
+    st = {};
+}
 
 // ---- handles -----------------------------------------------------------
 
@@ -312,19 +323,19 @@ int fileexists(const char* name)
 
 const char* findfirst(const char* pattern)
 {
-    if (!pattern || dos_findfirst(pattern, DOSATTR_HIDDEN | DOSATTR_SYSTEM, &finddta) != 0)
+    if (!pattern || dos_findfirst(pattern, DOSATTR_HIDDEN | DOSATTR_SYSTEM, &st.finddta) != 0)
         return nullptr;
-    std::snprintf(findpath, 88, "%s", pattern);
-    findname = 0;
-    for (size_t i = 0; findpath[i]; ++i)
-        if (findpath[i] == ':' || findpath[i] == '\\' || findpath[i] == '/')
-            findname = i + 1;
+    std::snprintf(st.findpath, 88, "%s", pattern);
+    st.findname = 0;
+    for (size_t i = 0; st.findpath[i]; ++i)
+        if (st.findpath[i] == ':' || st.findpath[i] == '\\' || st.findpath[i] == '/')
+            st.findname = i + 1;
     return findresult();
 }
 
 const char* findnext()
 {
-    if (dos_findnext(&finddta) != 0)
+    if (dos_findnext(&st.finddta) != 0)
         return nullptr;
     return findresult();
 }

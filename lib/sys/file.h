@@ -71,4 +71,7 @@ uint32_t geti(const void* address, int n);
 void putm(void* address, uint32_t value, int n);
 void puti(void* address, uint32_t value, int n);
 
+// Puts the module's state back as the program finds it at start-up.
+void filereset();
+
 } // namespace kova

@@ -22,17 +22,7 @@ std::vector<uint8_t> pattern(size_t n, uint8_t seed = 1)
 
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        memtestinit();
-        loadfilecallback = nullptr;
-        loadfilesize = 0;
-    }
-    void TearDown() override
-    {
-        loadfilecallback = nullptr;
-        platform_resetcpu();
-    }
+    void SetUp() override { memtestinit(); }
     // The lowest free handle: a leaked handle shows as a higher number.
     int32_t nexthandle()
     {

@@ -18,9 +18,12 @@ std::vector<std::unique_ptr<HOOKTABLE>>& registry()
     return tables;
 }
 
-// The moments reported so far this run, and their text.
-std::vector<std::string> reportedphases;
-std::string reporttext;
+// The moments reported so far this run, and their text; the reset forgets them.
+struct HOOKREPORT {
+    std::vector<std::string> reportedphases;
+    std::string reporttext;
+};
+HOOKREPORT report;
 
 } // namespace
 
@@ -68,21 +71,17 @@ std::string HOOKS_describe(const char* phase)
     return text;
 }
 
-void HOOKS_resetreport()
-{
-    reportedphases.clear();
-    reporttext.clear();
-}
+void HOOKS_resetreport() { report = {}; }
 
 void HOOKS_report(const char* phase)
 {
     const char* path = std::getenv("KOVA_HOOKREPORT");
     if (!path || !*path)
         return;
-    if (std::find(reportedphases.begin(), reportedphases.end(), phase) != reportedphases.end())
+    if (std::find(report.reportedphases.begin(), report.reportedphases.end(), phase) != report.reportedphases.end())
         return;
-    reportedphases.push_back(phase);
-    reporttext += HOOKS_describe(phase);
+    report.reportedphases.push_back(phase);
+    report.reporttext += HOOKS_describe(phase);
     // Written whole under another name and put in place, so that a reader
     // never sees half a report.
     const std::string temporary = std::string(path) + ".new";
@@ -91,7 +90,8 @@ void HOOKS_report(const char* phase)
         std::fprintf(stderr, "KOVA_HOOKREPORT: cannot write %s\n", temporary.c_str());
         return;
     }
-    const bool written = std::fwrite(reporttext.data(), 1, reporttext.size(), f) == reporttext.size();
+    const bool written = std::fwrite(report.reporttext.data(), 1, report.reporttext.size(), f) ==
+        report.reporttext.size();
     if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path) != 0) {
         std::fprintf(stderr, "KOVA_HOOKREPORT: cannot write %s\n", path);
         std::remove(temporary.c_str());

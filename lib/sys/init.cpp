@@ -29,13 +29,18 @@ void* libsavetext = nullptr;
 
 namespace {
 
-const char* overridetext = nullptr;
-bool aborting = false;
-// Set while an abort puts the screen back: an abort from in there (a table
-// of a machine already gone) must not try again, or it never ends.
-bool restoring = false;
-std::string lasttext;
+// The module's state; the reset puts it back as a whole.
+struct ABORTSTATE {
+    const char* overridetext = nullptr;
+    bool aborting = false;
+    // Set while an abort puts the screen back: an abort from in there (a table
+    // of a machine already gone) must not try again, or it never ends.
+    bool restoring = false;
+    std::string lasttext;
+};
+ABORTSTATE st;
 
+// The program's exit functions: kept for the whole process, as they run at its end.
 std::array<void (*)(), 32> exitlist{};
 int exitcount = 0;
 bool exitregistered = false;
@@ -50,27 +55,27 @@ void crithandler() { platform_al = uint8_t(critfunction ? critfunction() : 0); }
 void dsiexit()
 {
     // A fatal abort must not look like success to whoever started us.
-    std::exit(aborting ? 1 : 0);
+    std::exit(st.aborting ? 1 : 0);
 }
 
 void vabortmessage(const char* format, va_list args)
 {
-    if (aborting && lasttext.size() > 0 && qzkexit == dsiexit) {
+    if (st.aborting && st.lasttext.size() > 0 && qzkexit == dsiexit) {
         // Aborting again while the exit list runs: stop here.
         std::fflush(stdout);
         std::_Exit(1);
     }
-    aborting = true;
-    if (overridetext)
-        format = overridetext;
-    if (!restoring) {
-        restoring = true;
+    st.aborting = true;
+    if (st.overridetext)
+        format = st.overridetext;
+    if (!st.restoring) {
+        st.restoring = true;
         restoregraphics();
-        restoring = false;
+        st.restoring = false;
     }
     char text[1024];
     std::vsnprintf(text, sizeof text, format, args);
-    lasttext = text;
+    st.lasttext = text;
     std::fputs(text, stdout);
     if (abortfile)
         std::printf("FILE %s LINE %d\r", abortfile, abortline);
@@ -94,17 +99,12 @@ void assertmessage(const char* format, ...)
     vabortmessage(format, args);
 }
 
-void abortoverride(const char* text) { overridetext = text; }
+void abortoverride(const char* text) { st.overridetext = text; }
 
-const char* abortlasttext() { return lasttext.c_str(); }
+const char* abortlasttext() { return st.lasttext.c_str(); }
 
 // Called by a test's replacement exit hook to make the next abort a first one.
-void abortreset()
-{
-    aborting = false;
-    restoring = false;
-    overridetext = nullptr;
-}
+void abortreset() { st = {}; }
 
 void restoregraphics()
 {

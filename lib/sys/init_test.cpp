@@ -90,7 +90,6 @@ TEST_F(InitTest, ExitListRunsInReverseAndHoldsThirtyTwo)
 
 TEST_F(InitTest, CriticalErrorHandlerSavesTheVectorOnce)
 {
-    platform_resetcpu();
     auto original = +[] { platform_al = 1; };
     platform_setvect(0x24, {original, CODESELECTOR});
     criterr(nullfunction);

@@ -17,9 +17,6 @@ protected:
     void SetUp() override
     {
         libtestinit();
-        platform_resetcpu();
-        joyreset();
-        gameport_reset();
         // The library's 100 Hz timer period, as inittimer leaves it.
         outp(0x40, 11931 & 0xFF);
         outp(0x40, 11931 >> 8);

@@ -68,18 +68,6 @@ const uint8_t altcode[KEYTABLESIZE] = {
 
 namespace {
 
-bool installed = false;
-bool exitregistered = false;
-FARPTR oldint9{nullptr, 0}, oldint16{nullptr, 0}, oldint23{nullptr, 0};
-KEYSUBFUNC keysubfunction = normkeyi;
-int32_t interpretnest = 1;
-
-void cntrlcint() { }
-
-uint8_t* biosflags() { return static_cast<uint8_t*>(lin2ptr(0x417)); }
-
-void eoi() { outp(0x20, 0x20); }
-
 // The cursor-key sources' repeat control.
 struct KEYREPEAT {
     int32_t last = 0; // the code last returned
@@ -88,7 +76,24 @@ struct KEYREPEAT {
     int32_t candidate = 0; // a new code and how often it was seen in a row
     int seen = 0;
 };
-KEYREPEAT repeat;
+// The module's state; the reset puts it back as a whole.
+struct KEYSTATE {
+    bool installed = false;
+    FARPTR oldint9{nullptr, 0}, oldint16{nullptr, 0}, oldint23{nullptr, 0};
+    KEYSUBFUNC keysubfunction = normkeyi;
+    int32_t interpretnest = 1;
+    KEYREPEAT repeat;
+};
+KEYSTATE st;
+
+// Once a process: the handler that puts the keyboard back at exit stays registered.
+bool exitregistered = false;
+
+void cntrlcint() { }
+
+uint8_t* biosflags() { return static_cast<uint8_t*>(lin2ptr(0x417)); }
+
+void eoi() { outp(0x20, 0x20); }
 
 constexpr int32_t cursorkeys[16] = {0,      0x4800, 0x5000, 0, 0x4D00, 0x4900, 0x5100, 0,
                                     0x4B00, 0x4700, 0x4F00, 0, 0,      0,      0,      0};
@@ -96,23 +101,23 @@ constexpr int32_t cursorkeys[16] = {0,      0x4800, 0x5000, 0, 0x4D00, 0x4900, 0
 int32_t cursorkey(int32_t input)
 {
     int32_t code = (input & 0x30) ? 0x0D : cursorkeys[input & 0x0F];
-    if (code == repeat.last) {
-        if (code && tickcount(repeat.lasttime) >= repeat.delay) {
-            repeat.lasttime = ticks;
-            repeat.delay = 15;
+    if (code == st.repeat.last) {
+        if (code && tickcount(st.repeat.lasttime) >= st.repeat.delay) {
+            st.repeat.lasttime = ticks;
+            st.repeat.delay = 15;
             return code;
         }
         return 0;
     }
-    if (code != repeat.candidate) {
-        repeat.candidate = code;
-        repeat.seen = 0;
+    if (code != st.repeat.candidate) {
+        st.repeat.candidate = code;
+        st.repeat.seen = 0;
     }
-    if (++repeat.seen < 4)
+    if (++st.repeat.seen < 4)
         return 0;
-    repeat.last = code;
-    repeat.lasttime = ticks;
-    repeat.delay = 70;
+    st.repeat.last = code;
+    st.repeat.lasttime = ticks;
+    st.repeat.delay = 70;
     return code;
 }
 
@@ -199,17 +204,17 @@ void keyint()
 
 void initkey()
 {
-    if (installed)
+    if (st.installed)
         return;
     input_attach(); // the keyboard is on the machine from here on
-    installed = true;
+    st.installed = true;
     for (auto& k : kstate)
         k = 0;
     uint8_t mask = inp(0x21);
     outp(0x21, uint8_t(mask | 0x03));
-    oldint9 = platform_getvect(0x09);
-    oldint16 = platform_getvect(0x16);
-    oldint23 = platform_getvect(0x23);
+    st.oldint9 = platform_getvect(0x09);
+    st.oldint16 = platform_getvect(0x16);
+    st.oldint23 = platform_getvect(0x23);
     platform_setvect(0x09, {keyint, CODESELECTOR});
     platform_setvect(0x23, {cntrlcint, CODESELECTOR});
     outp(0x21, mask);
@@ -224,13 +229,13 @@ void initkey()
 
 void restorekey()
 {
-    if (!installed)
+    if (!st.installed)
         return;
-    installed = false;
+    st.installed = false;
     uint8_t mask = inp(0x21);
     outp(0x21, uint8_t(mask | 0x03));
-    platform_setvect(0x09, oldint9);
-    platform_setvect(0x23, oldint23);
+    platform_setvect(0x09, st.oldint9);
+    platform_setvect(0x23, st.oldint23);
     *biosflags() &= 0xF0; // no modifier may stay stuck
     outp(0x21, mask);
     keyfunc = intkeyfunc;
@@ -302,9 +307,9 @@ int32_t nextkey()
     return (k & 0xFF) ? (k & 0xFF) : k;
 }
 
-int32_t testkey() { return keysubfunction(); }
-void keysub(KEYSUBFUNC function) { keysubfunction = function; }
-KEYSUBFUNC currentkeysub() { return keysubfunction; }
+int32_t testkey() { return st.keysubfunction(); }
+void keysub(KEYSUBFUNC function) { st.keysubfunction = function; }
+KEYSUBFUNC currentkeysub() { return st.keysubfunction; }
 
 int32_t inkey()
 {
@@ -366,17 +371,17 @@ int32_t normkeyi()
 
 int32_t interpretkey(int32_t key)
 {
-    if (--interpretnest != 0) {
-        ++interpretnest; // a handler is running: keys pass through
+    if (--st.interpretnest != 0) {
+        ++st.interpretnest; // a handler is running: keys pass through
         return key;
     }
     int n = (key & 0xFF) ? normkeysubs[key & 0x7F] : extkeysubs[std::min((key >> 8) & 0xFF, 0x84)];
     if (n == 0 || !keysubfuncs[n - 1]) {
-        ++interpretnest;
+        ++st.interpretnest;
         return key;
     }
     keysubfuncs[n - 1]();
-    ++interpretnest;
+    ++st.interpretnest;
     return 0;
 }
 
@@ -448,9 +453,7 @@ void keyreset()
     std::fill(std::begin(normkeysubs), std::end(normkeysubs), 0);
     std::fill(std::begin(extkeysubs), std::end(extkeysubs), 0);
     std::fill(std::begin(keysubfuncs), std::end(keysubfuncs), nullptr);
-    keysubfunction = normkeyi;
-    interpretnest = 1;
-    repeat = KEYREPEAT{};
+    st = {};
 }
 
 } // namespace kova

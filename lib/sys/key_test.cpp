@@ -28,14 +28,7 @@ protected:
     void SetUp() override
     {
         libtestinit();
-        platform_resetcpu();
         platform_setmemory(8u << 20, 600u << 10);
-        keyreset();
-        keyboard_reset();
-        mousereset();
-        mouse_reset();
-        joyreset();
-        gameport_reset();
         exits = 0;
         qzkexit = countexit;
         initkey();

@@ -17,9 +17,15 @@ int32_t mwminxb = 0, mwminy = 0, mwmaxxb = 320, mwmaxy = 200;
 
 namespace {
 
-int32_t halfpixel = 0; // the x position's fraction bit
-int32_t mousenest = 1;
-uint16_t savedsensitivity[3] = {50, 50, 50};
+// The module's state; the reset puts it back as a whole.
+struct MOUSESTATE {
+    int32_t halfpixel = 0; // the x position's fraction bit
+    int32_t mousenest = 1;
+    uint16_t savedsensitivity[3] = {50, 50, 50};
+};
+MOUSESTATE st;
+
+// Once a process: the handler that puts the mouse back at exit stays registered.
 bool exitregistered = false;
 
 void int33(MOUSEREGS& r) { mouse_int33(r); }
@@ -37,12 +43,12 @@ int initsysmouse()
     setmousebounds(0, 0, screenwidth, screenheight);
     mx = screenwidth / 2;
     my = screenheight / 2;
-    halfpixel = 0;
+    st.halfpixel = 0;
     r = {0x1B, 0, 0, 0};
     int33(r);
-    savedsensitivity[0] = r.bx;
-    savedsensitivity[1] = r.cx;
-    savedsensitivity[2] = r.dx;
+    st.savedsensitivity[0] = r.bx;
+    st.savedsensitivity[1] = r.cx;
+    st.savedsensitivity[2] = r.dx;
     setmousesensitivity(32, 32, 64);
     mousehooks.clobbermouse = libhidemouse;
     mousehooks.hidemouse = libhidemouse;
@@ -57,23 +63,23 @@ int initsysmouse()
 
 int libreadmouse()
 {
-    if (--mousenest != 0 || !mouseflag) {
-        ++mousenest;
+    if (--st.mousenest != 0 || !mouseflag) {
+        ++st.mousenest;
         return mbuttons;
     }
     MOUSEREGS r{0x0B, 0, 0, 0};
     int33(r);
     // x moves by half the horizontal count: one fraction bit is kept.
-    int32_t x = mx * 2 + halfpixel + int16_t(r.cx);
+    int32_t x = mx * 2 + st.halfpixel + int16_t(r.cx);
     int32_t nx = x >> 1;
-    halfpixel = x & 1;
+    st.halfpixel = x & 1;
     if (nx >= mwmaxxb) {
         nx = mwmaxxb - 1;
-        halfpixel = 0;
+        st.halfpixel = 0;
     }
     if (nx < mwminxb) {
         nx = mwminxb;
-        halfpixel = 0;
+        st.halfpixel = 0;
     }
     int32_t ny = my + int16_t(r.dx);
     if (ny >= mwmaxy)
@@ -83,7 +89,7 @@ int libreadmouse()
     mx = nx;
     my = ny;
     mbuttons = readmousebuttons();
-    ++mousenest;
+    ++st.mousenest;
     return mbuttons;
 }
 
@@ -140,7 +146,7 @@ int libhidemouse() { return --mouseshown; }
 
 void librestoremouse()
 {
-    MOUSEREGS r{0x1A, savedsensitivity[0], savedsensitivity[1], savedsensitivity[2]};
+    MOUSEREGS r{0x1A, st.savedsensitivity[0], st.savedsensitivity[1], st.savedsensitivity[2]};
     int33(r);
 }
 
@@ -152,8 +158,7 @@ void mousereset()
     mwminxb = mwminy = 0;
     mwmaxxb = 320;
     mwmaxy = 200;
-    halfpixel = 0;
-    mousenest = 1;
+    st = {};
 }
 
 } // namespace kova

@@ -18,9 +18,6 @@ protected:
     void SetUp() override
     {
         libtestinit();
-        platform_resetcpu();
-        mousereset();
-        mouse_reset();
         mouse_setpresent(1);
         screenwidth = 640;
         screenheight = 480;

@@ -18,7 +18,6 @@ protected:
     void SetUp() override
     {
         platform_setmemory(8u << 20, 600u << 10);
-        printreset();
         buf = printbuffer();
         ASSERT_NE(buf, nullptr);
         std::memset(buf, 0, PRINTBYTES);

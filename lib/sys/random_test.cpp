@@ -61,7 +61,6 @@ TEST(Random, CounterCarries)
 
 TEST(Random, DrawsKeepTheInterruptFlag)
 {
-    platform_resetcpu();
     random();
     EXPECT_EQ(interruptsenabled(), 1);
     int flag = irqsave();
@@ -77,7 +76,6 @@ TEST(Random, DrawsKeepTheInterruptFlag)
     platform_raise(0);
     EXPECT_EQ(drawn, 0x559A51EDu);
     EXPECT_EQ(interruptsenabled(), 1);
-    platform_resetcpu();
 }
 
 TEST(Rand15, KnownSequences)
@@ -110,7 +108,6 @@ TEST(Rand15, KnownSequences)
 // exactly the generator's sequence: no draw is torn by another.
 TEST(Random, DrawsFromTheTimerInterruptStayWhole)
 {
-    platform_resetcpu();
     static std::array<uint32_t, 4096> fromirq;
     static std::atomic<int> irqcount{0};
     irqcount = 0;

@@ -159,7 +159,12 @@ TEST_F(TimerTest, RealTimeWaitsServiceSystemTasks)
     uint32_t start = gettick();
     EXPECT_EQ(timedwait(10) & 1, 1); // the last call may fall in a tick already serviced
     EXPECT_GE(gettick() - start, 10u);
-    EXPECT_GE(taskruns.load(), 1); // once per tick it is seen in (a loaded machine may miss some)
+    // Once per tick it is seen in; a loaded machine may stall the waiter past
+    // all ten ticks at once, so it waits on (up to five seconds) for a tick it
+    // sees.
+    for (int i = 0; i < 500 && taskruns.load() == 0; i++)
+        timedwait(1);
+    EXPECT_GE(taskruns.load(), 1);
     setticks(2);
     waitticks();
     EXPECT_EQ(testticks(), 1);

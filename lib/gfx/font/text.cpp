@@ -41,21 +41,25 @@ struct TEXTBOX {
     bool set = false;
     int64_t l = 0, t = 0, r = 0, b = 0;
 };
-TEXTBOX textboxnow;
-bool textsliding = false;
-// The first offending texts, for the report.
-std::vector<std::string> textchecknotes;
+// The module's state; the reset puts it back as a whole.
+struct TEXTSTATE {
+    TEXTBOX textboxnow;
+    bool textsliding = false;
+    // The first offending texts, for the report.
+    std::vector<std::string> textchecknotes;
+};
+TEXTSTATE st;
 
 void textchecknote(const char* kind, const char* string, const char* where = "")
 {
-    if (textchecknotes.size() >= 40)
+    if (st.textchecknotes.size() >= 40)
         return;
     char line[260];
     std::snprintf(line, sizeof line, "%s \"%.120s\"%s", kind, string, where);
-    for (const std::string& n : textchecknotes)
+    for (const std::string& n : st.textchecknotes)
         if (n == line)
             return;
-    textchecknotes.push_back(line);
+    st.textchecknotes.push_back(line);
 }
 
 // "Text 12" and its forms in the other languages, in any case: what a
@@ -123,7 +127,7 @@ void walk(const char* string, int32_t limit, BOUNDS* bounds, int64_t& x, int64_t
             if (!bounds && charwidth(e) > 0 && charheight(e) > 0) {
                 const int64_t r = dx + charwidth(e), b = dy + charheight(e);
                 const WINDOW& w = currentwindow;
-                const TEXTBOX& box = textboxnow;
+                const TEXTBOX& box = st.textboxnow;
                 const bool off = dx < w.minx || dy < w.miny || r > w.maxx || b > w.maxy;
                 const bool past = box.set && (dx < box.l || dy < box.t || r > box.r || b > box.b);
                 if ((off && !offwindow) || (past && !pastbox))
@@ -157,7 +161,7 @@ void walk(const char* string, int32_t limit, BOUNDS* bounds, int64_t& x, int64_t
         textcheck.pastbox++;
         textchecknote("past its box:", string, where);
     }
-    if (offwindow && !textsliding) {
+    if (offwindow && !st.textsliding) {
         textcheck.offwindow++;
         textchecknote("off the window:", string, where);
     }
@@ -173,16 +177,22 @@ void nojis(const char* module, int line)
 
 } // namespace
 
+void textreset()
+{
+    textcheck = {};
+    st = {};
+}
+
 TEXTCHECK textcheck;
 
 void textbox(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    textboxnow = {true, left, top, right, bottom};
+    st.textboxnow = {true, left, top, right, bottom};
 }
 
-void textendbox() { textboxnow = {}; }
+void textendbox() { st.textboxnow = {}; }
 
-void textslide(bool sliding) { textsliding = sliding; }
+void textslide(bool sliding) { st.textsliding = sliding; }
 
 void textcheckplaceholder(const char* what)
 {
@@ -194,7 +204,7 @@ std::string textcheckreport()
 {
     std::string text = "pastbox " + std::to_string(textcheck.pastbox) + "\noffwindow " +
         std::to_string(textcheck.offwindow) + "\nplaceholder " + std::to_string(textcheck.placeholder) + "\n";
-    for (const std::string& n : textchecknotes)
+    for (const std::string& n : st.textchecknotes)
         text += n + "\n";
     return text;
 }

@@ -58,4 +58,7 @@ std::string textcheckreport();
 // program exits.
 void textcheckatexit();
 
+// Puts the module's state back as the program finds it at start-up.
+void textreset();
+
 } // namespace kova

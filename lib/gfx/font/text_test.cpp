@@ -299,7 +299,6 @@ TEST(Text, HooksAndMissingCharacters)
 TEST(Text, CheckCountersCountTextsPastTheirBoxOrWindowAndPlaceholders)
 {
     TEXTTESTWINDOW t; // 200 x 100, the standard font's glyphs 8 x 8
-    textcheck = {};
     fortextxy("Fits", 10, 10);
     textbox(10, 10, 10 + 8 * 4, 18);
     fortextxy("Fits", 10, 10);
@@ -326,7 +325,6 @@ TEST(Text, CheckCountersCountTextsPastTheirBoxOrWindowAndPlaceholders)
     EXPECT_NE(report.find("past its box: \"Too long for the box\""), std::string::npos) << report;
     EXPECT_NE(report.find("placeholder: \"TEXT 490\""), std::string::npos) << report;
     EXPECT_EQ(report.find("Sliding in"), std::string::npos) << report;
-    textcheck = {};
 }
 
 } // namespace
