@@ -38,6 +38,7 @@
 #include "lib/sys/testabort.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
+#include "tools/teamwriter.h"
 
 namespace kova {
 namespace {
@@ -92,6 +93,9 @@ struct OUTCOME {
     int64_t halfticks = 0, inplayticks = 0, midticks = 0, fullticks = 0, fulloffsides = 0;
 };
 
+// The squads' players are made as the synthetic disc's are.
+void discplayers(TESTMATCHCONFIG& c) { c.bias = TEAMWRITER_attributebias; }
+
 // The set-up of seed s: every choice turns at its own rate, so the sweep
 // meets every value of each and many mixtures.
 TESTMATCHCONFIG configof(int32_t s, bool longhalves)
@@ -139,6 +143,7 @@ TESTMATCHCONFIG configof(int32_t s, bool longhalves)
         c.onpitch[0] = 5, c.onpitch[1] = 8;
     }
     c.humans = s % 5 == 3 ? 1 : s % 7 == 6 ? 2 : 0;
+    discplayers(c);
     return c;
 }
 
@@ -388,6 +393,7 @@ TESTMATCHCONFIG footballconfig(int32_t seed, int32_t venue)
     c.ruleflags = RULE_ALWAYS | RULE_COMMENTARY | RULE_OFFSIDE | RULE_INJURIES;
     c.halfminutes = 45;
     c.rating[0] = c.rating[1] = 12;
+    discplayers(c);
     if (venue == VENUE_INDOOR)
         c.onpitch[0] = c.onpitch[1] = 6;
     return c;
