@@ -207,6 +207,8 @@ int32_t TEAMWRITER_attributebias(int32_t position, int32_t a)
         return v - 10;
     case 4:
         return v + 8;
+    case 15:
+        return v + 8;
     default:
         return v;
     }
