@@ -38,6 +38,8 @@
 #include "lib/sys/random.h"
 #include "lib/sys/testabort.h"
 #include "match/engine/testhost.h"
+#include "tools/formwriter.h"
+#include "tools/teamwriter.h"
 
 namespace kova {
 namespace {
@@ -68,6 +70,10 @@ constexpr const char* EVENTNAMES[EV_COUNT] = {"goals",      "own goals",    "sho
                                               "fouls",      "yellow cards", "red cards",  "injuries",  "substitutions",
                                               "extra time", "shoot-outs"};
 
+// Kick kinds 0-18 as the kick request holds them; 19 counts a ball that
+// someone touched after its kick.
+constexpr int32_t KICKKINDS = 20, KICKOTHER = 19, KICK_LOFTED = 1, KICK_HEADER = 4, KICK_POKE = 9;
+
 struct OPTIONS {
     int32_t seeds = 128, first = 0, longseeds = 8;
     const char* digests = nullptr;
@@ -90,7 +96,13 @@ struct OUTCOME {
     // play and in the middle third; ticks and offsides before the first red
     // card (eleven against eleven when the match began so).
     int64_t halfticks = 0, inplayticks = 0, midticks = 0, fullticks = 0, fulloffsides = 0;
+    // Kicks in play by kind, and the throw-ins by the kind of the kick that
+    // sent the ball out (KICKOTHER when someone touched it after).
+    int64_t kicks[KICKKINDS] = {}, throwinsafter[KICKKINDS] = {};
 };
+
+// The squads' players are made as the synthetic disc's are.
+void discplayers(TESTMATCHCONFIG& c) { c.bias = TEAMWRITER_attributebias; }
 
 // The set-up of seed s: every choice turns at its own rate, so the sweep
 // meets every value of each and many mixtures.
@@ -139,6 +151,7 @@ TESTMATCHCONFIG configof(int32_t s, bool longhalves)
         c.onpitch[0] = 5, c.onpitch[1] = 8;
     }
     c.humans = s % 5 == 3 ? 1 : s % 7 == 6 ? 2 : 0;
+    discplayers(c);
     return c;
 }
 
@@ -264,7 +277,27 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
     // Slides and pushes alike leave a foul record; a record that differs
     // from the step before is a new foul.
     FOULRECORD lastfoul = foulrecord;
+    // The last kick in play: the ball leaves a new spot or along a new
+    // vector.
+    SIMPOINT launchfrom = ballstate.launchpos;
+    KICKVECTOR launchalong = ballstate.kick;
+    const MATCHPLAYER* lastkicker = nullptr;
+    int32_t lastkind = -1;
     auto each = [&] {
+        const BALLSTATE& ball = ballstate;
+        if (ball.launchpos.x != launchfrom.x || ball.launchpos.z != launchfrom.z || ball.kick.dx != launchalong.dx ||
+            ball.kick.dz != launchalong.dz || ball.kick.length != launchalong.length) {
+            launchfrom = ball.launchpos;
+            launchalong = ball.kick;
+            // A placement leaves no vector and no toucher: no kick.
+            const bool kicked = ball.lasttoucher && (ball.kick.length || ball.kick.dx || ball.kick.dz);
+            lastkind = -1;
+            if (matchstate.phase == PHASE_INPLAY && kicked) {
+                lastkind = kickrequest.kind >= 0 && kickrequest.kind < KICKOTHER ? kickrequest.kind : KICKOTHER;
+                lastkicker = ball.lasttoucher;
+                o.kicks[lastkind] += 1;
+            }
+        }
         uint64_t h = TESTHOST::hash(!playonly, !playonly);
         for (int i = 0; i < 8; ++i) {
             o.digest ^= uint8_t(h >> (8 * i));
@@ -272,6 +305,10 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         }
         const int32_t phase = matchstate.phase;
         if (phase != lastphase) {
+            if (phase == 1 && lastphase == PHASE_INPLAY && lastkind >= 0)
+                o.throwinsafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
+            if (phase != PHASE_INPLAY)
+                lastkind = -1;
             switch (phase) {
             case 1:
                 o.events[EV_THROWIN] += 1;
@@ -373,6 +410,7 @@ std::string describe(const TESTMATCHCONFIG& c)
 struct FOOTBALLROW {
     int64_t events[EV_COUNT] = {};
     int64_t halfticks = 0, inplayticks = 0, midticks = 0, fullticks = 0, fulloffsides = 0;
+    int64_t kicks[KICKKINDS] = {}, throwinsafter[KICKKINDS] = {};
     int32_t seed = 0, goals = 0, ended = 0, broken = 0;
 };
 
@@ -388,6 +426,7 @@ TESTMATCHCONFIG footballconfig(int32_t seed, int32_t venue)
     c.ruleflags = RULE_ALWAYS | RULE_COMMENTARY | RULE_OFFSIDE | RULE_INJURIES;
     c.halfminutes = 45;
     c.rating[0] = c.rating[1] = 12;
+    discplayers(c);
     if (venue == VENUE_INDOOR)
         c.onpitch[0] = c.onpitch[1] = 6;
     return c;
@@ -400,6 +439,8 @@ FOOTBALLROW footballmatch(int32_t seed, int32_t venue)
     std::copy(std::begin(o.events), std::end(o.events), r.events);
     r.halfticks = o.halfticks, r.inplayticks = o.inplayticks, r.midticks = o.midticks;
     r.fullticks = o.fullticks, r.fulloffsides = o.fulloffsides;
+    std::copy(std::begin(o.kicks), std::end(o.kicks), r.kicks);
+    std::copy(std::begin(o.throwinsafter), std::end(o.throwinsafter), r.throwinsafter);
     r.seed = seed;
     // The score, not the goal log: the log keeps only its last 80 goals.
     r.goals = matchstats.score[0] + matchstats.score[1];
@@ -530,6 +571,23 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     std::printf("%-30s %10s %9.1f%% %9.1f%%\n", "ball in the middle third", "50%", middle(0), middle(1));
     std::printf("%-30s %10s %9.1f%% %9.1f%%\n", "ball in each end third", "25%", (100 - middle(0)) / 2,
                 (100 - middle(1)) / 2);
+    // What play is made of and what sends the ball over the touch line.
+    struct KICKFIGURE {
+        const char* name;
+        bool throwins;
+        int32_t kind;
+    };
+    static constexpr KICKFIGURE KICKFIGURES[] = {
+        {"lofted balls, in play", false, KICK_LOFTED},
+        {"tackle pokes, in play", false, KICK_POKE},
+        {"throw-ins after a lofted ball", true, KICK_LOFTED},
+        {"throw-ins after a tackle poke", true, KICK_POKE},
+        {"throw-ins after a header", true, KICK_HEADER},
+    };
+    for (const KICKFIGURE& f : KICKFIGURES) {
+        auto get = [&](const FOOTBALLROW& r) { return double(f.throwins ? r.throwinsafter[f.kind] : r.kicks[f.kind]); };
+        std::printf("%-30s %10s %10.2f %10.2f\n", f.name, "-", mean(0, get), mean(1, get));
+    }
     for (size_t v = 0; v < 2; ++v)
         for (const FOOTBALLROW& r : venues[v]) {
             if (!r.ended)

@@ -186,6 +186,36 @@ const char* const clubkinds[] = {"Athletic", "Rovers",  "United", "Town",   "Cit
 constexpr uint8_t squadpositions[22] = {0, 2, 3, 3, 4, 5, 6, 6, 7, 9, 10, 0, 1, 4, 6, 8, 3, 5, 9, 7, 2, 10};
 constexpr int indoorstarters[6] = {0, 2, 5, 7, 9, 10};
 
+} // namespace
+
+int32_t TEAMWRITER_attributebias(int32_t position, int32_t a)
+{
+    int32_t v = 0;
+    if (position == 0) {
+        if (a == 2 || a == 0)
+            v += 3;
+        if (a == 4 || a == 9)
+            v -= 3;
+        return v;
+    }
+    if (position >= 8 && (a == 4 || a == 5 || a == 9))
+        v += 2;
+    if (position >= 1 && position <= 4 && (a == 2 || a == 3))
+        v += 2;
+    switch (a) {
+    case 2:
+        return v - 10;
+    case 4:
+        return v + 8;
+    case 15:
+        return v + 8;
+    default:
+        return v;
+    }
+}
+
+namespace {
+
 void makeplayer(WORLD& w, WORLDRANDOM& r, int32_t nation, int32_t quality, uint8_t position, uint8_t shirt)
 {
     WORLDPLAYER p{};
@@ -203,16 +233,7 @@ void makeplayer(WORLD& w, WORLDRANDOM& r, int32_t nation, int32_t quality, uint8
     b[DBPLAYER_SHIRT] = shirt;
     int sum = 0;
     for (int a = 0; a < 16; a++) {
-        int v = quality + r.range(-3, 3);
-        // Keepers keep goal (2) and read the game (0); forwards shoot (4, 5).
-        if (position == 0 && (a == 2 || a == 0))
-            v += 3;
-        if (position == 0 && (a == 4 || a == 9))
-            v -= 3;
-        if (position >= 8 && (a == 4 || a == 5 || a == 9))
-            v += 2;
-        if (position >= 1 && position <= 4 && (a == 2 || a == 3))
-            v += 2;
+        int v = quality + r.range(-3, 3) + TEAMWRITER_attributebias(position, a);
         v = std::clamp(v, 1, 15);
         b[DBPLAYER_ATTRIBUTES + a] = uint8_t(v);
         sum += v;

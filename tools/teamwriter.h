@@ -41,6 +41,17 @@ struct WORLD {
     std::vector<WORLDPLAYER> players;
 };
 
+// A player's attribute a (0-15) above or below his quality, by his
+// position byte: keepers keep goal (2) and read the game (0); defenders
+// tackle (2) and head (3); forwards shoot (4, 5, 9). Every outfield player
+// shoots from farther out (4: the computer's shot range and distance value),
+// plays the ball at an angle to where he faces (15: the computer's direction
+// factor of passes and shots; with a low one a defender finds no pass and
+// clears, often over the touch line) and waits for the ball rather than
+// dive in (2: the match's eagerness to tackle climbs steeply with it, and a
+// standing tackle that reaches the ball wins it at once).
+int32_t TEAMWRITER_attributebias(int32_t position, int32_t a);
+
 // The world, the same on every build.
 const WORLD& TEAMWRITER_world();
 // Throws std::runtime_error naming the first league that a competition

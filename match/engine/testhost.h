@@ -68,6 +68,9 @@ struct TESTMATCHCONFIG {
     int32_t formation[2] = {0, 1};
     int32_t onpitch[2] = {11, 11};
     int32_t rating[2] = {12, 12}; // attribute level of each squad, 1-20
+    // Added to attribute a of a player by his position byte (the data
+    // builder's profile), or none.
+    int32_t (*bias)(int32_t position, int32_t a) = nullptr;
     int32_t humans = 0; // 0 none, 1 a scripted human for team 0, 2 for both
 };
 
@@ -365,6 +368,8 @@ struct TESTHOST {
             for (int i = 0; i < 16; ++i)
                 for (int a = 0; a < 16; ++a) {
                     int32_t v = c.rating[t] - 2 + (i + a + t) % 5;
+                    if (c.bias)
+                        v += c.bias(side.squad[i][DBPLAYER_POSITION], a);
                     side.squad[i][DBPLAYER_ATTRIBUTES + a] = uint8_t(v < 1 ? 1 : v > 20 ? 20 : v);
                 }
         }
