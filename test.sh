@@ -355,7 +355,7 @@ timeout 300 build/hosts/matchsweep --quiet --seeds 14 --long 0 --vary --digestso
 cmp build/matchsweep-play.txt build/matchsweep-vary.txt || sweep=1
 # The football report of eight seeds, printed beside real football's
 # figures; no figure fails, only a hang or a broken invariant.
-timeout 600 build/matchsweep --football 8 --jobs 3 || sweep=1
+timeout 600 build/hosts/matchsweep --football 8 --jobs 3 || sweep=1
 stamp "broadcast sweep"
 # The same as broadcast: the camera, the director and the action replays
 # bound, every step recorded. Replayed frames must equal the live ones, no
