@@ -33,8 +33,7 @@ namespace kova {
 //   frames <n> <count> <x> <y> <w> <h> <step>  focus frames (gold rim, clear inside) across
 //   bed <n> <x> <y> <w> <h>               a sunk bed painted into entry n (screen coordinates)
 //   underpanel <x> <y> <w> <h>            a raised panel painted into the background
-//   outline <n> <count> <x> <y> <w> <h> <step> [filled]  rims (clear inside) over such
-//                                         panels, or whole raised panels with "filled"
+//   outline <n> <count> <x> <y> <w> <h> <step>  rims (clear inside) over such panels
 //   base <x> <y> <w> <h>                  a sunk panel painted into the background
 //   selector <n> <x> <y> <w> <h> [m]      a name between two arrows (idle in the background,
 //                                         and at m when given; n, n+2 lit left or right, n+1, n+3 pressed)
@@ -144,13 +143,13 @@ archive friendly\mod9.fsh 112 blue
 # Two panels 250 apart, the badge in each panel's corner and the caption
 # under it; arrows outside the row boxes; the buttons clear of the strip.
 title 1 100 74 440 26
-# The panels are entries of their own, not painted into the background:
-# the custom team builder shows the same background.
-outline 2 2 84 104 234 290 250 filled
-bed 2 86 180 222 24
-bed 2 86 220 222 24
-bed 3 344 180 222 24
-bed 3 344 220 222 24
+underpanel 84 104 234 290
+underpanel 334 104 234 290
+base 86 180 222 24
+base 86 220 222 24
+base 344 180 222 24
+base 344 220 222 24
+outline 2 2 84 104 234 290 250
 frames 4 2 86 180 222 24 258
 # The rows reach nearer the panels' edges: the flag sits between the team
 # row's end and the name, 40 pixels in from the panel's edge.

@@ -783,14 +783,11 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
             feartunderlay(shapes[0], feartpanel(feartint(l, 3), feartint(l, 4), ramp, 24), feartint(l, 1),
                           feartint(l, 2));
         } else if (op == "outline") {
-            // Rims over panels of the background: a light edge, clear inside;
-            // "filled": the raised panel itself, so that a screen sharing the
-            // background does not show it.
+            // Rims over panels of the background: a light edge, clear inside.
             int n = feartint(l, 1), k = feartint(l, 2), x = feartint(l, 3), y = feartint(l, 4), w = feartint(l, 5),
                 h = feartint(l, 6), step = feartint(l, 7);
-            const bool filled = l.words.size() > 8 && l.words[8] == "filled";
             for (int i = 0; i < k; i++) {
-                FEARTCANVAS c = filled ? feartpanel(w, h, ramp, 24) : FEARTCANVAS(w, h, FEART_CLEAR);
+                FEARTCANVAS c(w, h, FEART_CLEAR);
                 c.rect(0, 0, w, 1, ramp.at(44));
                 c.rect(0, 0, 1, h, ramp.at(44));
                 c.rect(0, h - 1, w, 1, ramp.at(4));
