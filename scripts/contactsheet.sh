@@ -118,11 +118,11 @@ PY
     t_shot 32_panel 6000
     printf '+0 key esc down\n+150 key esc up\n+0 await -101\n'; t_shot 33_matchmenu_again 1500
     # Tactics and line-up from the match menu, Esc back to it.
-    t_key down 300; t_key a 300; printf '+0 await -118\n'; t_shot 35_tactics 2000
-    t_key right 300; t_shot 35_tactics_formation 1000
-    printf '+0 await !-118 esc\n+0 await -101\n'
-    t_key down 500; t_key a 300; printf '+0 await -119\n'; t_shot 36_lineup 2000
-    printf '+0 await !-119 esc\n+0 await -101\n'
+    t_key down 500; printf '+0 await !-101 a\n'; t_shot 35_tactics 2000
+    t_key right 300; t_shot 35_tactics_strategy 1000
+    printf '+0 await -101 esc\n'
+    t_key down 500; printf '+0 await !-101 a\n'; t_shot 36_lineup 2000
+    printf '+0 await -101 esc\n'
     t_key up 500; t_key up 300
     printf '+0 await !-101 a\n+0 await -100\n'
     t_shot 34_panel_later 20000
@@ -134,7 +134,7 @@ PY
     game "$game" "$out/$r.txt" 300 || echo "contactsheet ${names[$lang]}: $r did not finish" >&2
   done
   # The match is left running after its last capture: its time limit ends it.
-  KOVA_MATCHSEED=11 game "$game" "$out/match.txt" 110 2> /dev/null || true
+  KOVA_MATCHSEED=11 game "$game" "$out/match.txt" 160 2> /dev/null || true
   # The installer in this language (the language list's row).
   local drive=$out/c
   mkdir -p "$drive"

@@ -472,7 +472,7 @@ const std::map<int, LANGROW>& langwords()
         {1160, {"Joystick", "Joystick", "Joystick", "Joystick", "Joystick", "Joystick"}},
         {1161, {"Gamepad", "Gamepad", "Manette", "Mando", "Handkontroll", "Joypad"}},
         {1162, {"Left or right: choose a side    Fire: ready", "Links oder rechts: Seite wählen    Feuer: fertig", "Gauche ou droite : camp    Tir : prêt", "Izquierda o derecha: lado    Disparo: listo", "Vänster eller höger: välj sida    Eld: klar", "Sinistra o destra: squadra    Fuoco: pronto"}},
-        {1163, {"The match kicks off when you choose Resume match", "Anstoß, sobald Sie Weiterspielen wählen", "Le coup d'envoi suit Reprendre le match", "El saque llega al elegir Reanudar partido", "Avspark när du väljer Fortsätt matchen", "Il calcio d'inizio segue Riprendi la partita"}},
+        {1163, {"The match kicks off when you choose Resume match", "Anstoß, sobald Sie Weiterspielen wählen", "Choisissez Reprendre le match pour le coup d'envoi", "Elija Reanudar partido para el saque inicial", "Avspark när du väljer Fortsätt matchen", "Scegli Riprendi la partita per il calcio d'inizio"}},
 
     };
     return words;
