@@ -118,12 +118,14 @@ PY
     t_shot 32_panel 6000
     printf '+0 key esc down\n+150 key esc up\n+0 await -101\n'; t_shot 33_matchmenu_again 1500
     # Tactics and line-up from the match menu, Esc back to it.
-    t_key down 500; printf '+0 await !-101 a\n'; t_shot 35_tactics 2000
-    t_key right 300; t_shot 35_tactics_strategy 1000
+    # (Short taps: a key held longer repeats in the menu.)
+    tap() { printf '+%s key %s down\n+80 key %s up\n' "$2" "$1" "$1"; }
+    tap down 500; printf '+0 await !-101 a\n'; t_shot 35_tactics 2000
+    tap right 300; t_shot 35_tactics_strategy 1000
     printf '+0 await -101 esc\n'
-    t_key down 500; printf '+0 await !-101 a\n'; t_shot 36_lineup 2000
+    tap down 500; printf '+0 await !-101 a\n'; t_shot 36_lineup 2000
     printf '+0 await -101 esc\n'
-    t_key up 500; t_key up 300
+    tap up 500; tap up 300
     printf '+0 await !-101 a\n+0 await -100\n'
     t_shot 34_panel_later 20000
   } > "$out/match.txt"
