@@ -30,6 +30,7 @@ sheet() {
   rm -rf "$out" && mkdir -p "$out"
   # shellcheck source=accept/lib.sh
   source "$here/accept/lib.sh" "$build" "$out"
+  overlaps=1 # texts drawn over each other count here too
   # A game directory of the language: INSTALL.DAT's language byte and the
   # options' language (commentary only in English, as the installer sets it).
   local game=$out/game
@@ -120,12 +121,13 @@ PY
     # Tactics and line-up from the match menu, Esc back to it.
     # (Short taps: a key held longer repeats in the menu.)
     tap() { printf '+%s key %s down\n+80 key %s up\n' "$2" "$1" "$1"; }
-    tap down 500; printf '+0 await !-101 a\n'; t_shot 35_tactics 2000
+    # The list takes keys once it has settled; back on it the cursor is on
+    # its first row again.
+    tap down 1500; printf '+0 await !-101 a\n'; t_shot 35_tactics 2000
     tap right 300; t_shot 35_tactics_strategy 1000
     printf '+0 await -101 esc\n'
-    tap down 500; printf '+0 await !-101 a\n'; t_shot 36_lineup 2000
+    tap down 1500; tap down 300; printf '+0 await !-101 a\n'; t_shot 36_lineup 2000
     printf '+0 await -101 esc\n'
-    tap up 500; tap up 300
     printf '+0 await !-101 a\n+0 await -100\n'
     t_shot 34_panel_later 20000
   } > "$out/match.txt"

@@ -220,17 +220,17 @@ bracket playoff\16team.fsh 16
 bracket playoff\8team.fsh 8
 
 archive practice\mod10.fsh 112 green
-# One panel in the middle (practice has a single side), as wide as the
-# friendly's: the badge in its corner, the caption centred under the title,
-# the rows near its edges (the flag between the row's start and the name)
-# with their arrows outside; the buttons clear of the strip.
+# One panel in the middle (practice has a single side): the badge in its
+# corner, clear of the caption centred under the title; the rows across it
+# near its edges (the flag between the row's start and the name) with their
+# arrows outside; the buttons clear of the strip.
 title 1 100 74 440 26
-underpanel 203 104 234 290
-base 205 180 222 24
-base 205 220 222 24
-outline 2 1 203 104 234 290 0
-frames 4 1 205 180 222 24 0
-frames 6 1 205 220 222 24 0
+underpanel 170 104 300 290
+base 172 180 296 24
+base 172 220 296 24
+outline 2 1 170 104 300 290 0
+frames 4 1 172 180 296 24 0
+frames 6 1 172 220 296 24 0
 arrowbutton 8 left 16 24
 arrowbutton 11 right 16 24
 button 14 100 432 120 32 back
