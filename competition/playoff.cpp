@@ -412,9 +412,10 @@ int32_t PLAYOFF_run()
 
 namespace {
 
-// Sprite ids of the hub's texts: the champion over its shadow, the banner,
-// then a name and a score for each bracket place.
-constexpr int32_t PLAYOFFID_TOP = 200, PLAYOFFID_SHADOW = 201, PLAYOFFID_BANNER = 202, PLAYOFFID_NAMES = 210,
+// Sprite ids of the hub's texts (drawn in the order of their ids): the
+// champion's shadow, the champion over it, the banner, then a name and a
+// score for each bracket place.
+constexpr int32_t PLAYOFFID_SHADOW = 200, PLAYOFFID_TOP = 201, PLAYOFFID_BANNER = 202, PLAYOFFID_NAMES = 210,
                   PLAYOFFID_SCORES = 240;
 constexpr int32_t PLAYOFF_TROPHYSHAPE = 20, PLAYOFF_FLAGSHEET = 52, PLAYOFF_BACKART = 95;
 constexpr int32_t PLAYOFF_BADGEW = 27, PLAYOFF_BADGEH = 21, PLAYOFF_SCOREW = 16;
@@ -476,7 +477,7 @@ void playoffdraw()
     LEAGUE* l = PLAYOFF_league;
     if (!l)
         return;
-    for (int32_t id = PLAYOFFID_TOP; id < PLAYOFFID_SCORES + PLAYOFF_PLACES; id++)
+    for (int32_t id = PLAYOFFID_SHADOW; id < PLAYOFFID_SCORES + PLAYOFF_PLACES; id++)
         if (id != PLAYOFFID_BANNER)
             FE_removesprite(id);
     // The team colours into the palette.
@@ -537,7 +538,7 @@ void playoffdraw()
     if (PLAYOFF_humanmatch < 0 && champion >= 0) {
         const char* name = TEAMDB_teamname(LEAGUE_teamindex(l, champion), nullptr, -1);
         std::snprintf(playofftexts.top, sizeof playofftexts.top, "%s", name ? name : "");
-        FE_addtext(PLAYOFFID_SHADOW, 322, PLAYOFF_CHAMPIONY + 2, -1, -1, SHELL_font_begoth11, 6, playofftexts.top, 1);
+        FE_addtext(PLAYOFFID_SHADOW, 321, PLAYOFF_CHAMPIONY + 1, -1, -1, SHELL_font_begoth11, 6, playofftexts.top, 1);
         FE_addtext(PLAYOFFID_TOP, 320, PLAYOFF_CHAMPIONY, -1, -1, SHELL_font_begoth11, 0, playofftexts.top, 1);
     }
     for (int32_t i = 0; i < hotspots.count; i++)
@@ -607,8 +608,8 @@ int32_t PLAYOFF_hub()
     FEART_load(playoffart ? playoffart : 12, 100, 1);
     SEASON_showhubart("cup2.inv");
     SEASON_hubbutton(20, 440, 120, 4, LANG_text(746), -1);
-    SEASON_hubbutton(230, 440, 80, 3, LANG_text(883), -1);
-    SEASON_hubbutton(315, 440, 80, 2, LANG_text(579), -1);
+    SEASON_hubbutton(190, 440, 120, 3, LANG_text(883), -1);
+    SEASON_hubbutton(320, 440, 120, 2, LANG_text(579), -1);
     SEASON_hubbutton(500, 440, 52, 1, nullptr, 27, PLAYOFF_BACKART);
     SEASON_hubbutton(565, 440, 60, 0, LANG_text(810), -1);
     PLAYOFF_hubenter();

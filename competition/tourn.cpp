@@ -722,7 +722,7 @@ void tourndraw()
         std::snprintf(tourntexts.slider, sizeof tourntexts.slider, "%d-%d / %d", TOURN_scroll[d] + 1,
                       TOURN_scroll[d] + TOURN_ROWS, int32_t(TOURN_daycount[d]));
         FEFONT_set_font(SHELL_font_begoth9);
-        FE_addtext(TOURNID_SLIDER, TOURN_MARKX - 4 - textpixels(tourntexts.slider), TOURN_CAPTIONY, -1, -1,
+        FE_addtext(TOURNID_SLIDER, TOURN_MARKX - 34 - textpixels(tourntexts.slider), TOURN_CAPTIONY, -1, -1,
                    SHELL_font_begoth9, 5, tourntexts.slider, 0);
     }
     // The next-match box: its title, the day, and the two teams.
@@ -788,8 +788,9 @@ int32_t TOURN_hub(int32_t fresh)
     SEASON_hubbutton(20, 280, 160, 16, LANG_text(579), -1);
     SEASON_hubbutton(20, 310, 52, 15, nullptr, 27, TOURN_BACKART);
     SEASON_hubbutton(80, 310, 100, 14, LANG_text(810), -1);
-    SEASON_hubbutton(596, 60, 20, 20, "-", -1);
-    SEASON_hubbutton(618, 60, 20, 21, "+", -1);
+    // The list's scroll buttons beside its place counter, inside the frame.
+    SEASON_hubbutton(TOURN_MARKX - 26, TOURN_CAPTIONY - 4, 20, 20, "-", -1);
+    SEASON_hubbutton(TOURN_MARKX - 4, TOURN_CAPTIONY - 4, 20, 21, "+", -1);
     for (int32_t row = 0; row < TOURN_ROWS; row++)
         FE_addhotspot(200, TOURN_LISTY - 4 + TOURN_ROWSTEP * row, 420, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 5 + row,
                       5 + row, -1, nullptr, nullptr, 0, 0, -1, 0);

@@ -300,7 +300,6 @@ TEST_F(HotSpot, TheTableHoldsSixtyButtonsAndRestoresASavedCopy)
 // is counted by the text drawers' debug counter, one that fits is not.
 TEST_F(HotSpot, ALabelWithoutArtIsHeldToItsButtonsWidth)
 {
-    textcheck = {};
     // The test font's characters are 6 pixels wide: 4 fit 40 pixels less
     // the label's offset of 6, 8 do not.
     FE_addhotspot(100, 100, 40, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 1, 1, -1, "Fits",
@@ -311,7 +310,6 @@ TEST_F(HotSpot, ALabelWithoutArtIsHeldToItsButtonsWidth)
                   fetestfont(), 106, 204, -1, 0);
     frame(600, 600, 0);
     EXPECT_GE(textcheck.pastbox, 1);
-    textcheck = {};
 }
 
 } // namespace

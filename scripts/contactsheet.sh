@@ -5,7 +5,9 @@
 # selection, indoor or outdoor, custom team builder, trade screen, network
 # and modem screens), the
 # competitions (set-up, season hub and its save dialog, tournament hub,
-# play-off bracket), a friendly's in-match menus and panel, and the
+# play-off bracket, the season's standings, statistics and results), the
+# practice team selection and the load dialog, a friendly's in-match menus
+# (tactics and line-up too) and panel, and the
 # installer (language, main, README, sound card, destination). Each capture
 # is kept as OUT/LANG/NAME.png and the sheet as OUT/sheet-LANG.png.
 # Usage: scripts/contactsheet.sh BUILD_DIR OUT_DIR [LANGUAGE...]
@@ -28,6 +30,7 @@ sheet() {
   rm -rf "$out" && mkdir -p "$out"
   # shellcheck source=accept/lib.sh
   source "$here/accept/lib.sh" "$build" "$out"
+  overlaps=1 # texts drawn over each other count here too
   # A game directory of the language: INSTALL.DAT's language byte and the
   # options' language (commentary only in English, as the installer sets it).
   local game=$out/game
@@ -81,6 +84,25 @@ PY
     t_click 9; t_shot 22_playoff_bracket 3000
     quit
   } > "$out/playoff.txt"
+  # The season's standings, statistics and results screens.
+  local view
+  for view in 9:45_season_table 10:46_season_stats 11:47_season_results; do
+    { t_boot 10_menu
+      t_click 7 28; t_click 28 13; t_click 0 '!13'; t_click 9 22
+      t_click "${view%%:*}"; t_shot "${view#*:}" 3000
+      quit
+    } > "$out/season${view%%:*}.txt"
+  done
+  # Practice team selection and the load dialog of the main menu.
+  { t_boot 27_menu
+    t_click 10 13; t_shot 28_practice 1500
+    quit
+  } > "$out/practice.txt"
+  { t_boot 10_menu
+    t_click 11; t_shot 29_load 2000
+    t_key esc 500
+    quit
+  } > "$out/load.txt"
   # The linked games' screens: the network's game list and the modem menu.
   { t_boot 23_menu
     t_click 3 32; printf '+1500 key f12\n'; t_shot 24_network 2500
@@ -96,17 +118,27 @@ PY
     t_kickoff none 31_
     t_shot 32_panel 6000
     printf '+0 key esc down\n+150 key esc up\n+0 await -101\n'; t_shot 33_matchmenu_again 1500
+    # Tactics and line-up from the match menu, Esc back to it.
+    # (Short taps: a key held longer repeats in the menu.)
+    tap() { printf '+%s key %s down\n+80 key %s up\n' "$2" "$1" "$1"; }
+    # The list takes keys once it has settled; back on it the cursor is on
+    # its first row again.
+    tap down 1500; printf '+0 await !-101 a\n'; t_shot 35_tactics 2000
+    tap right 300; t_shot 35_tactics_strategy 1000
+    printf '+0 await -101 esc\n'
+    tap down 1500; tap down 300; printf '+0 await !-101 a\n'; t_shot 36_lineup 2000
+    printf '+0 await -101 esc\n'
     printf '+0 await !-101 a\n+0 await -100\n'
     t_shot 34_panel_later 20000
   } > "$out/match.txt"
   local r
-  for r in frontend trade season tournament playoff network modem; do
+  for r in frontend trade season season9 season10 season11 practice load tournament playoff network modem; do
     # A screen that fails to come up leaves its captures missing; the sheet
     # shows what was reached.
     game "$game" "$out/$r.txt" 300 || echo "contactsheet ${names[$lang]}: $r did not finish" >&2
   done
   # The match is left running after its last capture: its time limit ends it.
-  KOVA_MATCHSEED=11 game "$game" "$out/match.txt" 110 2> /dev/null || true
+  KOVA_MATCHSEED=11 game "$game" "$out/match.txt" 160 2> /dev/null || true
   # The installer in this language (the language list's row).
   local drive=$out/c
   mkdir -p "$drive"

@@ -183,7 +183,8 @@ panel 110 0 60 640 4
 second friendly\mod9LX.fsh 4 | FRIENDLY MATCH | FREUNDSCHAFTSSPIEL | MATCH AMICAL | PARTIDO AMISTOSO | VÄNSKAPSMATCH | AMICHEVOLE
 
 archive league\mod18.fsh 112 green
-rows 1 20 60 90 520 15 16
+# The standings' row bands reach the points column.
+rows 1 20 26 90 556 15 16
 button 30 40 420 130 32
 button 33 190 420 130 32
 button 36 340 420 130 32
@@ -195,7 +196,7 @@ dialog 80
 second league\mod18LX.fsh 4 | LEAGUE | LIGA | CHAMPIONNAT | LIGA | LIGA | CAMPIONATO
 
 archive tourschd\mod19.fsh 100 gold
-rows 1 16 60 90 520 18 20
+rows 1 16 26 90 556 18 20
 button 30 40 420 130 32
 button 33 190 420 130 32
 button 36 340 420 130 32
@@ -219,20 +220,17 @@ bracket playoff\16team.fsh 16
 bracket playoff\8team.fsh 8
 
 archive practice\mod10.fsh 112 green
-# Two panels 250 apart, the badge in each panel's corner and the caption
-# under it; arrows outside the row boxes; the buttons clear of the strip.
+# One panel in the middle (practice has a single side): the badge in its
+# corner, clear of the caption centred under the title; the rows across it
+# near its edges (the flag between the row's start and the name) with their
+# arrows outside; the buttons clear of the strip.
 title 1 100 74 440 26
-underpanel 84 104 234 290
-underpanel 334 104 234 290
-base 86 180 222 24
-base 86 220 222 24
-base 344 180 222 24
-base 344 220 222 24
-outline 2 2 84 104 234 290 250
-frames 4 2 86 180 222 24 258
-# The rows reach nearer the panels' edges: the flag sits between the team
-# row's end and the name, 40 pixels in from the panel's edge.
-frames 6 2 86 220 222 24 258
+underpanel 170 104 300 290
+base 172 180 296 24
+base 172 220 296 24
+outline 2 1 170 104 300 290 0
+frames 4 1 172 180 296 24 0
+frames 6 1 172 220 296 24 0
 arrowbutton 8 left 16 24
 arrowbutton 11 right 16 24
 button 14 100 432 120 32 back

@@ -1203,6 +1203,13 @@ std::vector<SHAPEDESC> GAMEART_bank(const std::string& name, bool small)
         c.frame(0, 0, w, h, GA_NAVY + 14);
         c.frame(1, 1, w - 2, h - 2, GA_NAVY + 2);
         out[0] = gashape("ban0", c, pal);
+        // The menus' decoration: a plain strip down the list's left edge,
+        // drawn as a shadow (no glyph: it is no button).
+        constexpr int dw = 27, dh = 240;
+        GACANVAS d(dw, dh, GA_NAVY + 6);
+        for (int x = 0; x < dw; x++)
+            d.rect(x, 0, 1, dh, GA_NAVY + 2 + 6 * x / dw);
+        out[1] = gashape("ban1", d, pal);
         return out;
     }
     if (name == "cntrl.fsh")

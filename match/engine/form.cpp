@@ -98,6 +98,17 @@ constexpr uint8_t LARGE[4][4][2] = {
     {{29, 33}, {30, 34}, {31, 35}, {32, 32}},
 };
 
+// Formations 4 and 5 with eight to eleven players (their six-a-side records
+// stop at six): a back three, a wide midfield and two forwards (3-5-2), the
+// same whether leading or not, so the fifth formation on offer outdoors keeps
+// the whole side.
+constexpr TACTICROW WIDE[4] = {
+    {{1, 0, 3, 3, 1}, S({0, 3, 4, 5, 8, 9, 10, 14})},
+    {{1, 0, 3, 3, 2}, S({0, 3, 4, 5, 8, 9, 10, 13, 15})},
+    {{1, 0, 3, 4, 2}, S({0, 3, 4, 5, 7, 8, 10, 11, 13, 15})},
+    {{1, 0, 3, 5, 2}, S({0, 3, 4, 5, 7, 8, 9, 10, 11, 13, 15})},
+};
+
 constexpr int32_t MIRROR[FORM_SLOTS] = {0, 1, 6, 5, 4, 3, 2, 11, 10, 9, 8, 7, 16, 15, 14, 13, 12};
 constexpr int32_t SQUEEZEBASE[5] = {0, 0, 16, 16, 11};
 constexpr int32_t SQUEEZESLOPE[5] = {0, 0, -8, -7, -3};
@@ -368,9 +379,8 @@ void FORM_choosetactic(MATCHTEAM* team)
     // machine): only 0-8 have records.
     int32_t f = team->formation < 0 || team->formation > 8 ? 8 : team->formation;
     int32_t c = team->count < 1 ? 1 : team->count > 11 ? 11 : team->count;
-    // Six-a-side shapes have no records for more than six; formations 4 and
-    // 5 have them up to seven.
-    if ((f >= 6 && c > 6) || (f >= 4 && c > 7)) {
+    // The indoor shapes have no records for more than six.
+    if (f >= 6 && c > 6) {
         c = 6;
         team->count = 6;
     }
@@ -381,9 +391,11 @@ void FORM_choosetactic(MATCHTEAM* team)
         record = c;
     else if (c == 6)
         record = 36 + (f - 4);
+    else if (f >= 4)
+        record = 0;
     else
         record = LARGE[f][c - 8][leading ? 1 : 0];
-    const TACTICROW& row = TACTICS[record - 1];
+    const TACTICROW& row = record ? TACTICS[record - 1] : WIDE[c - 8];
     TACTIC& tactic = formtactics[t];
     for (int k = 0; k < 5; ++k)
         tactic.counts[k] = row.counts[k];

@@ -152,7 +152,7 @@ void PAUSE_tacticsstrategy(int32_t step)
 void PAUSE_tacticsformation(int32_t step)
 {
     PAUSETACTICSSTATE& s = PAUSE_tactics;
-    const int32_t n = indoor() ? 5 : PAUSETACTICS_OUTDOORFORMATIONS;
+    const int32_t n = PAUSETACTICS_FORMATIONS;
     s.formation = ((s.formation + step) % n + n) % n;
     TEAM_setformation(s.side, s.formation + (indoor() ? PAUSETACTICS_INDOOROFFSET : 0));
     applyoffsets();

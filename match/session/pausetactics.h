@@ -13,9 +13,7 @@ constexpr int32_t PAUSETACTICS_CENTREX = 500;
 constexpr int32_t PAUSETACTICS_CENTREY = 205;
 constexpr int32_t PAUSETACTICS_HALF = 125;
 constexpr int32_t PAUSETACTICS_INDOOROFFSET = 6; // indoor formation words follow the outdoor ones
-// Outdoors the engine has shapes for a full side in formations 0-3 only: word
-// 4 is a six-a-side shape there and would take five players off the pitch.
-constexpr int32_t PAUSETACTICS_OUTDOORFORMATIONS = 4;
+constexpr int32_t PAUSETACTICS_FORMATIONS = 5; // on offer at either venue
 
 extern const std::array<int32_t, 5> PAUSE_formationtexts; // outdoors
 extern const std::array<int32_t, 5> PAUSE_indoorformationtexts;

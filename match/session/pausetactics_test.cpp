@@ -251,7 +251,7 @@ TEST_F(TacticsMatch, EveryFormationOnOfferKeepsTheWholeSide)
         EXPECT_EQ(int32_t(slots.size()), players) << "formation " << s.formation;
         EXPECT_EQ(s.codecount, players);
     }
-    EXPECT_EQ(int32_t(seen.size()), PAUSETACTICS_OUTDOORFORMATIONS);
+    EXPECT_EQ(int32_t(seen.size()), PAUSETACTICS_FORMATIONS);
     // Strategy and formation names in two languages: words, all different.
     for (int32_t language : {0, 1}) {
         LANG_init(language);

@@ -131,10 +131,12 @@ game() {
 }
 
 # textcounters FILE: the text drawers' counters a program wrote at its exit
-# (KOVA_TEXTREPORT) are all 0.
+# (KOVA_TEXTREPORT) are all 0 (texts drawn over each other too when
+# $overlaps is 1, as the contact sheets set it).
 textcounters() {
   [ -e "$1" ] || { echo "$1: no text counters written" >&2; return 1; }
-  if ! grep -q "^pastbox 0$" "$1" || ! grep -q "^offwindow 0$" "$1" || ! grep -q "^placeholder 0$" "$1"; then
+  if ! grep -q "^pastbox 0$" "$1" || ! grep -q "^offwindow 0$" "$1" || ! grep -q "^placeholder 0$" "$1" ||
+    { [ "${overlaps:-0}" = 1 ] && ! grep -q "^overlap 0$" "$1"; }; then
     echo "$1: text counters not 0:" >&2
     head -n 20 "$1" >&2
     return 1

@@ -13,6 +13,7 @@
 #include "lib/gfx/draw.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/init.h"
+#include "platform/video.h"
 
 namespace kova {
 
@@ -62,6 +63,47 @@ void textchecknote(const char* kind, const char* string, const char* where = "")
     st.textchecknotes.push_back(line);
 }
 
+// The texts drawn since the last picture went to the screen, for the
+// overlap check: where (the window's pixels) and what.
+struct DRAWNTEXT {
+    const uint8_t* page;
+    int64_t l, t, r, b;
+    std::string text;
+};
+std::vector<DRAWNTEXT> drawntexts;
+uint32_t drawnframe = 0;
+
+// Two different texts whose glyphs' rectangles meet on one page in one
+// picture: one is drawn over the other. The same text again (a shadow, a
+// redraw) is not counted.
+void textcheckoverlap(const char* string, const BOUNDS& g)
+{
+    if (g.r <= g.l || g.b <= g.t)
+        return;
+    const uint32_t frame = video_framecount();
+    if (frame != drawnframe) {
+        drawntexts.clear();
+        drawnframe = frame;
+    }
+    const uint8_t* page = currentwindow.wshape;
+    bool counted = false;
+    for (const DRAWNTEXT& d : drawntexts) {
+        if (d.page != page || d.text == string || g.l >= d.r || d.l >= g.r || g.t >= d.b || d.t >= g.b)
+            continue;
+        if (!counted) {
+            textcheck.overlap++;
+            counted = true;
+        }
+        char where[96];
+        std::snprintf(where, sizeof where, " (%lld,%lld-%lld,%lld)", static_cast<long long>(g.l),
+                      static_cast<long long>(g.t), static_cast<long long>(g.r), static_cast<long long>(g.b));
+        textchecknote("overlaps:", string, (where + (" \"" + d.text.substr(0, 60) + "\"")).c_str());
+        break;
+    }
+    if (drawntexts.size() < 1024)
+        drawntexts.push_back({page, g.l, g.t, g.r, g.b, string});
+}
+
 // "Text 12" and its forms in the other languages, in any case: what a
 // language file holds for a number that has no words.
 bool placeholder(const char* string)
@@ -105,6 +147,7 @@ void walk(const char* string, int32_t limit, BOUNDS* bounds, int64_t& x, int64_t
     uint32_t previous = 0;
     bool pastbox = false, offwindow = false;
     char where[96] = "";
+    BOUNDS drawn{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
     for (int32_t index = 0; index < limit; index++) {
         uint32_t code = f.decoder(&p);
         if (code == 0)
@@ -136,6 +179,7 @@ void walk(const char* string, int32_t limit, BOUNDS* bounds, int64_t& x, int64_t
                                   static_cast<long long>(b), int(w.minx), int(w.miny), int(w.maxx), int(w.maxy));
                 offwindow = offwindow || off;
                 pastbox = pastbox || past;
+                drawn.widen(dx, dy, charwidth(e), charheight(e));
             }
             if (bounds)
                 bounds->widen(dx, dy, charwidth(e), charheight(e));
@@ -167,6 +211,7 @@ void walk(const char* string, int32_t limit, BOUNDS* bounds, int64_t& x, int64_t
     }
     if (placeholder(string))
         textcheckplaceholder(string);
+    textcheckoverlap(string, drawn);
 }
 
 void nojis(const char* module, int line)
@@ -179,7 +224,7 @@ void nojis(const char* module, int line)
 
 void textreset()
 {
-    textcheck = {};
+    textcheckreset();
     st = {};
 }
 
@@ -194,6 +239,13 @@ void textendbox() { st.textboxnow = {}; }
 
 void textslide(bool sliding) { st.textsliding = sliding; }
 
+void textcheckreset()
+{
+    textcheck = {};
+    st.textchecknotes.clear();
+    drawntexts.clear();
+}
+
 void textcheckplaceholder(const char* what)
 {
     textcheck.placeholder++;
@@ -203,7 +255,8 @@ void textcheckplaceholder(const char* what)
 std::string textcheckreport()
 {
     std::string text = "pastbox " + std::to_string(textcheck.pastbox) + "\noffwindow " +
-        std::to_string(textcheck.offwindow) + "\nplaceholder " + std::to_string(textcheck.placeholder) + "\n";
+        std::to_string(textcheck.offwindow) + "\nplaceholder " + std::to_string(textcheck.placeholder) +
+        "\noverlap " + std::to_string(textcheck.overlap) + "\n";
     for (const std::string& n : st.textchecknotes)
         text += n + "\n";
     return text;

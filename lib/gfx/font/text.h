@@ -38,9 +38,10 @@ void textnrect(const char* string, int32_t n, int32_t* x, int32_t* y, int32_t* w
 // hold at 0: texts drawn past the box their drawer keeps them in (textbox),
 // texts drawn past the current window's clip box (off the screen), and
 // placeholder texts drawn or fetched ("Text 12", or a language text that has
-// no words).
+// no words), and texts drawn over another text (their glyphs' rectangles
+// meet on the same page before the picture goes to the screen).
 struct TEXTCHECK {
-    int32_t pastbox = 0, offwindow = 0, placeholder = 0;
+    int32_t pastbox = 0, offwindow = 0, placeholder = 0, overlap = 0;
 };
 extern TEXTCHECK textcheck;
 // The box (current window coordinates, right and bottom exclusive) the
@@ -50,6 +51,9 @@ void textendbox();
 // While set, texts may run off the window on purpose (a panel sliding in
 // from the edge of the screen): they are not counted.
 void textslide(bool sliding);
+// The counters, their notes and the texts of the picture being drawn, all
+// cleared.
+void textcheckreset();
 // Counts a placeholder text; 'what' names it in the report.
 void textcheckplaceholder(const char* what);
 // The counters and the first offending texts, a line each.

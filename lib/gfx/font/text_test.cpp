@@ -7,6 +7,7 @@
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/fonttest.h"
+#include "platform/video.h"
 
 namespace kova {
 
@@ -324,7 +325,31 @@ TEST(Text, CheckCountersCountTextsPastTheirBoxOrWindowAndPlaceholders)
     EXPECT_EQ(report.rfind("pastbox 1\noffwindow 2\nplaceholder 6\n", 0), 0u) << report;
     EXPECT_NE(report.find("past its box: \"Too long for the box\""), std::string::npos) << report;
     EXPECT_NE(report.find("placeholder: \"TEXT 490\""), std::string::npos) << report;
-    EXPECT_EQ(report.find("Sliding in"), std::string::npos) << report;
+    EXPECT_EQ(report.find("off the window: \"Sliding in\""), std::string::npos) << report;
+}
+
+// Two different texts drawn over each other before the picture goes out
+// count once; the same text again (a shadow, a redraw) and texts side by
+// side do not, nor a text drawn where another stood in an earlier picture.
+TEST(Text, OverlapCountsDifferentTextsMeetingInOnePicture)
+{
+    TEXTTESTWINDOW t; // the standard font's glyphs 8 x 8
+    video_refresh();
+    fortextxy("Group", 10, 10);
+    fortextxy("Home", 40, 12); // meets "Group"'s last two letters
+    fortextxy("Away", 10, 30); // below, clear
+    fortextxy("Day 1", 42, 30); // beside "Away", clear
+    fortextxy("Day 1", 43, 31); // its own shadow
+    EXPECT_EQ(textcheck.overlap, 1);
+    const std::string report = textcheckreport();
+    EXPECT_NE(report.find("overlap 1\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("overlaps: \"Home\" (40,12-72,20) \"Group\""), std::string::npos) << report;
+    const uint32_t frame = video_framecount();
+    video_refresh();
+    if (video_framecount() != frame) {
+        fortextxy("Draw", 10, 10); // where "Group" stood a picture ago
+        EXPECT_EQ(textcheck.overlap, 1);
+    }
 }
 
 } // namespace
