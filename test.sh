@@ -491,14 +491,14 @@ PY
 # installation and the game started there, and a linked friendly of two
 # processes over the network and one over the serial link, a dial between
 # two emulated modems quit on both sides, in the window with their sound;
-# the tournament and the installer again in the sanitizer
-# build. The runs wait on the game's clock, side by side, beside the steps
-# that follow; checked at the end. They start after the steps whose scripts
-# keep time by the clock alone, which a loaded machine can put out of step
-# (the runs' own scripts wait for each screen).
-KOVACCEPT_SANITIZED="tournament install" timeout 2700 scripts/kovaccept.sh build build-asan friendly season tournament \
-  practice custom install linknet linkpty linkmodem \
-  > build/kovaccept.log 2>&1 &
+# every one again in the sanitizer build once it is made (any sanitizer
+# report fails). The runs wait on the game's clock, side by side, the
+# longest first, beside the steps that follow; checked at the end. They
+# start after the steps whose scripts keep time by the clock alone, which a
+# loaded machine can put out of step (the runs' own scripts wait for each
+# screen).
+timeout 3600 scripts/kovaccept.sh build build-asan friendly season custom linknet linkpty practice install \
+  tournament linkmodem > build/kovaccept.log 2>&1 &
 kovaccept=$!
 background+=("$kovaccept")
 stamp "sanitizer build and tests"
