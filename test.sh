@@ -278,8 +278,130 @@ hosts/linkscreens.sh build
 # link on TCP and on a socat pty pair, emulated modems dialling through the
 # phone book, the network host's start): the master's choice on both, a
 # match played by the match loop with the same digest of every engine tick
-# on both machines (played out on the network), and a second match.
-timeout 1800 hosts/linkscreens_friendly.sh build
+# on both machines (played out on the network), and a second match. The
+# roads go side by side (each has its own directories and ports), the
+# network's, which plays its first match out, first; their logs are shown
+# in turn.
+roadpids=()
+for road in net tcp pty modem; do
+  timeout 1800 hosts/linkscreens_friendly.sh build "$road" > "build/linkfriendly-$road.log" 2>&1 &
+  roadpids+=("$!")
+  background+=("$!")
+done
+roadsfailed=0
+for p in "${roadpids[@]}"; do wait "$p" || roadsfailed=1; done
+for road in net tcp pty modem; do cat "build/linkfriendly-$road.log"; done
+[ "$roadsfailed" = 0 ]
+stamp "competition hubs"
+# The competition hubs in the window (Xvfb), played by input scripts through
+# the competition host (human matches headless): a tournament's hub before
+# and after playing on, a play-off bracket of 16 before and after a human
+# match, a season saved and loaded in two processes; the captures read back
+# by the stock PNG reader.
+hubs=build/hubaccept
+rm -rf "$hubs" && mkdir -p "$hubs/drive/fedata"
+printf '\0\0\0\1\4' > "$hubs/drive/INSTALL.DAT"
+cat > "$hubs/tourn.txt" <<KEYS
+2500 capture $PWD/$hubs/tourn_hub.png
++200 point 13
++300 button 0 down
++100 button 0 up
++1500 capture $PWD/$hubs/tourn_playedon.png
++200 key f11 down
++300 key f11 up
+KEYS
+cat > "$hubs/playoff.txt" <<KEYS
+2500 capture $PWD/$hubs/bracket_start.png
++200 point 4
++300 button 0 down
++100 button 0 up
++2500 capture $PWD/$hubs/bracket_played.png
++200 key f11 down
++300 key f11 up
+KEYS
+(cd "$hubs" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_DRIVE_C="$PWD/drive" KOVA_DISC="$PWD/../disc" \
+  KOVA_INPUT=tourn.txt timeout 60 xvfb-run -a ../hosts/comphost mode=tourn kind=9 humans=0,5 seed=4 hub=script)
+(cd "$hubs" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_DRIVE_C="$PWD/drive" KOVA_DISC="$PWD/../disc" \
+  KOVA_INPUT=playoff.txt timeout 60 xvfb-run -a ../hosts/comphost mode=playoff kind=4 humans=0,3 seed=3 hub=script)
+# A season in the window through the same host: the hub, its human match
+# played by the real match (headless clock, shown in the window; the script
+# waits for it), a month played on, saved through the game's own slot
+# dialog with a typed name; then a fresh process loads it through the hub's
+# load button and dialog: the same hub on screen and the same state.
+click() { printf '+300 point %s\n+100 button 0 down\n+60 button 0 up\n' "$1"; }
+{
+  printf '2500 capture %s/season_hub.png\n' "$PWD/$hubs"
+  click 4; printf '+1500 capture %s/season_played.png\n' "$PWD/$hubs"
+  for i in 1 2 3; do click 3; done
+  printf '+800 capture %s/season_month.png\n' "$PWD/$hubs"
+  click 7; click 4; printf '+300 key c\n+150 key u\n+150 key p\n+300 key enter\n'
+  printf '+1500 point 7\n+500 capture %s/season_saved.png\n+200 key f11\n' "$PWD/$hubs"
+} > "$hubs/season.txt"
+{
+  printf '2500 point 8\n+100 button 0 down\n+60 button 0 up\n'
+  click 4; printf '+1500 point 7\n+500 capture %s/season_loaded.png\n+200 key f11\n' "$PWD/$hubs"
+} > "$hubs/seasonload.txt"
+seasonhost() {
+  (cd "$hubs" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_DRIVE_C="$PWD/drive" \
+    KOVA_DISC="$PWD/../disc" KOVA_INPUT="$1" timeout 90 xvfb-run -a ../hosts/comphost mode=season kind=7 humans=0 \
+    seed="$2" hub=script match=real fps=1 dump="$3" > "$3.out")
+}
+seasonwindow() {
+  rm -f "$hubs"/season*.dump* "$hubs"/drive/fedata/SGAME*
+  seasonhost season.txt 3 season.dump && seasonhost seasonload.txt 11 seasonload.dump
+}
+seasonwindow
+grep -q "^match 1: .* frames" "$hubs/season.dump.out" && ! grep -q "(left)" "$hubs/season.dump.out"
+cmp "$hubs/season.dump" "$hubs/seasonload.dump"
+grep -Eq "^next [0-9]+/[1-9]" "$hubs/season.dump"
+/usr/bin/python3 - "$hubs" <<'PY'
+import sys
+from PIL import Image
+d = sys.argv[1]
+shots = {}
+for n in ("tourn_hub", "tourn_playedon", "bracket_start", "bracket_played"):
+    im = Image.open(f"{d}/{n}.png")
+    im.load()
+    assert im.size == (640, 480), n
+    rgb = im.convert("RGB")
+    assert len(set(rgb.getdata())) > 16, n + " looks empty"
+    shots[n] = rgb
+assert shots["tourn_hub"].tobytes() != shots["tourn_playedon"].tobytes(), "playing on changed nothing"
+# The played matches' lines in the played colour (near 109, 56, 32) appear
+# only once a round has been played.
+def played(im):
+    return sum(1 for r, g, b in im.getdata() if abs(r - 109) < 30 and abs(g - 56) < 30 and abs(b - 32) < 30)
+assert played(shots["bracket_played"]) > played(shots["bracket_start"]) + 200, "no played lines"
+# The season: the match and the month change the hub; the loaded hub is the
+# saved one (the animated strips at the top and bottom aside).
+for n in ("season_hub", "season_played", "season_month", "season_saved", "season_loaded"):
+    im = Image.open(f"{d}/{n}.png")
+    im.load()
+    assert im.size == (640, 480), n
+    shots[n] = im.convert("RGB")
+middle = lambda n: shots[n].crop((0, 60, 640, 420)).tobytes()
+assert middle("season_hub") != middle("season_played"), "the human match changed nothing"
+assert middle("season_played") != middle("season_month"), "playing on changed nothing"
+assert middle("season_saved") == middle("season_loaded"), "the loaded hub is not the saved one"
+print("competition hubs read back")
+PY
+# The shipped programs as a player meets them (scripts/kovaccept.sh): two
+# friendlies in one process to the menu, a season saved and loaded again in
+# a second process, a tournament and a play-off to the trophy, a practice
+# to its end, a custom team and a trade, the installer to a finished
+# installation and the game started there, and a linked friendly of two
+# processes over the network and one over the serial link, a dial between
+# two emulated modems quit on both sides, in the window with their sound;
+# every one again in the sanitizer build once it is made (any sanitizer
+# report fails). The runs wait on the game's clock, side by side, the
+# longest first, beside the steps that follow; checked at the end. They
+# start after the steps whose scripts keep time by the clock alone, which a
+# loaded machine can put out of step (the runs' own scripts wait for each
+# screen).
+timeout 3600 scripts/kovaccept.sh build build-asan friendly season custom linknet linkpty practice install \
+  tournament linkmodem > build/kovaccept.log 2>&1 &
+kovaccept=$!
+background+=("$kovaccept")
 stamp "practice from its screens"
 # The practice screens by keys (the first drill, corners in challenge mode;
 # the keyboard moved to a side; the briefing passed), then the keyboard's
@@ -394,116 +516,6 @@ for n in names:
 print(len(names), "broadcast frames read back")
 PY
 [ "$sweep" = 0 ]
-stamp "competition hubs"
-# The competition hubs in the window (Xvfb), played by input scripts through
-# the competition host (human matches headless): a tournament's hub before
-# and after playing on, a play-off bracket of 16 before and after a human
-# match, a season saved and loaded in two processes; the captures read back
-# by the stock PNG reader.
-hubs=build/hubaccept
-rm -rf "$hubs" && mkdir -p "$hubs/drive/fedata"
-printf '\0\0\0\1\4' > "$hubs/drive/INSTALL.DAT"
-cat > "$hubs/tourn.txt" <<KEYS
-2500 capture $PWD/$hubs/tourn_hub.png
-+200 point 13
-+300 button 0 down
-+100 button 0 up
-+1500 capture $PWD/$hubs/tourn_playedon.png
-+200 key f11 down
-+300 key f11 up
-KEYS
-cat > "$hubs/playoff.txt" <<KEYS
-2500 capture $PWD/$hubs/bracket_start.png
-+200 point 4
-+300 button 0 down
-+100 button 0 up
-+2500 capture $PWD/$hubs/bracket_played.png
-+200 key f11 down
-+300 key f11 up
-KEYS
-(cd "$hubs" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_DRIVE_C="$PWD/drive" KOVA_DISC="$PWD/../disc" \
-  KOVA_INPUT=tourn.txt timeout 60 xvfb-run -a ../hosts/comphost mode=tourn kind=9 humans=0,5 seed=4 hub=script)
-(cd "$hubs" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_DRIVE_C="$PWD/drive" KOVA_DISC="$PWD/../disc" \
-  KOVA_INPUT=playoff.txt timeout 60 xvfb-run -a ../hosts/comphost mode=playoff kind=4 humans=0,3 seed=3 hub=script)
-# A season in the window through the same host: the hub, its human match
-# played by the real match (headless clock, shown in the window; the script
-# waits for it), a month played on, saved through the game's own slot
-# dialog with a typed name; then a fresh process loads it through the hub's
-# load button and dialog: the same hub on screen and the same state.
-click() { printf '+300 point %s\n+100 button 0 down\n+60 button 0 up\n' "$1"; }
-{
-  printf '2500 capture %s/season_hub.png\n' "$PWD/$hubs"
-  click 4; printf '+1500 capture %s/season_played.png\n' "$PWD/$hubs"
-  for i in 1 2 3; do click 3; done
-  printf '+800 capture %s/season_month.png\n' "$PWD/$hubs"
-  click 7; click 4; printf '+300 key c\n+150 key u\n+150 key p\n+300 key enter\n'
-  printf '+1500 point 7\n+500 capture %s/season_saved.png\n+200 key f11\n' "$PWD/$hubs"
-} > "$hubs/season.txt"
-{
-  printf '2500 point 8\n+100 button 0 down\n+60 button 0 up\n'
-  click 4; printf '+1500 point 7\n+500 capture %s/season_loaded.png\n+200 key f11\n' "$PWD/$hubs"
-} > "$hubs/seasonload.txt"
-seasonhost() {
-  (cd "$hubs" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_SOUNDCARD=none KOVA_DRIVE_C="$PWD/drive" \
-    KOVA_DISC="$PWD/../disc" KOVA_INPUT="$1" timeout 90 xvfb-run -a ../hosts/comphost mode=season kind=7 humans=0 \
-    seed="$2" hub=script match=real fps=1 dump="$3" > "$3.out")
-}
-seasonwindow() {
-  rm -f "$hubs"/season*.dump* "$hubs"/drive/fedata/SGAME*
-  seasonhost season.txt 3 season.dump && seasonhost seasonload.txt 11 seasonload.dump
-}
-seasonwindow
-grep -q "^match 1: .* frames" "$hubs/season.dump.out" && ! grep -q "(left)" "$hubs/season.dump.out"
-cmp "$hubs/season.dump" "$hubs/seasonload.dump"
-grep -Eq "^next [0-9]+/[1-9]" "$hubs/season.dump"
-/usr/bin/python3 - "$hubs" <<'PY'
-import sys
-from PIL import Image
-d = sys.argv[1]
-shots = {}
-for n in ("tourn_hub", "tourn_playedon", "bracket_start", "bracket_played"):
-    im = Image.open(f"{d}/{n}.png")
-    im.load()
-    assert im.size == (640, 480), n
-    rgb = im.convert("RGB")
-    assert len(set(rgb.getdata())) > 16, n + " looks empty"
-    shots[n] = rgb
-assert shots["tourn_hub"].tobytes() != shots["tourn_playedon"].tobytes(), "playing on changed nothing"
-# The played matches' lines in the played colour (near 109, 56, 32) appear
-# only once a round has been played.
-def played(im):
-    return sum(1 for r, g, b in im.getdata() if abs(r - 109) < 30 and abs(g - 56) < 30 and abs(b - 32) < 30)
-assert played(shots["bracket_played"]) > played(shots["bracket_start"]) + 200, "no played lines"
-# The season: the match and the month change the hub; the loaded hub is the
-# saved one (the animated strips at the top and bottom aside).
-for n in ("season_hub", "season_played", "season_month", "season_saved", "season_loaded"):
-    im = Image.open(f"{d}/{n}.png")
-    im.load()
-    assert im.size == (640, 480), n
-    shots[n] = im.convert("RGB")
-middle = lambda n: shots[n].crop((0, 60, 640, 420)).tobytes()
-assert middle("season_hub") != middle("season_played"), "the human match changed nothing"
-assert middle("season_played") != middle("season_month"), "playing on changed nothing"
-assert middle("season_saved") == middle("season_loaded"), "the loaded hub is not the saved one"
-print("competition hubs read back")
-PY
-# The shipped programs as a player meets them (scripts/kovaccept.sh): two
-# friendlies in one process to the menu, a season saved and loaded again in
-# a second process, a tournament and a play-off to the trophy, a practice
-# to its end, a custom team and a trade, the installer to a finished
-# installation and the game started there, and a linked friendly of two
-# processes over the network and one over the serial link, a dial between
-# two emulated modems quit on both sides, in the window with their sound;
-# the tournament and the installer again in the sanitizer
-# build. The runs wait on the game's clock, side by side, beside the steps
-# that follow; checked at the end. They start after the steps whose scripts
-# keep time by the clock alone, which a loaded machine can put out of step
-# (the runs' own scripts wait for each screen).
-KOVACCEPT_SANITIZED="tournament install" timeout 2700 scripts/kovaccept.sh build build-asan friendly season tournament \
-  practice custom install linknet linkpty linkmodem \
-  > build/kovaccept.log 2>&1 &
-kovaccept=$!
-background+=("$kovaccept")
 stamp "sanitizer build and tests"
 checkedwait build-asan/.checked
 # Leaks are checked (the window tests' child lets through only the display

@@ -26,9 +26,12 @@ struct CONTROLLER {
     std::atomic<int> leds{0};
 };
 
+// Never destroyed: the input script's thread and the interrupt thread may
+// still send and read bytes while the statics go at the program's exit (a
+// controller made after the exit hook went before the hook stopped them).
 CONTROLLER& ctl()
 {
-    static CONTROLLER c;
+    static CONTROLLER& c = *new CONTROLLER;
     return c;
 }
 

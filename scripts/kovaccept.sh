@@ -5,12 +5,14 @@
 # screens and a WAV of its sound, and checks them with the stock readers
 # (scripts/accept/lib.sh). An abort, a sanitizer report or a hang fails a
 # run. The runs mostly wait on the game's real clock, so they go side by
-# side (KOVACCEPT_JOBS at once, 6 by default), the longest first.
+# side (KOVACCEPT_JOBS at once for each build, 6 by default), the longest
+# first.
 # Usage: scripts/kovaccept.sh BUILD_DIR [SANITIZER_BUILD_DIR] [RUN...]
 # (by default all runs).
-# With a sanitizer build, the runs named in KOVACCEPT_SANITIZED (by default
-# the friendly and the season) go again with its kovados, once its build
-# has finished (its .checked, written by test.sh's checked builds).
+# With a sanitizer build, the same runs (or those named in
+# KOVACCEPT_SANITIZED) go again with its programs once its build has
+# finished (its .checked, written by test.sh's checked builds); they queue
+# apart, so the plain runs never wait for that build.
 # Each run's captures, sound and logs land in BUILD_DIR/kovaccept/RUN/ (the
 # sanitizer build's in SANITIZER_BUILD_DIR/kovaccept/RUN/).
 set -euo pipefail
@@ -29,12 +31,13 @@ if [ ${#runs[@]} = 0 ]; then
   done
 fi
 SECONDS=0
-# The queue: BUILD:RUN entries.
+# The queues: BUILD:RUN entries.
 queue=()
 for r in "${runs[@]}"; do queue+=("$build:$r"); done
+squeue=()
 if [ -n "$sanitized" ]; then
-  for r in ${KOVACCEPT_SANITIZED:-friendly season}; do
-    for x in "${runs[@]}"; do [ "$x" = "$r" ] && queue+=("$sanitized:$r"); done
+  for r in ${KOVACCEPT_SANITIZED:-${runs[*]}}; do
+    for x in "${runs[@]}"; do [ "$x" = "$r" ] && squeue+=("$sanitized:$r"); done
   done
 fi
 # one BUILD RUN: the run with that build's programs, its status and wall
@@ -42,22 +45,46 @@ fi
 one() {
   local b=$1 r=$2 o="$1/kovaccept/$2" start=$SECONDS rc=0
   rm -rf "$o" && mkdir -p "$o"
-  if [ "$b" = "$sanitized" ]; then
-    for _ in $(seq 1 900); do [ -e "$b/.checked" ] && break; sleep 2; done
-    [ -x "$b/kovados" ] || { echo "no sanitizer build in $b" > "$o/run.log"; echo "1 0" > "$o/status"; return; }
-    start=$SECONDS
-  fi
   KOVACCEPT_DISC="$build/disc" timeout 3000 bash "$here/accept/$r.sh" "$b" "$o" > "$o/run.log" 2>&1 || rc=$?
   echo "$rc $((SECONDS - start))" > "$o/status"
 }
-jobs=${KOVACCEPT_JOBS:-6}
-pids=()
-for q in "${queue[@]}"; do
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
-  one "${q%%:*}" "${q#*:}" &
-  pids+=($!)
-done
-wait "${pids[@]}" || true
+# dispatch ENTRY...: the entries, KOVACCEPT_JOBS at once.
+dispatch() {
+  local q pids=()
+  for q in "$@"; do
+    while [ "$(jobs -rp | wc -l)" -ge "${KOVACCEPT_JOBS:-6}" ]; do sleep 1; done
+    one "${q%%:*}" "${q#*:}" &
+    pids+=($!)
+  done
+  wait "${pids[@]}" || true
+}
+dispatch "${queue[@]}" &
+plain=$!
+# checked: the sanitizer runs once the sanitizer build is made beside the
+# plain runs (KOVACCEPT_WAIT seconds at most, 3600 by default).
+checked() {
+  local waited=0 q o
+  while [ ! -e "$sanitized/.checked" ] && [ "$waited" -lt "${KOVACCEPT_WAIT:-3600}" ]; do
+    sleep 2
+    waited=$((waited + 2))
+  done
+  if [ -x "$sanitized/kovados" ] && [ -e "$sanitized/.checked" ]; then
+    dispatch "${squeue[@]}"
+    return
+  fi
+  for q in "${squeue[@]}"; do
+    o="$sanitized/kovaccept/${q#*:}"
+    rm -rf "$o" && mkdir -p "$o"
+    echo "no sanitizer build in $sanitized after $waited s" > "$o/run.log"
+    echo "1 0" > "$o/status"
+  done
+}
+if [ ${#squeue[@]} -gt 0 ]; then
+  checked &
+  wait $! || true
+fi
+wait "$plain" || true
+queue+=("${squeue[@]}")
 status=0
 for q in "${queue[@]}"; do
   b=${q%%:*} r=${q#*:}
