@@ -175,10 +175,7 @@ net() {
 
 for road in "${roads[@]}"; do
   case "$road" in
-    # A second match over the pty pair has been seen to stall at the
-    # controller screen under load (both machines handing the menu on with
-    # Esc): a known fault, still open, so a road that fails goes once more.
-    tcp | pty) leave=$first; serial "$road" || serial "$road" ;;
+    tcp | pty) leave=$first; serial "$road" ;;
     modem) leave=$first; modem ;;
     net) leave=0; net ;;
     *) echo "linkscreens_friendly: no road $road" >&2; exit 2 ;;
