@@ -38,18 +38,26 @@ second=900
 first=1800
 [ "${LINKFRIENDLY_FULL:-0}" = 0 ] || first=0
 
-click() { printf '+300 point %d\n+150 button 0 down\n+400 button 0 up\n' "$1"; }
-again() { for _ in $(seq 1 "$2"); do click "$1"; printf '+700 key f12\n'; done; }
+# press CODE [DELAY]: the mouse onto the button that returns the code (DELAY
+# ms on) and its button pressed, held long enough for a loaded machine: a
+# screen reads the button as it is at each pass, and a press between two
+# passes is lost. click: the same once the button shows (await), so that no
+# click goes to a screen not yet up.
+press() { printf '+%d point %d\n+150 button 0 down\n+400 button 0 up\n' "${2:-300}" "$1"; }
+click() { printf '+0 await %d\n' "$1"; press "$@"; }
+again() { for _ in $(seq 1 "$2"); do press "$1"; printf '+700 key f12\n'; done; }
 # The master's team selection: indoors (up, Enter at the indoor or outdoor
-# choice), the right league on by one (its arrow), play. The second time
-# indoors again and the teams as they are.
+# choice, once its indoor button, 27, shows), the right league on by one
+# (its arrow), play. The second time indoors again and the teams as they
+# are.
+indoors() { printf '+0 await 27\n+1000 capture %s\n+1000 key up\n+400 key enter\n' "$1"; }
 choose() {
-  printf '+%d capture %s\n' 3000 "$1/inout.png"
-  printf '+5000 key up\n+400 key enter\n+3000 point 5\n+150 button 0 down\n+100 button 0 up\n'
+  indoors "$1/inout.png"
+  click 5 3000
   printf '+1000 capture %s\n' "$1/select.png"
 }
-again_indoors() { printf '+5000 key up\n+400 key enter\n+2000 capture %s\n' "$1/select2.png"; }
-play() { printf '+1500 point 13\n+150 button 0 down\n+100 button 0 up\n'; }
+again_indoors() { indoors "$1/inout2.png"; printf '+0 await 13\n+2000 capture %s\n' "$1/select2.png"; }
+play() { click 13 1500; }
 
 # run DIR NAME SCRIPT ARGS...: a machine with its own game directory,
 # leaving the first match at tick $leave (0: played out), ended after ten
