@@ -58,6 +58,12 @@ choose() {
 }
 again_indoors() { indoors "$1/inout2.png"; printf '+0 await 13\n+2000 capture %s\n' "$1/select2.png"; }
 play() { click 13 1500; }
+# The modem screen's call (2) or answer (3), pressed again every two seconds
+# (a press while the screen still comes up is lost) until the indoor or
+# outdoor choice shows: its indoor button (27) on the master, which
+# chooses, its back button (26) on the other. While a machine calls or
+# answers nothing reads the presses.
+connect() { click "$1"; printf '+0 await %d click\n' "$2"; }
 
 # run DIR NAME SCRIPT ARGS...: a machine with its own game directory,
 # leaving the first match at tick $leave (0: played out), ended after ten
@@ -134,9 +140,9 @@ serial() {
   fi
   settings "$dir/caller" 0
   settings "$dir/answerer" 0
-  { printf '3000 key f12\n'; click 2; choose "$dir"; play; } > "$dir/caller.txt"
+  { printf '3000 key f12\n'; connect 2 27; choose "$dir"; play; } > "$dir/caller.txt"
   { again_indoors "$dir"; play; } > "$dir/after.txt"
-  { printf '2000 key f12\n'; click 3; } > "$dir/answerer.txt"
+  { printf '2000 key f12\n'; connect 3 26; } > "$dir/answerer.txt"
   KOVA_COM1=$wirea run "$dir" caller "$dir/caller.txt" modem afterinput="$dir/after.txt"
   sleep 1
   KOVA_COM1=$wireb run "$dir" answerer "$dir/answerer.txt" modem
@@ -157,7 +163,7 @@ modem() {
   local number
   number=$(/usr/bin/python3 -c 'import sys; print(open(sys.argv[1], "rb").read()[:32].split(b"\0")[0].decode("latin-1"))' \
     "$build/disc/modem/direct.cfg")
-  { printf '1500 key f12\n'; click 3; } > "$dir/amy.txt"
+  { printf '1500 key f12\n'; connect 3 26; } > "$dir/amy.txt"
   { printf '3000 key f12\n'; click 1; printf '+1000 key f12\n'; click 3; choose "$dir"; play; } > "$dir/ben.txt"
   { again_indoors "$dir"; play; } > "$dir/after.txt"
   KOVA_COM1=modem KOVA_MODEM_PORT=$((port + 1)) run "$dir" amy "$dir/amy.txt" modem
