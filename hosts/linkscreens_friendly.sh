@@ -38,18 +38,32 @@ second=900
 first=1800
 [ "${LINKFRIENDLY_FULL:-0}" = 0 ] || first=0
 
-click() { printf '+300 point %d\n+150 button 0 down\n+400 button 0 up\n' "$1"; }
-again() { for _ in $(seq 1 "$2"); do click "$1"; printf '+700 key f12\n'; done; }
+# press CODE [DELAY]: the mouse onto the button that returns the code (DELAY
+# ms on) and its button pressed, held long enough for a loaded machine: a
+# screen reads the button as it is at each pass, and a press between two
+# passes is lost. click: the same once the button shows (await), so that no
+# click goes to a screen not yet up.
+press() { printf '+%d point %d\n+150 button 0 down\n+400 button 0 up\n' "${2:-300}" "$1"; }
+click() { printf '+0 await %d\n' "$1"; press "$@"; }
+again() { for _ in $(seq 1 "$2"); do press "$1"; printf '+700 key f12\n'; done; }
 # The master's team selection: indoors (up, Enter at the indoor or outdoor
-# choice), the right league on by one (its arrow), play. The second time
-# indoors again and the teams as they are.
+# choice, once its indoor button, 27, shows), the right league on by one
+# (its arrow), play. The second time indoors again and the teams as they
+# are.
+indoors() { printf '+0 await 27\n+1000 capture %s\n+1000 key up\n+400 key enter\n' "$1"; }
 choose() {
-  printf '+%d capture %s\n' 3000 "$1/inout.png"
-  printf '+5000 key up\n+400 key enter\n+3000 point 5\n+150 button 0 down\n+100 button 0 up\n'
+  indoors "$1/inout.png"
+  click 5 3000
   printf '+1000 capture %s\n' "$1/select.png"
 }
-again_indoors() { printf '+5000 key up\n+400 key enter\n+2000 capture %s\n' "$1/select2.png"; }
-play() { printf '+1500 point 13\n+150 button 0 down\n+100 button 0 up\n'; }
+again_indoors() { indoors "$1/inout2.png"; printf '+0 await 13\n+2000 capture %s\n' "$1/select2.png"; }
+play() { click 13 1500; }
+# The modem screen's call (2) or answer (3), pressed again every two seconds
+# (a press while the screen still comes up is lost) until the indoor or
+# outdoor choice shows: its indoor button (27) on the master, which
+# chooses, its back button (26) on the other. While a machine calls or
+# answers nothing reads the presses.
+connect() { click "$1"; printf '+0 await %d click\n' "$2"; }
 
 # run DIR NAME SCRIPT ARGS...: a machine with its own game directory,
 # leaving the first match at tick $leave (0: played out), ended after ten
@@ -126,9 +140,9 @@ serial() {
   fi
   settings "$dir/caller" 0
   settings "$dir/answerer" 0
-  { printf '3000 key f12\n'; click 2; choose "$dir"; play; } > "$dir/caller.txt"
+  { printf '3000 key f12\n'; connect 2 27; choose "$dir"; play; } > "$dir/caller.txt"
   { again_indoors "$dir"; play; } > "$dir/after.txt"
-  { printf '2000 key f12\n'; click 3; } > "$dir/answerer.txt"
+  { printf '2000 key f12\n'; connect 3 26; } > "$dir/answerer.txt"
   KOVA_COM1=$wirea run "$dir" caller "$dir/caller.txt" modem afterinput="$dir/after.txt"
   sleep 1
   KOVA_COM1=$wireb run "$dir" answerer "$dir/answerer.txt" modem
@@ -149,7 +163,7 @@ modem() {
   local number
   number=$(/usr/bin/python3 -c 'import sys; print(open(sys.argv[1], "rb").read()[:32].split(b"\0")[0].decode("latin-1"))' \
     "$build/disc/modem/direct.cfg")
-  { printf '1500 key f12\n'; click 3; } > "$dir/amy.txt"
+  { printf '1500 key f12\n'; connect 3 26; } > "$dir/amy.txt"
   { printf '3000 key f12\n'; click 1; printf '+1000 key f12\n'; click 3; choose "$dir"; play; } > "$dir/ben.txt"
   { again_indoors "$dir"; play; } > "$dir/after.txt"
   KOVA_COM1=modem KOVA_MODEM_PORT=$((port + 1)) run "$dir" amy "$dir/amy.txt" modem
@@ -175,10 +189,7 @@ net() {
 
 for road in "${roads[@]}"; do
   case "$road" in
-    # A second match over the pty pair has been seen to stall at the
-    # controller screen under load (both machines handing the menu on with
-    # Esc): a known fault, still open, so a road that fails goes once more.
-    tcp | pty) leave=$first; serial "$road" || serial "$road" ;;
+    tcp | pty) leave=$first; serial "$road" ;;
     modem) leave=$first; modem ;;
     net) leave=0; net ;;
     *) echo "linkscreens_friendly: no road $road" >&2; exit 2 ;;

@@ -19,7 +19,9 @@
 // virtual second, and on the network the link's frames follow it, so that a
 // match goes as fast as it is drawn and exchanged (a serial wire keeps the
 // link's real 100 Hz: ticked faster, its messages outrun the wire and the
-// lockstep stalls); without it a match takes its real time.
+// lockstep stalls); where the match's loop waits outside its frames (a sync
+// with the other machines) that clock goes on with the real one, as the
+// game's timer does; without it a match takes its real time.
 // On that clock the player at the match's menus is the program's, through
 // the keyboard: a menu open for 30 frames on this machine, which it may
 // answer (the start of the match for every machine, any other for the
@@ -58,6 +60,7 @@
 #include "frontend/shell.h"
 #include "frontend/teamsel.h"
 #include "lib/sys/mouse.h"
+#include "lib/sys/systask.h"
 #include "lib/sys/timer.h"
 #include "link/link.h"
 #include "link/lobby.h"
@@ -236,6 +239,15 @@ void linkmatchflip()
     FRAMECLOCK_frame(linknettick);
 }
 
+// The waits of the match's loop outside its frames (a sync): its timer runs
+// on in real time, as the game's interrupt does, so that this machine's input
+// still goes to a machine that needs it to reach the same sync.
+int32_t linkmatchwait(int32_t, int32_t)
+{
+    FRAMECLOCK_wait(uint32_t(uint64_t(ticks.load()) * 100 / timerhz), linknettick);
+    return 0;
+}
+
 void linkstep()
 {
     LINKMATCHES& lm = linkmatches;
@@ -300,15 +312,18 @@ void linkplaymatch()
         MATCHLOOP_calls.deltimer = FRAMECLOCK_del;
         MATCHLOOP_calls.now = FRAMECLOCK_now;
         VIEW_hooks.flip = linkmatchflip;
+        addsystemtask(linkmatchwait, 0, 0);
     }
     MATCHLOOP_calls.stepdone = linkstep;
     SHELL_playmatch();
+    delsystemtask(linkmatchwait);
     MATCHLOOP_calls = saved;
     VIEW_hooks.flip = savedflip;
     if (lm.digests)
         std::fflush(lm.digests);
-    linkwrite("match %d end %d-%d steps %d link %d", int(lm.count), int(matchstats.score[0]),
-              int(matchstats.score[1]), int(lm.steps), int(LINK_isconnected()));
+    // With the ticks its clock ran on while the loop waited outside its frames.
+    linkwrite("match %d end %d-%d steps %d link %d waited %u", int(lm.count), int(matchstats.score[0]),
+              int(matchstats.score[1]), int(lm.steps), int(LINK_isconnected()), unsigned(frameclock.waited));
     if (lm.limit > 0 && lm.count >= lm.limit) {
         linkwrite("ended after match %d", int(lm.count));
         // As a message's end of the run (see linktrace), once the partner

@@ -25,6 +25,7 @@
 #include "lib/sys/hooktable.h"
 #include "lib/sys/key.h"
 #include "lib/sys/random.h"
+#include "lib/sys/systask.h"
 #include "lib/sys/timer.h"
 #include "match/engine/discipline.h"
 #include "match/engine/drill.h"
@@ -263,6 +264,15 @@ bool loadplayback(const std::string& path)
 // A frame was shown: the virtual time moves on; the link's slot was added to
 // the timer before the loop's.
 void clockframe() { FRAMECLOCK_frame(LINK_timertick); }
+
+// Linked, the loop's waits outside its frames (a sync) keep its timer running
+// on the real time, as the game's interrupt does: the other machine may need
+// this one's input to reach the same sync.
+int32_t clockwait(int32_t, int32_t)
+{
+    FRAMECLOCK_wait(uint32_t(uint64_t(ticks.load()) * 100 / timerhz), LINK_timertick);
+    return 0;
+}
 
 void capture(const std::string& name)
 {
@@ -654,6 +664,8 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         FEAUDIO_init();
     }
     HOOKS_report("startup");
+    if (setup.fps > 0 && (setup.serial || setup.net))
+        addsystemtask(clockwait, 0, 0);
     for (int32_t n = 0; n < std::max(setup.matches, 1); n++) {
         hostrun.matchframes = r.frames;
         // What the shell does around a match: the pre-match phrase with the
@@ -667,6 +679,7 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         if (audio)
             FEAUDIO_endmatch();
     }
+    delsystemtask(clockwait);
     LINK_shutdown();
     if (setup.serial)
         serial_stoppump();

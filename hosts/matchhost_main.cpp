@@ -8,7 +8,9 @@
 // fps=0 runs on the real 100 Hz timer (the window, a person playing), shown
 // at most 70 pictures a second as the game is; any other fps is a virtual
 // clock of that many frames a second, the default 60, so that a run repeats
-// exactly, and is shown unpaced, as fast as it goes. The window, the input script and the sound
+// exactly, and is shown unpaced, as fast as it goes (linked, serial= or net=,
+// it runs on with the real time while the loop waits outside its frames for
+// the other machine, as the game's timer does). The window, the input script and the sound
 // sink come from KOVA_VIDEO, KOVA_INPUT and KOVA_AUDIO. net=host opens a
 // game on the network (IPX in UDP on this host, the group's UDP port from
 // port=N) and waits for one machine; net=join joins the game it finds there.
@@ -38,7 +40,8 @@ int matchhostusage()
                          "                 [events=0|1] [digests=FILE] [frames=N] [steps=N] [matches=N] [serial=call|answer]\n"
                          "                 [net=host|join] [port=N] [inputs=FILE] [playback=FILE] [disc=PATH]\n"
                          "fps=0: the real 100 Hz timer, shown as the game shows it (at most 70 pictures a second);\n"
-                         "fps=N: a virtual clock of N frames a second (default 60), shown unpaced, as fast as it goes\n"
+                         "fps=N: a virtual clock of N frames a second (default 60), shown unpaced, as fast as it goes;\n"
+                         "linked, it runs on with the real time while the loop waits outside its frames\n"
                          "Where the host differs from the game: every frame shown goes through the host's page flip,\n"
                          "which counts it, writes the captures and moves the virtual clock on; keyboard=N puts the\n"
                          "keyboard on side N-1 when the in-match menu is set up, in place of a player taking a side\n"

@@ -6,7 +6,10 @@
 # (net: one hosts a game, the other joins it from the list, the host
 # starts) or the serial link (pty: a null-modem cable of two pseudo-terminals
 # joined by socat; one calls, the other answers on the modem screen's direct
-# cable). The master chooses outdoors and the teams as they come; the
+# cable). The call, the answer and the host's start are pressed again
+# until the choice of the venue shows (a press while a screen comes up, on
+# a loaded machine, can be lost, and the other machine would wait for
+# good). The master chooses outdoors and the teams as they come; the
 # computer plays both sides (no keyboard takes one). Every machine confirms
 # the controllers at the start; the other menus of the match are the
 # master's (it owns them): it leaves the match options and resumes, and at
@@ -37,9 +40,9 @@ linked() {
   # venue (an await that only looks misses no state it waits past).
   { t_boot "${a}_menu"
     if [ "$road" = net ]; then
-      t_click 3 32; printf '+1500 key f12\n'; t_click 32; t_shot "${a}_lobby" 1500; printf '+10000 key f12\n'; t_click 6
+      t_click 3 32; printf '+1500 key f12\n'; t_click 32; t_shot "${a}_lobby" 1500; printf '+10000 key f12\n'; t_click 6 28
     else
-      t_click 4 '!14'; printf '+1500 key f12\n'; t_click 2
+      t_click 4 '!14'; printf '+1500 key f12\n'; t_click 2 28
     fi
     t_click 28 13; t_shot "${a}_teams" 2000; t_click 13 -110
     printf '+0 await -110\n'; t_shot "${a}_controllers" 2500
@@ -58,7 +61,7 @@ linked() {
       # asked again, F12) until the list is left for the joined game.
       t_click 3 36; printf '+4000 key f12\n'; t_click 36; printf '+0 await !36 click f12\n'
     else
-      t_click 4 '!14'; printf '+1000 key f12\n'; t_click 3
+      t_click 4 '!14'; printf '+1000 key f12\n'; t_click 3 26
     fi
     printf '+0 await -110\n'; t_shot "${b}_controllers" 2500
     printf '+0 await !-110 a\n+0 await -100\n'; t_shot "${b}_play" 3000
