@@ -1,7 +1,7 @@
 // The virtual clock's waits: a linked loop that waits outside its frames
 // still runs its timer, as the interrupt would, so that the other machines
 // get its input and can reach the sync it waits in.
-#include "tools/frameclock.h"
+#include "hosts/frameclock.h"
 
 #include <gtest/gtest.h>
 
