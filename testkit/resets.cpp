@@ -49,6 +49,7 @@
 #include "link/modemcfg.h"
 #include "link/netprov.h"
 #include "link/session.h"
+#include "match/engine/anim.h"
 #include "match/engine/celebrate.h"
 #include "match/engine/comm.h"
 #include "match/engine/hooks.h"
@@ -168,6 +169,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"match engine's hooks", "matchhooks, padhooks", MATCH_resethooks},
         {"commentary", "commstate, cuegates", COMM_reset},
         {"ceremony", "ceremony", CEREMONY_reset},
+        {"animations", "ANIMSTATE", ANIM_reset},
 #endif
 #ifdef KOVA_RESETS_game_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
