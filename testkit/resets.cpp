@@ -53,6 +53,7 @@
 #include "match/engine/celebrate.h"
 #include "match/engine/comm.h"
 #include "match/engine/hooks.h"
+#include "match/engine/motion.h"
 #include "match/session/controls.h"
 #include "match/session/hud.h"
 #include "match/session/matchloop.h"
@@ -170,6 +171,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"commentary", "commstate, cuegates", COMM_reset},
         {"ceremony", "ceremony", CEREMONY_reset},
         {"animations", "ANIMSTATE", ANIM_reset},
+        {"motions", "MOTIONSTATE, motionpool", MOTION_reset},
 #endif
 #ifdef KOVA_RESETS_game_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
