@@ -50,6 +50,7 @@
 #include "link/netprov.h"
 #include "link/session.h"
 #include "match/engine/anim.h"
+#include "match/engine/ball.h"
 #include "match/engine/celebrate.h"
 #include "match/engine/comm.h"
 #include "match/engine/hooks.h"
@@ -172,6 +173,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"ceremony", "ceremony", CEREMONY_reset},
         {"animations", "ANIMSTATE", ANIM_reset},
         {"motions", "MOTIONSTATE, motionpool", MOTION_reset},
+        {"ball", "BALLMODSTATE", BALL_resetstate},
 #endif
 #ifdef KOVA_RESETS_game_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
