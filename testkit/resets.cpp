@@ -53,6 +53,7 @@
 #include "match/engine/ball.h"
 #include "match/engine/celebrate.h"
 #include "match/engine/comm.h"
+#include "match/engine/form.h"
 #include "match/engine/hooks.h"
 #include "match/engine/motion.h"
 #include "match/session/controls.h"
@@ -174,6 +175,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"animations", "ANIMSTATE", ANIM_reset},
         {"motions", "MOTIONSTATE, motionpool", MOTION_reset},
         {"ball", "BALLMODSTATE", BALL_resetstate},
+        {"formations", "FORMSTATE", FORM_reset},
 #endif
 #ifdef KOVA_RESETS_game_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
