@@ -55,6 +55,7 @@
 #include "match/engine/comm.h"
 #include "match/engine/form.h"
 #include "match/engine/hooks.h"
+#include "match/engine/keeper.h"
 #include "match/engine/motion.h"
 #include "match/session/controls.h"
 #include "match/session/hud.h"
@@ -176,6 +177,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"motions", "MOTIONSTATE, motionpool", MOTION_reset},
         {"ball", "BALLMODSTATE", BALL_resetstate},
         {"formations", "FORMSTATE", FORM_reset},
+        {"keepers", "KEEPERMODSTATE", KEEPER_resetstate},
 #endif
 #ifdef KOVA_RESETS_game_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
