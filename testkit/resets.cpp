@@ -56,6 +56,7 @@
 #include "match/engine/form.h"
 #include "match/engine/hooks.h"
 #include "match/engine/keeper.h"
+#include "match/engine/match.h"
 #include "match/engine/motion.h"
 #include "match/session/controls.h"
 #include "match/session/hud.h"
@@ -178,6 +179,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"ball", "BALLMODSTATE", BALL_resetstate},
         {"formations", "FORMSTATE", FORM_reset},
         {"keepers", "KEEPERMODSTATE", KEEPER_resetstate},
+        {"match", "MATCHMODSTATE", MATCH_resetstate},
 #endif
 #ifdef KOVA_RESETS_game_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
