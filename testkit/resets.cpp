@@ -58,6 +58,7 @@
 #include "match/engine/keeper.h"
 #include "match/engine/match.h"
 #include "match/engine/motion.h"
+#include "match/engine/restart.h"
 #include "match/session/controls.h"
 #include "match/session/hud.h"
 #include "match/session/matchloop.h"
@@ -180,6 +181,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"formations", "FORMSTATE", FORM_reset},
         {"keepers", "KEEPERMODSTATE", KEEPER_resetstate},
         {"match", "MATCHMODSTATE", MATCH_resetstate},
+        {"restarts", "RESTARTMODSTATE", REF_resetrestart},
 #endif
 #ifdef KOVA_RESETS_game_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
