@@ -149,7 +149,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"installer screens", "instkit", INSTSCREEN_resetkit},
 #endif
 #ifdef KOVA_RESETS_match_session
-        {"match loop", "matchloop, MATCHLOOP_periods", MATCHLOOP_reset},
+        {"match loop", "matchloop, MATCHLOOP_periods, MATCHLOOPMODSTATE", MATCHLOOP_reset},
         {"match loop calls", "MATCHLOOP_calls", MATCHLOOP_resetcalls},
         {"match menus' hooks", "menuhooks", MENU_resethooks},
         {"controllers", "controlslots, ctrlstate", CONTROLS_reset},
