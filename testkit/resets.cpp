@@ -67,6 +67,7 @@
 #include "match/session/pausebest.h"
 #include "match/session/pausechat.h"
 #include "match/session/pausectl.h"
+#include "match/session/sessionhooks.h"
 #include "match/view/art.h"
 #include "match/view/director.h"
 #include "match/view/kit.h"
@@ -158,6 +159,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"pause chat's hooks", "chathooks", PAUSE_resetchathooks},
         {"practice records' hooks", "besthooks", PAUSE_resetbesthooks},
         {"controllers screen", "pausectl", PAUSE_resetcontrollers},
+        {"session hooks", "SESSIONHOOKSSTATE", SESSIONHOOKS_reset},
 #endif
 #ifdef KOVA_RESETS_match_view
         {"match art", "artfiles, artentries", ART_reset},
