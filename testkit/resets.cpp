@@ -162,7 +162,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"session hooks", "SESSIONHOOKSSTATE", SESSIONHOOKS_reset},
 #endif
 #ifdef KOVA_RESETS_match_view
-        {"match art", "artfiles, artentries", ART_reset},
+        {"match art", "ARTSTATE", ART_reset},
         {"player models", "MODEL_state, MODEL_render, MODEL_teams", MODEL_reset},
         {"player models' view", "MODEL_state", MODEL_resetview},
         {"player drawing", "MODEL_drawhooks, MODEL_blits", MODEL_resetdraw},
