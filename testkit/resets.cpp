@@ -163,7 +163,7 @@ const std::vector<RESETENTRY>& RESET_table()
 #endif
 #ifdef KOVA_RESETS_match_view
         {"match art", "ARTSTATE", ART_reset},
-        {"player models", "MODEL_state, MODEL_render, MODEL_teams", MODEL_reset},
+        {"player models", "MODEL_state, MODEL_render, MODEL_teams, MODELMODSTATE", MODEL_reset},
         {"player models' view", "MODEL_state", MODEL_resetview},
         {"player drawing", "MODEL_drawhooks, MODEL_blits", MODEL_resetdraw},
         {"preview", "MODEL_preview", MODEL_resetpreview},
