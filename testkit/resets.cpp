@@ -166,7 +166,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"player models", "MODEL_state, MODEL_render, MODEL_teams, MODELMODSTATE", MODEL_reset},
         {"player models' view", "MODEL_state", MODEL_resetview},
         {"player drawing", "MODEL_drawhooks, MODEL_blits", MODEL_resetdraw},
-        {"preview", "MODEL_preview", MODEL_resetpreview},
+        {"preview", "MODEL_preview, PREVIEWMODSTATE", MODEL_resetpreview},
         {"director's hooks", "DIRECTOR_hooks", DIRECTOR_resethooks},
         {"stadium", "STADIUM_state", STADIUM_reset},
         {"kits", "KIT_state", KIT_reset},
