@@ -168,6 +168,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"player drawing", "MODEL_drawhooks, MODEL_blits", MODEL_resetdraw},
         {"preview", "MODEL_preview, PREVIEWMODSTATE", MODEL_resetpreview},
         {"director's hooks", "DIRECTOR_hooks", DIRECTOR_resethooks},
+        {"director", "DIRECTORMODSTATE", DIRECTOR_reset},
         {"stadium", "STADIUM_state", STADIUM_reset},
         {"kits", "KIT_state", KIT_reset},
         {"palette", "palhist", PAL_reset},
