@@ -170,7 +170,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"director's hooks", "DIRECTOR_hooks", DIRECTOR_resethooks},
         {"director", "DIRECTORMODSTATE", DIRECTOR_reset},
         {"stadium", "STADIUM_state", STADIUM_reset},
-        {"kits", "KIT_state", KIT_reset},
+        {"kits", "KIT_state, KITMODSTATE", KIT_reset},
         {"palette", "palhist", PAL_reset},
         {"view", "VIEW_viewport, VIEW_state, VIEW_hooks", VIEW_reset},
 #endif
