@@ -171,7 +171,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"director", "DIRECTORMODSTATE", DIRECTOR_reset},
         {"stadium", "STADIUM_state", STADIUM_reset},
         {"kits", "KIT_state, KITMODSTATE", KIT_reset},
-        {"palette", "palhist", PAL_reset},
+        {"palette", "PALSTATE", PAL_reset},
         {"view", "VIEW_viewport, VIEW_state, VIEW_hooks", VIEW_reset},
 #endif
 #ifdef KOVA_RESETS_match_engine
