@@ -172,7 +172,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"stadium", "STADIUM_state", STADIUM_reset},
         {"kits", "KIT_state, KITMODSTATE", KIT_reset},
         {"palette", "PALSTATE", PAL_reset},
-        {"view", "VIEW_viewport, VIEW_state, VIEW_hooks", VIEW_reset},
+        {"view", "VIEW_viewport, VIEW_state, VIEW_hooks, VIEWMODSTATE", VIEW_reset},
 #endif
 #ifdef KOVA_RESETS_match_engine
         {"match engine's hooks", "matchhooks, padhooks", MATCH_resethooks},
