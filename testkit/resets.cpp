@@ -74,6 +74,7 @@
 #include "match/view/model.h"
 #include "match/view/pal.h"
 #include "match/view/pcob.h"
+#include "match/view/playback.h"
 #include "match/view/playerdraw.h"
 #include "match/view/preview.h"
 #include "match/view/stadium.h"
@@ -175,6 +176,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"palette", "PALSTATE", PAL_reset},
         {"view", "VIEW_viewport, VIEW_state, VIEW_hooks, VIEWMODSTATE", VIEW_reset},
         {"3-D objects", "PCOBSTATE", PCOB_reset},
+        {"replay playback", "PLAYBACKMODSTATE", REPLAY_resetplayback},
 #endif
 #ifdef KOVA_RESETS_match_engine
         {"match engine's hooks", "matchhooks, padhooks", MATCH_resethooks},
