@@ -77,6 +77,7 @@
 #include "match/view/playback.h"
 #include "match/view/playerdraw.h"
 #include "match/view/preview.h"
+#include "match/view/r3d.h"
 #include "match/view/stadium.h"
 #include "match/view/view.h"
 #include "platform/cdrom.h"
@@ -177,6 +178,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"view", "VIEW_viewport, VIEW_state, VIEW_hooks, VIEWMODSTATE", VIEW_reset},
         {"3-D objects", "PCOBSTATE", PCOB_reset},
         {"replay playback", "PLAYBACKMODSTATE", REPLAY_resetplayback},
+        {"3-D renderer", "R3DSTATE", R3D_reset},
 #endif
 #ifdef KOVA_RESETS_match_engine
         {"match engine's hooks", "matchhooks, padhooks", MATCH_resethooks},
