@@ -79,6 +79,7 @@
 #include "match/view/preview.h"
 #include "match/view/r3d.h"
 #include "match/view/stadium.h"
+#include "match/view/turf.h"
 #include "match/view/view.h"
 #include "platform/cdrom.h"
 #include "platform/cpu.h"
@@ -179,6 +180,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"3-D objects", "PCOBSTATE", PCOB_reset},
         {"replay playback", "PLAYBACKMODSTATE", REPLAY_resetplayback},
         {"3-D renderer", "R3DSTATE", R3D_reset},
+        {"turf", "TURFMODSTATE", TURF_reset},
 #endif
 #ifdef KOVA_RESETS_match_engine
         {"match engine's hooks", "matchhooks, padhooks", MATCH_resethooks},
