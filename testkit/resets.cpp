@@ -49,9 +49,16 @@
 #include "link/modemcfg.h"
 #include "link/netprov.h"
 #include "link/session.h"
+#include "match/engine/anim.h"
+#include "match/engine/ball.h"
 #include "match/engine/celebrate.h"
 #include "match/engine/comm.h"
+#include "match/engine/form.h"
 #include "match/engine/hooks.h"
+#include "match/engine/keeper.h"
+#include "match/engine/match.h"
+#include "match/engine/motion.h"
+#include "match/engine/restart.h"
 #include "match/session/controls.h"
 #include "match/session/hud.h"
 #include "match/session/matchloop.h"
@@ -60,14 +67,19 @@
 #include "match/session/pausebest.h"
 #include "match/session/pausechat.h"
 #include "match/session/pausectl.h"
+#include "match/session/sessionhooks.h"
 #include "match/view/art.h"
 #include "match/view/director.h"
 #include "match/view/kit.h"
 #include "match/view/model.h"
 #include "match/view/pal.h"
+#include "match/view/pcob.h"
+#include "match/view/playback.h"
 #include "match/view/playerdraw.h"
 #include "match/view/preview.h"
+#include "match/view/r3d.h"
 #include "match/view/stadium.h"
+#include "match/view/turf.h"
 #include "match/view/view.h"
 #include "platform/cdrom.h"
 #include "platform/cpu.h"
@@ -142,7 +154,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"installer screens", "instkit", INSTSCREEN_resetkit},
 #endif
 #ifdef KOVA_RESETS_match_session
-        {"match loop", "matchloop, MATCHLOOP_periods", MATCHLOOP_reset},
+        {"match loop", "matchloop, MATCHLOOP_periods, MATCHLOOPMODSTATE", MATCHLOOP_reset},
         {"match loop calls", "MATCHLOOP_calls", MATCHLOOP_resetcalls},
         {"match menus' hooks", "menuhooks", MENU_resethooks},
         {"controllers", "controlslots, ctrlstate", CONTROLS_reset},
@@ -151,23 +163,36 @@ const std::vector<RESETENTRY>& RESET_table()
         {"pause chat's hooks", "chathooks", PAUSE_resetchathooks},
         {"practice records' hooks", "besthooks", PAUSE_resetbesthooks},
         {"controllers screen", "pausectl", PAUSE_resetcontrollers},
+        {"session hooks", "SESSIONHOOKSSTATE", SESSIONHOOKS_reset},
 #endif
 #ifdef KOVA_RESETS_match_view
-        {"match art", "artfiles, artentries", ART_reset},
-        {"player models", "MODEL_state, MODEL_render, MODEL_teams", MODEL_reset},
+        {"match art", "ARTSTATE", ART_reset},
+        {"player models", "MODEL_state, MODEL_render, MODEL_teams, MODELMODSTATE", MODEL_reset},
         {"player models' view", "MODEL_state", MODEL_resetview},
         {"player drawing", "MODEL_drawhooks, MODEL_blits", MODEL_resetdraw},
-        {"preview", "MODEL_preview", MODEL_resetpreview},
+        {"preview", "MODEL_preview, PREVIEWMODSTATE", MODEL_resetpreview},
         {"director's hooks", "DIRECTOR_hooks", DIRECTOR_resethooks},
+        {"director", "DIRECTORMODSTATE", DIRECTOR_reset},
         {"stadium", "STADIUM_state", STADIUM_reset},
-        {"kits", "KIT_state", KIT_reset},
-        {"palette", "palhist", PAL_reset},
-        {"view", "VIEW_viewport, VIEW_state, VIEW_hooks", VIEW_reset},
+        {"kits", "KIT_state, KITMODSTATE", KIT_reset},
+        {"palette", "PALSTATE", PAL_reset},
+        {"view", "VIEW_viewport, VIEW_state, VIEW_hooks, VIEWMODSTATE", VIEW_reset},
+        {"3-D objects", "PCOBSTATE", PCOB_reset},
+        {"replay playback", "PLAYBACKMODSTATE", REPLAY_resetplayback},
+        {"3-D renderer", "R3DSTATE", R3D_reset},
+        {"turf", "TURFMODSTATE", TURF_reset},
 #endif
 #ifdef KOVA_RESETS_match_engine
         {"match engine's hooks", "matchhooks, padhooks", MATCH_resethooks},
         {"commentary", "commstate, cuegates", COMM_reset},
         {"ceremony", "ceremony", CEREMONY_reset},
+        {"animations", "ANIMSTATE", ANIM_reset},
+        {"motions", "MOTIONSTATE, motionpool", MOTION_reset},
+        {"ball", "BALLMODSTATE", BALL_resetstate},
+        {"formations", "FORMSTATE", FORM_reset},
+        {"keepers", "KEEPERMODSTATE", KEEPER_resetstate},
+        {"match", "MATCHMODSTATE", MATCH_resetstate},
+        {"restarts", "RESTARTMODSTATE", REF_resetrestart},
 #endif
 #ifdef KOVA_RESETS_game_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},

@@ -87,7 +87,6 @@ constexpr CUEDEF CUEDEFS[] = {
     {61, 640},  {72, 640},  {152, 640}, {153, 640}, {154, 640}, {157, 640}, {96, 768},  {97, 768},
     {156, 768}, {100, 384}, {102, 512}, {149, 448}, {150, 448}, {200, 448}, {151, 704}, {198, 896},
 };
-ANIMEVENT cueevents[sizeof CUEDEFS / sizeof CUEDEFS[0]][2];
 
 // Running gaits by speed band: ahead, behind, one side, the other side.
 constexpr uint8_t GAITS[4][16] = {
@@ -101,9 +100,14 @@ constexpr uint8_t GAITS[4][16] = {
 constexpr uint8_t RUNSTYLES[30] = {41, 41, 41, 47, 47, 47, 42, 42, 42, 46, 46, 46, 45, 45, 45,
                                    44, 44, 44, 43, 43, 43, 43, 43, 43, 43, 43, 43, 43, 43, 43};
 
-void* ownedfile; // the file this layer loaded, or null when the host's
-MOVER* tickmover; // the figure being ticked, for the frame callback
-int32_t followdepth; // follow-ups started inside one another's callbacks
+// The module's state; the reset puts it back as a whole.
+struct ANIMSTATE {
+    ANIMEVENT cueevents[sizeof CUEDEFS / sizeof CUEDEFS[0]][2]; // the sets' cue events, bound with them
+    void* ownedfile; // the file this layer loaded, or null when the host's
+    MOVER* tickmover; // the figure being ticked, for the frame callback
+    int32_t followdepth; // follow-ups started inside one another's callbacks
+};
+ANIMSTATE st;
 
 int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 512; }
 
@@ -164,6 +168,8 @@ void rootmotion(ANIMCTRL* c, const MOSTATE* s)
 
 } // namespace
 
+void ANIM_reset() { st = {}; }
+
 void ANIM_bindsets()
 {
     const MOTIONFILE* file = MOTION_current();
@@ -179,9 +185,9 @@ void ANIM_bindsets()
         s.lastevent = 0;
         for (size_t k = 0; k < sizeof CUEDEFS / sizeof CUEDEFS[0]; ++k)
             if (CUEDEFS[k].set == n) {
-                cueevents[k][0] = {CUEDEFS[k].wait, 0};
-                cueevents[k][1] = {16, 1};
-                s.events = cueevents[k];
+                st.cueevents[k][0] = {CUEDEFS[k].wait, 0};
+                st.cueevents[k][1] = {16, 1};
+                s.events = st.cueevents[k];
                 s.lastevent = 1;
             }
         const MOTIONREC* m = MOTION_find(file, d.motion);
@@ -206,27 +212,27 @@ void ANIM_bindsets()
 
 void ANIM_init(const void* motiondata)
 {
-    if (ownedfile) {
-        purgememadr(ownedfile);
-        ownedfile = nullptr;
+    if (st.ownedfile) {
+        purgememadr(st.ownedfile);
+        st.ownedfile = nullptr;
     }
     MOTION_initpool(MOTION_POOLSIZE, 0);
     if (motiondata)
         MOTION_relocate(motiondata);
     else
-        ownedfile = MOTION_load("anim.mo");
+        st.ownedfile = MOTION_load("anim.mo");
     motionrequest = MOTIONREQ{};
-    tickmover = nullptr;
-    followdepth = 0;
+    st.tickmover = nullptr;
+    st.followdepth = 0;
     ANIM_bindsets();
 }
 
 void ANIM_free()
 {
     MOTION_freepool();
-    if (ownedfile) {
-        purgememadr(ownedfile);
-        ownedfile = nullptr;
+    if (st.ownedfile) {
+        purgememadr(st.ownedfile);
+        st.ownedfile = nullptr;
     }
     MOTION_setclock(0);
     for (ANIMSET& s : animsets)
@@ -291,12 +297,12 @@ void ANIM_tick(ANIMCTRL* c, MOVER* m)
             c->cues &= ~(0xFF << (8 * b));
         }
     // 2.
-    tickmover = m;
+    st.tickmover = m;
     if ((c->ctrlflags & AC_MAYTURN) && c->motions)
         MOTION_setangle(c->motions, m->heading);
     // 3.
     MOTION_advancelist(&c->motions);
-    tickmover = nullptr;
+    st.tickmover = nullptr;
     // 4. Events.
     if (c->set) {
         if (c->eventtime >= c->eventwait) {
@@ -330,7 +336,7 @@ void ANIM_onframe(MOSTATE* s)
     if (s->blendflags & BLEND_FADING)
         return;
     // 3. Running animations follow the figure's speed and turn.
-    if (m && tickmover == m && !(s->blendflags & BLEND_RAMPS)) {
+    if (m && st.tickmover == m && !(s->blendflags & BLEND_RAMPS)) {
         if (c->ctrlflags & AC_RECHOOSE) {
             int32_t n = ANIM_chooselocomotion(m);
             if (n != ANIM_current(c))
@@ -348,11 +354,11 @@ void ANIM_onframe(MOSTATE* s)
     bool done = s->playflags & PLAY_DONE;
     if (!done && ((mo->flags & MOTION_LOOPS) || mo->frames - s->frame > set.followblend)) {
         rootmotion(c, s);
-    } else if (followdepth < 4) {
+    } else if (st.followdepth < 4) {
         // Depth-limited: motions of a frame or two cannot chain for ever.
-        followdepth += 1;
+        st.followdepth += 1;
         ANIM_start(c, set.then, c->event, 1);
-        followdepth -= 1;
+        st.followdepth -= 1;
     }
 }
 

@@ -153,6 +153,9 @@ extern ANIMSET animsets[ANIM_SETS];
 // The running-animation table: 5 styles x 9 gaits.
 extern const int16_t LOCOSET[5][9];
 
+// Forgets the module's state (the loaded file is not freed: its memory may
+// be gone with the rest).
+void ANIM_reset();
 // The motion file the host hands over (or null: the layer loads "anim.mo").
 void ANIM_init(const void* motiondata);
 void ANIM_free();

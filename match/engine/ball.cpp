@@ -21,13 +21,19 @@ BALLSTATE ballstate;
 
 namespace {
 
+// Outside the record: computed from constants, the same each time they are
+// built, and the ball record points into them.
 std::array<int16_t, 149> heights;
 std::array<uint8_t, 1601> rises;
 
-// The shooter whose shot is in flight: set at the strike, gone at the next
-// placement or launch (any touch), so a shot that goes past the goal is
-// counted once and only while nobody else has touched it.
-MATCHPLAYER* shotby = nullptr;
+// The module's state; the reset puts it back as a whole.
+struct BALLMODSTATE {
+    // The shooter whose shot is in flight: set at the strike, gone at the next
+    // placement or launch (any touch), so a shot that goes past the goal is
+    // counted once and only while nobody else has touched it.
+    MATCHPLAYER* shotby = nullptr;
+};
+BALLMODSTATE st;
 
 constexpr uint8_t FRAMES[4][8] = {
     {0x07, 0x8B, 0x00, 0x08, 0x04, 0x88, 0x03, 0x0B},
@@ -79,14 +85,14 @@ bool insidegoal(const SIMPOINT& p)
 void shotgoespast()
 {
     const BALLSTATE& b = ballstate;
-    MATCHPLAYER* p = shotby;
+    MATCHPLAYER* p = st.shotby;
     if (!p || p != b.lasttoucher || !p->team || matchstate.phase != PHASE_INPLAY)
         return;
     const int32_t attacked = p->team->end == 0 ? 1 : -1;
     if (b.pos.z * attacked <= 0)
         return;
     MATCHSTATS_addshot(p->team->index);
-    shotby = nullptr;
+    st.shotby = nullptr;
 }
 
 // The frame or side netting was struck from outside.
@@ -99,6 +105,8 @@ void framestruck()
 }
 
 } // namespace
+
+void BALL_resetstate() { st = {}; }
 
 void BALL_buildtables()
 {
@@ -132,7 +140,7 @@ void BALL_setpos(const SIMPOINT* point, int32_t held)
 {
     BALLSTATE& b = ballstate;
     SIMPOINT p = *point; // the point may lie inside the record
-    shotby = nullptr;
+    st.shotby = nullptr;
     b.pos = b.launchpos = b.landing = b.highpoint = b.lowpoint = p;
     b.pos16 = tofix(p);
     b.vel16 = {};
@@ -427,7 +435,7 @@ int32_t BALL_hitgoalframe()
                 refreshspeed();
                 if (b.lasttoucher && b.lasttoucher->team)
                     MATCHSTATS_addshot(b.lasttoucher->team->index);
-                shotby = nullptr; // counted: it may still go on past the goal
+                st.shotby = nullptr; // counted: it may still go on past the goal
                 bp = {p.x, p.y, (length - 60) * signof(bp.z)};
                 placeat(bp);
                 MATCH_playeffect(29, &b.pos);
@@ -675,7 +683,7 @@ void BALL_contactpos(const SIMPOINT* point)
     }
 }
 
-void BALL_markshot(MATCHPLAYER* shooter) { shotby = shooter; }
+void BALL_markshot(MATCHPLAYER* shooter) { st.shotby = shooter; }
 
 void BALL_setsaved(int32_t value) { ballstate.saved = value; }
 int32_t BALL_getsaved() { return ballstate.saved; }

@@ -108,6 +108,8 @@ constexpr int32_t BALL_GRAVITY = -9320;
 
 extern BALLSTATE ballstate;
 
+// Forgets the shot in flight, as the program starts.
+void BALL_resetstate();
 void BALL_buildtables();
 void BALL_reset();
 void BALL_setpos(const SIMPOINT* point, int32_t held);

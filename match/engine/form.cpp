@@ -24,14 +24,17 @@ TACTIC formtactics[2];
 
 namespace {
 
-const uint8_t* tables[5];
-
 struct SCALES {
     int32_t bytex, bytez, wordx, wordz, zonex, zonez;
 };
-SCALES scales;
 
-int8_t useroffsets[2][FORM_SLOTS][2];
+// The module's state; the reset puts it back as a whole.
+struct FORMSTATE {
+    const uint8_t* tables[5];
+    SCALES scales;
+    int8_t useroffsets[2][FORM_SLOTS][2];
+};
+FORMSTATE st;
 
 struct TACTICROW {
     uint8_t counts[5];
@@ -207,28 +210,28 @@ void bytespot(const MATCHPLAYER* p, const uint8_t* table, int32_t entrysize, int
     int32_t x = px + squeeze(lineratio(p, slot), px, q, FORM_line(slot), pz);
     int32_t z = pz;
     if (user) {
-        x += useroffsets[teamof(p)][slot][0] >> 1;
-        z += useroffsets[teamof(p)][slot][1] >> 1;
+        x += st.useroffsets[teamof(p)][slot][0] >> 1;
+        z += st.useroffsets[teamof(p)][slot][1] >> 1;
     }
-    finish(p, fixmul(x, scales.bytex), fixmul(z, scales.bytez), out);
+    finish(p, fixmul(x, st.scales.bytex), fixmul(z, st.scales.bytez), out);
 }
 
 void wordspot(const MATCHPLAYER* p, const uint8_t* e, SIMPOINT* out)
 {
     int32_t x = int16_t(getle16(e));
     int32_t z = int16_t(getle16(e + 2));
-    finish(p, fixmul(x, scales.wordx), fixmul(z, scales.wordz), out);
+    finish(p, fixmul(x, st.scales.wordx), fixmul(z, st.scales.wordz), out);
 }
 
 void stay(MATCHPLAYER* p, SIMPOINT* out) { *out = p->mover.pos; }
 
 void openplayzone(MATCHPLAYER* p, int32_t zone, SIMPOINT* out)
 {
-    if (!tables[FORMTABLE_PLAY] || zone < 0 || zone >= FORM_ZONES) {
+    if (!st.tables[FORMTABLE_PLAY] || zone < 0 || zone >= FORM_ZONES) {
         stay(p, out);
         return;
     }
-    bytespot(p, tables[FORMTABLE_PLAY], FORM_PLAYENTRY, zone * 2, true, out);
+    bytespot(p, st.tables[FORMTABLE_PLAY], FORM_PLAYENTRY, zone * 2, true, out);
 }
 
 void openplay(MATCHPLAYER* p, SIMPOINT* out) { openplayzone(p, ballstate.zone[endof(p)], out); }
@@ -238,24 +241,24 @@ void fixedzone(MATCHPLAYER* p, SIMPOINT* out) { openplayzone(p, inpossession(p) 
 void freekick(MATCHPLAYER* p, SIMPOINT* out)
 {
     int32_t zone = ballstate.restartzone[endof(p)];
-    if (p->state == PS::wall || !tables[FORMTABLE_FREEKICK] || zone < 0 || zone >= FORM_ZONES) {
+    if (p->state == PS::wall || !st.tables[FORMTABLE_FREEKICK] || zone < 0 || zone >= FORM_ZONES) {
         stay(p, out);
         return;
     }
-    const uint8_t* e = tables[FORMTABLE_FREEKICK] + FORM_FREEKICKENTRY * validslot(p->homeslot) + zone * 8 +
+    const uint8_t* e = st.tables[FORMTABLE_FREEKICK] + FORM_FREEKICKENTRY * validslot(p->homeslot) + zone * 8 +
         (inpossession(p) ? 0 : 4);
     wordspot(p, e, out);
 }
 
 void penalty(MATCHPLAYER* p, SIMPOINT* out)
 {
-    if (!tables[FORMTABLE_PENALTY]) {
+    if (!st.tables[FORMTABLE_PENALTY]) {
         stay(p, out);
         return;
     }
     int32_t sz = ballstate.restartspot.z;
     bool attacking = endof(p) == 0 ? sz > 0 : sz < 0;
-    const uint8_t* e = tables[FORMTABLE_PENALTY] + FORM_PENALTYENTRY * validslot(p->homeslot) + (attacking ? 4 : 0);
+    const uint8_t* e = st.tables[FORMTABLE_PENALTY] + FORM_PENALTYENTRY * validslot(p->homeslot) + (attacking ? 4 : 0);
     wordspot(p, e, out);
     out->z += sz <= 0 ? 96 : -96;
     holdinside(out);
@@ -318,6 +321,8 @@ constexpr FORMRULE RULES[18] = {
 
 } // namespace
 
+void FORM_reset() { st = {}; }
+
 void FORM_locatetables(const void* archive, int32_t size, const uint8_t* out[5])
 {
     for (int k = 0; k < 5; ++k) {
@@ -334,11 +339,11 @@ void FORM_locatetables(const void* archive, int32_t size, const uint8_t* out[5])
 
 void FORM_init(const void* kickoff, const void* play, const void* penalty, const void* freekick, const void* setpiece)
 {
-    tables[FORMTABLE_KICKOFF] = static_cast<const uint8_t*>(kickoff);
-    tables[FORMTABLE_PLAY] = static_cast<const uint8_t*>(play);
-    tables[FORMTABLE_PENALTY] = static_cast<const uint8_t*>(penalty);
-    tables[FORMTABLE_FREEKICK] = static_cast<const uint8_t*>(freekick);
-    tables[FORMTABLE_SETPIECE] = static_cast<const uint8_t*>(setpiece);
+    st.tables[FORMTABLE_KICKOFF] = static_cast<const uint8_t*>(kickoff);
+    st.tables[FORMTABLE_PLAY] = static_cast<const uint8_t*>(play);
+    st.tables[FORMTABLE_PENALTY] = static_cast<const uint8_t*>(penalty);
+    st.tables[FORMTABLE_FREEKICK] = static_cast<const uint8_t*>(freekick);
+    st.tables[FORMTABLE_SETPIECE] = static_cast<const uint8_t*>(setpiece);
 }
 
 void FORM_scale()
@@ -351,18 +356,18 @@ void FORM_scale()
     };
     int32_t w = reduce(pitch.width, 2860);
     int32_t l = reduce(pitch.length, 5380);
-    scales.bytex = int32_t((int64_t(32) * w << 16) / 2860);
-    scales.bytez = int32_t((int64_t(32) * l << 16) / 5380);
-    scales.wordx = int32_t((int64_t(w) << 16) / 2860);
-    scales.wordz = int32_t((int64_t(l) << 16) / 5380);
-    scales.zonex = pitch.width > 0 ? int32_t((int64_t(11) << 16) / pitch.width) : 0;
-    scales.zonez = pitch.length > 0 ? int32_t((int64_t(21) << 16) / pitch.length) : 0;
+    st.scales.bytex = int32_t((int64_t(32) * w << 16) / 2860);
+    st.scales.bytez = int32_t((int64_t(32) * l << 16) / 5380);
+    st.scales.wordx = int32_t((int64_t(w) << 16) / 2860);
+    st.scales.wordz = int32_t((int64_t(l) << 16) / 5380);
+    st.scales.zonex = pitch.width > 0 ? int32_t((int64_t(11) << 16) / pitch.width) : 0;
+    st.scales.zonez = pitch.length > 0 ? int32_t((int64_t(21) << 16) / pitch.length) : 0;
 }
 
 int32_t FORM_getzone(const SIMPOINT* p, int32_t* zone0, int32_t* zone1)
 {
-    int64_t col = ((int64_t(scales.zonex) * p->x + 360448) >> 16) + 1;
-    int64_t row = ((int64_t(scales.zonez) * p->z + 688128) >> 16) + 1;
+    int64_t col = ((int64_t(st.scales.zonex) * p->x + 360448) >> 16) + 1;
+    int64_t row = ((int64_t(st.scales.zonez) * p->z + 688128) >> 16) + 1;
     col = col < 0 ? 0 : col > FORM_COLUMNS - 1 ? FORM_COLUMNS - 1 : col;
     row = row < 0 ? 0 : row > FORM_ROWS - 1 ? FORM_ROWS - 1 : row;
     int32_t zone = int32_t(row * FORM_COLUMNS + col);
@@ -449,37 +454,37 @@ void FORM_setuseroffsets(int32_t team, const int8_t pairs[17][2])
         for (int k = 0; k < 2; ++k) {
             int32_t limit = k ? lz : lx;
             int32_t v = pairs[s][k];
-            useroffsets[team][s][k] = int8_t(v > limit ? limit : v < -limit ? -limit : v);
+            st.useroffsets[team][s][k] = int8_t(v > limit ? limit : v < -limit ? -limit : v);
         }
 }
 
 void FORM_getuseroffsets(int32_t team, int8_t pairs[17][2])
 {
     if (team == 0 || team == 1)
-        std::memcpy(pairs, useroffsets[team], sizeof useroffsets[team]);
+        std::memcpy(pairs, st.useroffsets[team], sizeof st.useroffsets[team]);
 }
 
 void FORM_clearuseroffsets(int32_t team)
 {
     if (team == 0 || team == 1)
-        std::memset(useroffsets[team], 0, sizeof useroffsets[team]);
+        std::memset(st.useroffsets[team], 0, sizeof st.useroffsets[team]);
 }
 
 FORMRULE FORM_handler(int32_t phase) { return phase >= 0 && phase < 18 ? RULES[phase] : stay; }
 
 void FORM_getposition(MATCHPLAYER* p, SIMPOINT* out)
 {
-    if (!tables[FORMTABLE_KICKOFF]) {
+    if (!st.tables[FORMTABLE_KICKOFF]) {
         stay(p, out);
         return;
     }
-    bytespot(p, tables[FORMTABLE_KICKOFF], FORM_KICKOFFENTRY, inpossession(p) ? 2 : 0, false, out);
+    bytespot(p, st.tables[FORMTABLE_KICKOFF], FORM_KICKOFFENTRY, inpossession(p) ? 2 : 0, false, out);
 }
 
 int32_t FORM_restartpositions(int32_t end, int32_t kind, SIMPOINT out[3])
 {
     out[0] = {ballstate.restartspot.x, 0, ballstate.restartspot.z};
-    if (kind < 0 || kind > 3 || !tables[FORMTABLE_SETPIECE])
+    if (kind < 0 || kind > 3 || !st.tables[FORMTABLE_SETPIECE])
         return 0;
     int32_t e = end == 1 ? 1 : 0;
     int32_t zone = ballstate.restartzone[e];
@@ -489,10 +494,10 @@ int32_t FORM_restartpositions(int32_t end, int32_t kind, SIMPOINT out[3])
     int32_t at = zone * FORM_SETPIECEZONE + kind * 4;
     if (zone == FORM_ZONES - 1 && kind == 3)
         at = zone * FORM_SETPIECEZONE;
-    const uint8_t* entry = tables[FORMTABLE_SETPIECE] + at;
+    const uint8_t* entry = st.tables[FORMTABLE_SETPIECE] + at;
     for (int k = 0; k < 2; ++k) {
-        int32_t x = fixmul(int8_t(entry[2 * k]), scales.bytex);
-        int32_t z = fixmul(int8_t(entry[2 * k + 1]), scales.bytez);
+        int32_t x = fixmul(int8_t(entry[2 * k]), st.scales.bytex);
+        int32_t z = fixmul(int8_t(entry[2 * k + 1]), st.scales.bytez);
         if (e)
             x = -x, z = -z;
         out[1 + k] = {x, 0, z};

@@ -45,6 +45,8 @@ extern TACTIC formtactics[2];
 // Finds the five tables in a formation archive held whole in memory (a big
 // file), each checked to be as long as the engine reads. A missing entry stops
 // the program through the big-file lookup; a short one with its own message.
+// Forgets the tables, scales and user offsets, as the program starts.
+void FORM_reset();
 void FORM_locatetables(const void* archive, int32_t size, const uint8_t* tables[5]);
 
 void FORM_init(const void* kickoff, const void* play, const void* penalty, const void* freekick, const void* setpiece);

@@ -31,7 +31,11 @@ namespace {
 
 // The back-pass remark is made once a match; the commentary's business, so
 // it is kept out of the records play reads.
-bool backpasssaid;
+// The module's state; the reset puts it back as a whole.
+struct KEEPERMODSTATE {
+    bool backpasssaid;
+};
+KEEPERMODSTATE st;
 
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
 int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 512; }
@@ -44,6 +48,8 @@ int32_t attr(const MATCHPLAYER* p, int byte) { return p->attrs ? p->attrs[byte] 
 
 } // namespace
 
+void KEEPER_resetstate() { st = {}; }
+
 void KEEPER_reset()
 {
     bool indoor = pitch.venue == VENUE_INDOOR;
@@ -52,7 +58,7 @@ void KEEPER_reset()
     // No guess and no forced save until a penalty asks for them.
     keeper.forcedtype = -1;
     keeper.penaltyguess = -1;
-    backpasssaid = false;
+    st.backpasssaid = false;
 }
 
 void KEEPER_alertlevel()
@@ -214,10 +220,10 @@ void KEEPER_choosesave(MATCHPLAYER* p)
         return;
     if (KEEPER_isbackpass(p)) {
         // The remark is the commentary's: its draw is the library's.
-        if (!backpasssaid) {
+        if (!st.backpasssaid) {
             const int32_t cue = (random() & 5) ? CUE::backpass : CUE::backpass2;
             if (COMM_saycue(cue, p) == 0)
-                backpasssaid = true;
+                st.backpasssaid = true;
         }
         PLAYER_setstate(p, PS::keeperclaim, 0, 0);
         p->statewords[1] = 1;

@@ -35,6 +35,8 @@ extern const SAVETYPE KEEPER_savetypes[16];
 struct MATCHPLAYER;
 struct SIMVECTOR;
 
+// The module's own state as the program starts (KEEPER_reset readies a match).
+void KEEPER_resetstate();
 // Reach and far-post distance by venue.
 void KEEPER_reset();
 // Called by the ball prediction after each run.

@@ -33,8 +33,12 @@ MATCHTEAM matchteams[2];
 
 namespace {
 
-// Custom bench points waiting for the next MATCH_setpitch: a, b, c, d.
-SIMPOINT custombench[4];
+// The module's state; the reset puts it back as a whole.
+struct MATCHMODSTATE {
+    // Custom bench points waiting for the next MATCH_setpitch: a, b, c, d.
+    SIMPOINT custombench[4];
+};
+MATCHMODSTATE st;
 
 struct VENUESIZE {
     int32_t width, length, standwidth, standlength;
@@ -77,6 +81,8 @@ void clampsetup()
 
 } // namespace
 
+void MATCH_resetstate() { st = {}; }
+
 void MATCH_setobjects(const void* kickoff, const void* play, const void* penalty, const void* freekick,
                       const void* setpiece, const void* motion)
 {
@@ -92,7 +98,7 @@ void MATCH_setpitchpoints(const SIMPOINT* a, const SIMPOINT* b, const SIMPOINT* 
 {
     const SIMPOINT* points[4] = {a, b, c, d};
     for (int i = 0; i < 4; ++i)
-        custombench[i] = {points[i]->x, 0, points[i]->z};
+        st.custombench[i] = {points[i]->x, 0, points[i]->z};
     matchhooks.defaultbench = 0;
 }
 
@@ -157,8 +163,8 @@ void MATCH_setpitch(int32_t venue)
         } else {
             const int order[4] = {0, 2, 1, 3};
             for (int i = 0; i < 4; ++i) {
-                p.benchpoints[i].x = custombench[order[i]].x;
-                p.benchpoints[i].z = custombench[order[i]].z;
+                p.benchpoints[i].x = st.custombench[order[i]].x;
+                p.benchpoints[i].z = st.custombench[order[i]].z;
             }
             matchhooks.defaultbench = 1;
         }

@@ -309,6 +309,8 @@ void MATCH_startperiod(int32_t index, const MATCHPERIOD* period);
 void MATCH_tick(int32_t elapsed);
 
 // Inside the engine.
+// Forgets the custom bench points, as the program starts.
+void MATCH_resetstate();
 void MATCH_resetplay();
 void MATCH_setphase(int32_t phase, int32_t team);
 void MATCH_goalkickpoint(const SIMPOINT* point, SIMPOINT* out);

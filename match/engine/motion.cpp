@@ -20,9 +20,13 @@ namespace {
 
 constexpr const char* MODULE = "match\\motion";
 
-// The pool never grows: one block of states serves every figure.
-std::array<MOSTATE, MOTION_POOLSIZE> mostates;
-MOTIONFILE currentfile;
+// The module's state; the reset puts it back as a whole.
+struct MOTIONSTATE {
+    // The pool never grows: one block of states serves every figure.
+    std::array<MOSTATE, MOTION_POOLSIZE> mostates;
+    MOTIONFILE currentfile;
+};
+MOTIONSTATE st;
 
 int32_t s16(const uint8_t* p) { return int16_t(getle16(p)); }
 int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 512; }
@@ -156,6 +160,12 @@ void sampleat(const MOTIONFILE* file, const MOTIONREC* m, int32_t frame, BONEPOS
 
 } // namespace
 
+void MOTION_reset()
+{
+    st = {};
+    motionpool = {};
+}
+
 bool MOTION_parse(const uint8_t* bytes, int32_t size, MOTIONFILE* out, const char** error)
 {
     *out = MOTIONFILE{};
@@ -246,12 +256,12 @@ void MOTION_initpool(int32_t count, int32_t)
 {
     if (count < 1 || count > MOTION_POOLSIZE)
         count = MOTION_POOLSIZE;
-    motionpool.states = mostates.data();
+    motionpool.states = st.mostates.data();
     motionpool.count = count;
     motionpool.freecount = 0;
     motionpool.freelist = nullptr;
     for (int32_t i = count - 1; i >= 0; --i)
-        freestate(&mostates[size_t(i)]);
+        freestate(&st.mostates[size_t(i)]);
     motionpool.clock = 0;
 }
 
@@ -264,8 +274,8 @@ void MOTION_freepool()
     motionpool.freecount = 0;
     motionpool.count = 0;
     motionpool.states = nullptr;
-    mostates = {};
-    currentfile = MOTIONFILE{};
+    st.mostates = {};
+    st.currentfile = MOTIONFILE{};
 }
 
 namespace {
@@ -273,11 +283,11 @@ namespace {
 void makecurrent(const uint8_t* bytes, int32_t size, const char* name)
 {
     const char* why = "";
-    if (!MOTION_parse(bytes, size, &currentfile, &why))
+    if (!MOTION_parse(bytes, size, &st.currentfile, &why))
         LIBFAIL(MODULE, "MOTION_load - BAD MOTION FILE %s (%s)\n", name, why);
-    motionpool.file = &currentfile;
-    motionpool.bonetable = currentfile.bonetable;
-    motionpool.rotations = currentfile.rotations;
+    motionpool.file = &st.currentfile;
+    motionpool.bonetable = st.currentfile.bonetable;
+    motionpool.rotations = st.currentfile.rotations;
 }
 
 } // namespace

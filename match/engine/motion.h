@@ -151,6 +151,8 @@ extern MOTIONREQ motionrequest;
 // for a file that does not hold together.
 bool MOTION_parse(const uint8_t* bytes, int32_t size, MOTIONFILE* out, const char** error);
 
+// Forgets the pool and the current file as the program starts (frees nothing).
+void MOTION_reset();
 void MOTION_initpool(int32_t count, int32_t flags);
 void MOTION_freepool();
 // Loads the named file whole and makes it current; aborts when it is missing

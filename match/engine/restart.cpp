@@ -45,7 +45,11 @@ bool indoor() { return pitch.venue == VENUE_INDOOR; }
 // The culprit of the foul being handled was ordered off. His own state 23
 // ends (and clears the foul flag step 2 waits on) in the same tick, so his
 // state can no longer tell step 2 that he must leave the line-up.
-bool restart_sentoff = false;
+// The module's state; the reset puts it back as a whole.
+struct RESTARTMODSTATE {
+    bool restart_sentoff = false;
+};
+RESTARTMODSTATE st;
 
 void resetqueue()
 {
@@ -142,6 +146,8 @@ void inplay(int32_t team)
 }
 
 } // namespace
+
+void REF_resetrestart() { st = {}; }
 
 void REF_recordfoul(int32_t kind, MATCHPLAYER* culprit, MATCHPLAYER* victim, const SIMPOINT* spot)
 {
@@ -557,7 +563,7 @@ void REF_doafterfoul()
     const int32_t bookings = matchsetup.bookings;
     switch (referee.step) {
     case 0: {
-        restart_sentoff = false;
+        st.restart_sentoff = false;
         MATCH_setphase(10, ms.restartteam);
         if (f.card && c)
             PLAYER_setstate(c, PS::card, 0, 0);
@@ -612,7 +618,7 @@ void REF_doafterfoul()
             if (c && matchhooks.barred(teamof(c), squadslot(c))) {
                 PLAYER_setstate(c, PS::sentoff, 0, 0);
                 ms.flags |= MS::foul;
-                restart_sentoff = true;
+                st.restart_sentoff = true;
             }
             referee.eventno = 6;
         }
@@ -627,8 +633,8 @@ void REF_doafterfoul()
             ANIM_play(&referee.anim, ANI::refcardend, 0);
         else if (set == ANI::refpoint || set == ANI::refpointheld)
             ANIM_play(&referee.anim, ANI::refpointend, 0);
-        if (restart_sentoff && c && c->team) {
-            restart_sentoff = false;
+        if (st.restart_sentoff && c && c->team) {
+            st.restart_sentoff = false;
             const int32_t t = teamof(c);
             LINEUP_sendoff(t, c->index);
             COMM_clearplayerlog();

@@ -55,6 +55,8 @@ extern RESTARTTABLE restarttable;
 extern RESTARTQUEUE restartqueue;
 extern FOULRECORD foulrecord;
 
+// Forgets the sent-off culprit, as the program starts.
+void REF_resetrestart();
 void REF_decide(int32_t event, int32_t team);
 void REF_decideshootout(int32_t event, int32_t team);
 // Whether a foul stands and its card; 0 when no foul is given.

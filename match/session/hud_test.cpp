@@ -136,11 +136,7 @@ protected:
                 return &p;
         return nullptr;
     }
-    void TearDown() override
-    {
-        HUD_resetdrawer();
-        LANG_free();
-    }
+    void TearDown() override { LANG_free(); }
     // Frames every 2 ticks until the clock reads t.
     void runto(uint32_t t)
     {

@@ -88,7 +88,6 @@ protected:
             zonerelease();
             VIEWHOST_stop();
         }
-        HUD_resetdrawer();
         LANG_free();
     }
     std::string write(const VIEWFRAME& f, const std::string& name)

@@ -70,9 +70,13 @@ int32_t MATCHLOOP_matchactive = 0;
 std::array<const void*, 6> MATCHLOOP_hostdata;
 
 namespace {
-// The highlights' camera modes, and the clock stamps of the elapsed-time slots.
+// The highlights' camera modes.
 const std::array<int32_t, 6> highlightcameras = {0, 2, 6, 1, 4, 5};
-std::array<uint32_t, 5> elapsedstamps;
+// The module's state; the reset puts it back as a whole.
+struct MATCHLOOPMODSTATE {
+    std::array<uint32_t, 5> elapsedstamps; // the clock stamps of the elapsed-time slots
+};
+MATCHLOOPMODSTATE st;
 } // namespace
 MATCHLOOPAUX matchloopaux;
 MATCHLOOPCALLS MATCHLOOP_calls;
@@ -272,7 +276,7 @@ void MATCHLOOP_reset()
     m.period = 0;
     MATCHLOOP_periods = {};
     MATCHLOOP_matchactive = 0;
-    elapsedstamps = {};
+    st = {};
     MATCHLOOP_hostdata = {};
     matchloopaux = {};
 }
@@ -319,8 +323,8 @@ uint32_t MATCHLOOP_elapsed(int32_t slot)
     if (slot < 0 || slot > 4)
         return 0;
     const uint32_t now = MATCHLOOP_calls.now();
-    const uint32_t d = now - elapsedstamps[size_t(slot)];
-    elapsedstamps[size_t(slot)] = now;
+    const uint32_t d = now - st.elapsedstamps[size_t(slot)];
+    st.elapsedstamps[size_t(slot)] = now;
     return d;
 }
 

@@ -46,6 +46,7 @@ struct MatchLoop : ::testing::Test {
     void SetUp() override
     {
         rec = RECORD{};
+        // Again here: some tests call SetUp once per case.
         MATCHLOOP_resetcalls();
         MATCHLOOP_reset();
         matchsetup.gametype = GAME_FRIENDLY;
@@ -83,12 +84,6 @@ struct MatchLoop : ::testing::Test {
             return rec.openanswer;
         };
         c.PAUSE_freeslot = [](int32_t id) { rec.freed = id; };
-    }
-    void TearDown() override
-    {
-        MATCHLOOP_resetcalls();
-        MATCHLOOP_reset();
-        matchsetup.gametype = GAME_FRIENDLY;
     }
 };
 

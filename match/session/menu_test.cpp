@@ -119,7 +119,6 @@ struct MenuKit : testing::Test {
         input(0);
         effects.clear();
     }
-    void TearDown() override { MENU_resethooks(); }
     void build(int32_t count, int32_t rows, int32_t leftright = 0)
     {
         MENULIST l = listof(count, rows);

@@ -19,11 +19,17 @@ namespace {
 constexpr int32_t SESSIONHOOKS_NAMESIZE = 64;
 // The referee's animation sets that raise, hold up and lower a card.
 constexpr int32_t REFSET_CARDUP = 167, REFSET_CARDHELD = 168, REFSET_CARDDOWN = 169;
-// One buffer a machine: a label's text is made from the name after the call.
-char sessionnames[CONTROLS_MACHINES][SESSIONHOOKS_NAMESIZE];
-int32_t sessionaim[3];
+// The module's state; the reset puts it back as a whole.
+struct SESSIONHOOKSSTATE {
+    // One buffer a machine: a label's text is made from the name after the call.
+    char sessionnames[CONTROLS_MACHINES][SESSIONHOOKS_NAMESIZE];
+    int32_t sessionaim[3];
+};
+SESSIONHOOKSSTATE st;
 
 } // namespace
+
+void SESSIONHOOKS_reset() { st = {}; }
 
 void SESSIONHOOKS_controlslot(int32_t slot, int32_t* machine, int32_t* colour)
 {
@@ -40,8 +46,8 @@ const char* SESSIONHOOKS_machinename(int32_t machine)
 {
     if (machine < 0 || machine >= CONTROLS_MACHINES)
         return "";
-    PAUSE_chatname(machine, sessionnames[machine], SESSIONHOOKS_NAMESIZE);
-    return sessionnames[machine];
+    PAUSE_chatname(machine, st.sessionnames[machine], SESSIONHOOKS_NAMESIZE);
+    return st.sessionnames[machine];
 }
 
 const int32_t* SESSIONHOOKS_aimpoint()
@@ -49,8 +55,8 @@ const int32_t* SESSIONHOOKS_aimpoint()
     const SIMPOINT* c = setpieceaim.cursor;
     if (!c)
         return nullptr;
-    sessionaim[0] = c->x, sessionaim[1] = c->y, sessionaim[2] = c->z;
-    return sessionaim;
+    st.sessionaim[0] = c->x, st.sessionaim[1] = c->y, st.sessionaim[2] = c->z;
+    return st.sessionaim;
 }
 
 int32_t SESSIONHOOKS_refereecard()

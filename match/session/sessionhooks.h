@@ -22,5 +22,7 @@ int32_t SESSIONHOOKS_refereecard();
 // Fill the drawing's hooks with the above and the link's own id, and the
 // link's hooks with the audio layer's music fades and effects.
 void SESSIONHOOKS_install();
+// Forgets the name and aim buffers, as the program starts.
+void SESSIONHOOKS_reset();
 
 } // namespace kova

@@ -88,17 +88,21 @@ constexpr ARTENTRY artinitialentries[ART_ROWS] = {
     {"lleg.fsh", 7},      // 65
 };
 
-ARTFILE artfiles[ART_SLOTS];
-ARTENTRY artentries[ART_ROWS];
-bool artready = false;
+// The module's state; the reset puts it back as a whole.
+struct ARTSTATE {
+    ARTFILE artfiles[ART_SLOTS];
+    ARTENTRY artentries[ART_ROWS];
+    bool artready = false;
+};
+ARTSTATE st;
 
 void artinit()
 {
-    if (artready)
+    if (st.artready)
         return;
-    std::memcpy(artfiles, artinitialfiles, sizeof artfiles);
-    std::memcpy(artentries, artinitialentries, sizeof artentries);
-    artready = true;
+    std::memcpy(st.artfiles, artinitialfiles, sizeof st.artfiles);
+    std::memcpy(st.artentries, artinitialentries, sizeof st.artentries);
+    st.artready = true;
 }
 
 void artcopyname(char* destination, size_t size, const char* name)
@@ -125,7 +129,7 @@ void artcheckslot(int slot)
 
 void ART_reset()
 {
-    artready = false;
+    st = {};
     artinit();
 }
 
@@ -133,28 +137,28 @@ const ARTFILE& ART_file(int slot)
 {
     artinit();
     artcheckslot(slot);
-    return artfiles[slot];
+    return st.artfiles[slot];
 }
 
 const ARTENTRY& ART_entry(int row)
 {
     artinit();
     artcheckrow(row);
-    return artentries[row];
+    return st.artentries[row];
 }
 
 void ART_setfile(int slot, const char* name)
 {
     artinit();
     artcheckslot(slot);
-    artcopyname(artfiles[slot].name, sizeof artfiles[slot].name, name);
+    artcopyname(st.artfiles[slot].name, sizeof st.artfiles[slot].name, name);
 }
 
 void ART_setentry(int row, const char* name)
 {
     artinit();
     artcheckrow(row);
-    artcopyname(artentries[row].name, sizeof artentries[row].name, name);
+    artcopyname(st.artentries[row].name, sizeof st.artentries[row].name, name);
 }
 
 int32_t ART_setextension(char* path, const char* extension)
@@ -168,7 +172,7 @@ int32_t ART_setextension(char* path, const char* extension)
 void ART_loadall()
 {
     artinit();
-    for (ARTFILE& f : artfiles) {
+    for (ARTFILE& f : st.artfiles) {
         if (!f.name[0])
             continue;
         char path[32];
@@ -189,7 +193,7 @@ void ART_freeslot(int slot)
 {
     artinit();
     artcheckslot(slot);
-    ARTFILE& f = artfiles[slot];
+    ARTFILE& f = st.artfiles[slot];
     if (!f.loaded)
         return;
     if (f.block)
@@ -214,8 +218,8 @@ uint8_t* ART_locate(int row, int32_t* length)
 {
     artinit();
     artcheckrow(row);
-    const ARTENTRY& e = artentries[row];
-    const ARTFILE& f = artfiles[e.slot];
+    const ARTENTRY& e = st.artentries[row];
+    const ARTFILE& f = st.artfiles[e.slot];
     // The original reads whatever the slot holds; an unloaded slot would be
     // a null directory, so it is refused plainly instead.
     if (!f.loaded || !f.block)
@@ -240,7 +244,7 @@ uint8_t* ART_getshapes(int row, SHAPE** shapes, int count)
     uint8_t* art = ART_locate(row, &length);
     auto* file = reinterpret_cast<SHAPEFILE*>(art);
     if (!checkshapefile(file, length) || count > shapecount(file))
-        abortmessage("Art row %d: %s holds fewer than %d shapes", row, artentries[row].name, count);
+        abortmessage("Art row %d: %s holds fewer than %d shapes", row, st.artentries[row].name, count);
     for (int n = 0; n < count; n++)
         shapes[n] = shapepointer(file, n);
     return art;

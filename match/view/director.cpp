@@ -27,16 +27,19 @@ DIRECTORSTATE directorstate = {{},     {},     0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 
 
 namespace {
 
-int32_t director_words[3] = {0, 0, 0}; // replayrequest, replayend, hotkeyslocked until bound
+// The module's state; the reset puts it back as a whole.
+struct DIRECTORMODSTATE {
+    int32_t director_words[3] = {0, 0, 0}; // replayrequest, replayend, hotkeyslocked until bound
+    // The routines' own words.
+    int32_t director_deadline = 0, director_skipped = 0;
+};
+DIRECTORMODSTATE st;
 
 void nothing() {}
 void nothingkind(int32_t) {}
 void nothingplayer(MATCHPLAYER*) {}
 int32_t zero() { return 0; }
 int32_t ended() { return 1; }
-
-// The routines' own words.
-int32_t director_deadline = 0, director_skipped = 0;
 
 DIRECTORSTATE& ds() { return directorstate; }
 DIRECTORHOOKS& dh() { return DIRECTOR_hooks; }
@@ -570,11 +573,11 @@ int32_t halftime()
     }
     if (d.routinestep == 0) {
         post(16);
-        director_deadline = now() + 180;
+        st.director_deadline = now() + 180;
         d.routinestep = 1;
         return 1;
     }
-    if (now() <= director_deadline)
+    if (now() <= st.director_deadline)
         return 1;
     LINK_sync();
     dh().MATCHLOOP_endsequence();
@@ -595,26 +598,26 @@ int32_t fulltime(bool trophy)
         } else {
             post(16);
         }
-        director_deadline = now() + first;
-        director_skipped = 0;
+        st.director_deadline = now() + first;
+        st.director_skipped = 0;
         d.routinestep = 1;
         return 1;
     case 1:
         if (state != 0) {
-            director_skipped = state;
+            st.director_skipped = state;
         } else {
-            if (now() <= director_deadline)
+            if (now() <= st.director_deadline)
                 return 1;
-            director_deadline = now() + second;
+            st.director_deadline = now() + second;
             post(17);
             COMM_saybestplayer();
         }
         d.routinestep = 2;
         return 1;
     case 2:
-        if (state == 0 && now() <= director_deadline)
+        if (state == 0 && now() <= st.director_deadline)
             return 1;
-        director_skipped = state;
+        st.director_skipped = state;
         dh().MATCHLOOP_endsequence();
         LINK_sync();
         d.routinestep = 3;
@@ -627,16 +630,16 @@ int32_t fulltime(bool trophy)
         if (VIEW_hooks.PAUSE_isopen())
             return 1;
         LINK_sync();
-        if (director_skipped == 0) {
+        if (st.director_skipped == 0) {
             dh().MATCHLOOP_startsequence();
-            director_deadline = now() + 120;
+            st.director_deadline = now() + 120;
         }
         d.routinestep = 5;
         return 1;
     default:
         if (trophy || state != 0)
             dh().MATCHLOOP_skiphighlights();
-        if (state == 0 && now() <= director_deadline)
+        if (state == 0 && now() <= st.director_deadline)
             return 1;
         dh().MATCHLOOP_endsequence();
         if (trophy)
@@ -652,11 +655,11 @@ int32_t drawchoice()
     switch (d.routinestep) {
     case 0:
         post(16);
-        director_deadline = now() + 180;
+        st.director_deadline = now() + 180;
         d.routinestep = 1;
         return 1;
     case 1:
-        if (now() <= director_deadline && dh().MATCHLOOP_sequenceended() == 0)
+        if (now() <= st.director_deadline && dh().MATCHLOOP_sequenceended() == 0)
             return 1;
         LINK_sync();
         dh().MATCHLOOP_endsequence();
@@ -720,8 +723,8 @@ const std::array<PRESTICKFN, 27> PRESEVENTTICK = {nullptr, tick1,   tick2,   nul
 
 namespace {
 const DIRECTORHOOKS director_defaults = {nothingkind, nothing, nothing, nothing, nothing, zero, nothing, nothing, ended,
-                                         nothing, nothing, nothing, nothing, nothing, nothingplayer, &director_words[0],
-                                         &director_words[1], &director_words[2]};
+                                         nothing, nothing, nothing, nothing, nothing, nothingplayer, &st.director_words[0],
+                                         &st.director_words[1], &st.director_words[2]};
 } // namespace
 
 DIRECTORHOOKS DIRECTOR_hooks = director_defaults;
@@ -731,6 +734,8 @@ KOVA_HOOKTABLE(DIRECTORHOOKS, DIRECTOR_hooks, HUD_post, HUD_hide, HUD_restore, H
     MATCHLOOP_releaseplayercontrol, replayrequest, replayend, hotkeyslocked)
 
 void DIRECTOR_resethooks() { DIRECTOR_hooks = director_defaults; }
+
+void DIRECTOR_reset() { st = {}; }
 
 void DIRECTOR_raise(int32_t event)
 {

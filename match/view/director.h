@@ -84,6 +84,8 @@ extern const std::array<PRESEVENTFN, 27> PRESEVENTSTART;
 extern const std::array<PRESTICKFN, 27> PRESEVENTTICK;
 
 void DIRECTOR_resethooks();
+// Forgets the routines' own words, as the program starts.
+void DIRECTOR_reset();
 // Hook slots 5 and 6 of the engine.
 void DIRECTOR_raise(int32_t event);
 int32_t DIRECTOR_tick(int32_t event);

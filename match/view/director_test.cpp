@@ -41,7 +41,7 @@ struct Director : ::testing::Test {
         sequence = 1;
         words[0] = words[1] = words[2] = 0;
         fastmoves = quits = 0;
-        DIRECTOR_resethooks();
+        DIRECTOR_resethooks(); // again here: some tests call SetUp once per case
         DIRECTOR_hooks.HUD_post = [](int32_t kind) { posts.push_back(kind); };
         DIRECTOR_hooks.MATCHLOOP_startsequence = [] { sequence = 0; };
         DIRECTOR_hooks.MATCHLOOP_endsequence = [] { sequence = 1; };
@@ -57,7 +57,6 @@ struct Director : ::testing::Test {
         directorstate.openingasked = 0;
         CAMERA_init(0, 0);
     }
-    void TearDown() override { VIEW_reset(); }
     // The camera requests waiting, as (mode, value, delay).
     std::vector<std::array<int32_t, 3>> requests()
     {

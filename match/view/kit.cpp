@@ -115,14 +115,18 @@ struct KITCARD {
     PCMATERIAL material;
     int32_t vertices[12];
 };
-KITCARD kitcard;
+// The module's state; the reset puts it back as a whole.
+struct KITMODSTATE {
+    KITCARD kitcard;
+};
+KITMODSTATE st;
 
 } // namespace
 
 void KIT_reset()
 {
     KIT_state = {};
-    kitcard = {};
+    st = {};
 }
 
 int32_t KIT_clash(int32_t a, int32_t b)
@@ -330,7 +334,7 @@ void KIT_flagcolours(int32_t team, uint8_t* destination, int32_t kind)
 
 void KIT_initindicator()
 {
-    KITCARD& c = kitcard;
+    KITCARD& c = st.kitcard;
     c = {};
     static const int32_t corners[4][3] = {{0, 0, 0}, {0, 0, -30}, {15, 0, -30}, {15, 0, 0}};
     for (int k = 0; k < 4; k++) {
@@ -360,15 +364,15 @@ void KIT_initindicator()
 
 void KIT_drawindicator(int32_t red, R3DMATRIX* bone)
 {
-    if (!kitcard.header.firstmesh)
+    if (!st.kitcard.header.firstmesh)
         return;
-    kitcard.material.colour = red == 1 ? KIT_state.red : KIT_state.yellow;
+    st.kitcard.material.colour = red == 1 ? KIT_state.red : KIT_state.yellow;
     // A rigid object is placed through the current matrix: the bone's, as
     // the trophy is (else the card sits on the last joint drawn, a foot).
     R3D_setmatrix(bone);
-    R3D_addobject(&kitcard.header, bone, 0);
+    R3D_addobject(&st.kitcard.header, bone, 0);
 }
 
-PCOBHEADER* KIT_indicator() { return kitcard.header.firstmesh ? &kitcard.header : nullptr; }
+PCOBHEADER* KIT_indicator() { return st.kitcard.header.firstmesh ? &st.kitcard.header : nullptr; }
 
 } // namespace kova

@@ -91,10 +91,6 @@ protected:
     void SetUp() override
     {
         KitLut::SetUp();
-        TEAMDB_reset();
-        MATCHSETUP_reset();
-        ART_reset();
-        STADIUM_reset();
         std::string disc = svcdiscdir();
         if (disc.empty() || !std::filesystem::exists(std::filesystem::path(disc) / "gameart"))
             GTEST_SKIP() << "no synthetic disc";

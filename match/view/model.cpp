@@ -62,8 +62,12 @@ int32_t modellivepose(int32_t record, BONEPOSE* bones)
     return REPLAY_getpose(record, player, bones);
 }
 
-// The keeper index each side had before the last re-read.
-int32_t modeloldkeeper[2] = {-1, -1};
+// The module's state; the reset puts it back as a whole.
+struct MODELMODSTATE {
+    // The keeper index each side had before the last re-read.
+    int32_t modeloldkeeper[2] = {-1, -1};
+};
+MODELMODSTATE st;
 
 void modelcopyplayer(PLAYERRENDER& r, const uint8_t* db)
 {
@@ -87,7 +91,7 @@ void MODEL_reset()
     int32_t small = MODEL_state.smallart;
     MODEL_state = modelfreshstate();
     MODEL_state.smallart = small;
-    modeloldkeeper[0] = modeloldkeeper[1] = -1;
+    st = {};
     MODEL_limbbuilder = modelnolimbs;
     MODEL_posehook = modellivepose;
 }
@@ -321,7 +325,7 @@ void MODEL_init(int32_t count0, int32_t count1)
             if (p->dbplayer)
                 modelcopyplayer(MODEL_render[11 * t + i], p->dbplayer);
         }
-        modeloldkeeper[t] = MODEL_teams[t].keeper;
+        st.modeloldkeeper[t] = MODEL_teams[t].keeper;
     }
     // 3. Colour tables, models, limbs, the referee's kit.
     MODEL_alloclut();
@@ -433,8 +437,8 @@ void MODEL_rebuildchanged()
 {
     // 1. The keeper kit art follows the keeper: only indexes inside the side.
     for (int t = 0; t < 2; t++) {
-        int32_t before = modeloldkeeper[t], now = MODEL_teams[t].keeper, n = MODEL_state.teamcount[t];
-        modeloldkeeper[t] = now;
+        int32_t before = st.modeloldkeeper[t], now = MODEL_teams[t].keeper, n = MODEL_state.teamcount[t];
+        st.modeloldkeeper[t] = now;
         if (before == now || before < 0 || before >= n || now < 0 || now >= n)
             continue;
         MODEL_state.changed[11 * t + before] = MODEL_state.changed[11 * t + now] = 1;
@@ -463,7 +467,7 @@ void MODEL_syncteams(int32_t changed)
     for (int32_t& c : MODEL_state.changed)
         c = changed;
     for (int t = 0; t < 2; t++) {
-        modeloldkeeper[t] = MODEL_teams[t].keeper;
+        st.modeloldkeeper[t] = MODEL_teams[t].keeper;
         int32_t n = matchteams[t].count < 0 ? 0 : (matchteams[t].count > 11 ? 11 : matchteams[t].count);
         MODEL_state.teamcount[t] = n;
         MODEL_teams[t].keeper = n;
@@ -497,7 +501,7 @@ void MODEL_restoreteams(const uint8_t* lineup)
     for (int32_t& c : MODEL_state.changed)
         c = 0;
     for (int t = 0; t < 2; t++) {
-        modeloldkeeper[t] = MODEL_teams[t].keeper;
+        st.modeloldkeeper[t] = MODEL_teams[t].keeper;
         int32_t n = lineup[110 + t] > 11 ? 11 : lineup[110 + t];
         MODEL_state.teamcount[t] = n;
         MODEL_teams[t].keeper = n;

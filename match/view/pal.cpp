@@ -16,7 +16,11 @@ uint8_t PAL_matchpalette[768];
 
 namespace {
 
-HISTOGRAM* palhist = nullptr;
+// The module's state; the reset puts it back as a whole.
+struct PALSTATE {
+    HISTOGRAM* palhist = nullptr;
+};
+PALSTATE st;
 
 // The palette attachment of a shape: its kind and its entries, or null.
 const uint8_t* palentries(SHAPE* shape, int32_t* kind, int32_t* entries)
@@ -42,21 +46,21 @@ void palvga(uint8_t* vga)
 
 void HIST_init()
 {
-    if (palhist)
-        purgememadr(palhist);
-    palhist = static_cast<HISTOGRAM*>(reservememadr("MEGAHIST", int32_t(sizeof(HISTOGRAM)), 0x20));
-    std::memset(palhist, 0, sizeof(HISTOGRAM));
+    if (st.palhist)
+        purgememadr(st.palhist);
+    st.palhist = static_cast<HISTOGRAM*>(reservememadr("MEGAHIST", int32_t(sizeof(HISTOGRAM)), 0x20));
+    std::memset(st.palhist, 0, sizeof(HISTOGRAM));
 }
 
-HISTOGRAM* HIST_current() { return palhist; }
+HISTOGRAM* HIST_current() { return st.palhist; }
 
 void HIST_addcolour(const uint8_t* rgb, int32_t kind, int32_t priority)
 {
-    if (!palhist)
+    if (!st.palhist)
         return;
     int scale = kind == 34 ? 4 : 1;
     uint8_t r = uint8_t(rgb[0] * scale), g = uint8_t(rgb[1] * scale), b = uint8_t(rgb[2] * scale);
-    HISTOGRAM* h = palhist;
+    HISTOGRAM* h = st.palhist;
     for (int32_t i = 0; i < h->count; i++) {
         if (h->colours[i][0] == b && h->colours[i][1] == g && h->colours[i][2] == r) {
             if (priority > h->priorities[i])
@@ -131,10 +135,10 @@ void HIST_findnearest(HISTOGRAM* h, int32_t i)
 
 void HIST_computeall()
 {
-    if (!palhist)
+    if (!st.palhist)
         return;
-    for (int32_t i = 0; i < palhist->count; i++)
-        HIST_findnearest(palhist, i);
+    for (int32_t i = 0; i < st.palhist->count; i++)
+        HIST_findnearest(st.palhist, i);
 }
 
 void HIST_remove(HISTOGRAM* h, int32_t k)
@@ -162,7 +166,7 @@ void HIST_remove(HISTOGRAM* h, int32_t k)
 
 void HIST_removeclosest()
 {
-    HISTOGRAM* h = palhist;
+    HISTOGRAM* h = st.palhist;
     if (!h || h->count == 0)
         return;
     int32_t k = 0;
@@ -174,16 +178,16 @@ void HIST_removeclosest()
 
 void HIST_reduceto(HISTOGRAM* h, int32_t n)
 {
-    HISTOGRAM* saved = palhist;
-    palhist = h;
+    HISTOGRAM* saved = st.palhist;
+    st.palhist = h;
     while (h->count > n)
         HIST_removeclosest();
-    palhist = saved;
+    st.palhist = saved;
 }
 
 void HIST_reduce(uint8_t* palette, int32_t n)
 {
-    HISTOGRAM* h = palhist;
+    HISTOGRAM* h = st.palhist;
     if (!h)
         return;
     HIST_computeall();
@@ -206,8 +210,8 @@ void HIST_reduce(uint8_t* palette, int32_t n)
         std::memcpy(palette + 3 * darkest, palette, 3);
         std::memset(palette, 0, 3);
     }
-    purgememadr(palhist);
-    palhist = nullptr;
+    purgememadr(st.palhist);
+    st.palhist = nullptr;
     uint8_t swap[3];
     std::memcpy(swap, palette + 9, 3);
     std::memcpy(palette + 9, palette + 3 * 254, 3);
@@ -334,7 +338,7 @@ void PAL_fadein(uint32_t)
     FEDRAW_fadefromblack(0, 256, vga);
 }
 
-void PAL_reset() { palhist = nullptr; }
+void PAL_reset() { st = {}; }
 
 void PAL_installhooks() { servicehooks.PAL_nearest = PAL_nearest; }
 

@@ -76,9 +76,13 @@ struct PCREG {
     int32_t kindflag;
 };
 
-PCREG pcobregs[PCOB_MAXREGISTRATIONS];
-int32_t pcobregcount = 0;
-int32_t pcobtoggle = 0;
+// The module's state; the reset puts it back as a whole.
+struct PCOBSTATE {
+    PCREG pcobregs[PCOB_MAXREGISTRATIONS];
+    int32_t pcobregcount = 0;
+    int32_t pcobtoggle = 0;
+};
+PCOBSTATE st;
 
 int32_t pcobinteger(int32_t fixed) { return fixed >> 16; }
 
@@ -537,14 +541,14 @@ int32_t pcobdominant(const SHAPE* t)
 void PCOB_registermaterials(PCMATERIAL* materials, int32_t count, int32_t mappingflag, int32_t kindflag)
 {
     if (!materials) {
-        pcobregcount = 0;
+        st.pcobregcount = 0;
         return;
     }
     if (!mappingflag && !kindflag)
         return;
-    if (pcobregcount >= PCOB_MAXREGISTRATIONS)
+    if (st.pcobregcount >= PCOB_MAXREGISTRATIONS)
         abortmessage("PCOB_registermaterials: more than %d lists", PCOB_MAXREGISTRATIONS);
-    pcobregs[pcobregcount++] = {materials, count, mappingflag, kindflag};
+    st.pcobregs[st.pcobregcount++] = {materials, count, mappingflag, kindflag};
     for (int32_t i = 0; i < count; i++) {
         PCMATERIAL& m = materials[i];
         m.savedmapping = m.mapping;
@@ -556,8 +560,8 @@ void PCOB_registermaterials(PCMATERIAL* materials, int32_t count, int32_t mappin
 
 void PCOB_applydetail(int32_t low, int32_t flat)
 {
-    for (int32_t r = 0; r < pcobregcount; r++) {
-        const PCREG& reg = pcobregs[r];
+    for (int32_t r = 0; r < st.pcobregcount; r++) {
+        const PCREG& reg = st.pcobregs[r];
         for (int32_t i = 0; i < reg.count; i++) {
             PCMATERIAL& m = reg.materials[i];
             if (reg.mappingflag)
@@ -577,12 +581,14 @@ void PCOB_applydetail(int32_t low, int32_t flat)
 void PCOB_toggledetail(int32_t flip)
 {
     if (flip)
-        pcobtoggle = !pcobtoggle;
-    PCOB_applydetail(pcobtoggle, pcobtoggle);
+        st.pcobtoggle = !st.pcobtoggle;
+    PCOB_applydetail(st.pcobtoggle, st.pcobtoggle);
 }
 
-void PCOB_clearregistrations() { pcobregcount = 0; }
+void PCOB_clearregistrations() { st.pcobregcount = 0; }
 
-int32_t PCOB_detailtoggle() { return pcobtoggle; }
+void PCOB_reset() { st = {}; }
+
+int32_t PCOB_detailtoggle() { return st.pcobtoggle; }
 
 } // namespace kova

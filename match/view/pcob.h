@@ -89,6 +89,8 @@ void PCOB_registermaterials(PCMATERIAL* materials, int32_t count, int32_t mappin
 void PCOB_applydetail(int32_t low, int32_t flat);
 void PCOB_toggledetail(int32_t flip);
 void PCOB_clearregistrations();
+// Forgets the registrations and the detail toggle, as the program starts.
+void PCOB_reset();
 int32_t PCOB_detailtoggle();
 
 void PCOB_initgrow(int32_t capacity, int32_t step, GROWBLOCK* block, const char* name, uint32_t memflags);

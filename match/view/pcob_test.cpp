@@ -16,11 +16,7 @@ constexpr int32_t FIX = 65536;
 
 class Pcob : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        gfxtestinit();
-        PCOB_clearregistrations();
-    }
+    void SetUp() override { gfxtestinit(); }
     // A texture bank of one 64 x 32 shape "tex0" and one 8 x 8 shape "dark".
     SHAPEFILE* bank()
     {

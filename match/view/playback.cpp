@@ -25,18 +25,24 @@ uint32_t (*REPLAY_clock)() = [] { return ticks.load(); };
 
 namespace {
 
-REPFRAME* playback_work = nullptr; // "REP_WORK" while a playback runs
+// The module's state; the reset puts it back as a whole.
+struct PLAYBACKMODSTATE {
+    REPFRAME* playback_work = nullptr; // "REP_WORK" while a playback runs
+};
+PLAYBACKMODSTATE st;
 
 void playback_release()
 {
     PLAYBACKSTATE& p = playbackstate;
     purgememadr(const_cast<uint8_t**>(p.recordindex));
-    purgememadr(playback_work);
+    purgememadr(st.playback_work);
     p.recordindex = nullptr;
-    playback_work = nullptr;
+    st.playback_work = nullptr;
 }
 
 } // namespace
+
+void REPLAY_resetplayback() { st = {}; }
 
 int32_t REPLAY_isplaying() { return playbackstate.recordindex ? 1 : 0; }
 
@@ -63,9 +69,9 @@ int32_t REPLAY_startplay(const uint8_t* saved, int32_t owner)
     r.playcount = count;
     p.recordindex = static_cast<const uint8_t**>(
         reservememadr("REP_PTR", int32_t(sizeof(uint8_t*)) * (count + 1), 32));
-    playback_work = static_cast<REPFRAME*>(reservememadr("REP_WORK", REPLAY_FRAMEBYTES, 32));
-    std::memcpy(playback_work, base, REPLAY_FRAMEBYTES);
-    r.workframe = playback_work;
+    st.playback_work = static_cast<REPFRAME*>(reservememadr("REP_WORK", REPLAY_FRAMEBYTES, 32));
+    std::memcpy(st.playback_work, base, REPLAY_FRAMEBYTES);
+    r.workframe = st.playback_work;
     p.playposition = count;
     if (saved) {
         const uint8_t* rec = saved + REPLAY_SAVEDHEADER;
@@ -139,7 +145,7 @@ int32_t REPLAY_stepback(int32_t n)
         return -1;
     int32_t b = p.playposition - n > 0 ? p.playposition - n : 0;
     for (int32_t i = p.playposition - 1; i >= b; --i)
-        REPLAY_applydelta(playback_work, p.recordindex[i], 0);
+        REPLAY_applydelta(st.playback_work, p.recordindex[i], 0);
     p.playposition = b;
     return b == 0 ? 1 : 0;
 }
@@ -152,7 +158,7 @@ int32_t REPLAY_stepforward(int32_t n)
         return -1;
     int32_t a = n >= count - p.playposition ? count : p.playposition + n;
     for (int32_t i = p.playposition; i < a; ++i)
-        REPLAY_applydelta(playback_work, p.recordindex[i], 1);
+        REPLAY_applydelta(st.playback_work, p.recordindex[i], 1);
     p.playposition = a;
     return a == count ? 1 : 0;
 }

@@ -51,6 +51,8 @@ int32_t REPLAY_stepback(int32_t n);
 int32_t REPLAY_stepforward(int32_t n);
 void REPLAY_applydelta(REPFRAME* frame, const uint8_t* record, int32_t forwards);
 int32_t REPLAY_isplaying();
+// Forgets the playback's work frame, as the program starts (frees nothing).
+void REPLAY_resetplayback();
 void REPLAY_updatefocus();
 void REPLAY_inithighlights();
 void REPLAY_clearhighlights();

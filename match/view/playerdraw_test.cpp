@@ -77,9 +77,6 @@ protected:
         gfxtestinit();
         VIEW_setwindow(640, 480);
         R3D_alloc(700, 200, 100);
-        MODEL_reset();
-        MODEL_resetdraw();
-        MODEL_resetpreview();
         MODEL_blits = {rtexture, rtexture2, rshadow, rscale, rarrow, rtext, rtable};
         MODEL_drawhooks.padplayer = rpad;
         MODEL_drawhooks.controlslot = rslot;

@@ -12,21 +12,26 @@ PREVIEWSTATE MODEL_preview = {-1, 0, {}, {}, 0, {}};
 
 namespace {
 
-SHAPE* previewmarker = nullptr;
-uint8_t* previewtables[2] = {};
+// The module's state; the reset puts it back as a whole.
+struct PREVIEWMODSTATE {
+    SHAPE* previewmarker = nullptr;
+    uint8_t* previewtables[2] = {};
+};
+PREVIEWMODSTATE st;
 
 } // namespace
 
 void MODEL_setpreviewart(SHAPE* marker, uint8_t* table0, uint8_t* table1)
 {
-    previewmarker = marker;
-    previewtables[0] = table0;
-    previewtables[1] = table1;
+    st.previewmarker = marker;
+    st.previewtables[0] = table0;
+    st.previewtables[1] = table1;
 }
 
 void MODEL_resetpreview()
 {
     previewon = 0;
+    st = {};
     MODEL_preview = {};
     MODEL_preview.highlighted = -1;
 }
@@ -99,7 +104,7 @@ void MODEL_drawslots()
     if (p.pending)
         MODEL_projectslots();
     for (int32_t i = 0; i < p.count; i++) {
-        if (uint8_t* t = previewtables[i == p.highlighted ? 1 : 0])
+        if (uint8_t* t = st.previewtables[i == p.highlighted ? 1 : 0])
             setcolourtranslation(t);
         int32_t screen[8];
         bool behind = false;
@@ -107,8 +112,8 @@ void MODEL_drawslots()
             screen[2 * k] = p.corners[i][k].x, screen[2 * k + 1] = p.corners[i][k].y;
             behind = behind || p.corners[i][k].x == R3D_BEHIND;
         }
-        if (previewmarker && !behind)
-            textureshape(previewmarker, screen);
+        if (st.previewmarker && !behind)
+            textureshape(st.previewmarker, screen);
     }
 }
 

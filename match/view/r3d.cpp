@@ -24,7 +24,11 @@ R3DFILLER R3D_filler = R3D_fill;
 
 namespace {
 
-PSORTV* r3dscratch = nullptr;
+// The module's state; the reset puts it back as a whole.
+struct R3DSTATE {
+    PSORTV* r3dscratch = nullptr;
+};
+R3DSTATE st;
 
 void r3dnotube(R3DLIMB*) { }
 
@@ -169,6 +173,8 @@ void r3ddrawentry(const POLYINFO& e)
 
 } // namespace
 
+void R3D_reset() { st = {}; }
+
 void (*R3D_tubehook)(R3DLIMB* limb) = r3dnotube;
 
 int32_t R3D_mul(int32_t x, int32_t y) { return int32_t((int64_t(x >> 4) * (y >> 4)) >> 8); }
@@ -298,20 +304,20 @@ void R3D_alloc(int32_t points, int32_t polygons, int32_t spare)
     r3dscreenpoints = static_cast<OCOORD*>(reservememadr("ocoord", int32_t(sizeof(OCOORD)) * points, 0));
     r3dpolys = static_cast<POLYINFO*>(reservememadr("polyinfo", int32_t(sizeof(POLYINFO)) * polygons, 0));
     r3dkeys = static_cast<PSORTV*>(reservememadr("psortv", 4 * polygons, 0));
-    r3dscratch = static_cast<PSORTV*>(reservememadr("psortv", 4 * polygons, 0));
+    st.r3dscratch = static_cast<PSORTV*>(reservememadr("psortv", 4 * polygons, 0));
     R3D_beginlist();
 }
 
 void R3D_free()
 {
     for (void* p : {static_cast<void*>(r3dviewpoints), static_cast<void*>(r3dscreenpoints),
-                    static_cast<void*>(r3dpolys), static_cast<void*>(r3dkeys), static_cast<void*>(r3dscratch)})
+                    static_cast<void*>(r3dpolys), static_cast<void*>(r3dkeys), static_cast<void*>(st.r3dscratch)})
         if (p)
             purgememadr(p);
     r3dviewpoints = nullptr;
     r3dscreenpoints = nullptr;
     r3dpolys = nullptr;
-    r3dkeys = r3dscratch = nullptr;
+    r3dkeys = st.r3dscratch = nullptr;
     r3dlist = {};
 }
 
@@ -465,7 +471,7 @@ void R3D_drawlist()
         r3dlist.overflows++;
     int32_t first = r3dlist.sorted, n = r3dlist.keys - r3dlist.sorted;
     if (n >= 2)
-        radixsort16(n, r3dkeys + first, r3dscratch);
+        radixsort16(n, r3dkeys + first, st.r3dscratch);
     for (int32_t i = first; i < r3dlist.keys; i++)
         r3ddrawentry(r3dpolys[r3dkeys[i] >> 16]);
     r3dlist.sorted = r3dlist.keys;

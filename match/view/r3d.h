@@ -95,6 +95,8 @@ int32_t R3D_mul(int32_t x, int32_t y);
 
 void R3D_alloc(int32_t points, int32_t polygons, int32_t spare);
 void R3D_free();
+// Forgets the sort's scratch list, as the program starts (frees nothing).
+void R3D_reset();
 void R3D_beginlist();
 // Returns 0 when the object's vertex numbers do not fit the point buffers
 // (nothing added), else 1.

@@ -20,9 +20,13 @@ TURFSTATE TURF_state;
 
 namespace {
 
-const uint8_t* turftexels = nullptr;
+// The module's state; the reset puts it back as a whole.
+struct TURFMODSTATE {
+    const uint8_t* turftexels = nullptr;
+};
+TURFMODSTATE st;
 
-inline uint8_t turftexel(uint32_t u, uint32_t v) { return turftexels[((v & 0xFC0000u) | (u & 0x3FFFFu)) >> 12]; }
+inline uint8_t turftexel(uint32_t u, uint32_t v) { return st.turftexels[((v & 0xFC0000u) | (u & 0x3FFFFu)) >> 12]; }
 
 // 16.16 product rounded to the nearest, in 64 bits.
 inline int64_t turfmul(int64_t a, int64_t b) { return (a * b + 0x8000) >> 16; }
@@ -76,7 +80,9 @@ void TURF_draw(VIEWPORT* view, const CAMERAREC* camera, int32_t depth, R3DMATRIX
     TURF_drawspans(view, camera, depth);
 }
 
-void TURF_settexture(const uint8_t* texels) { turftexels = texels; }
+void TURF_settexture(const uint8_t* texels) { st.turftexels = texels; }
+
+void TURF_reset() { st = {}; }
 
 void TURF_drawspans(VIEWPORT* view, const CAMERAREC* camera, int32_t depth)
 {

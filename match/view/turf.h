@@ -32,6 +32,8 @@ void TURF_remap();
 void TURF_draw(VIEWPORT* view, const CAMERAREC* camera, int32_t depth, R3DMATRIX* matrix);
 void TURF_drawspans(VIEWPORT* view, const CAMERAREC* camera, int32_t depth);
 void TURF_settexture(const uint8_t* texels);
+// Forgets the texture, as the program starts.
+void TURF_reset();
 // Each writes exactly count pixels from destination on.
 void TURF_spanwide(uint8_t* destination, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int32_t count);
 void TURF_spanfull(uint8_t* destination, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int32_t count);

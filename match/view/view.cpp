@@ -20,8 +20,7 @@ namespace {
 constexpr VIEWPORT viewinitialport = {1, 640, 480, 8, 0, 0, 640, 480, 0, 640, 0, 480, 0, 0};
 constexpr VIEWSTATE viewinitialstate = {85, 0, 0, 0, 0, 0, 0, 640, 480, -1};
 
-CAMERAREC viewstillcamera;
-const CAMERAREC* viewdefaultcamera() { return &viewstillcamera; }
+const CAMERAREC* viewdefaultcamera();
 void viewnopreset(int32_t) { }
 void viewnolod(int32_t) { }
 int32_t viewnomenu() { return 0; }
@@ -44,7 +43,15 @@ struct VIEWRATE {
     uint32_t lasttick;
     int32_t rate;
 };
-VIEWRATE viewrate;
+
+// The module's state; the reset puts it back as a whole.
+struct VIEWMODSTATE {
+    CAMERAREC viewstillcamera;
+    VIEWRATE viewrate;
+};
+VIEWMODSTATE st;
+
+const CAMERAREC* viewdefaultcamera() { return &st.viewstillcamera; }
 
 void viewclearpage()
 {
@@ -80,8 +87,7 @@ void VIEW_reset()
     VIEW_state = viewinitialstate;
     VIEW_hooks = viewdefaulthooks;
     VIEW_framecamera = {};
-    viewstillcamera = {};
-    viewrate = {};
+    st = {};
 }
 
 void VIEW_drawframe()
@@ -258,14 +264,14 @@ void VIEW_savewindow()
 void VIEW_showframerate()
 {
     uint32_t now = ticks;
-    int32_t d = int32_t(now - viewrate.lasttick);
-    viewrate.lasttick = now;
-    viewrate.sum += d - viewrate.times[viewrate.index];
-    viewrate.times[viewrate.index] = d;
-    viewrate.rate = viewrate.sum != 0 ? 300000 / viewrate.sum : 0;
-    viewrate.index = (viewrate.index + 1) % 30;
-    VIEW_state.fpswhole = viewrate.rate / 100;
-    VIEW_state.fpshundredths = viewrate.rate % 100;
+    int32_t d = int32_t(now - st.viewrate.lasttick);
+    st.viewrate.lasttick = now;
+    st.viewrate.sum += d - st.viewrate.times[st.viewrate.index];
+    st.viewrate.times[st.viewrate.index] = d;
+    st.viewrate.rate = st.viewrate.sum != 0 ? 300000 / st.viewrate.sum : 0;
+    st.viewrate.index = (st.viewrate.index + 1) % 30;
+    VIEW_state.fpswhole = st.viewrate.rate / 100;
+    VIEW_state.fpshundredths = st.viewrate.rate % 100;
     printxy(0, 0, "%.3d.%02d   ", int(VIEW_state.fpswhole), int(VIEW_state.fpshundredths));
 }
 

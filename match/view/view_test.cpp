@@ -30,7 +30,6 @@ protected:
         VIEW_hooks.PAUSE_isopen = [] { return menuopen; };
         VIEW_setwindow(640, 480);
     }
-    void TearDown() override { VIEW_reset(); }
     // Every stage records its name.
     void recordall()
     {
