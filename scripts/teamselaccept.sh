@@ -76,22 +76,24 @@ local_script() {
 +500 key enter
 +500 key down
 +500 key enter
-# Mouse: the right league's next half, twice.
+# Mouse: the right league's next half, twice (the screen reads the button
+# once a frame: a click is held longer than a loaded machine's frame).
 +500 point 5
 +200 button 0 down
-+80 button 0 up
++300 button 0 up
 +500 button 0 down
-+80 button 0 up
++300 button 0 up
 # Pad: down onto the right team's next half, A.
 +500 pady 1 0
 +150 pady 1 500
 +500 padbuttons 1 4
 +150 padbuttons 1 0
 +1000 capture $1/select.png
-# Play.
+# Play, again every two seconds if missed.
 +300 point 13
 +200 button 0 down
-+80 button 0 up
++300 button 0 up
++0 await !13 click
 EOF
 }
 
