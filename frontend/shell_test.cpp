@@ -603,10 +603,15 @@ std::vector<uint8_t> shellslurp(const fs::path& p)
 
 // The legal screen (shown for about two seconds from a quarter of a second
 // after the start, later on a loaded machine), the skips of the logo movies,
-// then the opening screen.
+// then the opening screen once its Play button shows (Escape every two
+// seconds until then: a movie that started late is skipped as well).
+// Buttons are clicked once their screen lists them, and again every two
+// seconds until the next screen's own button shows: the screens read the
+// mouse's button once a frame, and a loaded machine's frame can be longer
+// than a click or come only after the screen has faded in.
 const char* shellstartscript = "1200 capture DIR/legal.png\n"
                                "4500 key esc\n+1200 key esc\n+1200 key esc\n+1200 key esc\n"
-                               "9000 capture DIR/opening.png\n";
+                               "+0 await 30 esc\n+900 capture DIR/opening.png\n";
 
 class ShellEndToEnd : public ShellProgram {
 protected:
@@ -664,17 +669,17 @@ TEST_F(ShellEndToEnd, OptionsSurviveARestartAndIdlingPlaysADemoMatch)
     // First run: Play, the options (Deutsch, music volume 50 by dragging the
     // knob), OK, and quit through F11.
     std::string first = std::string(shellstartscript) +
-                        "9200 point 30\n+100 button 0 down\n+60 button 0 up\n"
+                        "+200 point 30\n+0 await 13 click\n"
                         "+1500 capture DIR/menu.png\n"
-                        "+200 point 1\n+100 button 0 down\n+60 button 0 up\n"
+                        "+200 point 1\n+0 await 0 click\n"
                         "+1500 capture DIR/options.png\n"
                         "+200 point 6\n+100 key enter\n"
                         "+800 capture DIR/options_de.png\n"
-                        "+200 point 1\n+100 mouse 66 -5\n+100 button 0 down\n+100 mouse 102 0\n+100 button 0 up\n"
+                        "+200 point 1\n+100 mouse 66 -5\n+100 button 0 down\n+600 mouse 102 0\n+600 button 0 up\n"
                         "+800 capture DIR/options_volume.png\n"
-                        "+200 point 11\n+100 button 0 down\n+60 button 0 up\n"
+                        "+200 point 11\n+0 await 13 click\n"
                         "+1500 capture DIR/menu_de.png\n"
-                        "+200 key f11\n+800 capture DIR/quit.png\n+200 key right\n+200 key enter\n";
+                        "+200 key f11\n+0 await 2\n+800 capture DIR/quit.png\n+200 key right\n+200 key enter\n";
     fs::path wav = root / "first.wav";
     RUN r = play(first, wav.string());
     ASSERT_EQ(r.status, 0) << r.output;
@@ -702,12 +707,12 @@ TEST_F(ShellEndToEnd, OptionsSurviveARestartAndIdlingPlaysADemoMatch)
     // match starts; Escape ends it, Play leads to the German menu, quit.
     std::vector<uint8_t> before = shellslurp(root / "fedata" / "options.dat");
     std::string second = std::string(shellstartscript) +
-                         "38000 capture DIR/demo.png\n"
-                         "42000 key esc\n"
-                         "46000 capture DIR/after_demo.png\n"
-                         "46500 point 30\n+100 button 0 down\n+60 button 0 up\n"
+                         "+0 await -100\n+3000 capture DIR/demo.png\n"
+                         "+1000 key esc\n"
+                         "+0 await 30\n+3000 capture DIR/after_demo.png\n"
+                         "+500 point 30\n+0 await 13 click\n"
                          "+1500 capture DIR/menu_again.png\n"
-                         "+200 key f11\n+800 key right\n+200 key enter\n";
+                         "+200 key f11\n+0 await 2\n+800 key right\n+200 key enter\n";
     r = play(second, (root / "second.wav").string());
     ASSERT_EQ(r.status, 0) << r.output;
     for (const char* shot : {"demo.png", "after_demo.png", "menu_again.png"})

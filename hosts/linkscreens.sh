@@ -34,12 +34,21 @@ run() {
 }
 # Script lines: click the button of a code; set the player's name.
 click() { printf '+300 point %d\n+150 button 0 down\n+400 button 0 up\n' "$1"; }
+# A text field takes keys only once its screen has read the click (a frame
+# later, several hundred milliseconds on a loaded machine): keys pressed
+# before go to the screen's own keyboard handler and are lost, as on the
+# machine. What the fields show is no button, so they get a second.
 name() {
   click 29
-  for _ in $(seq 1 20); do printf '+60 key backspace\n'; done
+  printf '+1000 key backspace\n'
+  for _ in $(seq 1 19); do printf '+60 key backspace\n'; done
   printf '+100 type %s\n+100 key enter\n' "$1"
 }
-chat() { click 30; printf '+100 type %s\n+200 key enter\n' "$1"; }
+chat() { click 30; printf '+1000 type %s\n+200 key enter\n' "$1"; }
+# Clicks the button of code $1 every two seconds until the next screen's
+# button of code $2 shows (a click the screen misses while it lists the
+# network is taken at the next try).
+until_shows() { printf '+300 point %d\n+0 await %d click\n' "$1" "$2"; }
 wait_for() { # file, text, seconds
   for _ in $(seq 1 $((10 * $3))); do
     grep -q "$2" "$1" 2>/dev/null && return 0
@@ -70,9 +79,11 @@ again() { for _ in $(seq 1 "$2"); do click "$1"; printf '+700 key f12\n'; done; 
 # listing loses the host first; never with the host's goodbye (608), which a
 # killed host cannot send.
 for m in ann bo; do machine $m; done
+# Ann's create (32) leads to her lobby (34: remove), Bo's click on the
+# first game row (36) to his (33: leave).
 { printf '1500 key f12\n'; name Ann; downs
-  again 32 3; shot 3000 lobby; printf '+2000 key f12\n'; chat 'Hi Bo'; shot 3000 chat; } > "$out/ann.txt"
-{ printf '2500 key f12\n'; name Bo; again 36 6; shot 1500 lobby-window; chat 'Bo here'; shot 3000 chat-window
+  until_shows 32 34; shot 3000 lobby; printf '+2000 key f12\n'; chat 'Hi Bo'; shot 3000 chat; } > "$out/ann.txt"
+{ printf '2500 key f12\n'; name Bo; until_shows 36 33; shot 1500 lobby-window; chat 'Bo here'; shot 3000 chat-window
   printf '+1000 key f12\n'; } > "$out/bo.txt"
 run ann "$out/ann.txt" net
 window=1 run bo "$out/bo.txt" net quiton=227,673,715,608

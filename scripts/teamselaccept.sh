@@ -76,22 +76,24 @@ local_script() {
 +500 key enter
 +500 key down
 +500 key enter
-# Mouse: the right league's next half, twice.
+# Mouse: the right league's next half, twice (the screen reads the button
+# once a frame: a click is held longer than a loaded machine's frame).
 +500 point 5
 +200 button 0 down
-+80 button 0 up
++300 button 0 up
 +500 button 0 down
-+80 button 0 up
++300 button 0 up
 # Pad: down onto the right team's next half, A.
 +500 pady 1 0
 +150 pady 1 500
 +500 padbuttons 1 4
 +150 padbuttons 1 0
 +1000 capture $1/select.png
-# Play.
+# Play, again every two seconds if missed.
 +300 point 13
 +200 button 0 down
-+80 button 0 up
++300 button 0 up
++0 await !13 click
 EOF
 }
 
@@ -174,13 +176,15 @@ linked() {
 # once by the mouse (a second click 0.15 s later is too soon and moves
 # nothing). The other machine presses keys and clicks where the arrows are,
 # and must still end with the master's teams: the same set-up, digest and
-# all, its left panel showing the master's custom team.
-printf '%s\n' "5000 capture $out/play-master-inout.png" "+200 key up" "+400 key enter" "+3000 key enter" \
-  "+500 key enter" "+500 key enter" "+500 key enter" "+500 key enter" \
+# all, its left panel showing the master's custom team. Each machine's
+# presses wait for its own screens, and the master's Play comes well after
+# the other's capture of its selection.
+printf '%s\n' "0 await 28" "+1000 capture $out/play-master-inout.png" "+200 key up" "+400 key enter" "+0 await 13" \
+  "+2000 key enter" "+500 key enter" "+500 key enter" "+500 key enter" "+500 key enter" \
   "+500 point 5" "+200 button 0 down" "+80 button 0 up" "+70 button 0 down" "+80 button 0 up" \
   "+1500 capture $out/play-master-select.png" \
-  "+300 point 13" "+200 button 0 down" "+80 button 0 up" > "$out/play-master.in"
-printf '%s\n' "5000 key up" "+300 key right" "+3500 key left" "+300 key up" "+300 mouse -30 -50" "+200 button 0 down" \
+  "+4000 point 13" "+200 button 0 down" "+400 button 0 up" "+0 await !13 click" > "$out/play-master.in"
+printf '%s\n' "0 await 9" "+0 key up" "+300 key right" "+3500 key left" "+300 key up" "+300 mouse -30 -50" "+200 button 0 down" \
   "+80 button 0 up" "+200 key right" "+3500 capture $out/play-slave-select.png" > "$out/play-slave.in"
 linked_play() {
   masterargs=custom=Quayside linked play mode=2
@@ -198,7 +202,7 @@ checkpng "$out/play-master-select.png" "$out/play-slave-select.png" "$out/play-m
 
 # Quit: the master asks to quit at the indoor or outdoor choice and answers
 # yes; the other machine is told (its one-answer message taken with Enter).
-printf '%s\n' "5000 key f11" "+800 key right" "+300 key enter" > "$out/quit-master.in"
+printf '%s\n' "0 await 28" "+500 key f11" "+800 key right" "+300 key enter" > "$out/quit-master.in"
 printf '%s\n' "7000 key enter" "+1000 key enter" > "$out/quit-slave.in"
 linked_quit() {
   linked quit screen=inout
@@ -208,13 +212,15 @@ linked_quit() {
 }
 linked_quit
 
-# Killed: once both machines are at the team selection (5.5 s), the master
-# is killed (its time limit, 12 s, ends it with SIGKILL); the other's
-# selection ends with 0 (no quit) when the link finds it gone (10 s).
-printf '%s\n' "5000 key up" "+400 key enter" > "$out/kill-master.in"
+# Killed: once both machines are at the team selection (about 5.5 s; the
+# master's keys wait for its indoor or outdoor choice), the master is killed
+# (its time limit, 20 s, ends it with SIGKILL: slack for a loaded machine's
+# start); the other's selection ends with 0 (no quit) when the link finds
+# it gone (10 s).
+printf '%s\n' "0 await 28" "+500 key up" "+400 key enter" > "$out/kill-master.in"
 printf '%s\n' "# nothing" > "$out/kill-slave.in"
 linked_kill() {
-  masterlimit="-s KILL 12" linked kill mode=2
+  masterlimit="-s KILL 20" linked kill mode=2
   wait "$master" || true
   wait "$slave" || return 1
   cat "$out/kill-slave.out"
