@@ -267,8 +267,11 @@ ptycall=$!
   digests=ptyanswer.log > ptyanswer.txt)
 wait "$ptycall"
 kill "$cable" 2>/dev/null || true
-cmp "$accept/ptycall.log" "$accept/ptyanswer.log"
-[ "$(wc -l < "$accept/ptycall.log")" = 1500 ]
+# A pair that ends early shows both machines' own accounts.
+if ! cmp "$accept/ptycall.log" "$accept/ptyanswer.log" || [ "$(wc -l < "$accept/ptycall.log")" != 1500 ]; then
+  tail -n 30 "$accept/ptycall.txt" "$accept/ptyanswer.txt"
+  exit 1
+fi
 stamp "network screens"
 # The network screens in separate processes driven by input scripts: a host
 # and a player joining from the list chat, then the host's process is killed
