@@ -21,6 +21,7 @@
 #include "alib/mix/mixer.h"
 #include "lib/sys/testabort.h"
 #include "lib/sys/timer.h"
+#include "platform/cpu.h"
 #include "platform/dosfile.h"
 #include "platform/soundcard.h"
 #include "tools/patchwriter.h"
@@ -397,7 +398,14 @@ TEST_F(RealTime, OtherSinksRun)
     for (const char* sink : {"none", "sdl"}) {
         setenv("KOVA_AUDIO", sink, 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        playfor(100, [] { return audiotick <= 3; });
+        // The count is the interrupt's: read it with interrupts held off.
+        static const auto ticks = [] {
+            const int saved = irqsave();
+            const uint32_t n = audiotick;
+            irqrestore(saved);
+            return n;
+        };
+        playfor(100, [] { return ticks() <= 3; });
         EXPECT_GT(audiotick, 3u) << sink;
         SNDrestore();
     }
