@@ -24,9 +24,15 @@ LAYERS = {
     "match/view": 7,
     "match/session": 8,
     "frontend": 9,
-    "competition": 9,
+    # The competition modes' hubs and tables are front-end screens: they draw
+    # with the front end's kit (sprites, hot spots, art, fonts) and run its
+    # dialogs, so the folder stands just above frontend/, which reaches them
+    # only through the shell's hooks, never by an include.
+    "competition": 9.5,
     "install": 10,
 }
+# The programs' entry files stand on top of every layer: they bind the hooks.
+PROGRAMS = (("frontend", "kovados_main.cpp"),)
 INSTALLER_TOP = 4  # the installer uses the layers up to the services
 SKIP = ("build", ".git", ".gencache")
 
@@ -46,7 +52,7 @@ def testcode(name):
 
 def faults(src, name, inc):
     dst = folder(inc)
-    if src in ("hosts", "bench"):
+    if src in ("hosts", "bench") or (src, name) in PROGRAMS:
         return None
     if dst == "hosts":
         return "the hosts sit above the game"
