@@ -160,12 +160,16 @@ std::string press(const std::string& key, int after = 120)
 
 TEST_F(InstallProgram, GermanInstallOfEveryGroupEndsWithStatusOneAndTheDiscFiles)
 {
-    std::string script = "300 capture DIR/de_lang0.png\n" + press("down") + "+150 capture DIR/de_lang.png\n" +
-                         press("enter") + "+300 capture DIR/de_main.png\n" + press("down") + press("enter") +
+    // Keys wait for their screens (buttons 13 the exit, 150 the main
+    // screen's pad button, 140 the sound screen's detect, 20 the first
+    // group), so a slow machine loses none.
+    std::string script = "0 await 13\n+300 capture DIR/de_lang0.png\n" + press("down") +
+                         "+150 capture DIR/de_lang.png\n" + press("enter") + "+0 await 150\n" +
+                         "+300 capture DIR/de_main.png\n" + press("down") + press("enter") + "+0 await 140\n" +
                          "+300 capture DIR/de_sound.png\n" + press("a") + press("enter") + press("enter", 300) +
-                         "+300 capture DIR/de_dest.png\n";
+                         "+0 await 20\n+300 capture DIR/de_dest.png\n";
     for (int value = 20; value <= 23; value++)
-        script += "+80 point " + std::to_string(value) + "\n+40 button 0 down\n+40 button 0 up\n";
+        script += "+80 point " + std::to_string(value) + "\n+40 button 0 down\n+150 button 0 up\n";
     script += "+200 capture DIR/de_groups.png\n" + press("enter") + "+300 capture DIR/de_confirm.png\n" +
               press("j") + "+2500 capture DIR/de_done.png\n";
     // The copy's length depends on the machine's load, and the last screen
@@ -203,8 +207,9 @@ TEST_F(InstallProgram, GermanInstallOfEveryGroupEndsWithStatusOneAndTheDiscFiles
     // Started again from the installed directory, the disc still current:
     // German comes preselected and the disc's art still loads; Esc twice
     // leaves with status 0.
-    std::string again = "300 capture DIR/again_lang.png\n" + press("enter") + press("down") + press("down") +
-                        press("enter") + "+300 capture DIR/again_dest.png\n" + press("esc") + press("esc", 300);
+    std::string again = "0 await 13\n+300 capture DIR/again_lang.png\n" + press("enter") + "+0 await 150\n" +
+                        press("down") + press("down") + press("enter") + "+0 await 20\n+300 capture DIR/again_dest.png\n" +
+                        press("esc") + "+0 await 150\n" + press("esc", 300);
     INSTALLRUN second = run(again, "KOVA_SOUNDCARD=sb16 KOVA_AUDIO=none", "C:\\KOVA97\\INSTALL.EXE");
     EXPECT_EQ(second.status, 0) << second.output;
     // The highlighted row (the list's gold) is the second, Deutsch.
@@ -226,11 +231,16 @@ TEST_F(InstallProgram, GermanInstallOfEveryGroupEndsWithStatusOneAndTheDiscFiles
 TEST_F(InstallProgram, EnglishReadmeAndSoundTestPlayTheDiscMusic)
 {
     fs::path wav = root / "test.wav";
-    std::string script = "300 capture DIR/en_lang.png\n" + press("enter", 300) + "+300 capture DIR/en_main.png\n" +
-                         press("enter", 300) + "+300 capture DIR/en_readme.png\n" + press("pgdn", 300) +
-                         "+400 capture DIR/en_readme2.png\n" + press("q", 300) + press("down", 500) + press("enter", 300) +
-                         press("t", 100) + "+300 capture DIR/en_sound.png\n" + "+500 capture DIR/en_test.png\n" +
-                         "+2500 key space down\n+40 key space up\n" + press("esc", 400) + press("esc", 300);
+    // Each key goes once its screen shows (the awaits on the screens'
+    // buttons: 13 the exit, 150 the main screen's pad button, 140 the sound
+    // screen's detect), so a slow machine loses none.
+    std::string script = "0 await 13\n+300 capture DIR/en_lang.png\n" + press("enter", 0) + "+0 await 150\n" +
+                         "+300 capture DIR/en_main.png\n" + press("enter", 0) + "+0 await !150\n" +
+                         "+500 capture DIR/en_readme.png\n" + press("pgdn", 0) + "+500 capture DIR/en_readme2.png\n" +
+                         press("q", 0) + "+0 await 150\n" + press("down", 300) + press("enter", 0) + "+0 await 140\n" +
+                         press("t", 0) + "+300 capture DIR/en_sound.png\n" + "+500 capture DIR/en_test.png\n" +
+                         "+2500 key space down\n+40 key space up\n" + press("esc", 400) + "+0 await 150\n" +
+                         press("esc", 300);
     INSTALLRUN r = run(script, "KOVA_SOUNDCARD=sb16 KOVA_AUDIO=wav:'" + wav.string() + "'");
     ASSERT_EQ(r.status, 0) << r.output;
     for (const char* shot :
