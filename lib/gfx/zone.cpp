@@ -102,19 +102,29 @@ void needinit(const char* fn)
         LIBFAIL("cmn\\zone", "%s - ZONE MANAGER NOT INITIALIZED.  MUST CALL zoneinit().\n", fn);
 }
 
-// Marks rows y0..y1 (within the page) in the row bits.
-void markrows(std::vector<uint64_t>& bits, int32_t y0, int32_t y1)
+// Rows y0..y1 (within the page) marked in the row bits, and in `also` when
+// given; returns how many of them were not marked yet.
+int32_t markrows(int32_t y0, int32_t y1, std::vector<uint64_t>* also)
 {
+    int32_t added = 0;
     for (int32_t w = y0 >> 6; w <= y1 >> 6; w++) {
         uint64_t lo = w == y0 >> 6 ? ~0ull << (y0 & 63) : ~0ull;
         uint64_t hi = w == y1 >> 6 ? ~0ull >> (63 - (y1 & 63)) : ~0ull;
-        bits[size_t(w)] |= lo & hi;
+        uint64_t& bits = st.rowbits[size_t(w)];
+        added += __builtin_popcountll(lo & hi & ~bits);
+        bits |= lo & hi;
+        if (also)
+            (*also)[size_t(w)] |= lo & hi;
     }
+    return added;
 }
 
-// The rows the zones touch, within a page of `height` rows. Zones in a run
-// that meet or touch (a frame's items side by side) are marked as one.
-void addrows(std::vector<uint64_t>& bits, const ZONE* zones, int32_t count, int32_t height)
+// The rows the zones touch, within a page of `height` rows, marked as
+// markrows does and counted into `rows`; false, with the marking left
+// unfinished, once `rows` reaches `enough`. Zones in a run that meet or touch
+// (a frame's items side by side) are marked as one.
+bool addrows(const ZONE* zones, int32_t count, int32_t height, std::vector<uint64_t>* also, int32_t& rows,
+             int32_t enough)
 {
     int32_t r0 = 0, r1 = -2;
     for (int32_t i = 0; i < count; i++) {
@@ -127,13 +137,12 @@ void addrows(std::vector<uint64_t>& bits, const ZONE* zones, int32_t count, int3
             r1 = std::max(r1, y1);
             continue;
         }
-        if (r1 >= r0)
-            markrows(bits, r0, r1);
+        if (r1 >= r0 && (rows += markrows(r0, r1, also)) >= enough)
+            return false;
         r0 = y0;
         r1 = y1;
     }
-    if (r1 >= r0)
-        markrows(bits, r0, r1);
+    return !(r1 >= r0 && (rows += markrows(r0, r1, also)) >= enough);
 }
 
 // The first row from y whose bit is `set`, or the height.
@@ -161,30 +170,34 @@ void zonebands()
     st.mergeoverflow = false;
     st.banded = false;
     if (height > 0) {
+        // Bands over three quarters of the page: the whole page, found as
+        // soon as the rows marked reach that many.
+        int32_t enough = int32_t((int64_t(height) * 3 + 3) / 4);
         size_t words = size_t(height + 63) / 64;
-        st.currentrows.assign(words, 0);
-        addrows(st.currentrows, st.current, st.currentcount, height);
-        st.currentrowsheight = height;
+        int32_t rows = 0;
+        bool most = false;
         if (st.previousrowsheight == height) {
             st.rowbits = st.previousrows;
+            for (uint64_t w : st.rowbits)
+                rows += __builtin_popcountll(w);
+            most = rows >= enough;
         } else {
             st.rowbits.assign(words, 0);
-            addrows(st.rowbits, st.previous, st.previouscount, height);
+            most = !addrows(st.previous, st.previouscount, height, nullptr, rows, enough);
         }
-        for (size_t w = 0; w < words; w++)
-            st.rowbits[w] |= st.currentrows[w];
-        int32_t rows = 0;
+        st.currentrows.assign(words, 0);
+        most = most || !addrows(st.current, st.currentcount, height, &st.currentrows, rows, enough);
+        // The current list's rows serve the next flip only when all marked.
+        st.currentrowsheight = most ? 0 : height;
+        st.mergeoverflow = most;
         for (int32_t y = nextrow(0, true, height); y < height && !st.mergeoverflow;) {
             int32_t end = nextrow(y, false, height);
             if (st.mergedcount >= st.zonemax)
                 st.mergeoverflow = true;
             else
                 st.merged[st.mergedcount++] = {WHOLE.minx, y, WHOLE.maxx, end - 1};
-            rows += end - y;
             y = nextrow(end, true, height);
         }
-        if (int64_t(rows) * 4 >= int64_t(height) * 3)
-            st.mergeoverflow = true;
     }
     if (height <= 0 || st.mergeoverflow) {
         st.merged[0] = WHOLE;
