@@ -42,10 +42,10 @@ struct ZONESTATE {
     // rectangles for the monitor.
     uint32_t flipselects = 0;
     std::vector<VIDEORECT> fliprects;
-    // A bit for each row of the screen that the zones touch: both lists'
+    // A bit for each row of the screen that zones touch: both lists' rows,
     // the current list's (kept for the next flip, where they are the previous
     // list's) and the previous list's as the last flip found them, with the
-    // screen height they were found for (0: not found, reckoned anew).
+    // screen height they were found for (0: none kept, found anew).
     std::vector<uint64_t> rowbits, currentrows, previousrows;
     int32_t currentrowsheight = 0, previousrowsheight = 0;
     // The merge list holds such bands (the rows as flipped).
