@@ -1,6 +1,6 @@
 // The front-end kit against one full-page flip measured in the same run: a
 // frame of 80 changed 32 x 32 items (advance, draw, copy the dirty zones;
-// so many zones flip the whole page), goal at most two flips; an overlay
+// so many zones copy the bands of rows they touch), goal at most two flips; an overlay
 // opened and closed (the page saved whole, the saved picture handed back to
 // the page, and a flip), goal at most three flips. The same through the
 // window backend (SDL's offscreen driver where no display is set), where the

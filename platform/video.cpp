@@ -664,7 +664,8 @@ void publishunfilled(CARD& c, const std::shared_ptr<VIDEOFRAME>& f)
 
 } // namespace
 
-int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screenpitch, size_t rowbytes, int rows)
+int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screenpitch, size_t rowbytes, int rows,
+               const VIDEOROWS* bands, int count)
 {
     if (!cardmade)
         return 0;
@@ -690,7 +691,17 @@ int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screen
         // thread when it takes the frame, none at all for frames replaced
         // before it could).
         std::lock_guard<std::mutex> lk(c.shownlock);
-        if (pitch == row && size_t(m.pitch) == row) {
+        if (bands) {
+            for (int i = 0; i < count; i++) {
+                int y0 = std::clamp(bands[i].y, 0, rows);
+                int y1 = int(std::clamp<int64_t>(int64_t(bands[i].y) + bands[i].rows, y0, rows));
+                if (pitch == row && size_t(m.pitch) == row)
+                    std::memcpy(screen + size_t(y0) * row, page + size_t(y0) * row, row * size_t(y1 - y0));
+                else
+                    for (int y = y0; y < y1; y++)
+                        std::memcpy(screen + size_t(y) * m.pitch, page + size_t(y) * pitch, row);
+            }
+        } else if (pitch == row && size_t(m.pitch) == row) {
             std::memcpy(screen, page, row * size_t(rows));
         } else {
             for (int y = 0; y < rows; y++)

@@ -97,12 +97,19 @@ struct VIDEORECT {
 // anything it cannot vouch for (another mode, display start or screen, a
 // banked mode) it takes whole, as video_refresh does.
 void video_refreshrects(const uint8_t* screen, size_t pitch, const VIDEORECT* rects, int count);
+// Rows of a page: `rows` rows from row `y`.
+struct VIDEOROWS {
+    int y, rows;
+};
 // A whole page flipped in one pass: `rows` rows of `rowbytes` at `page`,
 // `pitch` bytes apart, copied into video memory at `screen` (`screenpitch`
 // apart) and captured as the refresh would capture them. Only a linear VESA
 // mode whose visible picture is exactly that (starts at `screen`, same row
 // size, pitch and height) takes it; otherwise it does nothing and returns 0.
-int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screenpitch, size_t rowbytes, int rows);
+// With `bands`, only their rows are copied (the caller knows the others are
+// on the screen already); the picture is captured whole all the same.
+int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screenpitch, size_t rowbytes, int rows,
+               const VIDEOROWS* bands = nullptr, int count = 0);
 // Number of refreshes since the reset.
 uint32_t video_framecount();
 // The monitor's own scan: the platform's waiting points (platform_idle) call

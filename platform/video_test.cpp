@@ -246,6 +246,23 @@ void flipcases()
             EXPECT_EQ(w, m.width);
             EXPECT_EQ(h, m.height);
             EXPECT_TRUE(px == expected);
+            // Bands of rows (the last one past the bottom): only their rows
+            // are copied, the rest of the screen stays, and the capture is the
+            // whole screen.
+            for (auto& b : page)
+                b = uint8_t(rng());
+            const VIDEOROWS bands[] = {{2, 3}, {m.height - 4, 9}};
+            ASSERT_EQ(video_flip(page.data(), pitch, screen, size_t(m.pitch), row, m.height, bands, 2), 1);
+            for (int y = 0; y < m.height; y++) {
+                bool band = (y >= 2 && y < 5) || y >= m.height - 4;
+                uint8_t* shown = want.pixels.data() + size_t(y) * row;
+                if (band)
+                    std::memcpy(shown, page.data() + size_t(y) * pitch, row);
+                ASSERT_EQ(std::memcmp(screen + size_t(y) * size_t(m.pitch), shown, row), 0) << "row " << y;
+            }
+            videoframe_toxrgb(want, expected);
+            ASSERT_EQ(video_shown(px, w, h), 1);
+            EXPECT_TRUE(px == expected);
             outp(0x3C8, 0); // the DAC changes after the flip
             outp(0x3C9, 0x3F);
             ASSERT_EQ(call(0x4F02, uint16_t(0x4000 | k.mode)).ax, 0x004F); // clears video memory

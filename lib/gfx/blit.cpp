@@ -675,7 +675,7 @@ bool movdfl8(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
     int op = m == blockmove8 ? 1 : m == readmove8 ? -1 : m == tmaskmove8 ? 2 : m == smaskmove8 ? 3 : plaincopy(m);
     if (op == 0)
         return false;
-    int64_t fullrow = shaperowbytes(shape);
+    int64_t fullrow = shapetypebyte(shape) == SHAPE_8 ? std::max(shapewidth(shape), 0) : shaperowbytes(shape);
     const BLITCLIP c = clipblit(x, y, shapewidth(shape), shapeheight(shape), fullrow, 8);
     const int64_t w = c.w, h = c.h, soff = c.soff, X = c.X, Y = c.Y;
     depthmover = nullptr;
@@ -855,6 +855,9 @@ void movcfxy(SHAPE* s, int32_t x, int32_t y) { movfxy(s, x, y); }
 
 void tmaskfxya(SHAPE* s, int32_t x, int32_t y)
 {
+    // The 8-bit rows read no palette entry.
+    if (movdfl8(s, x, y, &tmasktable))
+        return;
     if (eightonsixteen(s)) {
         getclut16ptr(s, tmask16tbl);
         DFLTABLE t = tmasktable;
@@ -873,6 +876,8 @@ void tmaskcfxy(SHAPE* s, int32_t x, int32_t y) { tmaskfxy(s, x, y); }
 
 void smaskfxya(SHAPE* s, int32_t x, int32_t y)
 {
+    if (movdfl8(s, x, y, &smasktable))
+        return;
     TRANSPARENTENTRY entry(s);
     movdfl(s, x, y, &smasktable);
 }

@@ -391,7 +391,7 @@ WINDOW* swaphiddenpage(WINDOW* w)
     return page;
 }
 
-int flipwhole(const WINDOW* page)
+int flipwhole(const WINDOW* page, const VIDEOROWS* bands, int count)
 {
     const WINDOW& w = currentwindow;
     const SHAPE* s = windowshape(page);
@@ -401,7 +401,8 @@ int flipwhole(const WINDOW* page)
         w.wwidth <= 0 || w.wheight <= 0 || w.wrowtbl[0] != 0 || w.wbpptbl[0] != 0)
         return 0;
     size_t row = size_t(w.wwidth) * size_t(effectivebpp(w.wbpp) / 8);
-    return video_flip(shapepixels(s), size_t(shaperowbytes(s)), w.wshape, size_t(w.wbytes), row, w.wheight);
+    return video_flip(shapepixels(s), size_t(shaperowbytes(s)), w.wshape, size_t(w.wbytes), row, w.wheight, bands,
+                      count);
 }
 
 void pageflip()

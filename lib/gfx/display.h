@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "lib/gfx/window.h"
+#include "platform/video.h"
 
 namespace kova {
 
@@ -41,7 +42,9 @@ void pageflip();
 // copied onto the screen and shown in one pass, with the screen selected.
 // Returns 0, having done nothing, where the screen cannot take it so (banked,
 // clipped, another depth): the caller then copies and refreshes itself.
-int flipwhole(const WINDOW* page);
+// With `bands`, only their rows are copied: the caller knows the rest of the
+// screen holds the page's picture already.
+int flipwhole(const WINDOW* page, const VIDEOROWS* bands = nullptr, int count = 0);
 void hiddenwindow();
 // Makes `w` the hidden page, as if its whole picture were copied onto the
 // page, and returns the window that was the page (the caller's to keep or

@@ -19,8 +19,9 @@ constexpr int32_t ZMIN = 0x7FFFFFFF, ZMAX = int32_t(0x80000000u);
 constexpr ZONE EMPTY{ZMIN, ZMIN, ZMAX, ZMAX};
 constexpr ZONE WHOLE{0, 0, 0x7FFFFFFE, 0x7FFFFFFE};
 // Past this many zones (this frame's and the last) their pieces cost more to
-// merge and copy than the whole page, which the card captures whole anyway:
-// the flip then copies everything, as when the merge overflows.
+// merge and copy than whole rows: the flip then copies the bands of rows they
+// touch, or the whole page (as when the merge overflows) where the bands
+// leave little of it out, since the card captures a whole page in one pass.
 constexpr int32_t ZONEWHOLEAT = 32;
 
 // The module's state; the reset puts it back as a whole.
@@ -41,6 +42,15 @@ struct ZONESTATE {
     // rectangles for the monitor.
     uint32_t flipselects = 0;
     std::vector<VIDEORECT> fliprects;
+    // A bit for each row of the screen that zones touch: both lists' rows,
+    // the current list's (kept for the next flip, where they are the previous
+    // list's) and the previous list's as the last flip found them, with the
+    // screen height they were found for (0: none kept, found anew).
+    std::vector<uint64_t> rowbits, currentrows, previousrows;
+    int32_t currentrowsheight = 0, previousrowsheight = 0;
+    // The merge list holds such bands (the rows as flipped).
+    bool banded = false;
+    std::vector<VIDEOROWS> flipbands;
 };
 ZONESTATE st;
 
@@ -92,6 +102,114 @@ void needinit(const char* fn)
         LIBFAIL("cmn\\zone", "%s - ZONE MANAGER NOT INITIALIZED.  MUST CALL zoneinit().\n", fn);
 }
 
+// Rows y0..y1 (within the page) marked in the row bits, and in `also` when
+// given; returns how many of them were not marked yet.
+int32_t markrows(int32_t y0, int32_t y1, std::vector<uint64_t>* also)
+{
+    int32_t added = 0;
+    for (int32_t w = y0 >> 6; w <= y1 >> 6; w++) {
+        uint64_t lo = w == y0 >> 6 ? ~0ull << (y0 & 63) : ~0ull;
+        uint64_t hi = w == y1 >> 6 ? ~0ull >> (63 - (y1 & 63)) : ~0ull;
+        uint64_t& bits = st.rowbits[size_t(w)];
+        added += __builtin_popcountll(lo & hi & ~bits);
+        bits |= lo & hi;
+        if (also)
+            (*also)[size_t(w)] |= lo & hi;
+    }
+    return added;
+}
+
+// The rows the zones touch, within a page of `height` rows, marked as
+// markrows does and counted into `rows`; false, with the marking left
+// unfinished, once `rows` reaches `enough`. Zones in a run that meet or touch
+// (a frame's items side by side) are marked as one.
+bool addrows(const ZONE* zones, int32_t count, int32_t height, std::vector<uint64_t>* also, int32_t& rows,
+             int32_t enough)
+{
+    int32_t r0 = 0, r1 = -2;
+    for (int32_t i = 0; i < count; i++) {
+        const ZONE& z = zones[i];
+        if (!nonempty(z) || z.maxy < 0 || z.miny >= height)
+            continue;
+        int32_t y0 = std::max(z.miny, 0), y1 = std::min(z.maxy, height - 1);
+        if (y0 <= r1 + 1 && y1 + 1 >= r0) {
+            r0 = std::min(r0, y0);
+            r1 = std::max(r1, y1);
+            continue;
+        }
+        if (r1 >= r0 && (rows += markrows(r0, r1, also)) >= enough)
+            return false;
+        r0 = y0;
+        r1 = y1;
+    }
+    return !(r1 >= r0 && (rows += markrows(r0, r1, also)) >= enough);
+}
+
+// The first row from y whose bit is `set`, or the height.
+int32_t nextrow(int32_t y, bool set, int32_t height)
+{
+    while (y < height) {
+        uint64_t word = st.rowbits[size_t(y >> 6)];
+        if (!set)
+            word = ~word;
+        word &= ~0ull << (y & 63);
+        if (word)
+            return std::min(height, (y & ~63) + __builtin_ctzll(word));
+        y = (y & ~63) + 64;
+    }
+    return height;
+}
+
+// The merge list as full-width bands of the rows that this frame's and the
+// last frame's zones touch, or the whole page when the bands cover most of
+// it: a superset of the zones' union, copied as whole rows.
+void zonebands()
+{
+    int32_t height = screenwindow.wheight;
+    st.mergedcount = 0;
+    st.mergeoverflow = false;
+    st.banded = false;
+    if (height > 0) {
+        // Bands over three quarters of the page: the whole page, found as
+        // soon as the rows marked reach that many.
+        int32_t enough = int32_t((int64_t(height) * 3 + 3) / 4);
+        size_t words = size_t(height + 63) / 64;
+        int32_t rows = 0;
+        bool most = false;
+        if (st.previousrowsheight == height) {
+            st.rowbits = st.previousrows;
+            for (uint64_t w : st.rowbits)
+                rows += __builtin_popcountll(w);
+            most = rows >= enough;
+        } else {
+            st.rowbits.assign(words, 0);
+            most = !addrows(st.previous, st.previouscount, height, nullptr, rows, enough);
+        }
+        st.currentrows.assign(words, 0);
+        most = most || !addrows(st.current, st.currentcount, height, &st.currentrows, rows, enough);
+        // The current list's rows serve the next flip only when all marked.
+        st.currentrowsheight = most ? 0 : height;
+        st.mergeoverflow = most;
+        for (int32_t y = nextrow(0, true, height); y < height && !st.mergeoverflow;) {
+            int32_t end = nextrow(y, false, height);
+            if (st.mergedcount >= st.zonemax)
+                st.mergeoverflow = true;
+            else
+                st.merged[st.mergedcount++] = {WHOLE.minx, y, WHOLE.maxx, end - 1};
+            y = nextrow(end, true, height);
+        }
+    }
+    if (height <= 0 || st.mergeoverflow) {
+        st.merged[0] = WHOLE;
+        st.mergedcount = 1;
+        return;
+    }
+    st.banded = true;
+    st.flipbands.clear();
+    for (int32_t i = 0; i < st.mergedcount; i++)
+        st.flipbands.push_back({st.merged[i].miny, st.merged[i].maxy - st.merged[i].miny + 1});
+}
+
 void clipto(const ZONE& z) { setclip(z.minx, z.miny, clamp32(int64_t(z.maxx) + 1), clamp32(int64_t(z.maxy) + 1)); }
 
 } // namespace
@@ -109,6 +227,7 @@ void zonerelease()
     st.zoneblock = nullptr;
     st.current = st.previous = st.merged = st.currentzone = nullptr;
     st.currentcount = st.previouscount = st.mergedcount = 0;
+    st.previousrowsheight = 0;
 }
 
 void zoneinit(void (*clear)(), int32_t max)
@@ -138,6 +257,7 @@ void zonereset()
     st.previous = st.zoneblock + st.zonemax;
     st.merged = st.zoneblock + 2 * st.zonemax;
     st.currentcount = st.previouscount = st.mergedcount = 0;
+    st.previousrowsheight = 0;
     st.currentzone = st.current;
     st.fullredraw = 2;
     zonenew();
@@ -189,6 +309,7 @@ void zonerect(int32_t x, int32_t y, int32_t width, int32_t height)
 
 void zonemerge()
 {
+    st.banded = false;
     st.mergedcount = 0;
     st.mergeoverflow = false;
     for (int32_t i = 0; i < st.previouscount; i++)
@@ -210,9 +331,9 @@ void zoneflip()
     // The screen itself has no shape header: with it selected there is
     // nothing to copy.
     bool onscreen = currentwindow.wshape == screenwindow.wshape;
+    st.currentrowsheight = 0;
     if (int64_t(st.previouscount) + st.currentcount > ZONEWHOLEAT) {
-        st.merged[0] = WHOLE;
-        st.mergedcount = 1;
+        zonebands();
     } else {
         zonemerge();
     }
@@ -220,8 +341,11 @@ void zoneflip()
     // The whole page goes to the screen and the monitor in one pass where the
     // screen allows it.
     bool flipped = false;
-    if (!onscreen && st.mergedcount == 1 && st.merged[0].minx == WHOLE.minx && st.merged[0].miny == WHOLE.miny &&
-        st.merged[0].maxx == WHOLE.maxx && st.merged[0].maxy == WHOLE.maxy) {
+    if (!onscreen && st.banded) {
+        clipto(WHOLE);
+        flipped = flipwhole(&saved[0], st.flipbands.data(), int(st.flipbands.size())) != 0;
+    } else if (!onscreen && st.mergedcount == 1 && st.merged[0].minx == WHOLE.minx && st.merged[0].miny == WHOLE.miny &&
+               st.merged[0].maxx == WHOLE.maxx && st.merged[0].maxy == WHOLE.maxy) {
         clipto(WHOLE);
         flipped = flipwhole(&saved[0]) != 0;
     }
@@ -269,6 +393,8 @@ void zoneflip()
         }
     }
     std::swap(st.current, st.previous);
+    std::swap(st.currentrows, st.previousrows);
+    st.previousrowsheight = st.currentrowsheight;
     st.previouscount = st.currentcount;
     st.currentcount = 0;
     st.currentzone = st.current;

@@ -140,10 +140,14 @@ TEST_F(Zone, ZoneCopyAndPageFlipShowTheSamePicture)
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 8) % uint32_t(n));
     };
-    // Few zones go piece by piece, many as one whole copy.
-    for (int frame = 0; frame < 12; frame++) {
+    // Few zones go piece by piece, many as the bands of rows they touch (in
+    // a few strips) or one whole copy (all over).
+    for (int frame = 0; frame < 18; frame++) {
+        bool strips = frame >= 12;
         for (int i = 0; i < (frame < 6 ? 7 : 40); i++) {
             int x = rnd(700) - 30, y = rnd(540) - 30, w = rnd(80) + 1, h = rnd(60) + 1;
+            if (strips)
+                y = rnd(3) * 200 - 20 + rnd(30), h = rnd(30) + 1;
             drawrect(x, y, w, h, uint32_t(rnd(256)));
             zonerect(x, y, w, h);
         }
@@ -158,6 +162,42 @@ TEST_F(Zone, ZoneCopyAndPageFlipShowTheSamePicture)
         EXPECT_EQ(byzones, byflip);
         hiddenwindow();
     }
+}
+
+TEST_F(Zone, ManyZonesInAFewRowsCopyOnlyThoseRows)
+{
+    zoneinit(noclear, 2000);
+    hiddenwindow();
+    zoneflip();
+    zoneflip();
+    // The screen shows the page in the rows [first, end) of `bands`, and
+    // elsewhere still the marker it was given.
+    auto showsonly = [&](std::vector<std::pair<int, int>> bands) {
+        for (int y = 0; y < 480; y++) {
+            const uint8_t* row = screen() + y * 640;
+            bool band = std::any_of(bands.begin(), bands.end(), [&](auto b) { return y >= b.first && y < b.second; });
+            if (band)
+                ASSERT_TRUE(std::equal(row, row + 640, windowrow(hiddenpage, y))) << "row " << y;
+            else
+                ASSERT_EQ(std::count(row, row + 640, 7), 640) << "row " << y;
+        }
+    };
+    drawrect(0, 0, 640, 480, 1);
+    for (int i = 0; i < 40; i++) {
+        int y = i < 20 ? 100 : 300;
+        drawrect(i % 20 * 32, y, 30, 20, uint32_t(10 + i));
+        zonerect(i % 20 * 32, y, 30, 20);
+    }
+    std::memset(screen(), 7, 640 * 480);
+    zoneflip();
+    showsonly({{100, 120}, {300, 320}});
+    // The next flip copies the last frame's rows and this one's.
+    drawrect(0, 200, 640, 10, 2);
+    for (int i = 0; i < 40; i++)
+        zonerect(i * 16, 200, 16, 10);
+    std::memset(screen(), 7, 640 * 480);
+    zoneflip();
+    showsonly({{100, 120}, {200, 210}, {300, 320}});
 }
 
 TEST_F(Zone, TooManyZonesFallBackToTheWholeScreen)
@@ -248,11 +288,13 @@ TEST_F(Zone, WindowShowsTheScreenAfterEveryFlip)
         // Runs of flips in between, so that the buffers the window lets go
         // come back several pictures old.
         for (int run = step % 12; run >= 0; run--, flips++) {
-            int kind = flips % 6;
-            int count = kind == 0 ? 0 : kind == 1 ? 40 : 1 + next(3);
+            int kind = flips % 7;
+            int count = kind == 0 ? 0 : kind == 1 || kind == 6 ? 40 : 1 + next(3);
             int32_t most = kind == 2 ? 120 : 8;
             for (int i = 0; i < count; i++) {
                 int32_t x = next(700) - 30, y = next(520) - 20, rw = 1 + next(most), rh = 1 + next(most);
+                if (kind == 6)
+                    y = next(2) * 240 + next(40); // in two strips: bands of rows
                 drawrect(x, y, rw, rh, uint32_t(next(256)));
                 zonerect(x, y, rw, rh);
             }
