@@ -477,9 +477,15 @@ void TEAM_assignmarking(int32_t t)
     const int32_t ocount = teamcount(other);
     for (int32_t j = 0; j < ocount; ++j)
         order[j] = other.players[j];
-    std::stable_sort(order, order + ocount, [](const MATCHPLAYER* a, const MATCHPLAYER* b) {
-        return a->mover.toball.length > b->mover.toball.length;
-    });
+    // Farthest from the ball first, ties in team order: an insertion sort,
+    // stable and without the library sort's buffer for eleven entries.
+    for (int32_t j = 1; j < ocount; ++j) {
+        MATCHPLAYER* q = order[j];
+        int32_t i = j;
+        for (; i > 0 && order[i - 1]->mover.toball.length < q->mover.toball.length; --i)
+            order[i] = order[i - 1];
+        order[i] = q;
+    }
     const int32_t mood = clampmood(team.mood);
     const int32_t b = MARKDEPTH[mood];
     for (int32_t j = 0; j < ocount; ++j) {
