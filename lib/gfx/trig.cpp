@@ -29,7 +29,7 @@ constexpr std::array<int32_t, 257> sintbl = {{
 }};
 
 // round(atan(i / 256) x 512 / pi), i = 0..256.
-const std::array<uint8_t, 257> atantbl = {{
+constexpr std::array<uint8_t, 257> atantbl = {{
     0,   1,   1,   2,   3,   3,   4,   4,   5,   6,   6,   7,   8,   8,   9,   10,  10,  11,  11,  12,  13,  13,
     14,  15,  15,  16,  16,  17,  18,  18,  19,  20,  20,  21,  22,  22,  23,  23,  24,  25,  25,  26,  27,  27,
     28,  28,  29,  30,  30,  31,  31,  32,  33,  33,  34,  34,  35,  36,  36,  37,  38,  38,  39,  39,  40,  41,
@@ -120,6 +120,20 @@ constexpr std::array<uint32_t, ATANRECIPROCALS> makeatanreciprocals()
 } // namespace
 
 const std::array<uint32_t, ATANRECIPROCALS> atanreciprocal = makeatanreciprocals();
+
+namespace {
+
+constexpr std::array<uint8_t, 513> makeatanhalves()
+{
+    std::array<uint8_t, 513> t{};
+    for (std::size_t top = 0; top <= 512; ++top)
+        t[top] = atantbl[(top + 1) >> 1];
+    return t;
+}
+
+} // namespace
+
+const std::array<uint8_t, 513> atanhalves = makeatanhalves();
 
 constexpr std::array<SQRTPIECE, 32> fastsqrttbl = {{
     {6949350, 152}, {4913933, 215}, {3474675, 304}, {2456966, 430}, {1737338, 608}, {1228483, 860}, {868669, 1217},

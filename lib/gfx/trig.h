@@ -45,6 +45,9 @@ extern const FIXSQRTTABLES fixsqrttables;
 // products.
 constexpr uint32_t ATANRECIPROCALS = 2897;
 extern const std::array<uint32_t, ATANRECIPROCALS> atanreciprocal;
+// atantbl[(top + 1) >> 1] for top = 0..512: the arctangent's last lookup
+// takes the 9-bit quotient as it stands.
+extern const std::array<uint8_t, 513> atanhalves;
 
 // ceil(2^48 / sintbl[256 - r]), r = 0..128: the divisors of veclength2d, all
 // 46,340 to 65,536. For every 32-bit n, (n x entry) >> 48 is n / divisor
@@ -104,7 +107,7 @@ inline int32_t atanoctant(uint32_t small, uint32_t big)
         top = 512;
     else
         top = uint32_t((uint64_t(small) << 9) / big);
-    return atantbl[(top + 1) >> 1];
+    return atanhalves[top];
 }
 
 // The octant base r of intatan(y, x) put into the octant of (y, x), without

@@ -143,6 +143,59 @@ MATCHPLAYER* TEAM_nearestinbox(const MATCHPLAYER* p, int32_t x1, int32_t x2, int
     return best;
 }
 
+namespace {
+
+// An opponent the side search may take (on his feet, on the pitch, in a
+// slot), with his place in his team and where he stands.
+struct BESIDE {
+    MATCHPLAYER* q;
+    int32_t j;
+    int32_t x;
+    int32_t z;
+};
+
+int32_t besidecandidates(const MATCHTEAM& other, BESIDE* out)
+{
+    int32_t n = 0;
+    for (int32_t j = 0; j < teamcount(other); ++j) {
+        MATCHPLAYER* q = other.players[j];
+        if ((q->flags & (PF::down | PF::offpitch)) || q->slot == NOSLOT)
+            continue;
+        out[n++] = {q, j, q->mover.pos.x, q->mover.pos.z};
+    }
+    return n;
+}
+
+// The nearest candidate each side of x between z1 and z2 by the row of
+// distances, within limit; the first of equals.
+void nearestbeside(const BESIDE* c, int32_t n, const int32_t* row, int32_t x, int32_t z1, int32_t z2, int32_t limit,
+                   MATCHPLAYER** left, MATCHPLAYER** right)
+{
+    MATCHPLAYER* best[2] = {};
+    int32_t bestd[2] = {limit, limit};
+    for (int32_t k = 0; k < n; ++k) {
+        const BESIDE& b = c[k];
+        if (!(z1 < b.z && b.z < z2))
+            continue;
+        int side;
+        if (-pitch.halfwidth < b.x && b.x < x)
+            side = 0;
+        else if (x < b.x && b.x < pitch.halfwidth)
+            side = 1;
+        else
+            continue;
+        const int32_t d = row[b.j];
+        if (d <= bestd[side] && (!best[side] || d < bestd[side])) {
+            best[side] = b.q;
+            bestd[side] = d;
+        }
+    }
+    *left = best[0];
+    *right = best[1];
+}
+
+} // namespace
+
 void TEAM_nearestbeside(const MATCHPLAYER* p, int32_t x, int32_t z1, int32_t z2, int32_t limit, MATCHPLAYER** left,
                         MATCHPLAYER** right)
 {
@@ -150,31 +203,9 @@ void TEAM_nearestbeside(const MATCHPLAYER* p, int32_t x, int32_t z1, int32_t z2,
     const MATCHTEAM* team = p->team;
     if (!team || !team->other)
         return;
-    const MATCHTEAM& other = *team->other;
-    MATCHPLAYER* best[2] = {};
-    int32_t bestd[2] = {limit, limit};
-    for (int32_t j = 0; j < teamcount(other); ++j) {
-        MATCHPLAYER* q = other.players[j];
-        const SIMPOINT& at = q->mover.pos;
-        if ((q->flags & (PF::down | PF::offpitch)) || q->slot == NOSLOT)
-            continue;
-        if (!(z1 < at.z && at.z < z2))
-            continue;
-        int side;
-        if (-pitch.halfwidth < at.x && at.x < x)
-            side = 0;
-        else if (x < at.x && at.x < pitch.halfwidth)
-            side = 1;
-        else
-            continue;
-        const int32_t d = team->crossdistance[p->index][j];
-        if (d <= bestd[side] && (!best[side] || d < bestd[side])) {
-            best[side] = q;
-            bestd[side] = d;
-        }
-    }
-    *left = best[0];
-    *right = best[1];
+    BESIDE c[11];
+    const int32_t n = besidecandidates(*team->other, c);
+    nearestbeside(c, n, team->crossdistance[p->index], x, z1, z2, limit, left, right);
 }
 
 void TEAM_updatesupport(int32_t t)
@@ -187,6 +218,10 @@ void TEAM_updatesupport(int32_t t)
         return;
     const bool inplay = matchstate.phase == PHASE_INPLAY;
     const bool ballout = !indefensivethird(team, ballstate.pos.z) && (team.tactflags & TF_ATTACK);
+    // The opponents stand still meanwhile: they are sifted once for every
+    // player's side search.
+    BESIDE c[11];
+    const int32_t n = team.other ? besidecandidates(*team.other, c) : 0;
     for (int32_t i = 0; i < teamcount(team); ++i) {
         MATCHPLAYER* p = team.players[i];
         const SIMPOINT& at = p->mover.pos;
@@ -195,9 +230,12 @@ void TEAM_updatesupport(int32_t t)
             int32_t d = three >= 7688 ? 960 : three / 8;
             const int32_t goal = pitch.goalline[(team.end & 1) ^ 1];
             const int32_t z1 = std::min(at.z, goal), z2 = std::max(at.z, goal);
-            MATCHPLAYER* left;
-            MATCHPLAYER* right;
-            TEAM_nearestbeside(p, at.x, z1, z2, d, &left, &right);
+            MATCHPLAYER* left = nullptr;
+            MATCHPLAYER* right = nullptr;
+            if (p->team != &team)
+                TEAM_nearestbeside(p, at.x, z1, z2, d, &left, &right);
+            else if (team.other)
+                nearestbeside(c, n, team.crossdistance[p->index], at.x, z1, z2, d, &left, &right);
             AI_supportposition(p, left, right, d / 2, &p->supportpos);
         } else {
             p->supportpos = at;
@@ -477,9 +515,15 @@ void TEAM_assignmarking(int32_t t)
     const int32_t ocount = teamcount(other);
     for (int32_t j = 0; j < ocount; ++j)
         order[j] = other.players[j];
-    std::stable_sort(order, order + ocount, [](const MATCHPLAYER* a, const MATCHPLAYER* b) {
-        return a->mover.toball.length > b->mover.toball.length;
-    });
+    // Farthest from the ball first, ties in team order: an insertion sort,
+    // stable and without the library sort's buffer for eleven entries.
+    for (int32_t j = 1; j < ocount; ++j) {
+        MATCHPLAYER* q = order[j];
+        int32_t i = j;
+        for (; i > 0 && order[i - 1]->mover.toball.length < q->mover.toball.length; --i)
+            order[i] = order[i - 1];
+        order[i] = q;
+    }
     const int32_t mood = clampmood(team.mood);
     const int32_t b = MARKDEPTH[mood];
     for (int32_t j = 0; j < ocount; ++j) {
