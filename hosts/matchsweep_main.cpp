@@ -319,6 +319,7 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         bool wall = false, tried = false, keeperout = false, penalty = false;
     } kick;
     int32_t keeperstates[2] = {-1, -1};
+    bool penaltydue = false; // the next kick is a penalty's
     int32_t ballvx = ballstate.vel16.x, ballvz = ballstate.vel16.z;
     int32_t goalsseen = matchstats.score[0] + matchstats.score[1];
     auto keeperof = [](const MATCHTEAM* t) -> const MATCHPLAYER* {
@@ -356,7 +357,8 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                     ++kick.band;
                 const MATCHPLAYER* keeper = keeperof(k->team->other);
                 kick.keeperout = keeper && std::abs(keeper->mover.pos.z) < pitch.halflength - 128;
-                kick.penalty = k->state == 18 || k->state == 31;
+                kick.penalty = penaltydue;
+                penaltydue = false;
                 if (matchstate.phase == PHASE_INPLAY && kick.kind == 3)
                     g.shotsby[kick.band] += 1;
             }
@@ -429,6 +431,7 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                 o.events[EV_PENALTY] += 1;
                 g.penalties[foulrecord.kind >= 0 && foulrecord.kind < 7 ? foulrecord.kind : 0] += 1;
                 g.penaltiesbykeeper += foulrecord.culprit && foulrecord.culprit->slot == 0;
+                penaltydue = true;
                 break;
             case 5:
                 o.events[EV_FREEKICK] += 1;
