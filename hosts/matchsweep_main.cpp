@@ -84,12 +84,15 @@ constexpr int32_t DISTBAND[DISTBANDS - 1] = {200, 400, 600, 900, 1400};
 constexpr const char* DISTNAMES[DISTBANDS] = {"0-200", "200-400", "400-600", "600-900", "900-1400", "1400+"};
 // The keeper's state when the ball entered his goal, grouped.
 enum KEEPERAT : int32_t { KA_STAND, KA_SHOT, KA_CROSS, KA_CLAIM, KA_SAVE, KA_DOWN, KA_OTHER, KA_COUNT };
-constexpr const char* KEEPERATNAMES[KA_COUNT] = {"positioning (24)", "lining up a shot (46)", "cross or across (49, 50)",
-                                                  "claim (53)", "saving (25-27, 54)", "down or tackling",
-                                                  "other"};
+constexpr const char* KEEPERATNAMES[KA_COUNT] = {"positioning (24)",   "lining up a shot (46)",
+                                                 "cross or across (49, 50)", "claim (53)",
+                                                 "saving (25-27, 54)", "down or tackling",
+                                                 "other"};
 struct GOALTRACE {
     int64_t kickoffs = 0, sidewalls = 0, endwalls = 0, savetries = 0, goals = 0, owngoals = 0;
-    int64_t shotsby[DISTBANDS] = {}; // kicks of kind 3 in play, by distance
+    // Kicks of kind 3 in play by distance: shots, and the long ground balls
+    // the kick profile turns into that kind.
+    int64_t shotsby[DISTBANDS] = {};
     int64_t goalsby[DISTBANDS] = {};
     int64_t goalkind[KICKKINDS] = {};
     int64_t goalafterwall = 0, goaltried = 0, goalkeeperat[KA_COUNT] = {};
@@ -717,31 +720,31 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     std::printf("where the goals come from, per match\n");
     struct TRACEFIGURE {
         const char* name;
-        double (*get)(const GOALTRACE&);
+        int64_t GOALTRACE::*field;
     };
     static constexpr TRACEFIGURE TRACEFIGURES[] = {
-        {"kick-offs", [](const GOALTRACE& t) { return double(t.kickoffs); }},
-        {"wall rebounds, sides", [](const GOALTRACE& t) { return double(t.sidewalls); }},
-        {"wall rebounds, ends", [](const GOALTRACE& t) { return double(t.endwalls); }},
-        {"keeper's save attempts", [](const GOALTRACE& t) { return double(t.savetries); }},
-        {"goals of the halves", [](const GOALTRACE& t) { return double(t.goals); }},
-        {"  own goals", [](const GOALTRACE& t) { return double(t.owngoals); }},
-        {"  off a wall since the kick", [](const GOALTRACE& t) { return double(t.goalafterwall); }},
-        {"  past a save attempt", [](const GOALTRACE& t) { return double(t.goaltried); }},
-        {"  keeper 128+ off his line", [](const GOALTRACE& t) { return double(t.keeperout); }},
-        {"  from a penalty", [](const GOALTRACE& t) { return double(t.penaltygoals); }},
-        {"fouls in a penalty box", [](const GOALTRACE& t) { return double(t.boxfouls); }},
-        {"penalties by a keeper", [](const GOALTRACE& t) { return double(t.penaltiesbykeeper); }},
+        {"kick-offs", &GOALTRACE::kickoffs},
+        {"wall rebounds, sides", &GOALTRACE::sidewalls},
+        {"wall rebounds, ends", &GOALTRACE::endwalls},
+        {"keeper's save attempts", &GOALTRACE::savetries},
+        {"goals of the halves", &GOALTRACE::goals},
+        {"  own goals", &GOALTRACE::owngoals},
+        {"  off a wall since the kick", &GOALTRACE::goalafterwall},
+        {"  past a save attempt", &GOALTRACE::goaltried},
+        {"  keeper 128+ off his line", &GOALTRACE::keeperout},
+        {"  from a penalty", &GOALTRACE::penaltygoals},
+        {"fouls in a penalty box", &GOALTRACE::boxfouls},
+        {"penalties by a keeper", &GOALTRACE::penaltiesbykeeper},
     };
     for (const TRACEFIGURE& f : TRACEFIGURES) {
-        auto get = [&](const FOOTBALLROW& r) { return f.get(r.trace); };
+        auto get = [&](const FOOTBALLROW& r) { return double(r.trace.*f.field); };
         std::printf("%-30s %10s %10.2f %10.2f\n", f.name, "-", mean(0, get), mean(1, get));
     }
     for (int32_t b = 0; b < DISTBANDS; ++b) {
         auto shots = [&](const FOOTBALLROW& r) { return double(r.trace.shotsby[b]); };
         auto goals = [&](const FOOTBALLROW& r) { return double(r.trace.goalsby[b]); };
         char name[64];
-        std::snprintf(name, sizeof name, "shots / goals from %s", DISTNAMES[b]);
+        std::snprintf(name, sizeof name, "kind-3 kicks / goals, %s", DISTNAMES[b]);
         std::printf("%-30s %10s %4.1f /%4.1f %4.1f /%4.1f\n", name, "-", mean(0, shots), mean(0, goals), mean(1, shots),
                     mean(1, goals));
     }
