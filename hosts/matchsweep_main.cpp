@@ -25,6 +25,7 @@
 // broke an invariant.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,33 @@ constexpr const char* EVENTNAMES[EV_COUNT] = {"goals",      "own goals",    "sho
 // someone touched after its kick.
 constexpr int32_t KICKKINDS = 20, KICKOTHER = 19, KICK_LOFTED = 1, KICK_HEADER = 4, KICK_POKE = 9;
 
+// Where the goals come from, for the football report: the last kick before
+// each goal (its kind, its distance from the goal it went into), the ball's
+// rebounds off the arena's walls, the conceding keeper, and what the
+// penalties were given for. Goals of the shoot-out are not counted.
+constexpr int32_t DISTBANDS = 6; // from the goal's centre: 200, 400, 600, 900, 1400, farther
+constexpr int32_t DISTBAND[DISTBANDS - 1] = {200, 400, 600, 900, 1400};
+constexpr const char* DISTNAMES[DISTBANDS] = {"0-200", "200-400", "400-600", "600-900", "900-1400", "1400+"};
+// The keeper's state when the ball entered his goal, grouped.
+enum KEEPERAT : int32_t { KA_STAND, KA_SHOT, KA_CROSS, KA_CLAIM, KA_SAVE, KA_DOWN, KA_OTHER, KA_COUNT };
+constexpr const char* KEEPERATNAMES[KA_COUNT] = {"positioning (24)",   "lining up a shot (46)",
+                                                 "cross or across (49, 50)", "claim (53)",
+                                                 "saving (25-27, 54)", "down or tackling",
+                                                 "other"};
+struct GOALTRACE {
+    int64_t kickoffs = 0, sidewalls = 0, endwalls = 0, savetries = 0, goals = 0, owngoals = 0;
+    // Kicks of kind 3 in play by distance: shots, and the long ground balls
+    // the kick profile turns into that kind.
+    int64_t shotsby[DISTBANDS] = {};
+    int64_t goalsby[DISTBANDS] = {};
+    int64_t goalkind[KICKKINDS] = {};
+    int64_t goalafterwall = 0, goaltried = 0, goalkeeperat[KA_COUNT] = {};
+    int64_t keeperout = 0; // the keeper more than 128 before his line at the kick
+    int64_t fouls[7] = {}, boxfouls = 0;
+    int64_t penalties[7] = {}, penaltiesbykeeper = 0, penaltygoals = 0;
+    int64_t outfield = 0; // outfield players on the pitch, per match
+};
+
 struct OPTIONS {
     int32_t seeds = 128, first = 0, longseeds = 8;
     const char* digests = nullptr;
@@ -99,6 +127,7 @@ struct OUTCOME {
     // Kicks in play by kind, and the throw-ins by the kind of the kick that
     // sent the ball out (KICKOTHER when someone touched it after).
     int64_t kicks[KICKKINDS] = {}, throwinsafter[KICKKINDS] = {};
+    GOALTRACE trace;
 };
 
 // The squads' players are made as the synthetic disc's are.
@@ -283,6 +312,26 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
     KICKVECTOR launchalong = ballstate.kick;
     const MATCHPLAYER* lastkicker = nullptr;
     int32_t lastkind = -1;
+    // The goal trace: the last kick of any phase and what followed it; the
+    // kick that entered the goal; the keepers' last states; the ball's last
+    // velocity (a wall turns it round).
+    GOALTRACE& g = o.trace;
+    struct TRACEDKICK {
+        int32_t kind = KICKOTHER, band = 0;
+        const MATCHTEAM* team = nullptr;
+        bool wall = false, tried = false, keeperout = false, penalty = false;
+    } kick;
+    int32_t keeperstates[2] = {-1, -1};
+    bool penaltydue = false; // the next kick is a penalty's
+    int32_t ballvx = ballstate.vel16.x, ballvz = ballstate.vel16.z;
+    int32_t goalsseen = matchstats.score[0] + matchstats.score[1];
+    auto keeperof = [](const MATCHTEAM* t) -> const MATCHPLAYER* {
+        for (int32_t i = 0; t && i < t->count && i < 11; ++i)
+            if (t->players[i]->slot == 0 && !(t->players[i]->flags & PF::offpitch))
+                return t->players[i];
+        return nullptr;
+    };
+    auto saving = [](int32_t state) { return state == 25 || state == 26 || state == 27 || state == 54; };
     auto each = [&] {
         const BALLSTATE& ball = ballstate;
         if (ball.launchpos.x != launchfrom.x || ball.launchpos.z != launchfrom.z || ball.kick.dx != launchalong.dx ||
@@ -297,6 +346,68 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                 lastkicker = ball.lasttoucher;
                 o.kicks[lastkind] += 1;
             }
+            if (kicked && ball.lasttoucher->team) {
+                const MATCHPLAYER* k = ball.lasttoucher;
+                // A rebound off a body goes through the launch without a request of its own.
+                kick = {};
+                kick.kind = kickrequest.kicker == k && kickrequest.kind >= 0 && kickrequest.kind < KICKOTHER
+                    ? kickrequest.kind
+                    : KICKOTHER;
+                kick.team = k->team;
+                const double dz = double(k->team->end == 0 ? pitch.halflength : -pitch.halflength) - ball.launchpos.z;
+                const double d = std::sqrt(dz * dz + double(ball.launchpos.x) * ball.launchpos.x);
+                while (kick.band < DISTBANDS - 1 && d >= DISTBAND[kick.band])
+                    ++kick.band;
+                const MATCHPLAYER* keeper = keeperof(k->team->other);
+                kick.keeperout = keeper && std::abs(keeper->mover.pos.z) < pitch.halflength - 128;
+                kick.penalty = penaltydue;
+                penaltydue = false;
+                if (matchstate.phase == PHASE_INPLAY && kick.kind == 3)
+                    g.shotsby[kick.band] += 1;
+            }
+        }
+        // The arena's walls turn the ball round where it meets them.
+        const bool walls = pitch.venue == VENUE_INDOOR || (matchsetup.ruleflags & RULE_WALLS);
+        if (walls && (ball.vel16.x ^ ballvx) < 0 && std::abs(ball.pos.x) >= pitch.halfwidth - ball.radius - 2)
+            g.sidewalls += 1, kick.wall = true;
+        if (walls && (ball.vel16.z ^ ballvz) < 0 && std::abs(ball.pos.z) >= pitch.halflength - ball.radius - 2)
+            g.endwalls += 1, kick.wall = true;
+        ballvx = ball.vel16.x, ballvz = ball.vel16.z;
+        // The engine scores in the step the ball crosses the line and
+        // puts it on the centre spot: the last kick and the keeper's state
+        // of the step before tell how it went in.
+        const int32_t goalsnow = matchstats.score[0] + matchstats.score[1];
+        if (goalsnow > goalsseen && matchclock.periodkind != PERIOD_SHOOTOUT) {
+            // The goal at +z is defended by the team whose end is 1.
+            const int32_t defending = matchteams[0].end == (ball.outpos.z > 0 ? 1 : 0) ? 0 : 1;
+            const int32_t s = keeperstates[defending];
+            g.goals += 1;
+            const int32_t n = matchstats.goalcount;
+            g.owngoals += n > 0 && n <= GOALLOG_SIZE && (matchstats.goallog[n - 1][0] & 2);
+            g.goalsby[kick.band] += 1;
+            g.goalkind[kick.kind] += 1;
+            g.goalafterwall += kick.wall;
+            g.goaltried += kick.tried;
+            g.keeperout += kick.keeperout;
+            g.penaltygoals += kick.penalty;
+            g.goalkeeperat[s == 24             ? KA_STAND
+                           : s == 46           ? KA_SHOT
+                           : s == 49 || s == 50 ? KA_CROSS
+                           : s == 53           ? KA_CLAIM
+                           : saving(s)         ? KA_SAVE
+                           : s >= 7 && s <= 12 ? KA_DOWN
+                                               : KA_OTHER] += 1;
+        }
+        goalsseen = goalsnow;
+        for (int32_t t = 0; t < 2; ++t) {
+            const MATCHPLAYER* keeper = keeperof(&matchteams[t]);
+            const int32_t state = keeper ? keeper->state : -1;
+            if (saving(state) && !saving(keeperstates[t]) && matchstate.phase == PHASE_INPLAY) {
+                g.savetries += 1;
+                if (kick.team && kick.team != &matchteams[t])
+                    kick.tried = true;
+            }
+            keeperstates[t] = state;
         }
         uint64_t h = TESTHOST::hash(!playonly, !playonly);
         for (int i = 0; i < 8; ++i) {
@@ -310,6 +421,9 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
             if (phase != PHASE_INPLAY)
                 lastkind = -1;
             switch (phase) {
+            case 0:
+                g.kickoffs += 1;
+                break;
             case 1:
                 o.events[EV_THROWIN] += 1;
                 break;
@@ -318,6 +432,9 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                 break;
             case 4:
                 o.events[EV_PENALTY] += 1;
+                g.penalties[foulrecord.kind >= 0 && foulrecord.kind < 7 ? foulrecord.kind : 0] += 1;
+                g.penaltiesbykeeper += foulrecord.culprit && foulrecord.culprit->slot == 0;
+                penaltydue = true;
                 break;
             case 5:
                 o.events[EV_FREEKICK] += 1;
@@ -335,8 +452,11 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         const FOULRECORD& f = foulrecord;
         if (f.kind != lastfoul.kind || f.culprit != lastfoul.culprit || f.victim != lastfoul.victim ||
             f.spot.x != lastfoul.spot.x || f.spot.z != lastfoul.spot.z) {
-            if (f.kind >= 4 && f.kind <= 6)
+            if (f.kind >= 4 && f.kind <= 6) {
                 o.events[EV_FOUL] += 1;
+                g.fouls[f.kind] += 1;
+                g.boxfouls += f.penalty != 0;
+            }
             lastfoul = f;
         }
         if (matchclock.periodindex < 2) {
@@ -411,6 +531,7 @@ struct FOOTBALLROW {
     int64_t events[EV_COUNT] = {};
     int64_t halfticks = 0, inplayticks = 0, midticks = 0, fullticks = 0, fulloffsides = 0;
     int64_t kicks[KICKKINDS] = {}, throwinsafter[KICKKINDS] = {};
+    GOALTRACE trace;
     int32_t seed = 0, goals = 0, ended = 0, broken = 0;
 };
 
@@ -429,6 +550,9 @@ TESTMATCHCONFIG footballconfig(int32_t seed, int32_t venue)
     discplayers(c);
     if (venue == VENUE_INDOOR)
         c.onpitch[0] = c.onpitch[1] = 6;
+    // Indoors each side takes a formation as the disc's clubs do.
+    for (int32_t t = 0; t < 2; ++t)
+        c.indoorformation[t] = TEAMWRITER_indoorformation((seed + t) % 3);
     return c;
 }
 
@@ -441,6 +565,7 @@ FOOTBALLROW footballmatch(int32_t seed, int32_t venue)
     r.fullticks = o.fullticks, r.fulloffsides = o.fulloffsides;
     std::copy(std::begin(o.kicks), std::end(o.kicks), r.kicks);
     std::copy(std::begin(o.throwinsafter), std::end(o.throwinsafter), r.throwinsafter);
+    r.trace = o.trace;
     r.seed = seed;
     // The score, not the goal log: the log keeps only its last 80 goals.
     r.goals = matchstats.score[0] + matchstats.score[1];
@@ -587,6 +712,67 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     for (const KICKFIGURE& f : KICKFIGURES) {
         auto get = [&](const FOOTBALLROW& r) { return double(f.throwins ? r.throwinsafter[f.kind] : r.kicks[f.kind]); };
         std::printf("%-30s %10s %10.2f %10.2f\n", f.name, "-", mean(0, get), mean(1, get));
+    }
+    // Where the goals come from (goals of the halves, the shoot-out's not
+    // counted): restarts, the walls, the shots and goals by the distance of
+    // their last kick from the goal's centre, the kind of that kick, the
+    // conceding keeper, and what the penalties were given for.
+    std::printf("where the goals come from, per match\n");
+    struct TRACEFIGURE {
+        const char* name;
+        int64_t GOALTRACE::*field;
+    };
+    static constexpr TRACEFIGURE TRACEFIGURES[] = {
+        {"kick-offs", &GOALTRACE::kickoffs},
+        {"wall rebounds, sides", &GOALTRACE::sidewalls},
+        {"wall rebounds, ends", &GOALTRACE::endwalls},
+        {"keeper's save attempts", &GOALTRACE::savetries},
+        {"goals of the halves", &GOALTRACE::goals},
+        {"  own goals", &GOALTRACE::owngoals},
+        {"  off a wall since the kick", &GOALTRACE::goalafterwall},
+        {"  past a save attempt", &GOALTRACE::goaltried},
+        {"  keeper 128+ off his line", &GOALTRACE::keeperout},
+        {"  from a penalty", &GOALTRACE::penaltygoals},
+        {"fouls in a penalty box", &GOALTRACE::boxfouls},
+        {"penalties by a keeper", &GOALTRACE::penaltiesbykeeper},
+    };
+    for (const TRACEFIGURE& f : TRACEFIGURES) {
+        auto get = [&](const FOOTBALLROW& r) { return double(r.trace.*f.field); };
+        std::printf("%-30s %10s %10.2f %10.2f\n", f.name, "-", mean(0, get), mean(1, get));
+    }
+    for (int32_t b = 0; b < DISTBANDS; ++b) {
+        auto shots = [&](const FOOTBALLROW& r) { return double(r.trace.shotsby[b]); };
+        auto goals = [&](const FOOTBALLROW& r) { return double(r.trace.goalsby[b]); };
+        char name[64];
+        std::snprintf(name, sizeof name, "kind-3 kicks / goals, %s", DISTNAMES[b]);
+        std::printf("%-30s %10s %4.1f /%4.1f %4.1f /%4.1f\n", name, "-", mean(0, shots), mean(0, goals), mean(1, shots),
+                    mean(1, goals));
+    }
+    static constexpr const char* KINDNAMES[KICKKINDS] = {
+        "kind 0",      "lofted ball", "ground pass", "shot",     "header",   "overhead kick", "volley",
+        "back-heel",   "tackle win",  "tackle poke", "throw-in", "keeper throw", "keeper kick", "flick",
+        "chip",        "diving header", "set-piece shot", "kind 17", "kind 18", "rebound off a body"};
+    for (int32_t k = 0; k < KICKKINDS; ++k) {
+        auto get = [&](const FOOTBALLROW& r) { return double(r.trace.goalkind[k]); };
+        if (mean(0, get) + mean(1, get) == 0)
+            continue;
+        char name[64];
+        std::snprintf(name, sizeof name, "  goals after a %s", KINDNAMES[k]);
+        std::printf("%-30s %10s %10.2f %10.2f\n", name, "-", mean(0, get), mean(1, get));
+    }
+    for (int32_t k = 0; k < KA_COUNT; ++k) {
+        auto get = [&](const FOOTBALLROW& r) { return double(r.trace.goalkeeperat[k]); };
+        char name[64];
+        std::snprintf(name, sizeof name, "  keeper %s", KEEPERATNAMES[k]);
+        std::printf("%-30s %10s %10.2f %10.2f\n", name, "-", mean(0, get), mean(1, get));
+    }
+    for (int32_t k = 4; k <= 6; ++k) {
+        auto fouls = [&](const FOOTBALLROW& r) { return double(r.trace.fouls[k]); };
+        auto penalties = [&](const FOOTBALLROW& r) { return double(r.trace.penalties[k]); };
+        char name[64];
+        std::snprintf(name, sizeof name, "fouls / penalties of kind %d", k);
+        std::printf("%-30s %10s %4.2f/%4.2f %4.2f/%4.2f\n", name, "-", mean(0, fouls), mean(0, penalties),
+                    mean(1, fouls), mean(1, penalties));
     }
     for (size_t v = 0; v < 2; ++v)
         for (const FOOTBALLROW& r : venues[v]) {

@@ -955,9 +955,12 @@ void catchball(BUILD& b, int variant)
 {
     // 0 low, 1 chest, 2 high, 3-4 chest to the side, 5-6 reaching high.
     static constexpr double HEIGHTS[7] = {30, 70, 140, 70, 70, 170, 170};
+    // The ball stays in his hands from the catch to the end: every frame
+    // after the first contact reports the hands, so a ball he has caught
+    // goes where they go instead of rolling on over his line.
     int frames = 14, c = 6;
     b.spec.firstcontact = int16_t(c - 1);
-    b.spec.kickframe = int16_t(c);
+    b.spec.kickframe = int16_t(frames - 1);
     double h = HEIGHTS[variant];
     double side = variant == 3 || variant == 5 ? 25 : variant == 4 || variant == 6 ? -25 : 0;
     for (int k = 0; k < frames; ++k) {
@@ -973,8 +976,11 @@ void catchball(BUILD& b, int variant)
         p.height += h > 140 ? 380 * r : 0;
         p.twist = side * r;
         b.add(p);
-        if (k == c - 1 || k == c)
-            b.contact(side / 2, h, 16);
+        if (k >= c - 1) {
+            // Drawn in to the chest after the catch.
+            double in = k > c ? smooth(double(k - c) / (frames - 1 - c)) : 0;
+            b.contact(mix(side / 2, 0, in), mix(h, 70, in), mix(16, 12, in));
+        }
     }
 }
 

@@ -188,6 +188,14 @@ constexpr int indoorstarters[6] = {0, 2, 5, 7, 9, 10};
 
 } // namespace
 
+int32_t TEAMWRITER_indoorformation(int32_t draw)
+{
+    // Two in three clubs play 2-2-1, the others 2-1-2: a six-a-side team
+    // with one forward keeps four men behind the ball.
+    static constexpr int32_t FORMATIONS[3] = {6, 8, 8};
+    return FORMATIONS[draw < 0 ? 0 : draw > 2 ? 2 : draw];
+}
+
 int32_t TEAMWRITER_attributebias(int32_t position, int32_t a)
 {
     int32_t v = 0;
@@ -275,7 +283,7 @@ void teambytes(WORLDTEAM& t, WORLDRANDOM& r)
     b[DBTEAM_MOOD] = uint8_t(r.range(1, 3));
     b[DBTEAM_VALUE] = uint8_t(r.range(0, 2));
     b[DBTEAM_FORMATION] = uint8_t(r.range(0, 5));
-    b[DBTEAM_INDOORFORMATION] = uint8_t(r.range(0, 2));
+    b[DBTEAM_INDOORFORMATION] = uint8_t(TEAMWRITER_indoorformation(r.range(0, 2)) - 6);
     b[DBTEAM_PITCH] = uint8_t(r.range(0, 2));
     // Three different team colours; home shirts in the first, away in the second.
     int c0 = r.range(0, 22), c1, c2;

@@ -52,6 +52,10 @@ struct WORLD {
 // standing tackle that reaches the ball wins it at once).
 int32_t TEAMWRITER_attributebias(int32_t position, int32_t a);
 
+// The formation (6-8) a club takes into an indoor match for a draw of 0-2;
+// its team record holds it less 6.
+int32_t TEAMWRITER_indoorformation(int32_t draw);
+
 // The world, the same on every build.
 const WORLD& TEAMWRITER_world();
 // Throws std::runtime_error naming the first league that a competition

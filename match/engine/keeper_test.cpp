@@ -567,5 +567,38 @@ TEST_F(Keeper, AShotAtHimIsCaught)
     EXPECT_EQ(k->state, 29);
 }
 
+// Indoors the keeper stands just before his line: a shot he catches there
+// stays in his hands and is no goal (it does not roll on over the line).
+TEST_F(Keeper, AShotCaughtOnHisLineIsNoGoal)
+{
+    for (int32_t length : {400, 600})
+        for (int32_t x : {-40, 0, 40}) {
+            TESTHOST::setup(VENUE_INDOOR);
+            TESTHOST::loadformations(FORMWRITER_archive());
+            start(VENUE_INDOOR);
+            MATCH_setphase(PHASE_INPLAY, 0);
+            MATCHPLAYER* shooter = matchteams[1].players[5];
+            const SIMPOINT from{x, 0, -(pitch.boxline + 40)};
+            PLAYER_place(shooter, &from, 0);
+            ballat(from.x, 0, from.z - 20);
+            const SIMPOINT at{0, 0, -(pitch.halflength + pitch.netdepth - keeper.reach)};
+            PLAYER_place(k, &at, 0);
+            PLAYER_setstate(k, PS::keeperposition, 0, 0);
+            KICKVECTOR v{length, -x * length / 900, -length, 0};
+            BALL_kick(shooter, &v, 40, 0, 3);
+            bool caught = false;
+            for (int i = 0; i < 200 && !caught && !ballstate.outofplay; ++i) {
+                TESTHOST::tick();
+                caught = matchstate.owner == k;
+            }
+            ASSERT_TRUE(caught) << length << " " << x;
+            for (int i = 0; i < 100 && k->state != PS::keeperhands; ++i)
+                TESTHOST::tick();
+            EXPECT_EQ(k->state, 29) << length << " " << x;
+            EXPECT_EQ(matchstats.score[0] + matchstats.score[1], 0) << length << " " << x;
+            EXPECT_EQ(ballstate.outofplay, 0) << length << " " << x;
+        }
+}
+
 } // namespace
 } // namespace kova

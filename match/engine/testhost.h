@@ -66,6 +66,7 @@ struct TESTMATCHCONFIG {
     int32_t ruleflags = RULE_ALWAYS | RULE_OFFSIDE | RULE_INJURIES;
     int32_t halfminutes = 2;
     int32_t formation[2] = {0, 1};
+    int32_t indoorformation[2] = {6, 6}; // an indoor match's, 4-8
     int32_t onpitch[2] = {11, 11};
     int32_t rating[2] = {12, 12}; // attribute level of each squad, 1-20
     // Added to attribute a of a player by his position byte (the data
@@ -363,7 +364,7 @@ struct TESTHOST {
         m.changelimit = c.skill == 2 ? 1 : 20000;
         for (int t = 0; t < 2; ++t) {
             MATCHSIDE& side = m.side[t];
-            side.formation = c.venue == VENUE_INDOOR ? 6 : c.formation[t];
+            side.formation = c.venue == VENUE_INDOOR ? c.indoorformation[t] : c.formation[t];
             side.onpitch = c.onpitch[t];
             for (int i = 0; i < 16; ++i)
                 for (int a = 0; a < 16; ++a) {
