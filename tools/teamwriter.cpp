@@ -196,10 +196,13 @@ std::string plainletters(const std::string& name)
 }
 
 // Short names as the papers print them: three capitals from the town (or
-// country), the first three letters where no other team has them, else the
-// first two and the club's kind ("DUC" and "DUU" for Dusthaven's City and
-// United), else the first and two later consonants, else two later
-// letters. Nations come first, so they keep the plain three.
+// country). The first three letters, unless another town starts with them
+// too: then the first letter and the two where this town parts from the
+// others ("DFO" for Daldford beside Daldgate); two clubs of one town take
+// its first two letters and their kind's ("DUC" and "DUU" for Dusthaven's
+// City and United). Should those be taken, the first letter and two later
+// consonants, else two later letters. Nations come first, told apart from
+// the other nations.
 void abbreviate(WORLD& w)
 {
     std::set<std::string> taken;
@@ -209,16 +212,38 @@ void abbreviate(WORLD& w)
     for (size_t i = 0; i < w.teams.size(); i++)
         if (std::find(order.begin(), order.end(), i) == order.end())
             order.push_back(i);
-    for (size_t i : order) {
+    std::map<std::string, int> towns;
+    std::set<std::string> countries;
+    for (const WORLDTEAM& t : w.teams)
+        towns[plainletters(t.mediumname)]++;
+    for (int32_t i : w.leagues[TEAMDB_NATIONALLEAGUE].teams)
+        countries.insert(plainletters(w.teams[size_t(i)].mediumname));
+    const size_t nations = countries.size();
+    for (size_t n = 0; n < order.size(); n++) {
+        const size_t i = order[n];
+        // A country is told from the other countries.
+        const bool nation = n < nations;
         WORLDTEAM& t = w.teams[i];
         const std::string letters = plainletters(t.mediumname);
         std::string kind;
         if (t.longname.size() > t.mediumname.size() && t.longname.compare(0, t.mediumname.size(), t.mediumname) == 0)
             kind = plainletters(t.longname.substr(t.mediumname.size()));
+        // How far this town runs with another that starts alike.
+        size_t alike = 0;
+        for (const auto& [other, count] : towns)
+            if (other != letters && other.compare(0, 3, letters, 0, 3) == 0 && (!nation || countries.count(other))) {
+                size_t n = 0;
+                while (n < other.size() && n < letters.size() && other[n] == letters[n])
+                    n++;
+                alike = std::max(alike, n);
+            }
         std::vector<std::string> candidates;
-        candidates.push_back(letters.substr(0, 3));
-        if (!kind.empty() && letters.size() >= 2)
+        if (towns[letters] > 1 && !kind.empty() && letters.size() >= 2)
             candidates.push_back(letters.substr(0, 2) + kind[0]);
+        if (alike >= 3 && alike + 1 < letters.size())
+            candidates.push_back(letters.substr(0, 1) + letters.substr(alike, 2));
+        if (alike < 3)
+            candidates.push_back(letters.substr(0, 3));
         auto consonant = [](char c) { return std::strchr("AEIOUY", c) == nullptr; };
         for (int pass = 0; pass < 2; pass++)
             for (size_t a = 1; a < letters.size(); a++)
