@@ -130,12 +130,11 @@ PY
     printf '+0 await !-101 a\n+0 await -100\n'
     t_shot 34_panel_later 20000
     # Out of the game by the menu's last row (quit, yes), so the program
-    # ends and writes its text counters.
-    printf '+0 await -101 esc\n'
-    tap down 1500
-    for _ in $(seq 1 15); do tap down 250; done
+    # ends and writes its text counters. Down is held: it repeats to the
+    # list's last row, which a tap lost on a loaded machine would not.
+    printf '+0 await -101 esc\n+1500 key down down\n+4000 key down up\n'
     printf '+0 await !-101 a\n+0 await -103\n'
-    tap down 1500
+    printf '+1500 key down down\n+1500 key down up\n'
     printf '+0 await !-103 a\n'
     quit
   } > "$out/match.txt"
