@@ -136,11 +136,12 @@ void fespritedrawone(FESPRITE& s)
         if (s.font)
             FEFONT_set_font(s.font);
         int32_t tx = s.x + s.textx, ty = s.y + s.texty;
-        // A label on a shape keeps inside the shape, its shadow included;
-        // a label with a span of its own across that span.
+        // A label keeps inside its item, its shadow included (the item's
+        // saved background is all that is put back when it changes or
+        // goes); a label with a span of its own across that span.
         if (s.textright > s.textleft)
             textbox(s.x + s.textleft, INT32_MIN, s.x + s.textright, INT32_MAX);
-        else if (s.shape && s.width > 0 && s.height > 0)
+        else if (s.width > 0 && s.height > 0)
             textbox(s.x, s.y, s.x + s.width, s.y + s.height);
         if (s.colour & 0x80) {
             FEFONT_set_colour(6);

@@ -4,6 +4,7 @@
 
 #include "frontend/fetest.h"
 #include "lib/gfx/draw.h"
+#include "lib/gfx/font/text.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/timer.h"
 
@@ -151,6 +152,20 @@ TEST_F(FeSprite, TextItemsSizeTheirSavedAreaByWidthHeightAndShadows)
         EXPECT_EQ(FE_sprites[slot].textx, 1);
         FE_freesprites();
     }
+}
+
+// A text item keeps inside the area it saved: a text wider than the width
+// its caller gave runs past what is put back and is counted; one sized by
+// its own text, or fitting the width, is not.
+TEST_F(FeSprite, ATextItemIsHeldToItsArea)
+{
+    FE_addtext(30, 100, 100, -1, -1, fetestfont(), 1, "Sized by itself", 0);
+    FE_addtext(31, 100, 130, 60, -1, fetestfont(), 0xC1, "Fits", 1);
+    FE_drawsprites();
+    EXPECT_EQ(textcheck.pastbox, 0);
+    FE_addtext(32, 100, 160, 20, -1, fetestfont(), 1, "Far too long", 0);
+    FE_drawsprites();
+    EXPECT_EQ(textcheck.pastbox, 1);
 }
 
 TEST_F(FeSprite, ParkingAndUnparkingRestoreTheListAndThePixels)

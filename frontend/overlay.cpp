@@ -222,7 +222,8 @@ int32_t overlayslotedge(int32_t link)
     return link;
 }
 
-// Name entry for slot i: 1 when Enter stored a name.
+// Name entry for slot i: 1 when Enter stored a name (one with more than
+// blanks).
 int32_t overlaynameentry(int32_t i)
 {
     char text[20] = {};
@@ -252,6 +253,10 @@ int32_t overlaynameentry(int32_t i)
     FE_flushkeys();
     FE_addshape(0, mx, my, overlaycursor, 1);
     if (end != 13)
+        return 0;
+    // A name of nothing but blanks would show as an empty row in the load
+    // list: it is not taken, and the slot stays as it was.
+    if (std::strspn(text, " \t") == std::strlen(text))
         return 0;
     SAVESLOT& s = OVERLAY_slots[i];
     std::memset(s.name, 0, sizeof s.name);

@@ -168,6 +168,42 @@ TEST_F(Overlay, OverwritingAnsweredNoRestoresTheNamesAndShowsTheDialogAgain)
     EXPECT_STREQ(name, "Old seasony");
 }
 
+// Enter on an empty name, or one of blanks only, stores nothing: the slot
+// stays as it was (empty, or its old name) and the dialog stays open.
+TEST_F(Overlay, AnEmptyOrBlankNameIsNotTaken)
+{
+    savedgames = {{3, {"SVSE", "Old season"}}};
+    struct CASE {
+        const char* what;
+        int32_t slot;
+        std::deque<int32_t> keys;
+        const char* kept;
+        int32_t kind;
+    };
+    const CASE cases[] = {
+        {"Enter at once on an empty slot", 2, {0, 0, 0, 13, 0, 0, 27}, "", 0},
+        {"blanks on an empty slot", 2, {0, 0, 0, ' ', '\t', ' ', 13, 0, 0, 27}, "", 0},
+        {"an old name rubbed out", 3, {0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 13, 0, 0, 27}, "Old season", 1},
+    };
+    // Should a name be taken, the overwrite question is answered no at once.
+    OVERLAY_setaskcallback([] { return int32_t(1); });
+    for (const CASE& c : cases) {
+        click(200, 143 + 20 * c.slot);
+        fetestkeys = c.keys;
+        char name[40] = "unchanged";
+        EXPECT_EQ(OVERLAY_savedgamepicker(name, 0, 0), -1) << c.what;
+        EXPECT_STREQ(name, "unchanged") << c.what;
+        EXPECT_STREQ(OVERLAY_slots[size_t(c.slot)].name, c.kept) << c.what;
+        EXPECT_EQ(OVERLAY_slots[size_t(c.slot)].kind, c.kind) << c.what;
+    }
+    // A name with a letter after blanks is taken as typed.
+    click(200, 183);
+    fetestkeys = {0, 0, 0, ' ', 'a', 13};
+    char name[40] = "";
+    EXPECT_EQ(OVERLAY_savedgamepicker(name, 0, 0), 2);
+    EXPECT_STREQ(name, " a");
+}
+
 TEST_F(Overlay, AQuestionDuringAnotherOverlayAnswersAtOnce)
 {
     OVERLAY_open();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "install/insttext.h"
 #include "install/instuitest.h"
+#include "lib/gfx/font/text.h"
+#include "lib/sys/file.h"
+#include "lib/sys/memman.h"
 #include "lib/gfx/colour.h"
 
 namespace kova {
@@ -35,6 +39,27 @@ TEST_F(InstallArt, LoadsEveryShapeThePaletteAndTheColourTables)
     EXPECT_EQ(mousedel->wheight, shapeheight(mouse));
     EXPECT_EQ(shapecentrex(windowshape(mousedel)), shapecentrex(mouse));
     EXPECT_EQ(drawdamouse, 1);
+}
+
+// Every button's label fits its button in every language, with a margin
+// on each side (a label wider than its button runs off the window it is
+// drawn in).
+TEST_F(InstallArt, EveryButtonHoldsItsLabelInEveryLanguage)
+{
+    void* font = loadfileadr("iart\\slick14.ffn", 0x20);
+    ASSERT_NE(font, nullptr);
+    setfont(font);
+    const struct {
+        SHAPE* shape;
+        int row;
+    } buttons[] = {{exitup, 2}, {canup, 1}, {testup, 6}, {adup, 5}, {instup, 7}};
+    for (int lang = 0; lang < INSTTEXT_LANGUAGES; lang++)
+        for (const auto& b : buttons) {
+            ASSERT_NE(b.shape, nullptr);
+            const char* label = locb[size_t(lang)][size_t(b.row)];
+            EXPECT_LE(textpixels(label) + 8, shapewidth(b.shape)) << label;
+        }
+    purgememadr(font);
 }
 
 TEST_F(InstallArt, AMissingArtFileEndsTheProgram)

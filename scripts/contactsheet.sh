@@ -30,7 +30,6 @@ sheet() {
   rm -rf "$out" && mkdir -p "$out"
   # shellcheck source=accept/lib.sh
   source "$here/accept/lib.sh" "$build" "$out"
-  overlaps=1 # texts drawn over each other count here too
   # A game directory of the language: INSTALL.DAT's language byte and the
   # options' language (commentary only in English, as the installer sets it).
   local game=$out/game
@@ -117,7 +116,7 @@ PY
     t_click 6 28; t_click 28 13; t_click 13 -110
     t_kickoff none 31_
     t_shot 32_panel 6000
-    printf '+0 key esc down\n+150 key esc up\n+0 await -101\n'; t_shot 33_matchmenu_again 1500
+    printf '+0 await -101 esc\n'; t_shot 33_matchmenu_again 1500
     # Tactics and line-up from the match menu, Esc back to it.
     # (Short taps: a key held longer repeats in the menu.)
     tap() { printf '+%s key %s down\n+80 key %s up\n' "$2" "$1" "$1"; }
@@ -130,6 +129,14 @@ PY
     printf '+0 await -101 esc\n'
     printf '+0 await !-101 a\n+0 await -100\n'
     t_shot 34_panel_later 20000
+    # Out of the game by the menu's last row (quit, yes), so the program
+    # ends and writes its text counters. Down is held: it repeats to the
+    # list's last row, which a tap lost on a loaded machine would not.
+    printf '+0 await -101 esc\n+1500 key down down\n+4000 key down up\n'
+    printf '+0 await !-101 a\n+0 await -103\n'
+    printf '+1500 key down down\n+1500 key down up\n'
+    printf '+0 await !-103 a\n'
+    quit
   } > "$out/match.txt"
   local r
   for r in frontend trade season season9 season10 season11 practice load tournament playoff network modem; do
@@ -137,8 +144,7 @@ PY
     # shows what was reached.
     game "$game" "$out/$r.txt" 300 || echo "contactsheet ${names[$lang]}: $r did not finish" >&2
   done
-  # The match is left running after its last capture: its time limit ends it.
-  KOVA_MATCHSEED=11 game "$game" "$out/match.txt" 160 2> /dev/null || true
+  KOVA_MATCHSEED=11 game "$game" "$out/match.txt" 300 || echo "contactsheet ${names[$lang]}: match did not finish" >&2
   # The installer in this language (the language list's row).
   local drive=$out/c
   mkdir -p "$drive"
@@ -154,8 +160,9 @@ PY
     for _ in 1 2 3 4 5; do printf '+1000 key esc down\n+150 key esc up\n'; done
   } > "$out/install.txt"
   (cd "$drive" && KOVA_VIDEO=window KOVA_INPUT="$out/install.txt" KOVA_DRIVE_C="$drive" KOVA_CDROM="$disc" \
-    KOVA_SOUNDCARD=sb16 KOVA_AUDIO=none KOVA_MOUSE=on timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) \
-    -f "$out/.xauth.install" "$build/install" > "$out/install.log" 2>&1) || true
+    KOVA_SOUNDCARD=sb16 KOVA_AUDIO=none KOVA_MOUSE=on KOVA_TEXTREPORT="$out/install.text" timeout 120 \
+    xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.install" "$build/install" > "$out/install.log" 2>&1) || true
+  textcounters "$out/install.text" || echo "contactsheet ${names[$lang]}: install's text counters" >&2
   # The sheet: every capture, named.
   local shots=() f
   for f in "$out"/*.png; do [ -e "$f" ] && shots+=("$f"); done

@@ -329,7 +329,9 @@ namespace {
 constexpr int FONT_TITLEDROP = 7;
 }
 
-std::vector<uint8_t> font_gamefile(const std::string& name)
+std::vector<uint8_t> font_gamefile(const std::string& name) { return font_build(font_gamedesc(name)); }
+
+FONTDESC font_gamedesc(const std::string& name)
 {
     std::string n;
     for (char c : name)
@@ -364,7 +366,29 @@ std::vector<uint8_t> font_gamefile(const std::string& name)
         font.ascent += FONT_TITLEDROP;
     }
     font.signature = "FNTF";
-    return font_build(font);
+    return font;
+}
+
+int font_textwidth(const FONTDESC& font, const std::string& latin1)
+{
+    // As the game measures: each character's advance and its kerning
+    // against the one before.
+    int width = 0;
+    uint32_t previous = 0;
+    for (unsigned char c : latin1) {
+        for (const FONTGLYPH& g : font.glyphs)
+            if (g.code == c) {
+                for (const FONTKERNPAIR& k : font.kerns)
+                    if (k.code == c && k.previous == previous) {
+                        width += k.value;
+                        break;
+                    }
+                width += g.advance;
+                break;
+            }
+        previous = c;
+    }
+    return width;
 }
 
 } // namespace kova

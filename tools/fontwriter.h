@@ -69,5 +69,9 @@ std::string font_source(const std::vector<uint8_t>& bytes, const std::string& na
 // the face by the family the name starts with, the pixel height from its
 // digits. Throws std::runtime_error for a name it does not know.
 std::vector<uint8_t> font_gamefile(const std::string& name);
+// The same font before it is packed into its file.
+FONTDESC font_gamedesc(const std::string& name);
+// The width in pixels the game gives a Latin-1 text in that font.
+int font_textwidth(const FONTDESC& font, const std::string& latin1);
 
 } // namespace kova

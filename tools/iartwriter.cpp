@@ -86,11 +86,12 @@ struct IARTBUTTON {
 
 // Positions of the screens' controls: the row of buttons under the README's
 // box (which reaches y 441) and under the help hint (y 410 on the
-// destination screen).
+// destination screen). Each holds its label in every language
+// ("Détection automatique" the longest of the sound screen's).
 constexpr IARTBUTTON iartbuttons[] = {
     {"dos2", "ddo2", 470, 443, 120, 34}, {"dos ", "ddos", 420, 443, 170, 34},
     {"ok  ", "dok ", 91, 443, 120, 34},  {"can ", "dcan", 470, 443, 120, 34},
-    {"tes ", "dtes", 217, 443, 90, 34},  {"ad  ", "dad ", 313, 443, 151, 34},
+    {"tes ", "dtes", 217, 443, 64, 34},  {"ad  ", "dad ", 287, 443, 177, 34},
     {"ins ", "dins", 91, 443, 150, 34},
 };
 

@@ -1,6 +1,7 @@
 #include "tools/teamwriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "lib/sys/bytes.h"
 #include "services/teamdb.h"
+#include "tools/fontwriter.h"
 #include "tools/langwriter.h"
 #include "tools/packer.h"
 
@@ -177,6 +179,87 @@ const int32_t derbies[][2] = {{190, 203}, {215, 214}, {213, 209}, {74, 98}, {181
 
 const char* const clubkinds[] = {"Athletic", "Rovers",  "United", "Town",   "City",   "Wanderers", "Albion",
                                  "Sporting", "Olympic", "Union",  "Dynamo", "Racing", "Rangers",   "Academy"};
+
+// The letters of a name for an abbreviation: A to Z, accented letters
+// as their plain letter, anything else left out.
+std::string plainletters(const std::string& name)
+{
+    static const char* const accented = "AAAAAAACEEEEIIIIDNOOOOO.OUUUUYPSaaaaaaaceeeeiiiidnooooo/ouuuuypy";
+    std::string out;
+    for (unsigned char c : LANGWRITER_latin1(name)) {
+        if (c >= 0xC0 && accented[c - 0xC0] >= 'A')
+            c = static_cast<unsigned char>(accented[c - 0xC0]);
+        if (std::isalpha(c) && c < 0x80)
+            out += char(std::toupper(c));
+    }
+    return out;
+}
+
+// Short names as the papers print them: three capitals from the town (or
+// country). The first three letters, unless another town starts with them
+// too: then the first letter and the two where this town parts from the
+// others ("DFO" for Daldford beside Daldgate); two clubs of one town take
+// its first two letters and their kind's ("DUC" and "DUU" for Dusthaven's
+// City and United). Should those be taken, the first letter and two later
+// consonants, else two later letters. Nations come first, told apart from
+// the other nations.
+void abbreviate(WORLD& w)
+{
+    std::set<std::string> taken;
+    std::vector<size_t> order;
+    for (int32_t i : w.leagues[TEAMDB_NATIONALLEAGUE].teams)
+        order.push_back(size_t(i));
+    for (size_t i = 0; i < w.teams.size(); i++)
+        if (std::find(order.begin(), order.end(), i) == order.end())
+            order.push_back(i);
+    std::map<std::string, int> towns;
+    std::set<std::string> countries;
+    for (const WORLDTEAM& t : w.teams)
+        towns[plainletters(t.mediumname)]++;
+    for (int32_t i : w.leagues[TEAMDB_NATIONALLEAGUE].teams)
+        countries.insert(plainletters(w.teams[size_t(i)].mediumname));
+    const size_t nations = countries.size();
+    for (size_t n = 0; n < order.size(); n++) {
+        const size_t i = order[n];
+        // A country is told from the other countries.
+        const bool nation = n < nations;
+        WORLDTEAM& t = w.teams[i];
+        const std::string letters = plainletters(t.mediumname);
+        std::string kind;
+        if (t.longname.size() > t.mediumname.size() && t.longname.compare(0, t.mediumname.size(), t.mediumname) == 0)
+            kind = plainletters(t.longname.substr(t.mediumname.size()));
+        // How far this town runs with another that starts alike.
+        size_t alike = 0;
+        for (const auto& [other, count] : towns)
+            if (other != letters && other.compare(0, 3, letters, 0, 3) == 0 && (!nation || countries.count(other))) {
+                size_t n = 0;
+                while (n < other.size() && n < letters.size() && other[n] == letters[n])
+                    n++;
+                alike = std::max(alike, n);
+            }
+        std::vector<std::string> candidates;
+        if (towns[letters] > 1 && !kind.empty() && letters.size() >= 2)
+            candidates.push_back(letters.substr(0, 2) + kind[0]);
+        if (alike >= 3 && alike + 1 < letters.size())
+            candidates.push_back(letters.substr(0, 1) + letters.substr(alike, 2));
+        if (alike < 3)
+            candidates.push_back(letters.substr(0, 3));
+        auto consonant = [](char c) { return std::strchr("AEIOUY", c) == nullptr; };
+        for (int pass = 0; pass < 2; pass++)
+            for (size_t a = 1; a < letters.size(); a++)
+                for (size_t b = a + 1; b < letters.size(); b++)
+                    if (pass == 1 || (consonant(letters[a]) && consonant(letters[b])))
+                        candidates.push_back(std::string(1, letters[0]) + letters[a] + letters[b]);
+        t.shortname.clear();
+        for (const std::string& c : candidates)
+            if (c.size() == 3 && taken.insert(c).second) {
+                t.shortname = c;
+                break;
+            }
+        if (t.shortname.empty())
+            throw std::runtime_error("team database: no short name left for " + t.longname);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Players and teams.
@@ -399,7 +482,6 @@ WORLD makeworld()
                 t.longname = town + " " + kind;
                 t.mediumname = town;
             }
-            t.shortname = firstcharacters(t.mediumname, 7);
             teambytes(t, r);
             int32_t quality = legends ? r.range(11, 13) : r.range(5, 11);
             int32_t size = r.range(18, 22);
@@ -427,7 +509,6 @@ WORLD makeworld()
         t.id = nations[k].teamid;
         t.longname = nations[k].name;
         t.mediumname = firstcharacters(nations[k].name, 11);
-        t.shortname = firstcharacters(nations[k].name, 7);
         teambytes(t, r);
         int32_t quality = k < 12 ? r.range(9, 12) : r.range(5, 10);
         std::set<int32_t> picked;
@@ -465,6 +546,7 @@ WORLD makeworld()
     rankleague(w, national);
     for (size_t i = 0; i < w.players.size(); i++)
         w.players[i].id = int32_t(i);
+    abbreviate(w);
     return w;
 }
 
@@ -482,7 +564,11 @@ void TEAMWRITER_check(const WORLD& w)
 {
     auto fail = [](const std::string& what) { throw std::runtime_error("team database: " + what); };
     std::set<int32_t> teamids;
+    const FONTDESC small = font_gamedesc("begoth11.ffn");
     for (const WORLDTEAM& t : w.teams) {
+        if (t.shortname.empty() || characters(t.shortname) > TEAMWRITER_SHORTCHARACTERS ||
+            font_textwidth(small, LANGWRITER_latin1(t.shortname)) > TEAMWRITER_SHORTWIDTH)
+            fail("the short name \"" + t.shortname + "\" of " + t.longname + " does not fit its field");
         if (!teamids.insert(t.id).second)
             fail("team id " + std::to_string(t.id) + " twice");
         if (t.players.size() < 16 || t.players.size() > 22)

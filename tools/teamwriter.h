@@ -56,6 +56,13 @@ int32_t TEAMWRITER_attributebias(int32_t position, int32_t a);
 // its team record holds it less 6.
 int32_t TEAMWRITER_indoorformation(int32_t draw);
 
+// A short name stands where a long one has no room: at most five
+// characters (the custom team builder's field), and no wider in the small
+// screen font (begoth11) than the play-off final's name place, the
+// narrowest the screens give it.
+constexpr size_t TEAMWRITER_SHORTCHARACTERS = 5;
+constexpr int TEAMWRITER_SHORTWIDTH = 35;
+
 // The world, the same on every build.
 const WORLD& TEAMWRITER_world();
 // Throws std::runtime_error naming the first league that a competition

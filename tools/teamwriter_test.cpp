@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "services/customteam.h"
 #include "lib/sys/bytes.h"
 #include "services/teamtest.h"
+#include "tools/fontwriter.h"
 #include "tools/langwriter.h"
 #include "tools/teamwriter.h"
 
@@ -112,6 +114,48 @@ TEST_F(TeamWriter, FixedTeamsAreWhereTheGameLooks)
     // League ids the game names: 45 the national sides, 64 the legends.
     EXPECT_EQ(w.leagues[TEAMDB_NATIONALLEAGUE].id, 45);
     EXPECT_EQ(std::count_if(w.leagues.begin(), w.leagues.end(), [](const WORLDLEAGUE& l) { return l.id == 64; }), 1);
+}
+
+// Short names are abbreviations, each a team's own, that fit the narrowest
+// place the screens give them; a derby's two clubs share the town's
+// letters; a name that would be cut is refused.
+TEST_F(TeamWriter, ShortNamesAreAbbreviationsThatFit)
+{
+    const WORLD& w = TEAMWRITER_world();
+    const FONTDESC small = font_gamedesc("begoth11.ffn");
+    std::set<std::string> seen;
+    int widest = 0;
+    for (const WORLDTEAM& t : w.teams) {
+        EXPECT_TRUE(seen.insert(t.shortname).second) << t.shortname << " twice";
+        EXPECT_EQ(t.shortname.size(), 3u) << t.longname;
+        for (char c : t.shortname)
+            EXPECT_TRUE(c >= 'A' && c <= 'Z') << t.longname << ": " << t.shortname;
+        widest = std::max(widest, font_textwidth(small, t.shortname));
+    }
+    EXPECT_LE(widest, TEAMWRITER_SHORTWIDTH);
+    auto team = [&](int32_t id) -> const WORLDTEAM& {
+        for (const WORLDTEAM& t : w.teams)
+            if (t.id == id)
+                return t;
+        throw std::runtime_error("no team " + std::to_string(id));
+    };
+    EXPECT_EQ(team(85).shortname, "ALD") << "Aldovia";
+    for (const auto& d : {std::pair{190, 203}, std::pair{215, 214}, std::pair{74, 98}}) {
+        const WORLDTEAM &a = team(d.first), &b = team(d.second);
+        EXPECT_EQ(a.shortname.substr(0, 2), b.shortname.substr(0, 2)) << a.longname << ", " << b.longname;
+    }
+    struct CASE {
+        const char* shortname;
+        bool fits;
+    };
+    for (CASE c : {CASE{"MMM", true}, CASE{"WWW", false}, CASE{"ABCDEF", false}, CASE{"", false}}) {
+        WORLD changed = w;
+        changed.teams[0].shortname = c.shortname;
+        if (c.fits)
+            EXPECT_NO_THROW(TEAMWRITER_check(changed)) << c.shortname;
+        else
+            EXPECT_THROW(TEAMWRITER_check(changed), std::runtime_error) << c.shortname;
+    }
 }
 
 TEST_F(TeamWriter, LeaguesTooBigOrTooSmallForTheirCompetitionsAreRefused)

@@ -12,6 +12,7 @@ namespace kova {
 WINDOW currentwindow{};
 WINDOW screenwindow{};
 uint32_t screenselects = 0;
+void (*windowremovehook)(const WINDOW* w) = nullptr;
 
 ROWTBL* rowtblstart = nullptr;
 ROWTBL* rowtblend = nullptr;
@@ -235,6 +236,8 @@ void removewindow(WINDOW* w)
 {
     if (!w)
         return;
+    if (windowremovehook)
+        windowremovehook(w);
     if (w->wrowtbl)
         removerow(w->wrowtbl);
     if (w->wbpptbl)

@@ -30,6 +30,9 @@ extern WINDOW screenwindow;
 // Times the screen itself became the current window (drawing straight onto
 // it): a zone flip then knows its zones may not be all that changed there.
 extern uint32_t screenselects;
+// Called with a window about to be removed, its pixels given up (the text
+// drawers forget the texts drawn on it).
+extern void (*windowremovehook)(const WINDOW* w);
 
 // The row table space: words holding segments of [entry count, user count,
 // entries...]; the tables handed out are the entries of a segment.

@@ -417,8 +417,11 @@ void PAUSE_controllersdraw()
     if (!pausestate.startphase || (pausectl.waitmask >> own & 1)) {
         zonerect(0, 0, screenwidth, screenheight);
         FEFONT_set_colour(0);
+        // A row's control setting shows once its icon has reached its side:
+        // the device's name slides across the middle on its way.
         for (const CONTROLSLOT& s : controlslots)
-            if (s.machine == own && s.position >= 0 && s.position < pausectl.rows && s.side != 2)
+            if (s.machine == own && s.position >= 0 && s.position < pausectl.rows && s.side != 2 &&
+                pausectl.motions[s.position].targetx == -1 && pausectl.motions[s.position].targety == -1)
                 MENU_printcentreshadow(80 + 85 * s.position + 21, OPTIONS_choicetext(15, s.setting), screenwidth - 30);
         // What to press, under the title.
         FEFONT_set_colour(0);

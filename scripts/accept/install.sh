@@ -52,10 +52,11 @@ differ "$out/dest.png" "$out/groups.png"
 } > "$out/game.txt"
 rc=0
 (cd "$dest" && KOVA_VIDEO=window KOVA_AUDIO="wav:$out/game.wav" KOVA_MOUSE=on KOVA_PADS=0 \
-  KOVA_CDROM="$disc" KOVA_DISC="$disc" KOVA_INPUT="$out/game.txt" timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.game" "$build/kovados" \
+  KOVA_CDROM="$disc" KOVA_DISC="$disc" KOVA_INPUT="$out/game.txt" KOVA_TEXTREPORT="$out/game.text" timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.game" "$build/kovados" \
   > "$out/game.log" 2>&1) || rc=$?
 if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer" "$out/game.log"; then cat "$out/game.log"; exit 1; fi
 [ "$rc" = 0 ] || { echo "kovados from the installed directory: status $rc"; cat "$out/game.log"; exit 1; }
+textcounters "$out/game.text"
 pngs "$out"/menu.png "$out"/options.png "$out"/back.png "$out"/quit.png
 differ "$out/menu.png" "$out/options.png"
 wav "$out/install.wav"

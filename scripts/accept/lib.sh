@@ -101,8 +101,9 @@ t_play() {
 # game DIR SCRIPT LIMIT [PROGRAM]: kovados (or PROGRAM) in the window from
 # game directory DIR, its sound card's output in $out/NAME.wav; stdout and
 # stderr in $out/NAME.log. Fails on a non-zero status, a time-out, any
-# sanitizer report, or a text drawn past its box or the screen or a
-# placeholder text (the text drawers' counters in $out/NAME.text).
+# sanitizer report, or a text drawn past its box or the screen, over
+# another text, or a placeholder text (the text drawers' counters in
+# $out/NAME.text).
 game() {
   local dir=$1 script=$2 limit=$3 program=${4:-$build/kovados} name
   name=$(basename "$script" .txt)
@@ -131,12 +132,12 @@ game() {
 }
 
 # textcounters FILE: the text drawers' counters a program wrote at its exit
-# (KOVA_TEXTREPORT) are all 0 (texts drawn over each other too when
-# $overlaps is 1, as the contact sheets set it).
+# (KOVA_TEXTREPORT) are all 0: texts past their box or the screen,
+# placeholder texts and texts drawn over each other.
 textcounters() {
   [ -e "$1" ] || { echo "$1: no text counters written" >&2; return 1; }
   if ! grep -q "^pastbox 0$" "$1" || ! grep -q "^offwindow 0$" "$1" || ! grep -q "^placeholder 0$" "$1" ||
-    { [ "${overlaps:-0}" = 1 ] && ! grep -q "^overlap 0$" "$1"; }; then
+    ! grep -q "^overlap 0$" "$1"; then
     echo "$1: text counters not 0:" >&2
     head -n 20 "$1" >&2
     return 1

@@ -73,11 +73,19 @@ struct DRAWNTEXT {
 std::vector<DRAWNTEXT> drawntexts;
 uint32_t drawnframe = 0;
 
+// A window given up takes its texts with it: a scratch page made again at
+// the same place for the next label holds none of the last one's.
+void textforgetpage(const WINDOW* w)
+{
+    std::erase_if(drawntexts, [w](const DRAWNTEXT& d) { return d.page == w->wshape; });
+}
+
 // Two different texts whose glyphs' rectangles meet on one page in one
 // picture: one is drawn over the other. The same text again (a shadow, a
 // redraw) is not counted.
 void textcheckoverlap(const char* string, const BOUNDS& g)
 {
+    windowremovehook = textforgetpage;
     if (g.r <= g.l || g.b <= g.t)
         return;
     const uint32_t frame = video_framecount();

@@ -350,6 +350,17 @@ TEST(Text, OverlapCountsDifferentTextsMeetingInOnePicture)
         fortextxy("Draw", 10, 10); // where "Group" stood a picture ago
         EXPECT_EQ(textcheck.overlap, 1);
     }
+    // Labels drawn one after the other on scratch windows, each given up
+    // before the next is made (most likely at the same place), in one
+    // picture: none is over another.
+    for (const char* label : {"Cancel", "Install", "Test"}) {
+        WINDOW* scratch = windowdefadr(60, 12, mb_default);
+        window(scratch);
+        fortextxy(label, 2, 2);
+        window(t.w);
+        removewindow(scratch);
+    }
+    EXPECT_EQ(textcheck.overlap, 1);
 }
 
 } // namespace
