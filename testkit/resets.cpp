@@ -1,6 +1,17 @@
 // The table of the modules' resets (see resets.h).
 #include "testkit/resets.h"
+#include "alib/cmn/sndapi.h"
+#include "alib/cmn/sndbank.h"
+#include "alib/cmn/sndcard.h"
+#include "alib/cmn/sndpatch.h"
+#include "alib/cmn/sndseq.h"
+#include "alib/cmn/sndstream.h"
 #include "alib/dos/irqdma.h"
+#include "alib/dos/sballc.h"
+#include "alib/dos/snddrv.h"
+#include "alib/mix/mixer.h"
+#include "alib/mix/resample.h"
+#include "alib/mix/sndunpack.h"
 #include "competition/booking.h"
 #include "competition/league.h"
 #include "competition/playoff.h"
@@ -240,8 +251,26 @@ const std::vector<RESETENTRY>& RESET_table()
         {"text drawing", "textcheck, TEXTSTATE", textreset},
         {"redraw zones", "ZONESTATE", zoneresetstate},
 #endif
+#ifdef KOVA_RESETS_alib_cmn
+        {"sound API", "sndchannels, the servers, ticks and counters, SNDAPIMODSTATE", sndapireset},
+        {"sound card", "gDriver, gTimerInstalled, addexitdone, gresamplequality, outputrate", sndcardreset},
+        {"sound banks", "banklist", sndbankreset},
+        {"sound patches", "sndformats, envelopes", sndpatchreset},
+        {"sequencer and ambience", "seq, amb", sndseqreset},
+        {"sound stream", "as", sndstreamreset},
+#endif
 #ifdef KOVA_RESETS_alib_dos
         {"DMA check", "lastdmaoffset", CheckDACDMAreset},
+        {"channel-over callback", "iSNDchanover", snddrvreset},
+        {"Sound Blaster drivers", "sb, sbpro, sb16", SB_Reset},
+        {"Sound Blaster ports", "SBMixerAddr .. SBAck16", sballcreset},
+        {"codec drivers", "wss, ss, ssini", WSS_Reset},
+        {"UltraSound driver", "GUSMODSTATE", GUS_Reset},
+#endif
+#ifdef KOVA_RESETS_alib_mix
+        {"mixer", "mixer, its buffers and volume table, copyfunction, mixingrate, ...", iSNDmixreset},
+        {"resampler", "interpwork", resamplereset},
+        {"stream unpacker", "iSNDmixstreamcallback, iSNDmixstreamcontext", sndunpackreset},
 #endif
         {"video card", "vram, mode, window", video_reset},
         {"keyboard", "attached", keyboard_reset},
