@@ -45,16 +45,37 @@
 #include "install/instart.h"
 #include "install/instlib.h"
 #include "install/instscreen.h"
+#include "lib/gfx/blit.h"
+#include "lib/gfx/colour.h"
+#include "lib/gfx/convert.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/draw.h"
+#include "lib/gfx/font/font.h"
 #include "lib/gfx/font/text.h"
+#include "lib/gfx/linpoly.h"
 #include "lib/gfx/memdisp.h"
+#include "lib/gfx/polygon.h"
+#include "lib/gfx/project.h"
+#include "lib/gfx/scale.h"
+#include "lib/gfx/texquad.h"
+#include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
+#include "lib/sys/bigfile.h"
+#include "lib/sys/blockio.h"
+#include "lib/sys/cdrom.h"
+#include "lib/sys/cdstream.h"
+#include "lib/sys/crc.h"
 #include "lib/sys/file.h"
 #include "lib/sys/hooktable.h"
 #include "lib/sys/init.h"
 #include "lib/sys/joy.h"
 #include "lib/sys/key.h"
+#include "lib/sys/memman.h"
 #include "lib/sys/mouse.h"
 #include "lib/sys/print.h"
+#include "lib/sys/random.h"
+#include "lib/sys/systask.h"
+#include "lib/sys/timer.h"
 #include "link/capture.h"
 #include "link/link.h"
 #include "link/modemcfg.h"
@@ -243,13 +264,36 @@ const std::vector<RESETENTRY>& RESET_table()
         {"hook report", "reportedphases, reporttext", HOOKS_resetreport},
         {"debug print", "print position", printreset},
         {"files", "loadfilecallback, loadfilesize, FINDSTATE", filereset},
-        {"abort", "aborting, restoring", abortreset},
+        {"abort and exit", "ABORTSTATE, abortfile, abortline, qzkexit, debugextender, libsavetext, critical-error hook",
+         initreset},
         {"keys", "kstate, keybuffer", keyreset},
         {"mouse", "mousehooks, mouse window", mousereset},
         {"joystick", "joycalib", joyreset},
         {"memory display", "memdisp*", memdispreset},
         {"text drawing", "textcheck, TEXTSTATE", textreset},
         {"redraw zones", "ZONESTATE", zoneresetstate},
+        {"timer", "ticks, libticks, biosticks, tmrsub, timerhz, oldfunc, timer stack, counters", timerreset},
+        {"system tasks", "systemtasksubs, systemtaskdefault, lastrun", systaskreset},
+        {"random numbers", "rand15state, seed", randomreset},
+        {"memory manager", "memclass, mallocblocks, emptyblock, dossegment, limits and locks", memmanreset},
+        {"memory manager's counts", "stats", memstatsreset},
+        {"block files", "libblockhandle", blockioreset},
+        {"big files", "biglen, bigcursor", bigfilereset},
+        {"CD-ROM library", "cdromdrive, cdromdata, cdrombuffer, RMI, ...", cdromlibreset},
+        {"CD streams", "cdms, cdrs, cdspeed, seekticks, acdspeed, cdrate, maxstreamblocks", cdstreamreset},
+        {"checksums", "crcrequired, crcresize", crcreset},
+        {"display", "grmode, screen*, currentpalette, banks, saved mode, mapping", displayreset},
+        {"windows", "currentwindow, screenwindow, row table", windowreset},
+        {"blitter", "colourx, movers, conversion tables, bank buffer", blitreset},
+        {"colours", "inversetbl, shadowx, colour masks", colourreset},
+        {"colour conversion", "clutptr, currentclut*, keys, transparentindex", convertreset},
+        {"rectangles", "drawrectpattern, xorrectpattern", drawreset},
+        {"polygons", "polyspanfn, polylinefn", polygonreset},
+        {"projection", "cenxpix .. zclipvalue, libztbl", projectreset},
+        {"scaler", "scalesource, scalesteps, scalesteptable, scaletranslation", scalereset},
+        {"textured quads", "rowsallowed", texquadreset},
+        {"linear mapper", "divtable, shaperowtbl, linmapedges, linmapspantbl, clipbuffers, ...", linpolyreset},
+        {"font", "currentfont, showmissingcharacters", fontreset},
 #endif
 #ifdef KOVA_RESETS_alib_cmn
         {"sound API", "sndchannels, the servers, ticks and counters, SNDAPIMODSTATE", sndapireset},

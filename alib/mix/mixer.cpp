@@ -1,5 +1,6 @@
 #include "alib/mix/mixer.h"
 
+#include <iterator>
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -226,6 +226,7 @@ void textreset()
 {
     textcheckreset();
     st = {};
+    drawnframe = 0;
 }
 
 TEXTCHECK textcheck;
