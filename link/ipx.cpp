@@ -830,4 +830,25 @@ const uint8_t* ipxsendpacket(void* instance, int32_t n)
     return e ? pktof(bufof(e)) : nullptr;
 }
 
+void ipxreset()
+{
+    ipxloglevel = 0;
+    ipxenabled = false;
+    ipxvector = 0;
+    oldvecseg = oldvecoff = 0;
+    intf = nullptr;
+    intfat = -1;
+    intfseg = intfoff = 0;
+    sendlatch = recvlatch = 0;
+    prealloc = nullptr;
+    carve = 0;
+    announcer = nullptr;
+    nextannounce = 0;
+    std::memset(wanted, 0, sizeof wanted);
+    qforget(&instances);
+    instancesready = false;
+    std::memset(saptemplate, 0, sizeof saptemplate);
+    taskadded = false;
+}
+
 } // namespace kova

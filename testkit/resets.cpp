@@ -77,10 +77,15 @@
 #include "lib/sys/systask.h"
 #include "lib/sys/timer.h"
 #include "link/capture.h"
+#include "link/ipx.h"
 #include "link/link.h"
+#include "link/lobby.h"
+#include "link/modem.h"
 #include "link/modemcfg.h"
 #include "link/netprov.h"
+#include "link/packet.h"
 #include "link/session.h"
+#include "link/uart.h"
 #include "match/engine/anim.h"
 #include "match/engine/ball.h"
 #include "match/engine/celebrate.h"
@@ -242,6 +247,12 @@ const std::vector<RESETENTRY>& RESET_table()
         {"network session", "session state, its timer", SESSION_reset},
         {"modem settings", "list, entries", MODEMCFG_reset},
         {"network providers", "netproviders", netproviderreset},
+        {"link", "linksettings, machines, pools, queues, flags and masks", LINK_reset},
+        {"IPX", "driver, interface block, instances, announcer", ipxreset},
+        {"lobby", "session, services, games, players", LOBBY_reset},
+        {"packets", "pktactive, pktclosed, pktloglevel, pkttimeout, counters", packetreset},
+        {"modem", "modemverbose, modemdigits, hangupmask", modemreset},
+        {"serial ports' settings", "uartports", uartreset},
 #endif
 #ifdef KOVA_RESETS_services
         {"services' hooks", "servicehooks", SVC_resethooks},
@@ -297,7 +308,7 @@ const std::vector<RESETENTRY>& RESET_table()
 #endif
 #ifdef KOVA_RESETS_alib_cmn
         {"sound API", "sndchannels, the servers, ticks and counters, SNDAPIMODSTATE", sndapireset},
-        {"sound card", "gDriver, gTimerInstalled, addexitdone, gresamplequality, outputrate", sndcardreset},
+        {"sound card", "gDriver, gTimerInstalled, gresamplequality, outputrate", sndcardreset},
         {"sound banks", "banklist", sndbankreset},
         {"sound patches", "sndformats, envelopes", sndpatchreset},
         {"sequencer and ambience", "seq, amb", sndseqreset},

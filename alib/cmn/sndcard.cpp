@@ -40,7 +40,8 @@ void sndcardreset()
 {
     gTimerInstalled = 0;
     gDriver = 0;
-    addexitdone = 0;
+    // addexitdone stays: it stands for an entry in the exit list, which lasts
+    // the whole process.
     gresamplequality = -1;
     outputrate = 22050;
 }

@@ -20,7 +20,7 @@ extern SNDCARD gDriver;
 extern int addexitdone;
 extern int8_t gresamplequality;
 extern int32_t outputrate;
-// Forgets the chosen driver, the timer and exit registrations and the rates.
+// Forgets the chosen driver, the timer registration and the rates.
 void sndcardreset();
 
 SNDCAPS SNDcaps(SNDCARD card);
