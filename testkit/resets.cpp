@@ -43,8 +43,18 @@
 #include "game/audio/sfx.h"
 #include "install/install.h"
 #include "install/instart.h"
+#include "install/instbutton.h"
+#include "install/instcopy.h"
+#include "install/instcopyscreen.h"
+#include "install/instcrc.h"
+#include "install/instcursor.h"
+#include "install/instdest.h"
+#include "install/instdestscreen.h"
+#include "install/instinput.h"
 #include "install/instlib.h"
+#include "install/instreadme.h"
 #include "install/instscreen.h"
+#include "install/instsound.h"
 #include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/convert.h"
@@ -186,9 +196,19 @@ const std::vector<RESETENTRY>& RESET_table()
 #endif
 #ifdef KOVA_RESETS_installer
         {"installer", "paths, sound card, drive", INSTALL_reset},
-        {"installer art", "shapes", INSTART_reset},
-        {"installer library", "mouse, icons", INSTLIB_reset},
-        {"installer screens", "instkit", INSTSCREEN_resetkit},
+        {"installer art", "shapes, shadowtable, c_values, colorxlatetable", INSTART_reset},
+        {"installer library", "mouse, its limits and centres, icons", INSTLIB_reset},
+        {"installer screens", "instkit, the screens' buttons, fonts, scroll bar and kit list", INSTSCREEN_reset},
+        {"installer buttons", "allbuttons, allsliders, kbsliders, active ones, flags, slide timer", INSTBUTTON_reset},
+        {"installer copy", "TotalKB, copied, pbar*File, INSTCOPY_*hook", INSTCOPY_reset},
+        {"installer copy screen", "copymsgshown, copylastpercent, copylastticks", INSTCOPYSCREEN_reset},
+        {"installer checksums", "INSTCRC_count, crccrc, crcvalues", INSTCRC_reset},
+        {"installer pointer", "mouse, mousedel, pomx .. scrwid, input timers", INSTCURSOR_reset},
+        {"installer groups", "fInst*, spaceleft", INSTDEST_reset},
+        {"installer destination screen", "diskdat, *Amt, desthelp", INSTDESTSCREEN_reset},
+        {"installer input", "activekey, clicks, key repeat", INSTINPUT_reset},
+        {"installer README viewer", "maxlines, startline, txtypos, txtwidth, txtleft, wid", INSTREADME_reset},
+        {"installer sound test", "INSTSOUND_handle", INSTSOUND_reset},
 #endif
 #ifdef KOVA_RESETS_match_session
         {"match loop", "matchloop, MATCHLOOP_periods, MATCHLOOPMODSTATE", MATCHLOOP_reset},
