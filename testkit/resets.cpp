@@ -41,6 +41,7 @@
 #include "game/audio/music.h"
 #include "game/audio/patch.h"
 #include "game/audio/sfx.h"
+#include "game/audio/speech.h"
 #include "install/install.h"
 #include "install/instart.h"
 #include "install/instbutton.h"
@@ -260,6 +261,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"music", "MUSICSTATE", AUDIO_resetmusic},
         {"effects", "SFXSTATE", AUDIO_resetsfx},
         {"patches", "PATCHSTATE", AUDIO_resetpatches},
+        {"speech", "speechopen", SPEECH_reset},
 #endif
 #ifdef KOVA_RESETS_link
         {"link hooks", "linkhooks", LINK_resethooks},
@@ -268,7 +270,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"modem settings", "list, entries", MODEMCFG_reset},
         {"network providers", "netproviders", netproviderreset},
         {"link", "linksettings, machines, pools, queues, flags and masks", LINK_reset},
-        {"IPX", "driver, interface block, instances, announcer", ipxreset},
+        {"IPX", "ipxprovider, driver, interface block, instances, announcer", ipxreset},
         {"lobby", "session, services, games, players", LOBBY_reset},
         {"packets", "pktactive, pktclosed, pktloglevel, pkttimeout, counters", packetreset},
         {"modem", "modemverbose, modemdigits, hangupmask", modemreset},
