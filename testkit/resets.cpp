@@ -140,6 +140,7 @@
 #include "platform/padlib.h"
 #include "platform/realmode.h"
 #include "platform/serial.h"
+#include "platform/soundcard.h"
 #include "platform/video.h"
 #include "services/customteam.h"
 #include "services/fedraw.h"
@@ -349,6 +350,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"resampler", "interpwork", resamplereset},
         {"stream unpacker", "iSNDmixstreamcallback, iSNDmixstreamcontext", sndunpackreset},
 #endif
+        {"sound cards", "pump thread, WAV and SDL sinks, DSP, codec, DMA controllers, DAC", soundcard_reset},
         {"video card", "vram, mode, window", video_reset},
         {"keyboard", "attached", keyboard_reset},
         {"mouse driver", "driver", mouse_reset},
