@@ -182,6 +182,9 @@ void INSTART_reset()
     smallfnt = nullptr;
     for (uint8_t*& t : c_tables)
         t = nullptr;
+    std::memset(shadowtable, 0, sizeof shadowtable);
+    std::memset(c_values, 0, sizeof c_values);
+    std::memset(colorxlatetable, 0, sizeof colorxlatetable);
 }
 
 void VyxSetColor(uint32_t colour)

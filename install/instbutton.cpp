@@ -156,6 +156,7 @@ bool focused(const BUTTON* b) { return buttonzone > 0 && allbuttons[buttonzone -
 // Sliders.
 
 uint32_t slidecounter;
+bool tabdown; // Tab held: one step a press
 int32_t slidedelay = 40;
 
 int16_t clampvalue(const SLIDER* s, int32_t v)
@@ -400,7 +401,6 @@ int readbutton(BUTTON* button)
 
 int readallbuttons()
 {
-    static bool tabdown;
     if (activebutton && !activebutton->enable)
         deactivatebutton(activebutton);
     if (buttonzone > 0 && (!allbuttons[buttonzone - 1] || !allbuttons[buttonzone - 1]->enable))
@@ -810,6 +810,28 @@ void eraseslidebox(SLIDER* slide)
 {
     if (slide->SavedPixels)
         movcfxya(windowshape(slide->SavedPixels), slide->sliderx0, slide->slidery0);
+}
+
+void INSTBUTTON_reset()
+{
+    for (BUTTON*& b : allbuttons)
+        b = nullptr;
+    donebutton = backbutton = BUTTON{};
+    for (SLIDER*& s : allsliders)
+        s = nullptr;
+    for (SLIDER*& s : kbsliders)
+        s = nullptr;
+    activebutton = nullptr;
+    activeslider = nullptr;
+    buttonzone = 0;
+    mouseok = 1;
+    allowbuttons = allowsliders = 1;
+    redrawbuttons = resetzone = 0;
+    kbuts = 1;
+    leftbut = rightbut = nullptr;
+    slidecounter = 0;
+    slidedelay = 40;
+    tabdown = false;
 }
 
 } // namespace kova

@@ -94,4 +94,7 @@ void specialdrawslides();
 void getslidelimits(const SLIDER* slide, int32_t* x1, int32_t* x2, int32_t* y1, int32_t* y2);
 void eraseslidebox(SLIDER* slide);
 
+// Forgets the buttons and sliders and their flags, as the program starts.
+void INSTBUTTON_reset();
+
 } // namespace kova

@@ -284,4 +284,14 @@ int INSTCOPY_install(int* failure)
     return 12;
 }
 
+void INSTCOPY_reset()
+{
+    TotalKB = 0;
+    copied = 0;
+    std::memset(pbarSrcFile, 0, sizeof pbarSrcFile);
+    std::memset(pbarDstFile, 0, sizeof pbarDstFile);
+    INSTCOPY_drawhook = nullptr;
+    INSTCOPY_eschook = instcopyesc;
+}
+
 } // namespace kova

@@ -55,4 +55,7 @@ int progressbar();
 extern void (*INSTCOPY_drawhook)(int32_t percent, int32_t length);
 extern int (*INSTCOPY_eschook)();
 
+// The copy's counts, file names and hooks back as the program starts.
+void INSTCOPY_reset();
+
 } // namespace kova

@@ -171,4 +171,11 @@ int16_t copyfiles()
     return result;
 }
 
+void INSTCOPYSCREEN_reset()
+{
+    copymsgshown = false;
+    copylastpercent = -1;
+    copylastticks = 0;
+}
+
 } // namespace kova

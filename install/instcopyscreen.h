@@ -13,4 +13,7 @@ void INSTCOPYSCREEN_bar(int32_t percent, int32_t length);
 // "Installing %s" with the text, shown alone.
 void installmsg(const char* text);
 
+// The progress line's memory back as the program starts.
+void INSTCOPYSCREEN_reset();
+
 } // namespace kova

@@ -69,4 +69,11 @@ int dolengths(const char* const* names, const char* prefix, int32_t lengths, int
     return ok ? 1 : 0;
 }
 
+void INSTCRC_reset()
+{
+    INSTCRC_count = 0;
+    crccrc = nullptr;
+    crcvalues = nullptr;
+}
+
 } // namespace kova

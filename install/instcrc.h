@@ -24,4 +24,7 @@ int getcrccrc();
 // functions (0: none). 1 when every write went through.
 int dolengths(const char* const* names, const char* prefix, int32_t lengths, int32_t crcs, int32_t fnames);
 
+// Forgets the checksum list, as the program starts.
+void INSTCRC_reset();
+
 } // namespace kova

@@ -270,4 +270,17 @@ void* getfile(INSTLOADER load, const char* filename, uint32_t memtype)
     return load(name, memtype);
 }
 
+void INSTCURSOR_reset()
+{
+    mouse = nullptr;
+    mousedel = nullptr;
+    pomx = pomy = pobut = 0;
+    drawdamouse = 0;
+    mouseavail = 0;
+    origin = origin_y = 0;
+    scrwid = 640;
+    lastclick = lastmhl = lastkey = lastslide = 0;
+    mhlticks = 0;
+}
+
 } // namespace kova

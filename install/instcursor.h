@@ -58,4 +58,7 @@ void dodaflip(int32_t x1, int32_t x2, int32_t y1, int32_t y2);
 using INSTLOADER = void* (*)(const char* name, uint32_t flags);
 void* getfile(INSTLOADER load, const char* filename, uint32_t memtype);
 
+// The pointer and the input timers back as the program starts.
+void INSTCURSOR_reset();
+
 } // namespace kova

@@ -195,4 +195,10 @@ int INSTDEST_check(char* path, int* failpos, int (*ask)())
     return ask && ask() ? INSTDEST_OK : INSTDEST_DECLINED;
 }
 
+void INSTDEST_reset()
+{
+    fInstInterface = fInstArt = fInstSpeech = fInstSndEfx = 0;
+    spaceleft = 0;
+}
+
 } // namespace kova

@@ -65,4 +65,7 @@ enum : int {
 // ask is called for an existing directory: nonzero to overwrite.
 int INSTDEST_check(char* path, int* failpos, int (*ask)());
 
+// No group chosen and no space measured, as the program starts.
+void INSTDEST_reset();
+
 } // namespace kova

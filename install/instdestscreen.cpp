@@ -340,4 +340,12 @@ int InstallGame()
     }
 }
 
+void INSTDESTSCREEN_reset()
+{
+    diskdat = DOSDISKFREE{};
+    for (char* amount : {InterfaceAmt, ArtAmt, SpeechAmt, SndEfxAmt, NeededAmt})
+        std::memset(amount, 0, 16);
+    desthelp = false;
+}
+
 } // namespace kova

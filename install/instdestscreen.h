@@ -22,4 +22,7 @@ void drawinstinfo();
 void INSTDEST_removekeyboard();
 void INSTDEST_installkeyboard();
 
+// Forgets the free space and the groups' size texts, as the program starts.
+void INSTDESTSCREEN_reset();
+
 } // namespace kova

@@ -75,4 +75,14 @@ void cleardoubleclick()
     doubleclick = 0;
 }
 
+void INSTINPUT_reset()
+{
+    activekey = 0;
+    doubleclick = 0;
+    clicktime = 500;
+    transitions = 0;
+    lastbut = lastx = lasty = 0;
+    keydelay = keycounter = 0;
+}
+
 } // namespace kova

@@ -27,4 +27,7 @@ int16_t INSTINPUT_click(int32_t buttons, int32_t x, int32_t y, int32_t elapsed);
 // Forget the click sequence and the held key.
 void cleardoubleclick();
 
+// The key repeat and the clicks back as the program starts.
+void INSTINPUT_reset();
+
 } // namespace kova

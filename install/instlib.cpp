@@ -448,6 +448,9 @@ void INSTLIB_reset()
     mousepage = nullptr;
     mwidth = mheight = backx = backy = lshpnum = 0;
     lbuttons = lx = ly = 0;
+    for (int32_t i = 0; i < 3; i++)
+        mousecenterx[i] = mousecentery[i] = 0;
+    mouseminx = mouseminy = mousemaxx = mousemaxy = 0;
     libmouseflag = 0;
     vertsynctimeout = 100000;
 }

@@ -163,4 +163,12 @@ int16_t autowrap(const char* string, int16_t mode)
     return 0;
 }
 
+void INSTREADME_reset()
+{
+    maxlines = startline = txtypos = 0;
+    txtwidth = 458;
+    txtleft = 91;
+    wid = 0;
+}
+
 } // namespace kova

@@ -28,4 +28,7 @@ int INSTREADME_slider(int32_t lines);
 // draws maxlines lines from line startline and returns 0.
 int16_t autowrap(const char* string, int16_t mode);
 
+// The viewer's lines and place back as the program starts.
+void INSTREADME_reset();
+
 } // namespace kova

@@ -47,6 +47,12 @@ BUTTON padtoggle; // the main screen's 4-button pad toggle
 SLIDER readmebar; // the README viewer's scroll bar
 bool readmebarmade;
 
+// The kit's list: the press it follows from one call to the next.
+struct KITLIST {
+    int16_t index, first, lockfirst, region, pressed;
+};
+KITLIST kitlist;
+
 BUTTON* kitrecord(int value, const char* up)
 {
     switch (value) {
@@ -164,7 +170,8 @@ int kitdoubleclick() { return doubleclick ? 1 : 0; }
 // handling decides it.
 int kitlisthit(int rows, int top, int height, int left, int right)
 {
-    static int16_t index, first, lockfirst, region, pressed;
+    int16_t &index = kitlist.index, &first = kitlist.first, &lockfirst = kitlist.lockfirst, &region = kitlist.region,
+            &pressed = kitlist.pressed;
     if (mbuttons & 1) {
         index = first = 0;
         mousehandlelist(&index, &first, &lockfirst, rows, rows, top, height, left, right, &region, &pressed, 1);
@@ -224,6 +231,16 @@ void INSTSCREEN_resetkit()
 {
     instkit = kitdefaults;
     readmebarmade = false;
+}
+
+void INSTSCREEN_reset()
+{
+    INSTSCREEN_resetkit();
+    InterfaceBtn = ArtBtn = SpeechBtn = SndEfxBtn = instbut = autobut = BUTTON{};
+    bigfnt = titlefnt = listfnt = notefnt = readmefnt = brd22 = nullptr;
+    testbut = padtoggle = BUTTON{};
+    readmebar = SLIDER{};
+    kitlist = {};
 }
 
 void INSTSCREEN_background()

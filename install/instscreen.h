@@ -81,6 +81,8 @@ struct INSTKIT {
 };
 extern INSTKIT instkit;
 void INSTSCREEN_resetkit();
+// All the screens' buttons, fonts and list memory back as the program starts.
+void INSTSCREEN_reset();
 // A scripted "point" at a button value finds the stand-in kit's button.
 void INSTSCREEN_pointquery();
 

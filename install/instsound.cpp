@@ -240,4 +240,6 @@ void getsndcard()
     instkit.removebutton(140);
 }
 
+void INSTSOUND_reset() { INSTSOUND_handle = -1; }
+
 } // namespace kova

@@ -18,4 +18,7 @@ int32_t INSTSOUND_test();
 // The handle of the sound the last test played (-1 none).
 extern int32_t INSTSOUND_handle;
 
+// No test sound playing, as the program starts.
+void INSTSOUND_reset();
+
 } // namespace kova

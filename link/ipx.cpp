@@ -17,7 +17,9 @@ namespace kova {
 
 int32_t ipxloglevel = 0;
 
-NETPROVIDER ipxprovider = {
+// The provider as the program starts; the link and the driver's start change
+// its name and buffer count.
+const NETPROVIDER ipxstart = {
     "IPX",           {0x4B4F5641, 0x4950, 0x5820, {0x50, 0x52, 0x4F, 0x56, 0x49, 0x44, 0x45, 0x52}},
     ipxcaps,         ipxinit,
     ipxshutdown,     ipxopen,
@@ -30,6 +32,7 @@ NETPROVIDER ipxprovider = {
     ipxsend,         ipxreceive,
     ipxdiscard,      96,
 };
+NETPROVIDER ipxprovider = ipxstart;
 
 namespace {
 
@@ -828,6 +831,28 @@ const uint8_t* ipxsendpacket(void* instance, int32_t n)
         return nullptr;
     QELEM* e = qindex(&inst(instance)->sendq, uint32_t(n));
     return e ? pktof(bufof(e)) : nullptr;
+}
+
+void ipxreset()
+{
+    ipxloglevel = 0;
+    ipxprovider = ipxstart;
+    ipxenabled = false;
+    ipxvector = 0;
+    oldvecseg = oldvecoff = 0;
+    intf = nullptr;
+    intfat = -1;
+    intfseg = intfoff = 0;
+    sendlatch = recvlatch = 0;
+    prealloc = nullptr;
+    carve = 0;
+    announcer = nullptr;
+    nextannounce = 0;
+    std::memset(wanted, 0, sizeof wanted);
+    qforget(&instances);
+    instancesready = false;
+    std::memset(saptemplate, 0, sizeof saptemplate);
+    taskadded = false;
 }
 
 } // namespace kova

@@ -51,4 +51,7 @@ int32_t ipxinstancesize();
 int32_t ipxsendcount(void* instance);
 const uint8_t* ipxsendpacket(void* instance, int32_t n);
 
+// Forgets the driver, its interface block and the instances, as the program starts.
+void ipxreset();
+
 } // namespace kova

@@ -1,5 +1,6 @@
 #include "link/link.h"
 
+#include <memory>
 #include <bit>
 #include <cstring>
 
@@ -1050,6 +1051,39 @@ void LINK_eachconnected(void (*f)(MACHINE*, void*), void* data)
     MASKED m;
     for (QELEM* q = connectedmachines.head; q; q = q->next)
         f(reinterpret_cast<MACHINE*>(q), data);
+}
+
+void LINK_reset()
+{
+    // In place: the records hold atomics, which do not copy.
+    auto renew = [](auto& x) {
+        std::destroy_at(&x);
+        std::construct_at(&x);
+    };
+    renew(linksettings);
+    for (auto& m : machines)
+        renew(m);
+    for (auto& e : messagepool)
+        renew(e);
+    for (auto& b : blockpool)
+        renew(b);
+    for (QUEUE* q : {&freemessages, &freeblocks, &outgoing, &incoming, &receivedblocks, &freemachines,
+                     &pendingmachines, &connectedmachines, &closemachines})
+        qforget(q);
+    own = nullptr;
+    initialised = false;
+    linkopen = 0;
+    kind = LINK_SERIAL;
+    calling = 0;
+    idreceived = connected = inmatch = flushing = opening = status = 0;
+    abortdeadline = 0;
+    pollfunction = nullptr;
+    timerinstalled = false;
+    connectedmask = mastermask = activemask = 0;
+    outstanding = 0;
+    packetsize = 12;
+    partsize = 10;
+    linklastblocklength = 0;
 }
 
 } // namespace kova

@@ -25,6 +25,9 @@ struct LINKHOOKS {
 };
 extern LINKHOOKS linkhooks;
 void LINK_resethooks();
+// Forgets the link (machines, pools, queues, flags and settings) without
+// closing it, as the program finds it at start-up.
+void LINK_reset();
 // On the master, a command arriving on machine `sender`'s connection is
 // relayed only when this says 1 (no filter: every command is).
 extern int32_t (*LINK_commandfilter)(int32_t sender, uint32_t command);

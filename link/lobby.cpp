@@ -1,5 +1,6 @@
 #include "link/lobby.h"
 
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 
@@ -326,6 +327,33 @@ void* LOBBY_sendplayertable(uint8_t* table)
         platform_idle();
     }
     return nullptr;
+}
+
+void LOBBY_reset()
+{
+    // In place: the records hold atomics, which do not copy.
+    auto renew = [](auto& x) {
+        std::destroy_at(&x);
+        std::construct_at(&x);
+    };
+    renew(lobbysession);
+    renew(lobbyrecord);
+    std::memset(playername, 0, sizeof playername);
+    std::memset(playercompanion, 0, sizeof playercompanion);
+    serviceopen = 0;
+    for (auto& s : services)
+        renew(s);
+    servicecount = 0;
+    selected = 0;
+    for (auto& g : games)
+        renew(g);
+    for (QUEUE* q : {&freegames, &foundgames, &gamelist})
+        qforget(q);
+    for (auto& p : players)
+        renew(p);
+    playercount = 0;
+    ipxblock = nullptr;
+    lobbyready = false;
 }
 
 } // namespace kova

@@ -48,4 +48,7 @@ void* LOBBY_sendplayertable(uint8_t* table);
 SESSION* LOBBY_session();
 SESSIONRECORD* LOBBY_record();
 
+// Forgets the services, games and players, as the program starts.
+void LOBBY_reset();
+
 } // namespace kova

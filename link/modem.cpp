@@ -305,4 +305,11 @@ int32_t openmodemconn(MODEMCONN* conn, uint32_t memflags, int32_t crc32, int32_t
                                 windowbits);
 }
 
+void modemreset()
+{
+    modemverbose = 0;
+    modemdigits = 0;
+    hangupmask = 0;
+}
+
 } // namespace kova

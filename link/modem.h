@@ -42,4 +42,7 @@ int32_t openmodemconn(MODEMCONN* conn, uint32_t memflags, int32_t crc32, int32_t
 // Ports waiting for the background hang-up (bit n for port n).
 uint32_t modemhangupmask();
 
+// The modem's switches and hang-up mask back as the program starts.
+void modemreset();
+
 } // namespace kova

@@ -654,4 +654,14 @@ void pktdumpqueue(PKTCONN* conn, int which, std::string& text)
     }
 }
 
+void packetreset()
+{
+    pktloglevel = 0;
+    pkttimeout = 400;
+    qforget(&pktactive);
+    qforget(&pktclosed);
+    pktinitialised = 0;
+    pktconncounter = 1;
+}
+
 } // namespace kova

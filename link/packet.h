@@ -119,4 +119,7 @@ void pktdumpqueue(PKTCONN* conn, int which, std::string& text);
 // The packet of a slot in its wire form.
 inline uint8_t* pktslotdata(PKTSLOT* slot) { return reinterpret_cast<uint8_t*>(slot) + sizeof(PKTSLOT); }
 
+// Forgets the connections, as the program starts.
+void packetreset();
+
 } // namespace kova

@@ -1,5 +1,6 @@
 #include "link/session.h"
 
+#include <memory>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -868,6 +869,9 @@ void SESSION_reset()
     retrywait = 0;
     requestcounter = 1;
     deadline = 0;
+    qforget(&sessionlist);
+    std::destroy_at(&hostedblock); // in place: it holds atomics
+    std::construct_at(&hostedblock);
 }
 
 } // namespace kova

@@ -1,5 +1,6 @@
 #include "link/uart.h"
 
+#include <memory>
 #include <cstring>
 
 #include "lib/sys/init.h"
@@ -523,6 +524,19 @@ const TRANSPORT serialtransport{
 int32_t openserialconn(SERIALCONN* conn, uint32_t memflags, int32_t crc32, int32_t packetsize, int32_t windowbits)
 {
     return openpacketconnection(conn ? &conn->pkt : nullptr, &serialtransport, memflags, crc32, packetsize, windowbits);
+}
+
+void uartreset()
+{
+    // In place: the records hold atomics, which do not copy.
+    auto renew = [](auto& x) {
+        std::destroy_at(&x);
+        std::construct_at(&x);
+    };
+    for (auto& p : uartports)
+        renew(p);
+    // exitadded stays: it stands for an entry in the exit list, which lasts
+    // the whole process.
 }
 
 } // namespace kova

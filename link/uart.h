@@ -88,4 +88,7 @@ int32_t serialwaiting(PKTCONN* conn);
 int32_t serialread(PKTCONN* conn, void* buffer, int32_t count);
 int32_t serialwrite(PKTCONN* conn, const void* data, int32_t count);
 
+// Forgets the ports' settings, as the program starts.
+void uartreset();
+
 } // namespace kova

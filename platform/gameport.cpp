@@ -82,6 +82,7 @@ void gameport_reset()
     firedat = 0;
     fired = false;
     latchhigh = false;
+    latched = 0;
 }
 
 void gameport_setstick(int stick, int on)

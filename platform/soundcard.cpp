@@ -819,4 +819,38 @@ void soundcard_stop()
     sinksdl = false;
 }
 
+void soundcard_reset()
+{
+    // The pump's thread first: it plays from the state below.
+    soundcard_stop();
+    std::lock_guard<std::recursive_mutex> lk(cardlock);
+    if (wavfile)
+        soundcard_closewav();
+    wavpath.clear();
+    wavtemp.clear();
+    wavbytes = 0;
+    wavrate = 0;
+    if (sdldev)
+        SDL_CloseAudioDevice(sdldev);
+    sdldev = 0;
+    sdlrate = 0;
+    sinksdl = false;
+    resetcards();
+    cardkind = SOUNDCARD_NONE;
+    dmaattached = false;
+    sbport = 0x220;
+    sbirq = 5, sbdma = 1, sbhdma = 5;
+    mixindex = 0;
+    dspblock = 0x7FF;
+    sbtimerate = 22050;
+    codecport = 0x534;
+    wsscfgdma = 1;
+    wssconfig = 0;
+    ssbase = 0x330;
+    gaindex = 0;
+    pumpstop = false;
+    pumprunning = false;
+    playedframes = 0;
+}
+
 } // namespace kova

@@ -52,6 +52,9 @@ int soundcard_closewav();
 // Real time: a thread plays the card at its rate into the KOVA_AUDIO sink.
 void soundcard_start();
 void soundcard_stop();
+// Stops the thread, closes the sinks and puts the cards, the DMA controllers
+// and the sink settings back as the program finds them at start-up.
+void soundcard_reset();
 
 // DMA controllers: n bytes from the channel's current address onwards (the
 // count runs down, an auto-initialising channel reloads at its end). Gives

@@ -461,6 +461,11 @@ void FEDRAW_messagebox(const char* text, int32_t width, int32_t extra, int32_t* 
     }
 }
 
-void FEDRAW_reset() { FEDRAW_background = nullptr; }
+void FEDRAW_reset()
+{
+    FEDRAW_background = nullptr;
+    std::memset(FEDRAW_wrapbuffer, 0, sizeof FEDRAW_wrapbuffer);
+    std::memset(fedrawpath, 0, sizeof fedrawpath);
+}
 
 } // namespace kova

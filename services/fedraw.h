@@ -63,7 +63,7 @@ int32_t FEDRAW_edittextkey(char* text, int32_t size, int32_t* cursor, int32_t ma
 int32_t FEDRAW_wraptext(const char* text, int32_t width);
 void FEDRAW_messagebox(const char* text, int32_t width, int32_t extra, int32_t* x, int32_t* y);
 
-// Forget the background without freeing (tests).
+// Forget the background, the wrapped lines and the last path without freeing (tests).
 void FEDRAW_reset();
 
 } // namespace kova

@@ -528,6 +528,8 @@ void FEUI_reset()
         p = {-1, -1, -1, nullptr};
     FEUI_redrawall = 1;
     FEUI_backbuffer = nullptr;
+    for (WIPE& w : FEUI_wipes)
+        w = WIPE{};
     FEUI_wipecount = 0;
 }
 

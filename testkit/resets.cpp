@@ -1,6 +1,17 @@
 // The table of the modules' resets (see resets.h).
 #include "testkit/resets.h"
+#include "alib/cmn/sndapi.h"
+#include "alib/cmn/sndbank.h"
+#include "alib/cmn/sndcard.h"
+#include "alib/cmn/sndpatch.h"
+#include "alib/cmn/sndseq.h"
+#include "alib/cmn/sndstream.h"
 #include "alib/dos/irqdma.h"
+#include "alib/dos/sballc.h"
+#include "alib/dos/snddrv.h"
+#include "alib/mix/mixer.h"
+#include "alib/mix/resample.h"
+#include "alib/mix/sndunpack.h"
 #include "competition/booking.h"
 #include "competition/league.h"
 #include "competition/playoff.h"
@@ -30,25 +41,62 @@
 #include "game/audio/music.h"
 #include "game/audio/patch.h"
 #include "game/audio/sfx.h"
+#include "game/audio/speech.h"
 #include "install/install.h"
 #include "install/instart.h"
+#include "install/instbutton.h"
+#include "install/instcopy.h"
+#include "install/instcopyscreen.h"
+#include "install/instcrc.h"
+#include "install/instcursor.h"
+#include "install/instdest.h"
+#include "install/instdestscreen.h"
+#include "install/instinput.h"
 #include "install/instlib.h"
+#include "install/instreadme.h"
 #include "install/instscreen.h"
+#include "install/instsound.h"
+#include "lib/gfx/blit.h"
+#include "lib/gfx/colour.h"
+#include "lib/gfx/convert.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/draw.h"
+#include "lib/gfx/font/font.h"
 #include "lib/gfx/font/text.h"
+#include "lib/gfx/linpoly.h"
 #include "lib/gfx/memdisp.h"
+#include "lib/gfx/polygon.h"
+#include "lib/gfx/project.h"
+#include "lib/gfx/scale.h"
+#include "lib/gfx/texquad.h"
+#include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
+#include "lib/sys/bigfile.h"
+#include "lib/sys/blockio.h"
+#include "lib/sys/cdrom.h"
+#include "lib/sys/cdstream.h"
+#include "lib/sys/crc.h"
 #include "lib/sys/file.h"
 #include "lib/sys/hooktable.h"
 #include "lib/sys/init.h"
 #include "lib/sys/joy.h"
 #include "lib/sys/key.h"
+#include "lib/sys/memman.h"
 #include "lib/sys/mouse.h"
 #include "lib/sys/print.h"
+#include "lib/sys/random.h"
+#include "lib/sys/systask.h"
+#include "lib/sys/timer.h"
 #include "link/capture.h"
+#include "link/ipx.h"
 #include "link/link.h"
+#include "link/lobby.h"
+#include "link/modem.h"
 #include "link/modemcfg.h"
 #include "link/netprov.h"
+#include "link/packet.h"
 #include "link/session.h"
+#include "link/uart.h"
 #include "match/engine/anim.h"
 #include "match/engine/ball.h"
 #include "match/engine/celebrate.h"
@@ -92,6 +140,7 @@
 #include "platform/padlib.h"
 #include "platform/realmode.h"
 #include "platform/serial.h"
+#include "platform/soundcard.h"
 #include "platform/video.h"
 #include "services/customteam.h"
 #include "services/fedraw.h"
@@ -149,9 +198,19 @@ const std::vector<RESETENTRY>& RESET_table()
 #endif
 #ifdef KOVA_RESETS_installer
         {"installer", "paths, sound card, drive", INSTALL_reset},
-        {"installer art", "shapes", INSTART_reset},
-        {"installer library", "mouse, icons", INSTLIB_reset},
-        {"installer screens", "instkit", INSTSCREEN_resetkit},
+        {"installer art", "shapes, shadowtable, c_values, colorxlatetable", INSTART_reset},
+        {"installer library", "mouse, its limits and centres, icons", INSTLIB_reset},
+        {"installer screens", "instkit, the screens' buttons, fonts, scroll bar and kit list", INSTSCREEN_reset},
+        {"installer buttons", "allbuttons, allsliders, kbsliders, active ones, flags, slide timer", INSTBUTTON_reset},
+        {"installer copy", "TotalKB, copied, pbar*File, INSTCOPY_*hook", INSTCOPY_reset},
+        {"installer copy screen", "copymsgshown, copylastpercent, copylastticks", INSTCOPYSCREEN_reset},
+        {"installer checksums", "INSTCRC_count, crccrc, crcvalues", INSTCRC_reset},
+        {"installer pointer", "mouse, mousedel, pomx .. scrwid, input timers", INSTCURSOR_reset},
+        {"installer groups", "fInst*, spaceleft", INSTDEST_reset},
+        {"installer destination screen", "diskdat, *Amt, desthelp", INSTDESTSCREEN_reset},
+        {"installer input", "activekey, clicks, key repeat", INSTINPUT_reset},
+        {"installer README viewer", "maxlines, startline, txtypos, txtwidth, txtleft, wid", INSTREADME_reset},
+        {"installer sound test", "INSTSOUND_handle", INSTSOUND_reset},
 #endif
 #ifdef KOVA_RESETS_match_session
         {"match loop", "matchloop, MATCHLOOP_periods, MATCHLOOPMODSTATE", MATCHLOOP_reset},
@@ -203,6 +262,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"music", "MUSICSTATE", AUDIO_resetmusic},
         {"effects", "SFXSTATE", AUDIO_resetsfx},
         {"patches", "PATCHSTATE", AUDIO_resetpatches},
+        {"speech", "speechopen", SPEECH_reset},
 #endif
 #ifdef KOVA_RESETS_link
         {"link hooks", "linkhooks", LINK_resethooks},
@@ -210,14 +270,20 @@ const std::vector<RESETENTRY>& RESET_table()
         {"network session", "session state, its timer", SESSION_reset},
         {"modem settings", "list, entries", MODEMCFG_reset},
         {"network providers", "netproviders", netproviderreset},
+        {"link", "linksettings, machines, pools, queues, flags and masks", LINK_reset},
+        {"IPX", "ipxprovider, driver, interface block, instances, announcer", ipxreset},
+        {"lobby", "session, services, games, players", LOBBY_reset},
+        {"packets", "pktactive, pktclosed, pktloglevel, pkttimeout, counters", packetreset},
+        {"modem", "modemverbose, modemdigits, hangupmask", modemreset},
+        {"serial ports' settings", "uartports", uartreset},
 #endif
 #ifdef KOVA_RESETS_services
         {"services' hooks", "servicehooks", SVC_resethooks},
         {"paths", "pathsoptions, disc drive and root", PATHS_reset},
         {"language texts", "langblock", LANG_reset},
         {"fonts", "pfnt_lut, coltbl", FEFONT_reset},
-        {"front-end drawing", "FEUI_anims, FEUI_places", FEUI_reset},
-        {"front-end background", "FEDRAW_background", FEDRAW_reset},
+        {"front-end drawing", "FEUI_anims, FEUI_places, FEUI_backbuffer, FEUI_wipes", FEUI_reset},
+        {"front-end background", "FEDRAW_background, FEDRAW_wrapbuffer, fedrawpath", FEDRAW_reset},
         {"front-end palette", "FEDRAW_popup*, FEDRAW_greys*, FEDRAW_shadefactor*, FEPALSTATE", FEDRAW_resetpalette},
         {"settings", "optionsrecord, optionsspare, the clock", [] { OPTIONS_clear(); }},
         {"settings' hooks", "optionshooks", OPTIONS_resethooks},
@@ -232,17 +298,59 @@ const std::vector<RESETENTRY>& RESET_table()
         {"hook report", "reportedphases, reporttext", HOOKS_resetreport},
         {"debug print", "print position", printreset},
         {"files", "loadfilecallback, loadfilesize, FINDSTATE", filereset},
-        {"abort", "aborting, restoring", abortreset},
+        {"abort and exit", "ABORTSTATE, abortfile, abortline, qzkexit, debugextender, libsavetext, critical-error hook",
+         initreset},
         {"keys", "kstate, keybuffer", keyreset},
         {"mouse", "mousehooks, mouse window", mousereset},
         {"joystick", "joycalib", joyreset},
         {"memory display", "memdisp*", memdispreset},
         {"text drawing", "textcheck, TEXTSTATE", textreset},
         {"redraw zones", "ZONESTATE", zoneresetstate},
+        {"timer", "ticks, libticks, biosticks, tmrsub, timerhz, oldfunc, timer stack, counters", timerreset},
+        {"system tasks", "systemtasksubs, systemtaskdefault, lastrun", systaskreset},
+        {"random numbers", "rand15state, seed", randomreset},
+        {"memory manager", "memclass, mallocblocks, emptyblock, dossegment, limits and locks", memmanreset},
+        {"memory manager's counts", "stats", memstatsreset},
+        {"block files", "libblockhandle", blockioreset},
+        {"big files", "biglen, bigcursor", bigfilereset},
+        {"CD-ROM library", "cdromdrive, cdromdata, cdrombuffer, RMI, ...", cdromlibreset},
+        {"CD streams", "cdms, cdrs, cdspeed, seekticks, acdspeed, cdrate, maxstreamblocks", cdstreamreset},
+        {"checksums", "crcrequired, crcresize", crcreset},
+        {"display", "grmode, screen*, currentpalette, banks, saved mode, mapping", displayreset},
+        {"windows", "currentwindow, screenwindow, row table", windowreset},
+        {"blitter", "colourx, movers, conversion tables, bank buffer", blitreset},
+        {"colours", "inversetbl, shadowx, colour masks", colourreset},
+        {"colour conversion", "clutptr, currentclut*, keys, transparentindex", convertreset},
+        {"rectangles", "drawrectpattern, xorrectpattern", drawreset},
+        {"polygons", "polyspanfn, polylinefn", polygonreset},
+        {"projection", "cenxpix .. zclipvalue, libztbl", projectreset},
+        {"scaler", "scalesource, scalesteps, scalesteptable, scaletranslation", scalereset},
+        {"textured quads", "rowsallowed", texquadreset},
+        {"linear mapper", "divtable, shaperowtbl, linmapedges, linmapspantbl, clipbuffers, ...", linpolyreset},
+        {"font", "currentfont, showmissingcharacters", fontreset},
+#endif
+#ifdef KOVA_RESETS_alib_cmn
+        {"sound API", "sndchannels, the servers, ticks and counters, SNDAPIMODSTATE", sndapireset},
+        {"sound card", "gDriver, gTimerInstalled, gresamplequality, outputrate", sndcardreset},
+        {"sound banks", "banklist", sndbankreset},
+        {"sound patches", "sndformats, envelopes", sndpatchreset},
+        {"sequencer and ambience", "seq, amb", sndseqreset},
+        {"sound stream", "as", sndstreamreset},
 #endif
 #ifdef KOVA_RESETS_alib_dos
         {"DMA check", "lastdmaoffset", CheckDACDMAreset},
+        {"channel-over callback", "iSNDchanover", snddrvreset},
+        {"Sound Blaster drivers", "sb, sbpro, sb16", SB_Reset},
+        {"Sound Blaster ports", "SBMixerAddr .. SBAck16", sballcreset},
+        {"codec drivers", "wss, ss, ssini", WSS_Reset},
+        {"UltraSound driver", "GUSMODSTATE", GUS_Reset},
 #endif
+#ifdef KOVA_RESETS_alib_mix
+        {"mixer", "mixer, its buffers and volume table, copyfunction, mixingrate, ...", iSNDmixreset},
+        {"resampler", "interpwork", resamplereset},
+        {"stream unpacker", "iSNDmixstreamcallback, iSNDmixstreamcontext", sndunpackreset},
+#endif
+        {"sound cards", "pump thread, WAV and SDL sinks, DSP, codec, DMA controllers, DAC", soundcard_reset},
         {"video card", "vram, mode, window", video_reset},
         {"keyboard", "attached", keyboard_reset},
         {"mouse driver", "driver", mouse_reset},

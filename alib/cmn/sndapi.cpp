@@ -27,10 +27,14 @@ int32_t (*sndbankremoveall)() = nullptr;
 
 namespace {
 
-uint32_t stepcount = 0;
-// The channels chosen by the allocation in progress.
-int32_t chosen[4];
-int32_t nchosen = 0;
+// The module's state; the reset puts it back as a whole.
+struct SNDAPIMODSTATE {
+    uint32_t stepcount = 0;
+    // The channels chosen by the allocation in progress.
+    int32_t chosen[4] = {};
+    int32_t nchosen = 0;
+};
+SNDAPIMODSTATE st;
 
 // Ends a sound: its first voice and any further ones.
 void stopchannel(int32_t c)
@@ -86,7 +90,7 @@ void iSNDinitdata()
     }
     servertick = 0;
     audiotick = 0;
-    stepcount = 0;
+    st.stepcount = 0;
     mastervolume = 127;
 }
 
@@ -109,6 +113,24 @@ SNDCAPS iSNDverifymode(SNDCAPS mode, SNDCARD card)
             break;
         }
     return f | r;
+}
+
+void sndapireset()
+{
+    sndchannels = {};
+    inaudioserver.store(0);
+    incriticalaudio.store(0);
+    servicesskipped.store(0);
+    currenttimerhz = 0;
+    servertick = 0;
+    audiotick = 0;
+    audioinstalled = 0;
+    mastervolume = 127;
+    allocserial = 0;
+    speechserver = midiserver = pathserver = crowdserver = nullptr;
+    audioserver = iSND100hzserver;
+    sndbankremoveall = nullptr;
+    st = {};
 }
 
 int32_t SNDinit(SNDCAPS mode, SNDCARD card)
@@ -154,8 +176,8 @@ int32_t iSNDgetchan(int32_t handle)
 
 int32_t iSNDischanreserved(int32_t channel)
 {
-    for (int32_t i = 0; i < nchosen; i++)
-        if (chosen[i] == channel)
+    for (int32_t i = 0; i < st.nchosen; i++)
+        if (st.chosen[i] == channel)
             return 1;
     return 0;
 }
@@ -198,15 +220,15 @@ int32_t SNDstopall()
 int32_t iSNDallocchan(uint32_t mask, int32_t count, int32_t priority, int32_t* handle)
 {
     iSNDenteraudio();
-    nchosen = 0;
+    st.nchosen = 0;
     count = std::clamp(count, 1, 4);
     allocserial += 32;
     if (allocserial < 0)
         allocserial = 0;
-    for (int32_t c = 0; c < 16 && nchosen < count; c++)
+    for (int32_t c = 0; c < 16 && st.nchosen < count; c++)
         if ((mask >> c & 1) && !sndchannels[size_t(c)].allocated && !iSNDischanreserved(c))
-            chosen[nchosen++] = c;
-    int32_t missing = count - nchosen;
+            st.chosen[st.nchosen++] = c;
+    int32_t missing = count - st.nchosen;
     for (int32_t m = 0; m < missing; m++) {
         int32_t best = -1;
         for (int32_t c = 0; c < 16; c++) {
@@ -222,23 +244,23 @@ int32_t iSNDallocchan(uint32_t mask, int32_t count, int32_t priority, int32_t* h
             }
         }
         if (best >= 0 && sndchannels[size_t(best)].priority <= priority)
-            chosen[nchosen++] = best;
+            st.chosen[st.nchosen++] = best;
     }
-    if (nchosen < count) {
-        nchosen = 0;
+    if (st.nchosen < count) {
+        st.nchosen = 0;
         iSNDleaveaudio();
         return -9;
     }
-    int32_t h = allocserial | chosen[0];
-    for (int32_t i = 0; i < nchosen; i++) {
-        SNDCHANNEL& ch = sndchannels[size_t(chosen[i])];
+    int32_t h = allocserial | st.chosen[0];
+    for (int32_t i = 0; i < st.nchosen; i++) {
+        SNDCHANNEL& ch = sndchannels[size_t(st.chosen[i])];
         if (ch.allocated) {
             if (ch.handle >= 0)
                 SNDstop(ch.handle);
             else
-                stopchannel(chosen[i]);
+                stopchannel(st.chosen[i]);
             if (ch.allocated) {
-                nchosen = 0;
+                st.nchosen = 0;
                 iSNDleaveaudio();
                 return -9;
             }
@@ -256,11 +278,11 @@ int32_t iSNDallocchan(uint32_t mask, int32_t count, int32_t priority, int32_t* h
         ch.priority = uint8_t(priority);
         ch.handle = i == 0 ? h : -1;
     }
-    for (int32_t i = 1; i < nchosen; i++)
-        sndchannels[size_t(chosen[0])].voices[i - 1] = uint8_t(chosen[i]);
+    for (int32_t i = 1; i < st.nchosen; i++)
+        sndchannels[size_t(st.chosen[0])].voices[i - 1] = uint8_t(st.chosen[i]);
     *handle = h;
-    int32_t first = chosen[0];
-    nchosen = 0;
+    int32_t first = st.chosen[0];
+    st.nchosen = 0;
     iSNDleaveaudio();
     return first;
 }
@@ -379,7 +401,7 @@ void iSNDserver()
 void iSND100hzserver()
 {
     audiotick++;
-    stepcount++;
+    st.stepcount++;
     iSNDserve();
     if (midiserver)
         midiserver();
@@ -425,7 +447,7 @@ void iSND100hzserver()
                 iSNDvol(i, c.effvol);
         }
     }
-    if (stepcount % 3 == 0) {
+    if (st.stepcount % 3 == 0) {
         if (crowdserver)
             crowdserver();
         if (pathserver)

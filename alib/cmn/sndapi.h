@@ -73,6 +73,9 @@ void iSNDleaveaudio();
 void iSNDcalcvol(int32_t channel);
 SNDCAPS iSNDverifymode(SNDCAPS mode, SNDCARD card);
 void iSNDinitdata();
+// Puts the library's channels, servers and counters back as the program
+// finds them at start-up (the sound card left as it is).
+void sndapireset();
 void iSNDserver();
 void iSND100hzserver();
 

@@ -43,6 +43,8 @@ int32_t freeslotindex()
 
 } // namespace
 
+void sndbankreset() { banklist = {}; }
+
 int32_t iSNDvalidbank(int32_t bank) { return bank >= 0 && bank < SNDBANKS && banklist[size_t(bank)].header ? 0 : -8; }
 
 int32_t SNDbankadd(int32_t* bank, void* header, int32_t headerbytes, const void* samples, int32_t samplebytes)

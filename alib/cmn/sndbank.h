@@ -20,6 +20,8 @@ constexpr int32_t SNDBANKS = 10;
 int32_t SNDbankadd(int32_t* bank, void* header, int32_t headerbytes, const void* samples, int32_t samplebytes);
 // Stops the bank's sounds and frees its slot; -1 removes all ten.
 int32_t SNDbankremove(int32_t bank);
+// Forgets every bank, as the program starts.
+void sndbankreset();
 int32_t iSNDdownloadbank(int32_t bank);
 int32_t iSNDvalidbank(int32_t bank);
 int32_t SNDbanksize(int32_t count);

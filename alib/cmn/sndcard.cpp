@@ -36,6 +36,16 @@ int addexitdone = 0;
 int8_t gresamplequality = -1;
 int32_t outputrate = 22050;
 
+void sndcardreset()
+{
+    gTimerInstalled = 0;
+    gDriver = 0;
+    // addexitdone stays: it stands for an entry in the exit list, which lasts
+    // the whole process.
+    gresamplequality = -1;
+    outputrate = 22050;
+}
+
 SNDCAPS SNDcaps(SNDCARD card)
 {
     if (card < 1 || card > 6)

@@ -20,6 +20,8 @@ extern SNDCARD gDriver;
 extern int addexitdone;
 extern int8_t gresamplequality;
 extern int32_t outputrate;
+// Forgets the chosen driver, the timer registration and the rates.
+void sndcardreset();
 
 SNDCAPS SNDcaps(SNDCARD card);
 int32_t SNDresamplequality(int32_t quality);

@@ -531,6 +531,12 @@ int32_t iSNDplaytaggedpatch(const SNDPATCH* p, int32_t bank, int32_t key, int32_
 
 } // namespace
 
+void sndpatchreset()
+{
+    sndformats = {};
+    envelopes = {};
+}
+
 int64_t iSNDtimbrebytes(int32_t bits, int32_t channels, int32_t compression, int64_t length)
 {
     if ((bits != 8 && bits != 16) || (channels != 1 && channels != 2) || length < 0)

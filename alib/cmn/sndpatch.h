@@ -32,6 +32,8 @@ struct SNDFORMAT {
 };
 
 extern std::array<SNDFORMAT, 16> sndformats;
+// Forgets the channels' formats and envelopes, as the program starts.
+void sndpatchreset();
 
 // The bank a sound played outside any bank is charged to.
 constexpr int32_t SNDNOBANK = 255;

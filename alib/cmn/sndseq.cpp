@@ -136,6 +136,12 @@ void stoploops()
 
 } // namespace
 
+void sndseqreset()
+{
+    seq = {};
+    amb = {};
+}
+
 // ---- sequencer -----------------------------------------------------------
 
 int32_t iSNDseqclear()

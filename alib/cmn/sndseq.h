@@ -12,6 +12,8 @@ namespace kova {
 
 constexpr int32_t SNDSEQENTRIES = 20;
 
+// Forgets the sequencer and the ambience, as the program starts.
+void sndseqreset();
 int32_t SNDseqopen(int32_t volume);
 int32_t SNDseqadd(int32_t bank, int32_t patch, int32_t lead);
 int32_t SNDseqplay();

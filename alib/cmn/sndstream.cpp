@@ -166,6 +166,8 @@ int32_t takechunk(int32_t* parsed)
 
 } // namespace
 
+void sndstreamreset() { as = {}; }
+
 void iSNDclearchunk(uint8_t* data, int32_t frames, int32_t channel)
 {
     const SNDFORMAT& f = sndformats[size_t(channel & 15)];

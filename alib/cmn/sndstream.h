@@ -18,6 +18,8 @@ namespace kova {
 // Pre-reads up to count data chunks (for at most ticks steps of the sound
 // server): the number that arrived, 0 for a count of 0 or less, a negative
 // code for a bad chunk, -1 while a stream is started.
+// Forgets the stream being played, as the program starts.
+void sndstreamreset();
 int32_t SNDstreaminit(STREAM* stream, int32_t count, int32_t ticks, int32_t buffersize, int32_t loop);
 // Starts the stream as a sound at volume 0-127 (-1: full); rate is the
 // chunks a second the stream clock counts while no sound plays.

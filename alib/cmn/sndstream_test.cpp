@@ -17,9 +17,7 @@ struct Streams : SNDTESTCARD {
     void SetUp() override
     {
         SNDTESTCARD::SetUp();
-        ticks = 0;
         disc = new SCRATCHDISC;
-        maxstreamblocks = 8;
         cdspeed = 0;
         seekticks = 0;
     }
@@ -31,7 +29,6 @@ struct Streams : SNDTESTCARD {
             delstream(stream);
         delete disc;
         SNDTESTCARD::TearDown();
-        defaultstreamspeed();
     }
     // A file on the scratch disc, its DOS name.
     std::string put(const std::string& name, const BYTES& bytes)

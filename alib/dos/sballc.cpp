@@ -10,6 +10,8 @@ namespace kova {
 uint16_t SBMixerAddr = 0x224, SBMixerData = 0x225, SBResetPort = 0x226, SBReadPort = 0x22A, SBWritePort = 0x22C,
          SBReadStatus = 0x22E, SBAck16 = 0x22F;
 
+void sballcreset() { SBSetPortVars(0x220); }
+
 void SBSetPortVars(uint16_t port)
 {
     SBMixerAddr = uint16_t(port + 4);

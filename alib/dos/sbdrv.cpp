@@ -236,6 +236,13 @@ void update(SBDRIVER& d)
 
 } // namespace
 
+void SB_Reset()
+{
+    sb = {};
+    sbpro = {};
+    sb16 = {};
+}
+
 int32_t SB_Init(uint32_t mode)
 {
     if (!(mode & 1))

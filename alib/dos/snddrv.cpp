@@ -4,6 +4,8 @@ namespace kova {
 
 void (*iSNDchanover)(int32_t voice) = nullptr;
 
+void snddrvreset() { iSNDchanover = nullptr; }
+
 int32_t iSNDsetDACrate(uint32_t ratebit)
 {
     switch (ratebit) {

@@ -11,6 +11,13 @@ extern void (*iSNDchanover)(int32_t voice);
 
 int32_t iSNDsetDACrate(uint32_t ratebit);
 
+// Each driver module's reset: its state back as the program finds it at
+// start-up, the card left as it is.
+void snddrvreset(); // the channel-over callback
+void SB_Reset(); // Sound Blaster, Pro and 16
+void WSS_Reset(); // Windows Sound System and Soundscape
+void GUS_Reset();
+
 // Sound Blaster family.
 int32_t SB_Init(uint32_t mode);
 void SB_DeInit();

@@ -307,6 +307,13 @@ int32_t hexvalue(const std::string& s) { return int32_t(std::strtol(s.c_str(), n
 
 } // namespace
 
+void WSS_Reset()
+{
+    wss = {};
+    ss = {};
+    ssini.clear();
+}
+
 int32_t wssProbeWSS(uint16_t port)
 {
     if ((inp(uint16_t(port + 3)) & 0x0F) != 4)

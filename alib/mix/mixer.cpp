@@ -1,5 +1,6 @@
 #include "alib/mix/mixer.h"
 
+#include <iterator>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -102,6 +103,26 @@ void (*chanovercallback)(int32_t voice) = nullptr;
 int32_t mixingrate = 22050;
 void (*mixm16setstatefunc)(MIXSTAGE* m, MIXFN* slot) = mixm16setstate;
 MIXSETVOL mixm16setvolfunc = mixm16setvol;
+
+void iSNDmixreset()
+{
+    mixer = {};
+    std::fill(std::begin(mixbufstore), std::end(mixbufstore), 0);
+    std::fill(std::begin(resamplestore), std::end(resamplestore), uint8_t(0));
+    std::fill(std::begin(unpackstore), std::end(unpackstore), uint8_t(0));
+    for (auto& row : voltablestore)
+        std::fill(std::begin(row), std::end(row), 0);
+    outputframebytes = 4;
+    pmixbuf = mixbufstore;
+    presamplebuf = resamplestore;
+    punpackbuf = unpackstore;
+    voltable = voltablestore;
+    copyfunction = copys16s;
+    chanovercallback = nullptr;
+    mixingrate = 22050;
+    mixm16setstatefunc = mixm16setstate;
+    mixm16setvolfunc = mixm16setvol;
+}
 
 void mixm8(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixroutine<1, true, true, true>(m, n, s, a); }
 void mixm8left(MIXSTAGE* m, int32_t n, const uint8_t* s, int32_t* a) { mixroutine<1, true, true, false>(m, n, s, a); }

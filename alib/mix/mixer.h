@@ -51,6 +51,8 @@ extern MIXSETVOL mixm16setvolfunc;
 
 // Output modes and formats are the card capability bits.
 int32_t iSNDmixinit(uint32_t mode, void (*callback)(int32_t voice));
+// The voices, buffers, tables and routines back as the program finds them.
+void iSNDmixreset();
 // format: 1, 2, 4, 8; compression 0 PCM, 2 DVI, 7 XA; mode 1 resident, 2 stream.
 int32_t iSNDmixstart(int32_t voice, int32_t format, int32_t compression, int32_t mode, const void* data, int32_t length,
                      int32_t loopstart, int32_t loopend, int32_t left, int32_t right, uint32_t step, int32_t quality);

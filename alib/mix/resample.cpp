@@ -160,6 +160,8 @@ void dropsetstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RSRESAMPLE*
 
 } // namespace
 
+void resamplereset() { interpwork = {}; }
+
 void resample0m8setpitch(RESAMPLESTATE* s, uint32_t step) { s->step = step; }
 
 int32_t resample0m8getframes(RESAMPLESTATE* s, int32_t n)

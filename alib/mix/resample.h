@@ -8,6 +8,9 @@
 namespace kova {
 
 struct RESAMPLESTATE;
+// Clears the interpolators' work area, as the program starts.
+void resamplereset();
+
 using RSSETPITCH = void (*)(RESAMPLESTATE* s, uint32_t step);
 // New source frames the next resample of n output frames consumes.
 using RSGETFRAMES = int32_t (*)(RESAMPLESTATE* s, int32_t n);

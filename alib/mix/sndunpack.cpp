@@ -11,6 +11,12 @@ namespace kova {
 STREAMCHUNKFN iSNDmixstreamcallback = nullptr;
 void* iSNDmixstreamcontext = nullptr;
 
+void sndunpackreset()
+{
+    iSNDmixstreamcallback = nullptr;
+    iSNDmixstreamcontext = nullptr;
+}
+
 namespace {
 
 constexpr std::array<int32_t, 89> dvisteps = {

@@ -41,6 +41,8 @@ struct UNPACKSTATE {
 // The stream callback and its context that stream voices take when they start.
 extern STREAMCHUNKFN iSNDmixstreamcallback;
 extern void* iSNDmixstreamcontext;
+// Forgets the stream callback, as the program starts.
+void sndunpackreset();
 
 // Set-state: data, length in frames, loop points (looping kinds), the voice's
 // unpack slot (kinds that switch routines).

@@ -305,4 +305,6 @@ void SPEECH_fadeto(int32_t percent)
         SNDseqfade(percent * audiochannels.volume[3] / 100, 0);
 }
 
+void SPEECH_reset() { speechopen = 0; }
+
 } // namespace kova

@@ -40,6 +40,8 @@ int32_t SPEECH_isspeaking();
 void SPEECH_setvolume(int32_t volume);
 void SPEECH_fadeto(int32_t percent);
 int32_t SPEECH_isopen();
+// Speech closed, as the program starts.
+void SPEECH_reset();
 
 // The constant tables: interruption (0-2) and situation variants of a cue.
 int32_t SPEECH_interruption(int32_t cue);

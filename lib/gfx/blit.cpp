@@ -1,5 +1,6 @@
 #include "lib/gfx/blit.h"
 
+#include <iterator>
 #include <algorithm>
 #include <cstring>
 
@@ -966,5 +967,19 @@ void mcgamcgatranslation(const uint8_t* table) { setcolourtranslation(table); }
 void mcgatranslation(const uint8_t* table) { setcolourtranslation(table); }
 void mcgagetmcgatranslation(uint8_t* destination) { getcolourtranslation(destination); }
 void getmcgatranslation(uint8_t* destination) { getcolourtranslation(destination); }
+
+void blitreset()
+{
+    for (int i = 0; i < 256; i++)
+        colourx[i] = uint8_t(i);
+    depthmover = opmover = nullptr;
+    ismmx = isp5 = 0;
+    depthsourcebits = depthtargetbits = 8;
+    std::fill(std::begin(tmask16tbl), std::end(tmask16tbl), uint16_t(0));
+    std::fill(std::begin(tmaskx16tbl), std::end(tmaskx16tbl), uint16_t(0));
+    std::fill(std::begin(clut8argb), std::end(clut8argb), 0u);
+    clut8tbl = clut8argb;
+    std::fill(std::begin(bankbuffer), std::end(bankbuffer), uint8_t(0));
+}
 
 } // namespace kova

@@ -137,4 +137,8 @@ void tmaskmove8to16(uint8_t* s, uint8_t* d, int32_t n);
 void tmaskxmove8to16(uint8_t* s, uint8_t* d, int32_t n);
 void clutmove8to16(uint8_t* s, uint8_t* d, int32_t n);
 
+// The movers, the colour translation and the conversion tables back as
+// the program starts.
+void blitreset();
+
 } // namespace kova

@@ -1,5 +1,7 @@
 #include "lib/gfx/colour.h"
 
+#include <iterator>
+#include <algorithm>
 #include <cstring>
 
 #include "lib/gfx/display.h"
@@ -436,6 +438,15 @@ void remapbuffer(uint8_t* buffer, const uint8_t* table, int32_t length)
 {
     for (int32_t i = 0; i < length; i++)
         buffer[i] = table[buffer[i]];
+}
+
+void colourreset()
+{
+    inversetbl = nullptr;
+    std::fill(std::begin(shadowx), std::end(shadowx), uint8_t(0));
+    std::fill(std::begin(destcolourmask), std::end(destcolourmask), uint8_t(1));
+    destcolourmask[254] = destcolourmask[255] = 0;
+    std::fill(std::begin(sourcecolourmask), std::end(sourcecolourmask), uint8_t(1));
 }
 
 } // namespace kova

@@ -66,4 +66,7 @@ uint32_t blendpixel16(uint32_t pixel, CARGB argb, int bpp);
 // Every byte b of the buffer becomes table[b].
 void remapbuffer(uint8_t* buffer, const uint8_t* table, int32_t length);
 
+// Forgets the inverse table and shadows; the masks back at their start.
+void colourreset();
+
 } // namespace kova

@@ -1,5 +1,7 @@
 #include "lib/gfx/convert.h"
 
+#include <iterator>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -454,6 +456,16 @@ SHAPECOPY::~SHAPECOPY()
 {
     if (shape)
         purgememadr(shape);
+}
+
+void convertreset()
+{
+    clutptr = currentpalette;
+    std::fill(std::begin(currentclut), std::end(currentclut), 0u);
+    std::fill(std::begin(currentclut16), std::end(currentclut16), uint16_t(0));
+    chromakey16 = 0;
+    blackkey16 = 1;
+    transparentindex = -1;
 }
 
 } // namespace kova

@@ -82,4 +82,7 @@ void opaq32to16(uint8_t* s, uint8_t* d, int32_t n);
 void swap555(uint8_t* s, uint8_t* d, int32_t n);
 void bppm24to32(uint8_t* s, uint8_t* d, int32_t n);
 
+// The colour look-ups and keys back as the program starts.
+void convertreset();
+
 } // namespace kova

@@ -1,5 +1,6 @@
 #include "lib/gfx/display.h"
 
+#include <iterator>
 #include <algorithm>
 #include <cstring>
 
@@ -651,6 +652,34 @@ int detectwindows()
 {
     // The platform never runs inside Windows: INT 2Fh AX=1600h answers 0.
     return 0;
+}
+
+void displayreset()
+{
+    grmode = 0;
+    screenwidth = screenheight = screenbpp = 0;
+    screenvisiblex = screenvisibley = screenvisiblew = screenvisibleh = 0;
+    hiddenpage = nullptr;
+    palseq = 0;
+    currentwindowptr = nullptr;
+    hwinitgraphics = nullptr;
+    enablelinear = 1;
+    vesadata = nullptr;
+    videoboardtype = 0;
+    bankselgranshift = 0;
+    currentbanksel = 0xFF;
+    std::fill(std::begin(screenbankseltbl), std::end(screenbankseltbl), 0);
+    std::fill(std::begin(currentpalette), std::end(currentpalette), 0u);
+    vgapalettemask = 0x3F3F3F;
+    vgapaletteshift = 0;
+    getpalettefn = nullptr;
+    oldvideomode = 0;
+    oldequipment = 0;
+    oldcolumns = 0;
+    oldrows = 0;
+    // The video card's reset drops its memory: the mapping goes with it.
+    mappedlinear = nullptr;
+    mappedphysical = mappedsize = 0;
 }
 
 } // namespace kova

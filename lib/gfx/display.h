@@ -84,4 +84,8 @@ void* savetextscreen();
 void restoretextscreen(void* block);
 int detectwindows();
 
+// Forgets the mode, the screen, the palette and the saved text mode, as the
+// program finds them at start-up.
+void displayreset();
+
 } // namespace kova

@@ -242,4 +242,6 @@ void writepixel(int32_t x, int32_t y, uint32_t colour)
 uint32_t readpixelc(int32_t x, int32_t y) { return readpixel(x, y); }
 void writepixelc(int32_t x, int32_t y, uint32_t colour) { writepixel(x, y, colour); }
 
+void drawreset() { drawrectpattern = xorrectpattern = 0; }
+
 } // namespace kova

@@ -32,4 +32,7 @@ void xorrectmove16(uint8_t* s, uint8_t* d, int32_t n);
 void xorrectmove24(uint8_t* s, uint8_t* d, int32_t n);
 void xorrectmove32(uint8_t* s, uint8_t* d, int32_t n);
 
+// The rectangles' patterns back at none.
+void drawreset();
+
 } // namespace kova

@@ -1,5 +1,6 @@
 #include "lib/gfx/linpoly.h"
 
+#include <iterator>
 #include <algorithm>
 #include <cstring>
 
@@ -435,6 +436,24 @@ int linmappolyptrs(SHAPE* shape, int n, const int32_t* screen, const int32_t* co
         points[2 * i + 1] = texture[i][1];
     }
     return linmappoly(shape, n, points, screen, orientation, renderer);
+}
+
+void linpolyreset()
+{
+    std::fill(std::begin(divtable), std::end(divtable), 0u);
+    divtableready = 0;
+    std::fill(std::begin(shaperowtbl), std::end(shaperowtbl), 0);
+    shaperowcount = shaperowstride = 0;
+    std::fill(std::begin(linmapedges), std::end(linmapedges), LINMAPEDGE{});
+    linmapsource = nullptr;
+    linmapdest = nullptr;
+    linmapspanfn = nullptr;
+    const SPANRENDERER spans[8] = {spanmovf,  spantmaskf,  spansmaskf,  linmapfilterspan,
+                                   spanmovxf, spantmaskxf, spansmaskxf, linmapfilterspan};
+    std::copy(std::begin(spans), std::end(spans), linmapspantbl);
+    linmaprow = 0;
+    for (auto& b : clipbuffers)
+        std::fill(std::begin(b), std::end(b), 0);
 }
 
 } // namespace kova

@@ -81,4 +81,7 @@ void clipedgex(const int32_t* p, const int32_t* q, const int32_t* tp, const int3
 void clipedgey(const int32_t* p, const int32_t* q, const int32_t* tp, const int32_t* tq, int32_t boundary, int32_t* out,
                int32_t* tout);
 
+// The mapper's tables, edges and span routines back as the program starts.
+void linpolyreset();
+
 } // namespace kova

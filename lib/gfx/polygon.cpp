@@ -417,4 +417,10 @@ void shadespans(const int32_t* left, const int32_t* right, int32_t firstrow, int
     }
 }
 
+void polygonreset()
+{
+    polyspanfn = rectspans;
+    polylinefn = drawline;
+}
+
 } // namespace kova

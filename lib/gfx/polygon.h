@@ -52,4 +52,7 @@ void fillpolygon(int mode, uint32_t colour, int32_t count, const POLYVERTEX* ver
 void rectspans(const int32_t* left, const int32_t* right, int32_t firstrow, int32_t rows, uint32_t colour);
 void shadespans(const int32_t* left, const int32_t* right, int32_t firstrow, int32_t rows, uint32_t colour);
 
+// The span and line routines back at the defaults.
+void polygonreset();
+
 } // namespace kova

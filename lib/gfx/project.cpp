@@ -147,4 +147,18 @@ void fastprojectp(const VECTOR* point, VECTOR2D* result)
     result->y = wrapadd(centery, roundshift(int64_t(point->y) * fy, s));
 }
 
+void projectreset()
+{
+    cenxpix = cenypix = 0;
+    originx = originy = 0;
+    centerx = centery = 0;
+    xscale = yscale = 0;
+    xbangle = ybangle = 0;
+    zclipflag = 0;
+    libztbl = {};
+    ztbl = libztbl.data();
+    ztblratio = 0;
+    zclipvalue = 10;
+}
+
 } // namespace kova

@@ -44,4 +44,7 @@ void initfastproject();
 // Depths above zclipvalue and below 16,777,216.
 void fastprojectp(const VECTOR* point, VECTOR2D* result);
 
+// The projection back as the program starts.
+void projectreset();
+
 } // namespace kova

@@ -18,8 +18,6 @@ protected:
         libtestinit();
         projectorgp(0, 0);
         setfastprojecttable(libztbl.data());
-        zclipvalue = 10;
-        zclipflag = 0;
         setprojectp(30, 20, 320, 200);
         initfastproject();
     }

@@ -1,5 +1,6 @@
 #include "lib/gfx/scale.h"
 
+#include <iterator>
 #include <algorithm>
 #include <cstring>
 
@@ -374,5 +375,13 @@ SCALEMODULE(scalesmaskf, scalerowsmaskf)
 SCALEMODULE(scalemovxf, scalerowmovxf)
 
 #undef SCALEMODULE
+
+void scalereset()
+{
+    scalesource = nullptr;
+    scalesteps = scalesteptable;
+    std::fill(std::begin(scalesteptable), std::end(scalesteptable), 0);
+    scaletranslation = nullptr;
+}
 
 } // namespace kova

@@ -100,4 +100,7 @@ void scalemovxfpos2(int32_t width, int32_t height, SHAPE* shape);
 void scalemovxffactor2(int32_t factor, SHAPE* shape, int32_t x, int32_t y);
 void scalemovxffactorc2(int32_t factor, SHAPE* shape, int32_t x, int32_t y);
 
+// The scaler's source, steps and translation back as the program starts.
+void scalereset();
+
 } // namespace kova

@@ -874,4 +874,6 @@ void textureshape2(SHAPE* shape, const int32_t* screen) { wholeshape(texturequad
 void textureshape3(SHAPE* shape, const int32_t* screen) { wholeshape(texturequad3, shape, screen); }
 void textureshape4(SHAPE* shape, const int32_t* screen) { wholeshape(texturequad4, shape, screen); }
 
+void texquadreset() { rowsallowed = ROWS512; }
+
 } // namespace kova

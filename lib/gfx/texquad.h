@@ -40,4 +40,7 @@ int32_t buildtablemax(int32_t* table, int32_t y0, int32_t rows, int32_t a0, int3
 void buildfixedtablemin(int32_t* table, int32_t y0, int32_t rows, int32_t a0, int32_t a1, int32_t xslope);
 void buildfixedtablemax(int32_t* table, int32_t y0, int32_t rows, int32_t a0, int32_t a1, int32_t xslope);
 
+// Every row path allowed again, as the program starts.
+void texquadreset();
+
 } // namespace kova

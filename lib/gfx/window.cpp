@@ -337,4 +337,14 @@ void clearwindow(uint32_t colour)
              currentwindow.maxy - currentwindow.miny, colour);
 }
 
+void windowreset()
+{
+    currentwindow = {};
+    screenwindow = {};
+    screenselects = 0;
+    rowtblstart = rowtblend = nullptr;
+    rowspace = 14336;
+    rowreserved = false;
+}
+
 } // namespace kova

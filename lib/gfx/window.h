@@ -78,4 +78,7 @@ void restorerow();
 int32_t* addrow(int32_t base, int32_t step, int32_t shift, int32_t count);
 void removerow(int32_t* table);
 
+// Forgets the windows and the row table, as the program starts.
+void windowreset();
+
 } // namespace kova

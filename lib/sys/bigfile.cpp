@@ -272,4 +272,10 @@ int locatebigs(const void* directory, int32_t size, const char* names, uint8_t**
     return found;
 }
 
+void bigfilereset()
+{
+    biglen = 0;
+    bigcursor = {};
+}
+
 } // namespace kova

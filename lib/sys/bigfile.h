@@ -42,4 +42,7 @@ char* bigentryname(const void* directory, int32_t size, int32_t n, char* buffer,
 int locatebigs(const void* directory, int32_t size, const char* names, uint8_t** addresses, int32_t count,
                int abortflag);
 
+// Forgets the last length and this thread's directory cursor.
+void bigfilereset();
+
 } // namespace kova

@@ -156,4 +156,10 @@ int32_t seekblockhandle(int32_t handle, int32_t offset) { return seekblockhandle
 
 int32_t seekblockhandlez(int32_t handle, int32_t offset) { return seekblockhandlea(handle, offset, 0); }
 
+void blockioreset()
+{
+    for (auto& b : libblockhandle)
+        b = BLOCKHANDLE{};
+}
+
 } // namespace kova

@@ -41,4 +41,7 @@ int32_t seekblockhandlea(int32_t handle, int32_t offset, int abortflag);
 int32_t seekblockhandle(int32_t handle, int32_t offset);
 int32_t seekblockhandlez(int32_t handle, int32_t offset);
 
+// Forgets every block handle (the files below are the DOS layer's).
+void blockioreset();
+
 } // namespace kova

@@ -259,4 +259,16 @@ void cdromdirectoryentry(const char* path, int32_t* sector, int32_t* size)
         *sector = *size = 0;
 }
 
+void cdromlibreset()
+{
+    cdromdrive = 0;
+    cdrominitflag = 0;
+    cdromdata = cdrombuffer = nullptr;
+    cdromdatasegment = cdrombuffersegment = 0;
+    cdromprefetchsectors = 0;
+    cdromreadsector = cdromreadcount = 0;
+    RMI = RMREGS{};
+    cdromdisable = 0;
+}
+
 } // namespace kova

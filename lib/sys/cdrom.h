@@ -41,4 +41,7 @@ void cdromread(void* destination, int32_t firstsector, int32_t offset, int32_t l
 uint16_t cdromseek(int32_t firstsector, int32_t offset);
 void cdromdirectoryentry(const char* path, int32_t* sector, int32_t* size);
 
+// Forgets the drive, its buffers and the last read, as the program starts.
+void cdromlibreset();
+
 } // namespace kova

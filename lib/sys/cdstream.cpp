@@ -843,4 +843,13 @@ int32_t setstreamspeed(const char* name1, const char* name2)
     return cdrate;
 }
 
+void cdstreamreset()
+{
+    cdms = nullptr;
+    cdrs = nullptr;
+    defaultstreamspeed();
+    acdspeed = cdrate = 0;
+    maxstreamblocks = 8;
+}
+
 } // namespace kova

@@ -136,4 +136,7 @@ void streamreadert();
 void defaultstreamspeed();
 int32_t setstreamspeed(const char* name1, const char* name2);
 
+// Forgets the streams and puts the drive's speed and limits back.
+void cdstreamreset();
+
 } // namespace kova

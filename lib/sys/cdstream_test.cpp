@@ -137,10 +137,7 @@ struct Stream : ::testing::Test {
         memtestinit();
         restoretimer();
         inittimer(100);
-        ticks = 0;
-        libticks = 0;
         disc = new SCRATCHDISC;
-        maxstreamblocks = 8;
         cdspeed = 0; // no pacing unless a test asks for it
         seekticks = 0;
     }
@@ -150,7 +147,6 @@ struct Stream : ::testing::Test {
             delstreamstruct(m);
         delete disc;
         restoretimer();
-        defaultstreamspeed();
     }
     // "C:" files through DOS, "D:" files through the CD-ROM driver.
     std::string put(const std::string& drive, const std::string& name, const BYTES& bytes)

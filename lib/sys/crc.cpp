@@ -104,4 +104,10 @@ MEMBLOCK* qzkloadfilecallback(MEMBLOCK* record, const char* name, uint32_t, int 
 
 void initloadfilecallback() { loadfilecallback = qzkloadfilecallback; }
 
+void crcreset()
+{
+    crcrequired = 0;
+    crcresize = CRCFTRAILER;
+}
+
 } // namespace kova

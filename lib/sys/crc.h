@@ -27,4 +27,7 @@ int checkcrcblock(const MEMBLOCK* record);
 MEMBLOCK* qzkloadfilecallback(MEMBLOCK* record, const char* name, uint32_t flags, int abortflag);
 void initloadfilecallback();
 
+// The checks' switches back as the program starts.
+void crcreset();
+
 } // namespace kova

@@ -128,14 +128,7 @@ protected:
     void SetUp() override
     {
         memtestinit();
-        crcrequired = 0;
-        crcresize = CRCFTRAILER;
         initloadfilecallback();
-    }
-    void TearDown() override
-    {
-        loadfilecallback = nullptr;
-        crcrequired = 0;
     }
 };
 

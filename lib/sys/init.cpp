@@ -106,6 +106,18 @@ const char* abortlasttext() { return st.lasttext.c_str(); }
 // Called by a test's replacement exit hook to make the next abort a first one.
 void abortreset() { st = {}; }
 
+void initreset()
+{
+    abortreset();
+    abortfile = nullptr;
+    abortline = 0;
+    qzkexit = dsiexit;
+    debugextender = 1;
+    libsavetext = nullptr;
+    critfunction = nullptr;
+    oldcrit = {nullptr, 0};
+}
+
 void restoregraphics()
 {
     restorevideo();

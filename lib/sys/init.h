@@ -33,6 +33,9 @@ void abortoverride(const char* text);
 const char* abortlasttext();
 // Forget an abort that a replacement exit hook survived (tests).
 void abortreset();
+// All the module's state back as the program starts, but the exit list
+// (with its registration, it lasts the whole process).
+void initreset();
 
 void restoregraphics();
 

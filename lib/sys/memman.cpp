@@ -1158,4 +1158,6 @@ int compactdown()
     return compactdowni(defaultmc->first, defaultmc->last);
 }
 
+void memstatsreset() { stats = {}; }
+
 } // namespace kova

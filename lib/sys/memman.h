@@ -209,6 +209,8 @@ void* galloc(int32_t size);
 // Forget every class, block and area and the lock pointer, as before start-up
 // (tests; the machine memory itself is reset with platform_setmemory).
 void memmanreset();
+// Forgets the manager's counts, as the program starts.
+void memstatsreset();
 int gfree(void* pointer);
 
 } // namespace kova

@@ -94,6 +94,16 @@ void qinit(QUEUE* q, QPRIORITYFUNC priority, uintptr_t userdata)
 
 void qnull(QUEUE*) { }
 
+void qforget(QUEUE* q)
+{
+    q->count = 0;
+    q->flags = 0;
+    q->head = nullptr;
+    q->tail = nullptr;
+    q->priority = nullptr;
+    q->userdata = 0;
+}
+
 void qpush(QUEUE* q, QELEM* element)
 {
     if (!element)

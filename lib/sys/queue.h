@@ -28,6 +28,9 @@ struct QUEUE {
 
 void qinit(QUEUE* q, QPRIORITYFUNC priority, uintptr_t userdata);
 void qnull(QUEUE* q);
+// Empties a queue and forgets its order, as a queue in static storage starts
+// (module resets; the elements are left as they are).
+void qforget(QUEUE* q);
 QPRIORITY qaddress(QELEM* element, uintptr_t userdata);
 void qpush(QUEUE* q, QELEM* element);
 void qappend(QUEUE* q, QELEM* element);

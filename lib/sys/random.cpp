@@ -61,4 +61,10 @@ void seedrand15(uint32_t value)
     irqrestore(flag);
 }
 
+void randomreset()
+{
+    rand15state = 1;
+    seed = {0xF22D0E56, 0x883126E9, 0xC624DD2F, 0x0702C49C, 0x9E353F7D, 0x6FDF3B64};
+}
+
 } // namespace kova

@@ -27,4 +27,7 @@ uint32_t random();
 int32_t rand15(); // 0-32767
 void seedrand15(uint32_t value);
 
+// Both generators back at their start-up words.
+void randomreset();
+
 } // namespace kova

@@ -84,4 +84,13 @@ int32_t setsystemtaskdefault(int32_t value)
     return old;
 }
 
+void systaskreset()
+{
+    for (auto& t : systemtasksubs)
+        t = SYSTASK{};
+    systemtaskdefault = 1;
+    lastrun = 0;
+    adding = 0;
+}
+
 } // namespace kova

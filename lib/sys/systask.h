@@ -22,4 +22,7 @@ void delsystemtask(SYSTASKFUNC function);
 int32_t systemtask(int32_t argument);
 int32_t setsystemtaskdefault(int32_t value);
 
+// Forgets every system task, as the program starts.
+void systaskreset();
+
 } // namespace kova

@@ -190,4 +190,23 @@ void waitbios(uint32_t n)
     waitbiosticks();
 }
 
+void timerreset()
+{
+    ticks = 0;
+    libticks = 0;
+    biosticks = 0;
+    biostickacc = biostickadd = 0;
+    timerhz = 100;
+    timerperiod = 0;
+    for (auto& slot : tmrsub)
+        slot = nullptr;
+    timerstack = nullptr;
+    timerstacksize = 4096;
+    oldfunc = {nullptr, 0};
+    enabletimercycles = 0;
+    elapsedtimercycles = 0;
+    reentry = 0;
+    tickset = biostickset = lastelapsed = 0;
+}
+
 } // namespace kova

@@ -45,4 +45,8 @@ void waitbiosticks();
 int testbiosticks();
 void waitbios(uint32_t n);
 
+// Forgets the timer (its callbacks, counts, rate and saved vector) as the
+// program finds it at start-up; the interrupt machinery is the processor's reset.
+void timerreset();
+
 } // namespace kova

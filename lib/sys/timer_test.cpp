@@ -43,9 +43,6 @@ struct TimerTest : ::testing::Test {
         biosold = 0;
         slowcalls = 0;
         fastcalls = 0;
-        ticks = 0;
-        libticks = 0;
-        biosticks = 0;
     }
     void TearDown() override
     {

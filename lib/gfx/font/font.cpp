@@ -448,4 +448,10 @@ void aatext4(int32_t x, int32_t y, const SHAPE* shape, int32_t sx, int32_t sy, i
     }
 }
 
+void fontreset()
+{
+    currentfont = {};
+    showmissingcharacters = 0;
+}
+
 } // namespace kova

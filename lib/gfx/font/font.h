@@ -144,4 +144,7 @@ void blittext(uint8_t* destination, const uint8_t* glyphrow, int32_t sx, int32_t
 void aatext4(int32_t x, int32_t y, const SHAPE* shape, int32_t sx, int32_t sy, int32_t width, int32_t height,
              int32_t rowbytes);
 
+// No font chosen, as the program starts.
+void fontreset();
+
 } // namespace kova

@@ -234,6 +234,7 @@ void textreset()
 {
     textcheckreset();
     st = {};
+    drawnframe = 0;
 }
 
 TEXTCHECK textcheck;
