@@ -384,9 +384,15 @@ TEST_F(RealTime, WavSinkKeepsWhatTheCardPlayed)
         GTEST_SKIP() << "sox is not installed";
     std::string wav = (dir / "rt.wav").string();
     setenv("KOVA_AUDIO", ("wav:" + wav).c_str(), 1);
-    playfor(600);
+    // On until the card has played 0.6 s: a loaded machine may start its
+    // thread late.
+    static int64_t from = 0;
+    from = soundcard_played();
+    playfor(600, [] { return soundcard_played() - from < int64_t(soundcard_rate()) * 6 / 10; });
+    const double played = double(soundcard_played() - from) / soundcard_rate();
     std::string stat = run("sox '" + wav + "' -n remix 1 stat 2>&1");
-    EXPECT_NEAR(statvalue(stat, "Length (seconds)"), 0.6, 0.25) << stat;
+    EXPECT_GE(played, 0.6);
+    EXPECT_NEAR(statvalue(stat, "Length (seconds)"), played, 0.05) << stat;
     // Real time on a loaded machine may drop a slice or two, which the
     // zero-crossing count sees; the exact tone is the deterministic tests'.
     EXPECT_NEAR(statvalue(stat, "Rough   frequency"), 441, 441 * 0.25) << stat;
