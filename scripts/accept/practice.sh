@@ -33,10 +33,14 @@ mkdir -p "$out/match"
   printf '+0 await !-124 a\n'
   # A record's name entry (26), where one is asked, takes "kim" and Enter
   # (typed keys wait in the keyboard's buffer); the records (25) are left by
-  # Esc, whatever their focus (Enter there only shows another drill's); then
-  # the match menu's list (1), whose first row quits the finished practice.
+  # the keyboard's cancel button ('d'), whatever their focus: a held
+  # direction moves it again every fourth step, so how far a press moves it
+  # depends on how long the press is seen. Cancel acts as it is let go, so
+  # unlike Esc, a command while held, it cannot reach the match menu's list
+  # (1) and close it. Enter on the records only shows another drill's. The
+  # list's first row quits the finished practice.
   printf '+1500 key k\n+300 key i\n+300 key m\n'
-  printf '+0 await -101 enter esc\n'; t_shot over 1500
+  printf '+0 await -101 enter d\n'; t_shot over 1500
   printf '+0 await !-101 a\n'
   printf '+0 await 14\n'; t_shot after 1500
   t_quit
