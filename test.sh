@@ -390,23 +390,19 @@ print("competition hubs read back")
 PY
 # The shipped programs as a player meets them (scripts/kovaccept.sh): two
 # friendlies in one process to the menu, a season saved and loaded again in
-# a second process, a tournament and a play-off to the trophy, a custom
-# team and a trade, the installer to a finished
+# a second process, a tournament and a play-off to the trophy, a practice
+# to its end, a custom team and a trade, the installer to a finished
 # installation and the game started there, and a linked friendly of two
 # processes over the network and one over the serial link, a dial between
 # two emulated modems quit on both sides, in the window with their sound;
 # every one again in the sanitizer build once it is made (any sanitizer
-# report fails). The practice's run (scripts/kovaccept.sh build practice)
-# is left out for now, an open fault: on a loaded machine it has been seen
-# to stay at the drill's start after the controller screen, and on the
-# records screen after the record's name was typed; the practice is played
-# here through its screens by the match host below. The runs wait on the
-# game's clock, side by side, the longest first, beside the steps that
-# follow; checked at the end. They start after the steps whose scripts
-# keep time by the clock alone, which a loaded machine can put out of step
-# (the runs' own scripts wait for each screen).
-timeout 3600 scripts/kovaccept.sh build build-asan friendly season custom linknet linkpty install tournament \
-  linkmodem > build/kovaccept.log 2>&1 &
+# report fails). The runs wait on the game's clock, side by side, the
+# longest first, beside the steps that follow; checked at the end. They
+# start after the steps whose scripts keep time by the clock alone, which a
+# loaded machine can put out of step (the runs' own scripts wait for each
+# screen).
+timeout 3600 scripts/kovaccept.sh build build-asan friendly season custom linknet linkpty practice install \
+  tournament linkmodem > build/kovaccept.log 2>&1 &
 kovaccept=$!
 background+=("$kovaccept")
 stamp "practice from its screens"

@@ -373,9 +373,15 @@ void playthread(PLAYER* p)
             if (p->stop || p->events.empty())
                 return;
             next = p->events.front().at;
-            p->wake.wait_until(lk, start + std::chrono::milliseconds(next), [&] { return p->stop; });
+            const auto due = start + std::chrono::milliseconds(next);
+            p->wake.wait_until(lk, due, [&] { return p->stop; });
             if (p->stop)
                 return;
+            // A player that falls behind (a capture, a loaded machine) keeps
+            // the gaps that follow rather than catching up: a key's press and
+            // release played back to back would be a press nobody sees.
+            if (const auto now = std::chrono::steady_clock::now(); now > due)
+                start += now - due;
             if (p->events.front().kind == EVKIND::await) {
                 await = p->events.front();
                 p->events.pop_front();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cpu.h"
@@ -174,6 +176,39 @@ TEST_F(Input, AwaitHoldsTheScriptUntilTheButtonShows)
     inputscript_stop();
     EXPECT_EQ(seen, (std::vector<uint8_t>{0x2E, 0xAE}));
     input_setpointquery(nullptr);
+}
+
+// A player held up (here by a slow answer to a point) keeps the gaps after
+// it: a key's release follows its press by the script's time, not at once.
+std::vector<std::chrono::steady_clock::time_point> seenat;
+void timedint9()
+{
+    seen.push_back(inp(0x60));
+    seenat.push_back(std::chrono::steady_clock::now());
+    outp(0x20, 0x20);
+}
+int slowpoint(int, int* dx, int* dy)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    *dx = *dy = 0;
+    return 1;
+}
+
+TEST_F(Input, ALatePlayerKeepsTheGapsThatFollow)
+{
+    keyboard_attach();
+    platform_setvect(9, {timedint9, CODESELECTOR});
+    seenat.clear();
+    input_setpointquery(slowpoint);
+    std::string error;
+    ASSERT_EQ(inputscript_load("0 point 1\n+50 key a down\n+150 key a up", &error), 1) << error;
+    inputscript_start();
+    for (int i = 0; i < 400 && (inputscript_pending() || seen.size() < 2); i++)
+        platform_idle(), std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    inputscript_stop();
+    input_setpointquery(nullptr);
+    ASSERT_EQ(seen, (std::vector<uint8_t>{0x1E, 0x9E}));
+    EXPECT_GE(seenat[1] - seenat[0], std::chrono::milliseconds(100));
 }
 
 TEST_F(Input, KeyboardControllerPortsAndItsBuffer)
