@@ -65,8 +65,17 @@
 #include "match/session/menu.h"
 #include "match/session/pause.h"
 #include "match/session/pausebest.h"
+#include "match/session/pausecamera.h"
 #include "match/session/pausechat.h"
 #include "match/session/pausectl.h"
+#include "match/session/pauseend.h"
+#include "match/session/pauselineup.h"
+#include "match/session/pausemain.h"
+#include "match/session/pausepractice.h"
+#include "match/session/pausereplay.h"
+#include "match/session/pausesettings.h"
+#include "match/session/pausestats.h"
+#include "match/session/pausetactics.h"
 #include "match/session/sessionhooks.h"
 #include "match/view/art.h"
 #include "match/view/director.h"
@@ -162,7 +171,20 @@ const std::vector<RESETENTRY>& RESET_table()
         {"pause manager's hooks", "pausehooks", PAUSE_resethooks},
         {"pause chat's hooks", "chathooks", PAUSE_resetchathooks},
         {"practice records' hooks", "besthooks", PAUSE_resetbesthooks},
-        {"controllers screen", "pausectl", PAUSE_resetcontrollers},
+        {"controllers' slots", "controlslots, pausestate's counts", PAUSE_resetcontrollers},
+        {"pause manager", "pausestate, pauseart, pauseitems, pausepointer, pausebaranim, pausetitle", PAUSE_clear},
+        {"controllers screen", "pausectl", PAUSE_resetctlscreen},
+        {"practice records", "BESTMODSTATE", PAUSE_resetbest},
+        {"camera screen", "camerascreen", PAUSE_resetcamera},
+        {"chat screen", "chatstate, PAUSE_matchname", PAUSE_resetchatstate},
+        {"end screen", "ENDMODSTATE", PAUSE_resetend},
+        {"line-up screen", "PAUSE_lineup", PAUSE_resetlineup},
+        {"main list screen", "pausemain", PAUSE_resetmain},
+        {"practice screen", "practicescreen", PAUSE_resetpractice},
+        {"replay screen", "PAUSE_replay", PAUSE_resetreplay},
+        {"settings screen", "settingsscreen", PAUSE_resetsettings},
+        {"statistics pages", "statspage, PAUSE_statswidth", PAUSE_resetstats},
+        {"tactics screen", "PAUSE_tactics", PAUSE_resettactics},
         {"session hooks", "SESSIONHOOKSSTATE", SESSIONHOOKS_reset},
 #endif
 #ifdef KOVA_RESETS_match_view
