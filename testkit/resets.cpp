@@ -53,6 +53,7 @@
 #include "match/engine/ball.h"
 #include "match/engine/celebrate.h"
 #include "match/engine/comm.h"
+#include "match/engine/decide.h"
 #include "match/engine/form.h"
 #include "match/engine/hooks.h"
 #include "match/engine/keeper.h"
@@ -215,6 +216,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"keepers", "KEEPERMODSTATE", KEEPER_resetstate},
         {"match", "MATCHMODSTATE", MATCH_resetstate},
         {"restarts", "RESTARTMODSTATE", REF_resetrestart},
+        {"decisions", "AI_dribblecount", AI_reset},
 #endif
 #ifdef KOVA_RESETS_game_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
