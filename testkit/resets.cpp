@@ -8,6 +8,7 @@
 #include "competition/season.h"
 #include "competition/seasonscreens.h"
 #include "competition/tourn.h"
+#include "frontend/compsetup.h"
 #include "frontend/custom.h"
 #include "frontend/feart.h"
 #include "frontend/fehooks.h"
@@ -140,22 +141,23 @@ const std::vector<RESETENTRY>& RESET_table()
         {"shell", "SHELL_* flags, fonts, mouse art", SHELL_reset},
         {"shell hooks", "shellhooks", SHELL_resethooks},
         {"front-end hooks", "fehooks", FE_resethooks},
-        {"front-end sprites", "FE_sprites, FE_parkedsprites", FE_resetsprites},
-        {"front-end input", "feinput, FE_savedscreen", FE_resetinput},
-        {"hot spots", "hotspots", FE_resethotspottable},
+        {"front-end sprites", "FE_sprites, FE_parkedsprites, FESPRITEMODSTATE", FE_resetsprites},
+        {"front-end input", "feinput, FE_savedscreen, FEINPUTMODSTATE", FE_resetinput},
+        {"hot spots", "hotspots, hotspotloop, HOTSPOTMODSTATE", FE_resethotspottable},
         {"front-end art", "FEART_slots, FEART_buttonshapes", FEART_reset},
-        {"overlays", "OVERLAY_slots, overlaycursor", OVERLAY_reset},
-        {"options screen", "optscreen", OPTSCREEN_reset},
+        {"overlays", "OVERLAY_*, OVERLAYMODSTATE", OVERLAY_reset},
+        {"options screen", "optscreen, OPTSCREENMODSTATE", OPTSCREEN_reset},
         {"options screen hooks", "optscreenhooks", OPTSCREEN_resethooks},
         {"pre-match hooks", "prematchhooks", PREMATCH_resethooks},
         {"pre-match introduction", "INTRO_*", INTRO_reset},
-        {"transfer sets", "TRADESET_*", TRADESET_reset},
+        {"transfer sets", "TRADESET_*, TRADESETMODSTATE", TRADESET_reset},
         {"custom team editor", "customteam", CUSTOM_reset},
-        {"custom team screen", "custom", CUSTOM_resetstate},
-        {"modem screen", "MODEM_*", MODEM_reset},
-        {"network screen", "NET_*", NET_reset},
-        {"team selection", "teamsel", TEAMSEL_reset},
-        {"transfer screen", "tradescreen", TRADESCREEN_reset},
+        {"custom team screen", "custom, customhooks, CUSTOMMODSTATE", CUSTOM_resetstate},
+        {"modem screen", "MODEM_*, MODEMMODSTATE", MODEM_reset},
+        {"network screen", "NET_*, NETMODSTATE", NET_reset},
+        {"team selection", "teamsel, TEAMSELMODSTATE", TEAMSEL_reset},
+        {"transfer screen", "tradescreen, TRADESCREEN_input, TRADESCREENMODSTATE", TRADESCREEN_reset},
+        {"competition set-up", "COMPSETUP_list, COMPSETUPMODSTATE", COMPSETUP_reset},
 #endif
 #ifdef KOVA_RESETS_installer
         {"installer", "paths, sound card, drive", INSTALL_reset},
