@@ -126,7 +126,7 @@ const std::vector<RESETENTRY>& RESET_table()
     static const std::vector<RESETENTRY> table = {
         {"processor", "vectors, interrupt flag, timer chip, interrupt thread", platform_resetcpu},
 #ifdef KOVA_RESETS_competition
-        {"season", "SEASON_league, SEASON_stats, SEASON_calendar", SEASON_reset},
+        {"season", "SEASON_*, SEASONMODSTATE", SEASON_reset},
         {"season hooks", "seasonhooks", SEASON_resethooks},
         {"competition screens",
          "SEASON_standings*, texts, screenstable, screensslider, statscreen, results, seasonpanes",
@@ -134,8 +134,10 @@ const std::vector<RESETENTRY>& RESET_table()
         {"tournament", "TOURN_*, tourntexts", TOURN_reset},
         {"play-off", "PLAYOFF_*, playoffart, playofftexts, playoffbannerstate", PLAYOFF_reset},
         {"league hooks", "leaguehooks", LEAGUE_resethooks},
+        {"league", "LEAGUE_shared, LEAGUE_playlist, LEAGUE_statsblock, LEAGUEMODSTATE", LEAGUE_reset},
         {"booking hooks", "bookinghooks", BOOKING_resethooks},
-        {"saved games", "savebuffer", SAVE_reset},
+        {"bookings", "BOOKINGMODSTATE", BOOKING_reset},
+        {"saved games", "SAVESTATE, SAVE_showtext", SAVE_reset},
 #endif
 #ifdef KOVA_RESETS_frontend
         {"shell", "SHELL_* flags, fonts, mouse art", SHELL_reset},
