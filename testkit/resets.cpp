@@ -1,6 +1,10 @@
 // The table of the modules' resets (see resets.h).
 #include "testkit/resets.h"
+#include "alib/dos/gusdrv.h"
 #include "alib/dos/irqdma.h"
+#include "alib/dos/sballc.h"
+#include "alib/dos/snddrv.h"
+#include "alib/dos/wssdrv.h"
 #include "competition/booking.h"
 #include "competition/league.h"
 #include "competition/playoff.h"
@@ -270,6 +274,11 @@ const std::vector<RESETENTRY>& RESET_table()
 #endif
 #ifdef KOVA_RESETS_alib_dos
         {"DMA check", "lastdmaoffset", CheckDACDMAreset},
+        {"Sound Blaster drivers", "SBMODSTATE", SB_reset},
+        {"Sound Blaster ports", "SBMixerAddr ... SBAck16", SBresetports},
+        {"sound system drivers", "WSSMODSTATE", WSS_reset},
+        {"UltraSound driver", "GUSMODSTATE", GUS_reset},
+        {"channel-over callback", "iSNDchanover", iSNDresetchanover},
 #endif
         {"video card", "vram, mode, window", video_reset},
         {"keyboard", "attached", keyboard_reset},

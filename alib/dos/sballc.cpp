@@ -147,4 +147,6 @@ void wait3msec()
         inp(SBReadStatus);
 }
 
+void SBresetports() { SBSetPortVars(0x220); }
+
 } // namespace kova

@@ -11,6 +11,8 @@ int32_t SBGetEnvVar(uint16_t* port, int32_t* irq, int32_t* dma, int32_t* hdma);
 // One value of a "BLASTER" letter, read in base; p is advanced past it.
 int32_t GetSetting(const char** p, int base);
 void SBSetPortVars(uint16_t port);
+// The ports back at the program's start (base 220h).
+void SBresetports();
 int32_t SBDSPReset();
 int32_t SBDSPRead();
 int32_t SBDSPWrite(uint8_t value);

@@ -22,4 +22,6 @@ int32_t iSNDsetDACrate(uint32_t ratebit)
     }
 }
 
+void iSNDresetchanover() { iSNDchanover = nullptr; }
+
 } // namespace kova

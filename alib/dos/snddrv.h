@@ -39,4 +39,10 @@ void GUS_DeInit();
 void GUS_Update();
 uint32_t GUS_GetCaps();
 
+// Forgets the Sound Blaster drivers' settings, buffers and handlers, as the
+// program starts (the processor's reset has put the vectors back).
+void SB_reset();
+// Forgets the callback, as the program starts.
+void iSNDresetchanover();
+
 } // namespace kova

@@ -10,4 +10,8 @@ int32_t wssDetectWSS();
 int32_t iSNDdetectss();
 int32_t iSNDtestss();
 
+// Forgets both drivers' settings and rings and the Soundscape settings
+// file, as the program starts.
+void WSS_reset();
+
 } // namespace kova
