@@ -5,6 +5,9 @@
 #include "alib/dos/sballc.h"
 #include "alib/dos/snddrv.h"
 #include "alib/dos/wssdrv.h"
+#include "alib/mix/mixer.h"
+#include "alib/mix/resample.h"
+#include "alib/mix/sndunpack.h"
 #include "competition/booking.h"
 #include "competition/league.h"
 #include "competition/playoff.h"
@@ -279,6 +282,11 @@ const std::vector<RESETENTRY>& RESET_table()
         {"sound system drivers", "WSSMODSTATE", WSS_reset},
         {"UltraSound driver", "GUSMODSTATE", GUS_reset},
         {"channel-over callback", "iSNDchanover", iSNDresetchanover},
+#endif
+#ifdef KOVA_RESETS_alib_mix
+        {"mixer", "mixer, pmixbuf, voltable, copyfunction, chanovercallback, mixingrate, MIXMODSTATE", iSNDmixreset},
+        {"resampling", "RESAMPLEMODSTATE", iSNDresamplereset},
+        {"stream unpacking", "iSNDmixstreamcallback, iSNDmixstreamcontext", iSNDmixstreamreset},
 #endif
         {"video card", "vram, mode, window", video_reset},
         {"keyboard", "attached", keyboard_reset},

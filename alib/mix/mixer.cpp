@@ -8,12 +8,15 @@ namespace kova {
 
 namespace {
 
-alignas(16) int32_t mixbufstore[MIX_SLICE * 2];
-alignas(16) uint8_t resamplestore[MIX_SLICE * 4];
-alignas(16) uint8_t unpackstore[UNPACK_BUFFERBYTES];
-int32_t voltablestore[128][256];
-
-int32_t outputframebytes = 4;
+// The module's state; the reset puts it back as a whole.
+struct MIXMODSTATE {
+    alignas(16) int32_t mixbufstore[MIX_SLICE * 2];
+    alignas(16) uint8_t resamplestore[MIX_SLICE * 4];
+    alignas(16) uint8_t unpackstore[UNPACK_BUFFERBYTES];
+    int32_t voltablestore[128][256];
+    int32_t outputframebytes = 4;
+};
+MIXMODSTATE st;
 
 uint8_t clampvol(int32_t v) { return uint8_t(std::clamp(v, 0, 127)); }
 
@@ -93,10 +96,10 @@ void stagesetstate(MIXSTAGE* m, MIXFN* slot)
 } // namespace
 
 std::array<MIXVOICE, MIX_VOICES> mixer{};
-int32_t* pmixbuf = mixbufstore;
-uint8_t* presamplebuf = resamplestore;
-uint8_t* punpackbuf = unpackstore;
-int32_t (*voltable)[256] = voltablestore;
+int32_t* pmixbuf = st.mixbufstore;
+uint8_t* presamplebuf = st.resamplestore;
+uint8_t* punpackbuf = st.unpackstore;
+int32_t (*voltable)[256] = st.voltablestore;
 void (*copyfunction)(const int32_t* acc, int32_t n, uint8_t* out) = copys16s;
 void (*chanovercallback)(int32_t voice) = nullptr;
 int32_t mixingrate = 22050;
@@ -194,22 +197,22 @@ void iSNDbuildvoltable()
 
 void clearmixbuf(int32_t* buffer, int32_t frames) { std::memset(buffer, 0, size_t(frames) * 2 * sizeof(int32_t)); }
 
-int32_t iSNDmixframebytes() { return outputframebytes; }
+int32_t iSNDmixframebytes() { return st.outputframebytes; }
 
 int32_t iSNDmixinit(uint32_t mode, void (*callback)(int32_t voice))
 {
     if (mode & 8) {
         copyfunction = copys16s;
-        outputframebytes = 4;
+        st.outputframebytes = 4;
     } else if (mode & 2) {
         copyfunction = copys8u;
-        outputframebytes = 2;
+        st.outputframebytes = 2;
     } else if (mode & 4) {
         copyfunction = copym16s;
-        outputframebytes = 2;
+        st.outputframebytes = 2;
     } else if (mode & 1) {
         copyfunction = copym8u;
-        outputframebytes = 1;
+        st.outputframebytes = 1;
     } else {
         return -8;
     }
@@ -417,7 +420,7 @@ void iSNDmixbuf(void* output, int32_t frames)
     while (frames > 0) {
         int32_t n = std::min(frames, MIX_SLICE);
         iSNDmixbufslice(out, n);
-        out += n * outputframebytes;
+        out += n * st.outputframebytes;
         frames -= n;
     }
 }
@@ -455,6 +458,21 @@ void iSNDpvtolrv(int32_t pan, int32_t volume, int32_t* left, int32_t* right)
         *right = (pan * volume) >> 6;
     else if (pan > 64)
         *left = ((127 - pan) * volume) >> 6;
+}
+
+void iSNDmixreset()
+{
+    st = {};
+    mixer = {};
+    pmixbuf = st.mixbufstore;
+    presamplebuf = st.resamplestore;
+    punpackbuf = st.unpackstore;
+    voltable = st.voltablestore;
+    copyfunction = copys16s;
+    chanovercallback = nullptr;
+    mixingrate = 22050;
+    mixm16setstatefunc = mixm16setstate;
+    mixm16setvolfunc = mixm16setvol;
 }
 
 } // namespace kova

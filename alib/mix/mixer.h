@@ -107,4 +107,8 @@ uint32_t iSNDcalcincrement(int32_t samplerate, int32_t outputrate, int32_t cents
 int32_t iSNDcalcbendincents(int32_t bend, int32_t bendrange, int32_t detune);
 void iSNDpvtolrv(int32_t pan, int32_t volume, int32_t* left, int32_t* right);
 
+// The voices, buffers, volume table and output settings as the program
+// starts (the interrupt side stopped first).
+void iSNDmixreset();
+
 } // namespace kova

@@ -67,10 +67,14 @@ int32_t interp<int8_t>(int32_t a, int32_t b, uint32_t f)
     return (((int32_t(65535 - f) * a) >> 8) + ((int32_t(f) * b) >> 8)) >> 8;
 }
 
-// Carried frames and the delivered source laid end to end (the delivered
-// source may be the sample itself, which must not be written in front of).
-// Enough for 512 frames at step 8 plus the held and skipped ones.
-std::array<uint8_t, 4200 * 4> interpwork;
+// The module's state; the reset puts it back as a whole.
+struct RESAMPLEMODSTATE {
+    // Carried frames and the delivered source laid end to end (the delivered
+    // source may be the sample itself, which must not be written in front of).
+    // Enough for 512 frames at step 8 plus the held and skipped ones.
+    std::array<uint8_t, 4200 * 4> interpwork;
+};
+RESAMPLEMODSTATE st;
 
 int32_t interpneeded(RESAMPLESTATE* s, int32_t n)
 {
@@ -86,7 +90,7 @@ const uint8_t* interpresample(RESAMPLESTATE* s, int32_t n, const uint8_t* source
     constexpr int B = int(sizeof(T)) * C;
     int32_t fresh = interpneeded(s, n);
     int32_t avail = s->ncarried + fresh - s->skip;
-    uint8_t* w = interpwork.data();
+    uint8_t* w = st.interpwork.data();
     std::memcpy(w, s->carried, size_t(s->ncarried) * B);
     if (fresh - s->skip > 0)
         std::memcpy(w + s->ncarried * B, source + s->skip * B, size_t(fresh - s->skip) * B);
@@ -315,5 +319,7 @@ void resample50s16setstate(RESAMPLESTATE* s, RSSETPITCH* sp, RSGETFRAMES* gf, RS
     *gf = resample50s16getframesunity;
     *rs = resample50s16unity;
 }
+
+void iSNDresamplereset() { st = {}; }
 
 } // namespace kova

@@ -75,4 +75,7 @@ const uint8_t* resample50s16up(RESAMPLESTATE* s, int32_t n, const uint8_t* sourc
 const uint8_t* resample50s16unity(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
 const uint8_t* resample50s16down(RESAMPLESTATE* s, int32_t n, const uint8_t* source, uint8_t* out);
 
+// Forgets the carried frames, as the program starts.
+void iSNDresamplereset();
+
 } // namespace kova

@@ -495,4 +495,10 @@ void decodexas(int32_t n, int32_t* position, int32_t* prev1, int32_t* prev2, con
     *out = o;
 }
 
+void iSNDmixstreamreset()
+{
+    iSNDmixstreamcallback = nullptr;
+    iSNDmixstreamcontext = nullptr;
+}
+
 } // namespace kova

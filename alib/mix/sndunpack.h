@@ -97,4 +97,7 @@ void decodexas(int32_t n, int32_t* position, int32_t* prev1, int32_t* prev2, con
 constexpr int UNPACK_BUFFERFRAMES = 4200;
 constexpr int UNPACK_BUFFERBYTES = UNPACK_BUFFERFRAMES * 4;
 
+// The stream callback and its context back at none.
+void iSNDmixstreamreset();
+
 } // namespace kova
