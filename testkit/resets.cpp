@@ -1,5 +1,9 @@
 // The table of the modules' resets (see resets.h).
 #include "testkit/resets.h"
+#include "alib/cmn/sndbank.h"
+#include "alib/cmn/sndpatch.h"
+#include "alib/cmn/sndseq.h"
+#include "alib/cmn/sndstream.h"
 #include "alib/dos/gusdrv.h"
 #include "alib/dos/irqdma.h"
 #include "alib/dos/sballc.h"
@@ -274,6 +278,12 @@ const std::vector<RESETENTRY>& RESET_table()
         {"memory display", "memdisp*", memdispreset},
         {"text drawing", "textcheck, TEXTSTATE", textreset},
         {"redraw zones", "ZONESTATE", zoneresetstate},
+#endif
+#ifdef KOVA_RESETS_alib_cmn
+        {"music and ambient sequencer", "seq, amb", SNDseqreset},
+        {"sound stream", "as", SNDstreamreset},
+        {"sound banks", "banklist", SNDbankreset},
+        {"patches' formats and envelopes", "sndformats, envelopes", SNDpatchreset},
 #endif
 #ifdef KOVA_RESETS_alib_dos
         {"DMA check", "lastdmaoffset", CheckDACDMAreset},

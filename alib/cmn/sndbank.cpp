@@ -226,4 +226,6 @@ int32_t SNDplaybankpatch(int32_t bank, int32_t number, int32_t volume)
     return iSNDplaypatch(p, bank, -1, -1, -1, -1, volume, -1);
 }
 
+void SNDbankreset() { banklist = {}; }
+
 } // namespace kova

@@ -32,4 +32,8 @@ int32_t SNDplaybankpatch(int32_t bank, int32_t number, int32_t volume);
 // The patch under a number, or null.
 const SNDPATCH* SNDbankpatch(int32_t bank, int32_t number);
 
+// Forgets every bank, as the program starts (their blocks went with the
+// memory that held them).
+void SNDbankreset();
+
 } // namespace kova

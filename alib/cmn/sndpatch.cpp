@@ -695,4 +695,10 @@ int32_t iSNDplaypatch(const SNDPATCH* patch, int32_t bank, int32_t key, int32_t 
     return -7;
 }
 
+void SNDpatchreset()
+{
+    sndformats = {};
+    envelopes = {};
+}
+
 } // namespace kova

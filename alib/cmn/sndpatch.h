@@ -54,4 +54,7 @@ int32_t iSNDpatchformat(const SNDPATCH* patch, SNDFORMAT* format);
 // a format the mixer does not know.
 int64_t iSNDtimbrebytes(int32_t bits, int32_t channels, int32_t compression, int64_t length);
 
+// Forgets the channels' formats and envelopes, as the program starts.
+void SNDpatchreset();
+
 } // namespace kova

@@ -514,4 +514,10 @@ void SNDambientserver()
     }
 }
 
+void SNDseqreset()
+{
+    seq = SEQSTATE{};
+    amb = AMBIENTSTATE{};
+}
+
 } // namespace kova

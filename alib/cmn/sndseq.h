@@ -41,4 +41,7 @@ int32_t SNDambientmixlevel();
 int32_t SNDambientstate();
 void SNDambientserver();
 
+// Forgets the music queue and the ambient loops, as the program starts.
+void SNDseqreset();
+
 } // namespace kova

@@ -389,4 +389,6 @@ int32_t SNDstreamrestore()
     return 0;
 }
 
+void SNDstreamreset() { as = STREAMSTATE{}; }
+
 } // namespace kova

@@ -37,4 +37,7 @@ int32_t SNDstreamrestore();
 const uint8_t* iSNDgetnextchunk(void* context, int32_t* frames);
 void iSNDclearchunk(uint8_t* data, int32_t frames, int32_t channel);
 
+// Forgets the stream, as the program starts.
+void SNDstreamreset();
+
 } // namespace kova
