@@ -24,8 +24,12 @@ struct BOOKINGHOOKINIT {
 } bookinghookinit;
 KOVA_HOOKTABLE(BOOKINGHOOKS, bookinghooks, playedtoend)
 
-// Identifiers of the squads before the transfer screen, -1 for none.
-int32_t bookingsnapshot[LEAGUE_MAXTEAMS * 16];
+// The module's state; the reset puts it back as a whole.
+struct BOOKINGMODSTATE {
+    // Identifiers of the squads before the transfer screen, -1 for none.
+    int32_t bookingsnapshot[LEAGUE_MAXTEAMS * 16];
+};
+BOOKINGMODSTATE st;
 
 bool inuse(const LEAGUEBOOKING& b) { return b.bookingkind != BOOKING_FREE; }
 
@@ -395,10 +399,10 @@ void SEASON_assignscorers(LEAGUE* league, LEAGUESTATS* stats)
 void LEAGUE_snapshotsquads(const LEAGUE* league)
 {
     for (int32_t k = 0; k < LEAGUE_MAXTEAMS * 16; k++)
-        bookingsnapshot[k] = -1;
+        st.bookingsnapshot[k] = -1;
     for (int32_t s = 0; s < league->numteams; s++)
         for (int32_t j = 0; j < 16; j++)
-            bookingsnapshot[s * 16 + j] = squadid(LEAGUE_teamindex(league, s), j);
+            st.bookingsnapshot[s * 16 + j] = squadid(LEAGUE_teamindex(league, s), j);
 }
 
 void LEAGUE_followsquads(LEAGUE* league, LEAGUESTATS* stats)
@@ -407,17 +411,17 @@ void LEAGUE_followsquads(LEAGUE* league, LEAGUESTATS* stats)
     for (int32_t k = 0; k < n; k++) {
         int32_t teamk = LEAGUE_teamindex(league, k / 16);
         int32_t now = squadid(teamk, k % 16);
-        if (now == bookingsnapshot[k])
+        if (now == st.bookingsnapshot[k])
             continue;
         for (int32_t m = 0; m < n; m++) {
-            if (bookingsnapshot[m] != now)
+            if (st.bookingsnapshot[m] != now)
                 continue;
-            int32_t left = bookingsnapshot[k];
+            int32_t left = st.bookingsnapshot[k];
             LEAGUESTATS swap = stats[k];
             stats[k] = stats[m];
             stats[m] = swap;
-            bookingsnapshot[k] = bookingsnapshot[m];
-            bookingsnapshot[m] = left;
+            st.bookingsnapshot[k] = st.bookingsnapshot[m];
+            st.bookingsnapshot[m] = left;
             int32_t teamm = LEAGUE_teamindex(league, m / 16);
             LEAGUE_movebooking(league, TEAMDB_playerindexbyid(left), teamk, teamm);
             LEAGUE_movebooking(league, TEAMDB_playerindexbyid(now), teamm, teamk);
@@ -426,12 +430,14 @@ void LEAGUE_followsquads(LEAGUE* league, LEAGUESTATS* stats)
     }
     for (int32_t k = 0; k < n; k++) {
         int32_t teamk = LEAGUE_teamindex(league, k / 16);
-        if (squadid(teamk, k % 16) == bookingsnapshot[k])
+        if (squadid(teamk, k % 16) == st.bookingsnapshot[k])
             continue;
         stats[k] = LEAGUESTATS{};
-        if (bookingsnapshot[k] >= 0)
-            LEAGUE_removebooking(league, TEAMDB_playerindexbyid(bookingsnapshot[k]), teamk);
+        if (st.bookingsnapshot[k] >= 0)
+            LEAGUE_removebooking(league, TEAMDB_playerindexbyid(st.bookingsnapshot[k]), teamk);
     }
 }
+
+void BOOKING_reset() { st = {}; }
 
 } // namespace kova

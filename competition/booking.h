@@ -68,4 +68,7 @@ int32_t SEASON_pickplayer(int32_t team, int32_t attribute, const char* letter, i
 void LEAGUE_snapshotsquads(const LEAGUE* league);
 void LEAGUE_followsquads(LEAGUE* league, LEAGUESTATS* stats);
 
+// Forgets the squads kept before the transfer screen, as the program starts.
+void BOOKING_reset();
+
 } // namespace kova

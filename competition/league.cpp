@@ -23,7 +23,11 @@ namespace {
 constexpr uint32_t LEAGUE_HIGHMEM = 32;
 constexpr int32_t LEAGUE_STATSBYTES = 3840;
 
-LEAGUEMATCH leaguepeeked;
+// The module's state; the reset puts it back as a whole.
+struct LEAGUEMODSTATE {
+    LEAGUEMATCH leaguepeeked;
+};
+LEAGUEMODSTATE st;
 
 int32_t defaultgroupmatchcount() { return 48; }
 void defaultgroupfixtures(LEAGUE*) {}
@@ -462,16 +466,16 @@ int32_t LEAGUE_peeknextmatch(LEAGUE* league, LEAGUEMATCH** match)
     if (!copy->teams)
         copy->teams = static_cast<uint32_t*>(reservememadrz("SEASON teams", LEAGUE_MAXTEAMS * 4, LEAGUE_HIGHMEM));
     LEAGUE_duplicate(league, copy);
-    std::memset(&leaguepeeked, 0, sizeof leaguepeeked);
+    std::memset(&st.leaguepeeked, 0, sizeof st.leaguepeeked);
     LEAGUEMATCH* next = nullptr;
     int32_t human = 0;
     if (LEAGUE_advance(copy, &next)) {
-        leaguepeeked = *next;
-        human = LEAGUE_ishumanmatch(copy, &leaguepeeked);
+        st.leaguepeeked = *next;
+        human = LEAGUE_ishumanmatch(copy, &st.leaguepeeked);
     }
     LEAGUE_purge(copy);
     if (match)
-        *match = &leaguepeeked;
+        *match = &st.leaguepeeked;
     return human;
 }
 
@@ -616,6 +620,14 @@ int32_t LEAGUE_teamindex(const LEAGUE* league, int32_t slot)
     if (slot < 0 || slot >= league->numteams)
         return -1;
     return int32_t(league->teams[slot] & 0xFFF);
+}
+
+void LEAGUE_reset()
+{
+    LEAGUE_shared = nullptr;
+    LEAGUE_playlist = nullptr;
+    LEAGUE_statsblock = nullptr;
+    st = {};
 }
 
 } // namespace kova

@@ -126,4 +126,7 @@ int32_t LEAGUE_focusindex(const LEAGUE* league, int32_t slot);
 // The team database index of a slot (bits 0-11 of its entry).
 int32_t LEAGUE_teamindex(const LEAGUE* league, int32_t slot);
 
+// Forgets the shared league, its play list and statistics block, as the program starts (what they point to went with the memory that held it).
+void LEAGUE_reset();
+
 } // namespace kova

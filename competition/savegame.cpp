@@ -430,7 +430,11 @@ void SAVE_hold(void* block)
     st.savebuffer = static_cast<uint8_t*>(block);
 }
 
-void SAVE_reset() { st = {}; }
+void SAVE_reset()
+{
+    st = {};
+    SAVE_showtext = asktext;
+}
 
 void SAVE_put8(int32_t value)
 {

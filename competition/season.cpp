@@ -72,7 +72,13 @@ constexpr int32_t seasonmonthtexts[12] = {531, 384, 607, 112, 613, 539, 537, 123
 constexpr int32_t seasonfirstweekday[2][12] = {{0, 3, 4, 0, 2, 5, 0, 3, 6, 1, 4, 6},
                                               {2, 5, 5, 1, 3, 6, 1, 4, 0, 2, 5, 0}};
 
-const char* seasonerror = "";
+// The module's state; the reset puts it back as a whole.
+struct SEASONMODSTATE {
+    const char* seasonerror = "";
+    // 0 a flagged match is next, 1 no human match left, 2 the season is over.
+    int32_t seasonnextstate = 0;
+};
+SEASONMODSTATE st;
 
 int32_t defaultcompsetup(int32_t kind, int32_t* league, int32_t* count, int32_t* list, int32_t start)
 {
@@ -163,7 +169,7 @@ const SEASONCALROW* SEASON_calendarrow(int32_t leagueslot)
     return leagueslot >= 0 && leagueslot < 12 ? &seasoncalrows[leagueslot] : nullptr;
 }
 
-const char* SEASON_scheduleerror() { return seasonerror; }
+const char* SEASON_scheduleerror() { return st.seasonerror; }
 
 // ---- Small calls ----
 
@@ -417,11 +423,11 @@ int32_t SEASON_makeschedule(int32_t dbleague)
     // Rounds need pairs of teams, and a league with no calendar row would
     // never be placed.
     if (n < 2) {
-        seasonerror = "A season needs at least two teams.";
+        st.seasonerror = "A season needs at least two teams.";
         return -1;
     }
     if (!row) {
-        seasonerror = "This league has no season calendar.";
+        st.seasonerror = "This league has no season calendar.";
         return -1;
     }
     for (int32_t i = 0; i < n; i++)
@@ -433,7 +439,7 @@ int32_t SEASON_makeschedule(int32_t dbleague)
     if (dbleague == 8 && n < 11)
         SEASON_doublematches(l);
     if (SEASON_buildcalendar(l, row) < 0) {
-        seasonerror = "The season does not fit into its twelve months.";
+        st.seasonerror = "The season does not fit into its twelve months.";
         return -1;
     }
     SEASON_league = l;
@@ -479,9 +485,6 @@ int32_t SEASON_firstmatchday(int32_t month)
     return 1;
 }
 
-// 0 a flagged match is next, 1 no human match left, 2 the season is over.
-static int32_t seasonnextstate = 0;
-
 void SEASON_findnextplay()
 {
     LEAGUE* l = SEASON_league;
@@ -489,7 +492,7 @@ void SEASON_findnextplay()
         return;
     if (seasonfinished(l)) {
         SEASON_lastmatchday(&SEASON_nextmonth, &SEASON_nextday);
-        seasonnextstate = 2;
+        st.seasonnextstate = 2;
         return;
     }
     int32_t found = -1;
@@ -498,15 +501,15 @@ void SEASON_findnextplay()
             found = m;
             break;
         }
-    seasonnextstate = 0;
+    st.seasonnextstate = 0;
     if (found < 0) {
         found = l->current + 1;
-        seasonnextstate = 1;
+        st.seasonnextstate = 1;
     }
     seasondayofmatch(found, &SEASON_nextmonth, &SEASON_nextday);
 }
 
-int32_t SEASON_nextstate() { return seasonnextstate; }
+int32_t SEASON_nextstate() { return st.seasonnextstate; }
 
 void SEASON_playon(int32_t andflagged)
 {
@@ -742,7 +745,7 @@ void SEASON_reset()
     SEASON_unsaved = 0;
     SEASON_returning = 0;
     SEASON_week = 0;
-    seasonnextstate = 0;
+    st = {};
 }
 
 } // namespace kova

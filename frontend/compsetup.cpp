@@ -45,20 +45,24 @@ constexpr int32_t COMPSETUP_ROWITEMS = 351, COMPSETUP_FLAGITEMS = 352, COMPSETUP
 constexpr int32_t COMPSETUP_LEAGUENAME = 50, COMPSETUP_PICKED = 108, COMPSETUP_PICTURES = 109;
 constexpr int32_t COMPSETUP_FLAGLEAGUE = 4;
 
-int32_t compsetuplastposition = -1;
-int32_t compsetupleague = 0;
-char compsetupnames[COMPSETUP_ROWS][TEAMDB_NAMESIZE];
-char compsetupleaguename[TEAMDB_NAMESIZE];
-// The picker's league buttons show a 4 x 4 piece of the background where it
-// was read: they draw nothing of their own.
-WINDOW* compsetupbuttonpiece = nullptr;
+// The module's state; the reset puts it back as a whole.
+struct COMPSETUPMODSTATE {
+    int32_t compsetuplastposition = -1;
+    int32_t compsetupleague = 0;
+    char compsetupnames[COMPSETUP_ROWS][TEAMDB_NAMESIZE];
+    char compsetupleaguename[TEAMDB_NAMESIZE];
+    // The picker's league buttons show a 4 x 4 piece of the background where it
+    // was read: they draw nothing of their own.
+    WINDOW* compsetupbuttonpiece = nullptr;
+    // The team list's slider, its thumb looks, the rows' colours (palette
+    // entries 231-254) and the flag windows of the flag league's rows.
+    FESLIDER compsetupslider;
+    SHAPE* compsetupthumb[3];
+    uint8_t compsetupcolours[COMPSETUP_ROWS * 3 * 3];
+    WINDOW* compsetupflagwindows[COMPSETUP_ROWS];
+};
+COMPSETUPMODSTATE st;
 constexpr int32_t COMPSETUP_PIECEX = 0, COMPSETUP_PIECEY = 100;
-// The team list's slider, its thumb looks, the rows' colours (palette
-// entries 231-254) and the flag windows of the flag league's rows.
-FESLIDER compsetupslider;
-SHAPE* compsetupthumb[3];
-uint8_t compsetupcolours[COMPSETUP_ROWS * 3 * 3];
-WINDOW* compsetupflagwindows[COMPSETUP_ROWS];
 
 SHAPE* compsetupshape(int32_t n) { return n >= 0 && n < FEART_SHAPECOUNT ? FEART_shapes[n] : nullptr; }
 
@@ -146,13 +150,13 @@ int32_t COMPSETUP_pickerfocus(int32_t code)
         FE_removesprite(COMPSETUP_PICKED);
         return 0;
     }
-    if (position == compsetuplastposition)
+    if (position == st.compsetuplastposition)
         return 0;
-    compsetuplastposition = position;
+    st.compsetuplastposition = position;
     FE_removesprite(COMPSETUP_LEAGUENAME);
     const char* name = TEAMDB_leaguename(code);
-    std::snprintf(compsetupleaguename, sizeof compsetupleaguename, "%s", name ? name : "");
-    FE_addtext(COMPSETUP_LEAGUENAME, 316, 114, -1, -1, SHELL_font_begoth16, 1, compsetupleaguename, 1);
+    std::snprintf(st.compsetupleaguename, sizeof st.compsetupleaguename, "%s", name ? name : "");
+    FE_addtext(COMPSETUP_LEAGUENAME, 316, 114, -1, -1, SHELL_font_begoth16, 1, st.compsetupleaguename, 1);
     FE_removesprite(COMPSETUP_PICKED);
     int32_t first = compsetupslots[position];
     if (SHAPE* s = compsetupshape(first))
@@ -169,7 +173,7 @@ void COMPSETUP_drawpictures()
 
 void COMPSETUP_addleaguebuttons()
 {
-    SHAPE* piece = compsetupbuttonpiece ? windowshape(compsetupbuttonpiece) : nullptr;
+    SHAPE* piece = st.compsetupbuttonpiece ? windowshape(st.compsetupbuttonpiece) : nullptr;
     for (int32_t p = 0; p < 12; p++) {
         SHAPE* s = compsetupshape(compsetupslots[p]);
         if (!s)
@@ -196,30 +200,30 @@ void COMPSETUP_drawrows(int32_t league)
             continue;
         int32_t colours[3] = {};
         const char* name = TEAMDB_slotnamecolours(league, team, colours, SHELL_font_begoth11, 167);
-        std::snprintf(compsetupnames[row], sizeof compsetupnames[row], "%s", name ? name : "");
+        std::snprintf(st.compsetupnames[row], sizeof st.compsetupnames[row], "%s", name ? name : "");
         int32_t focused = FE_currenthotspot() == l.firsthotspot + row;
         int32_t bx = shapeposx(box), by = shapeposy(box);
         FE_addtext(COMPSETUP_ROWITEMS, bx + 72, by + 1 + (shapeheight(box) - 18) / 2, shapewidth(box) - 74,
-                   shapeheight(box) - 8, SHELL_font_begoth11, focused ? 1 : 0, compsetupnames[row], 0);
+                   shapeheight(box) - 8, SHELL_font_begoth11, focused ? 1 : 0, st.compsetupnames[row], 0);
         if (l.marks[team])
             if (SHAPE* mark = compsetupshape(focused ? 18 : 17))
                 FE_addshape(COMPSETUP_ROWITEMS, (first ? shapeposx(first) : bx) + 2, by + 2, mark, 1);
         for (int32_t c = 0; c < 3; c++)
-            FE_getcolourrgb(colours[c], &compsetupcolours[(row * 3 + c) * 3]);
+            FE_getcolourrgb(colours[c], &st.compsetupcolours[(row * 3 + c) * 3]);
     }
     if (l.top != l.lasttop) {
         if (league == COMPSETUP_FLAGLEAGUE) {
             FE_removesprite(COMPSETUP_FLAGITEMS);
             for (int32_t row = 0; row < COMPSETUP_ROWS && row + l.top < l.count; row++) {
                 SHAPE* focus = compsetupshape(9 + row);
-                SHAPE* flag = compsetupflagwindows[row]
-                                  ? TEAMSEL_drawflag(l.top + row, 0, compsetupshape(36), compsetupflagwindows[row])
-                                  : nullptr;
+                SHAPE* flag = st.compsetupflagwindows[row]
+                    ? TEAMSEL_drawflag(l.top + row, 0, compsetupshape(36), st.compsetupflagwindows[row])
+                    : nullptr;
                 if (focus && flag)
                     FE_addshape(COMPSETUP_FLAGITEMS, shapeposx(focus) + 6, shapeposy(focus) + 5, flag, 0);
             }
         } else {
-            vgapalette(231, COMPSETUP_ROWS * 3, compsetupcolours);
+            vgapalette(231, COMPSETUP_ROWS * 3, st.compsetupcolours);
         }
     } else if (league == COMPSETUP_FLAGLEAGUE) {
         FE_markchanged(COMPSETUP_FLAGITEMS, 1);
@@ -233,8 +237,8 @@ int32_t COMPSETUP_rowfocus(int32_t code)
     if (code >= 0 && code < COMPSETUP_ROWS) {
         l.focusrow = code;
         if (l.slider) {
-            compsetupslider.value = l.top + code;
-            FE_setslider(&compsetupslider, -1, -1);
+            st.compsetupslider.value = l.top + code;
+            FE_setslider(&st.compsetupslider, -1, -1);
         }
     }
     return 0;
@@ -305,8 +309,8 @@ void COMPSETUP_listedge(int32_t direction)
     else if (direction == -4)
         COMPSETUP_scrollto(l.top + 8);
     if (l.slider) {
-        compsetupslider.value = l.top + l.focusrow;
-        FE_setslider(&compsetupslider, -1, -1);
+        st.compsetupslider.value = l.top + l.focusrow;
+        FE_setslider(&st.compsetupslider, -1, -1);
     }
     if (l.top != before)
         AUDIO_playsfx(42);
@@ -319,17 +323,17 @@ int32_t COMPSETUP_pickcompetition(int32_t kind, int32_t* league)
         SHELL_quitrequest = choice == INOUT_QUIT ? 1 : 0;
         return 0;
     }
-    compsetuplastposition = -1;
+    st.compsetuplastposition = -1;
     char corner[64], banner[64];
     std::snprintf(corner, sizeof corner, "feart\\pickleag\\%s\\corner.pog", compsetupwords[kind]);
     std::snprintf(banner, sizeof banner, "feart\\pickleag\\%s\\banner.pog", compsetupwords[kind]);
     compsetupprepare(4 + kind, corner, banner);
     FEDRAW_loadinversetable(compsetupinverse[kind]);
     // A 4 x 4 piece of the background: every look of the league buttons.
-    compsetupbuttonpiece = createwindowadr(4, 4, screenbpp, 0);
-    if (compsetupbuttonpiece) {
+    st.compsetupbuttonpiece = createwindowadr(4, 4, screenbpp, 0);
+    if (st.compsetupbuttonpiece) {
         hiddenwindow();
-        readcfxya(windowshape(compsetupbuttonpiece), COMPSETUP_PIECEX, COMPSETUP_PIECEY);
+        readcfxya(windowshape(st.compsetupbuttonpiece), COMPSETUP_PIECEX, COMPSETUP_PIECEY);
     }
     COMPSETUP_drawpictures();
     FE_resethotspots(0x80, 0x81, 6);
@@ -368,9 +372,9 @@ int32_t COMPSETUP_pickcompetition(int32_t kind, int32_t* league)
     FEUI_freeanims();
     FEART_free(4 + kind);
     FE_freesprites();
-    if (compsetupbuttonpiece)
-        removewindow(compsetupbuttonpiece);
-    compsetupbuttonpiece = nullptr;
+    if (st.compsetupbuttonpiece)
+        removewindow(st.compsetupbuttonpiece);
+    st.compsetupbuttonpiece = nullptr;
     if (code == 13) {
         *league = -1;
         return 0;
@@ -382,23 +386,23 @@ int32_t COMPSETUP_pickcompetition(int32_t kind, int32_t* league)
 int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_t* list)
 {
     COMPSETUPLIST& l = COMPSETUP_list;
-    compsetupleague = league;
+    st.compsetupleague = league;
     l.count = TEAMDB_leaguesize(league);
     if (l.count < 0)
         l.count = 0;
     l.maxhumans = COMPSETUP_maxhumans(TEAMDB_leagueid(league));
     const char* leaguename = TEAMDB_leaguename(league);
-    std::snprintf(compsetupleaguename, sizeof compsetupleaguename, "%s", leaguename ? leaguename : "");
+    std::snprintf(st.compsetupleaguename, sizeof st.compsetupleaguename, "%s", leaguename ? leaguename : "");
     char corner[64], banner[64];
     std::snprintf(corner, sizeof corner, "feart\\%s\\corner.pog", compsetupteamwords[kind]);
     std::snprintf(banner, sizeof banner, "feart\\%s\\banner.pog", compsetupteamwords[kind]);
     compsetupprepare(15 + kind, corner, banner);
     if (league == COMPSETUP_FLAGLEAGUE)
-        for (WINDOW*& w : compsetupflagwindows)
+        for (WINDOW*& w : st.compsetupflagwindows)
             w = createwindowadr(27, 21, screenbpp, 0);
     // The rows' colour entries start black until the rows are drawn.
-    std::memset(compsetupcolours, 0, sizeof compsetupcolours);
-    vgapalette(231, COMPSETUP_ROWS * 3, compsetupcolours);
+    std::memset(st.compsetupcolours, 0, sizeof st.compsetupcolours);
+    vgapalette(231, COMPSETUP_ROWS * 3, st.compsetupcolours);
     FEDRAW_loadinversetable("tmselect.inv");
     l.marks = static_cast<uint8_t*>(reservememadrz("Temp", l.count > 0 ? l.count : 1, 0));
     if (l.marks)
@@ -445,23 +449,23 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
     SHAPE* track = compsetupshape(19);
     if (l.slider && track && compsetupshape(20)) {
         for (int32_t n = 0; n < 3; n++)
-            compsetupthumb[n] = compsetupshape(20 + n);
-        compsetupslider = FESLIDER{};
-        compsetupslider.orientation = 0;
-        compsetupslider.id = 0;
-        compsetupslider.thumb = &compsetupthumb[0];
-        compsetupslider.thumbx = shapeposx(track);
-        compsetupslider.minimum = shapeposy(track);
-        compsetupslider.maximum = shapeposy(track) + shapeheight(track) - shapeheight(compsetupthumb[0]);
-        compsetupslider.count = l.count;
-        compsetupslider.page = COMPSETUP_ROWS;
-        compsetupslider.value = 0;
-        compsetupslider.listx = -1000; // the rows are buttons of their own
-        compsetupslider.listy = -1000;
-        compsetupslider.listwidth = compsetupslider.listheight = 1;
-        compsetupslider.companion = -1;
-        compsetupslider.callback = compsetupslidermoved;
-        FE_addslider(&compsetupslider, 0);
+            st.compsetupthumb[n] = compsetupshape(20 + n);
+        st.compsetupslider = FESLIDER{};
+        st.compsetupslider.orientation = 0;
+        st.compsetupslider.id = 0;
+        st.compsetupslider.thumb = &st.compsetupthumb[0];
+        st.compsetupslider.thumbx = shapeposx(track);
+        st.compsetupslider.minimum = shapeposy(track);
+        st.compsetupslider.maximum = shapeposy(track) + shapeheight(track) - shapeheight(st.compsetupthumb[0]);
+        st.compsetupslider.count = l.count;
+        st.compsetupslider.page = COMPSETUP_ROWS;
+        st.compsetupslider.value = 0;
+        st.compsetupslider.listx = -1000; // the rows are buttons of their own
+        st.compsetupslider.listy = -1000;
+        st.compsetupslider.listwidth = st.compsetupslider.listheight = 1;
+        st.compsetupslider.companion = -1;
+        st.compsetupslider.callback = compsetupslidermoved;
+        FE_addslider(&st.compsetupslider, 0);
         for (int32_t n : {19, 7, 8})
             if (SHAPE* s = compsetupshape(n))
                 FE_addshape(COMPSETUP_DECOR, shapeposx(s), shapeposy(s), s, 0);
@@ -471,7 +475,7 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
     if (SHAPE* title = compsetupshape(46))
         FE_addlabelledshape(COMPSETUP_TITLE, shapeposx(title), shapeposy(title), title, 1, 6, -3, SHELL_font_broadb13,
                             6, LANG_text(1049));
-    FE_addtext(COMPSETUP_LEAGUENAME, 287, 113, -1, -1, SHELL_font_begoth16, 1, compsetupleaguename, 1);
+    FE_addtext(COMPSETUP_LEAGUENAME, 287, 113, -1, -1, SHELL_font_begoth16, 1, st.compsetupleaguename, 1);
     FE_sethotspotfocus(3, 0);
     if (l.count < 9)
         l.top = 0;
@@ -481,8 +485,8 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
     for (int32_t row = l.count; row < COMPSETUP_ROWS; row++)
         FE_disablehotspot(3 + row, 0);
     if (l.slider) {
-        compsetupslider.value = l.top;
-        FE_setslider(&compsetupslider, -1, -1);
+        st.compsetupslider.value = l.top;
+        FE_setslider(&st.compsetupslider, -1, -1);
     }
     COMPSETUP_drawrows(league);
     compsetupfinish();
@@ -538,7 +542,7 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
     FE_freesprites();
     FEUI_freeanims();
     TEAMSEL_drawflag(-1, 0, nullptr, nullptr);
-    for (WINDOW*& w : compsetupflagwindows) {
+    for (WINDOW*& w : st.compsetupflagwindows) {
         if (w)
             removewindow(w);
         w = nullptr;
@@ -569,6 +573,12 @@ int32_t COMPSETUP_run(int32_t kind, int32_t* league, int32_t* count, int32_t* li
             state = 0;
         }
     }
+}
+
+void COMPSETUP_reset()
+{
+    COMPSETUP_list = {nullptr, 0, 0, 0, -1, 3, 8, 0};
+    st = {};
 }
 
 } // namespace kova

@@ -56,4 +56,7 @@ void COMPSETUP_addleaguebuttons();
 void COMPSETUP_scrollto(int32_t item);
 void COMPSETUP_listedge(int32_t direction);
 
+// Forgets the list, the picker's and the team list's state and their windows, as the program starts.
+void COMPSETUP_reset();
+
 } // namespace kova

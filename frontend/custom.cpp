@@ -53,9 +53,13 @@ constexpr int32_t CUSTOM_attributetexts[17] = {964, 991, 95, 147, 789, 86, 96, 8
 constexpr int32_t ID_FOREGROUND = 106, ID_FRAMES = 107, ID_NAME = 50, ID_LEAGUE = 103, ID_COLUMN = 104,
                   ID_LISTAREA = 250, ID_SQUADAREA = 251;
 
-int32_t screenup = 0;
-char headerleague[TEAMDB_NAMESIZE];
-char teamname[TEAMDB_NAMESIZE];
+// The module's state; the reset puts it back as a whole.
+struct CUSTOMMODSTATE {
+    int32_t screenup = 0;
+    char headerleague[TEAMDB_NAMESIZE];
+    char teamname[TEAMDB_NAMESIZE];
+};
+CUSTOMMODSTATE st;
 
 // At most n characters of a name; the field holds more, zero-filled before.
 void copyname(char* field, const char* name, size_t n)
@@ -95,7 +99,7 @@ void printname(int32_t x, int32_t y, const DBPLAYER& p, int32_t width)
 
 int32_t CUSTOM_drawlist(int32_t entry)
 {
-    if (!screenup || entry == custom.listdrawn)
+    if (!st.screenup || entry == custom.listdrawn)
         return 0;
     custom.listdrawn = entry;
     FE_restoresprite(ID_LISTAREA);
@@ -131,7 +135,7 @@ int32_t CUSTOM_drawlist(int32_t entry)
 
 void CUSTOM_drawsquad(int32_t place)
 {
-    if (!screenup)
+    if (!st.screenup)
         return;
     SHAPE* area = FEART_shapes[91];
     if (!area)
@@ -177,13 +181,13 @@ int32_t drawsquadcallback(int32_t place)
 
 void CUSTOM_drawheader()
 {
-    if (!screenup)
+    if (!st.screenup)
         return;
     FE_removesprite(ID_LEAGUE);
     FE_removesprite(ID_COLUMN);
-    LANG_upcase(TEAMDB_leaguename(custom.league) ? TEAMDB_leaguename(custom.league) : "", headerleague);
+    LANG_upcase(TEAMDB_leaguename(custom.league) ? TEAMDB_leaguename(custom.league) : "", st.headerleague);
     FE_addtext(ID_LEAGUE, 236, 77, -1, -1, SHELL_font_begoth16, custom.focuscode == 8 || custom.focuscode == 9,
-               headerleague, 1);
+               st.headerleague, 1);
     FE_addtext(ID_COLUMN, 414, 118, -1, -1, SHELL_font_begoth11, custom.focuscode == 10 || custom.focuscode == 11,
                custom.attributes[custom.column], 1);
 }
@@ -260,7 +264,8 @@ void CUSTOM_resetstate()
     custom.column = 1;
     custom.listdrawn = -1;
     custom.addbutton = custom.removebutton = custom.donebutton = -1;
-    screenup = 0;
+    customhooks = {rand15};
+    st = {};
 }
 
 void CUSTOM_reset()
@@ -469,18 +474,18 @@ int32_t CUSTOM_builder(int32_t isnew)
     FE_showwindow(FEART_shapes[0]);
     pageflip();
     hiddenwindow();
-    screenup = 1;
+    st.screenup = 1;
     if (SHAPE* fg = FEART_shapes[110])
         FE_addshape(ID_FOREGROUND, shapeposx(fg), shapeposy(fg), fg, 1);
     for (int32_t s : {75, 90, 91})
         if (SHAPE* f = FEART_shapes[s])
             FE_addshape(ID_FRAMES, shapeposx(f), shapeposy(f), f, 1);
-    std::snprintf(teamname, sizeof teamname, "%s", customteam.longname);
+    std::snprintf(st.teamname, sizeof st.teamname, "%s", customteam.longname);
     FEFONT_set_font(SHELL_font_begoth13);
-    FEDRAW_fittext(teamname, 151);
+    FEDRAW_fittext(st.teamname, 151);
     if (SHAPE* add = FEART_shapes[63])
-        FE_addtext(ID_NAME, shapeposx(add) + shapewidth(add) / 2, shapeposy(add) - 5 - 13, -1, -1,
-                   SHELL_font_begoth13, 0, teamname, 1);
+        FE_addtext(ID_NAME, shapeposx(add) + shapewidth(add) / 2, shapeposy(add) - 5 - 13, -1, -1, SHELL_font_begoth13,
+                   0, st.teamname, 1);
     SHAPE* listarea = FEART_shapes[90];
     SHAPE* squadarea = FEART_shapes[91];
     if (listarea)
@@ -619,7 +624,7 @@ int32_t CUSTOM_builder(int32_t isnew)
     FEUI_setbackground(FEART_shapes[0], FEART_shapes[110]);
     FE_freesprites();
     FEUI_freeanims();
-    screenup = 0;
+    st.screenup = 0;
     if (quit)
         FEDRAW_fadeout();
     else

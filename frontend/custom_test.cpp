@@ -22,7 +22,6 @@ protected:
     void SetUp() override
     {
         TEAMTEST::SetUp();
-        CUSTOM_resetstate();
         customhooks.rand15 = rand15;
         if (!disc)
             return;

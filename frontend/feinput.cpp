@@ -20,9 +20,16 @@ WINDOW* FE_savedscreen = nullptr;
 
 namespace {
 
-// The window of the last restored screen: overlays open and close often, and
-// a whole screen's reservation each time costs more than the copy itself.
-WINDOW* fesparescreen = nullptr;
+// The module's state; the reset puts it back as a whole.
+struct FEINPUTMODSTATE {
+    // The window of the last restored screen: overlays open and close often, and
+    // a whole screen's reservation each time costs more than the copy itself.
+    WINDOW* fesparescreen = nullptr;
+    // Set when the key just read is a cursor key that is already up again: a
+    // press of its own, never the held key's repeat.
+    bool fekeyreleased = false;
+};
+FEINPUTMODSTATE st;
 
 struct FEBINDING {
     int32_t key;
@@ -44,15 +51,11 @@ constexpr std::array<FEBINDING, 12> febindings = {{
     {13, 0x20},
 }};
 
-// Set when the key just read is a cursor key that is already up again: a
-// press of its own, never the held key's repeat.
-bool fekeyreleased = false;
-
 int32_t fereadkeyboard()
 {
     int32_t key = testkey();
     feinput.lastkey = key;
-    fekeyreleased = key != 0 && (key & 0xFF) == 0 && !keystate((key >> 8) & 0x7F);
+    st.fekeyreleased = key != 0 && (key & 0xFF) == 0 && !keystate((key >> 8) & 0x7F);
     int32_t bits = 0;
     if (key) {
         feinput.anyinput = feinput.selectinput = 1;
@@ -106,7 +109,7 @@ int32_t FE_readinput()
     int32_t now = int32_t(ticks.load());
     // Presses queued while the screen was busy are read back to back: one
     // whose key is already released is a new press, not the held key.
-    const bool newpress = fekeyreleased && keybits != 0 && (padbits & ~keybits) == 0;
+    const bool newpress = st.fekeyreleased && keybits != 0 && (padbits & ~keybits) == 0;
     if (result != feinput.repeatvalue || newpress) {
         feinput.repeatvalue = result;
         feinput.repeattick = now;
@@ -155,8 +158,8 @@ void FE_savescreen()
 {
     if (FE_savedscreen)
         return;
-    WINDOW* spare = fesparescreen;
-    fesparescreen = nullptr;
+    WINDOW* spare = st.fesparescreen;
+    st.fesparescreen = nullptr;
     if (spare && (spare->wwidth != 640 || spare->wheight != 480 || spare->wbpp != screenbpp)) {
         removewindow(spare);
         spare = nullptr;
@@ -183,7 +186,7 @@ void FE_restorescreen()
         spare = FE_savedscreen;
     }
     FE_freescreensave();
-    fesparescreen = spare;
+    st.fesparescreen = spare;
     FE_savedscreen = nullptr;
     pageflip();
     hiddenwindow();
@@ -191,16 +194,16 @@ void FE_restorescreen()
 
 void FE_freescreensave()
 {
-    if (fesparescreen)
-        removewindow(fesparescreen);
-    fesparescreen = nullptr;
+    if (st.fesparescreen)
+        removewindow(st.fesparescreen);
+    st.fesparescreen = nullptr;
 }
 
 void FE_resetinput()
 {
     feinput = FEINPUT{};
     FE_savedscreen = nullptr;
-    fesparescreen = nullptr;
+    st = {};
 }
 
 } // namespace kova

@@ -63,11 +63,15 @@ void fespritegrab(FESPRITE& s)
 // them back.
 constexpr int32_t FESPARES = 4;
 constexpr int64_t FESPAREBYTES = 16384;
-WINDOW* fespares[FESPARES] = {};
+// The module's state; the reset puts it back as a whole.
+struct FESPRITEMODSTATE {
+    WINDOW* fespares[FESPARES] = {};
+};
+FESPRITEMODSTATE st;
 
 void fespritefreespares()
 {
-    for (WINDOW*& w : fespares) {
+    for (WINDOW*& w : st.fespares) {
         removewindow(w);
         w = nullptr;
     }
@@ -77,7 +81,7 @@ void fespritefreespares()
 // pixels zero, header as made.
 WINDOW* fespritenewbackground(int32_t width, int32_t height)
 {
-    for (WINDOW*& w : fespares) {
+    for (WINDOW*& w : st.fespares) {
         if (!w || w->wwidth != width || w->wheight != height || w->wbpp != screenbpp)
             continue;
         WINDOW* taken = w;
@@ -98,7 +102,7 @@ void fespritedropbackground(FESPRITE& s)
     if (!w)
         return;
     if (int64_t(w->wbytes) * w->wheight <= FESPAREBYTES)
-        for (WINDOW*& spare : fespares)
+        for (WINDOW*& spare : st.fespares)
             if (!spare) {
                 spare = w;
                 return;
@@ -521,8 +525,7 @@ void FE_unparksprites()
 void FE_resetsprites()
 {
     // Forgotten, as the slots' backgrounds are: a reset follows a new start.
-    for (WINDOW*& w : fespares)
-        w = nullptr;
+    st = {};
     for (FESPRITE& s : FE_sprites)
         s = fespritefree();
     for (FESPRITE& s : FE_parkedsprites)

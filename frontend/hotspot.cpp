@@ -26,10 +26,14 @@ namespace {
 constexpr int32_t HS_ITEMBASE = 300, HS_FOCUSITEM = 350, HS_ARROWITEM = 111, HS_RELEASEITEM = 100,
                   HS_ARROWPICTURE = 50, HS_THUMBOFFSET = 200;
 
-// The table an overlay put aside, kept in place: it is saved and restored on
-// every open and close.
-HOTSPOTTABLE hssavedtable;
-HOTSPOTTABLE* hssaved = nullptr;
+// The module's state; the reset puts it back as a whole.
+struct HOTSPOTMODSTATE {
+    // The table an overlay put aside, kept in place: it is saved and restored on
+    // every open and close.
+    HOTSPOTTABLE hssavedtable;
+    HOTSPOTTABLE* hssaved = nullptr;
+};
+HOTSPOTMODSTATE st;
 
 bool hsvalid(int32_t i) { return i >= 0 && i <= FE_NOHOTSPOT; }
 
@@ -743,16 +747,16 @@ int32_t FE_runhotspots()
 
 void FE_savehotspots()
 {
-    hssaved = &hssavedtable;
-    std::memcpy(static_cast<void*>(hssaved), &hotspots, sizeof(HOTSPOTTABLE));
+    st.hssaved = &st.hssavedtable;
+    std::memcpy(static_cast<void*>(st.hssaved), &hotspots, sizeof(HOTSPOTTABLE));
 }
 
 void FE_restorehotspots()
 {
-    if (!hssaved)
+    if (!st.hssaved)
         return;
-    std::memcpy(static_cast<void*>(&hotspots), hssaved, sizeof(HOTSPOTTABLE));
-    hssaved = nullptr;
+    std::memcpy(static_cast<void*>(&hotspots), st.hssaved, sizeof(HOTSPOTTABLE));
+    st.hssaved = nullptr;
 }
 
 void FE_holdmousefocus()
@@ -768,7 +772,7 @@ void FE_resethotspottable()
     hotspots.spots[FE_NOHOTSPOT] = hsnone();
     hotspotloop = HOTSPOTLOOP{};
     hotspotloop.lastmousex = hotspotloop.lastmousey = -1;
-    hssaved = nullptr;
+    st = {};
 }
 
 } // namespace kova

@@ -50,8 +50,6 @@ protected:
         if (!std::filesystem::exists(std::filesystem::path(disc) / "feart/iod/friendly/topleft.pog"))
             GTEST_SKIP() << "the disc has no animations of this screen yet";
         fetestinit();
-        SHELL_reset();
-        SHELL_resethooks();
         dos_reset();
         dos_mapdrive(2, disc);
         dos_setdrive(2);
@@ -83,8 +81,6 @@ protected:
         SHELL_font_begoth9 = SHELL_font_begoth11 = SHELL_font_begoth16 = SHELL_font_broadb13 = nullptr;
         FEART_freeall();
         LANG_free();
-        SHELL_resethooks();
-        SHELL_reset();
         fetestdone();
         dos_reset();
     }

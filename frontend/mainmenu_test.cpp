@@ -72,8 +72,6 @@ protected:
         if (!disc || !std::filesystem::exists(std::filesystem::path(disc) / "feart"))
             GTEST_SKIP() << "needs the synthetic disc";
         fetestinit();
-        SHELL_reset();
-        SHELL_resethooks();
         dos_reset();
         dos_mapdrive(2, disc);
         dos_setdrive(2);
@@ -102,8 +100,6 @@ protected:
         FEDRAW_freeblock(const_cast<void*>(SHELL_font_begoth11));
         FEART_freeall();
         LANG_free();
-        SHELL_resethooks();
-        SHELL_reset();
         fetestdone();
         dos_reset();
     }

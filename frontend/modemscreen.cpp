@@ -45,8 +45,13 @@ constexpr int32_t MODEM_SCREEN = 3;
 constexpr int32_t ID_TITLE = 50, ID_PANEL = 49, ID_FOREGROUND = 105, ID_LIST = 747;
 constexpr int32_t ROWHEIGHT = 18;
 
-// The settings screen's texts (seven of 40 characters) while it is open.
-char modemtexts[MODEMCFG_SETTINGS * MODEMCFG_TEXT];
+// The module's state; the reset puts it back as a whole.
+struct MODEMMODSTATE {
+    // The settings screen's texts (seven of 40 characters) while it is open.
+    char modemtexts[MODEMCFG_SETTINGS * MODEMCFG_TEXT];
+    int32_t connectbuttons[5];
+};
+MODEMMODSTATE st;
 
 SHAPE* shape(int32_t i) { return i >= 0 && i < FEART_SHAPECOUNT ? FEART_shapes[i] : nullptr; }
 int32_t sx(int32_t i) { return shape(i) ? shapeposx(shape(i)) : 0; }
@@ -256,7 +261,6 @@ void MODEM_freeart()
 // ---- Connect menu ----
 
 namespace {
-int32_t connectbuttons[5];
 }
 
 void MODEM_updatebuttons(int32_t calllist, int32_t call, int32_t answer, int32_t settings)
@@ -331,7 +335,7 @@ void MODEM_buildconnectmenu(int32_t* buttons, int32_t fade)
 
 int32_t MODEM_connectmenu()
 {
-    MODEM_buildconnectmenu(connectbuttons, 1);
+    MODEM_buildconnectmenu(st.connectbuttons, 1);
     readmouse();
     int32_t result = -1;
     while (result != 6) {
@@ -344,7 +348,7 @@ int32_t MODEM_connectmenu()
             FE_freesprites();
             MODEM_dialdirectory();
             if (!linked() && !SHELL_quitrequest)
-                MODEM_buildconnectmenu(connectbuttons, 0);
+                MODEM_buildconnectmenu(st.connectbuttons, 0);
             break;
         case 2:
         case 3:
@@ -355,13 +359,14 @@ int32_t MODEM_connectmenu()
             FE_flushkeys();
             FEDRAW_settimeout(2);
             if (!linked())
-                MODEM_updatebuttons(connectbuttons[0], connectbuttons[1], connectbuttons[2], connectbuttons[3]);
+                MODEM_updatebuttons(st.connectbuttons[0], st.connectbuttons[1], st.connectbuttons[2],
+                                    st.connectbuttons[3]);
             break;
         case 4:
             FE_freesprites();
             MODEM_settings();
             if (!SHELL_quitrequest)
-                MODEM_buildconnectmenu(connectbuttons, 0);
+                MODEM_buildconnectmenu(st.connectbuttons, 0);
             break;
         case FE_QUITKEY:
             if (askquit()) {
@@ -377,10 +382,10 @@ int32_t MODEM_connectmenu()
         if (linked() && !SHELL_quitrequest) {
             MODEM_linkedfriendly();
             if (!SHELL_quitrequest)
-                MODEM_buildconnectmenu(connectbuttons, 1);
+                MODEM_buildconnectmenu(st.connectbuttons, 1);
         }
         if (!MODEM_artloaded && !SHELL_quitrequest)
-            MODEM_buildconnectmenu(connectbuttons, 1);
+            MODEM_buildconnectmenu(st.connectbuttons, 1);
         if (MODEM_artloaded) {
             FEUI_stepanims();
             FEUI_drawanims();
@@ -665,16 +670,13 @@ void MODEM_drawsettings(int32_t x, int32_t y, int32_t width, int32_t row, const 
 
 namespace {
 
-void drawpanel(int32_t row)
-{
-    MODEM_drawsettings(sx(2) + 4, sy(2), sw(2) - 8, row, modemtexts);
-}
+void drawpanel(int32_t row) { MODEM_drawsettings(sx(2) + 4, sy(2), sw(2) - 8, row, st.modemtexts); }
 
 void settingchanged(int32_t row)
 {
     MODEM_changed = 1;
     MODEM_updatesettingrows();
-    MODEMCFG_copysettingtexts(modemtexts);
+    MODEMCFG_copysettingtexts(st.modemtexts);
     drawpanel(row);
 }
 
@@ -771,7 +773,7 @@ int32_t MODEM_settings()
     FE_sethotspotfocus(0, 0);
     MODEM_updatesettingrows();
     FE_addshape(0, mx, my, SHELL_cursorshape, 1);
-    MODEMCFG_copysettingtexts(modemtexts);
+    MODEMCFG_copysettingtexts(st.modemtexts);
     MODEM_lastrow = 0;
     drawpanel(0);
     readmouse();
@@ -798,10 +800,10 @@ int32_t MODEM_settings()
         }
         case 4:
         case 5:
-            MODEM_editsetting(sx(2) + 4, modemtexts, code - 1);
+            MODEM_editsetting(sx(2) + 4, st.modemtexts, code - 1);
             {
                 char text[MODEMCFG_TEXT];
-                std::memcpy(text, modemtexts + MODEMCFG_TEXT * (code - 1), MODEMCFG_TEXT);
+                std::memcpy(text, st.modemtexts + MODEMCFG_TEXT * (code - 1), MODEMCFG_TEXT);
                 text[MODEMCFG_TEXT - 1] = 0;
                 MODEMCFG_setfieldtext(code - 1, text);
             }
@@ -849,6 +851,7 @@ void MODEM_reset()
     MODEM_changed = 0;
     MODEM_lastrow = -1;
     MODEM_layout = {};
+    st = {};
 }
 
 } // namespace kova

@@ -234,8 +234,6 @@ struct ModemScreens : testing::Test {
             GTEST_SKIP() << "needs the synthetic disc";
         disc = d;
         fetestinit();
-        SHELL_reset();
-        SHELL_resethooks();
         drive = std::make_unique<SCRATCHDRIVE>();
         // The disc's art, fonts, texts and modem list on a scratch copy.
         for (const char* sub : {"feart", "fedata", "modem"})
@@ -244,8 +242,6 @@ struct ModemScreens : testing::Test {
         loadfilecallback = PATHS_loadcallback;
         PATHS_init();
         LANG_init(0);
-        MODEMCFG_reset();
-        MODEM_reset();
         SHELL_font_begoth9 = FEDRAW_loaddata(FEDRAW_artpath("begoth9.ffn"), 0x20);
         SHELL_font_begoth11 = FEDRAW_loaddata(FEDRAW_artpath("begoth11.ffn"), 0x20);
         SHELL_font_broadb13 = FEDRAW_loaddata(FEDRAW_artpath("broadb13.ffn"), 0x20);
@@ -272,8 +268,6 @@ struct ModemScreens : testing::Test {
         FEART_freeall();
         MODEMCFG_freelist();
         LANG_free();
-        SHELL_resethooks();
-        SHELL_reset();
         fetestdone();
         drive.reset();
     }

@@ -58,22 +58,31 @@ constexpr int32_t SLOT_GAMETRACK = 17, SLOT_GAMEUP = 18, SLOT_GAMEDOWN = 19, SLO
 constexpr int32_t EMPTYTEXT = 681;
 constexpr int32_t REFRESHTICKS = 200;
 
-uint32_t lastrefresh = 0;
-int32_t playercount = 0;
-// Each row's player address, as the host's session lists it, moved with
-// the row when rows close up.
-uint8_t rowaddress[NET_ROWS][NETADDRESSSIZE] = {};
-int32_t rowhasaddress[NET_ROWS] = {};
-int32_t hosting = 0;
+struct ADDRESSLIST {
+    int32_t n;
+    NETPLAYER players[NET_ROWS];
+};
 
-// The game list view.
-int32_t gametop = 0, gamerow = 0, firstrowspot = 0, createspot = 0, namespot = 0;
-int32_t chosengame = -1;
-FESLIDER gameslider{};
-SHAPE* gamesliderparts[3] = {};
-int32_t gamesliderup = 0; // the slider is on the screen
-int32_t namefieldx = 0, namefieldy = 0, namefieldw = 0, namefieldh = 0;
-int32_t chatx = 0, chaty = 0;
+// The module's state; the reset puts it back as a whole.
+struct NETMODSTATE {
+    uint32_t lastrefresh = 0;
+    int32_t playercount = 0;
+    // Each row's player address, as the host's session lists it, moved with
+    // the row when rows close up.
+    uint8_t rowaddress[NET_ROWS][NETADDRESSSIZE] = {};
+    int32_t rowhasaddress[NET_ROWS] = {};
+    int32_t hosting = 0;
+    // The game list view.
+    int32_t gametop = 0, gamerow = 0, firstrowspot = 0, createspot = 0, namespot = 0;
+    int32_t chosengame = -1;
+    FESLIDER gameslider{};
+    SHAPE* gamesliderparts[3] = {};
+    int32_t gamesliderup = 0; // the slider is on the screen
+    int32_t namefieldx = 0, namefieldy = 0, namefieldw = 0, namefieldh = 0;
+    int32_t chatx = 0, chaty = 0;
+    ADDRESSLIST listed;
+};
+NETMODSTATE st;
 
 SHAPE* shape(int32_t i) { return i >= 0 && i < FEART_SHAPECOUNT ? FEART_shapes[i] : nullptr; }
 int32_t sx(int32_t i) { return shape(i) ? shapeposx(shape(i)) : 0; }
@@ -92,9 +101,9 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 bool refreshdue()
 {
     const uint32_t now = uint32_t(ticks.load());
-    if (lastrefresh != 0 && now - lastrefresh <= uint32_t(REFRESHTICKS))
+    if (st.lastrefresh != 0 && now - st.lastrefresh <= uint32_t(REFRESHTICKS))
         return false;
-    lastrefresh = now ? now : 1;
+    st.lastrefresh = now ? now : 1;
     return true;
 }
 
@@ -112,24 +121,18 @@ void emptyrow(int32_t row)
     std::memset(e, 0, NET_TABLEENTRY);
     copyfield(reinterpret_cast<char*>(e), 52, text(EMPTYTEXT));
     copyfield(reinterpret_cast<char*>(e + 52), 20, text(EMPTYTEXT));
-    rowhasaddress[row] = 0;
+    st.rowhasaddress[row] = 0;
 }
 
 int32_t isolate(int32_t count) { return std::clamp(count, 0, NET_ROWS); }
 
 // ---- Addresses of the host's listed players ----
 
-struct ADDRESSLIST {
-    int32_t n;
-    NETPLAYER players[NET_ROWS];
-};
-ADDRESSLIST listed;
-
 int32_t listedaddress(SESSION*, const NETPLAYER* player, int32_t, int32_t)
 {
-    if (listed.n >= NET_ROWS)
+    if (st.listed.n >= NET_ROWS)
         return 0;
-    listed.players[listed.n++] = *player;
+    st.listed.players[st.listed.n++] = *player;
     return 1;
 }
 
@@ -408,25 +411,25 @@ int32_t NET_refreshplayers()
     for (int32_t i = 0; i < n; i++) {
         NET_players[NET_TABLEENTRY * i + 51] = 0;
         NET_players[NET_TABLEENTRY * i + 71] = 0;
-        rowhasaddress[i] = 0;
+        st.rowhasaddress[i] = 0;
     }
     for (int32_t i = n; i < NET_ROWS; i++)
         emptyrow(i);
-    if (hosting && LOBBY_session()) {
-        listed.n = 0;
+    if (st.hosting && LOBBY_session()) {
+        st.listed.n = 0;
         SESSION_listplayers(LOBBY_session(), nullptr, listedaddress);
         // The same listing, row for row, unless someone came or went in between.
-        for (int32_t i = 0; i < n && i < listed.n; i++) {
-            const NETPLAYER& p = listed.players[i];
+        for (int32_t i = 0; i < n && i < st.listed.n; i++) {
+            const NETPLAYER& p = st.listed.players[i];
             if (std::strncmp(p.name, reinterpret_cast<const char*>(NET_players + NET_TABLEENTRY * i), 51) == 0) {
-                std::memcpy(rowaddress[i], p.address, NETADDRESSSIZE);
-                rowhasaddress[i] = 1;
+                std::memcpy(st.rowaddress[i], p.address, NETADDRESSSIZE);
+                st.rowhasaddress[i] = 1;
             }
         }
     }
-    if (n != playercount)
+    if (n != st.playercount)
         nettrace("players %d", int(n));
-    playercount = n;
+    st.playercount = n;
     return n;
 }
 
@@ -445,9 +448,9 @@ void NET_drawplayers(const int32_t* marks)
 
 int32_t NET_rowmachine(int32_t row)
 {
-    if (row < 1 || row >= NET_ROWS || !rowhasaddress[row])
+    if (row < 1 || row >= NET_ROWS || !st.rowhasaddress[row])
         return -1;
-    MACHINEFIND f{rowaddress[row], -1};
+    MACHINEFIND f{st.rowaddress[row], -1};
     LINK_eachconnected(findmachine, &f);
     return f.id;
 }
@@ -461,15 +464,15 @@ void NET_removemarked()
             nettrace("remove row %d machine %d", int(row), int(id));
             if (id > 0)
                 LINK_sendcommand(NET_REMOVE + uint32_t(id));
-            if (rowhasaddress[row] && LOBBY_session())
-                SESSION_removeplayer(LOBBY_session(), rowaddress[row]);
+            if (st.rowhasaddress[row] && LOBBY_session())
+                SESSION_removeplayer(LOBBY_session(), st.rowaddress[row]);
             NET_marks[row] = 0;
             continue;
         }
         if (to != row) {
             std::memcpy(NET_players + NET_TABLEENTRY * to, NET_players + NET_TABLEENTRY * row, NET_TABLEENTRY);
-            std::memcpy(rowaddress[to], rowaddress[row], NETADDRESSSIZE);
-            rowhasaddress[to] = rowhasaddress[row];
+            std::memcpy(st.rowaddress[to], st.rowaddress[row], NETADDRESSSIZE);
+            st.rowhasaddress[to] = st.rowhasaddress[row];
         }
         to++;
     }
@@ -477,7 +480,7 @@ void NET_removemarked()
         emptyrow(row);
         NET_marks[row] = 0;
     }
-    playercount = std::min(playercount, to);
+    st.playercount = std::min(st.playercount, to);
 }
 
 int32_t NET_hostfilter(int32_t sender, uint32_t command)
@@ -515,65 +518,65 @@ int32_t NET_refreshgames()
 void NET_addgamelist()
 {
     for (int32_t row = 0; row < NET_ROWS; row++) {
-        const int32_t entry = NET_order[std::clamp(gametop + row, 0, NET_GAMES - 1)];
-        FE_sethotspottext(firstrowspot + row, NET_games[entry], SHELL_font_begoth9, -5, -1);
+        const int32_t entry = NET_order[std::clamp(st.gametop + row, 0, NET_GAMES - 1)];
+        FE_sethotspottext(st.firstrowspot + row, NET_games[entry], SHELL_font_begoth9, -5, -1);
     }
 }
 
 int32_t NET_scrollgames(int32_t item)
 {
     item = std::clamp(item, 0, NET_GAMES - 1);
-    if (item < gametop) {
-        if (item < gamerow) {
-            gamerow = item;
-            gametop = 0;
+    if (item < st.gametop) {
+        if (item < st.gamerow) {
+            st.gamerow = item;
+            st.gametop = 0;
         } else {
-            gametop = item - gamerow;
+            st.gametop = item - st.gamerow;
         }
-    } else if (item >= gametop + NET_ROWS) {
-        gametop = item - gamerow;
+    } else if (item >= st.gametop + NET_ROWS) {
+        st.gametop = item - st.gamerow;
     } else {
-        gamerow = item - gametop;
+        st.gamerow = item - st.gametop;
     }
-    if (gametop + NET_ROWS > NET_GAMES) {
-        gamerow = NET_ROWS - 1;
-        gametop = NET_GAMES - NET_ROWS;
+    if (st.gametop + NET_ROWS > NET_GAMES) {
+        st.gamerow = NET_ROWS - 1;
+        st.gametop = NET_GAMES - NET_ROWS;
     }
     NET_addgamelist();
-    FE_sethotspotfocus(firstrowspot + gamerow, 0);
+    FE_sethotspotfocus(st.firstrowspot + st.gamerow, 0);
     // The focus may stay on its row while the list moves under it.
-    NET_gamefocus(36 + gamerow);
+    NET_gamefocus(36 + st.gamerow);
     return 0;
 }
 
 int32_t NET_gamefocus(int32_t code)
 {
     if (code >= 36 && code <= 43) {
-        gamerow = code - 36;
-        gameslider.value = gametop + gamerow;
-        nettrace("game row %d top %d", int(gamerow), int(gametop));
-        if (gamesliderup)
-            FE_setslider(&gameslider, -1, -1);
+        st.gamerow = code - 36;
+        st.gameslider.value = st.gametop + st.gamerow;
+        nettrace("game row %d top %d", int(st.gamerow), int(st.gametop));
+        if (st.gamesliderup)
+            FE_setslider(&st.gameslider, -1, -1);
     }
     return 0;
 }
 
-int32_t NET_gameslidervalue() { return gamesliderup ? gameslider.value : -1; }
+int32_t NET_gameslidervalue() { return st.gamesliderup ? st.gameslider.value : -1; }
 
 int32_t NET_gameedge(int32_t value)
 {
     if (value == -10) {
         AUDIO_playsfx(42);
-        NET_scrollgames(gametop + gamerow - 1);
+        NET_scrollgames(st.gametop + st.gamerow - 1);
     } else if (value == -11) {
         AUDIO_playsfx(42);
         // Past the end of the list the move changes nothing: the focus goes
         // on to the create button. A move onto the last visible row keeps
         // the top too, and must stay in the list.
-        const int32_t top = gametop, row = gamerow;
-        NET_scrollgames(gametop + gamerow + 1);
-        if (top == gametop && row == gamerow)
-            FE_sethotspotfocus(createspot, 0);
+        const int32_t top = st.gametop, row = st.gamerow;
+        NET_scrollgames(st.gametop + st.gamerow + 1);
+        if (top == st.gametop && row == st.gamerow)
+            FE_sethotspotfocus(st.createspot, 0);
     }
     return 0;
 }
@@ -585,7 +588,7 @@ void NET_editname(int32_t x, int32_t y, void*)
     char backup[NET_NAMESIZE], edit[NET_NAMESIZE];
     std::memcpy(backup, NET_playername, NET_NAMESIZE);
     std::memcpy(edit, NET_playername, NET_NAMESIZE);
-    FE_sethotspottext(namespot, "", SHELL_font_begoth9, -5, -1);
+    FE_sethotspottext(st.namespot, "", SHELL_font_begoth9, -5, -1);
     FE_removesprite(0);
     FE_removekeyboard();
     FEFONT_set_font(SHELL_font_begoth9);
@@ -594,7 +597,7 @@ void NET_editname(int32_t x, int32_t y, void*)
     // any count of them is over before a player's next key.
     while (key != 13 && key != 27) {
         AUDIO_servicestream();
-        key = FEDRAW_edittextkey(edit, NET_NAMESIZE, &cursor, namefieldw - 60, 0);
+        key = FEDRAW_edittextkey(edit, NET_NAMESIZE, &cursor, st.namefieldw - 60, 0);
         FE_restoresprite(ID_NAMESTRIP);
         FEFONT_set_colour(3);
         fortextxy(edit, x, y);
@@ -614,7 +617,7 @@ void NET_editname(int32_t x, int32_t y, void*)
         std::memcpy(NET_playername, backup, NET_NAMESIZE);
     } else {
         copyfield(NET_playername, NET_NAMESIZE, start);
-        while (*NET_playername && textpixels(NET_playername) > namefieldw - 8)
+        while (*NET_playername && textpixels(NET_playername) > st.namefieldw - 8)
             NET_playername[std::strlen(NET_playername) - 1] = 0;
     }
     FE_installkeyboard();
@@ -724,15 +727,15 @@ void lobbyscreen(int32_t screen, const char* corner, const char* banner, int32_t
                  int32_t leftx, int32_t rightx)
 {
     NET_openchat();
-    lastrefresh = 0;
-    playercount = 0;
+    st.lastrefresh = 0;
+    st.playercount = 0;
     LOBBY_setplayername(NET_playername, NET_playername);
     LOBBY_setgamename(NET_playername);
     for (int32_t r = 0; r < NET_ROWS; r++)
         emptyrow(r);
     loadscreen(screen, corner, banner, "feart\\dazude\\dazude2.pog");
-    chatx = sx(10) + 4;
-    chaty = sy(10) + 4;
+    st.chatx = sx(10) + 4;
+    st.chaty = sy(10) + 4;
     FE_addarea(ID_CHATSTRIP, sx(10), sy(10) + sh(10), 321, 37);
     NET_addchatlog(90, 130);
     FE_addarea(ID_PLAYERS, 382, 123, 258, 222);
@@ -770,7 +773,7 @@ void lobbyleave(int32_t screen)
 
 int32_t NET_hostscreen(int32_t)
 {
-    hosting = 1;
+    st.hosting = 1;
     lobbyscreen(20, "feart\\netinit\\corner.pog", "feart\\netinit\\banner.pog", 507, 13, 87, 384);
     button(10, 11, 30, -1, text(937));
     button(18, 19, 34, -1, text(345));
@@ -790,24 +793,24 @@ int32_t NET_hostscreen(int32_t)
         const int32_t pressed = FE_runhotspots();
         if (refreshdue()) {
             NET_refreshplayers();
-            for (int32_t r = playercount; r < NET_ROWS; r++)
+            for (int32_t r = st.playercount; r < NET_ROWS; r++)
                 NET_marks[r] = 0;
             NET_drawplayers(NET_marks);
         }
         if (pressed == 30) {
-            NET_chatinput(chatx, chaty, nullptr, &playercount, 32);
+            NET_chatinput(st.chatx, st.chaty, nullptr, &st.playercount, 32);
         } else if (pressed == 34) {
             NET_removemarked();
             NET_drawplayers(NET_marks);
         } else if (pressed >= 45 && pressed <= 51) {
             const int32_t row = pressed - 44;
-            if (row < playercount) {
+            if (row < st.playercount) {
                 NET_marks[row] = !NET_marks[row];
                 NET_drawplayers(NET_marks);
             }
         } else if (pressed == FE_QUITKEY) {
             quit = OVERLAY_ask(text(811), 1, 1) == 1;
-        } else if (pressed == 6 && playercount < 2) {
+        } else if (pressed == 6 && st.playercount < 2) {
             showmessage(715);
         } else if (pressed == 3) {
             LINK_sendcommand(NET_ABANDON);
@@ -827,21 +830,21 @@ int32_t NET_hostscreen(int32_t)
             SHELL_quitrequest = 1;
             code = 5;
         }
-        if (code < 0 && pressed == 6 && playercount >= 2) {
+        if (code < 0 && pressed == 6 && st.playercount >= 2) {
             LOBBY_startsession();
             LINK_sendcommand(NET_START);
         }
         frame();
     }
     LINK_commandfilter = nullptr;
-    hosting = 0;
+    st.hosting = 0;
     lobbyleave(20);
     return code;
 }
 
 int32_t NET_joinscreen(int32_t)
 {
-    hosting = 0;
+    st.hosting = 0;
     lobbyscreen(19, "feart\\netjoin\\corner.pog", "feart\\netjoin\\banner.pog", 533, 16, 89, 389);
     button(20, 21, 33, 27, nullptr);
     button(10, 11, 30, -1, text(937));
@@ -859,7 +862,7 @@ int32_t NET_joinscreen(int32_t)
         if (pressed == FE_QUITKEY)
             quit = OVERLAY_ask(text(811), 1, 1) == 1;
         else if (pressed == 30)
-            pressed = NET_chatinput(chatx, chaty, nullptr, &playercount, 31);
+            pressed = NET_chatinput(st.chatx, st.chaty, nullptr, &st.playercount, 31);
         if (pressed == 33 || pressed == 3 || pressed == 6) {
             code = pressed;
             break;
@@ -874,9 +877,9 @@ int32_t NET_joinscreen(int32_t)
             code = c == 3 ? 33 : c;
             break;
         }
-        if (playercount < 2) {
+        if (st.playercount < 2) {
             LINK_disconnect();
-            showmessage(playercount == 0 ? 673 : 715);
+            showmessage(st.playercount == 0 ? 673 : 715);
             code = 33;
             break;
         }
@@ -929,7 +932,7 @@ int32_t NET_waitingroomscreen()
     draw();
     FEDRAW_fadein();
     zonereset();
-    lastrefresh = 0;
+    st.lastrefresh = 0;
     int32_t result = -2;
     while (result == -2) {
         AUDIO_servicestream();
@@ -1003,26 +1006,26 @@ int32_t mainscreen()
         NET_order[i] = i;
     }
     NET_gamecount = 0;
-    gametop = gamerow = 0;
-    chosengame = -1;
+    st.gametop = st.gamerow = 0;
+    st.chosengame = -1;
     loadscreen(18, "feart\\netmain\\corner.pog", "feart\\netmain\\banner.pog", "feart\\dazude\\dazude3.pog");
-    namefieldx = sx(63);
-    namefieldy = sy(63);
-    namefieldw = sw(63);
-    namefieldh = sh(63);
-    FE_addarea(ID_NAMESTRIP, namefieldx, namefieldy, 640 - namefieldx, namefieldh);
+    st.namefieldx = sx(63);
+    st.namefieldy = sy(63);
+    st.namefieldw = sw(63);
+    st.namefieldh = sh(63);
+    FE_addarea(ID_NAMESTRIP, st.namefieldx, st.namefieldy, 640 - st.namefieldx, st.namefieldh);
     if (SHAPE* fg = shape(110))
         FE_addshape(ID_FOREGROUND, shapeposx(fg), shapeposy(fg), fg, 1);
     addtitle(653);
     const int32_t rowpitch = sy(9) - sy(8);
     FE_addtext(ID_TEXTS, sx(8), sy(8) - rowpitch, -1, -1, SHELL_font_begoth13, 1, text(570), 0);
-    FE_addtext(ID_TEXTS, namefieldx, namefieldy - 20, -1, -1, SHELL_font_begoth13, 1, text(597), 0);
-    FE_addtext(ID_TEXTS, namefieldx, 270, -1, -1, SHELL_font_begoth11, 0, text(655), 0);
-    FE_addtext(ID_TEXTS, namefieldx, 300, -1, -1, SHELL_font_begoth13, 0, text(325), 0);
+    FE_addtext(ID_TEXTS, st.namefieldx, st.namefieldy - 20, -1, -1, SHELL_font_begoth13, 1, text(597), 0);
+    FE_addtext(ID_TEXTS, st.namefieldx, 270, -1, -1, SHELL_font_begoth11, 0, text(655), 0);
+    FE_addtext(ID_TEXTS, st.namefieldx, 300, -1, -1, SHELL_font_begoth13, 0, text(325), 0);
     FE_resethotspots(0x80, 0x81, 6);
     FE_setfocuscallback(NET_gamefocus);
     FE_sethovercallback(NET_gameedge);
-    firstrowspot = hotspots.count;
+    st.firstrowspot = hotspots.count;
     for (int32_t row = 0; row < NET_ROWS; row++) {
         const int32_t y = sy(8) + rowpitch * row;
         FE_addhotspot(sx(8), y, sw(8), sh(8), sx(8), y, sx(8), y, shape(7), shape(8 + row), shape(16),
@@ -1033,31 +1036,31 @@ int32_t mainscreen()
     for (int32_t n : {SLOT_GAMETRACK, SLOT_GAMEUP, SLOT_GAMEDOWN})
         if (shape(n))
             FE_addshapeonce(ID_GAMETRACK, sx(n), sy(n), shape(n), n != SLOT_GAMETRACK);
-    gameslider = FESLIDER{};
-    gameslider.orientation = 0;
-    gameslider.id = ID_GAMESLIDER;
-    gamesliderparts[0] = shape(SLOT_GAMEUP);
-    gamesliderparts[1] = shape(SLOT_GAMEDOWN);
-    gamesliderparts[2] = shape(SLOT_GAMETHUMB);
-    gameslider.uppressed = &gamesliderparts[0];
-    gameslider.downpressed = &gamesliderparts[1];
-    gameslider.thumb = &gamesliderparts[2];
-    gameslider.thumbx = sx(SLOT_GAMETRACK);
-    gameslider.minimum = sy(SLOT_GAMETRACK);
-    gameslider.maximum = sy(SLOT_GAMETRACK) + std::max(0, sh(SLOT_GAMETRACK) - sh(SLOT_GAMETHUMB));
-    gameslider.count = NET_GAMES;
-    gameslider.page = NET_ROWS;
-    gameslider.listx = -1000; // the rows are buttons of their own: the arrows, page areas and thumb work
-    gameslider.listy = -1000;
-    gameslider.listwidth = gameslider.listheight = 1;
-    gameslider.companion = -1;
-    gameslider.callback = NET_scrollgames;
-    FE_addslider(&gameslider, 0);
-    gamesliderup = 1;
-    createspot = FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, shape(70), shape(71), shape(72), -2, -2, -2, -2, 0, 32,
-                               -1, text(506), SHELL_font_begoth9, -5, -1, -1, 0);
-    namespot = FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, shape(63), shape(64), shape(65), -2, -2, -2, -2, 0, 29, -1,
-                             NET_playername, SHELL_font_begoth9, -5, -1, -1, 0);
+    st.gameslider = FESLIDER{};
+    st.gameslider.orientation = 0;
+    st.gameslider.id = ID_GAMESLIDER;
+    st.gamesliderparts[0] = shape(SLOT_GAMEUP);
+    st.gamesliderparts[1] = shape(SLOT_GAMEDOWN);
+    st.gamesliderparts[2] = shape(SLOT_GAMETHUMB);
+    st.gameslider.uppressed = &st.gamesliderparts[0];
+    st.gameslider.downpressed = &st.gamesliderparts[1];
+    st.gameslider.thumb = &st.gamesliderparts[2];
+    st.gameslider.thumbx = sx(SLOT_GAMETRACK);
+    st.gameslider.minimum = sy(SLOT_GAMETRACK);
+    st.gameslider.maximum = sy(SLOT_GAMETRACK) + std::max(0, sh(SLOT_GAMETRACK) - sh(SLOT_GAMETHUMB));
+    st.gameslider.count = NET_GAMES;
+    st.gameslider.page = NET_ROWS;
+    st.gameslider.listx = -1000; // the rows are buttons of their own: the arrows, page areas and thumb work
+    st.gameslider.listy = -1000;
+    st.gameslider.listwidth = st.gameslider.listheight = 1;
+    st.gameslider.companion = -1;
+    st.gameslider.callback = NET_scrollgames;
+    FE_addslider(&st.gameslider, 0);
+    st.gamesliderup = 1;
+    st.createspot = FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, shape(70), shape(71), shape(72), -2, -2, -2, -2, 0, 32,
+                                  -1, text(506), SHELL_font_begoth9, -5, -1, -1, 0);
+    st.namespot = FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, shape(63), shape(64), shape(65), -2, -2, -2, -2, 0, 29, -1,
+                                NET_playername, SHELL_font_begoth9, -5, -1, -1, 0);
     FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, shape(67), shape(68), shape(69), -2, -2, -2, -2, 0, 0, 27, nullptr,
                   nullptr, 0, 0, -1, 0);
     SHELL_resetmouse();
@@ -1088,15 +1091,15 @@ int32_t mainscreen()
                 code = 5;
             }
         } else if (code == 29) {
-            NET_editname(namefieldx + 4, namefieldy + 2, nullptr);
-            FE_sethotspottext(namespot, NET_playername, SHELL_font_begoth9, -5, -1);
-            FE_sethotspotfocus(namespot, 0);
+            NET_editname(st.namefieldx + 4, st.namefieldy + 2, nullptr);
+            FE_sethotspottext(st.namespot, NET_playername, SHELL_font_begoth9, -5, -1);
+            FE_sethotspotfocus(st.namespot, 0);
             opennetwork();
             code = -1;
         } else if (code >= 36 && code <= 43) {
-            const int32_t entry = gametop + code - 36;
+            const int32_t entry = st.gametop + code - 36;
             if (entry < NET_gamecount) {
-                chosengame = NET_order[entry];
+                st.chosengame = NET_order[entry];
                 code = 31;
             } else {
                 code = -1;
@@ -1108,7 +1111,7 @@ int32_t mainscreen()
     }
     FE_setfocuscallback(FE_nocallback);
     FE_sethovercallback(FE_nocallback);
-    gamesliderup = 0;
+    st.gamesliderup = 0;
     leavescreen(18);
     return code;
 }
@@ -1136,7 +1139,7 @@ int32_t NET_mainscreen()
     copyfield(NET_playername, NET_NAMESIZE, stored && *stored ? stored : text(597));
     // A bound on the rounds: each is a user's choice on the screen.
     for (int32_t round = 0; round < 1000; round++) {
-        lastrefresh = 0;
+        st.lastrefresh = 0;
         if (!opennetwork()) {
             loadscreen(18, "feart\\netmain\\corner.pog", "feart\\netmain\\banner.pog", "feart\\dazude\\dazude3.pog");
             FEDRAW_fadein();
@@ -1153,7 +1156,7 @@ int32_t NET_mainscreen()
             if (code == 3)
                 continue;
         } else if (code == 31) {
-            if (chosengame < 0 || !LOBBY_join(chosengame)) {
+            if (st.chosengame < 0 || !LOBBY_join(st.chosengame)) {
                 NET_lastjoinfailed = 1;
                 continue;
             }
@@ -1181,15 +1184,13 @@ void NET_reset()
     std::memset(NET_players, 0, sizeof NET_players);
     std::memset(NET_marks, 0, sizeof NET_marks);
     std::memset(NET_matchtable, 0, sizeof NET_matchtable);
-    std::memset(rowhasaddress, 0, sizeof rowhasaddress);
+    std::memset(NET_games, 0, sizeof NET_games);
+    std::memset(NET_order, 0, sizeof NET_order);
     NET_textwidth = textnpixels;
     NET_lastjoinfailed = 0;
     NET_gamecount = 0;
-    lastrefresh = 0;
-    playercount = 0;
-    hosting = 0;
-    gametop = gamerow = 0;
-    chosengame = -1;
+    NET_trace = nullptr;
+    st = {};
 }
 
 } // namespace kova

@@ -46,7 +46,6 @@ struct NetChat : testing::Test {
     void SetUp() override
     {
         fetestinit();
-        NET_reset();
         NET_textwidth = testwidth;
         for (auto& line : log) {
             std::memset(line, 0, sizeof line);
@@ -232,9 +231,6 @@ struct NetScreens : testing::Test {
         if (!disc || !std::filesystem::exists(std::filesystem::path(disc) / "feart" / "netinit"))
             GTEST_SKIP() << "needs the synthetic disc";
         fetestinit();
-        SHELL_reset();
-        SHELL_resethooks();
-        NET_reset();
         dos_reset();
         dos_mapdrive(2, disc);
         dos_setdrive(2);
@@ -271,8 +267,6 @@ struct NetScreens : testing::Test {
         FEART_freeall();
         LANG_free();
         NET_reset();
-        SHELL_resethooks();
-        SHELL_reset();
         fetestdone();
         dos_reset();
     }

@@ -39,13 +39,17 @@ constexpr int32_t ITEM_VALUE = 101, ITEM_KNOB = 102, ITEM_CALIBRATE = 103, ITEM_
                   ITEM_STICK = 107, ITEM_TITLEBOX = 108, ITEM_TITLE = 109, ITEM_RELEASE = 350;
 constexpr int32_t LASTTOP = OPTSCREEN_ROWS - OPTSCREEN_VISIBLE;
 
-int32_t ownquitflag;
-OPTIONS savedcopy;
-FESLIDER listslider;
-SHAPE* sliderparts[3];
-char valuetext[OPTSCREEN_VISIBLE][64];
+// The module's state; the reset puts it back as a whole.
+struct OPTSCREENMODSTATE {
+    int32_t ownquitflag;
+    OPTIONS savedcopy;
+    FESLIDER listslider;
+    SHAPE* sliderparts[3];
+    char valuetext[OPTSCREEN_VISIBLE][64];
+};
+OPTSCREENMODSTATE st;
 
-constexpr OPTSCREENHOOKS optscreendefaults = {&ownquitflag};
+constexpr OPTSCREENHOOKS optscreendefaults = {&st.ownquitflag};
 
 const void* font(const char* name) { return fehooks.SHELL_font(name); }
 
@@ -87,10 +91,10 @@ void drawvalues()
             // Value texts are short; a long one is cut to the box (the
             // capitals may double a letter).
             const char* text = OPTIONS_valuetext(n);
-            char part[sizeof valuetext[i] / 2];
+            char part[sizeof st.valuetext[i] / 2];
             std::snprintf(part, sizeof part, "%s", text ? text : "");
-            LANG_upcase(part, valuetext[i]);
-            FE_addtext(ITEM_VALUE, barleft(), boxtop + 4, -1, -1, f11, i == optscreen.selected ? 1 : 0, valuetext[i],
+            LANG_upcase(part, st.valuetext[i]);
+            FE_addtext(ITEM_VALUE, barleft(), boxtop + 4, -1, -1, f11, i == optscreen.selected ? 1 : 0, st.valuetext[i],
                        0);
         }
     }
@@ -169,9 +173,9 @@ int32_t rowfocus(int32_t c)
 {
     if (c >= 0 && c < OPTSCREEN_VISIBLE) {
         optscreen.selected = c;
-        listslider.value = optscreen.top + c;
+        st.listslider.value = optscreen.top + c;
         drawvalues();
-        FE_setslider(&listslider, -1, -1);
+        FE_setslider(&st.listslider, -1, -1);
     } else if (c != -1) {
         optscreen.selected = -1;
         drawvalues();
@@ -304,26 +308,26 @@ int32_t mainpage()
     // The boxes lie under the values, which come before them in the list:
     // they are drawn now, once.
     FE_drawsprites();
-    listslider = FESLIDER{};
-    listslider.orientation = 0;
-    listslider.id = 0;
-    sliderparts[0] = art(36);
-    sliderparts[1] = art(37);
-    sliderparts[2] = art(38);
-    listslider.uppressed = &sliderparts[0];
-    listslider.downpressed = &sliderparts[1];
-    listslider.thumb = &sliderparts[2];
-    listslider.thumbx = artx(35);
-    listslider.minimum = arty(35);
-    listslider.maximum = arty(35) + arth(35) - arth(38);
-    listslider.count = OPTSCREEN_ROWS;
-    listslider.page = OPTSCREEN_VISIBLE;
-    listslider.listx = -1000; // off the screen: the arrows, page areas and thumb work
-    listslider.listy = -1000;
-    listslider.listwidth = listslider.listheight = 1;
-    listslider.companion = -1;
-    listslider.callback = placelist;
-    FE_addslider(&listslider, 0);
+    st.listslider = FESLIDER{};
+    st.listslider.orientation = 0;
+    st.listslider.id = 0;
+    st.sliderparts[0] = art(36);
+    st.sliderparts[1] = art(37);
+    st.sliderparts[2] = art(38);
+    st.listslider.uppressed = &st.sliderparts[0];
+    st.listslider.downpressed = &st.sliderparts[1];
+    st.listslider.thumb = &st.sliderparts[2];
+    st.listslider.thumbx = artx(35);
+    st.listslider.minimum = arty(35);
+    st.listslider.maximum = arty(35) + arth(35) - arth(38);
+    st.listslider.count = OPTSCREEN_ROWS;
+    st.listslider.page = OPTSCREEN_VISIBLE;
+    st.listslider.listx = -1000; // off the screen: the arrows, page areas and thumb work
+    st.listslider.listy = -1000;
+    st.listslider.listwidth = st.listslider.listheight = 1;
+    st.listslider.companion = -1;
+    st.listslider.callback = placelist;
+    FE_addslider(&st.listslider, 0);
     addcursor();
     FE_sethotspotfocus(0, 0);
     // Row 0 has the focus: a pointer resting over another row takes it
@@ -394,18 +398,18 @@ int32_t mainpage()
     }
     if (code == CODE_OK) {
         uint8_t before[OPTIONS_FILESIZE], now[OPTIONS_FILESIZE];
-        OPTIONS_pack(savedcopy, before);
+        OPTIONS_pack(st.savedcopy, before);
         OPTIONS_pack(optionsrecord, now);
         if (std::memcmp(before, now, sizeof now) != 0) {
             OPTIONS_save();
-            if (savedcopy.value[OPT_LANGUAGE] != optionsrecord.value[OPT_LANGUAGE])
+            if (st.savedcopy.value[OPT_LANGUAGE] != optionsrecord.value[OPT_LANGUAGE])
                 TEAMDB_checklanguage();
         }
-        savedcopy = optionsrecord;
+        st.savedcopy = optionsrecord;
     } else if (code == CODE_CANCEL) {
-        if (savedcopy.value[OPT_LANGUAGE] != LANG_current())
-            LANG_select(savedcopy.value[OPT_LANGUAGE]);
-        optionsrecord = savedcopy;
+        if (st.savedcopy.value[OPT_LANGUAGE] != LANG_current())
+            LANG_select(st.savedcopy.value[OPT_LANGUAGE]);
+        optionsrecord = st.savedcopy;
     }
     if (code == CODE_JOYSTICK) {
         FEUI_savebackground(art(0), FEART_lxshapes[0]);
@@ -531,13 +535,13 @@ KOVA_HOOKTABLE(OPTSCREENHOOKS, optscreenhooks, SHELL_quitrequest)
 void OPTSCREEN_resethooks()
 {
     optscreenhooks = optscreendefaults;
-    ownquitflag = 0;
+    st.ownquitflag = 0;
 }
 
 void OPTSCREEN_reset()
 {
     optscreen = OPTSCREENSTATE{1, 0, 0, -1, {-1, -1, -1}, 1};
-    listslider = FESLIDER{};
+    st = {};
 }
 
 int32_t OPTSCREEN_dragvolume(int32_t x, int32_t left, int32_t barwidth, int32_t knobwidth)
@@ -563,7 +567,7 @@ int32_t OPTIONS_screen()
     FEUI_loadanim("feart\\dazude\\dazude2.pog", 2);
     FEUI_placeanim(2, 0, 420);
     FEART_load(1, 90, 1);
-    savedcopy = optionsrecord;
+    st.savedcopy = optionsrecord;
     optscreen.fade = 1;
     while (!quitrequested()) {
         int32_t code = mainpage();

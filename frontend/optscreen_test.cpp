@@ -126,8 +126,6 @@ protected:
         OPTIONS_clear();
         OPTIONS_reset();
         LANG_init(0);
-        OPTSCREEN_resethooks();
-        OPTSCREEN_reset();
         fonts.clear();
         fehooks.SHELL_font = testfont;
         fetestscript();
@@ -146,7 +144,6 @@ protected:
         fonts.clear();
         FEART_freeall();
         LANG_free();
-        OPTSCREEN_resethooks();
         fetestdone();
         dos_reset();
         std::filesystem::remove_all(root);

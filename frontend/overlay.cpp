@@ -37,10 +37,14 @@ int32_t OVERLAY_modes[OVERLAY_MODEROWS];
 
 namespace {
 
-SHAPE* overlaycursor = nullptr;
-int32_t (*overlayaskcallback)() = nullptr;
-int32_t overlaycurrent = 0; // picker: current slot
-int32_t overlaypressed = -1; // picker: pressed slot, -10 on one that may not be chosen
+// The module's state; the reset puts it back as a whole.
+struct OVERLAYMODSTATE {
+    SHAPE* overlaycursor = nullptr;
+    int32_t (*overlayaskcallback)() = nullptr;
+    int32_t overlaycurrent = 0; // picker: current slot
+    int32_t overlaypressed = -1; // picker: pressed slot, -10 on one that may not be chosen
+};
+OVERLAYMODSTATE st;
 
 struct MODEROW {
     const char* title;
@@ -148,11 +152,11 @@ void overlaydrawrow(int32_t i)
     overlayfont("begoth11");
     int32_t y = 138 + 20 * i;
     int32_t colour;
-    if (i == overlaycurrent && overlaypressed == i) {
+    if (i == st.overlaycurrent && st.overlaypressed == i) {
         drawrect(101, y + 1, 433, 15, FEUI_getcolour(0));
         FEDRAW_drawbevelbox(100, y, 435, 17);
         colour = 3;
-    } else if (i == overlaycurrent) {
+    } else if (i == st.overlaycurrent) {
         drawrect(101, y + 1, 433, 15, FEDRAW_popuplight);
         colour = 1;
     } else {
@@ -188,36 +192,36 @@ void overlaydrawlist()
 int32_t overlayslothighlight(int32_t c)
 {
     bool down = feinput.mousebuttons != 0;
-    int32_t old = overlaycurrent;
+    int32_t old = st.overlaycurrent;
     bool justpressed = false;
     if (!down)
-        overlaypressed = -1;
+        st.overlaypressed = -1;
     if (c >= 0 && c < OVERLAY_SLOTS) {
-        overlaycurrent = c;
-        if (down && overlaypressed == -1) {
-            overlaypressed = OVERLAY_slots[c].enabled ? c : -10;
+        st.overlaycurrent = c;
+        if (down && st.overlaypressed == -1) {
+            st.overlaypressed = OVERLAY_slots[c].enabled ? c : -10;
             justpressed = true;
         }
     }
-    if (old != overlaycurrent || justpressed) {
-        AUDIO_playsfx(overlaypressed == overlaycurrent ? 43 : 42);
+    if (old != st.overlaycurrent || justpressed) {
+        AUDIO_playsfx(st.overlaypressed == st.overlaycurrent ? 43 : 42);
         overlaydrawrow(old);
-        overlaydrawrow(overlaycurrent);
+        overlaydrawrow(st.overlaycurrent);
     }
     return c;
 }
 
 int32_t overlayslotedge(int32_t link)
 {
-    int32_t old = overlaycurrent;
-    if (link == -3 && overlaycurrent > 0)
-        overlaycurrent--;
-    else if (link == -4 && overlaycurrent < OVERLAY_SLOTS - 1)
-        overlaycurrent++;
-    if (old != overlaycurrent) {
+    int32_t old = st.overlaycurrent;
+    if (link == -3 && st.overlaycurrent > 0)
+        st.overlaycurrent--;
+    else if (link == -4 && st.overlaycurrent < OVERLAY_SLOTS - 1)
+        st.overlaycurrent++;
+    if (old != st.overlaycurrent) {
         AUDIO_playsfx(42);
         overlaydrawrow(old);
-        overlaydrawrow(overlaycurrent);
+        overlaydrawrow(st.overlaycurrent);
     }
     return link;
 }
@@ -251,7 +255,7 @@ int32_t overlaynameentry(int32_t i)
     }
     FE_installkeyboard();
     FE_flushkeys();
-    FE_addshape(0, mx, my, overlaycursor, 1);
+    FE_addshape(0, mx, my, st.overlaycursor, 1);
     if (end != 13)
         return 0;
     // A name of nothing but blanks would show as an empty row in the load
@@ -335,7 +339,7 @@ void OVERLAY_open()
 {
     if (OVERLAY_open_flag)
         return;
-    overlaycursor = FE_cursorsprite();
+    st.overlaycursor = FE_cursorsprite();
     FE_drawsprites();
     FE_removesprite(0);
     FE_parksprites();
@@ -356,7 +360,7 @@ void OVERLAY_close()
     FE_restorehotspots();
     FE_unparksprites();
     FE_regrabsprite(55);
-    FE_addshape(0, mx, my, overlaycursor, 1);
+    FE_addshape(0, mx, my, st.overlaycursor, 1);
     FE_movesprite(0, mx, my);
     OVERLAY_open_flag = 0;
 }
@@ -424,10 +428,10 @@ int32_t OVERLAY_savedgamepicker(char* name, int32_t mode, int32_t filter)
         for (int32_t i = 0; i < OVERLAY_SLOTS; i++)
             FE_addhotspot(100, 138 + 20 * i, 435, 17, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, i, i, -1,
                           nullptr, nullptr, 0, 0, -1, 0);
-        overlaycurrent = 0;
-        overlaypressed = -1;
+        st.overlaycurrent = 0;
+        st.overlaypressed = -1;
         overlaydrawlist();
-        FE_addshape(0, mx, my, overlaycursor, 1);
+        FE_addshape(0, mx, my, st.overlaycursor, 1);
         FE_setfocuscallback(overlayslothighlight);
         FE_sethovercallback(overlayslotedge);
         int32_t focus;
@@ -443,11 +447,11 @@ int32_t OVERLAY_savedgamepicker(char* name, int32_t mode, int32_t filter)
         while (chosen < 0) {
             int32_t r = overlaystep();
             if (r == 11 && mode == 1) {
-                if (overlaychoosable(overlaycurrent))
-                    chosen = overlaycurrent;
+                if (overlaychoosable(st.overlaycurrent))
+                    chosen = st.overlaycurrent;
             } else if (r == 10) {
                 if (mode != 1 && FE_lastinputkind() == 1)
-                    chosen = overlaycurrent;
+                    chosen = st.overlaycurrent;
                 else
                     chosen = 10;
             } else if (r >= 0 && r < OVERLAY_SLOTS) {
@@ -493,7 +497,7 @@ void OVERLAY_enhancedmodes()
         FE_addhotspot(88, 130 + 18 * i, 467, 15, -3, 0, -3, 0, nullptr, nullptr, nullptr, -1, -1, -1, -1, i, i, -1,
                       nullptr, nullptr, 0, 0, -1, 0);
     int32_t done = overlaybutton(0, 3, 520, 352, 13, 27);
-    FE_addshape(0, mx, my, overlaycursor, 1);
+    FE_addshape(0, mx, my, st.overlaycursor, 1);
     FE_sethotspotfocus(done, 0);
     overlaydrawmodes();
     for (;;) {
@@ -613,7 +617,7 @@ int32_t OVERLAY_ask(const char* text, int32_t first, int32_t second)
     x -= 13;
     y -= 8;
     FE_resethotspots(6, 1, 6);
-    FE_addshape(0, mx, my, overlaycursor, 1);
+    FE_addshape(0, mx, my, st.overlaycursor, 1);
     int32_t last = -1;
     if (first) {
         SHAPE* n = FEART_buttonshapes[0][0];
@@ -634,7 +638,7 @@ int32_t OVERLAY_ask(const char* text, int32_t first, int32_t second)
         int32_t r = overlaystep();
         if (r == 1 || r == 2)
             answer = r;
-        if (overlayaskcallback && overlayaskcallback())
+        if (st.overlayaskcallback && st.overlayaskcallback())
             answer = 2;
         zoneflip();
         // Nothing to press: the question cannot be answered but given up.
@@ -645,7 +649,7 @@ int32_t OVERLAY_ask(const char* text, int32_t first, int32_t second)
     return answer;
 }
 
-void OVERLAY_setaskcallback(int32_t (*function)()) { overlayaskcallback = function; }
+void OVERLAY_setaskcallback(int32_t (*function)()) { st.overlayaskcallback = function; }
 
 void OVERLAY_drawcursor(int32_t x, int32_t y, const char* text, int32_t position)
 {
@@ -671,8 +675,7 @@ void OVERLAY_reset()
     OVERLAY_open_flag = 0;
     OVERLAY_popupshown = 0;
     OVERLAY_modesunlocked = 0;
-    overlaycursor = nullptr;
-    overlayaskcallback = nullptr;
+    st = {};
     std::memset(OVERLAY_slots, 0, sizeof OVERLAY_slots);
     std::memset(OVERLAY_slotcopy, 0, sizeof OVERLAY_slotcopy);
     std::memset(OVERLAY_modes, 0, sizeof OVERLAY_modes);

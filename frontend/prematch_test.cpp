@@ -38,10 +38,7 @@ class Intro : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OPTIONS_clear();
         OPTIONS_setraw(OPT_COMMENTARY, 1);
-        INTRO_reset();
-        PREMATCH_resethooks();
         INOUT_indoor = 0;
         said.clear();
         calls.clear();
@@ -77,12 +74,7 @@ protected:
         team(0, 1, 190);
         team(1, 1, 191);
     }
-    void TearDown() override
-    {
-        PREMATCH_resethooks();
-        MATCHSETUP_reset();
-        INOUT_indoor = 0;
-    }
+    void TearDown() override { INOUT_indoor = 0; }
     // Side s of league index `league` with team id `id`: players 100 (s + 1) + i
     // rated `rating`.
     static void team(int32_t s, int32_t league, int32_t id, int32_t rating = 5)

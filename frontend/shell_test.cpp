@@ -296,11 +296,6 @@ protected:
             return 6;
         };
     }
-    void TearDown() override
-    {
-        SHELL_resethooks();
-        SHELL_reset();
-    }
     using CALLS = std::vector<std::string>;
 };
 
@@ -415,8 +410,6 @@ protected:
     {
         MOVIE_free();
         LANG_free();
-        SHELL_resethooks();
-        SHELL_reset();
         fetestdone();
         dos_reset();
     }

@@ -56,12 +56,20 @@ constexpr std::array<int32_t, 64> TEAMSEL_flagids = {
 constexpr int32_t TEAMSEL_CHORD[3] = {0x25, 0x18, 0x2F};
 constexpr int32_t TEAMSEL_CHORDLEFT = 85, TEAMSEL_CHORDRIGHT = 86;
 
-int32_t screenup = 0; // the screen's art and items are there: redraws may run
-int32_t practicescreen = 0;
-WINDOW* flagsheet = nullptr;
-WINDOW* flagwindow[2] = {nullptr, nullptr};
-char panelname[2][TEAMDB_NAMESIZE];
-char panelleague[2][TEAMDB_NAMESIZE];
+// The module's state; the reset puts it back as a whole.
+struct TEAMSELMODSTATE {
+    int32_t screenup = 0; // the screen's art and items are there: redraws may run
+    int32_t practicescreen = 0;
+    WINDOW* flagsheet = nullptr;
+    WINDOW* flagwindow[2] = {nullptr, nullptr};
+    char panelname[2][TEAMDB_NAMESIZE];
+    char panelleague[2][TEAMDB_NAMESIZE];
+    // The focused row's box and its side's arrows (ids 27 and 28), -1 none. They
+    // lie over a panel's texts: every redraw below them takes them off first
+    // (top down, so that each item puts back what it covered) and puts them back.
+    int32_t rowboxcode = -1;
+};
+TEAMSELMODSTATE st;
 
 int32_t wrapnext(int32_t v, int32_t n) { return n > 0 ? (v + 1) % n : 0; }
 int32_t wrapprev(int32_t v, int32_t n) { return n > 0 ? (v <= 0 ? n - 1 : v - 1) : 0; }
@@ -80,7 +88,7 @@ int32_t showspeer(int32_t side)
 
 void drawbadge(int32_t side, int32_t highlighted)
 {
-    if (!screenup)
+    if (!st.screenup)
         return;
     const int32_t id = side ? ID_RIGHTBADGE : ID_LEFTBADGE;
     FE_removesprite(id);
@@ -96,18 +104,13 @@ int32_t namepixels(const char* text)
     return textpixels(text);
 }
 
-// The focused row's box and its side's arrows (ids 27 and 28), -1 none. They
-// lie over a panel's texts: every redraw below them takes them off first
-// (top down, so that each item puts back what it covered) and puts them back.
-int32_t rowboxcode = -1;
-
 void TEAMSEL_addarrows(int32_t side, int32_t id);
 
 void addrowbox()
 {
-    if (rowboxcode < 0)
+    if (st.rowboxcode < 0)
         return;
-    const int32_t row = rowboxcode / 2; // 0 left league, 1 left team, 2 right league, 3 right team
+    const int32_t row = st.rowboxcode / 2; // 0 left league, 1 left team, 2 right league, 3 right team
     const int32_t side = row / 2;
     if (SHAPE* box = FEART_shapes[4 + (row % 2) * 2 + side])
         FE_addshape(ID_ROWBOX, shapeposx(box), shapeposy(box), box, 1);
@@ -128,7 +131,7 @@ void removerowbox()
 
 void drawpanel(int32_t side)
 {
-    if (!screenup || (side && practicescreen))
+    if (!st.screenup || (side && st.practicescreen))
         return;
     const int32_t textid = side ? ID_RIGHTTEXT : ID_LEFTTEXT;
     SHAPE* panel = FEART_shapes[2 + side];
@@ -143,12 +146,12 @@ void drawpanel(int32_t side)
     removeall(textid);
     const int32_t league = sideleague(side);
     const char* lname = iscustom(league) ? LANG_text(265) : TEAMDB_leaguenameorcustom(league);
-    std::snprintf(panelleague[side], sizeof panelleague[side], "%s", lname ? lname : "");
+    std::snprintf(st.panelleague[side], sizeof st.panelleague[side], "%s", lname ? lname : "");
     // A long league name would reach past its box: cut to fit.
     FEFONT_set_font(SHELL_font_begoth11);
-    FEDRAW_fittext(panelleague[side], shapewidth(leaguebox) - 8);
+    FEDRAW_fittext(st.panelleague[side], shapewidth(leaguebox) - 8);
     FE_addtext(textid, shapeposx(leaguebox) + shapewidth(leaguebox) / 2, shapeposy(leaguebox) + 3, -1, -1,
-               SHELL_font_begoth11, teamsel.highlight[side * 2] ? 1 : 0, panelleague[side], 1);
+               SHELL_font_begoth11, teamsel.highlight[side * 2] ? 1 : 0, st.panelleague[side], 1);
     const int32_t flagid = side ? ID_RIGHTFLAG : ID_LEFTFLAG;
     if (league == TEAMSEL_FLAGLEAGUE) {
         if (SHAPE* flag = TEAMSEL_drawflag(sideteam(side), side, FEART_shapes[52], nullptr)) {
@@ -165,15 +168,15 @@ void drawpanel(int32_t side)
     } else {
         name = TEAMDB_slotnamecolours(league, sideteam(side), colours, SHELL_font_begoth11, 171);
     }
-    std::snprintf(panelname[side], sizeof panelname[side], "%s", name ? name : "");
+    std::snprintf(st.panelname[side], sizeof st.panelname[side], "%s", name ? name : "");
     TEAMSEL_setkitcolours(side, colours);
     const int32_t y = shapeposy(teambox) + 3;
     if (side == 0)
         FE_addtext(textid, shapeposx(panel) + 40, y, -1, -1, SHELL_font_begoth11, teamsel.highlight[1] ? 1 : 0,
-                   panelname[side], 0);
+                   st.panelname[side], 0);
     else
-        FE_addtext(textid, shapeposx(panel) + shapewidth(panel) - 40 - namepixels(panelname[side]),
-                   y, -1, -1, SHELL_font_begoth11, teamsel.highlight[3] ? 1 : 0, panelname[side], 0);
+        FE_addtext(textid, shapeposx(panel) + shapewidth(panel) - 40 - namepixels(st.panelname[side]), y, -1, -1,
+                   SHELL_font_begoth11, teamsel.highlight[3] ? 1 : 0, st.panelname[side], 0);
     if (boxed)
         addrowbox();
 }
@@ -211,12 +214,12 @@ int32_t TEAMSEL_onfocus(int32_t code)
     FE_markchanged(ID_ARROWICONS, 1);
     for (int32_t& h : teamsel.highlight)
         h = 0;
-    rowboxcode = -1;
+    st.rowboxcode = -1;
     TEAMSEL_drawleftbadge(code >= 0 && code <= 3);
     TEAMSEL_drawrightbadge(code >= 4 && code <= 7);
     drawpanels();
     if (code >= 0 && code <= 7) {
-        rowboxcode = code;
+        st.rowboxcode = code;
         addrowbox();
         teamsel.highlight[code / 2] = 1;
     }
@@ -229,10 +232,10 @@ int32_t TEAMSEL_practicefocus(int32_t code)
         removeall(id);
     for (int32_t& h : teamsel.highlight)
         h = 0;
-    rowboxcode = -1;
+    st.rowboxcode = -1;
     TEAMSEL_drawleftbadge(1);
     if (code >= 0 && code <= 3) {
-        rowboxcode = code;
+        st.rowboxcode = code;
         addrowbox();
         teamsel.highlight[code / 2] = 1;
     }
@@ -372,22 +375,22 @@ void dialogbuttons()
 
 void buildfriendly()
 {
-    TEAMSEL_loadanims(practicescreen);
+    TEAMSEL_loadanims(st.practicescreen);
     if (teamsel.fadeflag) {
         hiddenwindow();
         clearwindow(getcolour(0xFF000000u));
         pageflip();
     }
-    FEART_load(practicescreen ? TEAMSEL_PRACTICEART : TEAMSEL_FRIENDLYART, 120, 1);
+    FEART_load(st.practicescreen ? TEAMSEL_PRACTICEART : TEAMSEL_FRIENDLYART, 120, 1);
     hiddenwindow();
     const uint8_t* palette = FEDRAW_setshapepalette(FEART_shapes[0]);
     FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
-    FEDRAW_loadinversetable(practicescreen ? "ptmsel.inv" : "ftmsel.inv");
+    FEDRAW_loadinversetable(st.practicescreen ? "ptmsel.inv" : "ftmsel.inv");
     FEFONT_init_ctables();
     dialogbuttons();
     FE_freesprites();
     FE_showwindow(FEART_shapes[0]);
-    screenup = 1;
+    st.screenup = 1;
 }
 
 // An arrow half: code and focus code c over half of a row box widened by 16 each side.
@@ -602,8 +605,8 @@ int32_t friendlyscreen(int32_t mode)
     }
     OVERLAY_setaskcallback(nullptr);
     FE_freesprites();
-    screenup = 0;
-    rowboxcode = -1;
+    st.screenup = 0;
+    st.rowboxcode = -1;
     if (result != TEAMSEL_NEWCUSTOM && result != TEAMSEL_EDITCUSTOM) {
         FEART_free(TEAMSEL_FRIENDLYART);
         FEART_free(TEAMSEL_PRACTICEART);
@@ -626,18 +629,15 @@ void TEAMSEL_loadanims(int32_t practice)
     FEUI_loadanim("feart\\dazude\\dazude2.pog", 2);
 }
 
-const char* TEAMSEL_shownname(int32_t side) { return panelname[side ? 1 : 0]; }
+const char* TEAMSEL_shownname(int32_t side) { return st.panelname[side ? 1 : 0]; }
 
 void TEAMSEL_reset()
 {
     teamsel = TEAMSELSTATE{};
     teamsel.editbutton = -1;
     teamsel.fadeflag = 1;
-    screenup = 0;
-    rowboxcode = -1;
-    practicescreen = 0;
-    panelname[0][0] = panelname[1][0] = 0;
     TEAMSEL_drawflag(-1, 0, nullptr, nullptr);
+    st = {};
 }
 
 int32_t TEAMSEL_leaguebadge(int32_t league)
@@ -656,14 +656,14 @@ int32_t TEAMSEL_flagcell(int32_t teamid)
 SHAPE* TEAMSEL_drawflag(int32_t team, int32_t slot, SHAPE* sheet, WINDOW* target)
 {
     if (team == -1) {
-        for (WINDOW*& w : flagwindow)
+        for (WINDOW*& w : st.flagwindow)
             if (w) {
                 removewindow(w);
                 w = nullptr;
             }
-        if (flagsheet) {
-            removewindow(flagsheet);
-            flagsheet = nullptr;
+        if (st.flagsheet) {
+            removewindow(st.flagsheet);
+            st.flagsheet = nullptr;
         }
         return nullptr;
     }
@@ -674,16 +674,16 @@ SHAPE* TEAMSEL_drawflag(int32_t team, int32_t slot, SHAPE* sheet, WINDOW* target
     const int32_t id = index >= 0 && TEAMDB_getteam(index, &record) == 0 ? int32_t(getle32(record.bytes)) : -1;
     const int32_t cell = TEAMSEL_flagcell(id);
     WINDOW keep = currentwindow;
-    if (!flagsheet) {
-        flagsheet = createwindowadr(shapewidth(sheet), shapeheight(sheet), screenbpp, 0);
-        if (!flagsheet)
+    if (!st.flagsheet) {
+        st.flagsheet = createwindowadr(shapewidth(sheet), shapeheight(sheet), screenbpp, 0);
+        if (!st.flagsheet)
             return nullptr;
-        window(flagsheet);
+        window(st.flagsheet);
         movcfxya(sheet, 0, 0);
     }
     WINDOW* out = target;
     if (!out) {
-        WINDOW*& kept = flagwindow[slot ? 1 : 0];
+        WINDOW*& kept = st.flagwindow[slot ? 1 : 0];
         if (!kept)
             kept = createwindowadr(TEAMSEL_FLAGW, TEAMSEL_FLAGH, screenbpp, 0);
         out = kept;
@@ -692,7 +692,7 @@ SHAPE* TEAMSEL_drawflag(int32_t team, int32_t slot, SHAPE* sheet, WINDOW* target
         window(&keep);
         return nullptr;
     }
-    window(flagsheet);
+    window(st.flagsheet);
     readcfxya(windowshape(out), (cell / 32) * TEAMSEL_FLAGW, (cell % 32) * TEAMSEL_FLAGH);
     window(&keep);
     return windowshape(out);
@@ -708,10 +708,10 @@ void TEAMSEL_kitentries(int32_t side, int32_t practice, int32_t* entries)
 
 void TEAMSEL_setkitcolours(int32_t side, const int32_t* colours)
 {
-    if (practicescreen && side)
+    if (st.practicescreen && side)
         return;
     int32_t entries[3];
-    TEAMSEL_kitentries(side, practicescreen, entries);
+    TEAMSEL_kitentries(side, st.practicescreen, entries);
     for (int32_t i = 0; i < 3; i++) {
         uint8_t rgb[3];
         FE_getcolourrgb(colours[i], rgb);
@@ -755,13 +755,13 @@ void TEAMSEL_validate()
 
 void TEAMSEL_onbutton(int32_t code)
 {
-    if (teamsel.editbutton != -1 && screenup)
+    if (teamsel.editbutton != -1 && st.screenup)
         FE_disablehotspot(teamsel.editbutton, 1);
     if (code >= 0 && code <= 3)
         stepside(0, code, 0);
     else if (code >= 4 && code <= 7)
         stepside(1, code - 4, 0);
-    if (teamsel.editbutton != -1 && screenup && (iscustom(teamsel.leftleague) || iscustom(teamsel.rightleague)))
+    if (teamsel.editbutton != -1 && st.screenup && (iscustom(teamsel.leftleague) || iscustom(teamsel.rightleague)))
         FE_enablehotspot(teamsel.editbutton);
 }
 
@@ -909,7 +909,7 @@ int32_t TEAMSEL_friendly(int32_t mode)
     TEAMDB_open();
     TEAMSEL_validate();
     matchsetup.gametype = GAME_FRIENDLY;
-    practicescreen = 0;
+    st.practicescreen = 0;
     return friendlyscreen(mode);
 }
 
@@ -926,7 +926,7 @@ int32_t TEAMSEL_practice(int32_t mode)
     matchsetup.gametype = GAME_PRACTICE;
     teamsel.editbutton = -1;
     teamsel.fadeflag = 1;
-    practicescreen = 1;
+    st.practicescreen = 1;
     buildfriendly();
     int32_t colours[3] = {0, 0, 0};
     (void)colours;
@@ -1003,9 +1003,9 @@ int32_t TEAMSEL_practice(int32_t mode)
     OVERLAY_setaskcallback(nullptr);
     FEUI_freeanims();
     FE_freesprites();
-    screenup = 0;
-    rowboxcode = -1;
-    practicescreen = 0;
+    st.screenup = 0;
+    st.rowboxcode = -1;
+    st.practicescreen = 0;
     FEART_free(TEAMSEL_FRIENDLYART);
     FEART_free(TEAMSEL_PRACTICEART);
     TEAMDB_freeindex();

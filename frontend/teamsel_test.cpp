@@ -37,8 +37,6 @@ protected:
     void SetUp() override
     {
         TEAMTEST::SetUp();
-        SHELL_resethooks();
-        TEAMSEL_reset();
         matchsetuphooks.TEAMSEL_indoor = [] { return INOUT_indoor; };
         if (disc) {
             ASSERT_EQ(TEAMDB_open(), 0);
@@ -342,9 +340,6 @@ protected:
         TRADE_reset();
         CTEAM_reset();
         MATCHSETUP_reset();
-        SHELL_reset();
-        SHELL_resethooks();
-        TEAMSEL_reset();
         dos_reset();
         dos_mapdrive(2, disc);
         dos_setdrive(2);
@@ -375,8 +370,6 @@ protected:
         TEAMDB_close();
         LANG_free();
         TEAMSEL_reset();
-        SHELL_resethooks();
-        SHELL_reset();
         fetestdone();
         dos_reset();
     }

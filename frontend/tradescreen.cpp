@@ -50,19 +50,22 @@ constexpr int32_t COLUMNTICKS = 25;
 constexpr int32_t TRADESCREEN_columntexts[16] = {991, 95, 147, 789, 86, 96, 830, 155,
                                                  485, 971, 996, 729, 83, 396, 130, 825};
 
-int32_t screenup = 0;
-FESLIDER slider[2];
-int32_t selectors[8]; // top league prev/next, top team prev/next, then the bottom side
-int32_t columnbutton[2];
-int32_t rowbutton[2][ROWS];
-int32_t drawnfocus[2] = {-1, -1};
-char leaguelabel[2][TEAMDB_NAMESIZE];
-char teamlabel[2][TEAMDB_NAMESIZE];
-
-// The list as it was at entry, packed: what a cancel falls back on when the
-// backup file could not be written or read back.
-std::vector<TRADEREC> entrycopy;
-bool backupwritten = false;
+// The module's state; the reset puts it back as a whole.
+struct TRADESCREENMODSTATE {
+    int32_t screenup = 0;
+    FESLIDER slider[2];
+    int32_t selectors[8]; // top league prev/next, top team prev/next, then the bottom side
+    int32_t columnbutton[2];
+    int32_t rowbutton[2][ROWS];
+    int32_t drawnfocus[2] = {-1, -1};
+    char leaguelabel[2][TEAMDB_NAMESIZE];
+    char teamlabel[2][TEAMDB_NAMESIZE];
+    // The list as it was at entry, packed: what a cancel falls back on when the
+    // backup file could not be written or read back.
+    std::vector<TRADEREC> entrycopy;
+    bool backupwritten = false;
+};
+TRADESCREENMODSTATE st;
 
 int32_t leaguesize(int32_t side)
 {
@@ -127,7 +130,7 @@ int32_t askplayer(int32_t text)
 {
     if (TRADESCREEN_input.ask)
         return TRADESCREEN_input.ask(text);
-    return screenup ? OVERLAY_ask(LANG_text(text), 1, 1) : 1;
+    return st.screenup ? OVERLAY_ask(LANG_text(text), 1, 1) : 1;
 }
 
 } // namespace
@@ -158,8 +161,8 @@ void TRADESCREEN_enter(int32_t mode)
     t.current = TRADESET_current;
     TRADEREC* list = nullptr;
     int32_t n = TRADE_getpacked(&list);
-    entrycopy.assign(list && n > 0 ? list : nullptr, list && n > 0 ? list + n : nullptr);
-    backupwritten = TRADE_save(TRADESCREEN_BACKUP, TRADESET_name) == 0;
+    st.entrycopy.assign(list && n > 0 ? list : nullptr, list && n > 0 ? list + n : nullptr);
+    st.backupwritten = TRADE_save(TRADESCREEN_BACKUP, TRADESET_name) == 0;
 
     for (int32_t l = 0; l < TEAMDB_leaguecount() && t.leaguecount < TRADESCREEN_MAXLEAGUES; l++) {
         int32_t id = TEAMDB_leagueid(l);
@@ -196,15 +199,15 @@ void TRADESCREEN_cancel()
     TRADESET_startup = tradescreen.startup;
     TRADESET_current = tradescreen.current;
     char title[TRADE_TITLESIZE + 1] = {};
-    if (backupwritten && TRADE_load(TRADESCREEN_BACKUP, title) == 0) {
+    if (st.backupwritten && TRADE_load(TRADESCREEN_BACKUP, title) == 0) {
         std::snprintf(TRADESET_name, sizeof TRADESET_name, "%s", title);
         return;
     }
     // No trustworthy backup on disk: the copy taken at entry.
-    if (entrycopy.empty())
+    if (st.entrycopy.empty())
         TRADE_init();
     else
-        TRADE_set(int32_t(entrycopy.size()), entrycopy.data());
+        TRADE_set(int32_t(st.entrycopy.size()), st.entrycopy.data());
     std::snprintf(TRADESET_name, sizeof TRADESET_name, "%s", tradescreen.name);
 }
 
@@ -316,12 +319,12 @@ int32_t namewidth() { return art(61) ? shapewidth(art(61)) : 150; }
 
 void TRADESCREEN_drawlist(int32_t side)
 {
-    if (!screenup)
+    if (!st.screenup)
         return;
     const TRADESIDE& s = tradescreen.side[side];
-    if (drawnfocus[side] != s.top + s.focus && drawnfocus[side] >= 0)
+    if (st.drawnfocus[side] != s.top + s.focus && st.drawnfocus[side] >= 0)
         AUDIO_playsfx(42);
-    drawnfocus[side] = s.top + s.focus;
+    st.drawnfocus[side] = s.top + s.focus;
     FE_restoresprite(ID_LIST[side]);
     const int32_t league = sideleagueindex(side);
     const int32_t team = TRADESCREEN_sideteam(side);
@@ -374,12 +377,12 @@ int32_t rowedge(int32_t direction)
     const int32_t focus = FE_currenthotspot();
     for (int32_t side = 0; side < 2; side++)
         for (int32_t row = 0; row < ROWS; row++) {
-            if (rowbutton[side][row] != focus)
+            if (st.rowbutton[side][row] != focus)
                 continue;
             TRADESIDE& s = tradescreen.side[side];
-            slider[side].value = s.top + s.focus + (direction == -10 ? -1 : 1);
-            FE_setslider(&slider[side], -1, -1);
-            TRADESCREEN_scroll(side, slider[side].value);
+            st.slider[side].value = s.top + s.focus + (direction == -10 ? -1 : 1);
+            FE_setslider(&st.slider[side], -1, -1);
+            TRADESCREEN_scroll(side, st.slider[side].value);
             TRADESCREEN_drawlist(side);
             return 0;
         }
@@ -395,8 +398,8 @@ void drawname()
 
 void resetslider(int32_t side)
 {
-    slider[side].value = tradescreen.side[side].top + tradescreen.side[side].focus;
-    FE_setslider(&slider[side], -1, -1);
+    st.slider[side].value = tradescreen.side[side].top + tradescreen.side[side].focus;
+    FE_setslider(&st.slider[side], -1, -1);
 }
 
 } // namespace
@@ -405,11 +408,11 @@ void TRADESCREEN_leaguenames()
 {
     for (int32_t side = 0; side < 2; side++) {
         const char* name = TEAMDB_leaguename(sideleagueindex(side));
-        std::snprintf(leaguelabel[side], sizeof leaguelabel[side], "%s", name ? name : "");
+        std::snprintf(st.leaguelabel[side], sizeof st.leaguelabel[side], "%s", name ? name : "");
         FEFONT_set_font(SHELL_font_begoth9);
-        FEDRAW_fittext(leaguelabel[side], namewidth());
+        FEDRAW_fittext(st.leaguelabel[side], namewidth());
         for (int32_t half = 0; half < 2; half++)
-            FE_sethotspottext(selectors[side * 4 + half], leaguelabel[side], SHELL_font_begoth9, -5, -1);
+            FE_sethotspottext(st.selectors[side * 4 + half], st.leaguelabel[side], SHELL_font_begoth9, -5, -1);
     }
 }
 
@@ -418,9 +421,9 @@ void TRADESCREEN_teamnames()
     for (int32_t side = 0; side < 2; side++) {
         const char* name = TEAMDB_leagueteamname(sideleagueindex(side), tradescreen.side[side].team,
                                                  SHELL_font_begoth9, namewidth());
-        std::snprintf(teamlabel[side], sizeof teamlabel[side], "%s", name ? name : "");
+        std::snprintf(st.teamlabel[side], sizeof st.teamlabel[side], "%s", name ? name : "");
         for (int32_t half = 0; half < 2; half++)
-            FE_sethotspottext(selectors[side * 4 + 2 + half], teamlabel[side], SHELL_font_begoth9, -5, -1);
+            FE_sethotspottext(st.selectors[side * 4 + 2 + half], st.teamlabel[side], SHELL_font_begoth9, -5, -1);
     }
 }
 
@@ -455,16 +458,16 @@ void TRADESCREEN_addselectors()
         const int32_t w = box ? shapewidth(box) : 0, h = box ? shapeheight(box) : 0;
         for (int32_t half = 0; half < 2; half++) {
             const int32_t code = 37 + 2 * k + half;
-            selectors[2 * k + half] =
-                FE_addhotspot(x + half * (w / 2), y, w / 2, h, -2, 0, -1, 0, art(idle[k]), lit[half], pressed[half],
-                              -2, -2, -2, -2, code, code, -1, nullptr, SHELL_font_begoth9, -5, -1, -1, 0);
+            st.selectors[2 * k + half] = FE_addhotspot(x + half * (w / 2), y, w / 2, h, -2, 0, -1, 0, art(idle[k]),
+                                                       lit[half], pressed[half], -2, -2, -2, -2, code, code, -1,
+                                                       nullptr, SHELL_font_begoth9, -5, -1, -1, 0);
         }
     }
     for (int32_t side = 0; side < 2; side++)
-        columnbutton[side] =
-            FE_addhotspot(-1, 0, -1, 0, -2, 0, -1, 0, nullptr, art(32 + 2 * side), art(33 + 2 * side), -2, -2, -2, -2,
-                          35 + side, 35 + side, -1, LANG_text(TRADESCREEN_columntexts[tradescreen.side[side].column]),
-                          SHELL_font_begoth9, -5, -1, -1, 0);
+        st.columnbutton[side] = FE_addhotspot(-1, 0, -1, 0, -2, 0, -1, 0, nullptr, art(32 + 2 * side),
+                                              art(33 + 2 * side), -2, -2, -2, -2, 35 + side, 35 + side, -1,
+                                              LANG_text(TRADESCREEN_columntexts[tradescreen.side[side].column]),
+                                              SHELL_font_begoth9, -5, -1, -1, 0);
 }
 
 void TRADESCREEN_addlists()
@@ -473,16 +476,16 @@ void TRADESCREEN_addlists()
         FE_addarea(ID_LIST[side], 209, LISTY[side], 382, 132);
         for (int32_t row = 0; row < ROWS; row++) {
             const int32_t code = (side ? 53 : 45) + row;
-            rowbutton[side][row] = FE_addhotspot(209, LISTY[side] + 16 * row, 388, 16, -3, 0, -3, 0, nullptr, nullptr,
-                                                 nullptr, row == 0 ? -10 : -2, row == ROWS - 1 ? -11 : -2, -2, -2,
-                                                 code, code, -1, nullptr, nullptr, 0, 0, -1, 0);
+            st.rowbutton[side][row] = FE_addhotspot(209, LISTY[side] + 16 * row, 388, 16, -3, 0, -3, 0, nullptr,
+                                                    nullptr, nullptr, row == 0 ? -10 : -2, row == ROWS - 1 ? -11 : -2,
+                                                    -2, -2, code, code, -1, nullptr, nullptr, 0, 0, -1, 0);
         }
-        slider[side] = FESLIDER{};
-        slider[side].id = 40 + side;
-        slider[side].count = SQUAD;
-        slider[side].page = ROWS;
-        slider[side].companion = -1;
-        slider[side].callback = side ? scrollbottom : scrolltop;
+        st.slider[side] = FESLIDER{};
+        st.slider[side].id = 40 + side;
+        st.slider[side].count = SQUAD;
+        st.slider[side].page = ROWS;
+        st.slider[side].companion = -1;
+        st.slider[side].callback = side ? scrollbottom : scrolltop;
     }
     hotspots.edgecallback = rowedge;
 }
@@ -524,8 +527,8 @@ void buildscreen(int32_t mode)
     FEDRAW_initpopupcolours(44, 97, 89, 0, 40);
     FE_freesprites();
     FE_showwindow(art(0));
-    screenup = 1;
-    drawnfocus[0] = drawnfocus[1] = -1;
+    st.screenup = 1;
+    st.drawnfocus[0] = st.drawnfocus[1] = -1;
     if (SHAPE* fg = art(110))
         FE_addshape(ID_FOREGROUND, shapeposx(fg), shapeposy(fg), fg, 1);
     FE_resethotspots(0x80, 0x81, 6);
@@ -539,7 +542,7 @@ void buildscreen(int32_t mode)
     TRADESCREEN_leaguenames();
     TRADESCREEN_teamnames();
     // The focus after the names: the focused look is drawn with its label.
-    FE_sethotspotfocus(selectors[1], 0);
+    FE_sethotspotfocus(st.selectors[1], 0);
     FE_movesprites();
     FE_drawsprites();
     for (int32_t side = 0; side < 2; side++) {
@@ -575,9 +578,9 @@ void redraw(int32_t code, int32_t quit)
         drawname();
     } else if (code == 35 || code == 36) {
         const int32_t side = code - 35;
-        FE_sethotspottext(columnbutton[side], LANG_text(TRADESCREEN_columntexts[t.side[side].column]),
+        FE_sethotspottext(st.columnbutton[side], LANG_text(TRADESCREEN_columntexts[t.side[side].column]),
                           SHELL_font_begoth9, -5, -1);
-        FE_sethotspotfocus(columnbutton[side], 0);
+        FE_sethotspotfocus(st.columnbutton[side], 0);
         TRADESCREEN_drawlist(side);
     } else if (code == 31) {
         TRADESCREEN_drawtop();
@@ -636,7 +639,7 @@ int32_t runscreen(int32_t mode)
     FEART_free(TRADEART);
     FE_freesprites();
     hotspots.edgecallback = nullptr;
-    screenup = 0;
+    st.screenup = 0;
     return 0;
 }
 
@@ -662,8 +665,7 @@ void TRADESCREEN_reset()
 {
     std::memset(&tradescreen, 0, sizeof tradescreen);
     TRADESCREEN_input = {nullptr, nullptr};
-    entrycopy.clear();
-    backupwritten = false;
+    st = {};
 }
 
 } // namespace kova

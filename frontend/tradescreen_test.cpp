@@ -33,8 +33,6 @@ protected:
         TEAMTEST_NEEDDISC();
         ASSERT_EQ(TEAMDB_open(), 0);
         TRADE_init();
-        TRADESET_reset();
-        TRADESCREEN_reset();
         TRADESCREEN_input.code = nextcode;
         TRADESET_chooser.choose = saycancel;
         TRADESCREEN_competition = -1;

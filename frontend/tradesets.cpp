@@ -98,11 +98,15 @@ int32_t loadset(int32_t slot, char* title)
     return result;
 }
 
-// The dialog's rows while it is open.
-int32_t dialogmode = 0;
-TRADESLOT* dialogtable = nullptr;
-int32_t selectedrow = 0;
-int32_t pressedrow = -1;
+// The module's state; the reset puts it back as a whole.
+struct TRADESETMODSTATE {
+    // The dialog's rows while it is open.
+    int32_t dialogmode = 0;
+    TRADESLOT* dialogtable = nullptr;
+    int32_t selectedrow = 0;
+    int32_t pressedrow = -1;
+};
+TRADESETMODSTATE st;
 
 const char* text(int32_t id)
 {
@@ -110,38 +114,38 @@ const char* text(int32_t id)
     return t ? t : "";
 }
 
-int32_t rowused(int32_t row) { return dialogtable && row >= 0 && row < TRADESET_SLOTS && dialogtable[row].used; }
+int32_t rowused(int32_t row) { return st.dialogtable && row >= 0 && row < TRADESET_SLOTS && st.dialogtable[row].used; }
 
 } // namespace
 
 void TRADESET_drawrow(int32_t row)
 {
-    if (!dialogtable || row < 0 || row >= TRADESET_SLOTS)
+    if (!st.dialogtable || row < 0 || row >= TRADESET_SLOTS)
         return;
     FEFONT_set_font(SHELL_font_begoth11);
     const int32_t y = 138 + 20 * row;
     int32_t colour = 0;
-    if (row == selectedrow && row == pressedrow) {
+    if (row == st.selectedrow && row == st.pressedrow) {
         drawrect(101, y + 1, 433, 15, FEUI_getcolour(0));
         colour = 3;
-    } else if (row == selectedrow) {
+    } else if (row == st.selectedrow) {
         drawrect(101, y + 1, 433, 15, FEDRAW_popuplight);
         colour = 1;
     } else {
         drawrect(101, y + 1, 433, 15, FEDRAW_popupfill);
-        colour = dialogmode == 1 && row == 0 ? 2 : 0;
+        colour = st.dialogmode == 1 && row == 0 ? 2 : 0;
     }
     FEDRAW_drawbevelbox(100, y, 435, 17);
     zonerect(100, y, 436, 18);
     FEFONT_set_colour(colour);
     FEUI_printfxy(105, y - 2, "%d.", row + 1);
-    if (!dialogtable[row].used) {
+    if (!st.dialogtable[row].used) {
         FEFONT_set_colour(4);
         FEUI_printxy(text(348), 130, y - 2);
         return;
     }
     char description[TRADESET_NAMESIZE] = {};
-    std::memcpy(description, dialogtable[row].description, sizeof dialogtable[row].description);
+    std::memcpy(description, st.dialogtable[row].description, sizeof st.dialogtable[row].description);
     FEUI_printxy(description, 130, y - 2);
 }
 
@@ -156,48 +160,48 @@ void TRADESET_drawrows()
 int32_t TRADESET_onfocus(int32_t row)
 {
     const bool down = feinput.mousebuttons != 0;
-    const int32_t old = selectedrow;
+    const int32_t old = st.selectedrow;
     bool justpressed = false;
     if (!down)
-        pressedrow = -1;
+        st.pressedrow = -1;
     if (row >= 0 && row < TRADESET_SLOTS) {
-        selectedrow = row;
-        if (down && pressedrow == -1) {
+        st.selectedrow = row;
+        if (down && st.pressedrow == -1) {
             // An empty slot is no row to press.
-            pressedrow = rowused(row) ? row : -10;
+            st.pressedrow = rowused(row) ? row : -10;
             justpressed = true;
         }
     }
-    if (old != selectedrow || justpressed) {
-        AUDIO_playsfx(pressedrow == selectedrow ? 43 : 42);
+    if (old != st.selectedrow || justpressed) {
+        AUDIO_playsfx(st.pressedrow == st.selectedrow ? 43 : 42);
         TRADESET_drawrow(old);
-        TRADESET_drawrow(selectedrow);
+        TRADESET_drawrow(st.selectedrow);
     }
     return row;
 }
 
 int32_t TRADESET_onedge(int32_t direction)
 {
-    const int32_t old = selectedrow;
-    if (direction == -3 && selectedrow > 0)
-        selectedrow--;
-    else if (direction == -4 && selectedrow < TRADESET_SLOTS - 1)
-        selectedrow++;
-    if (old != selectedrow) {
+    const int32_t old = st.selectedrow;
+    if (direction == -3 && st.selectedrow > 0)
+        st.selectedrow--;
+    else if (direction == -4 && st.selectedrow < TRADESET_SLOTS - 1)
+        st.selectedrow++;
+    if (old != st.selectedrow) {
         AUDIO_playsfx(42);
         TRADESET_drawrow(old);
-        TRADESET_drawrow(selectedrow);
+        TRADESET_drawrow(st.selectedrow);
     }
     return direction;
 }
 
 int32_t TRADESET_editname(int32_t slot)
 {
-    if (!dialogtable || slot < 0 || slot >= TRADESET_SLOTS)
+    if (!st.dialogtable || slot < 0 || slot >= TRADESET_SLOTS)
         return -1;
     char name[TRADESET_NAMESIZE] = {};
-    if (dialogtable[slot].used)
-        std::memcpy(name, dialogtable[slot].description, sizeof dialogtable[slot].description);
+    if (st.dialogtable[slot].used)
+        std::memcpy(name, st.dialogtable[slot].description, sizeof st.dialogtable[slot].description);
     int32_t cursor = int32_t(std::strlen(name));
     if (cursor == 19)
         cursor = 18;
@@ -225,8 +229,8 @@ int32_t TRADESET_editname(int32_t slot)
     FE_addshape(0, mx, my, pointer, 1);
     if (end != 13)
         return -1;
-    std::memset(dialogtable[slot].description, 0, sizeof dialogtable[slot].description);
-    std::memcpy(dialogtable[slot].description, name, std::strlen(name));
+    std::memset(st.dialogtable[slot].description, 0, sizeof st.dialogtable[slot].description);
+    std::memcpy(st.dialogtable[slot].description, name, std::strlen(name));
     return 0;
 }
 
@@ -236,8 +240,8 @@ namespace {
 // save mode the chosen row's new description goes into `description`.
 int32_t rowsdialog(int32_t mode, TRADESLOT* table, char* description)
 {
-    dialogmode = mode;
-    dialogtable = table;
+    st.dialogmode = mode;
+    st.dialogtable = table;
     SHAPE* pointer = FE_cursorsprite();
     OVERLAY_open();
     FE_resethotspots(6, 1, 6);
@@ -255,8 +259,8 @@ int32_t rowsdialog(int32_t mode, TRADESLOT* table, char* description)
     for (int32_t row = 0; row < TRADESET_SLOTS; row++)
         FE_addhotspot(100, 138 + 20 * row, 435, 17, -3, 0, -3, 0, nullptr, nullptr, nullptr, -1, -1, -1, -1, row, row,
                       -1, nullptr, nullptr, 0, 0, -1, 0);
-    selectedrow = 0;
-    pressedrow = -1;
+    st.selectedrow = 0;
+    st.pressedrow = -1;
     TRADESET_drawrows();
     FE_addshape(0, mx, my, pointer, 1);
     FE_setfocuscallback(TRADESET_onfocus);
@@ -276,7 +280,7 @@ int32_t rowsdialog(int32_t mode, TRADESLOT* table, char* description)
         FE_drawsprites();
         // Enter on the cancel button chooses the selected row.
         if (code == 10 && FE_lastinputkind() == 1)
-            code = selectedrow;
+            code = st.selectedrow;
         if (code >= 0 && code < TRADESET_SLOTS) {
             if (mode == 1 && !table[code].used) {
                 code = -1;
@@ -304,7 +308,7 @@ int32_t rowsdialog(int32_t mode, TRADESLOT* table, char* description)
     FEDRAW_restorepopupstate();
     hotspotloop.pressedlook = 0;
     FE_sethotspotfocus(FE_currenthotspot(), 0);
-    dialogtable = nullptr;
+    st.dialogtable = nullptr;
     if (chosen >= TRADESET_SLOTS)
         return -1;
     if (mode == 0) {
@@ -498,6 +502,7 @@ void TRADESET_reset()
     TRADESET_current = 0;
     TRADESET_name[0] = 0;
     TRADESET_chooser = {nullptr};
+    st = {};
 }
 
 } // namespace kova

@@ -33,13 +33,11 @@ protected:
     void SetUp() override
     {
         TEAMTEST::SetUp();
-        TRADESET_reset();
         TRADE_init();
     }
     void TearDown() override
     {
         TRADE_free();
-        TRADESET_reset();
         TEAMTEST::TearDown();
     }
     // A set of one swap saved into a slot under a title.

@@ -19,6 +19,7 @@
 #include "competition/season.h"
 #include "competition/seasonscreens.h"
 #include "competition/tourn.h"
+#include "frontend/compsetup.h"
 #include "frontend/custom.h"
 #include "frontend/feart.h"
 #include "frontend/fehooks.h"
@@ -101,6 +102,7 @@
 #include "match/engine/ball.h"
 #include "match/engine/celebrate.h"
 #include "match/engine/comm.h"
+#include "match/engine/decide.h"
 #include "match/engine/form.h"
 #include "match/engine/hooks.h"
 #include "match/engine/keeper.h"
@@ -113,8 +115,17 @@
 #include "match/session/menu.h"
 #include "match/session/pause.h"
 #include "match/session/pausebest.h"
+#include "match/session/pausecamera.h"
 #include "match/session/pausechat.h"
 #include "match/session/pausectl.h"
+#include "match/session/pauseend.h"
+#include "match/session/pauselineup.h"
+#include "match/session/pausemain.h"
+#include "match/session/pausepractice.h"
+#include "match/session/pausereplay.h"
+#include "match/session/pausesettings.h"
+#include "match/session/pausestats.h"
+#include "match/session/pausetactics.h"
 #include "match/session/sessionhooks.h"
 #include "match/view/art.h"
 #include "match/view/director.h"
@@ -164,7 +175,7 @@ const std::vector<RESETENTRY>& RESET_table()
     static const std::vector<RESETENTRY> table = {
         {"processor", "vectors, interrupt flag, timer chip, interrupt thread", platform_resetcpu},
 #ifdef KOVA_RESETS_competition
-        {"season", "SEASON_league, SEASON_stats, SEASON_calendar", SEASON_reset},
+        {"season", "SEASON_*, SEASONMODSTATE", SEASON_reset},
         {"season hooks", "seasonhooks", SEASON_resethooks},
         {"competition screens",
          "SEASON_standings*, texts, screenstable, screensslider, statscreen, results, seasonpanes",
@@ -172,29 +183,32 @@ const std::vector<RESETENTRY>& RESET_table()
         {"tournament", "TOURN_*, tourntexts", TOURN_reset},
         {"play-off", "PLAYOFF_*, playoffart, playofftexts, playoffbannerstate", PLAYOFF_reset},
         {"league hooks", "leaguehooks", LEAGUE_resethooks},
+        {"league", "LEAGUE_shared, LEAGUE_playlist, LEAGUE_statsblock, LEAGUEMODSTATE", LEAGUE_reset},
         {"booking hooks", "bookinghooks", BOOKING_resethooks},
-        {"saved games", "savebuffer", SAVE_reset},
+        {"bookings", "BOOKINGMODSTATE", BOOKING_reset},
+        {"saved games", "SAVESTATE, SAVE_showtext", SAVE_reset},
 #endif
 #ifdef KOVA_RESETS_frontend
         {"shell", "SHELL_* flags, fonts, mouse art", SHELL_reset},
         {"shell hooks", "shellhooks", SHELL_resethooks},
         {"front-end hooks", "fehooks", FE_resethooks},
-        {"front-end sprites", "FE_sprites, FE_parkedsprites", FE_resetsprites},
-        {"front-end input", "feinput, FE_savedscreen", FE_resetinput},
-        {"hot spots", "hotspots", FE_resethotspottable},
+        {"front-end sprites", "FE_sprites, FE_parkedsprites, FESPRITEMODSTATE", FE_resetsprites},
+        {"front-end input", "feinput, FE_savedscreen, FEINPUTMODSTATE", FE_resetinput},
+        {"hot spots", "hotspots, hotspotloop, HOTSPOTMODSTATE", FE_resethotspottable},
         {"front-end art", "FEART_slots, FEART_buttonshapes", FEART_reset},
-        {"overlays", "OVERLAY_slots, overlaycursor", OVERLAY_reset},
-        {"options screen", "optscreen", OPTSCREEN_reset},
+        {"overlays", "OVERLAY_*, OVERLAYMODSTATE", OVERLAY_reset},
+        {"options screen", "optscreen, OPTSCREENMODSTATE", OPTSCREEN_reset},
         {"options screen hooks", "optscreenhooks", OPTSCREEN_resethooks},
         {"pre-match hooks", "prematchhooks", PREMATCH_resethooks},
         {"pre-match introduction", "INTRO_*", INTRO_reset},
-        {"transfer sets", "TRADESET_*", TRADESET_reset},
+        {"transfer sets", "TRADESET_*, TRADESETMODSTATE", TRADESET_reset},
         {"custom team editor", "customteam", CUSTOM_reset},
-        {"custom team screen", "custom", CUSTOM_resetstate},
-        {"modem screen", "MODEM_*", MODEM_reset},
-        {"network screen", "NET_*", NET_reset},
-        {"team selection", "teamsel", TEAMSEL_reset},
-        {"transfer screen", "tradescreen", TRADESCREEN_reset},
+        {"custom team screen", "custom, customhooks, CUSTOMMODSTATE", CUSTOM_resetstate},
+        {"modem screen", "MODEM_*, MODEMMODSTATE", MODEM_reset},
+        {"network screen", "NET_*, NETMODSTATE", NET_reset},
+        {"team selection", "teamsel, TEAMSELMODSTATE", TEAMSEL_reset},
+        {"transfer screen", "tradescreen, TRADESCREEN_input, TRADESCREENMODSTATE", TRADESCREEN_reset},
+        {"competition set-up", "COMPSETUP_list, COMPSETUPMODSTATE", COMPSETUP_reset},
 #endif
 #ifdef KOVA_RESETS_installer
         {"installer", "paths, sound card, drive", INSTALL_reset},
@@ -221,7 +235,20 @@ const std::vector<RESETENTRY>& RESET_table()
         {"pause manager's hooks", "pausehooks", PAUSE_resethooks},
         {"pause chat's hooks", "chathooks", PAUSE_resetchathooks},
         {"practice records' hooks", "besthooks", PAUSE_resetbesthooks},
-        {"controllers screen", "pausectl", PAUSE_resetcontrollers},
+        {"controllers' slots", "controlslots, pausestate's counts", PAUSE_resetcontrollers},
+        {"pause manager", "pausestate, pauseart, pauseitems, pausepointer, pausebaranim, pausetitle", PAUSE_clear},
+        {"controllers screen", "pausectl", PAUSE_resetctlscreen},
+        {"practice records", "BESTMODSTATE", PAUSE_resetbest},
+        {"camera screen", "camerascreen", PAUSE_resetcamera},
+        {"chat screen", "chatstate, PAUSE_matchname", PAUSE_resetchatstate},
+        {"end screen", "ENDMODSTATE", PAUSE_resetend},
+        {"line-up screen", "PAUSE_lineup", PAUSE_resetlineup},
+        {"main list screen", "pausemain", PAUSE_resetmain},
+        {"practice screen", "practicescreen", PAUSE_resetpractice},
+        {"replay screen", "PAUSE_replay", PAUSE_resetreplay},
+        {"settings screen", "settingsscreen", PAUSE_resetsettings},
+        {"statistics pages", "statspage, PAUSE_statswidth", PAUSE_resetstats},
+        {"tactics screen", "PAUSE_tactics", PAUSE_resettactics},
         {"session hooks", "SESSIONHOOKSSTATE", SESSIONHOOKS_reset},
 #endif
 #ifdef KOVA_RESETS_match_view
@@ -252,6 +279,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"keepers", "KEEPERMODSTATE", KEEPER_resetstate},
         {"match", "MATCHMODSTATE", MATCH_resetstate},
         {"restarts", "RESTARTMODSTATE", REF_resetrestart},
+        {"decisions", "AI_dribblecount", AI_reset},
 #endif
 #ifdef KOVA_RESETS_game_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},

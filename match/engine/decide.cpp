@@ -15,6 +15,8 @@ namespace kova {
 
 int32_t AI_dribblecount;
 
+void AI_reset() { AI_dribblecount = 0; }
+
 namespace {
 
 // Tuning words.

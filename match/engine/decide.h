@@ -42,6 +42,8 @@ struct AISHOT {
 
 // +1 at each dribble decision, -1 at each run into open space; reset by MATCH_init.
 extern int32_t AI_dribblecount;
+// The decisions' state as the program starts.
+void AI_reset();
 
 // The angle (0-256) a reach r covers at distance d.
 int32_t asinratio(int32_t r, int32_t d);

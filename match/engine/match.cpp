@@ -261,7 +261,7 @@ void MATCH_init(int32_t seed)
     // inherit the first one's last foul.
     foulrecord = {};
     // A replay from the same seed must decide as the first run did.
-    AI_dribblecount = 0;
+    AI_reset();
     FORM_init(pitch.hostdata[0], pitch.hostdata[1], pitch.hostdata[2], pitch.hostdata[3], pitch.hostdata[4]);
     ANIM_init(pitch.hostdata[5]);
     PAD_init();

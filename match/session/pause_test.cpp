@@ -138,7 +138,6 @@ struct Manager : testing::Test {
     }
     void TearDown() override
     {
-        PAUSE_clear();
         PAUSE_resethooks();
         MENU_resethooks();
         LINK_shutdown();
@@ -487,7 +486,6 @@ struct LeaveCable : testing::Test {
     }
     void TearDown() override
     {
-        PAUSE_clear();
         PAUSE_resethooks();
         MENU_resethooks();
         linkpeercabledone();

@@ -26,9 +26,26 @@
 namespace kova {
 namespace {
 
-BESTROW besttable[BEST_DRILLS][BEST_SIDES][BEST_ROWS];
-int32_t bestnamelength = 0;
-char wraplines[PAUSE_WRAPLINES][PAUSE_WRAPWIDTH];
+struct BESTSCREEN {
+    // Screen 24.
+    int32_t lines;
+    int32_t boxy, boxh;
+    char text[160];
+    // Screens 25 and 26.
+    int32_t drill, side;
+    std::array<int32_t, 3> records; // kit indices of the three bottom records
+    int32_t focus; // 0-2
+    int32_t lastkey;
+};
+
+// The module's state; the reset puts it back as a whole.
+struct BESTMODSTATE {
+    BESTROW besttable[BEST_DRILLS][BEST_SIDES][BEST_ROWS];
+    int32_t bestnamelength = 0;
+    char wraplines[PAUSE_WRAPLINES][PAUSE_WRAPWIDTH];
+    BESTSCREEN bestscreen;
+};
+BESTMODSTATE st;
 
 // The rows a fresh installation shows: invented holders, times a practising
 // player can beat (a drill's time is the seconds its attempts took).
@@ -56,7 +73,7 @@ BESTROW* PAUSE_bestrow(int32_t drill, int32_t side, int32_t row)
 {
     if (drill < 0 || drill >= BEST_DRILLS || side < 0 || side >= BEST_SIDES || row < 0 || row >= BEST_ROWS)
         return nullptr;
-    return &besttable[drill][side][row];
+    return &st.besttable[drill][side][row];
 }
 
 void PAUSE_packbesttimes(uint8_t* bytes)
@@ -64,7 +81,7 @@ void PAUSE_packbesttimes(uint8_t* bytes)
     for (int32_t d = 0; d < BEST_DRILLS; d++)
         for (int32_t s = 0; s < BEST_SIDES; s++)
             for (int32_t r = 0; r < BEST_ROWS; r++) {
-                const BESTROW& row = besttable[d][s][r];
+                const BESTROW& row = st.besttable[d][s][r];
                 uint8_t* p = bytes + PAUSE_besttableoffset(d, s) - 4 + r * BESTROWSIZE;
                 std::memcpy(p, row.name, BEST_NAMESIZE);
                 putle32(p + 30, uint32_t(row.result));
@@ -78,7 +95,7 @@ void PAUSE_unpackbesttimes(const uint8_t* bytes)
     for (int32_t d = 0; d < BEST_DRILLS; d++)
         for (int32_t s = 0; s < BEST_SIDES; s++)
             for (int32_t r = 0; r < BEST_ROWS; r++) {
-                BESTROW& row = besttable[d][s][r];
+                BESTROW& row = st.besttable[d][s][r];
                 const uint8_t* p = bytes + PAUSE_besttableoffset(d, s) - 4 + r * BESTROWSIZE;
                 std::memcpy(row.name, p, BEST_NAMESIZE);
                 row.result = int32_t(getle32(p + 30));
@@ -95,7 +112,7 @@ void PAUSE_defaultbesttimes()
     for (int32_t d = 0; d < BEST_DRILLS; d++)
         for (int32_t s = 0; s < BEST_SIDES; s++)
             for (int32_t r = 0; r < BEST_ROWS; r++) {
-                BESTROW& row = besttable[d][s][r];
+                BESTROW& row = st.besttable[d][s][r];
                 row = BESTROW{};
                 copyname(row.name, DEFAULTNAMES[(d * 2 + s + r * 3) % 15], sizeof row.name);
                 copyname(row.team, DEFAULTTEAMS[(d + s + r) % 6], sizeof row.team);
@@ -148,7 +165,7 @@ int32_t PAUSE_insertbesttime()
     if (rate < 50)
         return -1;
     const int32_t value = drill == DRILL_PENALTY ? rate : d.total;
-    BESTROW* rows = besttable[drill][side];
+    BESTROW* rows = st.besttable[drill][side];
     int32_t place = -1;
     for (int32_t r = BEST_ROWS - 1; r >= 0 && notworse(drill, value, rows[r].result); r--)
         place = r;
@@ -163,7 +180,7 @@ int32_t PAUSE_insertbesttime()
     char team[TEAMDB_NAMESIZE] = {};
     MATCHSETUP_teamnamebylength(side, BEST_TEAMSIZE, team);
     copyname(row.team, team, sizeof row.team);
-    bestnamelength = 0;
+    st.bestnamelength = 0;
     return place;
 }
 
@@ -224,31 +241,20 @@ int32_t PAUSE_wraptextinto(const char* text, int32_t width, char (*lines)[PAUSE_
 
 int32_t PAUSE_wraptext(const char* text, int32_t width)
 {
-    return PAUSE_wraptextinto(text, width, wraplines, PAUSE_WRAPLINES);
+    return PAUSE_wraptextinto(text, width, st.wraplines, PAUSE_WRAPLINES);
 }
 
-const char* PAUSE_wrapline(int32_t n) { return n >= 0 && n < PAUSE_WRAPLINES ? wraplines[n] : ""; }
+const char* PAUSE_wrapline(int32_t n) { return n >= 0 && n < PAUSE_WRAPLINES ? st.wraplines[n] : ""; }
 
-int32_t PAUSE_bestnamelength() { return bestnamelength; }
+int32_t PAUSE_bestnamelength() { return st.bestnamelength; }
+
+void PAUSE_resetbest() { st = {}; }
 
 // ---- the screens -----------------------------------------------------------
 
 namespace {
 
 void beststandinkeyboard() { purgekey(); }
-
-struct BESTSCREEN {
-    // Screen 24.
-    int32_t lines;
-    int32_t boxy, boxh;
-    char text[160];
-    // Screens 25 and 26.
-    int32_t drill, side;
-    std::array<int32_t, 3> records; // kit indices of the three bottom records
-    int32_t focus; // 0-2
-    int32_t lastkey;
-};
-BESTSCREEN bestscreen;
 
 // The six drill names (also the panel's practice message).
 constexpr int32_t BEST_DRILLTEXTS[BEST_DRILLS] = {246, 408, 459, 1065, 908, 735};
@@ -285,7 +291,7 @@ void bestsetfont(const void* font)
 // The records page for the shown drill and side.
 void buildrecords()
 {
-    BESTSCREEN& b = bestscreen;
+    BESTSCREEN& b = st.bestscreen;
     const PAUSEART& a = pauseart;
     HUD_hide();
     MENU_reset(&pausepointer, 0, 0, 4);
@@ -333,11 +339,11 @@ void bestprint(int32_t x, int32_t y, int32_t ramp, const char* text)
 // Leaving the name entry: the name ends at its typed length.
 void finishname()
 {
-    BESTSCREEN& b = bestscreen;
+    BESTSCREEN& b = st.bestscreen;
     HUD_restore();
     menuhooks.AUDIO_playsfx(MENU_SFXPRESS);
     if (BESTROW* row = PAUSE_bestrow(b.drill, b.side, pausestate.insertresult))
-        row->name[bestnamelength] = 0;
+        row->name[st.bestnamelength] = 0;
     PAUSE_setscreen(25);
     pausehooks.INPUT_setmenukeys(3);
     besthooks.FE_installkeyboard();
@@ -357,13 +363,13 @@ void PAUSE_installbesthooks()
     pausehooks.PAUSE_insertbesttime = PAUSE_insertbesttime;
 }
 
-const char* PAUSE_briefingtext() { return bestscreen.text; }
-int32_t PAUSE_recordsdrill() { return bestscreen.drill; }
-int32_t PAUSE_recordsside() { return bestscreen.side; }
+const char* PAUSE_briefingtext() { return st.bestscreen.text; }
+int32_t PAUSE_recordsdrill() { return st.bestscreen.drill; }
+int32_t PAUSE_recordsside() { return st.bestscreen.side; }
 
 void PAUSE_briefinginit()
 {
-    BESTSCREEN& b = bestscreen;
+    BESTSCREEN& b = st.bestscreen;
     int32_t left = 0, right = 0;
     PAUSE_countsides(&left, &right);
     const int32_t indicator = right && !left ? 1 : left && !right ? 0 : -1;
@@ -428,7 +434,7 @@ void PAUSE_briefingtick()
 
 void PAUSE_briefingdraw()
 {
-    const BESTSCREEN& b = bestscreen;
+    const BESTSCREEN& b = st.bestscreen;
     zonerect(150, b.boxy, 340, b.boxh);
     MENU_framebox(150, b.boxy, 340, b.boxh, 1);
     bestsetfont(pauseart.listfont);
@@ -440,14 +446,14 @@ void PAUSE_briefingdraw()
 
 void PAUSE_recordsinit()
 {
-    bestscreen.drill = bestdrill();
-    bestscreen.side = bestside();
+    st.bestscreen.drill = bestdrill();
+    st.bestscreen.side = bestside();
     buildrecords();
 }
 
 void PAUSE_recordstick()
 {
-    BESTSCREEN& b = bestscreen;
+    BESTSCREEN& b = st.bestscreen;
     if (!bestsettled())
         return;
     int32_t action = -1, value = -1, code = 0;
@@ -479,7 +485,7 @@ void PAUSE_recordstick()
 
 void PAUSE_recordsdraw()
 {
-    const BESTSCREEN& b = bestscreen;
+    const BESTSCREEN& b = st.bestscreen;
     zonerect(0, 0, VIEW_viewport.screenwidth, VIEW_viewport.screenheight);
     MENU_framebox(50, 150, 540, 125, 1);
     bestsetfont(pauseart.secondfont);
@@ -504,7 +510,7 @@ void PAUSE_recordsdraw()
 
 void PAUSE_nameentryinit()
 {
-    BESTSCREEN& b = bestscreen;
+    BESTSCREEN& b = st.bestscreen;
     besthooks.FE_removekeyboard();
     pausehooks.INPUT_setmenukeys(2);
     b.lastkey = besthooks.testkey();
@@ -515,7 +521,7 @@ void PAUSE_nameentryinit()
 
 void PAUSE_nameentrytick()
 {
-    BESTSCREEN& b = bestscreen;
+    BESTSCREEN& b = st.bestscreen;
     if (!bestsettled()) {
         besthooks.FE_flushkeys();
         return;
@@ -529,7 +535,7 @@ void PAUSE_nameentrytick()
     if (key == b.lastkey)
         return;
     b.lastkey = key;
-    int32_t& n = bestnamelength;
+    int32_t& n = st.bestnamelength;
     if (key == 8 || key == 0x4B00) {
         if (n > 0) {
             n--;

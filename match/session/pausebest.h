@@ -77,6 +77,9 @@ struct BESTHOOKS {
 };
 extern BESTHOOKS besthooks;
 void PAUSE_resetbesthooks();
+// Forgets the records table, the briefing and the records screens, as the
+// program starts.
+void PAUSE_resetbest();
 // Fill the manager's records hooks with this module's load, save and insert.
 void PAUSE_installbesthooks();
 

@@ -128,4 +128,6 @@ void PAUSE_cameradraw()
     MENU_draw();
 }
 
+void PAUSE_resetcamera() { camerascreen = CAMERASCREEN{}; }
+
 } // namespace kova

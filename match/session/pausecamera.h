@@ -22,4 +22,7 @@ void PAUSE_camerainit();
 void PAUSE_cameratick();
 void PAUSE_cameradraw();
 
+// Puts the camera screen back as the program starts.
+void PAUSE_resetcamera();
+
 } // namespace kova

@@ -323,4 +323,10 @@ void PAUSE_chatdraw()
     MENU_draw();
 }
 
+void PAUSE_resetchatstate()
+{
+    chatstate = CHATSTATE{};
+    PAUSE_matchname = nullptr;
+}
+
 } // namespace kova

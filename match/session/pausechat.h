@@ -76,4 +76,7 @@ void PAUSE_chatinit();
 void PAUSE_chattick();
 void PAUSE_chatdraw();
 
+// Puts the chat screen and its log, and the match-name lookup back as the program starts.
+void PAUSE_resetchatstate();
+
 } // namespace kova

@@ -20,7 +20,13 @@
 
 namespace kova {
 
-PAUSECTLSTATE pausectl = {PAUSECTL_ROWS, {-1, -1, -1, -1}, 0, {0, 0}, {}, -1};
+namespace {
+
+constexpr PAUSECTLSTATE PAUSECTLINITIAL = {PAUSECTL_ROWS, {-1, -1, -1, -1}, 0, {0, 0}, {}, -1};
+
+} // namespace
+
+PAUSECTLSTATE pausectl = PAUSECTLINITIAL;
 
 namespace {
 
@@ -451,5 +457,7 @@ void PAUSE_controllersdraw()
         FEFONT_set_font(pauseart.secondfont);
     MENU_printcentrebox(200, 220, wait, 240);
 }
+
+void PAUSE_resetctlscreen() { pausectl = PAUSECTLINITIAL; }
 
 } // namespace kova

@@ -59,4 +59,7 @@ void PAUSE_countallsides();
 // Row's icon shape and colour table again.
 void PAUSE_refreshicon(int32_t row);
 
+// Puts the controllers screen (its slots are the controllers' own) back as the program starts.
+void PAUSE_resetctlscreen();
+
 } // namespace kova

@@ -10,7 +10,11 @@ namespace kova {
 
 namespace {
 
-std::array<const char*, 3> endtexts;
+// The module's state; the reset puts it back as a whole.
+struct ENDMODSTATE {
+    std::array<const char*, 3> endtexts;
+};
+ENDMODSTATE st;
 
 const char* endtext(int32_t id)
 {
@@ -22,11 +26,11 @@ const char* endtext(int32_t id)
 
 void PAUSE_endinit()
 {
-    endtexts = {endtext(753), endtext(950), endtext(352)};
+    st.endtexts = {endtext(753), endtext(950), endtext(352)};
     MENU_reset(&pausepointer, 1, 4, 4);
     MENULIST l{};
     l.count = 3;
-    l.items = endtexts.data();
+    l.items = st.endtexts.data();
     l.rows = 3;
     l.x = 160;
     l.y = 165;
@@ -86,5 +90,7 @@ void PAUSE_enddraw()
     MENU_framebox(159, 116, 321, 247, 1);
     MENU_draw();
 }
+
+void PAUSE_resetend() { st = {}; }
 
 } // namespace kova

@@ -11,4 +11,7 @@ void PAUSE_endinit();
 void PAUSE_endtick();
 void PAUSE_enddraw();
 
+// Puts the end screen back as the program starts.
+void PAUSE_resetend();
+
 } // namespace kova

@@ -558,4 +558,6 @@ void PAUSE_lineupdraw()
     MENU_drawmarked();
 }
 
+void PAUSE_resetlineup() { PAUSE_lineup = PAUSELINEUPSTATE{}; }
+
 } // namespace kova

@@ -89,4 +89,7 @@ void PAUSE_lineupinit();
 void PAUSE_lineuptick();
 void PAUSE_lineupdraw();
 
+// Puts the line-up screen back as the program starts.
+void PAUSE_resetlineup();
+
 } // namespace kova

@@ -53,7 +53,6 @@ protected:
         s.players = 1;
         VIEWHOST_start(s);
         started = true;
-        PAUSE_lineup = {};
         PAUSE_lineup.ownersides = {1, 1};
         PAUSE_lineup.localsides = {1, 1};
     }
@@ -341,7 +340,6 @@ protected:
     {
         if (!started)
             return;
-        PAUSE_clear();
         MENU_resethooks();
         for (auto& t : systemtasksubs)
             t = SYSTASK{};

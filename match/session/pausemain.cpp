@@ -312,4 +312,6 @@ void PAUSE_practiceconfirmtick()
 
 void PAUSE_practiceconfirmdraw() { drawconfirmbox(); }
 
+void PAUSE_resetmain() { pausemain = PAUSEMAIN{}; }
+
 } // namespace kova

@@ -38,4 +38,7 @@ void PAUSE_restartinit();
 void PAUSE_practiceconfirmtick();
 void PAUSE_practiceconfirmdraw();
 
+// Puts the main list screen back as the program starts.
+void PAUSE_resetmain();
+
 } // namespace kova

@@ -153,4 +153,6 @@ void PAUSE_practicesetupdraw()
     MENU_draw();
 }
 
+void PAUSE_resetpractice() { practicescreen = PRACTICESCREEN{}; }
+
 } // namespace kova

@@ -22,4 +22,7 @@ void PAUSE_variantinit(); // screen 9
 void PAUSE_varianttick();
 void PAUSE_practicesetupdraw();
 
+// Puts the practice screen back as the program starts.
+void PAUSE_resetpractice();
+
 } // namespace kova

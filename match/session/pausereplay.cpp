@@ -347,4 +347,6 @@ void PAUSE_replaydraw()
     MENU_drawpointer();
 }
 
+void PAUSE_resetreplay() { PAUSE_replay = PAUSEREPLAYSTATE{}; }
+
 } // namespace kova

@@ -81,4 +81,7 @@ void PAUSE_replayinit();
 void PAUSE_replaytick();
 void PAUSE_replaydraw();
 
+// Puts the replay screen back as the program starts.
+void PAUSE_resetreplay();
+
 } // namespace kova

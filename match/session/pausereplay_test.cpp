@@ -63,7 +63,6 @@ protected:
         }
         referee.anim.motions = nullptr;
         REPLAY_init();
-        PAUSE_replay = {};
     }
     void TearDown() override
     {
@@ -305,7 +304,6 @@ protected:
     }
     void TearDown() override
     {
-        PAUSE_clear();
         MENU_resethooks();
         DIRECTOR_resethooks();
         for (auto& t : systemtasksubs)

@@ -155,4 +155,6 @@ void PAUSE_settingsdraw()
     MENU_draw();
 }
 
+void PAUSE_resetsettings() { settingsscreen = SETTINGSSCREEN{}; }
+
 } // namespace kova

@@ -29,4 +29,7 @@ void PAUSE_practicesettingsinit(); // screen 6
 void PAUSE_settingstick();
 void PAUSE_settingsdraw();
 
+// Puts the settings screen back as the program starts.
+void PAUSE_resetsettings();
+
 } // namespace kova

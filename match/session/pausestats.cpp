@@ -359,4 +359,10 @@ void PAUSE_statsdraw()
     MENU_draw();
 }
 
+void PAUSE_resetstats()
+{
+    statspage = STATSPAGE{};
+    PAUSE_statswidth = statsdefaultwidth;
+}
+
 } // namespace kova

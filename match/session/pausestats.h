@@ -53,4 +53,7 @@ void PAUSE_machinesinit();
 void PAUSE_statstick();
 void PAUSE_statsdraw();
 
+// Puts the statistics pages and their text measure back as the program starts.
+void PAUSE_resetstats();
+
 } // namespace kova

@@ -464,4 +464,6 @@ void PAUSE_tacticsdraw()
     MENU_draw();
 }
 
+void PAUSE_resettactics() { PAUSE_tactics = PAUSETACTICSSTATE{}; }
+
 } // namespace kova

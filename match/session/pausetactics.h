@@ -74,4 +74,7 @@ void PAUSE_tacticsinit();
 void PAUSE_tacticstick();
 void PAUSE_tacticsdraw();
 
+// Puts the tactics screen back as the program starts.
+void PAUSE_resettactics();
+
 } // namespace kova

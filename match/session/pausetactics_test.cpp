@@ -75,7 +75,6 @@ protected:
         s.venuetype = venuetype;
         VIEWHOST_start(s);
         started = true;
-        PAUSE_tactics = {};
         PAUSE_tactics.ownersides = {1, 1};
         PAUSE_tactics.localsides = {1, 1};
         int32_t lx, lz;
