@@ -76,14 +76,15 @@ t_kickoff() {
 # side takes its set pieces by the pass key, s);
 # each menu that opens (-98: a match menu up; -97: one up or the match
 # over) gets down, down and fire (a level friendly's choice: a draw), then
-# Esc, down, down and fire in turn until it closes (the end-of-match menu
-# closes on Esc, a screen opened from it goes back; where the choice missed
-# its keys, a row is taken).
+# Esc, up and fire in turn until it closes (a screen opened from it goes
+# back on Esc; a decided match's menu, whose fire picked its statistics,
+# gets up to its first row, Continue; where the choice missed its keys, a
+# row is taken).
 t_toend() {
   for _ in 1 2 3 4 5 6 7 8; do
     printf '+0 await -97 %s\n' "${2:-a}"
     printf '+1000 key down down\n+150 key down up\n+300 key down down\n+150 key down up\n+300 key a down\n+150 key a up\n'
-    printf '+500 await !-98 esc down down a\n'
+    printf '+500 await !-98 esc up a\n'
   done
   printf '+0 await %s\n' "$1"
 }
