@@ -17,6 +17,8 @@
 #include "frontend/shell.h"
 #include "lib/gfx/font/text.h"
 #include "lib/sys/mouse.h"
+#include "match/engine/match.h"
+#include "match/engine/stats.h"
 #include "match/engine/testhost.h"
 #include "match/session/matchloop.h"
 #include "match/session/pause.h"
@@ -157,12 +159,37 @@ void kovadoswatchsetup()
 // during a match, code -100 - N stands for the match menu's screen N being
 // up (-100: no menu, the match playing), -98 for any match menu up and -97
 // for a match menu up or no match running, which an await can wait for.
+// A script playing at the keyboard watches what a player sees: -95 (the
+// first half) and -94 (the second) are -97, or a goal on the score bar (he
+// has scored), or that half over, or in it a dead ball (he lets go of the
+// ball's way to take a set piece) or a player at a controller on the ball,
+// in play, in the third of the pitch his side attacks (he shoots); before
+// that half they show nothing. -93 is a dead ball while a match plays
+// without a goal on the score bar (the set piece still to take).
 int kovadospoint(int code, int* dx, int* dy)
 {
     const bool menu = MATCHLOOP_matchactive && pausestate.screen != 0;
-    if (code == -98 || code == -97) {
+    if (code >= -98 && code <= -93 && code != -96) {
         *dx = *dy = 0;
-        return menu || (code == -97 && !MATCHLOOP_matchactive);
+        if (code == -98 || menu || !MATCHLOOP_matchactive)
+            return code == -98 ? menu : code != -93;
+        if (code == -97)
+            return 0;
+        const bool goal = matchstats.score[0] + matchstats.score[1] > 0;
+        const bool dead = matchstate.phase != PHASE_INPLAY;
+        if (code == -93)
+            return dead && !goal;
+        const int32_t half = code + 96; // the period's number while it runs
+        if (goal || matchloop.period > half)
+            return 1;
+        const MATCHPLAYER* o = matchstate.owner;
+        if (matchloop.period < half)
+            return 0;
+        if (dead)
+            return 1;
+        if (!o || !o->pad || !o->team)
+            return 0;
+        return o->team->end == 0 ? o->mover.pos.z > pitch.thirdline[1] : o->mover.pos.z < pitch.thirdline[0];
     }
     if (code > -100) // the menus' buttons stay listed while a match runs
         return !MATCHLOOP_matchactive && FE_pointquery(code, dx, dy);

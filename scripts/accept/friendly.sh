@@ -1,36 +1,37 @@
 #!/usr/bin/env bash
 # Two friendlies, 11 v 11 with 2-minute halves, one after the other in one
-# process, from the main menu: outdoors, club sides, play, the computer on
-# both sides (the keyboard left in the middle of the controller
-# screen). Each runs from its controller screen and its opening to the
-# final whistle (on to extra time and penalties, or a draw, where level),
-# with half time, the highlights and back to the menu; the program then
-# quits. The match generator starts from a fixed seed (KOVA_MATCHSEED), so
-# the run is the same each time. The pictures of each match's course
-# (KOVA_MATCHSHOTS) must hold both halves and the highlights, and for a
-# goal its replay showing the ball over the goal line; the sound has no
-# silent minute and no clip.
+# process, from the main menu: outdoors, club sides, play. In each a player
+# at the keyboard takes the left side and plays to score (t_score) until a
+# goal is on the score bar, then plays on, taking his side's set pieces.
+# Each runs from its controller screen and its opening to the final whistle
+# (on to extra time and penalties, or a draw, where level), with half time,
+# the highlights and back to the menu; the program then quits. The match
+# generator starts from a fixed seed (KOVA_MATCHSEED): in both matches the
+# left side kicks off and attacks the +z end in the first half. The
+# pictures of each match's course (KOVA_MATCHSHOTS) must hold both halves
+# and the highlights, a goal, and each goal's replay showing the ball over
+# the goal line; the sound has no silent minute and no clip.
 source "$(dirname "$0")/lib.sh"
 gamedir "$out/game"
 mkdir -p "$out/match"
-match() { # NAME SIDE ARROW...: the team selection's arrows clicked
-  local name=$1 side=$2
-  shift 2
+match() { # NAME ARROW...: the team selection's arrows clicked
+  local name=$1
+  shift
   t_click 6 28; t_shot "${name}_inout" 1500
   t_click 28 13
   for a in "$@"; do t_click "$a"; done
   t_shot "${name}_teams" 1500
   t_click 13 -110
-  set -- "$name" "$side"
-  t_kickoff "$2" "$1_"
-  t_shot "$1_opening" 5000
-  for i in 1 2 3 4; do t_shot "$1_play$i" 60000; done
-  t_toend 14
-  t_shot "$1_menu" 1500
+  t_kickoff left "${name}_"
+  t_shot "${name}_opening" 5000
+  t_score right left 40
+  t_shot "${name}_played" 1000
+  t_toend 14 "a s"
+  t_shot "${name}_menu" 1500
 }
 # Club sides (their matches have more goals): the left league on by one,
 # the right league back by one; the second match the right side's next team.
-{ t_boot; match first none 1 4; match second none 7; t_quit; } > "$out/friendly.txt"
+{ t_boot; match first 1 4; match second 7; t_quit; } > "$out/friendly.txt"
 KOVA_MATCHSEED=${KOVACCEPT_SEED:-11} KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/friendly.txt" 2400
 shots=("$out"/*.png "$out"/match/*.png)
 pngs "${shots[@]}"
@@ -42,13 +43,12 @@ for m in m1 m2; do
     ls "$out/match/${m}_"*"_$kind"*.png > /dev/null || { echo "no $kind picture of match ${m#m}"; exit 1; }
   done
 done
-# A goal scored in play is replayed with the ball over the line. (The
-# computer's sides do not always score in 2-minute halves: the run says so.)
-if ls "$out/match/"*_goal.png > /dev/null 2>&1; then
-  ls "$out/match/"*_replay_goalline.png > /dev/null || { echo "a goal but no replay over the line"; exit 1; }
-else
-  echo "friendly: no goal scored in these matches (no replay to see)"
-fi
+# A goal, and each match's goal replayed with the ball over the line.
+ls "$out/match/"*_goal.png > /dev/null 2>&1 || { echo "no goal in either match"; exit 1; }
+for m in m1 m2; do
+  ! ls "$out/match/${m}_"*_goal.png > /dev/null 2>&1 || ls "$out/match/${m}_"*_replay_goalline.png > /dev/null 2>&1 ||
+    { echo "a goal in match ${m#m} but no replay over the line"; exit 1; }
+done
 differ "$out/first_inout.png" "$out/first_teams.png"
 wav "$out/friendly.wav" 8
 echo "friendly: $(ls "$out"/match | wc -l) pictures of the matches in $out/match, the screens in $out"

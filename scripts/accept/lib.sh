@@ -72,19 +72,43 @@ t_kickoff() {
   printf '+0 await !-101 a\n+0 await -100\n'
 }
 # To the end of a match and the screen with button CODE after it: fire
-# every two seconds while it plays (a human side takes its set pieces);
+# every two seconds while it plays (KEYS in turn, fire by default; a human
+# side takes its set pieces by the pass key, s);
 # each menu that opens (-98: a match menu up; -97: one up or the match
 # over) gets down, down and fire (a level friendly's choice: a draw), then
-# Esc, down, down and fire in turn until it closes (the end-of-match menu
-# closes on Esc, a screen opened from it goes back; where the choice missed
-# its keys, a row is taken).
+# Esc, up and fire in turn until it closes (a screen opened from it goes
+# back on Esc; a decided match's menu, whose fire picked its statistics,
+# gets up to its first row, Continue; where the choice missed its keys, a
+# row is taken).
 t_toend() {
   for _ in 1 2 3 4 5 6 7 8; do
-    printf '+0 await -97 a\n'
+    printf '+0 await -97 %s\n' "${2:-a}"
     printf '+1000 key down down\n+150 key down up\n+300 key down down\n+150 key down up\n+300 key a down\n+150 key a up\n'
-    printf '+500 await !-98 esc down down a\n'
+    printf '+500 await !-98 esc up a\n'
   done
   printf '+0 await %s\n' "$1"
+}
+# A player at the keyboard scores: he runs at the goal his side attacks
+# (the arrow FIRST in the first half, SECOND in the second; right runs to
+# the +z end under the default camera, left to the -z end) and passes (s)
+# every two seconds, until he is on the ball in the third of the pitch he
+# attacks, where he shoots (d), or the ball is dead, where he lets the
+# arrow go and takes his side's set piece (s) until play goes on (await
+# !-93); so until a goal is on the score bar (await -95 in the first half
+# and -94 in the second end on each of these, on the half's end, and when
+# a menu opens or the match stops), at most SHOTS times a half; then he
+# lets go (the times left go at once, in the celebration or the break,
+# where a shot does nothing).
+t_score() {
+  local i half arrow
+  for half in 1 2; do
+    arrow=$1
+    [ "$half" = 1 ] || arrow=$2
+    for i in $(seq 1 "$3"); do
+      printf '+0 key %s down\n+0 await %s s\n+0 key %s up\n' "$arrow" $((half - 96)) "$arrow"
+      printf '+0 key d down\n+300 key d up\n+0 await !-93 s\n'
+    done
+  done
 }
 # A player at the keyboard: runs, passes and shots for SECONDS, a capture
 # named NAME_N every minute.
