@@ -305,20 +305,22 @@ hubs=build/hubaccept
 rm -rf "$hubs" && mkdir -p "$hubs/drive/fedata"
 printf '\0\0\0\1\4' > "$hubs/drive/INSTALL.DAT"
 cat > "$hubs/tourn.txt" <<KEYS
-2500 capture $PWD/$hubs/tourn_hub.png
+0 await 13
++1000 capture $PWD/$hubs/tourn_hub.png
 +200 point 13
 +300 button 0 down
 +100 button 0 up
-+1500 capture $PWD/$hubs/tourn_playedon.png
++3000 capture $PWD/$hubs/tourn_playedon.png
 +200 key f11 down
 +300 key f11 up
 KEYS
 cat > "$hubs/playoff.txt" <<KEYS
-2500 capture $PWD/$hubs/bracket_start.png
+0 await 4
++1000 capture $PWD/$hubs/bracket_start.png
 +200 point 4
 +300 button 0 down
 +100 button 0 up
-+2500 capture $PWD/$hubs/bracket_played.png
++4000 capture $PWD/$hubs/bracket_played.png
 +200 key f11 down
 +300 key f11 up
 KEYS

@@ -19,15 +19,18 @@ key() { printf '+%s key %s down\n+150 key %s up\n' "${2:-300}" "$1" "$1"; }
   printf '+1000 capture %s/groups.png\n' "$out"
   printf '+500 point 12\n+150 button 0 down\n+300 button 0 up\n'; printf '+2500 capture %s/confirm.png\n' "$out"
   key y 500; printf '+15000 capture %s/done.png\n' "$out"
+  # The copy's length follows the machine's load, and the last screen
+  # forgets keys pressed while the copy runs: Space every two seconds until
+  # the program has gone.
   key space
-  for _ in 1 2 3 4 5 6; do key space 5000; done
+  for _ in $(seq 120); do key space 2000; done
 } > "$out/install.txt"
 rc=0
 # The display libraries' own start-up allocations are let through by the
 # leak checker of a sanitizer build (as in lib.sh's game).
 export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0"
 (cd "$drive" && KOVA_VIDEO=window KOVA_INPUT="$out/install.txt" KOVA_DRIVE_C="$drive" KOVA_CDROM="$disc" \
-  KOVA_SOUNDCARD=sb16 KOVA_AUDIO="wav:$out/install.wav" KOVA_TEXTREPORT="$out/install.text" KOVA_MOUSE=on timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.install" "$build/install" \
+  KOVA_SOUNDCARD=sb16 KOVA_AUDIO="wav:$out/install.wav" KOVA_TEXTREPORT="$out/install.text" KOVA_MOUSE=on timeout 400 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.install" "$build/install" \
   > "$out/install.log" 2>&1) || rc=$?
 if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer" "$out/install.log"; then cat "$out/install.log"; exit 1; fi
 [ "$rc" = 1 ] || { echo "install ended with status $rc, not 1 (installed)"; cat "$out/install.log"; exit 1; }
@@ -52,7 +55,7 @@ differ "$out/dest.png" "$out/groups.png"
 } > "$out/game.txt"
 rc=0
 (cd "$dest" && KOVA_VIDEO=window KOVA_AUDIO="wav:$out/game.wav" KOVA_MOUSE=on KOVA_PADS=0 \
-  KOVA_CDROM="$disc" KOVA_DISC="$disc" KOVA_INPUT="$out/game.txt" KOVA_TEXTREPORT="$out/game.text" timeout 120 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.game" "$build/kovados" \
+  KOVA_CDROM="$disc" KOVA_DISC="$disc" KOVA_INPUT="$out/game.txt" KOVA_TEXTREPORT="$out/game.text" timeout 300 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.game" "$build/kovados" \
   > "$out/game.log" 2>&1) || rc=$?
 if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer" "$out/game.log"; then cat "$out/game.log"; exit 1; fi
 [ "$rc" = 0 ] || { echo "kovados from the installed directory: status $rc"; cat "$out/game.log"; exit 1; }
