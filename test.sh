@@ -373,9 +373,12 @@ for n in ("tourn_hub", "tourn_playedon", "bracket_start", "bracket_played"):
     shots[n] = rgb
 assert shots["tourn_hub"].tobytes() != shots["tourn_playedon"].tobytes(), "playing on changed nothing"
 # The played matches' lines in the played colour (near 109, 56, 32) appear
-# only once a round has been played.
+# only once a round has been played. The trophy's animation in the middle
+# (258, 199 to 346, 260) cycles through the same browns and is left out.
 def played(im):
-    return sum(1 for r, g, b in im.getdata() if abs(r - 109) < 30 and abs(g - 56) < 30 and abs(b - 32) < 30)
+    return sum(1 for i, (r, g, b) in enumerate(im.getdata())
+               if not (258 <= i % 640 < 346 and 199 <= i // 640 < 260)
+               and abs(r - 109) < 30 and abs(g - 56) < 30 and abs(b - 32) < 30)
 assert played(shots["bracket_played"]) > played(shots["bracket_start"]) + 200, "no played lines"
 # The season: the match and the month change the hub; the loaded hub is the
 # saved one (the animated strips at the top and bottom aside).
