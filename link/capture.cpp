@@ -17,10 +17,14 @@ char captureseparator = ':';
 
 namespace {
 
-uint8_t* capturering = nullptr;
-int32_t capturecapacity = 0;
-int32_t captureoldest = 0;
-int32_t captureheld = 0;
+// The module's state; the reset puts it back as a whole.
+struct CAPTURESTATE {
+    uint8_t* capturering;
+    int32_t capturecapacity;
+    int32_t captureoldest;
+    int32_t captureheld;
+};
+CAPTURESTATE st;
 
 struct MASKED {
     int saved = irqsave();
@@ -45,28 +49,28 @@ int32_t tagof(const uint8_t* r, const char** tag)
 
 int initcapture(int32_t capacity, uint32_t memflags)
 {
-    if (!capturering && capacity > 0) {
-        capturering = static_cast<uint8_t*>(reservememadr("capturebuf", capacity * CAPTURERECORD + 4, memflags));
-        std::memset(capturering, 0, size_t(capacity) * CAPTURERECORD + 4);
-        capturecapacity = capacity;
-        captureoldest = 0;
-        captureheld = 0;
+    if (!st.capturering && capacity > 0) {
+        st.capturering = static_cast<uint8_t*>(reservememadr("capturebuf", capacity * CAPTURERECORD + 4, memflags));
+        std::memset(st.capturering, 0, size_t(capacity) * CAPTURERECORD + 4);
+        st.capturecapacity = capacity;
+        st.captureoldest = 0;
+        st.captureheld = 0;
     }
-    return capturering != nullptr;
+    return st.capturering != nullptr;
 }
 
 int capturelog(const char* tag, const uint32_t* value, const void* data, int32_t size, int attention, int connid)
 {
-    if (!capturering)
+    if (!st.capturering)
         return 0;
     MASKED m;
-    if (!capturering)
+    if (!st.capturering)
         return 0;
-    uint8_t* r = capturering + ((captureoldest + captureheld) % capturecapacity) * CAPTURERECORD;
-    if (captureheld == capturecapacity)
-        captureoldest = (captureoldest + 1) % capturecapacity;
+    uint8_t* r = st.capturering + ((st.captureoldest + st.captureheld) % st.capturecapacity) * CAPTURERECORD;
+    if (st.captureheld == st.capturecapacity)
+        st.captureoldest = (st.captureoldest + 1) % st.capturecapacity;
     else
-        captureheld++;
+        st.captureheld++;
     int32_t taglen = tag ? int32_t(strnlen(tag, CAPTURETEXT)) : 0;
     int32_t datalen = data && size > 0 ? (size < CAPTURETEXT - taglen ? size : CAPTURETEXT - taglen) : 0;
     std::memset(r, 0, CAPTURERECORD);
@@ -93,36 +97,35 @@ int capturelog(const char* tag, const uint32_t* value, const void* data, int32_t
     return 1;
 }
 
-int32_t capturecount() { return capturering ? captureheld : 0; }
+int32_t capturecount() { return st.capturering ? st.captureheld : 0; }
 
 const uint8_t* capturerecord(int32_t n)
 {
-    if (!capturering || n < 0 || n >= captureheld)
+    if (!st.capturering || n < 0 || n >= st.captureheld)
         return nullptr;
-    return capturering + ((captureoldest + n) % capturecapacity) * CAPTURERECORD;
+    return st.capturering + ((st.captureoldest + n) % st.capturecapacity) * CAPTURERECORD;
 }
 
 void capturereset()
 {
-    capturering = nullptr;
-    capturecapacity = captureoldest = captureheld = 0;
+    st = CAPTURESTATE{};
     captureecho = 0;
     captureseparator = ':';
 }
 
 int dumpcapture(const char* name)
 {
-    if (!capturering || !name)
+    if (!st.capturering || !name)
         return 0;
     uint8_t* ring;
     int32_t capacity, oldest, held;
     {
         MASKED m;
-        ring = capturering;
-        capacity = capturecapacity;
-        oldest = captureoldest;
-        held = captureheld;
-        capturering = nullptr; // logging stops
+        ring = st.capturering;
+        capacity = st.capturecapacity;
+        oldest = st.captureoldest;
+        held = st.captureheld;
+        st.capturering = nullptr; // logging stops
     }
     BFILE* f = bopenwrite(name);
     if (f) {

@@ -1,6 +1,7 @@
 #include "link/ipx.h"
 
 #include <cstring>
+#include <memory>
 
 #include "lib/sys/bytes.h"
 #include "lib/sys/init.h"
@@ -64,22 +65,25 @@ struct IPXINSTANCE {
     int32_t carved; // taken from the preallocated block at this offset, else -1
 };
 
-bool ipxenabled = false;
-int ipxvector = 0;
-uint16_t oldvecseg = 0, oldvecoff = 0;
-uint8_t* intf = nullptr;
-int32_t intfat = -1; // carved from the preallocated block at this offset, else -1
-uint16_t intfseg = 0, intfoff = 0;
-uint8_t sendlatch = 0, recvlatch = 0;
-uint8_t* prealloc = nullptr;
-int32_t carve = 0;
-IPXINSTANCE* announcer = nullptr;
-uint32_t nextannounce = 0;
-char wanted[48] = {};
-QUEUE instances;
-bool instancesready = false;
-uint8_t saptemplate[66] = {};
-bool taskadded = false;
+// The module's state; the reset puts it back as a whole.
+struct IPXSTATE {
+    bool ipxenabled;
+    int ipxvector;
+    uint16_t oldvecseg, oldvecoff;
+    uint8_t* intf;
+    int32_t intfat = -1; // carved from the preallocated block at this offset, else -1
+    uint16_t intfseg, intfoff;
+    uint8_t sendlatch, recvlatch;
+    uint8_t* prealloc;
+    int32_t carve;
+    IPXINSTANCE* announcer;
+    uint32_t nextannounce;
+    char wanted[48];
+    QUEUE instances;
+    uint8_t saptemplate[66];
+    bool taskadded;
+};
+IPXSTATE st;
 
 struct MASKED {
     int saved = irqsave();
@@ -100,21 +104,21 @@ uint8_t* pktof(uint8_t* b) { return b + B_PACKET; }
 
 void sendesr(RMREGS&)
 {
-    if (intf)
-        intf[IF_SENDS]++;
+    if (st.intf)
+        st.intf[IF_SENDS]++;
 }
 void recvesr(RMREGS&)
 {
-    if (intf)
-        intf[IF_RECVS]++;
+    if (st.intf)
+        st.intf[IF_RECVS]++;
 }
 
 // The stub's interrupt handler: one driver function, or the operation list and relinquish control.
 void stubhandler(RMREGS& r)
 {
-    if (!intf)
+    if (!st.intf)
         return;
-    uint16_t entryoff = uint16_t(getle16(intf + IF_ENTRY)), entryseg = uint16_t(getle16(intf + IF_ENTRY + 2));
+    uint16_t entryoff = uint16_t(getle16(st.intf + IF_ENTRY)), entryseg = uint16_t(getle16(st.intf + IF_ENTRY + 2));
     if ((r.ebx & 0xFFFF) != 0xFFFF) {
         realmode_farcall(entryseg, entryoff, r);
         return;
@@ -123,7 +127,7 @@ void stubhandler(RMREGS& r)
     if (n > uint32_t(OPLISTMAX))
         n = OPLISTMAX;
     for (uint32_t i = 0; i < n; i++) {
-        const uint8_t* e = intf + IF_OPLIST + 6 * i;
+        const uint8_t* e = st.intf + IF_OPLIST + 6 * i;
         RMREGS op = r;
         op.ebx = getle16(e);
         op.esi = getle16(e + 2);
@@ -147,9 +151,9 @@ void realint(int vector, RMREGS& r)
 
 void callstub(RMREGS& r)
 {
-    r.ss = uint16_t((ptr2lin(intf) + 1647) / 16);
-    r.sp = uint16_t(ptr2lin(intf) + IPX_INTERFACESIZE - uint32_t(r.ss) * 16);
-    realint(ipxvector, r);
+    r.ss = uint16_t((ptr2lin(st.intf) + 1647) / 16);
+    r.sp = uint16_t(ptr2lin(st.intf) + IPX_INTERFACESIZE - uint32_t(r.ss) * 16);
+    realint(st.ipxvector, r);
 }
 
 void runlist(int32_t entries)
@@ -181,12 +185,12 @@ void ipxlog(int level, const char* tag, int attention = 0)
 void* takeconv(const char* name, int32_t size, int32_t* carvedat)
 {
     *carvedat = -1;
-    if (prealloc) {
-        int32_t have = memsizeadr(prealloc);
-        if (have <= 0 || carve + size <= have) {
-            *carvedat = carve;
-            void* p = prealloc + carve;
-            carve += size;
+    if (st.prealloc) {
+        int32_t have = memsizeadr(st.prealloc);
+        if (have <= 0 || st.carve + size <= have) {
+            *carvedat = st.carve;
+            void* p = st.prealloc + st.carve;
+            st.carve += size;
             return p;
         }
     }
@@ -196,8 +200,8 @@ void* takeconv(const char* name, int32_t size, int32_t* carvedat)
 void giveconv(void* p, int32_t carvedat, int32_t size)
 {
     if (carvedat >= 0) {
-        if (carvedat + size == carve)
-            carve = carvedat;
+        if (carvedat + size == st.carve)
+            st.carve = carvedat;
     } else {
         purgememadr(p);
     }
@@ -212,7 +216,7 @@ void setupecb(IPXINSTANCE* in, uint8_t* b, bool send)
     uint8_t* e = ecbof(b);
     std::memset(e, 0, E_IMMEDIATE);
     uint16_t seg, off;
-    realaddress(intf + (send ? IF_SENDESR : IF_RECVESR), &seg, &off);
+    realaddress(st.intf + (send ? IF_SENDESR : IF_RECVESR), &seg, &off);
     putle16(e + E_ESR, off);
     putle16(e + E_ESR + 2, seg);
     e[E_INUSE] = 1;
@@ -226,7 +230,7 @@ void setupecb(IPXINSTANCE* in, uint8_t* b, bool send)
 
 void addop(int32_t* n, int function, uint8_t* b)
 {
-    uint8_t* e = intf + IF_OPLIST + 6 * *n;
+    uint8_t* e = st.intf + IF_OPLIST + 6 * *n;
     uint16_t seg, off;
     realaddress(ecbof(b), &seg, &off);
     putle16(e, uint32_t(function));
@@ -247,20 +251,20 @@ void foundservers(IPXINSTANCE* in, uint8_t* b)
         const uint8_t* e = p + 32 + 64 * i;
         if (getbe16(e) != IPX_SERVERTYPE || getbe16(e + 62) == 16)
             continue;
-        if (std::strncmp(reinterpret_cast<const char*>(e + 2), wanted, 48) != 0)
+        if (std::strncmp(reinterpret_cast<const char*>(e + 2), st.wanted, 48) != 0)
             continue;
         uint8_t address[NETADDRESSSIZE] = {};
         std::memcpy(address, e + 50, 12); // network, node, socket
         if (ipxresolve(in, address)) {
             ipxlog(4, "SAPServerResponse");
-            ipxsend(in, address, IPX_CODESRV, wanted, int32_t(strnlen(wanted, 47)) + 1);
+            ipxsend(in, address, IPX_CODESRV, st.wanted, int32_t(strnlen(st.wanted, 47)) + 1);
         }
     }
 }
 
 void service(IPXINSTANCE* in)
 {
-    if (!intf)
+    if (!st.intf)
         return;
     int32_t ops = 0;
     while (int32_t(qcount(&in->listenq)) < in->listentarget && ops < OPLISTMAX) {
@@ -281,9 +285,9 @@ void service(IPXINSTANCE* in)
     }
     runlist(ops);
     // The bytes stay for the next run of the task, which latches and clears them.
-    recvlatch |= intf[IF_RECVS];
-    sendlatch |= intf[IF_SENDS];
-    if (recvlatch) {
+    st.recvlatch |= st.intf[IF_RECVS];
+    st.sendlatch |= st.intf[IF_SENDS];
+    if (st.recvlatch) {
         uint32_t n = qcount(&in->listenq);
         for (uint32_t i = 0; i < n; i++) {
             QELEM* e = qpop(&in->listenq);
@@ -306,7 +310,7 @@ void service(IPXINSTANCE* in)
             }
         }
     }
-    if (sendlatch) {
+    if (st.sendlatch) {
         uint32_t n = qcount(&in->sendingq);
         for (uint32_t i = 0; i < n; i++) {
             QELEM* e = qpop(&in->sendingq);
@@ -328,7 +332,7 @@ void service(IPXINSTANCE* in)
 bool sapresponse(uint16_t type, const uint8_t* net, const uint8_t* node, const uint8_t* socket,
                  const uint8_t* immediate)
 {
-    QELEM* e = qpop(&announcer->freeq);
+    QELEM* e = qpop(&st.announcer->freeq);
     if (!e)
         return false;
     uint8_t* b = bufof(e);
@@ -340,13 +344,13 @@ bool sapresponse(uint16_t type, const uint8_t* net, const uint8_t* node, const u
     std::memcpy(p + P_DESTNET, net, 4);
     std::memcpy(p + P_DESTNODE, node, 6);
     std::memcpy(p + P_DESTSOCKET, socket, 2);
-    std::memcpy(p + P_SRCNET, announcer->local, 12);
-    putbe16(saptemplate, type);
-    std::memcpy(p + P_CODE, saptemplate, 66);
+    std::memcpy(p + P_SRCNET, st.announcer->local, 12);
+    putbe16(st.saptemplate, type);
+    std::memcpy(p + P_CODE, st.saptemplate, 66);
     std::memcpy(ecbof(b) + E_IMMEDIATE, immediate, 6);
     putle16(b + B_RETRIES, 0);
     putle16(b + B_OPERATION, 3);
-    qappend(&announcer->sendq, e);
+    qappend(&st.announcer->sendq, e);
     return true;
 }
 
@@ -356,15 +360,15 @@ const uint8_t SAPSOCKETBE[2] = {0x04, 0x52};
 
 void announce()
 {
-    if (int32_t(nextannounce - libticks) < 0 && sapresponse(2, ZERONET, BROADCASTNODE, SAPSOCKETBE, BROADCASTNODE))
-        nextannounce = libticks + 60 * timerhz;
+    if (int32_t(st.nextannounce - libticks) < 0 && sapresponse(2, ZERONET, BROADCASTNODE, SAPSOCKETBE, BROADCASTNODE))
+        st.nextannounce = libticks + 60 * timerhz;
 }
 
 int32_t ipxtask(int32_t, int32_t late)
 {
-    if (announcer) {
+    if (st.announcer) {
         announce();
-        while (QELEM* e = qpop(&announcer->recvq)) {
+        while (QELEM* e = qpop(&st.announcer->recvq)) {
             uint8_t* b = bufof(e);
             uint8_t* p = pktof(b);
             if (ipxlength(b) >= 34 && getbe16(p + P_CODE) == 1) {
@@ -374,20 +378,20 @@ int32_t ipxtask(int32_t, int32_t late)
                     sapresponse(2, p + P_SRCNET, p + P_SRCNODE, p + P_SRCSOCKET, ecbof(b) + E_IMMEDIATE);
                 }
             }
-            freebuffer(announcer, b);
+            freebuffer(st.announcer, b);
         }
     }
     {
         // Completions since the last run; servicing adds those that come meanwhile.
         MASKED m;
-        sendlatch = intf ? intf[IF_SENDS] : 0;
-        recvlatch = intf ? intf[IF_RECVS] : 0;
-        if (intf)
-            intf[IF_SENDS] = intf[IF_RECVS] = 0;
+        st.sendlatch = st.intf ? st.intf[IF_SENDS] : 0;
+        st.recvlatch = st.intf ? st.intf[IF_RECVS] : 0;
+        if (st.intf)
+            st.intf[IF_SENDS] = st.intf[IF_RECVS] = 0;
     }
     if (ipxloglevel >= 2 && late > 6 - ipxloglevel)
         ipxlog(2, "DOSIPX delayed systemtask");
-    for (QELEM* e = instances.head; e;) {
+    for (QELEM* e = st.instances.head; e;) {
         QELEM* next = e->next;
         service(reinterpret_cast<IPXINSTANCE*>(e));
         e = next;
@@ -397,10 +401,10 @@ int32_t ipxtask(int32_t, int32_t late)
 
 void releaseinstance(IPXINSTANCE* in)
 {
-    qremove(&instances, &in->link);
-    if (instances.count == 0 && taskadded) {
+    qremove(&st.instances, &in->link);
+    if (st.instances.count == 0 && st.taskadded) {
         delsystemtask(ipxtask);
-        taskadded = false;
+        st.taskadded = false;
     }
     giveconv(in, in->carved, in->size);
 }
@@ -426,63 +430,62 @@ int32_t ipxcaps(int32_t* first, int32_t* second)
 
 int32_t ipxinit()
 {
-    if (!ipxenabled)
+    if (!st.ipxenabled)
         LIBFAIL(MODULE, "ipxinit - ipxenable MUST BE CALLED FIRST.\n");
-    if (!intf) {
+    if (!st.intf) {
         int32_t at;
-        intf = static_cast<uint8_t*>(takeconv("IPXINTF", IPX_INTERFACESIZE, &at));
-        if (!intf)
+        st.intf = static_cast<uint8_t*>(takeconv("IPXINTF", IPX_INTERFACESIZE, &at));
+        if (!st.intf)
             return 0;
-        intfat = at;
-        std::memset(intf, 0, IPX_INTERFACESIZE);
-        qinit(&instances, qaddress, 0);
-        instancesready = true;
-        realaddress(intf, &intfseg, &intfoff);
+        st.intfat = at;
+        std::memset(st.intf, 0, IPX_INTERFACESIZE);
+        qinit(&st.instances, qaddress, 0);
+        realaddress(st.intf, &st.intfseg, &st.intfoff);
         // A vector among 60h-67h that nothing uses: null or pointing at an IRET.
-        ipxvector = 0x60;
+        st.ipxvector = 0x60;
         for (int v = 0x60; v <= 0x67; v++) {
             uint16_t s, o;
             realmode_getvect(v, &s, &o);
             const uint8_t* code = static_cast<const uint8_t*>(lin2ptr(uint32_t(s) * 16 + o));
             if ((s == 0 && o == 0) || (code && *code == 0xCF)) {
-                ipxvector = v;
+                st.ipxvector = v;
                 break;
             }
         }
-        realmode_getvect(ipxvector, &oldvecseg, &oldvecoff);
+        realmode_getvect(st.ipxvector, &st.oldvecseg, &st.oldvecoff);
         // The two event service routines and the handler, at their places in the block.
-        realmode_register(intfseg, uint16_t(intfoff + IF_SENDESR), sendesr);
-        realmode_register(intfseg, uint16_t(intfoff + IF_RECVESR), recvesr);
-        realmode_register(intfseg, uint16_t(intfoff + IF_HANDLER), stubhandler);
-        realmode_setvect(ipxvector, intfseg, uint16_t(intfoff + IF_HANDLER));
+        realmode_register(st.intfseg, uint16_t(st.intfoff + IF_SENDESR), sendesr);
+        realmode_register(st.intfseg, uint16_t(st.intfoff + IF_RECVESR), recvesr);
+        realmode_register(st.intfseg, uint16_t(st.intfoff + IF_HANDLER), stubhandler);
+        realmode_setvect(st.ipxvector, st.intfseg, uint16_t(st.intfoff + IF_HANDLER));
     }
     uint16_t seg, off;
     if (!driverpresent(&seg, &off))
         return 0;
-    putle16(intf + IF_ENTRY, off);
-    putle16(intf + IF_ENTRY + 2, seg);
+    putle16(st.intf + IF_ENTRY, off);
+    putle16(st.intf + IF_ENTRY + 2, seg);
     return ipxinstancesize();
 }
 
 int32_t ipxshutdown()
 {
-    if (!intf)
+    if (!st.intf)
         return 1;
-    while (instances.head)
-        ipxclose(instances.head);
-    announcer = nullptr;
-    realmode_setvect(ipxvector, oldvecseg, oldvecoff);
-    realmode_unregister(intfseg, uint16_t(intfoff + IF_SENDESR));
-    realmode_unregister(intfseg, uint16_t(intfoff + IF_RECVESR));
-    realmode_unregister(intfseg, uint16_t(intfoff + IF_HANDLER));
-    giveconv(intf, intfat, IPX_INTERFACESIZE);
-    intf = nullptr;
+    while (st.instances.head)
+        ipxclose(st.instances.head);
+    st.announcer = nullptr;
+    realmode_setvect(st.ipxvector, st.oldvecseg, st.oldvecoff);
+    realmode_unregister(st.intfseg, uint16_t(st.intfoff + IF_SENDESR));
+    realmode_unregister(st.intfseg, uint16_t(st.intfoff + IF_RECVESR));
+    realmode_unregister(st.intfseg, uint16_t(st.intfoff + IF_HANDLER));
+    giveconv(st.intf, st.intfat, IPX_INTERFACESIZE);
+    st.intf = nullptr;
     return 1;
 }
 
 void* ipxopen(int32_t socket, int32_t longlived)
 {
-    if (!intf)
+    if (!st.intf)
         return nullptr;
     int32_t size = ipxinstancesize();
     int32_t at;
@@ -518,11 +521,11 @@ void* ipxopen(int32_t socket, int32_t longlived)
     in->buffers = mem + (ipxinstancesize() - count * IPX_BUFFERSIZE);
     for (int32_t i = 0; i < count; i++)
         qappend(&in->freeq, reinterpret_cast<QELEM*>(in->buffers + i * IPX_BUFFERSIZE));
-    if (!taskadded) {
+    if (!st.taskadded) {
         addsystemtask(ipxtask, 1, 0);
-        taskadded = true;
+        st.taskadded = true;
     }
-    qappend(&instances, &in->link);
+    qappend(&st.instances, &in->link);
     if (socket == 0) {
         // Loopback: the driver must hand our own packet back to us.
         for (int tries = 0; tries < 10 && qcount(&in->recvq) == 0; tries++) {
@@ -545,15 +548,15 @@ void* ipxopen(int32_t socket, int32_t longlived)
 int32_t ipxclose(void* instance)
 {
     IPXINSTANCE* in = inst(instance);
-    if (!in || !intf)
+    if (!in || !st.intf)
         return 1;
     runlist(0);
     RMREGS r{};
     r.ebx = 0x01;
     r.edx = uint32_t((in->socket & 0xFF) << 8 | (in->socket >> 8));
     callstub(r);
-    if (in == announcer)
-        announcer = nullptr;
+    if (in == st.announcer)
+        st.announcer = nullptr;
     ipxlog(4, "SAPSocketClosed");
     releaseinstance(in);
     return 1;
@@ -563,7 +566,7 @@ int32_t ipxsocketof(void* instance) { return instance ? inst(instance)->socket :
 
 int32_t ipxadvertise(void* instance, const char* service)
 {
-    if (announcer)
+    if (st.announcer)
         return 1;
     IPXINSTANCE* in = inst(instance);
     if (!in)
@@ -571,35 +574,35 @@ int32_t ipxadvertise(void* instance, const char* service)
     IPXINSTANCE* a = static_cast<IPXINSTANCE*>(ipxopen(IPX_SAPSOCKET, 0));
     if (!a)
         return 0;
-    announcer = a;
-    nextannounce = libticks - 1; // at once
+    st.announcer = a;
+    st.nextannounce = libticks - 1; // at once
     int32_t count = ipxprovider.buffercount > 0 ? ipxprovider.buffercount : 1;
     a->listentarget = count * 3 / 4;
-    std::memset(saptemplate, 0, sizeof saptemplate);
-    putbe16(saptemplate + 2, IPX_SERVERTYPE);
+    std::memset(st.saptemplate, 0, sizeof st.saptemplate);
+    putbe16(st.saptemplate + 2, IPX_SERVERTYPE);
     if (service)
-        std::memcpy(saptemplate + 4, service, strnlen(service, 48));
-    std::memcpy(saptemplate + 52, in->local, 12); // network, node, socket
-    putbe16(saptemplate + 64, 1);
+        std::memcpy(st.saptemplate + 4, service, strnlen(service, 48));
+    std::memcpy(st.saptemplate + 52, in->local, 12); // network, node, socket
+    putbe16(st.saptemplate + 64, 1);
     return 1;
 }
 
 int32_t ipxunadvertise()
 {
-    if (!announcer)
+    if (!st.announcer)
         return 1;
-    putbe16(saptemplate + 64, 16);
-    nextannounce = libticks - 1;
+    putbe16(st.saptemplate + 64, 16);
+    st.nextannounce = libticks - 1;
     systemtask(0);
-    if (announcer && int32_t(nextannounce - libticks) < 0) {
+    if (st.announcer && int32_t(st.nextannounce - libticks) < 0) {
         // The task had run this tick already: the withdrawal goes now.
         announce();
-        service(announcer);
+        service(st.announcer);
     }
     timedwait(1);
-    if (announcer)
-        ipxclose(announcer);
-    announcer = nullptr;
+    if (st.announcer)
+        ipxclose(st.announcer);
+    st.announcer = nullptr;
     return 1;
 }
 
@@ -627,9 +630,9 @@ int32_t ipxlisten(void* instance, const char* service)
     putle16(b + B_RETRIES, 3);
     putle16(b + B_OPERATION, 3);
     qappend(&in->sendq, e);
-    std::memset(wanted, 0, sizeof wanted);
+    std::memset(st.wanted, 0, sizeof st.wanted);
     if (service)
-        std::memcpy(wanted, service, strnlen(service, sizeof wanted));
+        std::memcpy(st.wanted, service, strnlen(service, sizeof st.wanted));
     in->saplistening = 1;
     ipxlog(4, "SAPClientActive");
     return 1;
@@ -661,20 +664,20 @@ int32_t ipxlocaladdress(void* instance, uint8_t* address)
 
 int32_t ipxresolve(void*, uint8_t* address)
 {
-    if (!intf || !address)
+    if (!st.intf || !address)
         return 0;
-    std::memcpy(intf + IF_ROUTE, address, 12);
+    std::memcpy(st.intf + IF_ROUTE, address, 12);
     RMREGS r{};
     r.ebx = 0x02;
     uint16_t off;
-    realaddress(intf + IF_ROUTE, &r.es, &off);
+    realaddress(st.intf + IF_ROUTE, &r.es, &off);
     r.esi = off;
-    realaddress(intf + IF_REPLY, &r.es, &off);
+    realaddress(st.intf + IF_REPLY, &r.es, &off);
     r.edi = off;
     callstub(r);
     if ((r.eax & 0xFF) == 0xFA)
         return 0;
-    std::memcpy(address + 12, intf + IF_REPLY, 6);
+    std::memcpy(address + 12, st.intf + IF_REPLY, 6);
     address[18] = address[19] = 0;
     return 1;
 }
@@ -799,7 +802,7 @@ int32_t ipxdiscard(void* instance, const uint8_t* address, uint32_t code)
 
 int32_t ipxenable(const char* name)
 {
-    ipxenabled = true;
+    st.ipxenabled = true;
     bool works = false;
     if (ipxinit()) {
         if (void* test = ipxopen(0, 0)) {
@@ -810,7 +813,7 @@ int32_t ipxenable(const char* name)
             ipxclose(test);
         }
     }
-    ipxenabled = works;
+    st.ipxenabled = works;
     ipxshutdown();
     if (!works)
         return 0;
@@ -819,8 +822,8 @@ int32_t ipxenable(const char* name)
 
 void ipxavailable(void* block)
 {
-    prealloc = static_cast<uint8_t*>(block);
-    carve = 0;
+    st.prealloc = static_cast<uint8_t*>(block);
+    st.carve = 0;
 }
 
 int32_t ipxsendcount(void* instance) { return instance ? int32_t(qcount(&inst(instance)->sendq)) : 0; }
@@ -837,22 +840,9 @@ void ipxreset()
 {
     ipxloglevel = 0;
     ipxprovider = ipxstart;
-    ipxenabled = false;
-    ipxvector = 0;
-    oldvecseg = oldvecoff = 0;
-    intf = nullptr;
-    intfat = -1;
-    intfseg = intfoff = 0;
-    sendlatch = recvlatch = 0;
-    prealloc = nullptr;
-    carve = 0;
-    announcer = nullptr;
-    nextannounce = 0;
-    std::memset(wanted, 0, sizeof wanted);
-    qforget(&instances);
-    instancesready = false;
-    std::memset(saptemplate, 0, sizeof saptemplate);
-    taskadded = false;
+    // In place: the instances' queue holds atomics, which do not copy.
+    std::destroy_at(&st);
+    std::construct_at(&st);
 }
 
 } // namespace kova

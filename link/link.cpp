@@ -50,69 +50,74 @@ struct MASKED {
     ~MASKED() { irqrestore(saved); }
 };
 
-MACHINE machines[LINK_MACHINES];
-LINKELEM messagepool[MESSAGES];
-LINKBLOCK blockpool[BLOCKS];
-
-QUEUE freemessages, freeblocks, outgoing, incoming, receivedblocks;
-QUEUE freemachines, pendingmachines, connectedmachines, closemachines;
-
-MACHINE* own = nullptr;
-bool initialised = false;
-std::atomic<int32_t> linkopen{0};
-int32_t kind = LINK_SERIAL;
-int32_t calling = 0;
 constexpr int32_t masterid = 0;
-std::atomic<int32_t> idreceived{0};
-std::atomic<int32_t> connected{0};
-std::atomic<int32_t> inmatch{0};
-std::atomic<int32_t> flushing{0};
-// Set while a connection to a peer opens: the peer may already count it open and
-// send, and what it sends is held for us until we count ourselves connected.
-std::atomic<int32_t> opening{0};
-std::atomic<int32_t> status{0};
-std::atomic<uint32_t> abortdeadline{0};
-int32_t (*pollfunction)() = nullptr;
-bool timerinstalled = false;
-std::atomic<uint32_t> connectedmask{0}, mastermask{0}, activemask{0};
-std::atomic<int32_t> outstanding{0};
-int32_t packetsize = 12, partsize = 10;
+
+// The module's state; the reset puts it back as a whole.
+struct LINKSTATE {
+    MACHINE machines[LINK_MACHINES];
+    LINKELEM messagepool[MESSAGES];
+    LINKBLOCK blockpool[BLOCKS];
+    QUEUE freemessages, freeblocks, outgoing, incoming, receivedblocks;
+    QUEUE freemachines, pendingmachines, connectedmachines, closemachines;
+    MACHINE* own;
+    bool initialised;
+    std::atomic<int32_t> linkopen;
+    int32_t kind = LINK_SERIAL;
+    int32_t calling;
+    std::atomic<int32_t> idreceived;
+    std::atomic<int32_t> connected;
+    std::atomic<int32_t> inmatch;
+    std::atomic<int32_t> flushing;
+    // Set while a connection to a peer opens: the peer may already count it open and
+    // send, and what it sends is held for us until we count ourselves connected.
+    std::atomic<int32_t> opening;
+    std::atomic<int32_t> status;
+    std::atomic<uint32_t> abortdeadline;
+    int32_t (*pollfunction)();
+    bool timerinstalled;
+    std::atomic<uint32_t> connectedmask, mastermask, activemask;
+    std::atomic<int32_t> outstanding;
+    int32_t packetsize = 12, partsize = 10;
+    // Bytes of the last block taken, so readers can check it against its kind.
+    int32_t linklastblocklength;
+};
+LINKSTATE st;
 
 QPRIORITY machineorder(QELEM* e, uintptr_t) { return QPRIORITY(reinterpret_cast<MACHINE*>(e)->id); }
 
 MACHINE* machineof(PKTCONN* c)
 {
-    for (MACHINE& m : machines)
+    for (MACHINE& m : st.machines)
         if (c == &m.modem.serial.pkt || c == &m.session.pkt)
             return &m;
     return nullptr;
 }
 
-bool ismaster() { return own && own->id == masterid; }
+bool ismaster() { return st.own && st.own->id == masterid; }
 
-void freemessage(LINKELEM* e) { qappend(&freemessages, &e->link); }
+void freemessage(LINKELEM* e) { qappend(&st.freemessages, &e->link); }
 
-void freeblock(LINKBLOCK* b) { qappend(&freeblocks, &b->link); }
+void freeblock(LINKBLOCK* b) { qappend(&st.freeblocks, &b->link); }
 
 // A free block element, or failing that the oldest received block.
 LINKBLOCK* takeblock()
 {
-    QELEM* e = qpop(&freeblocks);
+    QELEM* e = qpop(&st.freeblocks);
     if (!e)
-        e = qpop(&receivedblocks);
+        e = qpop(&st.receivedblocks);
     return reinterpret_cast<LINKBLOCK*>(e);
 }
 
 // Take a free element and stamp it; null when the pool is empty.
 LINKELEM* newmessage(int32_t k, int32_t part, int32_t value, uint16_t dest)
 {
-    LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&freemessages));
+    LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&st.freemessages));
     if (!e)
         return nullptr;
     std::memset(e->message, 0, sizeof e->message);
-    e->message[0] = uint8_t((own->id & 7) | (k & 7) << 3 | (part & 3) << 6);
+    e->message[0] = uint8_t((st.own->id & 7) | (k & 7) << 3 | (part & 3) << 6);
     e->message[1] = uint8_t(value);
-    putle16(e->message + 42, mastermask);
+    putle16(e->message + 42, st.mastermask);
     e->destmask = dest;
     return e;
 }
@@ -126,7 +131,7 @@ int32_t queuemessage(int32_t k, int32_t part, int32_t value, const uint8_t* payl
         return 0;
     if (size > 0)
         std::memcpy(e->message + 2, payload, size_t(size > 42 ? 42 : size));
-    qappend(&outgoing, &e->link);
+    qappend(&st.outgoing, &e->link);
     return 1;
 }
 
@@ -147,42 +152,42 @@ void emptyinto(QUEUE* q, QUEUE* pool)
 void clearqueues()
 {
     MASKED m;
-    emptyinto(&outgoing, &freemessages);
-    emptyinto(&incoming, &freemessages);
-    emptyinto(&receivedblocks, &freeblocks);
-    for (MACHINE& mc : machines) {
-        emptyinto(&mc.input, &freemessages);
+    emptyinto(&st.outgoing, &st.freemessages);
+    emptyinto(&st.incoming, &st.freemessages);
+    emptyinto(&st.receivedblocks, &st.freeblocks);
+    for (MACHINE& mc : st.machines) {
+        emptyinto(&mc.input, &st.freemessages);
         if (mc.block)
             freeblock(mc.block);
         mc.block = nullptr;
         mc.framecounter = 0;
         mc.ready = 0;
     }
-    outstanding = 0;
+    st.outstanding = 0;
 }
 
 void resetlink()
 {
-    outstanding = 0;
-    inmatch = 0;
-    flushing = 0;
-    connected = 0;
-    idreceived = 0;
-    status = 0;
-    abortdeadline = ticks + 60000;
-    packetsize = 12;
-    partsize = 10;
-    connectedmask = 0;
-    mastermask = 0;
-    activemask = 0;
-    if (own)
-        own->sync = 0;
+    st.outstanding = 0;
+    st.inmatch = 0;
+    st.flushing = 0;
+    st.connected = 0;
+    st.idreceived = 0;
+    st.status = 0;
+    st.abortdeadline = ticks + 60000;
+    st.packetsize = 12;
+    st.partsize = 10;
+    st.connectedmask = 0;
+    st.mastermask = 0;
+    st.activemask = 0;
+    if (st.own)
+        st.own->sync = 0;
 }
 
 // Send the oldest outgoing message to the machines still in its mask, and keep it locally when sent.
 void dispatchone()
 {
-    LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&outgoing));
+    LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&st.outgoing));
     if (!e)
         return;
     int32_t k = e->message[0] >> 3 & 7;
@@ -192,24 +197,24 @@ void dispatchone()
     if (k == LINK_FRAME && !ismaster())
         send = false;
     if (send) {
-        for (QELEM* q = connectedmachines.head; q; q = q->next) {
+        for (QELEM* q = st.connectedmachines.head; q; q = q->next) {
             MACHINE* mc = reinterpret_cast<MACHINE*>(q);
             if (!(e->destmask & (1u << mc->id)))
                 continue;
-            if (!sendpacket(mc->conn, e->message, packetsize)) {
-                qpush(&outgoing, &e->link);
+            if (!sendpacket(mc->conn, e->message, st.packetsize)) {
+                qpush(&st.outgoing, &e->link);
                 return;
             }
             e->destmask &= uint16_t(~(1u << mc->id));
         }
     }
     if (k == LINK_INPUT && ismaster()) {
-        qappend(&own->input, &e->link);
+        qappend(&st.own->input, &e->link);
     } else if (k == LINK_COMMAND && ismaster()) {
-        qappend(&incoming, &e->link);
+        qappend(&st.incoming, &e->link);
     } else if (k == LINK_FRAME) {
-        outstanding--;
-        qappend(&incoming, &e->link);
+        st.outstanding--;
+        qappend(&st.incoming, &e->link);
     } else {
         freemessage(e);
     }
@@ -218,20 +223,20 @@ void dispatchone()
 // The master builds one frame when the machines' input for a tick is there.
 void assembleframe()
 {
-    bool masterhas = qcount(&own->input) > 0;
+    bool masterhas = qcount(&st.own->input) > 0;
     bool allhave = true;
     int32_t peers = 0;
-    if (connected) {
-        for (QELEM* q = connectedmachines.head; q; q = q->next, peers++)
+    if (st.connected) {
+        for (QELEM* q = st.connectedmachines.head; q; q = q->next, peers++)
             if (qcount(&reinterpret_cast<MACHINE*>(q)->input) == 0) {
                 allhave = false;
                 break;
             }
     }
-    bool build = inmatch ? masterhas && allhave : masterhas || (peers > 0 && allhave);
+    bool build = st.inmatch ? masterhas && allhave : masterhas || (peers > 0 && allhave);
     if (!build)
         return;
-    LINKELEM* f = newmessage(LINK_FRAME, 0, 0, uint16_t(connectedmask));
+    LINKELEM* f = newmessage(LINK_FRAME, 0, 0, uint16_t(st.connectedmask));
     if (!f)
         return;
     bool first = true;
@@ -246,11 +251,11 @@ void assembleframe()
         std::memcpy(f->message + 2 + 5 * (mc->id & 7), in->message + 2, 5);
         freemessage(in);
     };
-    take(own);
-    if (connected)
-        for (QELEM* q = connectedmachines.head; q; q = q->next)
+    take(st.own);
+    if (st.connected)
+        for (QELEM* q = st.connectedmachines.head; q; q = q->next)
             take(reinterpret_cast<MACHINE*>(q));
-    qappend(&outgoing, &f->link);
+    qappend(&st.outgoing, &f->link);
 }
 
 void transmitblock(int32_t toall, const uint8_t* data, int32_t length)
@@ -260,13 +265,13 @@ void transmitblock(int32_t toall, const uint8_t* data, int32_t length)
     putle16(p + 1, crc);
     putle16(p + 3, uint32_t(length));
     int32_t k = toall ? LINK_BLOCKALL : LINK_BLOCKMASTER;
-    queuemessage(k, 0, 0, p, 5, uint16_t(connectedmask));
-    for (int32_t at = 0; at < length; at += partsize) {
+    queuemessage(k, 0, 0, p, 5, uint16_t(st.connectedmask));
+    for (int32_t at = 0; at < length; at += st.partsize) {
         systemtask(0);
-        int32_t n = length - at < partsize ? length - at : partsize;
-        queuemessage(k, 1, 0, data + at, n, uint16_t(connectedmask));
+        int32_t n = length - at < st.partsize ? length - at : st.partsize;
+        queuemessage(k, 1, 0, data + at, n, uint16_t(st.connectedmask));
     }
-    queuemessage(k, 2, 0, nullptr, 0, uint16_t(connectedmask));
+    queuemessage(k, 2, 0, nullptr, 0, uint16_t(st.connectedmask));
 }
 
 void keepblock(int32_t toall, const uint8_t* data, int32_t length)
@@ -275,7 +280,7 @@ void keepblock(int32_t toall, const uint8_t* data, int32_t length)
     LINKBLOCK* b = takeblock();
     if (!b)
         return;
-    b->sender = own->id;
+    b->sender = st.own->id;
     b->toall = toall;
     b->part = 2;
     b->length = length;
@@ -283,7 +288,7 @@ void keepblock(int32_t toall, const uint8_t* data, int32_t length)
     b->readpos = 0;
     b->writepos = length;
     std::memcpy(b->data, data, size_t(length));
-    qappend(&receivedblocks, &b->link);
+    qappend(&st.receivedblocks, &b->link);
 }
 
 // Every third tick, until the test holds or the wait must end; 1 when it held.
@@ -297,7 +302,7 @@ bool waitfor(bool (*test)())
             if (test())
                 return true;
         }
-        if (LINK_connectpoll(nullptr) || qcount(&connectedmachines) == 0)
+        if (LINK_connectpoll(nullptr) || qcount(&st.connectedmachines) == 0)
             return false;
         platform_idle();
     }
@@ -306,7 +311,7 @@ bool waitfor(bool (*test)())
 bool allready()
 {
     MASKED m;
-    for (QELEM* q = connectedmachines.head; q; q = q->next)
+    for (QELEM* q = st.connectedmachines.head; q; q = q->next)
         if (!reinterpret_cast<MACHINE*>(q)->ready)
             return false;
     return true;
@@ -315,56 +320,56 @@ bool allready()
 bool allsynced()
 {
     MASKED m;
-    for (QELEM* q = connectedmachines.head; q; q = q->next)
-        if (reinterpret_cast<MACHINE*>(q)->sync != own->sync)
+    for (QELEM* q = st.connectedmachines.head; q; q = q->next)
+        if (reinterpret_cast<MACHINE*>(q)->sync != st.own->sync)
             return false;
     return true;
 }
 
 void waitready()
 {
-    if (connected)
+    if (st.connected)
         waitfor(allready);
     MASKED m;
-    for (QELEM* q = connectedmachines.head; q; q = q->next)
+    for (QELEM* q = st.connectedmachines.head; q; q = q->next)
         reinterpret_cast<MACHINE*>(q)->ready = 0;
 }
 
-void sendready() { queuecontrol(LINK_READY, 0, uint16_t(connectedmask)); }
+void sendready() { queuecontrol(LINK_READY, 0, uint16_t(st.connectedmask)); }
 
 int32_t pollconnecting()
 {
-    if (keystate(1) || int32_t(ticks - abortdeadline) > 0)
-        status |= LINK_ABORT;
-    return status;
+    if (keystate(1) || int32_t(ticks - st.abortdeadline) > 0)
+        st.status |= LINK_ABORT;
+    return st.status;
 }
 
 int32_t pollaltf10()
 {
     if (keystate(0x44) && keystate(0x38))
-        status |= LINK_ALTF10;
-    return status;
+        st.status |= LINK_ALTF10;
+    return st.status;
 }
 
 // The open test of a network peer: Esc or the deadline.
 int32_t opentest(PKTCONN*)
 {
     systemtask(0);
-    return keystate(1) || int32_t(ticks - abortdeadline) > 0;
+    return keystate(1) || int32_t(ticks - st.abortdeadline) > 0;
 }
 
 // The answering side is machine 1: its id changes places with the free machine that has it.
 void becomemachineone()
 {
-    if (own->id == 1)
+    if (st.own->id == 1)
         return;
-    for (QELEM* q = freemachines.head; q; q = q->next) {
+    for (QELEM* q = st.freemachines.head; q; q = q->next) {
         MACHINE* mc = reinterpret_cast<MACHINE*>(q);
         if (mc->id == 1) {
-            qremove(&freemachines, q);
-            mc->id = own->id;
-            own->id = 1;
-            qinsertpriority(&freemachines, q);
+            qremove(&st.freemachines, q);
+            mc->id = st.own->id;
+            st.own->id = 1;
+            qinsertpriority(&st.freemachines, q);
             return;
         }
     }
@@ -391,24 +396,24 @@ void clearconn(MACHINE* mc)
     md.speakeroff = 0;
     md.tone = linksettings.tone;
     md.initstring = linksettings.initstring;
-    md.prefix = calling ? linksettings.prefix : nullptr;
-    md.number = calling ? linksettings.number : nullptr;
+    md.prefix = st.calling ? linksettings.prefix : nullptr;
+    md.number = st.calling ? linksettings.number : nullptr;
     mc->conn = &p;
 }
 
 MACHINE* addcablepeer()
 {
     MASKED m;
-    if (!calling)
+    if (!st.calling)
         becomemachineone();
-    MACHINE* mc = reinterpret_cast<MACHINE*>(qpop(&freemachines));
+    MACHINE* mc = reinterpret_cast<MACHINE*>(qpop(&st.freemachines));
     if (!mc)
         return nullptr;
     mc->sync = 0;
-    connectedmask |= 1u << mc->id;
-    qinsertpriority(&connectedmachines, &mc->link);
-    packetsize = 12;
-    partsize = 10;
+    st.connectedmask |= 1u << mc->id;
+    qinsertpriority(&st.connectedmachines, &mc->link);
+    st.packetsize = 12;
+    st.partsize = 10;
     clearconn(mc);
     return mc;
 }
@@ -429,13 +434,13 @@ void showfor(int32_t text, uint32_t n)
 
 int32_t LINK_sendinput(const uint8_t* input)
 {
-    if (!initialised || flushing || !input)
+    if (!st.initialised || st.flushing || !input)
         return 0;
     MASKED m;
-    if (!queuemessage(LINK_INPUT, 0, own->framecounter, input, 5, uint16_t(connectedmask)))
+    if (!queuemessage(LINK_INPUT, 0, st.own->framecounter, input, 5, uint16_t(st.connectedmask)))
         return 0;
-    own->framecounter++;
-    outstanding++;
+    st.own->framecounter++;
+    st.outstanding++;
     return 1;
 }
 
@@ -449,71 +454,66 @@ int32_t LINK_sendpackedinput(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uin
 
 int32_t LINK_sendcommand(uint32_t command)
 {
-    if (!initialised || flushing)
+    if (!st.initialised || st.flushing)
         return 0;
     uint8_t p[4];
     putle32(p, command);
-    return queuemessage(LINK_COMMAND, 0, 0, p, 4, uint16_t(connectedmask));
+    return queuemessage(LINK_COMMAND, 0, 0, p, 4, uint16_t(st.connectedmask));
 }
 
 int32_t LINK_receive(uint8_t* buffer)
 {
-    if (!initialised || !buffer)
+    if (!st.initialised || !buffer)
         return 0;
-    LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&incoming));
+    LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&st.incoming));
     if (!e)
         return 0;
     std::memcpy(buffer, e->message, LINK_MESSAGESIZE);
     putle16(buffer + 44, e->destmask);
     int32_t k = e->message[0] >> 3 & 7;
-    if (kind == LINK_NETWORK && (e->message[0] & 7) == masterid && !ismaster())
-        activemask = getle16(e->message + 42);
+    if (st.kind == LINK_NETWORK && (e->message[0] & 7) == masterid && !ismaster())
+        st.activemask = getle16(e->message + 42);
     freemessage(e);
     return k;
 }
 
 int32_t LINK_sendblock(int32_t toall, const void* data, int32_t length)
 {
-    if (!connected || flushing || length < 0 || length > LINK_BLOCKSIZE || (length > 0 && !data))
+    if (!st.connected || st.flushing || length < 0 || length > LINK_BLOCKSIZE || (length > 0 && !data))
         return 0;
     systemtask(0);
     const uint8_t* d = static_cast<const uint8_t*>(data);
-    if (!toall && (kind != LINK_NETWORK || ismaster()))
+    if (!toall && (st.kind != LINK_NETWORK || ismaster()))
         keepblock(0, d, length);
     if (toall || !ismaster())
         transmitblock(toall, d, length);
     return 1;
 }
 
-namespace {
-// Bytes of the last block taken, so readers can check it against its kind.
-int32_t linklastblocklength = 0;
-} // namespace
-
-int32_t LINK_lastblocklength() { return linklastblocklength; }
+int32_t LINK_lastblocklength() { return st.linklastblocklength; }
 
 void* LINK_receiveblock(int32_t toall, void* buffer)
 {
     systemtask(0);
-    if (!connected || !buffer)
+    if (!st.connected || !buffer)
         return nullptr;
     LINKBLOCK* b;
     {
         MASKED m;
         b = nullptr;
-        for (QELEM* q = receivedblocks.head; q; q = q->next)
+        for (QELEM* q = st.receivedblocks.head; q; q = q->next)
             if (reinterpret_cast<LINKBLOCK*>(q)->toall == (toall ? 1 : 0)) {
                 b = reinterpret_cast<LINKBLOCK*>(q);
                 break;
             }
         if (!b)
             return nullptr;
-        qremove(&receivedblocks, &b->link);
+        qremove(&st.receivedblocks, &b->link);
     }
     std::memcpy(buffer, b->data, size_t(b->length));
     int32_t sender = b->sender, length = b->length;
-    linklastblocklength = length;
-    bool relay = !toall && ismaster() && (kind == LINK_NETWORK || sender == own->id);
+    st.linklastblocklength = length;
+    bool relay = !toall && ismaster() && (st.kind == LINK_NETWORK || sender == st.own->id);
     if (relay) {
         // Every machine sees the blocks to the master; the copy goes from the buffer it was read into.
         transmitblock(0, static_cast<const uint8_t*>(buffer), length);
@@ -525,39 +525,39 @@ void* LINK_receiveblock(int32_t toall, void* buffer)
 
 int32_t LINK_sync()
 {
-    if (!connected) {
+    if (!st.connected) {
         LINK_flush();
         return 0;
     }
-    own->sync = own->sync % 31 + 1;
+    st.own->sync = st.own->sync % 31 + 1;
     if (!ismaster())
-        queuecontrol(LINK_SYNC, uint32_t(own->sync), uint16_t(connectedmask));
-    else if (kind != LINK_NETWORK)
+        queuecontrol(LINK_SYNC, uint32_t(st.own->sync), uint16_t(st.connectedmask));
+    else if (st.kind != LINK_NETWORK)
         // On a cable the master also says it is here, as step 0, which no
         // wait takes for its own: a second machine that also called claims
         // the same id, sees it on the message and aborts, where two masters
         // would each wait for the other until the time-out.
-        queuecontrol(LINK_SYNC, 0, uint16_t(connectedmask));
+        queuecontrol(LINK_SYNC, 0, uint16_t(st.connectedmask));
     if (!waitfor(allsynced))
         return 0;
     if (ismaster())
-        queuecontrol(LINK_SYNC, uint32_t(own->sync), uint16_t(connectedmask));
+        queuecontrol(LINK_SYNC, uint32_t(st.own->sync), uint16_t(st.connectedmask));
     LINK_flush();
     return 1;
 }
 
-int32_t LINK_isbacklogged() { return connected && outstanding > 5 ? 1 : 0; }
+int32_t LINK_isbacklogged() { return st.connected && st.outstanding > 5 ? 1 : 0; }
 
 int32_t LINK_sendcontrol(int32_t subkind, uint32_t value)
 {
-    if (!connected)
+    if (!st.connected)
         return 0;
-    return queuecontrol(subkind, value & 0xFFFF, uint16_t(connectedmask));
+    return queuecontrol(subkind, value & 0xFFFF, uint16_t(st.connectedmask));
 }
 
 void LINK_flush()
 {
-    flushing = 1;
+    st.flushing = 1;
     timedwait(10);
     if (ismaster()) {
         waitready();
@@ -574,12 +574,12 @@ void LINK_flush()
         clearqueues();
         sendready();
     }
-    flushing = 0;
+    st.flushing = 0;
 }
 
 void LINK_timertick()
 {
-    if (!initialised)
+    if (!st.initialised)
         return;
     MASKED m;
     if (ismaster())
@@ -592,10 +592,10 @@ int32_t LINK_deliver(PKTCONN* conn, const uint8_t* data, int32_t length)
     MASKED m;
     MACHINE* from = machineof(conn);
     // Arrived while our side still opens: held by the packet layer, offered again.
-    if (!connected && opening && from)
+    if (!st.connected && st.opening && from)
         return 0;
     // Not connected, from no machine of ours, or too short to be a message: taken and dropped.
-    if (!connected || !from || !data || length < 12)
+    if (!st.connected || !from || !data || length < 12)
         return 1;
     uint8_t msg[LINK_MESSAGESIZE] = {};
     std::memcpy(msg, data, size_t(length < LINK_MESSAGESIZE ? length : LINK_MESSAGESIZE));
@@ -604,7 +604,7 @@ int32_t LINK_deliver(PKTCONN* conn, const uint8_t* data, int32_t length)
     case LINK_INPUT: {
         if (!ismaster())
             break;
-        LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&freemessages));
+        LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&st.freemessages));
         if (!e)
             return 0; // no room: the packet layer offers it again
         std::memcpy(e->message, msg, sizeof msg);
@@ -616,46 +616,46 @@ int32_t LINK_deliver(PKTCONN* conn, const uint8_t* data, int32_t length)
         if (ismaster()) {
             if (LINK_commandfilter && !LINK_commandfilter(from->id, getle32(msg + 2)))
                 break; // neither obeyed nor relayed
-            if (!queuemessage(LINK_COMMAND, 0, 0, msg + 2, 4, uint16_t(connectedmask)))
+            if (!queuemessage(LINK_COMMAND, 0, 0, msg + 2, 4, uint16_t(st.connectedmask)))
                 return 0;
         } else {
-            LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&freemessages));
+            LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&st.freemessages));
             if (!e)
                 return 0;
             std::memcpy(e->message, msg, sizeof msg);
             e->destmask = 0;
-            qappend(&incoming, &e->link);
+            qappend(&st.incoming, &e->link);
         }
         break;
     case LINK_FRAME: {
         if (ismaster())
             break; // only the master makes frames
-        LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&freemessages));
+        LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&st.freemessages));
         if (!e)
             return 0;
         std::memcpy(e->message, msg, sizeof msg);
         e->destmask = 0;
-        qappend(&incoming, &e->link);
-        outstanding--;
+        qappend(&st.incoming, &e->link);
+        st.outstanding--;
         break;
     }
     case LINK_CONTROL: {
         uint32_t value = getle32(msg + 3);
         switch (msg[2]) {
         case LINK_IDENTITY:
-            if (calling) {
+            if (st.calling) {
                 queuecontrol(LINK_IDENTITY, uint32_t(from->id), uint16_t(1u << from->id));
             } else if (value >= 1 && value < uint32_t(LINK_MACHINES)) {
-                own->id = int32_t(value);
-                idreceived = 1;
+                st.own->id = int32_t(value);
+                st.idreceived = 1;
             }
             break;
         case LINK_READY:
             from->ready = 1;
             break;
         case LINK_SYNC:
-            if (sender == own->id)
-                status |= LINK_ABORT; // two machines claim one id
+            if (sender == st.own->id)
+                st.status |= LINK_ABORT; // two machines claim one id
             else
                 from->sync = int32_t(value);
             break;
@@ -684,8 +684,8 @@ int32_t LINK_deliver(PKTCONN* conn, const uint8_t* data, int32_t length)
         } else if (LINKBLOCK* b = from->block) {
             if (part == 1) {
                 int32_t n = b->length - b->writepos;
-                if (n > partsize)
-                    n = partsize;
+                if (n > st.partsize)
+                    n = st.partsize;
                 if (n > length - 2)
                     n = length - 2;
                 if (n > 0) {
@@ -697,7 +697,7 @@ int32_t LINK_deliver(PKTCONN* conn, const uint8_t* data, int32_t length)
                 from->block = nullptr;
                 if (b->writepos == b->length && crc16(b->data, b->length) == b->crc) {
                     b->part = 2;
-                    qappend(&receivedblocks, &b->link);
+                    qappend(&st.receivedblocks, &b->link);
                 } else {
                     freeblock(b); // cut short or damaged
                 }
@@ -714,19 +714,19 @@ int32_t LINK_deliver(PKTCONN* conn, const uint8_t* data, int32_t length)
 
 int32_t LINK_init()
 {
-    if (initialised)
+    if (st.initialised)
         return 1;
     ipxprovider.buffercount = 150;
     initpacket();
     pkttimeout = 1000;
     LOBBY_initservices();
-    for (QUEUE* q : {&freemessages, &freeblocks, &outgoing, &incoming, &receivedblocks, &pendingmachines,
-                     &closemachines})
+    for (QUEUE* q : {&st.freemessages, &st.freeblocks, &st.outgoing, &st.incoming, &st.receivedblocks, &st.pendingmachines,
+                     &st.closemachines})
         qinit(q, qaddress, 0);
-    qinit(&freemachines, machineorder, 0);
-    qinit(&connectedmachines, machineorder, 0);
+    qinit(&st.freemachines, machineorder, 0);
+    qinit(&st.connectedmachines, machineorder, 0);
     for (int32_t i = 0; i < LINK_MACHINES; i++) {
-        MACHINE& mc = machines[i];
+        MACHINE& mc = st.machines[i];
         mc.id = i;
         mc.conn = nullptr;
         mc.ready = 0;
@@ -736,38 +736,38 @@ int32_t LINK_init()
         mc.framecounter = 0;
         mc.block = nullptr;
         if (i > 0)
-            qinsertpriority(&freemachines, &mc.link);
+            qinsertpriority(&st.freemachines, &mc.link);
     }
-    own = &machines[0];
-    for (LINKELEM& e : messagepool)
-        qappend(&freemessages, &e.link);
-    for (LINKBLOCK& b : blockpool)
-        qappend(&freeblocks, &b.link);
+    st.own = &st.machines[0];
+    for (LINKELEM& e : st.messagepool)
+        qappend(&st.freemessages, &e.link);
+    for (LINKBLOCK& b : st.blockpool)
+        qappend(&st.freeblocks, &b.link);
     std::memset(&linksettings, 0, sizeof linksettings);
     linksettings.tone = 1;
     std::strcpy(linksettings.initstring, "ATZ");
     std::strcpy(linksettings.prefix, "ATD");
-    initialised = true;
+    st.initialised = true;
     resetlink();
     clearqueues();
-    if (!timerinstalled) {
+    if (!st.timerinstalled) {
         addtimer(LINK_timertick);
-        timerinstalled = true;
+        st.timerinstalled = true;
     }
     return 1;
 }
 
 void LINK_shutdown()
 {
-    if (!initialised)
+    if (!st.initialised)
         return;
     LINK_disconnect();
     // The timer's tick reads the flag: it changes with interrupts off.
     const int saved = irqsave();
-    initialised = false;
-    if (timerinstalled)
+    st.initialised = false;
+    if (st.timerinstalled)
         deltimer(LINK_timertick);
-    timerinstalled = false;
+    st.timerinstalled = false;
     irqrestore(saved);
     exitpacket();
     LOBBY_closeservices();
@@ -775,35 +775,35 @@ void LINK_shutdown()
 
 int32_t LINK_open()
 {
-    if (connected || linkopen)
-        return connected;
-    linkopen = 1;
+    if (st.connected || st.linkopen)
+        return st.connected;
+    st.linkopen = 1;
     resetlink();
-    pollfunction = pollconnecting;
+    st.pollfunction = pollconnecting;
     clearqueues();
-    if (kind == LINK_NETWORK) {
-        pollfunction = pollaltf10;
-        packetsize = 44;
-        partsize = 42;
+    if (st.kind == LINK_NETWORK) {
+        st.pollfunction = pollaltf10;
+        st.packetsize = 44;
+        st.partsize = 42;
         return LOBBY_openservice();
     }
     MACHINE* peer = addcablepeer();
     if (!peer)
         return 0;
-    opening = 1;
-    int32_t up = kind == LINK_MODEM ? openmodemconn(&peer->modem, 32, 0, packetsize, 4)
-                                    : openserialconn(&peer->modem.serial, 32, 0, packetsize, 4);
-    connected = up;
-    opening = 0;
+    st.opening = 1;
+    int32_t up = st.kind == LINK_MODEM ? openmodemconn(&peer->modem, 32, 0, st.packetsize, 4)
+                                    : openserialconn(&peer->modem.serial, 32, 0, st.packetsize, 4);
+    st.connected = up;
+    st.opening = 0;
     return up;
 }
 
 int32_t LINK_connect()
 {
-    if (connected)
+    if (st.connected)
         return 1;
     linkhooks.AUDIO_fadeoutmusic(200);
-    int32_t text = kind == LINK_MODEM ? (calling ? 303 : 1119) : (calling ? 225 : 1124);
+    int32_t text = st.kind == LINK_MODEM ? (st.calling ? 303 : 1119) : (st.calling ? 225 : 1124);
     linkhooks.OVERLAY_popup(LANG_text(text));
     linkhooks.OVERLAY_animate();
     int32_t up = LINK_open();
@@ -812,63 +812,63 @@ int32_t LINK_connect()
         if (!LINK_sync())
             up = 0;
     }
-    connected = up;
+    st.connected = up;
     linkhooks.OVERLAY_closeifopen();
     if (!up)
         linkhooks.AUDIO_playsfx(44);
     showfor(up ? 226 : 370, 200);
     linkhooks.AUDIO_fadeinmusic(200);
     if (up)
-        pollfunction = pollaltf10;
+        st.pollfunction = pollaltf10;
     else
         LINK_disconnect();
-    return connected;
+    return st.connected;
 }
 
 int32_t LINK_call()
 {
-    calling = 1;
+    st.calling = 1;
     return LINK_connect();
 }
 
 int32_t LINK_answer()
 {
-    calling = 0;
+    st.calling = 0;
     return LINK_connect();
 }
 
 void LINK_disconnect()
 {
-    if (!initialised || !linkopen)
+    if (!st.initialised || !st.linkopen)
         return;
-    linkopen = 0;
+    st.linkopen = 0;
     timedwait(50);
     {
         MASKED m;
-        while (QELEM* q = qpop(&pendingmachines))
-            qappend(&closemachines, q);
-        while (QELEM* q = qpop(&connectedmachines))
-            qappend(&closemachines, q);
+        while (QELEM* q = qpop(&st.pendingmachines))
+            qappend(&st.closemachines, q);
+        while (QELEM* q = qpop(&st.connectedmachines))
+            qappend(&st.closemachines, q);
     }
     LINK_closemachines();
-    if (kind == LINK_NETWORK)
+    if (st.kind == LINK_NETWORK)
         LOBBY_closeservice();
-    pollfunction = nullptr;
+    st.pollfunction = nullptr;
     resetlink();
     LINK_flush();
     // Renumber: the free machines in id order, then own, take the ids 0 to 7; id 0 is own.
     MASKED m;
     MACHINE* order[LINK_MACHINES];
     int32_t n = 0;
-    while (QELEM* q = qpop(&freemachines))
+    while (QELEM* q = qpop(&st.freemachines))
         if (n < LINK_MACHINES - 1)
             order[n++] = reinterpret_cast<MACHINE*>(q);
-    order[n++] = own;
+    order[n++] = st.own;
     for (int32_t i = 0; i < n; i++)
         order[i]->id = i;
-    own = order[0];
+    st.own = order[0];
     for (int32_t i = 1; i < n; i++)
-        qinsertpriority(&freemachines, &order[i]->link);
+        qinsertpriority(&st.freemachines, &order[i]->link);
 }
 
 void LINK_closemachines()
@@ -877,95 +877,95 @@ void LINK_closemachines()
         MACHINE* mc;
         {
             MASKED m;
-            mc = reinterpret_cast<MACHINE*>(qpop(&closemachines));
+            mc = reinterpret_cast<MACHINE*>(qpop(&st.closemachines));
         }
         if (!mc)
             break;
         if (mc->conn)
             closepacketconnection(mc->conn);
         MASKED m;
-        emptyinto(&mc->input, &freemessages);
+        emptyinto(&mc->input, &st.freemessages);
         if (mc->block)
             freeblock(mc->block);
         mc->block = nullptr;
         mc->conn = nullptr;
-        qinsertpriority(&freemachines, &mc->link);
+        qinsertpriority(&st.freemachines, &mc->link);
     }
 }
 
-int32_t LINK_getkind() { return kind; }
-void LINK_setkind(int32_t k) { kind = k >= LINK_SERIAL && k <= LINK_NETWORK ? k : LINK_SERIAL; }
+int32_t LINK_getkind() { return st.kind; }
+void LINK_setkind(int32_t k) { st.kind = k >= LINK_SERIAL && k <= LINK_NETWORK ? k : LINK_SERIAL; }
 int32_t LINK_setcalling(int32_t flag)
 {
-    calling = flag ? 1 : 0;
-    return calling;
+    st.calling = flag ? 1 : 0;
+    return st.calling;
 }
 int32_t LINK_ismaster() { return ismaster() ? 1 : 0; }
 int32_t LINK_getmasterid() { return masterid; }
-int32_t LINK_getownid() { return own ? own->id : 0; }
+int32_t LINK_getownid() { return st.own ? st.own->id : 0; }
 int32_t LINK_getactivemask()
 {
-    if (!connected)
+    if (!st.connected)
         return 1;
-    return kind != LINK_NETWORK ? 3 : int32_t(activemask);
+    return st.kind != LINK_NETWORK ? 3 : int32_t(st.activemask);
 }
 int32_t LINK_getmachinecount()
 {
-    if (!connected)
+    if (!st.connected)
         return 1;
-    return kind != LINK_NETWORK ? 2 : std::popcount(activemask & 0xFFu);
+    return st.kind != LINK_NETWORK ? 2 : std::popcount(st.activemask & 0xFFu);
 }
-int32_t LINK_isconnected() { return connected; }
-int32_t LINK_isopen() { return linkopen; }
-int32_t LINK_getstatus() { return status; }
+int32_t LINK_isconnected() { return st.connected; }
+int32_t LINK_isopen() { return st.linkopen; }
+int32_t LINK_getstatus() { return st.status; }
 void LINK_setinmatch(int32_t flag)
 {
-    if (connected)
-        inmatch = flag ? 1 : 0;
+    if (st.connected)
+        st.inmatch = flag ? 1 : 0;
 }
-uint32_t LINK_getconnectedmask() { return connectedmask; }
-int32_t LINK_outstanding() { return outstanding; }
-int32_t LINK_packetsize() { return packetsize; }
+uint32_t LINK_getconnectedmask() { return st.connectedmask; }
+int32_t LINK_outstanding() { return st.outstanding; }
+int32_t LINK_packetsize() { return st.packetsize; }
 
 int32_t LINK_connectpoll(PKTCONN*)
 {
     systemtask(0);
-    return pollfunction ? pollfunction() : 0;
+    return st.pollfunction ? st.pollfunction() : 0;
 }
 
 void LINK_updatemasks()
 {
     if (!ismaster())
         return;
-    mastermask = connectedmask | 1u << masterid;
-    if (!inmatch)
-        activemask = uint32_t(mastermask);
+    st.mastermask = st.connectedmask | 1u << masterid;
+    if (!st.inmatch)
+        st.activemask = uint32_t(st.mastermask);
 }
 
 int32_t LINK_onclosed(PKTCONN* conn)
 {
     MASKED m;
     MACHINE* mc = machineof(conn);
-    if (mc && qremove(&connectedmachines, &mc->link)) {
-        connectedmask &= ~(1u << mc->id);
-        qappend(&closemachines, &mc->link);
+    if (mc && qremove(&st.connectedmachines, &mc->link)) {
+        st.connectedmask &= ~(1u << mc->id);
+        qappend(&st.closemachines, &mc->link);
     }
     LINK_updatemasks();
-    if (qcount(&connectedmachines) == 0 && !(kind == LINK_NETWORK && ismaster())) {
-        connected = 0;
-        status = LINK_LOST;
+    if (qcount(&st.connectedmachines) == 0 && !(st.kind == LINK_NETWORK && ismaster())) {
+        st.connected = 0;
+        st.status = LINK_LOST;
     }
     return 0;
 }
 
 MACHINE* LINK_addsessionconn(SESSION* session, const NETPLAYER* player)
 {
-    if (!initialised || !player)
+    if (!st.initialised || !player)
         return nullptr;
     MASKED m;
-    if (!calling)
+    if (!st.calling)
         becomemachineone();
-    MACHINE* mc = reinterpret_cast<MACHINE*>(qpop(&freemachines));
+    MACHINE* mc = reinterpret_cast<MACHINE*>(qpop(&st.freemachines));
     if (!mc)
         return nullptr;
     SESSIONCONN& c = mc->session;
@@ -983,7 +983,7 @@ MACHINE* LINK_addsessionconn(SESSION* session, const NETPLAYER* player)
     mc->player = *player;
     mc->conn = &c.pkt;
     mc->sync = 0;
-    qappend(&pendingmachines, &mc->link);
+    qappend(&st.pendingmachines, &mc->link);
     return mc;
 }
 
@@ -998,92 +998,67 @@ void LINK_openpending()
         MACHINE* mc;
         {
             MASKED m;
-            mc = reinterpret_cast<MACHINE*>(qpop(&pendingmachines));
+            mc = reinterpret_cast<MACHINE*>(qpop(&st.pendingmachines));
         }
         if (!mc)
             break;
-        abortdeadline = ticks + 300;
+        st.abortdeadline = ticks + 300;
         mc->conn->connectpoll = opentest;
-        opening = 1;
-        int32_t opened = SESSION_openpacketconnection(mc->conn, 32, 0, packetsize, 4);
+        st.opening = 1;
+        int32_t opened = SESSION_openpacketconnection(mc->conn, 32, 0, st.packetsize, 4);
         if (!opened) {
-            opening = 0;
+            st.opening = 0;
             MASKED m;
-            qinsertpriority(&freemachines, &mc->link);
+            qinsertpriority(&st.freemachines, &mc->link);
             continue;
         }
         {
             MASKED m;
-            qinsertpriority(&connectedmachines, &mc->link);
-            connectedmask |= 1u << mc->id;
-            connected = 1;
-            opening = 0;
+            qinsertpriority(&st.connectedmachines, &mc->link);
+            st.connectedmask |= 1u << mc->id;
+            st.connected = 1;
+            st.opening = 0;
         }
-        if (!calling) {
-            idreceived = 0;
+        if (!st.calling) {
+            st.idreceived = 0;
             uint32_t last = ticks - 21;
-            while (!idreceived) {
+            while (!st.idreceived) {
                 if (ticks - last >= 21) {
                     last = ticks;
-                    queuecontrol(LINK_IDENTITY, 0, uint16_t(connectedmask));
+                    queuecontrol(LINK_IDENTITY, 0, uint16_t(st.connectedmask));
                 }
                 systemtask(0);
-                if (opentest(nullptr) || !connected) {
+                if (opentest(nullptr) || !st.connected) {
                     MASKED m;
-                    connected = 0;
-                    if (qremove(&connectedmachines, &mc->link)) {
-                        connectedmask &= ~(1u << mc->id);
-                        qappend(&closemachines, &mc->link);
+                    st.connected = 0;
+                    if (qremove(&st.connectedmachines, &mc->link)) {
+                        st.connectedmask &= ~(1u << mc->id);
+                        qappend(&st.closemachines, &mc->link);
                     }
                     break;
                 }
                 platform_idle();
             }
-            idreceived = 0;
+            st.idreceived = 0;
         }
         mc->conn->connectpoll = nullptr;
     }
-    abortdeadline = ticks + 300;
+    st.abortdeadline = ticks + 300;
 }
 
 void LINK_eachconnected(void (*f)(MACHINE*, void*), void* data)
 {
     MASKED m;
-    for (QELEM* q = connectedmachines.head; q; q = q->next)
+    for (QELEM* q = st.connectedmachines.head; q; q = q->next)
         f(reinterpret_cast<MACHINE*>(q), data);
 }
 
 void LINK_reset()
 {
-    // In place: the records hold atomics, which do not copy.
-    auto renew = [](auto& x) {
-        std::destroy_at(&x);
-        std::construct_at(&x);
-    };
-    renew(linksettings);
-    for (auto& m : machines)
-        renew(m);
-    for (auto& e : messagepool)
-        renew(e);
-    for (auto& b : blockpool)
-        renew(b);
-    for (QUEUE* q : {&freemessages, &freeblocks, &outgoing, &incoming, &receivedblocks, &freemachines,
-                     &pendingmachines, &connectedmachines, &closemachines})
-        qforget(q);
-    own = nullptr;
-    initialised = false;
-    linkopen = 0;
-    kind = LINK_SERIAL;
-    calling = 0;
-    idreceived = connected = inmatch = flushing = opening = status = 0;
-    abortdeadline = 0;
-    pollfunction = nullptr;
-    timerinstalled = false;
-    connectedmask = mastermask = activemask = 0;
-    outstanding = 0;
-    packetsize = 12;
-    partsize = 10;
-    linklastblocklength = 0;
+    linksettings = {};
+    // In place: the record holds atomics, which do not copy.
+    std::destroy_at(&st);
+    std::construct_at(&st);
 }
 
 } // namespace kova

@@ -42,43 +42,47 @@ struct MASKED {
     ~MASKED() { irqrestore(saved); }
 };
 
-SESSION lobbysession;
-SESSIONRECORD lobbyrecord;
-char playername[52];
-char playercompanion[20];
-int32_t serviceopen = 0;
-SERVICEENTRY services[NETPROVIDERMAX];
-int32_t servicecount = 0;
-int32_t selected = 0;
-NETGAMEENTRY games[LOBBY_GAMES];
-QUEUE freegames, foundgames, gamelist;
-NETPLAYER players[LOBBY_PLAYERS];
-int32_t playercount = 0;
-void* ipxblock = nullptr;
-bool lobbyready = false;
+// The module's state; the reset puts it back as a whole.
+struct LOBBYSTATE {
+    SESSION lobbysession;
+    SESSIONRECORD lobbyrecord;
+    char playername[52];
+    char playercompanion[20];
+    int32_t serviceopen;
+    SERVICEENTRY services[NETPROVIDERMAX];
+    int32_t servicecount;
+    int32_t selected;
+    NETGAMEENTRY games[LOBBY_GAMES];
+    QUEUE freegames, foundgames, gamelist;
+    NETPLAYER players[LOBBY_PLAYERS];
+    int32_t playercount;
+    void* ipxblock;
+    bool lobbyready;
+};
+LOBBYSTATE st;
 
 void defaultrecord()
 {
-    std::memset(&lobbyrecord, 0, sizeof lobbyrecord);
-    textfield(lobbyrecord.gamename, sizeof lobbyrecord.gamename, "KOVA 97 PC CD");
-    textfield(lobbyrecord.texta, sizeof lobbyrecord.texta, "OAK MINNOW");
-    lobbyrecord.valuea = 4;
-    lobbyrecord.valueb = 250;
-    std::memcpy(lobbyrecord.textb, " PLIMFRA", 8);
-    lobbyrecord.playerlimit = 8;
+    std::memset(&st.lobbyrecord, 0, sizeof st.lobbyrecord);
+    textfield(st.lobbyrecord.gamename, sizeof st.lobbyrecord.gamename, "KOVA 97 PC CD");
+    textfield(st.lobbyrecord.texta, sizeof st.lobbyrecord.texta, "OAK MINNOW");
+    st.lobbyrecord.valuea = 4;
+    st.lobbyrecord.valueb = 250;
+    std::memcpy(st.lobbyrecord.textb, " PLIMFRA", 8);
+    st.lobbyrecord.playerlimit = 8;
 }
 
 int32_t countservice(const SESSIONID*, const char*, int32_t, int32_t)
 {
-    servicecount++;
+    st.servicecount++;
     return 1;
 }
 
 int32_t fillservice(const SESSIONID* id, const char* name, int32_t, int32_t)
 {
-    if (servicecount >= NETPROVIDERMAX)
+    if (st.servicecount >= NETPROVIDERMAX)
         return 0;
-    SERVICEENTRY& s = services[servicecount++];
+    SERVICEENTRY& s = st.services[st.servicecount++];
     std::memset(s.name, 0, sizeof s.name);
     if (name)
         textfield(s.name, sizeof s.name - 1, name);
@@ -89,19 +93,19 @@ int32_t fillservice(const SESSIONID* id, const char* name, int32_t, int32_t)
 // At interrupt time: each description becomes a found entry while entries last.
 int32_t founddescription(SESSION*, const SESSIONRECORD* record, int32_t, const uint8_t* address)
 {
-    NETGAMEENTRY* g = reinterpret_cast<NETGAMEENTRY*>(qpop(&freegames));
+    NETGAMEENTRY* g = reinterpret_cast<NETGAMEENTRY*>(qpop(&st.freegames));
     if (!g)
         return 1; // the list is full: the rest are not heard this time
     g->record = *record;
     std::memcpy(g->address, address, NETADDRESSSIZE);
-    qappend(&foundgames, &g->link);
+    qappend(&st.foundgames, &g->link);
     return 1;
 }
 
 int32_t listedplayer(SESSION*, const NETPLAYER* player, int32_t, int32_t)
 {
-    if (playercount < LOBBY_PLAYERS)
-        players[playercount++] = *player;
+    if (st.playercount < LOBBY_PLAYERS)
+        st.players[st.playercount++] = *player;
     return 1;
 }
 
@@ -128,8 +132,8 @@ void fillentry(MACHINE* mc, void* data)
 
 } // namespace
 
-SESSION* LOBBY_session() { return &lobbysession; }
-SESSIONRECORD* LOBBY_record() { return &lobbyrecord; }
+SESSION* LOBBY_session() { return &st.lobbysession; }
+SESSIONRECORD* LOBBY_record() { return &st.lobbyrecord; }
 
 int32_t LOBBY_initservices()
 {
@@ -137,121 +141,121 @@ int32_t LOBBY_initservices()
     int32_t size = ipxenable("DOS IPX");
     if (size > 0) {
         // The stand-in driver reaches its buffers by real-mode address: conventional memory.
-        ipxblock = reservememadrz("IPX", size, MB_HIGH | MB_DOS);
-        ipxavailable(ipxblock);
+        st.ipxblock = reservememadrz("IPX", size, MB_HIGH | MB_DOS);
+        ipxavailable(st.ipxblock);
     }
-    for (QUEUE* q : {&freegames, &foundgames, &gamelist})
+    for (QUEUE* q : {&st.freegames, &st.foundgames, &st.gamelist})
         qinit(q, qaddress, 0);
-    for (NETGAMEENTRY& g : games)
-        qappend(&freegames, &g.link);
-    servicecount = 0;
-    selected = 0;
+    for (NETGAMEENTRY& g : st.games)
+        qappend(&st.freegames, &g.link);
+    st.servicecount = 0;
+    st.selected = 0;
     int32_t result = SESSION_enumservices(countservice, 9600, 0, 0);
-    if (servicecount > 0) {
-        servicecount = 0;
+    if (st.servicecount > 0) {
+        st.servicecount = 0;
         result = SESSION_enumservices(fillservice, 9600, 0, 0);
     }
-    lobbyready = true;
+    st.lobbyready = true;
     return result;
 }
 
 void LOBBY_closeservices()
 {
     ipxavailable(nullptr);
-    if (ipxblock)
-        purgememadr(ipxblock);
-    ipxblock = nullptr;
-    for (QUEUE* q : {&freegames, &foundgames, &gamelist})
+    if (st.ipxblock)
+        purgememadr(st.ipxblock);
+    st.ipxblock = nullptr;
+    for (QUEUE* q : {&st.freegames, &st.foundgames, &st.gamelist})
         qinit(q, qaddress, 0);
-    servicecount = 0;
-    lobbyready = false;
+    st.servicecount = 0;
+    st.lobbyready = false;
 }
 
-int32_t LOBBY_gamecount() { return servicecount; }
+int32_t LOBBY_gamecount() { return st.servicecount; }
 
 char* LOBBY_servicename(int32_t index, char* buffer)
 {
-    if (!buffer || index < 0 || index >= servicecount)
+    if (!buffer || index < 0 || index >= st.servicecount)
         return nullptr;
-    std::memcpy(buffer, services[index].name, 64);
+    std::memcpy(buffer, st.services[index].name, 64);
     return buffer;
 }
 
 int32_t LOBBY_selectservice(int32_t index)
 {
-    if (servicecount == 0)
+    if (st.servicecount == 0)
         return 0;
-    selected = index;
-    return index >= 0 && index < servicecount ? 1 : 0;
+    st.selected = index;
+    return index >= 0 && index < st.servicecount ? 1 : 0;
 }
 
 int32_t LOBBY_openservice()
 {
-    if (servicecount == 0 || selected < 0 || selected >= servicecount) {
-        serviceopen = 0;
+    if (st.servicecount == 0 || st.selected < 0 || st.selected >= st.servicecount) {
+        st.serviceopen = 0;
         return 0;
     }
-    serviceopen = SESSION_open(&lobbysession, &LOBBY_gameid, &services[selected].id, playername, playercompanion);
-    return serviceopen;
+    st.serviceopen = SESSION_open(&st.lobbysession, &LOBBY_gameid, &st.services[st.selected].id, st.playername, st.playercompanion);
+    return st.serviceopen;
 }
 
 void LOBBY_closeservice()
 {
-    if (!serviceopen)
+    if (!st.serviceopen)
         return;
-    serviceopen = 0;
-    SESSION_leave(&lobbysession);
-    SESSION_close(&lobbysession);
+    st.serviceopen = 0;
+    SESSION_leave(&st.lobbysession);
+    SESSION_close(&st.lobbysession);
 }
 
 void LOBBY_setgamename(const char* name)
 {
     if (name)
-        textfield(lobbyrecord.gamename, sizeof lobbyrecord.gamename, name);
+        textfield(st.lobbyrecord.gamename, sizeof st.lobbyrecord.gamename, name);
 }
 
 void LOBBY_setplayername(const char* name, const char* companion)
 {
-    std::memset(playername, 0, sizeof playername);
-    std::memset(playercompanion, 0, sizeof playercompanion);
+    std::memset(st.playername, 0, sizeof st.playername);
+    std::memset(st.playercompanion, 0, sizeof st.playercompanion);
     if (name)
-        textfield(playername, sizeof playername, name);
+        textfield(st.playername, sizeof st.playername, name);
     if (companion)
-        textfield(playercompanion, sizeof playercompanion, companion);
+        textfield(st.playercompanion, sizeof st.playercompanion, companion);
 }
 
 int32_t LOBBY_host()
 {
     LINK_setcalling(1);
-    return SESSION_host(&lobbysession, &lobbyrecord, LOBBY_password(), LINK_onsessionplayer);
+    return SESSION_host(&st.lobbysession, &st.lobbyrecord, LOBBY_password(), LINK_onsessionplayer);
 }
 
 int32_t LOBBY_refreshgamelist(char (*names)[32])
 {
-    if (!lobbyready)
+    if (!st.lobbyready)
         return 0;
-    SESSION_enumsessions(&lobbysession, founddescription, 32);
+    SESSION_enumsessions(&st.lobbysession, founddescription, 32);
     QUEUE fresh, kept;
     qinit(&fresh, qaddress, 0);
     qinit(&kept, qaddress, 0);
     {
         MASKED m;
-        while (QELEM* e = qpop(&foundgames)) {
+        while (QELEM* e = qpop(&st.foundgames)) {
             NETGAMEENTRY* g = reinterpret_cast<NETGAMEENTRY*>(e);
             if (holding(&fresh, g->address))
-                qappend(&freegames, e);
+                qappend(&st.freegames, e);
             else
                 qappend(&fresh, e);
         }
     }
-    while (QELEM* e = qpop(&gamelist))
-        qappend(holding(&fresh, reinterpret_cast<NETGAMEENTRY*>(e)->address) ? &kept : &freegames, e);
+    while (QELEM* e = qpop(&st.gamelist))
+        qappend(holding(&fresh, reinterpret_cast<NETGAMEENTRY*>(e)->address) ? &kept : &st.freegames, e);
     while (QELEM* e = qpop(&fresh))
-        qappend(holding(&kept, reinterpret_cast<NETGAMEENTRY*>(e)->address) ? &freegames : &kept, e);
+        qappend(holding(&kept, reinterpret_cast<NETGAMEENTRY*>(e)->address) ? &st.freegames : &kept, e);
     while (QELEM* e = qpop(&kept))
-        qappend(&gamelist, e);
+        qappend(&st.gamelist, e);
     int32_t n = 0;
-    for (QELEM* e = gamelist.head; e && n < 32; e = e->next, n++)
+    for (QELEM* e = st.gamelist.head; e && n < 32; e = e->next, n++)
         if (names)
             std::memcpy(names[n], reinterpret_cast<NETGAMEENTRY*>(e)->record.gamename, 32);
     return n;
@@ -262,13 +266,13 @@ int32_t LOBBY_join(int32_t index)
     LINK_setcalling(0);
     if (index < 0)
         return 0;
-    NETGAMEENTRY* g = reinterpret_cast<NETGAMEENTRY*>(qindex(&gamelist, uint32_t(index)));
+    NETGAMEENTRY* g = reinterpret_cast<NETGAMEENTRY*>(qindex(&st.gamelist, uint32_t(index)));
     if (!g)
         return 0;
-    if (SESSION_join(&lobbysession, g->address, LOBBY_password()) > 0) {
-        playercount = 0;
-        SESSION_listplayers(&lobbysession, nullptr, listedplayer);
-        if (playercount > 0 && LINK_addsessionconn(&lobbysession, &players[0]))
+    if (SESSION_join(&st.lobbysession, g->address, LOBBY_password()) > 0) {
+        st.playercount = 0;
+        SESSION_listplayers(&st.lobbysession, nullptr, listedplayer);
+        if (st.playercount > 0 && LINK_addsessionconn(&st.lobbysession, &st.players[0]))
             LINK_openpending();
     }
     return LINK_isconnected();
@@ -278,14 +282,14 @@ int32_t LOBBY_listplayers(uint8_t* records)
 {
     LINK_closemachines();
     LINK_openpending();
-    playercount = 0;
-    SESSION_listplayers(&lobbysession, nullptr, listedplayer);
+    st.playercount = 0;
+    SESSION_listplayers(&st.lobbysession, nullptr, listedplayer);
     int32_t n = 0;
-    for (; n < playercount && n < LINK_MACHINES; n++) {
+    for (; n < st.playercount && n < LINK_MACHINES; n++) {
         systemtask(0);
         if (records) {
-            std::memcpy(records + 72 * n, players[n].name, 52);
-            std::memcpy(records + 72 * n + 52, players[n].companion, 20);
+            std::memcpy(records + 72 * n, st.players[n].name, 52);
+            std::memcpy(records + 72 * n + 52, st.players[n].companion, 20);
         }
     }
     return n;
@@ -293,16 +297,16 @@ int32_t LOBBY_listplayers(uint8_t* records)
 
 int32_t LOBBY_removeplayer(int32_t index)
 {
-    if (index < 0 || index >= playercount)
+    if (index < 0 || index >= st.playercount)
         return 0;
-    return SESSION_removeplayer(&lobbysession, players[index].address);
+    return SESSION_removeplayer(&st.lobbysession, st.players[index].address);
 }
 
 int32_t LOBBY_startsession()
 {
     if (!LINK_ismaster() || LINK_getconnectedmask() == 0)
         return 0;
-    SESSION_stopadvertising(&lobbysession, 0);
+    SESSION_stopadvertising(&st.lobbysession, 0);
     LINK_openpending();
     LINK_updatemasks();
     return 1;
@@ -331,29 +335,9 @@ void* LOBBY_sendplayertable(uint8_t* table)
 
 void LOBBY_reset()
 {
-    // In place: the records hold atomics, which do not copy.
-    auto renew = [](auto& x) {
-        std::destroy_at(&x);
-        std::construct_at(&x);
-    };
-    renew(lobbysession);
-    renew(lobbyrecord);
-    std::memset(playername, 0, sizeof playername);
-    std::memset(playercompanion, 0, sizeof playercompanion);
-    serviceopen = 0;
-    for (auto& s : services)
-        renew(s);
-    servicecount = 0;
-    selected = 0;
-    for (auto& g : games)
-        renew(g);
-    for (QUEUE* q : {&freegames, &foundgames, &gamelist})
-        qforget(q);
-    for (auto& p : players)
-        renew(p);
-    playercount = 0;
-    ipxblock = nullptr;
-    lobbyready = false;
+    // In place: the record holds atomics, which do not copy.
+    std::destroy_at(&st);
+    std::construct_at(&st);
 }
 
 } // namespace kova

@@ -16,9 +16,10 @@ int32_t modemdigits = 0;
 
 namespace {
 
+// Texts in place, not pointers: the table needs no relocation and stays read-only.
 struct RESPONSE {
-    const char* words;
-    const char* digits;
+    char words[24];
+    char digits[6];
     int code;
 };
 

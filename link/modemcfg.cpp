@@ -17,16 +17,20 @@ namespace {
 constexpr const char* LISTFILE = "modem/modems.cfg";
 constexpr const char* CHOICEFILE = "modem/custom.cfg";
 constexpr int32_t CHOICESIZE = 4 * MODEMCFG_SETTINGS;
-constexpr int32_t STARTCOUNTS[MODEMCFG_SETTINGS] = {40, 4, 4, 40, 40, 2, 2};
-constexpr int32_t STARTDEFAULTS[MODEMCFG_SETTINGS] = {0, 0, 0, 0, 0, 1, 1};
+constexpr char PORTS[4][6] = {"COM 1", "COM 2", "COM 3", "COM 4"};
+constexpr char SPEEDS[4][6] = {"14400", "19200", "28800", "57600"};
 
-uint8_t* list = nullptr;
-int32_t entries = 0;
-int32_t settings[MODEMCFG_SETTINGS] = {0, 0, 0, 0, 0, 1, 1};
-int32_t counts[MODEMCFG_SETTINGS] = {40, 4, 4, 40, 40, 2, 2};
-int32_t defaults[MODEMCFG_SETTINGS] = {0, 0, 0, 0, 0, 1, 1};
+// The module's state; the reset puts it back as a whole.
+struct MODEMCFGSTATE {
+    uint8_t* list;
+    int32_t entries;
+    int32_t settings[MODEMCFG_SETTINGS] = {0, 0, 0, 0, 0, 1, 1};
+    int32_t counts[MODEMCFG_SETTINGS] = {40, 4, 4, 40, 40, 2, 2};
+    int32_t defaults[MODEMCFG_SETTINGS] = {0, 0, 0, 0, 0, 1, 1};
+};
+MODEMCFGSTATE st;
 
-MODEMENTRY* selectedentry() { return MODEMCFG_entry(settings[0]); }
+MODEMENTRY* selectedentry() { return MODEMCFG_entry(st.settings[0]); }
 
 void copytext(char* to, const char* from)
 {
@@ -40,46 +44,46 @@ void copytext(char* to, const char* from)
 void fitchoices()
 {
     for (int32_t i = 0; i < MODEMCFG_SETTINGS; i++)
-        if (settings[i] < 0 || (counts[i] > 0 && settings[i] >= counts[i]))
-            settings[i] = 0;
-    if (settings[0] >= entries)
-        settings[0] = 0;
+        if (st.settings[i] < 0 || (st.counts[i] > 0 && st.settings[i] >= st.counts[i]))
+            st.settings[i] = 0;
+    if (st.settings[0] >= st.entries)
+        st.settings[0] = 0;
 }
 
 } // namespace
 
-int32_t MODEMCFG_entrycount() { return entries; }
+int32_t MODEMCFG_entrycount() { return st.entries; }
 
 MODEMENTRY* MODEMCFG_entry(int32_t index)
 {
-    if (!list || index < 0 || index >= entries)
+    if (!st.list || index < 0 || index >= st.entries)
         return nullptr;
-    return reinterpret_cast<MODEMENTRY*>(list + index * MODEMENTRYSIZE);
+    return reinterpret_cast<MODEMENTRY*>(st.list + index * MODEMENTRYSIZE);
 }
 
 void MODEMCFG_loadlist()
 {
-    if (list)
+    if (st.list)
         return;
     // The player's edited list, else the disc's; a damaged one is refused.
-    list = static_cast<uint8_t*>(PATHS_loadplayer(LISTFILE, 0, nullptr, 1));
-    entries = list ? loadfilesize / MODEMENTRYSIZE : 0;
-    if (list && entries == 0) {
-        purgememadr(list);
-        list = nullptr;
+    st.list = static_cast<uint8_t*>(PATHS_loadplayer(LISTFILE, 0, nullptr, 1));
+    st.entries = st.list ? loadfilesize / MODEMENTRYSIZE : 0;
+    if (st.list && st.entries == 0) {
+        purgememadr(st.list);
+        st.list = nullptr;
     }
-    if (list)
-        counts[0] = entries;
+    if (st.list)
+        st.counts[0] = st.entries;
     MODEMCFG_loadchoices();
     MODEMCFG_apply();
 }
 
 void MODEMCFG_freelist()
 {
-    if (list)
-        purgememadr(list);
-    list = nullptr;
-    entries = 0;
+    if (st.list)
+        purgememadr(st.list);
+    st.list = nullptr;
+    st.entries = 0;
 }
 
 void MODEMCFG_loadchoices()
@@ -88,9 +92,9 @@ void MODEMCFG_loadchoices()
     int32_t size = block ? loadfilesize : 0;
     if (block && size >= CHOICESIZE) {
         for (int32_t i = 0; i < MODEMCFG_SETTINGS; i++)
-            settings[i] = int32_t(getle32(block + 4 * i));
+            st.settings[i] = int32_t(getle32(block + 4 * i));
     } else {
-        std::memcpy(settings, defaults, sizeof settings);
+        std::memcpy(st.settings, st.defaults, sizeof st.settings);
     }
     if (block)
         purgememadr(block);
@@ -101,49 +105,49 @@ int32_t MODEMCFG_savechoices()
 {
     uint8_t bytes[CHOICESIZE];
     for (int32_t i = 0; i < MODEMCFG_SETTINGS; i++)
-        putle32(bytes + 4 * i, uint32_t(settings[i]));
+        putle32(bytes + 4 * i, uint32_t(st.settings[i]));
     return PATHS_savefile(CHOICEFILE, bytes, CHOICESIZE, 0) ? 1 : 0;
 }
 
 int32_t MODEMCFG_savelist()
 {
-    std::memcpy(defaults, settings, sizeof defaults);
-    if (!list || !PATHS_savefile(LISTFILE, list, entries * MODEMENTRYSIZE, 0))
+    std::memcpy(st.defaults, st.settings, sizeof st.defaults);
+    if (!st.list || !PATHS_savefile(LISTFILE, st.list, st.entries * MODEMENTRYSIZE, 0))
         return 0;
     return MODEMCFG_savechoices();
 }
 
 int32_t MODEMCFG_getcustom(int32_t setting)
 {
-    return setting >= 0 && setting < MODEMCFG_SETTINGS ? settings[setting] : 0;
+    return setting >= 0 && setting < MODEMCFG_SETTINGS ? st.settings[setting] : 0;
 }
 
 int32_t MODEMCFG_getcount(int32_t setting)
 {
-    return setting >= 0 && setting < MODEMCFG_SETTINGS ? counts[setting] : 0;
+    return setting >= 0 && setting < MODEMCFG_SETTINGS ? st.counts[setting] : 0;
 }
 
 void MODEMCFG_getallcustom(int32_t* values)
 {
     if (values)
-        std::memcpy(values, settings, sizeof settings);
+        std::memcpy(values, st.settings, sizeof st.settings);
 }
 
 void MODEMCFG_setfield(int32_t setting, int32_t value)
 {
     if (setting < 0 || setting >= MODEMCFG_SETTINGS || setting == 3 || setting == 4)
         return;
-    int32_t n = counts[setting];
+    int32_t n = st.counts[setting];
     if (n <= 0)
         return;
     if (value > n)
         value = 0;
     if (value < 0)
         value = n - 1;
-    settings[setting] = value % n;
+    st.settings[setting] = value % n;
     if (setting == 2)
         if (MODEMENTRY* e = selectedentry())
-            putle32(e->baud, uint32_t(settings[2] + 10));
+            putle32(e->baud, uint32_t(st.settings[2] + 10));
 }
 
 void MODEMCFG_setfieldtext(int32_t setting, const char* text)
@@ -160,20 +164,20 @@ void MODEMCFG_setfieldtext(int32_t setting, const char* text)
 void MODEMCFG_nextfield(int32_t setting)
 {
     if (setting >= 0 && setting < MODEMCFG_SETTINGS)
-        MODEMCFG_setfield(setting, settings[setting] + 1);
+        MODEMCFG_setfield(setting, st.settings[setting] + 1);
 }
 
 void MODEMCFG_prevfield(int32_t setting)
 {
     if (setting >= 0 && setting < MODEMCFG_SETTINGS)
-        MODEMCFG_setfield(setting, settings[setting] - 1);
+        MODEMCFG_setfield(setting, st.settings[setting] - 1);
 }
 
 void MODEMCFG_usemodementry()
 {
     if (MODEMENTRY* e = selectedentry()) {
         int32_t speed = int32_t(getle32(e->baud)) - 10;
-        settings[2] = speed >= 0 && speed < counts[2] ? speed : 0;
+        st.settings[2] = speed >= 0 && speed < st.counts[2] ? speed : 0;
     }
 }
 
@@ -181,18 +185,16 @@ char* MODEMCFG_fieldtext(int32_t setting, char* buffer)
 {
     if (!buffer || setting < 0 || setting >= MODEMCFG_SETTINGS)
         return buffer;
-    static const char* const ports[4] = {"COM 1", "COM 2", "COM 3", "COM 4"};
-    static const char* const speeds[4] = {"14400", "19200", "28800", "57600"};
     MODEMENTRY* e = selectedentry();
     switch (setting) {
     case 0:
         copytext(buffer, e ? e->name : "");
         break;
     case 1:
-        copytext(buffer, ports[settings[1] & 3]);
+        copytext(buffer, PORTS[st.settings[1] & 3]);
         break;
     case 2:
-        copytext(buffer, speeds[settings[2] & 3]);
+        copytext(buffer, SPEEDS[st.settings[2] & 3]);
         break;
     case 3:
         copytext(buffer, e ? e->initstring : "");
@@ -201,7 +203,7 @@ char* MODEMCFG_fieldtext(int32_t setting, char* buffer)
         copytext(buffer, e ? e->prefix : "");
         break;
     case 5:
-        copytext(buffer, settings[0] != 0 ? LANG_text(settings[5] ? 1083 : 801) : "");
+        copytext(buffer, st.settings[0] != 0 ? LANG_text(st.settings[5] ? 1083 : 801) : "");
         break;
     default:
         copytext(buffer, "");
@@ -235,12 +237,12 @@ void MODEMCFG_setselection(int32_t kind) { LINK_setkind(kind); }
 
 void MODEMCFG_apply()
 {
-    LINK_setkind(settings[0] != 0 ? LINK_MODEM : LINK_SERIAL);
-    linksettings.entry = settings[0];
-    linksettings.port = settings[1];
-    linksettings.baud = settings[2] + 10;
+    LINK_setkind(st.settings[0] != 0 ? LINK_MODEM : LINK_SERIAL);
+    linksettings.entry = st.settings[0];
+    linksettings.port = st.settings[1];
+    linksettings.baud = st.settings[2] + 10;
     linksettings.irqmask = 0;
-    linksettings.tone = settings[5];
+    linksettings.tone = st.settings[5];
     if (MODEMENTRY* e = selectedentry()) {
         std::memset(linksettings.initstring, 0, sizeof linksettings.initstring);
         std::memset(linksettings.prefix, 0, sizeof linksettings.prefix);
@@ -249,13 +251,6 @@ void MODEMCFG_apply()
     }
 }
 
-void MODEMCFG_reset()
-{
-    list = nullptr;
-    entries = 0;
-    std::memcpy(settings, STARTDEFAULTS, sizeof settings);
-    std::memcpy(defaults, STARTDEFAULTS, sizeof defaults);
-    std::memcpy(counts, STARTCOUNTS, sizeof counts);
-}
+void MODEMCFG_reset() { st = MODEMCFGSTATE{}; }
 
 } // namespace kova

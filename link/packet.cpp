@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "lib/sys/crc.h"
 #include "lib/sys/init.h"
@@ -22,10 +23,14 @@ namespace {
 constexpr const char* MODULE = "cmn\\packet";
 constexpr int32_t OPENING = 1000000000;
 
-QUEUE pktactive;
-QUEUE pktclosed;
-int pktinitialised = 0;
-uint8_t pktconncounter = 1;
+// The module's state; the reset puts it back as a whole.
+struct PKTSTATE {
+    QUEUE pktactive;
+    QUEUE pktclosed;
+    int pktinitialised;
+    uint8_t pktconncounter = 1;
+};
+PKTSTATE st;
 
 struct MASKED {
     int saved = irqsave();
@@ -142,7 +147,7 @@ int sendcontrol(PKTBUFFER* b, uint8_t code)
 
 void shutdown(PKTBUFFER* b, const char* why)
 {
-    if (!qremove(&pktactive, &b->link)) {
+    if (!qremove(&st.pktactive, &b->link)) {
         pktlog(b, 1, "dup shutdown", 1);
         return;
     }
@@ -151,7 +156,7 @@ void shutdown(PKTBUFFER* b, const char* why)
     b->transport->disconnect(b->conn);
     if (b->conn->closed)
         b->conn->closed(b->conn);
-    qappend(&pktclosed, &b->link);
+    qappend(&st.pktclosed, &b->link);
 }
 
 void takeack(PKTBUFFER* b, uint8_t ack)
@@ -343,13 +348,13 @@ int32_t walkone(QELEM* e, uintptr_t)
     return 1;
 }
 
-void pkttimer() { qwalk(&pktactive, walkone, 0); }
+void pkttimer() { qwalk(&st.pktactive, walkone, 0); }
 
 // Take the buffer out of both lists, release it; a buffer open reserved is freed.
 void release(PKTCONN* conn, PKTBUFFER* b)
 {
-    qremove(&pktactive, &b->link);
-    qremove(&pktclosed, &b->link);
+    qremove(&st.pktactive, &b->link);
+    qremove(&st.pktclosed, &b->link);
     if (b->owned) {
         purgememadr(b);
         conn->buffer = nullptr;
@@ -360,27 +365,27 @@ void release(PKTCONN* conn, PKTBUFFER* b)
 
 void initpacket()
 {
-    if (pktinitialised)
+    if (st.pktinitialised)
         return;
-    qinit(&pktactive, qaddress, 0);
-    qinit(&pktclosed, qaddress, 0);
-    pktinitialised = 1;
+    qinit(&st.pktactive, qaddress, 0);
+    qinit(&st.pktclosed, qaddress, 0);
+    st.pktinitialised = 1;
     addtimer(pkttimer);
     addexit(exitpacket);
 }
 
 void exitpacket()
 {
-    if (!pktinitialised)
+    if (!st.pktinitialised)
         return;
-    while (QELEM* e = pktactive.head)
+    while (QELEM* e = st.pktactive.head)
         if (!closepacketconnection(reinterpret_cast<PKTBUFFER*>(e)->conn))
-            qremove(&pktactive, e);
-    while (QELEM* e = pktclosed.head)
+            qremove(&st.pktactive, e);
+    while (QELEM* e = st.pktclosed.head)
         if (!closepacketconnection(reinterpret_cast<PKTBUFFER*>(e)->conn))
-            qremove(&pktclosed, e);
+            qremove(&st.pktclosed, e);
     deltimer(pkttimer);
-    pktinitialised = 0;
+    st.pktinitialised = 0;
     systemtask(0);
 }
 
@@ -433,7 +438,7 @@ int32_t openpacketconnection(PKTCONN* conn, const TRANSPORT* transport, uint32_t
     b->transport = transport;
     b->conn = conn;
     b->owned = owned;
-    b->connid = pktconncounter++;
+    b->connid = st.pktconncounter++;
     b->crclen = z.crclen;
     b->crc = z.crclen ? crc16 : nullptr;
     b->packetsize = z.packetsize;
@@ -468,7 +473,7 @@ int32_t openpacketconnection(PKTCONN* conn, const TRANSPORT* transport, uint32_t
     bool up = false;
     if (transport->connect(conn)) {
         conn->state = OPENING;
-        qappend(&pktactive, &b->link);
+        qappend(&st.pktactive, &b->link);
         for (;;) {
             systemtask(0);
             int32_t stop = conn->connectpoll(conn);
@@ -585,9 +590,9 @@ void pktpoll(PKTCONN* conn)
 
 int32_t pktwalk(QTESTFUNC callback, uintptr_t data)
 {
-    if (!pktinitialised)
+    if (!st.pktinitialised)
         return 0;
-    return qwalk(&pktactive, callback, data);
+    return qwalk(&st.pktactive, callback, data);
 }
 
 int32_t closepacketconnection(PKTCONN* conn)
@@ -595,8 +600,8 @@ int32_t closepacketconnection(PKTCONN* conn)
     PKTBUFFER* b = conn ? conn->buffer : nullptr;
     if (!b)
         return 0;
-    bool wasactive = qremove(&pktactive, &b->link);
-    bool found = wasactive || qposition(&pktclosed, &b->link) >= 0;
+    bool wasactive = qremove(&st.pktactive, &b->link);
+    bool found = wasactive || qposition(&st.pktclosed, &b->link) >= 0;
     if (wasactive && conn->state != 0) {
         conn->state = 0;
         for (int i = 0; i < 4 && b->transport->connected(conn); i++) {
@@ -658,10 +663,9 @@ void packetreset()
 {
     pktloglevel = 0;
     pkttimeout = 400;
-    qforget(&pktactive);
-    qforget(&pktclosed);
-    pktinitialised = 0;
-    pktconncounter = 1;
+    // In place: the queues hold atomics, which do not copy.
+    std::destroy_at(&st);
+    std::construct_at(&st);
 }
 
 } // namespace kova

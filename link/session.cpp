@@ -33,21 +33,25 @@ struct MASKED {
     ~MASKED() { irqrestore(saved); }
 };
 
-bool sessionready = false;
-QUEUE sessionlist;
-uint32_t retrywait = 0;
-std::atomic<uint32_t> requestcounter{1};
-std::atomic<uint32_t> deadline{0};
-HOSTEDSESSION hostedblock;
-bool hostedtaken = false;
-bool timeradded = false;
+// The module's state; the reset puts it back as a whole.
+struct SESSIONSTATE {
+    bool sessionready;
+    QUEUE sessionlist;
+    uint32_t retrywait;
+    std::atomic<uint32_t> requestcounter{1};
+    std::atomic<uint32_t> deadline;
+    HOSTEDSESSION hostedblock;
+    bool hostedtaken;
+    bool timeradded;
+};
+SESSIONSTATE st;
 
 bool listed(SESSION* s)
 {
-    if (!sessionready)
+    if (!st.sessionready)
         return false;
     MASKED m;
-    for (QELEM* e = sessionlist.head; e; e = e->next)
+    for (QELEM* e = st.sessionlist.head; e; e = e->next)
         if (e == &s->link)
             return true;
     return false;
@@ -328,14 +332,14 @@ void SESSION_request(SESSION* s, SESSIONWAIT* w, uint32_t code, uint8_t* data, i
 {
     w->session = s;
     w->answered = 0;
-    w->requestid = requestcounter.fetch_add(1);
+    w->requestid = st.requestcounter.fetch_add(1);
     putbe32(data, w->requestid);
     s->provider->resolve(s->instance, s->peer);
     s->wait = w;
     SESSION_setdeadline(wait);
     while (w->answered == 0 && !SESSION_deadlinepassed()) {
         if (sendto(s, s->peer, code, data, length))
-            timedwait(retrywait);
+            timedwait(st.retrywait);
         else
             timedwait(1);
     }
@@ -345,8 +349,8 @@ void SESSION_request(SESSION* s, SESSIONWAIT* w, uint32_t code, uint8_t* data, i
 
 void dropthehosted(SESSION* s)
 {
-    if (s->hosted == &hostedblock)
-        hostedtaken = false;
+    if (s->hosted == &st.hostedblock)
+        st.hostedtaken = false;
     s->hosted = nullptr;
 }
 
@@ -447,9 +451,9 @@ int32_t st_write(PKTCONN* pc, const void* data, int32_t count)
     if (!s || !s->instance)
         return 0;
     if (c->state < 0) {
-        int32_t st = c->state - 1;
-        c->state = st;
-        if (st < -4 && sendto(s, c->peer, SESSION_OPN, nullptr, 0))
+        int32_t state = c->state - 1;
+        c->state = state;
+        if (state < -4 && sendto(s, c->peer, SESSION_OPN, nullptr, 0))
             c->state = -1;
     }
     return sendto(s, c->peer, SESSION_DAT, data, count) ? count : 0;
@@ -474,10 +478,10 @@ int32_t SESSION_sameid(const SESSIONID* a, const SESSIONID* b)
         std::memcmp(a->data4, b->data4, 8) == 0;
 }
 
-void SESSION_setdeadline(uint32_t n) { deadline = libticks + n; }
-int32_t SESSION_deadlinepassed() { return int32_t(libticks - deadline) >= 0; }
+void SESSION_setdeadline(uint32_t n) { st.deadline = libticks + n; }
+int32_t SESSION_deadlinepassed() { return int32_t(libticks - st.deadline) >= 0; }
 int32_t SESSION_countbits(uint32_t mask) { return std::popcount(mask); }
-uint32_t SESSION_nextrequestid() { return requestcounter; }
+uint32_t SESSION_nextrequestid() { return st.requestcounter; }
 
 int32_t SESSION_enumservices(int32_t (*callback)(const SESSIONID*, const char*, int32_t, int32_t), int32_t,
                              int32_t, int32_t n)
@@ -495,21 +499,21 @@ int32_t SESSION_enumservices(int32_t (*callback)(const SESSIONID*, const char*, 
 
 void SESSION_closeall()
 {
-    if (!sessionready)
+    if (!st.sessionready)
         return;
-    while (QELEM* e = sessionlist.head)
+    while (QELEM* e = st.sessionlist.head)
         SESSION_close(reinterpret_cast<SESSION*>(e));
 }
 
 int32_t SESSION_open(SESSION* s, const SESSIONID* gameid, const SESSIONID* providerid, const char* name,
                      const char* companion)
 {
-    if (!sessionready) {
-        qinit(&sessionlist, qaddress, 0);
-        sessionready = true;
+    if (!st.sessionready) {
+        qinit(&st.sessionlist, qaddress, 0);
+        st.sessionready = true;
         addexit(SESSION_closeall);
-        if (retrywait == 0)
-            retrywait = (timerhz + 9) / 10;
+        if (st.retrywait == 0)
+            st.retrywait = (timerhz + 9) / 10;
     }
     if (listed(s))
         SESSION_close(s);
@@ -549,11 +553,11 @@ int32_t SESSION_open(SESSION* s, const SESSIONID* gameid, const SESSIONID* provi
         textfield(s->own.name, sizeof s->own.name, name);
     if (companion)
         textfield(s->own.companion, sizeof s->own.companion, companion);
-    if (qcount(&sessionlist) == 0 && !timeradded) {
+    if (qcount(&st.sessionlist) == 0 && !st.timeradded) {
         addtimer(SESSION_timer);
-        timeradded = true;
+        st.timeradded = true;
     }
-    qpush(&sessionlist, &s->link);
+    qpush(&st.sessionlist, &s->link);
     return 1;
 }
 
@@ -569,10 +573,10 @@ int32_t SESSION_close(SESSION* s)
     s->provider->close(s->instance);
     s->instance = nullptr;
     int32_t result = s->provider->shutdown();
-    qremove(&sessionlist, &s->link);
-    if (qcount(&sessionlist) == 0 && timeradded) {
+    qremove(&st.sessionlist, &s->link);
+    if (qcount(&st.sessionlist) == 0 && st.timeradded) {
         deltimer(SESSION_timer);
-        timeradded = false;
+        st.timeradded = false;
     }
     return result;
 }
@@ -612,11 +616,11 @@ int32_t SESSION_host(SESSION* s, SESSIONRECORD* record, const char* password, SE
         record->playerlimit = 32;
     if (s->joined != 0)
         SESSION_leave(s);
-    if (hostedtaken)
+    if (st.hostedtaken)
         return 0; // one hosted session in the program
     {
         MASKED m;
-        HOSTEDSESSION* h = &hostedblock;
+        HOSTEDSESSION* h = &st.hostedblock;
         std::memset(h, 0, sizeof *h);
         h->session = s;
         h->record = *record;
@@ -627,7 +631,7 @@ int32_t SESSION_host(SESSION* s, SESSIONRECORD* record, const char* password, SE
         if (password)
             textfield(h->password, sizeof h->password, password);
         SESSION_idstring(&s->gameid, h->service);
-        hostedtaken = true;
+        st.hostedtaken = true;
         s->joined = SESSION_TIMEOUT;
         s->keepalive = SESSION_KEEPALIVE;
         s->join = callback;
@@ -852,26 +856,20 @@ void SESSION_keepalive(SESSION* s)
 
 void SESSION_timer()
 {
-    if (!sessionready)
+    if (!st.sessionready)
         return;
     MASKED m;
-    for (QELEM* e = sessionlist.head; e; e = e->next)
+    for (QELEM* e = st.sessionlist.head; e; e = e->next)
         SESSION_keepalive(reinterpret_cast<SESSION*>(e));
 }
 
 void SESSION_reset()
 {
-    if (timeradded)
+    if (st.timeradded)
         deltimer(SESSION_timer);
-    timeradded = false;
-    sessionready = false;
-    hostedtaken = false;
-    retrywait = 0;
-    requestcounter = 1;
-    deadline = 0;
-    qforget(&sessionlist);
-    std::destroy_at(&hostedblock); // in place: it holds atomics
-    std::construct_at(&hostedblock);
+    // In place: the record holds atomics, which do not copy.
+    std::destroy_at(&st);
+    std::construct_at(&st);
 }
 
 } // namespace kova
