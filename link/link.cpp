@@ -720,8 +720,8 @@ int32_t LINK_init()
     initpacket();
     pkttimeout = 1000;
     LOBBY_initservices();
-    for (QUEUE* q : {&st.freemessages, &st.freeblocks, &st.outgoing, &st.incoming, &st.receivedblocks, &st.pendingmachines,
-                     &st.closemachines})
+    for (QUEUE* q : {&st.freemessages, &st.freeblocks, &st.outgoing, &st.incoming, &st.receivedblocks,
+                     &st.pendingmachines, &st.closemachines})
         qinit(q, qaddress, 0);
     qinit(&st.freemachines, machineorder, 0);
     qinit(&st.connectedmachines, machineorder, 0);
@@ -792,7 +792,7 @@ int32_t LINK_open()
         return 0;
     st.opening = 1;
     int32_t up = st.kind == LINK_MODEM ? openmodemconn(&peer->modem, 32, 0, st.packetsize, 4)
-                                    : openserialconn(&peer->modem.serial, 32, 0, st.packetsize, 4);
+                                       : openserialconn(&peer->modem.serial, 32, 0, st.packetsize, 4);
     st.connected = up;
     st.opening = 0;
     return up;

@@ -195,7 +195,8 @@ int32_t LOBBY_openservice()
         st.serviceopen = 0;
         return 0;
     }
-    st.serviceopen = SESSION_open(&st.lobbysession, &LOBBY_gameid, &st.services[st.selected].id, st.playername, st.playercompanion);
+    st.serviceopen = SESSION_open(&st.lobbysession, &LOBBY_gameid, &st.services[st.selected].id, st.playername,
+                                  st.playercompanion);
     return st.serviceopen;
 }
 
