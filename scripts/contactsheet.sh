@@ -30,7 +30,6 @@ sheet() {
   rm -rf "$out" && mkdir -p "$out"
   # shellcheck source=accept/lib.sh
   source "$here/accept/lib.sh" "$build" "$out"
-  overlaps=1 # every text drawn over another fails a sheet
   # A game directory of the language: INSTALL.DAT's language byte and the
   # options' language (commentary only in English, as the installer sets it).
   local game=$out/game

@@ -9,6 +9,7 @@
 #endif
 
 #include "lib/gfx/display.h"
+#include "lib/gfx/draw.h"
 #include "lib/gfx/pixels.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/init.h"
@@ -25,6 +26,7 @@ uint8_t colourx[256] = {
 };
 ROWMOVER depthmover = nullptr;
 ROWMOVER opmover = nullptr;
+void (*blitcoverhook)(int32_t, int32_t, int32_t, int32_t) = nullptr;
 int ismmx = 0;
 int isp5 = 0;
 
@@ -718,6 +720,18 @@ bool movdfl8(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
 
 void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
 {
+    if (blitcoverhook &&
+        (table == &movtable || table == &drawrecttable || table == &mmxtable || table == &fputable ||
+         (table == &movxtable && shapetypebyte(shape) == currentwindow.type))) {
+        // Every pixel of these is written whatever lies under it (the
+        // translated copy only at the window's own type: converted, it keeps
+        // a colour transparent).
+        int64_t l = std::max<int64_t>(x, currentwindow.minx), t = std::max<int64_t>(y, currentwindow.miny);
+        int64_t r = std::min<int64_t>(int64_t(x) + shapewidth(shape), currentwindow.maxx);
+        int64_t b = std::min<int64_t>(int64_t(y) + shapeheight(shape), currentwindow.maxy);
+        if (l < r && t < b)
+            blitcoverhook(int32_t(l), int32_t(t), int32_t(r), int32_t(b));
+    }
     if (movdfl8(shape, x, y, table))
         return;
     int target = table->forcedtype ? int(table->forcedtype) : currentwindow.type;

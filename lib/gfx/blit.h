@@ -24,6 +24,11 @@ extern ROWMOVER depthmover;
 extern ROWMOVER opmover;
 extern int ismmx;
 extern int isp5;
+// Called with the part of the current window (clip applied, right and
+// bottom exclusive) that an opaque blit or a filled rectangle is about to
+// paint over: whatever was drawn there is gone (the text drawers forget the
+// texts under it).
+extern void (*blitcoverhook)(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
 void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table);
 void depthopmover(uint8_t* source, uint8_t* destination, int32_t count);

@@ -156,20 +156,16 @@ game() {
 }
 
 # textcounters FILE: the text drawers' counters a program wrote at its exit
-# (KOVA_TEXTREPORT) are all 0: texts past their box or the screen and
-# placeholder texts; texts drawn over each other fail the contact sheets
-# (overlaps=1) and are reported elsewhere, since the check does not yet see
-# a window cleared under a text within one picture (the match panel's
-# message changing on a slow frame).
+# (KOVA_TEXTREPORT) are all 0: texts past their box or the screen,
+# placeholder texts and texts drawn over each other.
 textcounters() {
   [ -e "$1" ] || { echo "$1: no text counters written" >&2; return 1; }
   if ! grep -q "^pastbox 0$" "$1" || ! grep -q "^offwindow 0$" "$1" || ! grep -q "^placeholder 0$" "$1" ||
-    { [ "${overlaps:-0}" = 1 ] && ! grep -q "^overlap 0$" "$1"; }; then
+    ! grep -q "^overlap 0$" "$1"; then
     echo "$1: text counters not 0:" >&2
     head -n 20 "$1" >&2
     return 1
   fi
-  grep -q "^overlap 0$" "$1" || { echo "$1: texts drawn over each other:"; grep -A3 "^overlap" "$1"; } >&2
 }
 
 # pngs FILE...: each a 640x480 picture with something on it.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/draw.h"
@@ -80,12 +81,51 @@ void textforgetpage(const WINDOW* w)
     std::erase_if(drawntexts, [w](const DRAWNTEXT& d) { return d.page == w->wshape; });
 }
 
+// Paint that hides whatever was under it (a window cleared, a filled
+// rectangle, a background put back) takes the texts it covers with it. A
+// text wholly under it is forgotten; one it covers from an edge across the
+// text's whole height or width keeps only the rest of its rectangle, so
+// strips cleared one after the other still clear it. Anything else leaves
+// the text as it was: some of it may still show, and a text drawn there
+// later is over it.
+void textforgetcovered(int32_t l, int32_t t, int32_t r, int32_t b)
+{
+    if (drawntexts.empty())
+        return;
+    const uint8_t* page = currentwindow.wshape;
+    bool gone = false;
+    for (DRAWNTEXT& d : drawntexts) {
+        if (d.page != page || l >= d.r || d.l >= r || t >= d.b || d.t >= b)
+            continue;
+        if (t <= d.t && b >= d.b) {
+            if (l <= d.l)
+                d.l = std::min<int64_t>(r, d.r);
+            else if (r >= d.r)
+                d.r = l;
+        } else if (l <= d.l && r >= d.r) {
+            if (t <= d.t)
+                d.t = std::min<int64_t>(b, d.b);
+            else if (b >= d.b)
+                d.b = t;
+        }
+        gone = gone || d.l >= d.r || d.t >= d.b;
+    }
+    if (gone)
+        std::erase_if(drawntexts, [](const DRAWNTEXT& d) { return d.l >= d.r || d.t >= d.b; });
+}
+
 // Two different texts whose glyphs' rectangles meet on one page in one
 // picture: one is drawn over the other. The same text again (a shadow, a
-// redraw) is not counted.
-void textcheckoverlap(const char* string, const BOUNDS& g)
+// redraw) is not counted. Only what the clip lets through counts: glyphs
+// cut off are on no page.
+void textcheckoverlap(const char* string, BOUNDS g)
 {
     windowremovehook = textforgetpage;
+    blitcoverhook = textforgetcovered;
+    g.l = std::max<int64_t>(g.l, currentwindow.minx);
+    g.t = std::max<int64_t>(g.t, currentwindow.miny);
+    g.r = std::min<int64_t>(g.r, currentwindow.maxx);
+    g.b = std::min<int64_t>(g.b, currentwindow.maxy);
     if (g.r <= g.l || g.b <= g.t)
         return;
     const uint32_t frame = video_framecount();

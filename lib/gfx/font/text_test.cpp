@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
@@ -361,6 +363,99 @@ TEST(Text, OverlapCountsDifferentTextsMeetingInOnePicture)
         removewindow(scratch);
     }
     EXPECT_EQ(textcheck.overlap, 1);
+}
+
+// Paint that hides a text takes it out of the check: a text drawn there
+// next, in the same picture, is over nothing. Paint that leaves some of it
+// showing, or does not hide it, does not.
+TEST(Text, OverlapForgetsTextsUnderOpaquePaint)
+{
+    struct COVER {
+        const char* what;
+        std::function<void(WINDOW* screen, WINDOW* other)> paint;
+        int overlap;
+    };
+    // "Second half" stands at 10,10-98,18.
+    const std::vector<COVER> covers = {
+        {"window cleared", [](WINDOW*, WINDOW*) { clearwindow(0); }, 0},
+        {"filled rectangle over it", [](WINDOW*, WINDOW*) { drawrect(8, 8, 100, 12, 3); }, 0},
+        {"exactly its rectangle", [](WINDOW*, WINDOW*) { drawrect(10, 10, 88, 8, 3); }, 0},
+        {"background put back", [](WINDOW*, WINDOW* other) { movfxya(windowshape(other), 4, 8); }, 0},
+        {"strips across its height",
+         [](WINDOW*, WINDOW*) {
+             drawrect(0, 0, 50, 100, 3);
+             drawrect(50, 0, 60, 100, 3);
+         },
+         0},
+        {"strips across its width",
+         [](WINDOW*, WINDOW*) {
+             drawrect(0, 5, 200, 9, 3);
+             drawrect(0, 14, 200, 9, 3);
+         },
+         0},
+        {"the clip leaves half of it", [](WINDOW*, WINDOW*) {
+             setclip(0, 0, 50, 100);
+             clearwindow(0);
+             resetclip();
+         }, 1},
+        {"a pixel short", [](WINDOW*, WINDOW*) { drawrect(10, 10, 88, 7, 3); }, 1},
+        {"a hole in the middle", [](WINDOW*, WINDOW*) { drawrect(30, 0, 20, 100, 3); }, 1},
+        {"transparent blit", [](WINDOW*, WINDOW* other) { tmaskfxya(windowshape(other), 4, 8); }, 1},
+        {"xor rectangle", [](WINDOW*, WINDOW*) { xorrect(0, 0, 200, 100, 3); }, 1},
+        {"outline around it", [](WINDOW*, WINDOW*) { drawbox(8, 8, 100, 20, 3); }, 1},
+        {"another window cleared",
+         [](WINDOW* screen, WINDOW* other) {
+             window(other);
+             clearwindow(0);
+             window(screen);
+         },
+         1},
+    };
+    for (const COVER& c : covers) {
+        SCOPED_TRACE(c.what);
+        TEXTTESTWINDOW t;
+        textcheckreset();
+        WINDOW* other = windowdefadr(100, 12, mb_default);
+        window(other);
+        clearwindow(0);
+        window(t.w);
+        fortextxy("Second half", 10, 10);
+        c.paint(t.w, other);
+        fortextxy("Second half over", 10, 10);
+        EXPECT_EQ(textcheck.overlap, c.overlap);
+    }
+    // Half of a text cleared: what is left of it still counts, the cleared
+    // half no more.
+    TEXTTESTWINDOW t;
+    textcheckreset();
+    fortextxy("Second half", 10, 10);
+    drawrect(0, 0, 54, 100, 3);
+    fortextxy("Goal", 10, 10);
+    EXPECT_EQ(textcheck.overlap, 0);
+    fortextxy("Goal!", 20, 10);
+    EXPECT_EQ(textcheck.overlap, 1);
+}
+
+// The match panel's messages: each one clears the panel, draws its frame and
+// its words, all in one picture when two come up at once.
+TEST(Text, OverlapNotCountedForAPanelClearedBetweenMessages)
+{
+    TEXTTESTWINDOW t;
+    WINDOW* panel = windowdefadr(160, 28, mb_default);
+    window(panel);
+    for (const char* message : {"Second half", "Second half over", "Full time"}) {
+        clearwindow(254);
+        drawbox(0, 0, 159, 27, 10);
+        fortextxy(message, 8, 10);
+    }
+    window(t.w);
+    fortextxy("Second half", 8, 10); // the screen, not the panel
+    EXPECT_EQ(textcheck.overlap, 0);
+    window(panel);
+    fortextxy("Extra time", 8, 10); // no clear before it
+    EXPECT_EQ(textcheck.overlap, 1);
+    window(t.w);
+    removewindow(panel);
 }
 
 } // namespace
