@@ -47,7 +47,11 @@ uint8_t colorxlatetable[256];
 
 namespace {
 
-uint32_t vyxcolour;
+// The module's state; the reset puts it back as a whole.
+struct INSTARTSTATE {
+    uint32_t vyxcolour = 0; // the colour VyxSetColor last chose
+};
+INSTARTSTATE st;
 
 // A group's four looks: normal, pressed, selected, selected and pressed.
 void locatefour(const char* names, SHAPE** four)
@@ -185,6 +189,7 @@ void INSTART_reset()
     std::memset(shadowtable, 0, sizeof shadowtable);
     std::memset(c_values, 0, sizeof c_values);
     std::memset(colorxlatetable, 0, sizeof colorxlatetable);
+    st = {};
 }
 
 void VyxSetColor(uint32_t colour)
@@ -193,7 +198,7 @@ void VyxSetColor(uint32_t colour)
     for (int i = 0; i < 5; i++)
         if (colours[i] == colour && c_tables[i] && currentfont.drawtbl)
             std::memcpy(currentfont.drawtbl + 64, c_tables[i], 4096);
-    vyxcolour = colour;
+    st.vyxcolour = colour;
 }
 
 void shadebox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t)

@@ -155,9 +155,13 @@ bool focused(const BUTTON* b) { return buttonzone > 0 && allbuttons[buttonzone -
 // ---------------------------------------------------------------------------
 // Sliders.
 
-uint32_t slidecounter;
-bool tabdown; // Tab held: one step a press
-int32_t slidedelay = 40;
+// The module's state; the reset puts it back as a whole.
+struct INSTBUTTONSTATE {
+    uint32_t slidecounter = 0;
+    bool tabdown = false; // Tab held: one step a press
+    int32_t slidedelay = 40;
+};
+INSTBUTTONSTATE st;
 
 int16_t clampvalue(const SLIDER* s, int32_t v)
 {
@@ -217,7 +221,7 @@ void releaseslider(SLIDER* s)
         activeslider = nullptr;
         mouseok = 1;
     }
-    slidedelay = 40;
+    st.slidedelay = 40;
     s->upbutnum = s->downbutnum = 0;
 }
 
@@ -416,9 +420,9 @@ int readallbuttons()
         allowbuttons = 0;
     }
     bool tab = keystate(SCAN_TAB);
-    if (tab && !tabdown && mouseok && kbuts)
+    if (tab && !st.tabdown && mouseok && kbuts)
         movefocus(keystate(SCAN_LSHIFT) || keystate(SCAN_RSHIFT));
-    tabdown = tab;
+    st.tabdown = tab;
     int result = -1;
     for (BUTTON* b : allbuttons)
         if (b && b->enable) {
@@ -694,8 +698,8 @@ int readslider(SLIDER* s)
                 s->active = act;
                 activeslider = s;
                 mouseok = 0;
-                slidecounter = 0;
-                slidedelay = 40;
+                st.slidecounter = 0;
+                st.slidedelay = 40;
                 elapsedslideticks();
                 if (act == 1)
                     slidedrag(s);
@@ -705,10 +709,10 @@ int readslider(SLIDER* s)
         } else if (s->active == 1) {
             slidedrag(s);
         } else {
-            slidecounter += uint16_t(elapsedslideticks());
-            if (int32_t(slidecounter) > slidedelay) {
-                slidedelay = 7;
-                slidecounter = 0;
+            st.slidecounter += uint16_t(elapsedslideticks());
+            if (int32_t(st.slidecounter) > st.slidedelay) {
+                st.slidedelay = 7;
+                st.slidecounter = 0;
                 slidestep(s);
             }
         }
@@ -829,9 +833,7 @@ void INSTBUTTON_reset()
     redrawbuttons = resetzone = 0;
     kbuts = 1;
     leftbut = rightbut = nullptr;
-    slidecounter = 0;
-    slidedelay = 40;
-    tabdown = false;
+    st = {};
 }
 
 } // namespace kova

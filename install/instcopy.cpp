@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "install/install.h"
 #include "install/instdata.h"
@@ -187,7 +188,7 @@ int CopyWildcardFileSpecs(const char* src1, const char* dst1, int fCopySubdir)
     return INSTCOPY_DONE;
 }
 
-int CopyGroup(GROUPITEM* list)
+int CopyGroup(const GROUPITEM* list)
 {
     char src[1024], dst[1024];
     for (; list->PathToCopy; list++) {
@@ -232,21 +233,18 @@ int INSTCOPY_groups()
     if (!r && fInstSpeech)
         r = CopyGroup(grpSpeech);
     if (!r && fInstSndEfx) {
-        // The chants came with the speech: cut the list before its entry.
-        GROUPITEM* chants = nullptr;
-        GROUPITEM saved{};
-        if (fInstSpeech) {
-            for (GROUPITEM* g = grpSndEfx; g->PathToCopy; g++)
-                if (std::strcmp(g->PathToCopy, "audio\\chnt\\*.*") == 0)
-                    chants = g;
-            if (chants) {
-                saved = *chants;
-                *chants = GROUPITEM{nullptr, 0, 0};
-            }
-        }
-        r = CopyGroup(grpSndEfx);
-        if (chants)
-            *chants = saved;
+        // The chants came with the speech: the list ends before their entry.
+        std::vector<GROUPITEM> list;
+        for (const GROUPITEM* g = grpSndEfx; g->PathToCopy; g++)
+            list.push_back(*g);
+        if (fInstSpeech)
+            for (size_t i = list.size(); i-- > 0;)
+                if (std::strcmp(list[i].PathToCopy, "audio\\chnt\\*.*") == 0) {
+                    list.resize(i);
+                    break;
+                }
+        list.push_back(GROUPITEM{nullptr, 0, 0});
+        r = CopyGroup(list.data());
     }
     return r;
 }

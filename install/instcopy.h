@@ -24,7 +24,7 @@ enum : int {
     INSTCOPY_NODATA = 6, // text 24: "install.dat" could not be written
 };
 
-int CopyGroup(GROUPITEM* list);
+int CopyGroup(const GROUPITEM* list);
 int CopyWildcardFileSpecs(const char* src1, const char* dst1, int fCopySubdir);
 // Subdirectories matching the wildcard ("." names skipped), or null.
 struct DOSFIND;

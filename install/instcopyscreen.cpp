@@ -23,32 +23,35 @@ namespace kova {
 
 namespace {
 
-bool copymsgshown; // the installing line stands until the first file
-
-// The bar and the names are drawn at most once a timer tick unless the
-// percentage moved: a screen per file would cost more than the copy.
-int32_t copylastpercent = -1;
-uint32_t copylastticks;
+// The module's state; the reset puts it back as a whole.
+struct INSTCOPYSCREENSTATE {
+    bool copymsgshown = false; // the installing line stands until the first file
+    // The bar and the names are drawn at most once a timer tick unless the
+    // percentage moved: a screen per file would cost more than the copy.
+    int32_t copylastpercent = -1;
+    uint32_t copylastticks = 0;
+};
+INSTCOPYSCREENSTATE st;
 
 } // namespace
 
 void INSTCOPYSCREEN_bar(int32_t percent, int32_t length)
 {
     uint32_t now = ticks.load();
-    if (percent == copylastpercent && now == copylastticks && !copymsgshown)
+    if (percent == st.copylastpercent && now == st.copylastticks && !st.copymsgshown)
         return;
-    copylastpercent = percent;
-    copylastticks = now;
+    st.copylastpercent = percent;
+    st.copylastticks = now;
     INSTSCREEN_font(smallfnt, 0);
     INSTSCREEN_restore(70, 400, 640, 425);
     VyxPr(70, 400, 0, locs[size_t(ls)][43]);
     if (pbarSrcFile[0] && pbarDstFile[0]) {
-        if (copymsgshown) {
+        if (st.copymsgshown) {
             INSTSCREEN_restore(60, 160, 320, 180);
             INSTSCREEN_restore(0, 395, 640, 420);
             INSTSCREEN_font(smallfnt, 0);
             VyxPr(70, 400, 0, locs[size_t(ls)][43]);
-            copymsgshown = false;
+            st.copymsgshown = false;
         }
         // Long paths are shortened to fit the print buffer.
         char line[TEXTBUFFERSIZE];
@@ -86,7 +89,7 @@ void installmsg(const char* text)
     INSTSCREEN_restore(60, 160, 320, 180);
     INSTSCREEN_font(smallfnt, 0);
     VyxPrint(60, 162, locs[size_t(ls)][30], text);
-    copymsgshown = true;
+    st.copymsgshown = true;
     instkit.show(60, 160, 320, 180);
 }
 
@@ -138,14 +141,14 @@ int16_t copyfiles()
     DrawInstall();
     instkit.show(0, 0, 640, 480);
     installmsg(t[44]);
-    copylastpercent = -1;
+    st.copylastpercent = -1;
     INSTCOPY_drawhook = INSTCOPYSCREEN_bar;
     int failure = 0;
     int16_t result = int16_t(INSTCOPY_install(&failure));
     INSTCOPY_drawhook = nullptr;
-    if (copymsgshown) {
+    if (st.copymsgshown) {
         INSTSCREEN_restore(60, 160, 320, 180);
-        copymsgshown = false;
+        st.copymsgshown = false;
     }
     INSTSCREEN_restore(70, 400, 640, 480);
     INSTSCREEN_font(smallfnt, 0);
@@ -171,11 +174,6 @@ int16_t copyfiles()
     return result;
 }
 
-void INSTCOPYSCREEN_reset()
-{
-    copymsgshown = false;
-    copylastpercent = -1;
-    copylastticks = 0;
-}
+void INSTCOPYSCREEN_reset() { st = {}; }
 
 } // namespace kova

@@ -87,7 +87,13 @@ int16_t sincelast(uint32_t& last)
     return d;
 }
 
-uint32_t lastclick, lastmhl, lastkey, lastslide;
+// The module's state; the reset puts it back as a whole.
+struct INSTCURSORSTATE {
+    // When each input timer last read the clock.
+    uint32_t lastclick = 0, lastmhl = 0, lastkey = 0, lastslide = 0;
+    int32_t mhlticks = 0; // scroll and Alt-step timer of the list
+};
+INSTCURSORSTATE st;
 
 // The scan code to report this pass (0 none).
 int32_t readkeyscan()
@@ -113,13 +119,12 @@ int32_t keycodeof(int32_t scan, const uint8_t* table)
     return code < 0x80 ? code : (code - 0x80) * 256;
 }
 
-int32_t mhlticks; // scroll and Alt-step timer of the list
 int32_t mhlstep()
 {
-    mhlticks += elapsedmhlticks();
-    if (mhlticks < 8)
+    st.mhlticks += elapsedmhlticks();
+    if (st.mhlticks < 8)
         return 0;
-    mhlticks = 0;
+    st.mhlticks = 0;
     return 1;
 }
 
@@ -183,10 +188,10 @@ int32_t jovreadmouse()
     return pobut;
 }
 
-int16_t elapsedclickticks() { return sincelast(lastclick); }
-int16_t elapsedmhlticks() { return sincelast(lastmhl); }
-int16_t elapsedkeyticks() { return sincelast(lastkey); }
-int16_t elapsedslideticks() { return sincelast(lastslide); }
+int16_t elapsedclickticks() { return sincelast(st.lastclick); }
+int16_t elapsedmhlticks() { return sincelast(st.lastmhl); }
+int16_t elapsedkeyticks() { return sincelast(st.lastkey); }
+int16_t elapsedslideticks() { return sincelast(st.lastslide); }
 
 int32_t getkeypress() { return keycodeof(readkeyscan(), normcode); }
 
@@ -230,7 +235,7 @@ void mousehandlelist(int16_t* index, int16_t* first, int16_t* lockfirst, int32_t
         *pressed = -1;
     } else if (*pressed == 0) {
         *pressed = -1;
-        mhlticks = 0;
+        st.mhlticks = 0;
         elapsedmhlticks();
     }
     int32_t target = row + *first;
@@ -279,8 +284,7 @@ void INSTCURSOR_reset()
     mouseavail = 0;
     origin = origin_y = 0;
     scrwid = 640;
-    lastclick = lastmhl = lastkey = lastslide = 0;
-    mhlticks = 0;
+    st = {};
 }
 
 } // namespace kova

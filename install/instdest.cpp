@@ -9,7 +9,7 @@
 
 namespace kova {
 
-GROUPITEM grpNeeded[] = {
+const GROUPITEM grpNeeded[] = {
     {"dos4gw.exe", 0, 265},
     {"kovados.exe", 0, 1260},
     {"modem\\*.*", 1, 5},
@@ -17,23 +17,23 @@ GROUPITEM grpNeeded[] = {
     {"feart\\zqxdummy.zzz", 0, 4},
     {nullptr, 0, 0},
 };
-GROUPITEM grpInterface[] = {
+const GROUPITEM grpInterface[] = {
     {"feart\\*.*", 1, 10035},
     {"fedata\\*.*", 1, 1072},
     {nullptr, 0, 0},
 };
-GROUPITEM grpArt[] = {
+const GROUPITEM grpArt[] = {
     {"gameart\\*.*", 1, 2709},
     {nullptr, 0, 0},
 };
-GROUPITEM grpSpeech[] = {
+const GROUPITEM grpSpeech[] = {
     {"audio\\*.*", 0, 0},
     {"audio\\phrs\\*.*", 1, 19427},
     {"audio\\ptch\\*.*", 1, 12700},
     {"audio\\chnt\\*.*", 1, 1167},
     {nullptr, 0, 0},
 };
-GROUPITEM grpSndEfx[] = {
+const GROUPITEM grpSndEfx[] = {
     {"audio\\*.*", 0, 0},
     {"audio\\sfxs\\*.*", 1, 153},
     {"audio\\crwd\\*.*", 1, 426},

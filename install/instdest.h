@@ -12,11 +12,11 @@ struct GROUPITEM {
     int SizeKB; // what the entry copies, as the list states it
 };
 
-extern GROUPITEM grpNeeded[];
-extern GROUPITEM grpInterface[];
-extern GROUPITEM grpArt[];
-extern GROUPITEM grpSpeech[];
-extern GROUPITEM grpSndEfx[];
+extern const GROUPITEM grpNeeded[];
+extern const GROUPITEM grpInterface[];
+extern const GROUPITEM grpArt[];
+extern const GROUPITEM grpSpeech[];
+extern const GROUPITEM grpSndEfx[];
 
 extern int32_t fInstInterface;
 extern int32_t fInstArt;

@@ -29,23 +29,27 @@ DOSDISKFREE diskdat;
 
 namespace {
 
-char InterfaceAmt[16], ArtAmt[16], SpeechAmt[16], SndEfxAmt[16], NeededAmt[16];
+// The module's state; the reset puts it back as a whole.
+struct INSTDESTSCREENSTATE {
+    // The groups' size labels.
+    char InterfaceAmt[16] = {}, ArtAmt[16] = {}, SpeechAmt[16] = {}, SndEfxAmt[16] = {}, NeededAmt[16] = {};
+    bool desthelp = false; // F1 pressed while a message was shown
+};
+INSTDESTSCREENSTATE st;
 
 struct DESTGROUP {
     int value;
     int32_t* flag;
-    GROUPITEM* list;
+    const GROUPITEM* list;
     char* label;
     const char* shapes[4]; // normal, pressed, selected, selected and pressed
 };
-DESTGROUP destgroups[4] = {
-    {20, &fInstInterface, grpInterface, InterfaceAmt, {"rec ", "drec", "xrec", "dxre"}},
-    {21, &fInstArt, grpArt, ArtAmt, {"max ", "dmax", "xmax", "dxma"}},
-    {22, &fInstSpeech, grpSpeech, SpeechAmt, {"spee", "dspe", "xspe", "dxsp"}},
-    {23, &fInstSndEfx, grpSndEfx, SndEfxAmt, {"se  ", "dse ", "xse ", "dxse"}},
+const DESTGROUP destgroups[4] = {
+    {20, &fInstInterface, grpInterface, st.InterfaceAmt, {"rec ", "drec", "xrec", "dxre"}},
+    {21, &fInstArt, grpArt, st.ArtAmt, {"max ", "dmax", "xmax", "dxma"}},
+    {22, &fInstSpeech, grpSpeech, st.SpeechAmt, {"spee", "dspe", "xspe", "dxsp"}},
+    {23, &fInstSndEfx, grpSndEfx, st.SndEfxAmt, {"se  ", "dse ", "xse ", "dxse"}},
 };
-
-bool desthelp; // F1 pressed while a message was shown
 
 void destshow() { instkit.show(10, 100, 620, 330); }
 
@@ -54,9 +58,9 @@ void destbuild()
     instkit.cleardoubleclick();
     instkit.resetbuttons();
     instkit.button(13, 65, 430, 1, "can ", "dcan", locb[size_t(ls)][1], 0);
-    std::snprintf(NeededAmt, sizeof NeededAmt, "%d MB", INSTDEST_groupmb(grpNeeded));
+    std::snprintf(st.NeededAmt, sizeof st.NeededAmt, "%d MB", INSTDEST_groupmb(grpNeeded));
     for (int g = 0; g < 4; g++) {
-        DESTGROUP& d = destgroups[g];
+        const DESTGROUP& d = destgroups[g];
         std::snprintf(d.label, 16, "%d MB", INSTDEST_groupmb(d.list));
         *d.flag = 0;
         instkit.button(d.value, 395, 108 + 40 * g, 0, d.shapes[0], d.shapes[1], d.label, 1);
@@ -158,7 +162,7 @@ void destmessage(int code, const char* path)
         }
     instkit.show(0, 275, 640, 335);
     if (destwaitkey(600) == INSTKEY_F1)
-        desthelp = true;
+        st.desthelp = true;
     destredraw();
     instkit.drawbuttons(1);
     instkit.debounce(28);
@@ -193,9 +197,9 @@ void drawinstinfo()
         VyxPr(370, 108 + 40 * i, 2, g[size_t(i)]);
     INSTSCREEN_font(notefnt, 3);
     VyxPr(370, 78, 2, g[4]);
-    VyxPr(398, 78, 0, NeededAmt);
+    VyxPr(398, 78, 0, st.NeededAmt);
     VyxPr(370, 286, 2, locs[size_t(ls)][12]);
-    for (DESTGROUP& d : destgroups)
+    for (const DESTGROUP& d : destgroups)
         instkit.enablebutton(d.value);
     instkit.drawbuttons(1);
     if (std::isalpha(static_cast<unsigned char>(destpath[0])) && todrive >= 2 && validdrive(todrive)) {
@@ -232,9 +236,9 @@ int16_t getdestpath()
         int32_t key = testkey();
         if (key == '/')
             key = '\\';
-        if (desthelp) {
+        if (st.desthelp) {
             key = INSTKEY_F1;
-            desthelp = false;
+            st.desthelp = false;
         }
         int before = cursor;
         int length = int(std::strlen(destpath));
@@ -284,7 +288,7 @@ int16_t getdestpath()
             INSTDEST_installkeyboard();
             return 13;
         }
-        for (DESTGROUP& d : destgroups)
+        for (const DESTGROUP& d : destgroups)
             if (b == d.value) {
                 *d.flag ^= 1;
                 instkit.buttonshapes(d.value, d.shapes[*d.flag ? 2 : 0], d.shapes[*d.flag ? 3 : 1]);
@@ -343,9 +347,7 @@ int InstallGame()
 void INSTDESTSCREEN_reset()
 {
     diskdat = DOSDISKFREE{};
-    for (char* amount : {InterfaceAmt, ArtAmt, SpeechAmt, SndEfxAmt, NeededAmt})
-        std::memset(amount, 0, 16);
-    desthelp = false;
+    st = {};
 }
 
 } // namespace kova

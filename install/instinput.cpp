@@ -12,8 +12,13 @@ int16_t lasty;
 
 namespace {
 
-int32_t keydelay;
-int32_t keycounter;
+// The module's state; the reset puts it back as a whole.
+struct INSTINPUTSTATE {
+    // The held key's repeat: the wait before the next one and the time run.
+    int32_t keydelay = 0;
+    int32_t keycounter = 0;
+};
+INSTINPUTSTATE st;
 
 } // namespace
 
@@ -24,8 +29,8 @@ int32_t INSTINPUT_key(int32_t make, int down, int32_t elapsed)
         make = 0;
     if (make > 0 && make < 0x80 && make != activekey) {
         activekey = make;
-        keydelay = 40;
-        keycounter = 0;
+        st.keydelay = 40;
+        st.keycounter = 0;
         return make;
     }
     if (!activekey)
@@ -34,10 +39,10 @@ int32_t INSTINPUT_key(int32_t make, int down, int32_t elapsed)
         activekey = 0;
         return 0;
     }
-    keycounter += elapsed;
-    if (keycounter > keydelay) {
-        keydelay = 7;
-        keycounter = 0;
+    st.keycounter += elapsed;
+    if (st.keycounter > st.keydelay) {
+        st.keydelay = 7;
+        st.keycounter = 0;
         return activekey;
     }
     return 0;
@@ -82,7 +87,7 @@ void INSTINPUT_reset()
     clicktime = 500;
     transitions = 0;
     lastbut = lastx = lasty = 0;
-    keydelay = keycounter = 0;
+    st = {};
 }
 
 } // namespace kova

@@ -57,7 +57,7 @@ int scancode(int16_t key)
 // ---------------------------------------------------------------------------
 // Shape files.
 
-const char* shapeext = ".fsh";
+const char* const shapeext = ".fsh";
 
 MEMBLOCK* loadshapeblocka(const char* name, uint32_t flags, int abortflag)
 {
@@ -176,13 +176,18 @@ int libmouseflag;
 
 namespace {
 
-WINDOW* underwork;
-WINDOW* undernew;
-int32_t mousecenterx[3], mousecentery[3];
-int32_t lbuttons;
-int32_t lx, ly;
-int32_t mouseminx, mouseminy, mousemaxx, mousemaxy;
-void (*mousefxya)(SHAPE*, int32_t, int32_t) = tmaskxfxya;
+// The module's state; the reset puts it back as a whole.
+struct INSTLIBSTATE {
+    WINDOW* underwork = nullptr;
+    WINDOW* undernew = nullptr;
+    int32_t mousecenterx[3] = {}, mousecentery[3] = {};
+    int32_t lbuttons = 0;
+    int32_t lx = 0, ly = 0;
+    int32_t mouseminx = 0, mouseminy = 0, mousemaxx = 0, mousemaxy = 0;
+};
+INSTLIBSTATE st;
+
+void (*const mousefxya)(SHAPE*, int32_t, int32_t) = tmaskxfxya;
 
 // Every drawing routine leaves the caller's window as it found it.
 struct KEEPWINDOW {
@@ -199,12 +204,12 @@ void selectwindow(WINDOW* w)
 
 void latchmouse()
 {
-    lbuttons = mbuttons;
+    st.lbuttons = mbuttons;
     lshpnum = mbuttons == 0 ? 0 : (mbuttons & 5) ? 1 : 2;
-    lx = mx - mousecenterx[lshpnum];
-    ly = my - mousecentery[lshpnum];
-    backx = lx & ~7;
-    backy = ly & ~7;
+    st.lx = mx - st.mousecenterx[lshpnum];
+    st.ly = my - st.mousecentery[lshpnum];
+    backx = st.lx & ~7;
+    backy = st.ly & ~7;
 }
 
 void reshowmouse()
@@ -213,11 +218,11 @@ void reshowmouse()
     if (!shape || !undermouse)
         return;
     KEEPWINDOW keep;
-    selectwindow(underwork);
+    selectwindow(st.underwork);
     movcfxya(windowshape(undermouse), 0, 0);
-    mousefxya(shape, lx & 7, ly & 7);
+    mousefxya(shape, st.lx & 7, st.ly & 7);
     selectwindow(mousepage);
-    movcfxya(windowshape(underwork), backx, backy);
+    movcfxya(windowshape(st.underwork), backx, backy);
 }
 
 // The old place restored from undermouse, but only outside the new
@@ -244,30 +249,30 @@ int drawmouse()
     if (mouseshown < 1)
         return mbuttons;
     int shape = mbuttons == 0 ? 0 : (mbuttons & 5) ? 1 : 2;
-    if (mbuttons == lbuttons && mx - mousecenterx[shape] == lx && my - mousecentery[shape] == ly)
+    if (mbuttons == st.lbuttons && mx - st.mousecenterx[shape] == st.lx && my - st.mousecentery[shape] == st.ly)
         return mbuttons;
     if (!undermouse)
-        return lbuttons;
+        return st.lbuttons;
     KEEPWINDOW keep;
     selectwindow(mousepage);
     resetclip();
     int32_t oldx = backx, oldy = backy;
     latchmouse();
     if (backx != oldx || backy != oldy) {
-        readcfxya(windowshape(undernew), backx, backy);
-        selectwindow(undernew);
+        readcfxya(windowshape(st.undernew), backx, backy);
+        selectwindow(st.undernew);
         movcfxya(windowshape(undermouse), oldx - backx, oldy - backy);
         selectwindow(mousepage);
         cliperasemouse(oldx, oldy);
-        std::swap(undermouse, undernew);
+        std::swap(undermouse, st.undernew);
     }
     reshowmouse();
-    return lbuttons;
+    return st.lbuttons;
 }
 
 void freemousewindows()
 {
-    for (WINDOW** w : {&undermouse, &underwork, &undernew}) {
+    for (WINDOW** w : {&undermouse, &st.underwork, &st.undernew}) {
         removewindow(*w);
         *w = nullptr;
     }
@@ -287,8 +292,8 @@ int drwshowmouse()
     if (undermouse) {
         KEEPWINDOW keep;
         selectwindow(mousepage);
-        setclip(mouseminx, mouseminy, mousemaxx < screenwidth ? mousemaxx : screenwidth,
-                mousemaxy < screenheight ? mousemaxy : screenheight);
+        setclip(st.mouseminx, st.mouseminy, st.mousemaxx < screenwidth ? st.mousemaxx : screenwidth,
+                st.mousemaxy < screenheight ? st.mousemaxy : screenheight);
         readcfxya(windowshape(undermouse), backx, backy);
         resetclip();
         reshowmouse();
@@ -299,10 +304,10 @@ int drwshowmouse()
 int drwhidemouse()
 {
     if (--mouseshown == 0) {
-        mouseminx = currentwindow.minx;
-        mouseminy = currentwindow.miny;
-        mousemaxx = currentwindow.maxx;
-        mousemaxy = currentwindow.maxy;
+        st.mouseminx = currentwindow.minx;
+        st.mouseminy = currentwindow.miny;
+        st.mousemaxx = currentwindow.maxx;
+        st.mousemaxy = currentwindow.maxy;
         if (undermouse) {
             KEEPWINDOW keep;
             selectwindow(mousepage);
@@ -316,10 +321,10 @@ int drwclobbermouse()
 {
     // The caller redraws the screen: nothing is put back.
     if (--mouseshown == 0) {
-        mouseminx = currentwindow.minx;
-        mouseminy = currentwindow.miny;
-        mousemaxx = currentwindow.maxx;
-        mousemaxy = currentwindow.maxy;
+        st.mouseminx = currentwindow.minx;
+        st.mouseminy = currentwindow.miny;
+        st.mousemaxx = currentwindow.maxx;
+        st.mousemaxy = currentwindow.maxy;
     }
     return mouseshown;
 }
@@ -345,14 +350,14 @@ void setmousesize(int32_t width, int32_t height, int32_t centerx, int32_t center
     mwidth = ((width + 7) & ~7) + 8;
     mheight = height + 8;
     for (int i = 0; i < 3; i++) {
-        mousecenterx[i] = centerx;
-        mousecentery[i] = centery;
+        st.mousecenterx[i] = centerx;
+        st.mousecentery[i] = centery;
     }
     freemousewindows();
     if (mwidth > 0 && height > 0) {
         undermouse = createwindowadr(mwidth, mheight, screenbpp, mb_default);
-        underwork = createwindowadr(mwidth, mheight, screenbpp, mb_default);
-        undernew = createwindowadr(mwidth, mheight, screenbpp, mb_default);
+        st.underwork = createwindowadr(mwidth, mheight, screenbpp, mb_default);
+        st.undernew = createwindowadr(mwidth, mheight, screenbpp, mb_default);
     }
     showmouse();
 }
@@ -374,8 +379,8 @@ void setmouseshapes(SHAPE* const* shapes)
         return;
     setmousesize(width, height, 0, 0);
     for (int i = 0; i < 3; i++) {
-        mousecenterx[i] = shapecentrex(mouseptr[i]);
-        mousecentery[i] = shapecentrey(mouseptr[i]);
+        st.mousecenterx[i] = shapecentrex(mouseptr[i]);
+        st.mousecentery[i] = shapecentrey(mouseptr[i]);
     }
 }
 
@@ -394,15 +399,15 @@ int initmouse()
     }
     if (libmouseflag)
         return result;
-    undermouse = underwork = undernew = nullptr;
+    undermouse = st.underwork = st.undernew = nullptr;
     for (SHAPE*& s : mouseptr)
         s = nullptr;
     iconfile = nullptr;
     mouseshown = 0;
     backx = 0;
-    mouseminx = mouseminy = 0;
-    mousemaxx = screenwidth;
-    mousemaxy = screenheight;
+    st.mouseminx = st.mouseminy = 0;
+    st.mousemaxx = screenwidth;
+    st.mousemaxy = screenheight;
     mousepage = &screenwindow;
     if (mousefile && *mousefile) {
         iconfile = loadshapeadrz(mousefile, mb_default);
@@ -444,14 +449,11 @@ void INSTLIB_reset()
     iconfile = nullptr;
     for (SHAPE*& s : mouseptr)
         s = nullptr;
-    undermouse = underwork = undernew = nullptr;
+    undermouse = nullptr;
     mousepage = nullptr;
     mwidth = mheight = backx = backy = lshpnum = 0;
-    lbuttons = lx = ly = 0;
-    for (int32_t i = 0; i < 3; i++)
-        mousecenterx[i] = mousecentery[i] = 0;
-    mouseminx = mouseminy = mousemaxx = mousemaxy = 0;
     libmouseflag = 0;
+    st = {};
     vertsynctimeout = 100000;
 }
 

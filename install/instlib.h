@@ -22,7 +22,7 @@ int scancode(int16_t key);
 
 // Shape files: ".fsh" is added to a name without a dot. A file that is no
 // shape file ends the program (abort 1) or gives null (abort 0).
-extern const char* shapeext;
+extern const char* const shapeext;
 MEMBLOCK* loadshapeblocka(const char* name, uint32_t flags, int abortflag);
 MEMBLOCK* loadshapeblock(const char* name, uint32_t flags);
 MEMBLOCK* loadshapeblockz(const char* name, uint32_t flags);

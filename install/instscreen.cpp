@@ -40,19 +40,23 @@ void* brd22;
 
 namespace {
 
-// The screens' buttons, by value: the two standard ones, the Install
-// button and the screens' own.
-BUTTON testbut; // the sound-card screen's Test
-BUTTON padtoggle; // the main screen's 4-button pad toggle
-SLIDER readmebar; // the README viewer's scroll bar
-bool readmebarmade;
-
 // The kit's list: the press it follows from one call to the next.
 struct KITLIST {
     int16_t index, first, lockfirst, region, pressed;
 };
-KITLIST kitlist;
 
+// The module's state; the reset puts it back as a whole.
+struct INSTSCREENSTATE {
+    BUTTON testbut{}; // the sound-card screen's Test
+    BUTTON padtoggle{}; // the main screen's 4-button pad toggle
+    SLIDER readmebar{}; // the README viewer's scroll bar
+    bool readmebarmade = false;
+    KITLIST kitlist{};
+};
+INSTSCREENSTATE st;
+
+// The screens' buttons, by value: the two standard ones, the Install
+// button and the screens' own.
 BUTTON* kitrecord(int value, const char* up)
 {
     switch (value) {
@@ -62,9 +66,9 @@ BUTTON* kitrecord(int value, const char* up)
     case 21: return &ArtBtn;
     case 22: return &SpeechBtn;
     case 23: return &SndEfxBtn;
-    case 107: return &testbut;
+    case 107: return &st.testbut;
     case 140: return &autobut;
-    case 150: return &padtoggle;
+    case 150: return &st.padtoggle;
     default: return nullptr;
     }
 }
@@ -142,25 +146,25 @@ void kitslider(int16_t* tie, int pagelen, int minval, int maxval)
     if (!ScrollBar)
         return;
     int top = shapecentrey(ScrollBar);
-    createslider(&readmebar, tie, int16_t(pagelen), int16_t(minval), int16_t(maxval), int16_t(top),
+    createslider(&st.readmebar, tie, int16_t(pagelen), int16_t(minval), int16_t(maxval), int16_t(top),
                  int16_t(top + shapeheight(ScrollBar)), int16_t(shapecentrex(ScrollBar)), 0);
-    readmebar.kactive = 1;
-    readmebarmade = true;
+    st.readmebar.kactive = 1;
+    st.readmebarmade = true;
 }
 
 void kitdrawsliders()
 {
-    if (readmebarmade) {
+    if (st.readmebarmade) {
         hiddenwindow();
-        drawslider(&readmebar);
+        drawslider(&st.readmebar);
     }
 }
 
 void kitremovesliders()
 {
-    if (readmebarmade)
-        removeslider(&readmebar);
-    readmebarmade = false;
+    if (st.readmebarmade)
+        removeslider(&st.readmebar);
+    st.readmebarmade = false;
     initsliders();
 }
 
@@ -170,8 +174,8 @@ int kitdoubleclick() { return doubleclick ? 1 : 0; }
 // handling decides it.
 int kitlisthit(int rows, int top, int height, int left, int right)
 {
-    int16_t &index = kitlist.index, &first = kitlist.first, &lockfirst = kitlist.lockfirst, &region = kitlist.region,
-            &pressed = kitlist.pressed;
+    int16_t &index = st.kitlist.index, &first = st.kitlist.first, &lockfirst = st.kitlist.lockfirst,
+            &region = st.kitlist.region, &pressed = st.kitlist.pressed;
     if (mbuttons & 1) {
         index = first = 0;
         mousehandlelist(&index, &first, &lockfirst, rows, rows, top, height, left, right, &region, &pressed, 1);
@@ -230,7 +234,7 @@ void INSTSCREEN_pointquery() { input_setpointquery(kitpoint); }
 void INSTSCREEN_resetkit()
 {
     instkit = kitdefaults;
-    readmebarmade = false;
+    st.readmebarmade = false;
 }
 
 void INSTSCREEN_reset()
@@ -238,9 +242,7 @@ void INSTSCREEN_reset()
     INSTSCREEN_resetkit();
     InterfaceBtn = ArtBtn = SpeechBtn = SndEfxBtn = instbut = autobut = BUTTON{};
     bigfnt = titlefnt = listfnt = notefnt = readmefnt = brd22 = nullptr;
-    testbut = padtoggle = BUTTON{};
-    readmebar = SLIDER{};
-    kitlist = {};
+    st = {};
 }
 
 void INSTSCREEN_background()

@@ -211,18 +211,20 @@ const std::vector<RESETENTRY>& RESET_table()
         {"competition set-up", "COMPSETUP_list, COMPSETUPMODSTATE", COMPSETUP_reset},
 #endif
 #ifdef KOVA_RESETS_installer
-        {"installer", "paths, sound card, drive", INSTALL_reset},
-        {"installer art", "shapes, shadowtable, c_values, colorxlatetable", INSTART_reset},
-        {"installer library", "mouse, its limits and centres, icons", INSTLIB_reset},
-        {"installer screens", "instkit, the screens' buttons, fonts, scroll bar and kit list", INSTSCREEN_reset},
-        {"installer buttons", "allbuttons, allsliders, kbsliders, active ones, flags, slide timer", INSTBUTTON_reset},
+        {"installer", "paths, ls, critical, sound card, pad flag, InstallOptions, todrive, insttype", INSTALL_reset},
+        {"installer art", "shapes, smallfnt, shadowtable, c_tables, c_values, colorxlatetable, INSTARTSTATE",
+         INSTART_reset},
+        {"installer library", "mousefile .. libmouseflag, vertsynctimeout, INSTLIBSTATE", INSTLIB_reset},
+        {"installer screens", "instkit, the screens' buttons, fonts, INSTSCREENSTATE", INSTSCREEN_reset},
+        {"installer buttons", "allbuttons, allsliders, kbsliders, active ones, flags, INSTBUTTONSTATE",
+         INSTBUTTON_reset},
         {"installer copy", "TotalKB, copied, pbar*File, INSTCOPY_*hook", INSTCOPY_reset},
-        {"installer copy screen", "copymsgshown, copylastpercent, copylastticks", INSTCOPYSCREEN_reset},
+        {"installer copy screen", "INSTCOPYSCREENSTATE", INSTCOPYSCREEN_reset},
         {"installer checksums", "INSTCRC_count, crccrc, crcvalues", INSTCRC_reset},
-        {"installer pointer", "mouse, mousedel, pomx .. scrwid, input timers", INSTCURSOR_reset},
+        {"installer pointer", "mouse, mousedel, pomx .. scrwid, INSTCURSORSTATE", INSTCURSOR_reset},
         {"installer groups", "fInst*, spaceleft", INSTDEST_reset},
-        {"installer destination screen", "diskdat, *Amt, desthelp", INSTDESTSCREEN_reset},
-        {"installer input", "activekey, clicks, key repeat", INSTINPUT_reset},
+        {"installer destination screen", "diskdat, INSTDESTSCREENSTATE", INSTDESTSCREEN_reset},
+        {"installer input", "activekey, doubleclick .. lasty, INSTINPUTSTATE", INSTINPUT_reset},
         {"installer README viewer", "maxlines, startline, txtypos, txtwidth, txtleft, wid", INSTREADME_reset},
         {"installer sound test", "INSTSOUND_handle", INSTSOUND_reset},
 #endif
@@ -368,9 +370,9 @@ const std::vector<RESETENTRY>& RESET_table()
 #ifdef KOVA_RESETS_alib_dos
         {"DMA check", "lastdmaoffset", CheckDACDMAreset},
         {"channel-over callback", "iSNDchanover", snddrvreset},
-        {"Sound Blaster drivers", "sb, sbpro, sb16", SB_Reset},
+        {"Sound Blaster drivers", "SBMODSTATE", SB_Reset},
         {"Sound Blaster ports", "SBMixerAddr .. SBAck16", sballcreset},
-        {"codec drivers", "wss, ss, ssini", WSS_Reset},
+        {"codec drivers", "WSSMODSTATE", WSS_Reset},
         {"UltraSound driver", "GUSMODSTATE", GUS_Reset},
 #endif
 #ifdef KOVA_RESETS_alib_mix

@@ -30,7 +30,11 @@ struct SBDRIVER {
     bool stereo, sixteen;
 };
 
-SBDRIVER sb, sbpro, sb16;
+// The module's state; the reset puts it back as a whole.
+struct SBMODSTATE {
+    SBDRIVER sb, sbpro, sb16;
+};
+SBMODSTATE st;
 
 // The real-mode handler: read the DSP's acknowledge port, end the
 // interrupt at the controllers (slave first), return.
@@ -72,13 +76,13 @@ void SB1PMIRQHandler()
     SBDSPWrite(0x14);
     SBDSPWrite(0xFF);
     SBDSPWrite(0xFF);
-    if (sb.irq > 7)
+    if (st.sb.irq > 7)
         outp(0xA0, 0x20);
     outp(0x20, 0x20);
 }
-void SB2PMIRQHandler() { acknowledge(sb.irq, SBReadStatus); }
-void SBProPMIRQHandler() { acknowledge(sbpro.irq, SBReadStatus); }
-void SB16PMIRQHandler() { acknowledge(sb16.irq, sb16.sixteen ? SBAck16 : SBReadStatus); }
+void SB2PMIRQHandler() { acknowledge(st.sb.irq, SBReadStatus); }
+void SBProPMIRQHandler() { acknowledge(st.sbpro.irq, SBReadStatus); }
+void SB16PMIRQHandler() { acknowledge(st.sb16.irq, st.sb16.sixteen ? SBAck16 : SBReadStatus); }
 
 int divider(int32_t rate, bool sixteen)
 {
@@ -132,13 +136,13 @@ void removeirq(SBDRIVER& d)
 int32_t SBStartPlayback()
 {
     SBDSPReset();
-    if (SBDACRate(sb.rate, 1) < 0 || SBDSPWrite(0xD1) < 0)
+    if (SBDACRate(st.sb.rate, 1) < 0 || SBDSPWrite(0xD1) < 0)
         return -5;
-    std::memset(sb.ring, 0x80, size_t(sb.ringbytes));
-    installirq(sb, sb.version >= 0x200 ? SB2PMIRQHandler : SB1PMIRQHandler, false, 0);
+    std::memset(st.sb.ring, 0x80, size_t(st.sb.ringbytes));
+    installirq(st.sb, st.sb.version >= 0x200 ? SB2PMIRQHandler : SB1PMIRQHandler, false, 0);
     CheckDACDMAreset();
-    DMAProgram(sb.dma, ptr2lin(sb.ring), uint32_t(sb.ringbytes), 0x58);
-    if (sb.version >= 0x200) {
+    DMAProgram(st.sb.dma, ptr2lin(st.sb.ring), uint32_t(st.sb.ringbytes), 0x58);
+    if (st.sb.version >= 0x200) {
         if (SBDSPWrite(0x48) < 0 || SBDSPWrite(0xFF) < 0 || SBDSPWrite(0xFF) < 0 || SBDSPWrite(0x1C) < 0)
             return -5;
     } else if (SBDSPWrite(0x14) < 0 || SBDSPWrite(0xFF) < 0 || SBDSPWrite(0xFF) < 0) {
@@ -149,17 +153,17 @@ int32_t SBStartPlayback()
 
 void SBStopPlayBack()
 {
-    if (sb.version >= 0x200)
+    if (st.sb.version >= 0x200)
         SBDSPWrite(0xDA);
-    DMADisable(sb.dma);
+    DMADisable(st.sb.dma);
     SBDSPWrite(0xD3);
-    removeirq(sb);
+    removeirq(st.sb);
 }
 
 // ---- Sound Blaster Pro ----
 int32_t SBProStartPlayback()
 {
-    SBDRIVER& d = sbpro;
+    SBDRIVER& d = st.sbpro;
     iSNDmixbuf(d.ring, d.frameshalf * 2);
     installirq(d, SBProPMIRQHandler, true, SBReadStatus);
     if (SBDSPWrite(0xD1) < 0)
@@ -168,8 +172,7 @@ int32_t SBProStartPlayback()
     if (d.stereo) {
         d.oldstereo = SBProSetStereo(1);
         // One silent byte first, so that the channels start in order.
-        static uint8_t* one = nullptr;
-        one = d.ring + d.ringbytes; // the spare half of the block never plays
+        uint8_t* one = d.ring + d.ringbytes; // the spare half of the block never plays
         *one = 0x80;
         DMAProgram(d.dma, ptr2lin(one), 1, 0x48);
         if (SBDSPWrite(0x14) < 0 || SBDSPWrite(0) < 0 || SBDSPWrite(0) < 0 || SBDSPWrite(0x91) < 0)
@@ -191,20 +194,20 @@ int32_t SBProStartPlayback()
 void SBProStopPlayBack()
 {
     SBDSPWrite(0xDA);
-    DMADisable(sbpro.dma);
+    DMADisable(st.sbpro.dma);
     SBDSPWrite(0xD3);
     SBDSPReset();
-    if (sbpro.stereo) {
-        SBProSetStereo(sbpro.oldstereo);
-        SBProSetFilter(sbpro.oldfilter);
+    if (st.sbpro.stereo) {
+        SBProSetStereo(st.sbpro.oldstereo);
+        SBProSetFilter(st.sbpro.oldfilter);
     }
-    removeirq(sbpro);
+    removeirq(st.sbpro);
 }
 
 // ---- Sound Blaster 16 ----
 int32_t SB16StartPlayback()
 {
-    SBDRIVER& d = sb16;
+    SBDRIVER& d = st.sb16;
     iSNDmixbuf(d.ring, d.frameshalf * 2);
     installirq(d, SB16PMIRQHandler, true, d.sixteen ? SBAck16 : SBReadStatus);
     CheckDACDMAreset();
@@ -220,9 +223,9 @@ int32_t SB16StartPlayback()
 void SB16StopPlayBack()
 {
     SBDSPWrite(0xD9);
-    DMADisable(sb16.dmachannel);
+    DMADisable(st.sb16.dmachannel);
     SBDSPWrite(0xD3);
-    removeirq(sb16);
+    removeirq(st.sb16);
 }
 
 void update(SBDRIVER& d)
@@ -236,143 +239,138 @@ void update(SBDRIVER& d)
 
 } // namespace
 
-void SB_Reset()
-{
-    sb = {};
-    sbpro = {};
-    sb16 = {};
-}
+void SB_Reset() { st = {}; }
 
 int32_t SB_Init(uint32_t mode)
 {
     if (!(mode & 1))
         return -12;
-    sb.inited = false;
-    int32_t r = common(sb, mode, "DMA BUFFER");
+    st.sb.inited = false;
+    int32_t r = common(st.sb, mode, "DMA BUFFER");
     if (r < 0)
         return r;
-    if (sb.version < 0)
+    if (st.sb.version < 0)
         return -5;
-    if (sb.version < 0x100)
+    if (st.sb.version < 0x100)
         return -2;
-    int d = divider(sb.rate, false);
-    sb.frameshalf = 512 / d;
-    sb.ringbytes = 1024 / d;
-    sb.dmachannel = sb.dma;
-    sb.ring = DMAallocring("DMA BUFFER", sb.ringbytes, &sb.block);
-    if (!sb.ring)
+    int d = divider(st.sb.rate, false);
+    st.sb.frameshalf = 512 / d;
+    st.sb.ringbytes = 1024 / d;
+    st.sb.dmachannel = st.sb.dma;
+    st.sb.ring = DMAallocring("DMA BUFFER", st.sb.ringbytes, &st.sb.block);
+    if (!st.sb.ring)
         return -6;
     if (SBStartPlayback() < 0) {
         SBStopPlayBack();
-        freering(sb);
+        freering(st.sb);
         return -5;
     }
     iSNDmixinit(mode, iSNDchanover);
-    sb.inited = true;
+    st.sb.inited = true;
     return 0;
 }
 
 void SB_DeInit()
 {
-    if (!sb.inited)
+    if (!st.sb.inited)
         return;
     SBStopPlayBack();
-    freering(sb);
-    sb.inited = false;
+    freering(st.sb);
+    st.sb.inited = false;
 }
 
-void SB_Update() { update(sb); }
+void SB_Update() { update(st.sb); }
 uint32_t SB_GetCaps() { return 0xF01; }
 
 int32_t SBPro_Init(uint32_t mode)
 {
     if (!(mode & 3))
         return -12;
-    sbpro.inited = false;
-    int32_t r = common(sbpro, mode, "DMABUF");
+    st.sbpro.inited = false;
+    int32_t r = common(st.sbpro, mode, "DMABUF");
     if (r < 0)
         return r;
-    if (sbpro.version < 0x300)
+    if (st.sbpro.version < 0x300)
         return -2;
-    sbpro.stereo = (mode & 2) != 0;
-    int d = divider(sbpro.rate, false);
-    sbpro.frameshalf = 512 / d;
-    sbpro.ringbytes = (sbpro.stereo ? 2048 : 1024) / d;
-    sbpro.dmachannel = sbpro.dma;
-    sbpro.ring = DMAallocring("DMABUF", sbpro.ringbytes, &sbpro.block);
-    if (!sbpro.ring)
+    st.sbpro.stereo = (mode & 2) != 0;
+    int d = divider(st.sbpro.rate, false);
+    st.sbpro.frameshalf = 512 / d;
+    st.sbpro.ringbytes = (st.sbpro.stereo ? 2048 : 1024) / d;
+    st.sbpro.dmachannel = st.sbpro.dma;
+    st.sbpro.ring = DMAallocring("DMABUF", st.sbpro.ringbytes, &st.sbpro.block);
+    if (!st.sbpro.ring)
         return -6;
-    if (iSNDmixinit(sbpro.stereo ? (mode & ~1u) : mode, iSNDchanover) < 0) {
-        freering(sbpro);
+    if (iSNDmixinit(st.sbpro.stereo ? (mode & ~1u) : mode, iSNDchanover) < 0) {
+        freering(st.sbpro);
         return -1;
     }
     if (SBProStartPlayback() < 0) {
         SBProStopPlayBack();
-        freering(sbpro);
+        freering(st.sbpro);
         return -5;
     }
-    sbpro.inited = true;
+    st.sbpro.inited = true;
     return 0;
 }
 
 void SBPro_DeInit()
 {
-    if (!sbpro.inited)
+    if (!st.sbpro.inited)
         return;
     SBProStopPlayBack();
-    freering(sbpro);
-    sbpro.inited = false;
+    freering(st.sbpro);
+    st.sbpro.inited = false;
 }
 
-void SBPro_Update() { update(sbpro); }
+void SBPro_Update() { update(st.sbpro); }
 uint32_t SBPro_GetCaps() { return 0xF03; }
 
 int32_t SB16_Init(uint32_t mode)
 {
     if (!(mode & 0xB))
         return -12;
-    sb16.inited = false;
-    int32_t r = common(sb16, mode, "DMABUF");
+    st.sb16.inited = false;
+    int32_t r = common(st.sb16, mode, "DMABUF");
     if (r < 0)
         return r;
-    if (sb16.version < 0x400)
+    if (st.sb16.version < 0x400)
         return -2;
-    sb16.sixteen = (mode & 8) != 0;
-    sb16.stereo = sb16.sixteen || (mode & 2);
-    int k = sb16.sixteen ? 1 : sb16.stereo ? 2 : 4;
-    int d = divider(sb16.rate, true);
-    sb16.frameshalf = 1024 / d;
-    sb16.ringbytes = 8192 / (d * k);
-    sb16.dmachannel = sb16.sixteen ? sb16.hdma : sb16.dma;
-    if (sb16.dmachannel < 0)
+    st.sb16.sixteen = (mode & 8) != 0;
+    st.sb16.stereo = st.sb16.sixteen || (mode & 2);
+    int k = st.sb16.sixteen ? 1 : st.sb16.stereo ? 2 : 4;
+    int d = divider(st.sb16.rate, true);
+    st.sb16.frameshalf = 1024 / d;
+    st.sb16.ringbytes = 8192 / (d * k);
+    st.sb16.dmachannel = st.sb16.sixteen ? st.sb16.hdma : st.sb16.dma;
+    if (st.sb16.dmachannel < 0)
         return -4;
-    sb16.ring = DMAallocring("DMABUF", sb16.ringbytes, &sb16.block);
-    if (!sb16.ring)
+    st.sb16.ring = DMAallocring("DMABUF", st.sb16.ringbytes, &st.sb16.block);
+    if (!st.sb16.ring)
         return -6;
-    uint32_t fmt = sb16.sixteen ? 8u : sb16.stereo ? 2u : 1u;
+    uint32_t fmt = st.sb16.sixteen ? 8u : st.sb16.stereo ? 2u : 1u;
     if (iSNDmixinit((mode & 0x3F00) | fmt, iSNDchanover) < 0) {
-        freering(sb16);
+        freering(st.sb16);
         return -1;
     }
     if (SB16StartPlayback() < 0) {
         SB16StopPlayBack();
-        freering(sb16);
+        freering(st.sb16);
         return -5;
     }
-    sb16.inited = true;
+    st.sb16.inited = true;
     return 0;
 }
 
 void SB16_DeInit()
 {
-    if (!sb16.inited)
+    if (!st.sb16.inited)
         return;
     SB16StopPlayBack();
-    freering(sb16);
-    sb16.inited = false;
+    freering(st.sb16);
+    st.sb16.inited = false;
 }
 
-void SB16_Update() { update(sb16); }
+void SB16_Update() { update(st.sb16); }
 uint32_t SB16_GetCaps() { return 0x3F0B; }
 
 } // namespace kova

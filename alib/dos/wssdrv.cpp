@@ -74,9 +74,28 @@ struct WSSSTATE {
     RING r;
     bool inited, started;
     uint8_t mce;
-} wss;
+};
 
-uint16_t wssindex() { return uint16_t(wss.port + 4); }
+// Soundscape state (from the detection and "SNDSCAPE.INI").
+struct SSSTATE {
+    uint16_t base, waveport;
+    int32_t dma, waveirq, midiirq, chipid;
+    bool sbenable, cdrom, soundfx;
+    int32_t irqindex, midiindex;
+    uint8_t savedcd;
+    RING r;
+    bool inited;
+};
+
+// The module's state; the reset puts it back as a whole.
+struct WSSMODSTATE {
+    WSSSTATE wss;
+    SSSTATE ss;
+    std::string ssini; // "SNDSCAPE.INI" held in memory; values come back in capitals
+};
+WSSMODSTATE st;
+
+uint16_t wssindex() { return uint16_t(st.wss.port + 4); }
 
 void codecw(uint16_t index, uint8_t reg, uint8_t value)
 {
@@ -133,18 +152,18 @@ int32_t wss_InitDriver(uint16_t port, int32_t dma, RING& r)
     outp(ix, 0x09);
     waitcal(ix);
     codecw(ix, 10, 0);
-    wss.started = true;
+    st.wss.started = true;
     return 0;
 }
 
 void wss_DeinitDriver()
 {
-    if (!wss.started)
+    if (!st.wss.started)
         return;
-    DMADisable(wss.dma);
+    DMADisable(st.wss.dma);
     codecreset(wssindex());
     codecw(wssindex(), 9, 0);
-    wss.started = false;
+    st.wss.started = false;
 }
 
 void wss_MixerVolume(int32_t v)
@@ -163,15 +182,6 @@ void freering(RING& r)
 }
 
 // ---- Soundscape ----
-struct SSSTATE {
-    uint16_t base, waveport;
-    int32_t dma, waveirq, midiirq, chipid;
-    bool sbenable, cdrom, soundfx;
-    int32_t irqindex, midiindex;
-    uint8_t savedcd;
-    RING r;
-    bool inited;
-} ss;
 
 void addelay()
 {
@@ -181,22 +191,22 @@ void addelay()
 
 uint8_t garead(uint8_t reg)
 {
-    outp(uint16_t(ss.base + 4), reg);
-    return inp(uint16_t(ss.base + 5));
+    outp(uint16_t(st.ss.base + 4), reg);
+    return inp(uint16_t(st.ss.base + 5));
 }
 void gawrite(uint8_t reg, uint8_t v)
 {
-    outp(uint16_t(ss.base + 4), reg);
-    outp(uint16_t(ss.base + 5), v);
+    outp(uint16_t(st.ss.base + 4), reg);
+    outp(uint16_t(st.ss.base + 5), v);
 }
-uint8_t adread(uint8_t reg) { return codecr(ss.waveport, reg); }
-void adwrite(uint8_t reg, uint8_t v) { codecw(ss.waveport, reg, v); }
+uint8_t adread(uint8_t reg) { return codecr(st.ss.waveport, reg); }
+void adwrite(uint8_t reg, uint8_t v) { codecw(st.ss.waveport, reg, v); }
 
 int32_t interruptindex(int32_t irq)
 {
     if (irq == 9)
         return 0;
-    if (ss.soundfx)
+    if (st.ss.soundfx)
         return irq == 7 ? 1 : irq == 5 ? 2 : 3;
     return irq == 5 ? 1 : irq == 7 ? 2 : 3;
 }
@@ -205,7 +215,7 @@ void iSNDstopss()
 {
     if (adread(9) & 1)
         adwrite(9, 0);
-    DMADisable(ss.dma);
+    DMADisable(st.ss.dma);
     for (int i = 0; i < 256; i++)
         inp(0x21);
 }
@@ -215,41 +225,41 @@ void setformat(int32_t rate, bool sixteen, bool stereo)
     uint8_t f = uint8_t(clockcode(rate) | (sixteen ? 0x40 : 0) | (stereo ? 0x10 : 0));
     if (adread(8) == f)
         return;
-    outp(ss.waveport, 0x48);
-    outp(uint16_t(ss.waveport + 1), f);
+    outp(st.ss.waveport, 0x48);
+    outp(uint16_t(st.ss.waveport + 1), f);
     addelay();
-    outp(ss.waveport, 0);
+    outp(st.ss.waveport, 0);
 }
 
 void iSNDinitss()
 {
     iSNDstopss();
-    if (ss.sbenable) {
+    if (st.ss.sbenable) {
         inp(0x22E);
         inp(0x24E);
     }
-    if (ss.chipid != 2) {
+    if (st.ss.chipid != 2) {
         gawrite(3, 0x20);
-        int32_t i = ss.midiindex;
+        int32_t i = st.ss.midiindex;
         gawrite(4, uint8_t(i | i * 4 | 0xF0));
-        if (ss.chipid == 1)
+        if (st.ss.chipid == 1)
             gawrite(9, uint8_t((garead(9) & 0xCF) | 0x10));
         gawrite(5, 0x50);
-        gawrite(6, uint8_t(ss.dma * 16 | 0x89 | ss.irqindex * 2));
-        outp(ss.waveport, 0x49);
-        outp(uint16_t(ss.waveport + 1), 0x0C);
-        outp(ss.waveport, 0);
+        gawrite(6, uint8_t(st.ss.dma * 16 | 0x89 | st.ss.irqindex * 2));
+        outp(st.ss.waveport, 0x49);
+        outp(uint16_t(st.ss.waveport + 1), 0x0C);
+        outp(st.ss.waveport, 0);
         addelay();
     }
     adwrite(6, 0);
     adwrite(7, 0);
-    outp(uint16_t(ss.waveport + 2), 0);
-    IRQDisable(ss.waveirq);
+    outp(uint16_t(st.ss.waveport + 2), 0);
+    IRQDisable(st.ss.waveirq);
 }
 
 void iSNDstartss(int32_t rate, bool sixteen, bool stereo, int32_t frames)
 {
-    DMAProgram(ss.dma, ptr2lin(ss.r.ring), uint32_t(ss.r.ringbytes), 0x58);
+    DMAProgram(st.ss.dma, ptr2lin(st.ss.r.ring), uint32_t(st.ss.r.ringbytes), 0x58);
     setformat(rate, sixteen, stereo);
     int32_t c = (frames >> (sixteen ? 1 : 0) >> (stereo ? 1 : 0)) - 1;
     adwrite(15, uint8_t(c));
@@ -263,17 +273,14 @@ void iSNDrestoress()
 {
     iSNDstopss();
     adwrite(10, uint8_t(adread(10) & ~2));
-    if (ss.chipid != 2) {
-        gawrite(6, ss.chipid == 0 ? ss.savedcd : uint8_t(garead(6) & 0x7F));
-        if (ss.sbenable)
-            gawrite(4, uint8_t((garead(4) & 0xF3) | ss.irqindex * 4));
-        gawrite(3, uint8_t(ss.dma * 16 | 0x80));
+    if (st.ss.chipid != 2) {
+        gawrite(6, st.ss.chipid == 0 ? st.ss.savedcd : uint8_t(garead(6) & 0x7F));
+        if (st.ss.sbenable)
+            gawrite(4, uint8_t((garead(4) & 0xF3) | st.ss.irqindex * 4));
+        gawrite(3, uint8_t(st.ss.dma * 16 | 0x80));
     }
-    IRQEnable(ss.waveirq);
+    IRQEnable(st.ss.waveirq);
 }
-
-// "SNDSCAPE.INI" held in memory; values come back in capitals.
-std::string ssini;
 
 int32_t inikey(const char* key, std::string* value)
 {
@@ -281,11 +288,11 @@ int32_t inikey(const char* key, std::string* value)
     for (const char* p = key; *p; p++)
         k += char(std::toupper(uint8_t(*p)));
     size_t at = 0;
-    while (at < ssini.size()) {
-        size_t eol = ssini.find('\n', at);
+    while (at < st.ssini.size()) {
+        size_t eol = st.ssini.find('\n', at);
         if (eol == std::string::npos)
-            eol = ssini.size();
-        std::string line = ssini.substr(at, std::min<size_t>(eol - at, 32));
+            eol = st.ssini.size();
+        std::string line = st.ssini.substr(at, std::min<size_t>(eol - at, 32));
         at = eol + 1;
         if (line.empty() || line[0] == '[' || line[0] == ';')
             continue;
@@ -307,12 +314,7 @@ int32_t hexvalue(const std::string& s) { return int32_t(std::strtol(s.c_str(), n
 
 } // namespace
 
-void WSS_Reset()
-{
-    wss = {};
-    ss = {};
-    ssini.clear();
-}
+void WSS_Reset() { st = {}; }
 
 int32_t wssProbeWSS(uint16_t port)
 {
@@ -327,7 +329,7 @@ int32_t wssProbeWSS(uint16_t port)
 
 int32_t wssDetectWSS()
 {
-    static const uint16_t ports[4] = {0x530, 0x604, 0xE80, 0xF40};
+    static constexpr uint16_t ports[4] = {0x530, 0x604, 0xE80, 0xF40};
     int32_t port = -1;
     for (uint16_t p : ports)
         if (wssProbeWSS(p) == 0) {
@@ -347,7 +349,7 @@ int32_t wssDetectWSS()
 
 int32_t WSS_Init(uint32_t mode)
 {
-    wss.inited = false;
+    st.wss.inited = false;
     RING r{};
     if (ringsizes(mode, r) < 0)
         return -12;
@@ -359,38 +361,38 @@ int32_t WSS_Init(uint32_t mode)
         freering(r);
         return found;
     }
-    wss.port = uint16_t(found & 0xFFFF);
-    wss.dma = found >> 16;
-    wss.r = r;
+    st.wss.port = uint16_t(found & 0xFFFF);
+    st.wss.dma = found >> 16;
+    st.wss.r = r;
     iSNDmixinit((mode & 0x3F00) | mixmode(r), iSNDchanover);
     iSNDmixbuf(r.ring, r.frameshalf * 2);
     CheckDACDMAreset();
-    int32_t c = wss_InitDriver(wss.port, wss.dma, wss.r);
+    int32_t c = wss_InitDriver(st.wss.port, st.wss.dma, st.wss.r);
     if (c < 0) {
-        freering(wss.r);
+        freering(st.wss.r);
         return c;
     }
     wss_MixerVolume(127);
-    wss.inited = true;
+    st.wss.inited = true;
     return 3;
 }
 
 void WSS_DeInit()
 {
-    if (!wss.inited)
+    if (!st.wss.inited)
         return;
     wss_DeinitDriver();
-    freering(wss.r);
-    wss.inited = false;
+    freering(st.wss.r);
+    st.wss.inited = false;
 }
 
 void WSS_Update()
 {
-    if (!wss.inited)
+    if (!st.wss.inited)
         return;
-    int32_t off = CheckDACDMA(uint32_t(wss.r.ringbytes / 2), wss.dma);
+    int32_t off = CheckDACDMA(uint32_t(st.wss.r.ringbytes / 2), st.wss.dma);
     if (off != -1)
-        iSNDmixbuf(wss.r.ring + off, wss.r.frameshalf);
+        iSNDmixbuf(st.wss.r.ring + off, st.wss.r.frameshalf);
 }
 
 uint32_t WSS_GetCaps() { return 0x3F0B; }
@@ -406,58 +408,58 @@ int32_t iSNDdetectss()
     int32_t h, off, len;
     if (openhandlez(path.c_str(), &h, &off, &len) < 0)
         return -4;
-    ssini.assign(size_t(std::clamp(len, 0, 65536)), '\0');
-    int32_t got = readhandle(h, ssini.data(), int32_t(ssini.size()));
+    st.ssini.assign(size_t(std::clamp(len, 0, 65536)), '\0');
+    int32_t got = readhandle(h, st.ssini.data(), int32_t(st.ssini.size()));
     closehandle(h);
-    ssini.resize(size_t(std::max(got, 0)));
+    st.ssini.resize(size_t(std::max(got, 0)));
     std::string v;
     if (inikey("Product", &v) < 0)
         return -1;
-    ss.soundfx = v.find("SOUNDFX") != std::string::npos;
+    st.ss.soundfx = v.find("SOUNDFX") != std::string::npos;
     if (inikey("Port", &v) < 0)
         return -1;
-    ss.base = uint16_t(hexvalue(v));
+    st.ss.base = uint16_t(hexvalue(v));
     if (inikey("DMA", &v) < 0)
         return -1;
-    ss.dma = hexvalue(v);
+    st.ss.dma = hexvalue(v);
     if (inikey("IRQ", &v) < 0)
         return -1;
-    ss.midiirq = hexvalue(v) == 2 ? 9 : hexvalue(v);
+    st.ss.midiirq = hexvalue(v) == 2 ? 9 : hexvalue(v);
     if (inikey("SBIRQ", &v) < 0)
         return -1;
-    ss.waveirq = hexvalue(v) == 2 ? 9 : hexvalue(v);
+    st.ss.waveirq = hexvalue(v) == 2 ? 9 : hexvalue(v);
     if (inikey("SBEnable", &v) < 0)
         return -1;
-    ss.sbenable = v != "FALSE";
-    int32_t id = inp(uint16_t(ss.base + 4));
-    ss.chipid = id > 15 ? ((id & 0x80) ? 2 : 1) : id >> 4;
-    if (ss.chipid != 0) {
-        ss.waveport = uint16_t(ss.base + 8);
+    st.ss.sbenable = v != "FALSE";
+    int32_t id = inp(uint16_t(st.ss.base + 4));
+    st.ss.chipid = id > 15 ? ((id & 0x80) ? 2 : 1) : id >> 4;
+    if (st.ss.chipid != 0) {
+        st.ss.waveport = uint16_t(st.ss.base + 8);
     } else {
         if (inikey("WavePort", &v) < 0)
             return -1;
-        ss.waveport = uint16_t(hexvalue(v));
-        outp(uint16_t(ss.base + 4), 6);
-        ss.savedcd = inp(uint16_t(ss.base + 5));
-        ss.cdrom = (ss.savedcd & 0x80) != 0;
+        st.ss.waveport = uint16_t(hexvalue(v));
+        outp(uint16_t(st.ss.base + 4), 6);
+        st.ss.savedcd = inp(uint16_t(st.ss.base + 5));
+        st.ss.cdrom = (st.ss.savedcd & 0x80) != 0;
     }
-    ss.irqindex = interruptindex(ss.waveirq);
-    ss.midiindex = interruptindex(ss.midiirq);
+    st.ss.irqindex = interruptindex(st.ss.waveirq);
+    st.ss.midiindex = interruptindex(st.ss.midiirq);
     return 0;
 }
 
 int32_t iSNDtestss()
 {
-    if ((inp(uint16_t(ss.base + 2)) & 0x78) || inp(uint16_t(ss.base + 4)) >= 240)
+    if ((inp(uint16_t(st.ss.base + 2)) & 0x78) || inp(uint16_t(st.ss.base + 4)) >= 240)
         return -1;
-    outp(uint16_t(ss.base + 4), 0xF5);
-    uint8_t v = inp(uint16_t(ss.base + 4));
+    outp(uint16_t(st.ss.base + 4), 0xF5);
+    uint8_t v = inp(uint16_t(st.ss.base + 4));
     return v < 240 && (v & 0x0F) == 5 ? 0 : -1;
 }
 
 int32_t SS_Init(uint32_t mode)
 {
-    ss.inited = false;
+    st.ss.inited = false;
     RING r{};
     if (ringsizes(mode, r) < 0)
         return -12;
@@ -468,32 +470,32 @@ int32_t SS_Init(uint32_t mode)
         freering(r);
         return -2;
     }
-    ss.r = r;
+    st.ss.r = r;
     iSNDmixinit((mode & 0x3F00) | mixmode(r), iSNDchanover);
     iSNDmixbuf(r.ring, r.frameshalf * 2);
     CheckDACDMAreset();
     iSNDinitss();
     iSNDstartss(r.rate, r.sixteen, r.stereo, r.ringbytes / 2);
-    ss.inited = true;
+    st.ss.inited = true;
     return 3;
 }
 
 void SS_DeInit()
 {
-    if (!ss.inited)
+    if (!st.ss.inited)
         return;
     iSNDrestoress();
-    freering(ss.r);
-    ss.inited = false;
+    freering(st.ss.r);
+    st.ss.inited = false;
 }
 
 void SS_Update()
 {
-    if (!ss.inited)
+    if (!st.ss.inited)
         return;
-    int32_t off = CheckDACDMA(uint32_t(ss.r.ringbytes / 2), ss.dma);
+    int32_t off = CheckDACDMA(uint32_t(st.ss.r.ringbytes / 2), st.ss.dma);
     if (off != -1)
-        iSNDmixbuf(ss.r.ring + off, ss.r.frameshalf);
+        iSNDmixbuf(st.ss.r.ring + off, st.ss.r.frameshalf);
 }
 
 uint32_t SS_GetCaps() { return 0x3F0B; }
