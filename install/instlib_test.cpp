@@ -97,9 +97,6 @@ uint8_t retraceport(uint16_t) { return retracestate(retracereads++); }
 
 TEST(InstallLib, RetraceWaitsGiveUpOnACardWithoutRetraceAndRecover)
 {
-    // A port space of its own: the card's status register, attached by an
-    // earlier test, would answer first.
-    platform_resetcpu();
     platform_addports(0x3DA, 0x3DA, retraceport, nullptr);
     vertsynctimeout = 100000;
     // Never a retrace: the budget runs out and is lowered.
@@ -133,8 +130,6 @@ struct CURSORMANAGER : ::testing::Test {
     void TearDown() override
     {
         delete scratch;
-        INSTLIB_reset();
-        mousereset();
     }
 };
 
