@@ -97,6 +97,9 @@ uint8_t retraceport(uint16_t) { return retracestate(retracereads++); }
 
 TEST(InstallLib, RetraceWaitsGiveUpOnACardWithoutRetraceAndRecover)
 {
+    // A port space of its own: the video card's status register, on the bus
+    // from power-on, would answer first.
+    platform_resetcpu();
     platform_addports(0x3DA, 0x3DA, retraceport, nullptr);
     vertsynctimeout = 100000;
     // Never a retrace: the budget runs out and is lowered.
