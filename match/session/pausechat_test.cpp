@@ -27,6 +27,7 @@
 #include "platform/cpu.h"
 #include "platform/ipx.h"
 #include "platform/serial.h"
+#include "testkit/machine.h"
 
 namespace kova {
 namespace {
@@ -379,9 +380,7 @@ TEST_F(ChatFrame, TheScreenOverAMatchFrameInTwoLanguages)
 struct ChatCable : testing::Test {
     void machine()
     {
-        runexitlist();
-        memtestinit();
-        platform_resetcpu();
+        TESTKIT_restartmachine();
         linkpeercablemachine();
         if (HasFatalFailure())
             return;
