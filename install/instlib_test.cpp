@@ -130,10 +130,7 @@ struct CURSORMANAGER : ::testing::Test {
         INSTLIB_reset();
         scratch = new SCRATCHDRIVE;
     }
-    void TearDown() override
-    {
-        delete scratch;
-    }
+    void TearDown() override { delete scratch; }
 };
 
 TEST_F(CURSORMANAGER, WithoutACursorFileNothingIsDrawn)

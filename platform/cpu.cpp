@@ -175,7 +175,8 @@ void irqthreadmain()
         // (A deadline on the system clock: the lock then waits in
         // pthread_mutex_timedlock, which the thread sanitizers see.)
         bool got = false;
-        while (!cpu.irqstop && !(got = cpu.lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(5)))) { }
+        while (!cpu.irqstop &&
+               !(got = cpu.lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(5)))) { }
         if (cpu.irqstop) {
             // A stop that came just as the lock was taken: never leave holding it.
             if (got)
@@ -337,7 +338,7 @@ void platform_wait()
     std::unique_lock<std::mutex> lk(cpu.waitlock);
     const uint64_t seen = cpu.delivered;
     cpu.waitcv.wait_for(lk, std::chrono::microseconds(1000000 / 70),
-                    [&] { return cpu.delivered != seen || !cpu.irqrunning.load(); });
+                        [&] { return cpu.delivered != seen || !cpu.irqrunning.load(); });
 }
 
 uint8_t platform_al = 0;

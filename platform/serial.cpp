@@ -1063,7 +1063,9 @@ void serial_modemguard(int n, int milliseconds)
 int serial_modemport(int n)
 {
     std::lock_guard<std::recursive_mutex> lk(com.lock);
-    return n >= 0 && n < 4 && com.ports[n].kind == MODEM && com.ports[n].modem.listenfd >= 0 ? com.ports[n].modem.listenport : 0;
+    return n >= 0 && n < 4 && com.ports[n].kind == MODEM && com.ports[n].modem.listenfd >= 0
+        ? com.ports[n].modem.listenport
+        : 0;
 }
 
 int serial_listenport(int n)

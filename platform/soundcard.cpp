@@ -102,7 +102,6 @@ struct SOUND {
 };
 SOUND sc;
 
-
 void dmawrite(uint16_t port, uint8_t v)
 {
     std::lock_guard<std::recursive_mutex> lk(sc.lock);
@@ -120,11 +119,11 @@ void dmawrite(uint16_t port, uint8_t v)
         sc.flipflop[ctl] = !sc.flipflop[ctl];
         if (reg % 2 == 0) {
             sc.dma[c].baseaddr = high ? uint16_t((sc.dma[c].baseaddr & 0xFF) | v << 8)
-                                   : uint16_t((sc.dma[c].baseaddr & 0xFF00) | v);
+                                      : uint16_t((sc.dma[c].baseaddr & 0xFF00) | v);
             sc.dma[c].curaddr = sc.dma[c].baseaddr;
         } else {
             sc.dma[c].basecount = high ? uint16_t((sc.dma[c].basecount & 0xFF) | v << 8)
-                                    : uint16_t((sc.dma[c].basecount & 0xFF00) | v);
+                                       : uint16_t((sc.dma[c].basecount & 0xFF00) | v);
             sc.dma[c].curcount = sc.dma[c].basecount;
             sc.dma[c].ended = false;
         }
@@ -391,7 +390,6 @@ void sbwrite(uint16_t port, uint8_t v)
     }
 }
 
-
 int codecrate(uint8_t r8)
 {
     switch (r8 & 0x0F) {
@@ -599,7 +597,6 @@ int dacrun(int n, int16_t* out, int* irq)
     }
     return k;
 }
-
 
 void pumpmain()
 {
