@@ -23,6 +23,7 @@
 #include "platform/ipx.h"
 #include "platform/realmode.h"
 #include "services/options.h"
+#include "testkit/machine.h"
 
 namespace kova {
 namespace {
@@ -146,7 +147,6 @@ TEST(FeLinkBlocks, MatchOptionsOutsideTheirRowsAreRefused)
 TEST(FeLinkBlocks, WithOneMachineNothingTravels)
 {
     memtestinit();
-    LINK_resethooks();
     uint8_t buffer[LINK_BLOCKSIZE];
     EXPECT_EQ(LINK_getmachinecount(), 1);
     EXPECT_EQ(FELINK_receive(buffer), -1);
@@ -171,11 +171,7 @@ bool felinknetallowed()
 struct FeLinkNet : testing::Test {
     void machine(int port)
     {
-        runexitlist();
-        memtestinit();
-        platform_resetcpu();
-        realmode_reset();
-        ipx_reset();
+        TESTKIT_restartmachine();
         ipx_configure("127.0.0.1", GROUP, port);
         netproviderreset();
         inittimer(500);

@@ -50,7 +50,6 @@ protected:
         if (!std::filesystem::exists(std::filesystem::path(disc) / "feart/iod/friendly/topleft.pog"))
             GTEST_SKIP() << "the disc has no animations of this screen yet";
         fetestinit();
-        dos_reset();
         dos_mapdrive(2, disc);
         dos_setdrive(2);
         PATHS_init();
@@ -64,7 +63,6 @@ protected:
         frames = 0;
         frameactions.clear();
         ticks = 1000;
-        LINK_resethooks();
         ASSERT_EQ(LINK_init(), 1);
         INOUT_indoor = 0;
         dir = std::filesystem::current_path().string() + "/screens";
@@ -82,7 +80,6 @@ protected:
         FEART_freeall();
         LANG_free();
         fetestdone();
-        dos_reset();
     }
 };
 

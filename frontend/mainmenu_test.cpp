@@ -72,7 +72,6 @@ protected:
         if (!disc || !std::filesystem::exists(std::filesystem::path(disc) / "feart"))
             GTEST_SKIP() << "needs the synthetic disc";
         fetestinit();
-        dos_reset();
         dos_mapdrive(2, disc);
         dos_setdrive(2);
         PATHS_init();
@@ -101,7 +100,6 @@ protected:
         FEART_freeall();
         LANG_free();
         fetestdone();
-        dos_reset();
     }
 };
 

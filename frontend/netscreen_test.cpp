@@ -231,7 +231,6 @@ struct NetScreens : testing::Test {
         if (!disc || !std::filesystem::exists(std::filesystem::path(disc) / "feart" / "netinit"))
             GTEST_SKIP() << "needs the synthetic disc";
         fetestinit();
-        dos_reset();
         dos_mapdrive(2, disc);
         dos_setdrive(2);
         PATHS_init();
@@ -268,7 +267,6 @@ struct NetScreens : testing::Test {
         LANG_free();
         NET_reset();
         fetestdone();
-        dos_reset();
     }
 };
 

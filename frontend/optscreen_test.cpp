@@ -119,7 +119,6 @@ protected:
             std::filesystem::copy(std::filesystem::path(disc) / d, root / d, std::filesystem::copy_options::recursive);
         std::filesystem::remove(root / "fedata" / "options.dat");
         fetestinit();
-        dos_reset();
         dos_mapdrive(2, root.c_str());
         dos_setdrive(2);
         PATHS_init();

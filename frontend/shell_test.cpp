@@ -395,9 +395,6 @@ protected:
         if (!disc || !fs::exists(fs::path(disc) / "fedata"))
             GTEST_SKIP() << "needs the synthetic disc";
         fetestinit();
-        SHELL_reset();
-        SHELL_resethooks();
-        dos_reset();
         dos_mapdrive(2, disc);
         dos_setdrive(2);
         loadfilecallback = PATHS_loadcallback;
@@ -411,7 +408,6 @@ protected:
         MOVIE_free();
         LANG_free();
         fetestdone();
-        dos_reset();
     }
 };
 
@@ -726,7 +722,6 @@ namespace {
 // switches the keyboard the front end's way.
 TEST(ShellHooks, TheFrontEndsChatIsTheSessionsChat)
 {
-    FE_resethooks();
     EXPECT_STREQ(fehooks.PAUSE_chatline(9), ""); // the stand-in is an empty chat
     SHELL_installhooks();
     chathooks.width = [](const char* text) { return int32_t(8 * std::strlen(text)); };

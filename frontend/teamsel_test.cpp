@@ -335,12 +335,6 @@ protected:
         if (!disc || !std::filesystem::exists(std::filesystem::path(disc) / "feart"))
             GTEST_SKIP() << "needs the synthetic disc";
         fetestinit();
-        // A fresh machine: nothing may point into an earlier test's memory.
-        TEAMDB_reset();
-        TRADE_reset();
-        CTEAM_reset();
-        MATCHSETUP_reset();
-        dos_reset();
         dos_mapdrive(2, disc);
         dos_setdrive(2);
         PATHS_init();
@@ -353,7 +347,6 @@ protected:
         screenframes = 0;
         screenactions.clear();
         ticks = 1000;
-        LINK_resethooks();
         ASSERT_EQ(LINK_init(), 1);
     }
     void TearDown() override
@@ -371,7 +364,6 @@ protected:
         LANG_free();
         TEAMSEL_reset();
         fetestdone();
-        dos_reset();
     }
 };
 

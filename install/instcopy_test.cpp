@@ -92,7 +92,6 @@ protected:
         putfile(disc / "audio/sfxs/s.viv", 300);
         putfile(disc / "audio/crwd/w.viv", 400);
         putfile(disc / "audio/strm/game1.asf", 400);
-        dos_reset();
         dos_mapdrive(2, hard.c_str());
         dos_mapdrive(3, disc.c_str());
         INSTALL_reset();

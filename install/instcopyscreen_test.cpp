@@ -49,7 +49,6 @@ protected:
         if (svcdiscdir().empty())
             GTEST_SKIP() << "needs the synthetic disc";
         svctestinit();
-        dos_reset();
         fs::path base = fs::temp_directory_path();
         drive = base / ("kova_copyscreen_" +
                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));

@@ -19,7 +19,6 @@ namespace {
 class InstallDest : public ::testing::Test {
 protected:
     SCRATCHDRIVE drive;
-    void SetUp() override { INSTALL_reset(); }
 };
 
 int askedkey;

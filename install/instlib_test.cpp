@@ -97,8 +97,8 @@ uint8_t retraceport(uint16_t) { return retracestate(retracereads++); }
 
 TEST(InstallLib, RetraceWaitsGiveUpOnACardWithoutRetraceAndRecover)
 {
-    // A port space of its own: the card's status register, attached by an
-    // earlier test, would answer first.
+    // A port space of its own: the video card's status register, on the bus
+    // from power-on, would answer first.
     platform_resetcpu();
     platform_addports(0x3DA, 0x3DA, retraceport, nullptr);
     vertsynctimeout = 100000;
@@ -130,12 +130,7 @@ struct CURSORMANAGER : ::testing::Test {
         INSTLIB_reset();
         scratch = new SCRATCHDRIVE;
     }
-    void TearDown() override
-    {
-        delete scratch;
-        INSTLIB_reset();
-        mousereset();
-    }
+    void TearDown() override { delete scratch; }
 };
 
 TEST_F(CURSORMANAGER, WithoutACursorFileNothingIsDrawn)

@@ -54,7 +54,6 @@ protected:
         if (svcdiscdir().empty())
             GTEST_SKIP() << "needs the synthetic disc";
         svctestinit();
-        dos_reset();
         cdrom_setdisc(3, svcdiscdir().c_str());
         dos_setdrive(3);
         dos_chdir("\\");
@@ -83,7 +82,6 @@ protected:
     {
         INSTSCREEN_resetkit();
         VyxPurgeCTable();
-        FEFONT_reset();
     }
 };
 

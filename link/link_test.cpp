@@ -13,6 +13,7 @@
 #include "link/linkpeer.h"
 #include "platform/ipx.h"
 #include "platform/serial.h"
+#include "testkit/machine.h"
 
 namespace kova {
 namespace {
@@ -305,10 +306,7 @@ int32_t recordeffect(int32_t effect)
 struct Cable : testing::Test {
     void machine()
     {
-        runexitlist();
-        memtestinit();
-        platform_resetcpu();
-        serial_reset();
+        TESTKIT_restartmachine();
         serial_attach();
         ipx_configure("none", nullptr, 0);
         netproviderreset();

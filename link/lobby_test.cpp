@@ -21,6 +21,7 @@
 #include "platform/cpu.h"
 #include "platform/ipx.h"
 #include "platform/realmode.h"
+#include "testkit/machine.h"
 
 namespace kova {
 namespace {
@@ -77,11 +78,7 @@ bool lobbynetallowed()
 struct LobbyNet : testing::Test {
     void machine(int port)
     {
-        runexitlist();
-        memtestinit();
-        platform_resetcpu();
-        realmode_reset();
-        ipx_reset();
+        TESTKIT_restartmachine();
         ipx_configure("127.0.0.1", GROUP, port);
         netproviderreset();
         inittimer(500); // five times the game's clock: the link's waits pass five times as fast

@@ -304,7 +304,6 @@ TEST_F(Disc, DeviceListAndStatus)
 
 TEST_F(Disc, DosSeesTheSameDisc)
 {
-    dos_reset();
     int32_t h = dos_open("D:\\VIDEO\\LOGO.TGV", DOS_READ);
     ASSERT_GT(h, 0);
     BYTES b(5000);

@@ -16,9 +16,48 @@ namespace kova {
 
 namespace {
 
-// The interrupt flag. Held by the main program between _disable and _enable,
-// and by the interrupt side for the whole of a handler.
-std::timed_mutex cpulock;
+struct IRQTHREAD {
+    std::thread thread;
+    ~IRQTHREAD() { platform_stopinterrupts(); }
+};
+
+// The machine's processor side.
+struct CPU {
+    // The interrupt flag. Held by the main program between _disable and
+    // _enable, and by the interrupt side for the whole of a handler.
+    std::timed_mutex lock;
+    std::array<FARPTR, 256> vectors{};
+    // Interrupt controllers.
+    std::atomic<uint8_t> picmask[2] = {0, 0};
+    std::atomic<uint32_t> eoicount{0};
+    // Interval timer, channel 0.
+    std::atomic<uint32_t> pitreload{65536};
+    uint16_t pitlatch = 0;
+    bool pithighnext = false;
+    std::atomic<uint32_t> biosclock{0};
+    struct PORTDEVICE {
+        uint16_t first, last;
+        PORTREAD rd;
+        PORTWRITE wr;
+    };
+    std::vector<PORTDEVICE> devices;
+    // Interrupt thread.
+    std::atomic<bool> irqrunning{false};
+    std::atomic<bool> irqstop{false};
+    std::mutex postlock;
+    std::condition_variable postcv;
+    std::deque<int> posted;
+    // When the next timer interrupt falls due (steady clock, nanoseconds).
+    std::atomic<int64_t> timernext{0};
+    // Interrupts delivered by the thread, for the program's waits to wake on.
+    std::mutex waitlock;
+    std::condition_variable waitcv;
+    uint64_t delivered = 0; // under waitlock
+    // Stopped and joined at the latest when the program's statics go: the
+    // last member, it goes before the rest, which the thread uses.
+    IRQTHREAD irqthread;
+};
+CPU cpu;
 
 // Per thread: the nominal interrupt flag, and whether the thread is inside a
 // hardware interrupt (then it keeps the lock across _enable, and _enable
@@ -32,54 +71,15 @@ thread_local bool t_holds = false;
 
 void takelock()
 {
-    cpulock.lock();
+    cpu.lock.lock();
     t_holds = true;
 }
 
 void droplock()
 {
     t_holds = false;
-    cpulock.unlock();
+    cpu.lock.unlock();
 }
-
-std::array<FARPTR, 256> vectors{};
-
-// Interrupt controllers.
-std::atomic<uint8_t> picmask[2] = {0, 0};
-std::atomic<uint32_t> eoicount{0};
-
-// Interval timer, channel 0.
-std::atomic<uint32_t> pitreload{65536};
-uint16_t pitlatch = 0;
-bool pithighnext = false;
-
-std::atomic<uint32_t> biosclock{0};
-
-struct PORTDEVICE {
-    uint16_t first, last;
-    PORTREAD rd;
-    PORTWRITE wr;
-};
-std::vector<PORTDEVICE> devices;
-
-// Interrupt thread.
-std::atomic<bool> irqrunning{false};
-std::atomic<bool> irqstop{false};
-std::mutex postlock;
-std::condition_variable postcv;
-std::deque<int> posted;
-// When the next timer interrupt falls due (steady clock, nanoseconds).
-std::atomic<int64_t> timernext{0};
-// Interrupts delivered by the thread, for the program's waits to wake on.
-std::mutex waitlock;
-std::condition_variable waitcv;
-uint64_t delivered = 0; // under waitlock
-// Stopped and joined at the latest when the program's statics go (after
-// the above, which it uses, before them).
-struct IRQTHREAD {
-    std::thread thread;
-    ~IRQTHREAD() { platform_stopinterrupts(); }
-} irqthread;
 
 int64_t nowns()
 {
@@ -91,7 +91,7 @@ int64_t timerperiodns() { return int64_t(1e9 / platform_timerrate()); }
 
 void biosint8()
 {
-    biosclock.fetch_add(1, std::memory_order_relaxed);
+    cpu.biosclock.fetch_add(1, std::memory_order_relaxed);
     outp(0x20, 0x20);
 }
 
@@ -99,14 +99,14 @@ void iretstub() { }
 
 int vectorofirq(int irq) { return irq < 8 ? 8 + irq : 0x70 + irq - 8; }
 
-bool masked(int irq) { return (picmask[irq >> 3].load() >> (irq & 7)) & 1; }
+bool masked(int irq) { return (cpu.picmask[irq >> 3].load() >> (irq & 7)) & 1; }
 
 // Run one interrupt on the calling thread, which holds the lock.
 void deliver(int irq)
 {
     if (masked(irq))
         return;
-    INTHANDLER h = vectors[vectorofirq(irq)].offset;
+    INTHANDLER h = cpu.vectors[vectorofirq(irq)].offset;
     // A handler that aborts (a test's failure) leaves by an exception: the
     // flag and the nesting count still come back.
     struct INHANDLER {
@@ -132,13 +132,13 @@ void deliver(int irq)
 void timercatchup()
 {
     int64_t now = nowns();
-    if (now - timernext.load() > 1000000000)
-        timernext = now; // the machine stood still (debugger): do not replay it
+    if (now - cpu.timernext.load() > 1000000000)
+        cpu.timernext = now; // the machine stood still (debugger): do not replay it
     while (t_if || !t_inhandler) {
-        int64_t due = timernext.load();
+        int64_t due = cpu.timernext.load();
         if (now < due)
             break;
-        timernext = due + timerperiodns();
+        cpu.timernext = due + timerperiodns();
         deliver(0);
         now = nowns();
     }
@@ -153,33 +153,34 @@ void delivernested()
 // The next line queued for delivery, or -1.
 int takeposted()
 {
-    std::lock_guard<std::mutex> lk(postlock);
-    if (posted.empty())
+    std::lock_guard<std::mutex> lk(cpu.postlock);
+    if (cpu.posted.empty())
         return -1;
-    const int irq = posted.front();
-    posted.pop_front();
+    const int irq = cpu.posted.front();
+    cpu.posted.pop_front();
     return irq;
 }
 
 void irqthreadmain()
 {
     t_irqthread = true;
-    timernext = nowns() + timerperiodns();
-    while (!irqstop) {
+    cpu.timernext = nowns() + timerperiodns();
+    while (!cpu.irqstop) {
         {
-            std::unique_lock<std::mutex> lk(postlock);
-            auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(timernext.load()));
-            postcv.wait_until(lk, until, [] { return irqstop.load() || !posted.empty(); });
+            std::unique_lock<std::mutex> lk(cpu.postlock);
+            auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(cpu.timernext.load()));
+            cpu.postcv.wait_until(lk, until, [] { return cpu.irqstop.load() || !cpu.posted.empty(); });
         }
         // Wait for the interrupt flag; give up now and then to notice a stop.
         // (A deadline on the system clock: the lock then waits in
         // pthread_mutex_timedlock, which the thread sanitizers see.)
         bool got = false;
-        while (!irqstop && !(got = cpulock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(5)))) { }
-        if (irqstop) {
+        while (!cpu.irqstop &&
+               !(got = cpu.lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(5)))) { }
+        if (cpu.irqstop) {
             // A stop that came just as the lock was taken: never leave holding it.
             if (got)
-                cpulock.unlock();
+                cpu.lock.unlock();
             break;
         }
         t_holds = true;
@@ -192,10 +193,10 @@ void irqthreadmain()
         timercatchup();
         droplock();
         {
-            std::lock_guard<std::mutex> lk(waitlock);
-            delivered++;
+            std::lock_guard<std::mutex> lk(cpu.waitlock);
+            cpu.delivered++;
         }
-        waitcv.notify_all();
+        cpu.waitcv.notify_all();
     }
 }
 
@@ -245,7 +246,7 @@ void irqrestore(int saved)
 FARPTR platform_getvect(int vector)
 {
     int saved = irqsave();
-    FARPTR v = vectors[vector & 255];
+    FARPTR v = cpu.vectors[vector & 255];
     irqrestore(saved);
     return v;
 }
@@ -253,7 +254,7 @@ FARPTR platform_getvect(int vector)
 void platform_setvect(int vector, FARPTR handler)
 {
     int saved = irqsave();
-    vectors[vector & 255] = handler;
+    cpu.vectors[vector & 255] = handler;
     irqrestore(saved);
 }
 
@@ -263,29 +264,29 @@ void outp(uint16_t port, uint8_t value)
     case 0x20:
     case 0xA0:
         if (value == 0x20)
-            eoicount.fetch_add(1);
+            cpu.eoicount.fetch_add(1);
         return;
     case 0x21:
-        picmask[0] = value;
+        cpu.picmask[0] = value;
         return;
     case 0xA1:
-        picmask[1] = value;
+        cpu.picmask[1] = value;
         return;
     case 0x43:
-        pithighnext = false;
+        cpu.pithighnext = false;
         return;
     case 0x40:
-        if (!pithighnext) {
-            pitlatch = value;
-            pithighnext = true;
+        if (!cpu.pithighnext) {
+            cpu.pitlatch = value;
+            cpu.pithighnext = true;
         } else {
-            pitlatch |= uint16_t(value) << 8;
-            pithighnext = false;
-            pitreload = pitlatch ? pitlatch : 65536;
+            cpu.pitlatch |= uint16_t(value) << 8;
+            cpu.pithighnext = false;
+            cpu.pitreload = cpu.pitlatch ? cpu.pitlatch : 65536;
         }
         return;
     default:
-        for (auto& d : devices)
+        for (auto& d : cpu.devices)
             if (port >= d.first && port <= d.last && d.wr) {
                 d.wr(port, value);
                 return;
@@ -297,11 +298,11 @@ uint8_t inp(uint16_t port)
 {
     switch (port) {
     case 0x21:
-        return picmask[0];
+        return cpu.picmask[0];
     case 0xA1:
-        return picmask[1];
+        return cpu.picmask[1];
     default:
-        for (auto& d : devices)
+        for (auto& d : cpu.devices)
             if (port >= d.first && port <= d.last && d.rd)
                 return d.rd(port);
         return 0xFF; // nothing on the bus
@@ -310,7 +311,7 @@ uint8_t inp(uint16_t port)
 
 void platform_addports(uint16_t first, uint16_t last, PORTREAD rd, PORTWRITE wr)
 {
-    devices.push_back({first, last, rd, wr});
+    cpu.devices.push_back({first, last, rd, wr});
 }
 
 uint64_t platform_cycles()
@@ -325,19 +326,19 @@ uint64_t platform_cycles()
 void platform_idle()
 {
     video_idle(); // the monitor keeps scanning while the program waits
-    if (irqrunning)
+    if (cpu.irqrunning)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 void platform_wait()
 {
     video_idle();
-    if (!irqrunning || !t_if || t_inhandler)
+    if (!cpu.irqrunning || !t_if || t_inhandler)
         return;
-    std::unique_lock<std::mutex> lk(waitlock);
-    const uint64_t seen = delivered;
-    waitcv.wait_for(lk, std::chrono::microseconds(1000000 / 70),
-                    [&] { return delivered != seen || !irqrunning.load(); });
+    std::unique_lock<std::mutex> lk(cpu.waitlock);
+    const uint64_t seen = cpu.delivered;
+    cpu.waitcv.wait_for(lk, std::chrono::microseconds(1000000 / 70),
+                        [&] { return cpu.delivered != seen || !cpu.irqrunning.load(); });
 }
 
 uint8_t platform_al = 0;
@@ -350,10 +351,10 @@ int platform_criticalerror()
     return platform_al;
 }
 
-uint32_t platform_timerreload() { return pitreload; }
-double platform_timerrate() { return 1193180.0 / double(pitreload.load()); }
-uint32_t platform_biosclock() { return biosclock; }
-uint32_t platform_eoicount() { return eoicount; }
+uint32_t platform_timerreload() { return cpu.pitreload; }
+double platform_timerrate() { return 1193180.0 / double(cpu.pitreload.load()); }
+uint32_t platform_biosclock() { return cpu.biosclock; }
+uint32_t platform_eoicount() { return cpu.eoicount; }
 
 void platform_raise(int irq)
 {
@@ -378,20 +379,20 @@ void platform_post(int irq)
 {
     if (irq < 0 || irq > 15)
         return;
-    if (!irqrunning) {
+    if (!cpu.irqrunning) {
         platform_raise(irq);
         return;
     }
     {
-        std::lock_guard<std::mutex> lk(postlock);
-        posted.push_back(irq);
+        std::lock_guard<std::mutex> lk(cpu.postlock);
+        cpu.posted.push_back(irq);
     }
-    postcv.notify_one();
+    cpu.postcv.notify_one();
 }
 
 void platform_deliverposted()
 {
-    if (!irqrunning)
+    if (!cpu.irqrunning)
         return;
     // With the flag held no line is half delivered: the interrupt thread
     // takes lines off the queue only while it holds the flag.
@@ -407,25 +408,25 @@ void platform_deliverposted()
 
 void platform_startinterrupts()
 {
-    if (irqrunning)
+    if (cpu.irqrunning)
         return;
-    irqstop = false;
-    irqrunning = true;
-    irqthread.thread = std::thread(irqthreadmain);
+    cpu.irqstop = false;
+    cpu.irqrunning = true;
+    cpu.irqthread.thread = std::thread(irqthreadmain);
 }
 
 void platform_stopinterrupts()
 {
-    if (!irqrunning)
+    if (!cpu.irqrunning)
         return;
-    irqstop = true;
-    postcv.notify_one();
+    cpu.irqstop = true;
+    cpu.postcv.notify_one();
     // Stopped from inside a handler, the thread ends on its own.
-    platform_jointhread(irqthread.thread);
-    irqrunning = false;
+    platform_jointhread(cpu.irqthread.thread);
+    cpu.irqrunning = false;
 }
 
-int platform_interruptsrunning() { return irqrunning ? 1 : 0; }
+int platform_interruptsrunning() { return cpu.irqrunning ? 1 : 0; }
 
 void platform_dropflag()
 {
@@ -444,19 +445,26 @@ void platform_resetcpu()
     t_if = true;
     if (t_holds)
         droplock();
-    for (auto& v : vectors)
+    for (auto& v : cpu.vectors)
         v = {iretstub, CODESELECTOR};
-    vectors[8] = {biosint8, CODESELECTOR};
-    vectors[0x24] = {nullptr, 0};
-    picmask[0] = 0;
-    picmask[1] = 0;
-    pitreload = 65536;
-    pithighnext = false;
-    biosclock = 0;
-    eoicount = 0;
-    devices.clear();
-    std::lock_guard<std::mutex> lk(postlock);
-    posted.clear();
+    cpu.vectors[8] = {biosint8, CODESELECTOR};
+    cpu.vectors[0x24] = {nullptr, 0};
+    cpu.picmask[0] = 0;
+    cpu.picmask[1] = 0;
+    cpu.pitreload = 65536;
+    cpu.pithighnext = false;
+    cpu.biosclock = 0;
+    cpu.eoicount = 0;
+    cpu.pitlatch = 0;
+    cpu.devices.clear();
+    cpu.timernext = 0;
+    platform_al = 0;
+    {
+        std::lock_guard<std::mutex> lk(cpu.waitlock);
+        cpu.delivered = 0;
+    }
+    std::lock_guard<std::mutex> lk(cpu.postlock);
+    cpu.posted.clear();
 }
 
 namespace {

@@ -1077,7 +1077,12 @@ void dos_reset()
     for (SEARCH& s : st.searches)
         s = SEARCH{};
     st.nextsearch = 0;
+    st.generation = 0;
+    // tempcount goes on counting: the temporary files' names stay unique for
+    // the process, as a name an earlier test left in a shared directory
+    // would otherwise block a new one.
     st.iohook = nullptr;
+    st.faulterror = 0;
     st.faultcount = 0;
     st.swept.clear();
     loadsettings();

@@ -57,9 +57,8 @@ struct EVENT {
     std::vector<int> keys{}; // await: the keys pressed in turn meanwhile
 };
 
-// The program's answer to "where is the button with this code" (tests).
-int (*inputpointquery)(int code, int* dx, int* dy) = nullptr;
-
+// The module's state: the script player, and what the program and the
+// window were given.
 struct PLAYER {
     std::mutex lock;
     std::deque<EVENT> events;
@@ -67,6 +66,9 @@ struct PLAYER {
     std::thread thread;
     std::condition_variable wake;
     bool stop = false;
+    // The program's answer to "where is the button with this code" (tests).
+    int (*pointquery)(int code, int* dx, int* dy) = nullptr;
+    bool attached = false; // the window's events come here and KOVA_INPUT was read
 
     ~PLAYER()
     {
@@ -79,6 +81,8 @@ struct PLAYER {
     }
 };
 
+// Made at first use, so that it outlives the exit hook that stops its thread
+// (see shutdown.cpp).
 PLAYER& player()
 {
     static PLAYER p;
@@ -129,7 +133,8 @@ void play(const EVENT& e)
         return; // the real-time player waits on it; a virtual clock goes past
     case EVKIND::point: {
         int dx = 0, dy = 0;
-        if (inputpointquery && inputpointquery(e.a, &dx, &dy))
+        int (*query)(int, int*, int*) = player().pointquery;
+        if (query && query(e.a, &dx, &dy))
             mouse_move(dx, dy);
         else
             std::fprintf(stderr, "input script: no button with code %d\n", e.a);
@@ -337,7 +342,7 @@ bool awaitbutton(PLAYER& p, const EVENT& e)
     int turn = 0;
     for (;;) {
         int dx = 0, dy = 0;
-        if (inputpointquery && (inputpointquery(e.a, &dx, &dy) != 0) != (e.b != 0))
+        if (p.pointquery && (p.pointquery(e.a, &dx, &dy) != 0) != (e.b != 0))
             return true;
         auto now = std::chrono::steady_clock::now();
         const bool press = !e.keys.empty() && now - pressed >= std::chrono::seconds(2);
@@ -398,8 +403,6 @@ void playthread(PLAYER* p)
         playdue(*p, next, true);
     }
 }
-
-std::once_flag sdlhooked;
 
 } // namespace
 
@@ -515,7 +518,7 @@ void inputscript_advanceto(uint32_t ms)
     platform_deliverposted();
 }
 
-void input_setpointquery(int (*query)(int code, int* dx, int* dy)) { inputpointquery = query; }
+void input_setpointquery(int (*query)(int code, int* dx, int* dy)) { player().pointquery = query; }
 
 uint32_t inputscript_time()
 {
@@ -563,16 +566,36 @@ void input_attach()
 {
     keyboard_attach();
     gameport_attach();
-    std::call_once(sdlhooked, [] {
-        videosdl_addeventhook(inputsdl_event);
-        if (const char* path = std::getenv("KOVA_INPUT")) {
-            std::string error;
-            if (inputscript_loadfile(path, &error))
-                inputscript_start();
-            else
-                std::fprintf(stderr, "%s\n", error.c_str());
-        }
-    });
+    PLAYER& p = player();
+    {
+        std::lock_guard<std::mutex> lk(p.lock);
+        if (p.attached)
+            return;
+        p.attached = true;
+    }
+    videosdl_addeventhook(inputsdl_event);
+    if (const char* path = std::getenv("KOVA_INPUT")) {
+        std::string error;
+        if (inputscript_loadfile(path, &error))
+            inputscript_start();
+        else
+            std::fprintf(stderr, "%s\n", error.c_str());
+    }
+}
+
+void input_reset()
+{
+    // The player's thread is stopped and joined; the window's event hook goes
+    // with the window's own reset (videosdl_reset), so the next input_attach
+    // hooks it again and reads KOVA_INPUT anew.
+    inputscript_stop();
+    PLAYER& p = player();
+    std::lock_guard<std::mutex> lk(p.lock);
+    p.events.clear();
+    p.now = 0;
+    p.stop = false;
+    p.pointquery = nullptr;
+    p.attached = false;
 }
 
 } // namespace kova

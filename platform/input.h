@@ -36,6 +36,8 @@ namespace kova {
 // Connect keyboard controller, game port and mouse driver, take the SDL
 // window's events, and start the KOVA_INPUT script. Idempotent.
 void input_attach();
+// As at start-up: no script, not attached (tests).
+void input_reset();
 
 // Scripts. Loading replaces any script not yet played and restarts the
 // script clock at 0. Returns 1, or 0 with a message naming the line.

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/linmem.h"
 #include "platform/mouse.h"
 #include "platform/padlib.h"
+#include "testkit/resets.h"
 
 namespace kova {
 
@@ -107,6 +110,33 @@ int pointat(int code, int* dx, int* dy)
     *dx = 30;
     *dy = -4;
     return 1;
+}
+
+// What the test main's resets leave for the next test: no script, no answer
+// of the program's, and an attach that reads KOVA_INPUT as at start-up.
+TEST_F(Input, AResetForgetsTheScriptAndTheNextAttachReadsKovaInputAgain)
+{
+    struct UNSET {
+        ~UNSET() { unsetenv("KOVA_INPUT"); }
+    } unset;
+    std::ofstream("one.txt") << "600000 key a\n";
+    std::ofstream("two.txt") << "600000 key a\n+1 key b\n";
+    setenv("KOVA_INPUT", "one.txt", 1);
+    input_attach();
+    EXPECT_EQ(inputscript_pending(), 1);
+    input_setpointquery(pointat);
+
+    RESET_all();
+    EXPECT_EQ(inputscript_pending(), 0);
+    EXPECT_EQ(inputscript_time(), 0u);
+    setenv("KOVA_INPUT", "two.txt", 1);
+    input_attach();
+    EXPECT_EQ(inputscript_pending(), 2);
+    inputscript_stop();
+    pointed = 0;
+    ASSERT_EQ(inputscript_load("0 point 7", nullptr), 1);
+    inputscript_advance(0);
+    EXPECT_EQ(pointed, 0);
 }
 
 TEST_F(Input, CapturesAndPointingByCodeFollowTheProgramsClock)

@@ -145,15 +145,21 @@ int setone(SDL_Scancode s)
     }
 }
 
-// Everything below runs on the window's thread only.
-std::array<bool, 0x200> held{};
-bool controllersup = false;
-std::array<SDL_GameController*, 2> pads{};
-std::array<SDL_JoystickID, 2> padids{-1, -1};
+// Everything below runs on the window's thread only. The state mirrors the
+// host's devices (keys held down on its keyboard, the controllers opened)
+// and lives with that thread, for the process: no reset, as a reset from
+// another thread would race the window's events.
+struct HOSTINPUT {
+    std::array<bool, 0x200> held{};
+    bool controllersup = false;
+    std::array<SDL_GameController*, 2> pads{};
+    std::array<SDL_JoystickID, 2> padids{-1, -1};
+};
+HOSTINPUT host;
 
 void sendkey(int code, bool down)
 {
-    held[size_t(code)] = down;
+    host.held[size_t(code)] = down;
     if (down)
         keyboard_press(code & 0x7F, (code & E0) ? 1 : 0);
     else
@@ -163,7 +169,7 @@ void sendkey(int code, bool down)
 int padslot(SDL_JoystickID id)
 {
     for (int i = 0; i < 2; i++)
-        if (pads[size_t(i)] && padids[size_t(i)] == id)
+        if (host.pads[size_t(i)] && host.padids[size_t(i)] == id)
             return i;
     return -1;
 }
@@ -174,12 +180,12 @@ void padbuttons()
     // are the second pair (the port's stick B buttons), as on four-button
     // sticks.
     for (int i = 0; i < 2; i++) {
-        SDL_GameController* c = pads[size_t(i)];
+        SDL_GameController* c = host.pads[size_t(i)];
         if (!c)
             continue;
         gameport_setbutton(2 * i, SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_A));
         gameport_setbutton(2 * i + 1, SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_B));
-        if (i == 0 && !pads[1]) {
+        if (i == 0 && !host.pads[1]) {
             gameport_setbutton(2, SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_X));
             gameport_setbutton(3, SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_Y));
         }
@@ -188,7 +194,7 @@ void padbuttons()
 
 void padaxes(int slot)
 {
-    SDL_GameController* c = pads[size_t(slot)];
+    SDL_GameController* c = host.pads[size_t(slot)];
     int x = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
     int y = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
     // The d-pad pushes the stick to its stops.
@@ -207,13 +213,13 @@ void padaxes(int slot)
 void padadded(int index)
 {
     for (int i = 0; i < 2; i++) {
-        if (pads[size_t(i)])
+        if (host.pads[size_t(i)])
             continue;
         SDL_GameController* c = SDL_GameControllerOpen(index);
         if (!c)
             return;
-        pads[size_t(i)] = c;
-        padids[size_t(i)] = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+        host.pads[size_t(i)] = c;
+        host.padids[size_t(i)] = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
         gameport_setstick(i, 1);
         padaxes(i);
         padbuttons();
@@ -226,9 +232,9 @@ void padremoved(SDL_JoystickID id)
     int slot = padslot(id);
     if (slot < 0)
         return;
-    SDL_GameControllerClose(pads[size_t(slot)]);
-    pads[size_t(slot)] = nullptr;
-    padids[size_t(slot)] = -1;
+    SDL_GameControllerClose(host.pads[size_t(slot)]);
+    host.pads[size_t(slot)] = nullptr;
+    host.padids[size_t(slot)] = -1;
     gameport_setstick(slot, 0);
     gameport_setbutton(2 * slot, 0);
     gameport_setbutton(2 * slot + 1, 0);
@@ -238,10 +244,10 @@ void padremoved(SDL_JoystickID id)
 
 void inputsdl_event(const SDL_Event& e)
 {
-    if (!controllersup) {
+    if (!host.controllersup) {
         // The window's thread owns SDL; controllers start with its first event
         // and announce themselves through device-added events.
-        controllersup = true;
+        host.controllersup = true;
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     switch (e.type) {
@@ -257,8 +263,8 @@ void inputsdl_event(const SDL_Event& e)
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             // Keys released elsewhere would stay down: release them here.
-            for (size_t i = 0; i < held.size(); i++)
-                if (held[i])
+            for (size_t i = 0; i < host.held.size(); i++)
+                if (host.held[i])
                     sendkey(int(i), false);
             for (int b = 0; b < 3; b++)
                 mouse_button(b, 0);

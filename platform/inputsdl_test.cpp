@@ -55,7 +55,6 @@ TEST(InputSdl, WindowKeysAndButtonsBecomePcInput)
     if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     platform_setmemory(8u << 20, 600u << 10);
-    video_reset();
     if (video_setbackend(VIDEOBACKEND::window) != VIDEOBACKEND::window)
         GTEST_SKIP() << "no window could be opened here";
     VIDEOREGS r{0x0013, 0, 0, 0, 0, 0, 0, 0};

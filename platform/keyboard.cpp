@@ -24,6 +24,8 @@ struct CONTROLLER {
     uint8_t portb = 0;
     int ledsnext = 0; // the keyboard waits for the LED byte
     std::atomic<int> leds{0};
+    std::atomic<bool> attached{false}; // its ports are on the bus
+    bool biosextended = false; // the BIOS handler saw E0h last
 };
 
 // Never destroyed: the input script's thread and the interrupt thread may
@@ -34,8 +36,6 @@ CONTROLLER& ctl()
     static CONTROLLER& c = *new CONTROLLER;
     return c;
 }
-
-std::atomic<bool> attached{false};
 
 constexpr size_t KEYBOARDBUFFER = 16;
 
@@ -114,8 +114,6 @@ void biosstore(uint16_t code)
     setbdaword(0x1C, next);
 }
 
-bool biosextended = false;
-
 } // namespace
 
 char keyboard_char(int scan, int shift)
@@ -132,12 +130,12 @@ void biosint9()
     uint8_t byte = inp(0x60);
     uint8_t& flags = *bda(0x17);
     if (byte == 0xE0) {
-        biosextended = true;
+        ctl().biosextended = true;
         outp(0x20, 0x20);
         return;
     }
-    bool ext = biosextended;
-    biosextended = false;
+    bool ext = ctl().biosextended;
+    ctl().biosextended = false;
     uint8_t scan = byte & 0x7F;
     bool release = byte & 0x80;
     auto setflag = [&](uint8_t bit, bool on) { flags = uint8_t(on ? flags | bit : flags & ~bit); };
@@ -198,7 +196,7 @@ void keyboard_attach()
 {
     // Port 64h never reads FFh from the controller; FFh means nothing answers.
     if (inp(0x64) != 0xFF) {
-        attached = true;
+        ctl().attached = true;
         return;
     }
     platform_addports(0x60, 0x61, kbdread, kbdwrite);
@@ -208,15 +206,15 @@ void keyboard_attach()
         setbdaword(0x1A, BUFSTART);
         setbdaword(0x1C, BUFSTART);
     }
-    attached = true;
+    ctl().attached = true;
 }
 
-int keyboard_attached() { return attached && inp(0x64) != 0xFF ? 1 : 0; }
+int keyboard_attached() { return ctl().attached && inp(0x64) != 0xFF ? 1 : 0; }
 
 void keyboard_reset()
 {
-    attached = false; // until the next keyboard_attach
     CONTROLLER& c = ctl();
+    c.attached = false; // until the next keyboard_attach
     {
         std::lock_guard<std::mutex> lk(c.lock);
         c.queue.clear();
@@ -225,8 +223,9 @@ void keyboard_reset()
         c.portb = 0;
         c.ledsnext = 0;
         c.leds = 0;
+        c.eoimark = 0;
+        c.biosextended = false;
     }
-    biosextended = false;
     *bda(0x17) = 0;
     *bda(0x18) = 0;
     setbdaword(0x1A, BUFSTART);
@@ -235,7 +234,7 @@ void keyboard_reset()
 
 void keyboard_sendbyte(uint8_t byte)
 {
-    if (!attached)
+    if (!ctl().attached)
         return; // no controller to take it
     CONTROLLER& c = ctl();
     {

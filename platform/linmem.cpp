@@ -15,49 +15,55 @@ namespace {
 constexpr size_t CONVSIZE = 0x110000; // first megabyte and the high memory area
 constexpr uint32_t DOSTOP = 0xA000; // first paragraph of video memory
 
-uint8_t* base = nullptr;
-size_t mapped = 0;
-size_t heapstart = 0, heapend = 0; // linear offsets of the extender's heap
-
-// Allocated blocks, by start offset → size. Free space is the rest.
-std::map<size_t, size_t> heapblocks;
-
 struct DOSBLOCK {
     uint32_t paragraphs;
 };
-std::map<uint32_t, DOSBLOCK> dosblocks; // by segment
-uint32_t dosfirst = DOSTOP; // first free paragraph DOS leaves
+
+struct LINMEM {
+    // The mapping lives as long as the process and only grows (a larger
+    // machine maps it anew).
+    uint8_t* base = nullptr;
+    size_t mapped = 0;
+    bool configured = false; // the layout below is set (else the defaults come at first use)
+    size_t heapstart = 0, heapend = 0; // linear offsets of the extender's heap
+    // Allocated blocks, by start offset → size. Free space is the rest.
+    std::map<size_t, size_t> heapblocks;
+    std::map<uint32_t, DOSBLOCK> dosblocks; // by segment
+    uint32_t dosfirst = DOSTOP; // first free paragraph DOS leaves
+};
+LINMEM lm;
 
 void ensuremapped(size_t extended)
 {
     size_t want = CONVSIZE + extended;
-    if (base && mapped >= want)
+    if (lm.base && lm.mapped >= want)
         return;
-    if (base)
-        munmap(base, mapped);
+    if (lm.base)
+        munmap(lm.base, lm.mapped);
     void* m = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED) {
         std::fprintf(stderr, "platform: cannot map %zu bytes of machine memory\n", want);
         std::exit(1);
     }
-    base = static_cast<uint8_t*>(m);
-    mapped = want;
+    lm.base = static_cast<uint8_t*>(m);
+    lm.mapped = want;
 }
 
 void setup(size_t extended, size_t dosfree)
 {
     ensuremapped(extended);
-    heapstart = CONVSIZE;
-    heapend = CONVSIZE + extended;
-    heapblocks.clear();
-    dosblocks.clear();
+    lm.heapstart = CONVSIZE;
+    lm.heapend = CONVSIZE + extended;
+    lm.heapblocks.clear();
+    lm.dosblocks.clear();
+    lm.configured = true;
     uint32_t paras = uint32_t(dosfree / 16);
-    dosfirst = paras > DOSTOP - 0x60 ? 0x60 : DOSTOP - paras;
+    lm.dosfirst = paras > DOSTOP - 0x60 ? 0x60 : DOSTOP - paras;
 }
 
 void defaults()
 {
-    if (!base)
+    if (!lm.configured)
         setup(96u << 20, 600u << 10);
 }
 
@@ -66,7 +72,7 @@ size_t gapafter(std::map<size_t, size_t>::iterator it)
 {
     size_t from = it->first + it->second;
     auto nx = std::next(it);
-    size_t to = nx == heapblocks.end() ? heapend : nx->first;
+    size_t to = nx == lm.heapblocks.end() ? lm.heapend : nx->first;
     return to - from;
 }
 
@@ -74,8 +80,8 @@ size_t align16(size_t n) { return (n + 15) & ~size_t(15); }
 
 uint32_t doslargest()
 {
-    uint32_t best = 0, at = dosfirst;
-    for (auto& [seg, b] : dosblocks) {
+    uint32_t best = 0, at = lm.dosfirst;
+    for (auto& [seg, b] : lm.dosblocks) {
         if (seg > at)
             best = std::max(best, seg - at);
         at = std::max(at, seg + b.paragraphs);
@@ -90,51 +96,51 @@ uint32_t doslargest()
 uint8_t* linearbase()
 {
     defaults();
-    return base;
+    return lm.base;
 }
 
 void* lin2ptr(uint32_t linear)
 {
     defaults();
-    return linear < heapend ? base + linear : nullptr;
+    return linear < lm.heapend ? lm.base + linear : nullptr;
 }
 
 uint32_t ptr2lin(const void* p)
 {
     defaults();
     auto b = static_cast<const uint8_t*>(p);
-    if (b < base || b >= base + heapend)
+    if (b < lm.base || b >= lm.base + lm.heapend)
         return 0xFFFFFFFFu;
-    return uint32_t(b - base);
+    return uint32_t(b - lm.base);
 }
 
 void* xmalloc(size_t size)
 {
     defaults();
     size = align16(size ? size : 1);
-    size_t at = heapstart;
-    for (auto& [start, len] : heapblocks) {
+    size_t at = lm.heapstart;
+    for (auto& [start, len] : lm.heapblocks) {
         if (start - at >= size)
             break;
         at = start + len;
     }
-    if (heapend - at < size)
+    if (lm.heapend - at < size)
         return nullptr;
-    heapblocks[at] = size;
-    return base + at;
+    lm.heapblocks[at] = size;
+    return lm.base + at;
 }
 
 void xfree(void* p)
 {
     if (!p)
         return;
-    heapblocks.erase(size_t(static_cast<uint8_t*>(p) - base));
+    lm.heapblocks.erase(size_t(static_cast<uint8_t*>(p) - lm.base));
 }
 
 void* xexpand(void* p, size_t size)
 {
-    auto it = heapblocks.find(size_t(static_cast<uint8_t*>(p) - base));
-    if (it == heapblocks.end())
+    auto it = lm.heapblocks.find(size_t(static_cast<uint8_t*>(p) - lm.base));
+    if (it == lm.heapblocks.end())
         return nullptr;
     size = align16(size ? size : 1);
     size_t room = it->second + gapafter(it);
@@ -148,24 +154,24 @@ void* xexpand(void* p, size_t size)
 
 size_t xmsize(const void* p)
 {
-    auto it = heapblocks.find(size_t(static_cast<const uint8_t*>(p) - base));
-    return it == heapblocks.end() ? 0 : it->second;
+    auto it = lm.heapblocks.find(size_t(static_cast<const uint8_t*>(p) - lm.base));
+    return it == lm.heapblocks.end() ? 0 : it->second;
 }
 
 size_t xheapfree()
 {
     defaults();
     size_t used = 0;
-    for (auto& [start, len] : heapblocks)
+    for (auto& [start, len] : lm.heapblocks)
         used += len;
-    return (heapend - heapstart) - used;
+    return (lm.heapend - lm.heapstart) - used;
 }
 
 bool dpmi_allocdos(uint32_t paragraphs, uint16_t* segment, uint16_t* selector, uint32_t* largest)
 {
     defaults();
-    uint32_t at = dosfirst;
-    for (auto& [seg, b] : dosblocks) {
+    uint32_t at = lm.dosfirst;
+    for (auto& [seg, b] : lm.dosblocks) {
         if (seg >= at && seg - at >= paragraphs)
             break;
         at = std::max(at, seg + b.paragraphs);
@@ -175,7 +181,7 @@ bool dpmi_allocdos(uint32_t paragraphs, uint16_t* segment, uint16_t* selector, u
             *largest = doslargest();
         return false;
     }
-    dosblocks[at] = {paragraphs};
+    lm.dosblocks[at] = {paragraphs};
     if (segment)
         *segment = uint16_t(at);
     if (selector)
@@ -183,15 +189,15 @@ bool dpmi_allocdos(uint32_t paragraphs, uint16_t* segment, uint16_t* selector, u
     return true;
 }
 
-bool dpmi_freedos(uint16_t selector) { return dosblocks.erase(selector) == 1; }
+bool dpmi_freedos(uint16_t selector) { return lm.dosblocks.erase(selector) == 1; }
 
 bool dpmi_resizedos(uint16_t selector, uint32_t paragraphs, uint32_t* largest)
 {
-    auto it = dosblocks.find(selector);
-    if (it == dosblocks.end())
+    auto it = lm.dosblocks.find(selector);
+    if (it == lm.dosblocks.end())
         return false;
     auto nx = std::next(it);
-    uint32_t limit = nx == dosblocks.end() ? DOSTOP : nx->first;
+    uint32_t limit = nx == lm.dosblocks.end() ? DOSTOP : nx->first;
     if (it->first + paragraphs > limit) {
         if (largest)
             *largest = limit - it->first;
@@ -202,5 +208,19 @@ bool dpmi_resizedos(uint16_t selector, uint32_t paragraphs, uint32_t* largest)
 }
 
 void platform_setmemory(size_t extended, size_t dosfree) { setup(extended, dosfree); }
+
+void linmem_reset()
+{
+    // Every byte back to zero (the pages go back to the system and come back
+    // empty) at the same addresses; the layout falls back to the defaults at
+    // the next use.
+    if (lm.base)
+        madvise(lm.base, lm.mapped, MADV_DONTNEED);
+    lm.heapblocks.clear();
+    lm.dosblocks.clear();
+    lm.configured = false;
+    lm.heapstart = lm.heapend = 0;
+    lm.dosfirst = DOSTOP;
+}
 
 } // namespace kova

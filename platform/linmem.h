@@ -34,5 +34,8 @@ bool dpmi_resizedos(uint16_t selector, uint32_t paragraphs, uint32_t* largest);
 // memory DOS leaves free (one block ending at A000:0000). Frees everything
 // taken before. Defaults: 96 MB and 600 KB.
 void platform_setmemory(size_t extended, size_t dosfree);
+// The machine as at start-up: memory zero, nothing allocated, the default
+// layout (tests).
+void linmem_reset();
 
 } // namespace kova

@@ -29,16 +29,6 @@ struct DESCRIPTOR {
     uint16_t rights;
 };
 
-std::array<DESCRIPTOR, DESCRIPTORS> descriptors{};
-
-DESCRIPTOR* descriptor(uint16_t selector)
-{
-    if (selector < FIRSTSELECTOR || (selector & 7) != 0)
-        return nullptr;
-    size_t i = size_t(selector - FIRSTSELECTOR) / 8;
-    return i < descriptors.size() && descriptors[i].used ? &descriptors[i] : nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // The pad library.
 
@@ -60,38 +50,65 @@ struct PADSLOT {
     uint16_t latchedaxis[2];
 };
 
-// The game calls from its main thread; the lock keeps scripts from other
-// threads whole.
-std::mutex padlock;
-std::array<PADSLOT, 4> pads{};
-bool padlinked = false;
-bool padinitialised = false;
-int usehost = -1; // -1: from KOVA_PADS
-bool sdlup = false;
-
 struct VIRTUALPAD {
     SDL_JoystickID id;
     SDL_Joystick* joystick;
 };
-std::vector<VIRTUALPAD> virtuals;
+
+struct PADLIB {
+    std::array<DESCRIPTOR, DESCRIPTORS> descriptors{};
+    // The game calls from its main thread; the lock keeps scripts from other
+    // threads whole.
+    std::mutex lock;
+    std::array<PADSLOT, 4> pads{};
+    bool padlinked = false;
+    bool padinitialised = false;
+    int usehost = -1; // -1: from KOVA_PADS
+    // SDL's controller subsystem, once up, stays up for the process.
+    bool sdlup = false;
+    std::vector<VIRTUALPAD> virtuals; // test controllers plugged in
+};
+PADLIB pl;
+
+DESCRIPTOR* descriptor(uint16_t selector)
+{
+    if (selector < FIRSTSELECTOR || (selector & 7) != 0)
+        return nullptr;
+    size_t i = size_t(selector - FIRSTSELECTOR) / 8;
+    return i < pl.descriptors.size() && pl.descriptors[i].used ? &pl.descriptors[i] : nullptr;
+}
+
+void unplug(VIRTUALPAD& v)
+{
+    if (!v.joystick)
+        return;
+    SDL_JoystickClose(v.joystick);
+    v.joystick = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); i++) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == v.id) {
+            SDL_JoystickDetachVirtual(i);
+            break;
+        }
+    }
+}
 
 bool hostwanted()
 {
-    if (usehost < 0) {
+    if (pl.usehost < 0) {
         const char* e = std::getenv("KOVA_PADS");
-        usehost = e && std::strcmp(e, "0") == 0 ? 0 : 1;
+        pl.usehost = e && std::strcmp(e, "0") == 0 ? 0 : 1;
     }
-    return usehost == 1;
+    return pl.usehost == 1;
 }
 
 bool startsdl()
 {
-    if (!sdlup) {
+    if (!pl.sdlup) {
         // The game reads its pads whether or not its window has the focus.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        sdlup = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        pl.sdlup = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     }
-    return sdlup;
+    return pl.sdlup;
 }
 
 uint16_t axisvalue(int sdl, bool invert)
@@ -173,7 +190,7 @@ void hostscan()
     if (!hostwanted() || !startsdl())
         return;
     SDL_GameControllerUpdate();
-    for (PADSLOT& s : pads)
+    for (PADSLOT& s : pl.pads)
         if (s.source == PADSOURCE::host && !SDL_GameControllerGetAttached(s.controller))
             hostclose(s);
     int n = SDL_NumJoysticks();
@@ -182,11 +199,11 @@ void hostscan()
             continue;
         SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
         bool known = false;
-        for (const PADSLOT& s : pads)
+        for (const PADSLOT& s : pl.pads)
             known = known || (s.source == PADSOURCE::host && s.id == id);
         if (known)
             continue;
-        for (PADSLOT& s : pads) {
+        for (PADSLOT& s : pl.pads) {
             if (s.source != PADSOURCE::none)
                 continue;
             SDL_GameController* c = SDL_GameControllerOpen(i);
@@ -204,7 +221,7 @@ void hostscan()
 void refresh()
 {
     hostscan();
-    for (PADSLOT& s : pads) {
+    for (PADSLOT& s : pl.pads) {
         s.present = s.source != PADSOURCE::none;
         if (s.source == PADSOURCE::script) {
             s.count = s.buttons;
@@ -223,12 +240,12 @@ void refresh()
 
 void shutdown()
 {
-    for (PADSLOT& s : pads) {
+    for (PADSLOT& s : pl.pads) {
         if (s.source == PADSOURCE::host)
             hostclose(s);
         s.present = false;
     }
-    padinitialised = false;
+    pl.padinitialised = false;
 }
 
 void setax(FARREGS& r, uint32_t v) { r.eax = (r.eax & 0xFFFF0000u) | (v & 0xFFFF); }
@@ -238,13 +255,13 @@ void setal(FARREGS& r, uint32_t v) { r.eax = (r.eax & 0xFFFFFF00u) | (v & 0xFF);
 // and CH indexes.
 void padcall(const DESCRIPTOR& code, FARREGS& r)
 {
-    std::lock_guard<std::mutex> lk(padlock);
+    std::lock_guard<std::mutex> lk(pl.lock);
     uint32_t function = r.eax & 0xFFFF;
     uint32_t cls = r.ebx & 0xFF;
     uint32_t slot = (r.ebx >> 8) & 0xFF;
     uint32_t cl = r.ecx & 0xFF;
     uint32_t ch = (r.ecx >> 8) & 0xFF;
-    const PADSLOT* s = slot >= 1 && slot <= 4 && padinitialised ? &pads[slot - 1] : nullptr;
+    const PADSLOT* s = slot >= 1 && slot <= 4 && pl.padinitialised ? &pl.pads[slot - 1] : nullptr;
     if (s && !s->present)
         s = nullptr;
     switch (function) {
@@ -252,29 +269,29 @@ void padcall(const DESCRIPTOR& code, FARREGS& r)
         // Linking is done once the loader has put the image's selector in
         // its word at offset 20.
         const uint8_t* image = static_cast<const uint8_t*>(lin2ptr(code.base));
-        padlinked = image && code.limit >= 21 && (image[20] | image[21] << 8) != 0;
-        setax(r, padlinked ? 1 : 0);
+        pl.padlinked = image && code.limit >= 21 && (image[20] | image[21] << 8) != 0;
+        setax(r, pl.padlinked ? 1 : 0);
         return;
     }
     case 0x8491:
         shutdown();
-        padlinked = false;
+        pl.padlinked = false;
         return;
     case 0x84A1:
-        padinitialised = padlinked;
-        setax(r, padinitialised ? 1 : 0);
+        pl.padinitialised = pl.padlinked;
+        setax(r, pl.padinitialised ? 1 : 0);
         return;
     case 0x84A2:
         shutdown();
         return;
     case 0x84A0:
-        if (padinitialised)
+        if (pl.padinitialised)
             refresh();
         return;
     case 0x84B0: {
         uint32_t mask = 0;
         for (int i = 0; i < 4; i++)
-            if (padinitialised && pads[size_t(i)].present)
+            if (pl.padinitialised && pl.pads[size_t(i)].present)
                 mask |= 1u << (i + 1);
         r.eax = mask;
         return;
@@ -309,10 +326,10 @@ void padcall(const DESCRIPTOR& code, FARREGS& r)
 
 bool dpmi_allocdescriptor(uint16_t* selector)
 {
-    for (size_t i = 0; i < descriptors.size(); i++) {
-        if (!descriptors[i].used) {
+    for (size_t i = 0; i < pl.descriptors.size(); i++) {
+        if (!pl.descriptors[i].used) {
             // A new descriptor is a present data segment of base 0, limit 0.
-            descriptors[i] = DESCRIPTOR{true, 0, 0, 0x00F3};
+            pl.descriptors[i] = DESCRIPTOR{true, 0, 0, 0x00F3};
             *selector = uint16_t(FIRSTSELECTOR + 8 * i);
             return true;
         }
@@ -368,7 +385,7 @@ uint16_t dpmi_getrights(uint16_t selector)
 int dpmi_descriptorsinuse()
 {
     int n = 0;
-    for (const DESCRIPTOR& d : descriptors)
+    for (const DESCRIPTOR& d : pl.descriptors)
         n += d.used ? 1 : 0;
     return n;
 }
@@ -390,20 +407,23 @@ int platform_farcall(uint16_t selector, uint32_t offset, FARREGS& regs)
 
 void padlib_reset()
 {
-    std::lock_guard<std::mutex> lk(padlock);
-    descriptors = {};
+    std::lock_guard<std::mutex> lk(pl.lock);
+    pl.descriptors = {};
     shutdown();
-    pads = {};
-    padlinked = false;
-    usehost = -1;
+    pl.pads = {};
+    pl.padlinked = false;
+    pl.usehost = -1;
+    for (VIRTUALPAD& v : pl.virtuals)
+        unplug(v);
+    pl.virtuals.clear();
 }
 
 void padlib_scriptpad(int slot, int buttons)
 {
-    std::lock_guard<std::mutex> lk(padlock);
+    std::lock_guard<std::mutex> lk(pl.lock);
     if (slot < 1 || slot > 4 || buttons < 0 || buttons > 32)
         return;
-    PADSLOT& s = pads[size_t(slot - 1)];
+    PADSLOT& s = pl.pads[size_t(slot - 1)];
     if (s.source == PADSOURCE::host)
         hostclose(s);
     s = PADSLOT{};
@@ -417,41 +437,41 @@ void padlib_scriptpad(int slot, int buttons)
 
 void padlib_scriptbuttons(int slot, uint32_t word)
 {
-    std::lock_guard<std::mutex> lk(padlock);
-    if (slot >= 1 && slot <= 4 && pads[size_t(slot - 1)].source == PADSOURCE::script)
-        pads[size_t(slot - 1)].word = word;
+    std::lock_guard<std::mutex> lk(pl.lock);
+    if (slot >= 1 && slot <= 4 && pl.pads[size_t(slot - 1)].source == PADSOURCE::script)
+        pl.pads[size_t(slot - 1)].word = word;
 }
 
 void padlib_scriptaxis(int slot, int axis, int value)
 {
-    std::lock_guard<std::mutex> lk(padlock);
-    if (slot >= 1 && slot <= 4 && axis >= 0 && axis <= 1 && pads[size_t(slot - 1)].source == PADSOURCE::script)
-        pads[size_t(slot - 1)].axis[axis] = uint16_t(value < 0 ? 0 : value > 0xFFFF ? 0xFFFF : value);
+    std::lock_guard<std::mutex> lk(pl.lock);
+    if (slot >= 1 && slot <= 4 && axis >= 0 && axis <= 1 && pl.pads[size_t(slot - 1)].source == PADSOURCE::script)
+        pl.pads[size_t(slot - 1)].axis[axis] = uint16_t(value < 0 ? 0 : value > 0xFFFF ? 0xFFFF : value);
 }
 
 void padlib_usehost(int on)
 {
-    std::lock_guard<std::mutex> lk(padlock);
-    usehost = on ? 1 : 0;
+    std::lock_guard<std::mutex> lk(pl.lock);
+    pl.usehost = on ? 1 : 0;
     if (!on)
-        for (PADSLOT& s : pads)
+        for (PADSLOT& s : pl.pads)
             if (s.source == PADSOURCE::host)
                 hostclose(s);
 }
 
 uint32_t padlib_connected()
 {
-    std::lock_guard<std::mutex> lk(padlock);
+    std::lock_guard<std::mutex> lk(pl.lock);
     uint32_t mask = 0;
     for (int i = 0; i < 4; i++)
-        if (pads[size_t(i)].present)
+        if (pl.pads[size_t(i)].present)
             mask |= 1u << (i + 1);
     return mask;
 }
 
 int padlib_plugvirtual(int buttons, int axes)
 {
-    std::lock_guard<std::mutex> lk(padlock);
+    std::lock_guard<std::mutex> lk(pl.lock);
     if (!startsdl())
         return -1;
     int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
@@ -462,38 +482,30 @@ int padlib_plugvirtual(int buttons, int axes)
         SDL_JoystickDetachVirtual(index);
         return -1;
     }
-    virtuals.push_back({SDL_JoystickInstanceID(j), j});
-    return int(virtuals.size() - 1);
+    pl.virtuals.push_back({SDL_JoystickInstanceID(j), j});
+    return int(pl.virtuals.size() - 1);
 }
 
 void padlib_setvirtualbutton(int handle, int button, int down)
 {
-    std::lock_guard<std::mutex> lk(padlock);
-    if (handle >= 0 && size_t(handle) < virtuals.size() && virtuals[size_t(handle)].joystick)
-        SDL_JoystickSetVirtualButton(virtuals[size_t(handle)].joystick, button, uint8_t(down ? 1 : 0));
+    std::lock_guard<std::mutex> lk(pl.lock);
+    if (handle >= 0 && size_t(handle) < pl.virtuals.size() && pl.virtuals[size_t(handle)].joystick)
+        SDL_JoystickSetVirtualButton(pl.virtuals[size_t(handle)].joystick, button, uint8_t(down ? 1 : 0));
 }
 
 void padlib_setvirtualaxis(int handle, int axis, int value)
 {
-    std::lock_guard<std::mutex> lk(padlock);
-    if (handle >= 0 && size_t(handle) < virtuals.size() && virtuals[size_t(handle)].joystick)
-        SDL_JoystickSetVirtualAxis(virtuals[size_t(handle)].joystick, axis, int16_t(value));
+    std::lock_guard<std::mutex> lk(pl.lock);
+    if (handle >= 0 && size_t(handle) < pl.virtuals.size() && pl.virtuals[size_t(handle)].joystick)
+        SDL_JoystickSetVirtualAxis(pl.virtuals[size_t(handle)].joystick, axis, int16_t(value));
 }
 
 void padlib_unplugvirtual(int handle)
 {
-    std::lock_guard<std::mutex> lk(padlock);
-    if (handle < 0 || size_t(handle) >= virtuals.size() || !virtuals[size_t(handle)].joystick)
+    std::lock_guard<std::mutex> lk(pl.lock);
+    if (handle < 0 || size_t(handle) >= pl.virtuals.size() || !pl.virtuals[size_t(handle)].joystick)
         return;
-    VIRTUALPAD& v = virtuals[size_t(handle)];
-    SDL_JoystickClose(v.joystick);
-    v.joystick = nullptr;
-    for (int i = 0; i < SDL_NumJoysticks(); i++) {
-        if (SDL_JoystickGetDeviceInstanceID(i) == v.id) {
-            SDL_JoystickDetachVirtual(i);
-            break;
-        }
-    }
+    unplug(pl.virtuals[size_t(handle)]);
 }
 
 } // namespace kova

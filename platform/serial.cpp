@@ -257,17 +257,22 @@ struct PORT {
     MODEMSTATE modem;
 };
 
-std::recursive_mutex seriallock;
-PORT ports[4];
-bool settingsread = false;
-std::atomic<bool> pumprunning{false};
-std::atomic<bool> pumpstop{false};
-// The pump's thread; stopped and joined at the latest when the program's
-// statics go.
 struct PUMPTHREAD {
     std::thread thread;
     ~PUMPTHREAD() { serial_stoppump(); }
-} pump;
+};
+
+struct SERIAL {
+    std::recursive_mutex lock;
+    PORT ports[4];
+    bool settingsread = false; // KOVA_COM1..4 were read (or a test plugs its own wires)
+    std::atomic<bool> pumprunning{false};
+    std::atomic<bool> pumpstop{false};
+    // The pump's thread; stopped and joined at the latest when the program's
+    // statics go (the last member: it goes first).
+    PUMPTHREAD pump;
+};
+SERIAL com;
 
 void received(PORT& p, uint8_t b)
 {
@@ -547,7 +552,7 @@ void modempump(PORT& p)
 // A byte leaves the UART: faults, then the wire.
 void emit(int n, uint8_t b)
 {
-    PORT& p = ports[n];
+    PORT& p = com.ports[n];
     p.sent++;
     auto roll = [&](int per) { return per > 0 && int(p.rng() % 10000) < per; };
     std::vector<uint8_t> bytes;
@@ -569,7 +574,7 @@ void emit(int n, uint8_t b)
     for (uint8_t x : bytes) {
         switch (p.kind) {
         case PAIRED:
-            received(ports[p.peer], x);
+            received(com.ports[p.peer], x);
             break;
         case LISTEN:
         case CONNECT:
@@ -592,7 +597,7 @@ uint8_t lines(const PORT& p)
 {
     switch (p.kind) {
     case PAIRED: {
-        const PORT& q = ports[p.peer];
+        const PORT& q = com.ports[p.peer];
         uint8_t v = 0;
         if (q.mcr & 2)
             v |= 0x10; // their RTS is our CTS
@@ -649,11 +654,11 @@ int portof(uint16_t port)
 
 uint8_t uartregread(uint16_t port)
 {
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
     int n = portof(port);
     if (n < 0)
         return 0xFF;
-    PORT& p = ports[n];
+    PORT& p = com.ports[n];
     switch (port - BASES[n]) {
     case 0:
         if (p.lcr & 0x80)
@@ -698,11 +703,11 @@ uint8_t uartregread(uint16_t port)
 
 void uartregwrite(uint16_t port, uint8_t value)
 {
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
     int n = portof(port);
     if (n < 0)
         return;
-    PORT& p = ports[n];
+    PORT& p = com.ports[n];
     switch (port - BASES[n]) {
     case 0:
         if (p.lcr & 0x80) {
@@ -742,9 +747,9 @@ void uartregwrite(uint16_t port, uint8_t value)
 
 void unplug(PORT& p)
 {
-    if (p.kind == PAIRED && p.peer >= 0 && ports[p.peer].kind == PAIRED) {
-        ports[p.peer].kind = NOWIRE;
-        ports[p.peer].peer = -1;
+    if (p.kind == PAIRED && p.peer >= 0 && com.ports[p.peer].kind == PAIRED) {
+        com.ports[p.peer].kind = NOWIRE;
+        com.ports[p.peer].peer = -1;
     }
     closefd(p.fd);
     closefd(p.listenfd);
@@ -810,10 +815,10 @@ void pumpwire(PORT& p)
 // the UARTs are driving, which is what line detection looks at.
 uint8_t requestregister(uint16_t)
 {
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
     uint8_t v = 0;
     for (int i = 0; i < 4; i++) {
-        PORT& p = ports[i];
+        PORT& p = com.ports[i];
         if (p.attached && (p.mcr & 8) && (identify(p, false) & 1) == 0)
             v |= uint8_t(1 << LINES[i]);
     }
@@ -822,7 +827,7 @@ uint8_t requestregister(uint16_t)
 
 void readsettings()
 {
-    settingsread = true;
+    com.settingsread = true;
     bool any = false;
     for (int i = 0; i < 4; i++) {
         std::string name = "KOVA_COM" + std::to_string(i + 1);
@@ -839,7 +844,7 @@ void readsettings()
 
 void pumpmain()
 {
-    while (!pumpstop) {
+    while (!com.pumpstop) {
         serial_pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -856,31 +861,31 @@ void serial_attach()
         platform_addports(0x20, 0x20, requestregister, nullptr);
     }
     {
-        std::lock_guard<std::recursive_mutex> lk(seriallock);
-        for (auto& p : ports)
+        std::lock_guard<std::recursive_mutex> lk(com.lock);
+        for (auto& p : com.ports)
             p.attached = true;
     }
-    if (!settingsread)
+    if (!com.settingsread)
         readsettings();
 }
 
 void serial_reset()
 {
     serial_stoppump();
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
-    for (auto& p : ports) {
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
+    for (auto& p : com.ports) {
         unplug(p);
         p = PORT{};
     }
-    settingsread = true; // tests plug their own wires
+    com.settingsread = true; // tests plug their own wires
 }
 
 bool serial_plug(int n, const char* wire)
 {
     if (n < 0 || n > 3 || !wire)
         return false;
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
-    PORT& p = ports[n];
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
+    PORT& p = com.ports[n];
     unplug(p);
     std::string w = wire;
     if (w == "none" || w.empty())
@@ -956,20 +961,20 @@ void serial_pair(int a, int b)
 {
     if (a < 0 || a > 3 || b < 0 || b > 3 || a == b)
         return;
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
-    unplug(ports[a]);
-    unplug(ports[b]);
-    ports[a].kind = ports[b].kind = PAIRED;
-    ports[a].peer = b;
-    ports[b].peer = a;
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
+    unplug(com.ports[a]);
+    unplug(com.ports[b]);
+    com.ports[a].kind = com.ports[b].kind = PAIRED;
+    com.ports[a].peer = b;
+    com.ports[b].peer = a;
 }
 
 int serial_wireup(int n)
 {
     if (n < 0 || n > 3)
         return 0;
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
-    const PORT& p = ports[n];
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
+    const PORT& p = com.ports[n];
     switch (p.kind) {
     case PAIRED:
         return 1;
@@ -986,17 +991,17 @@ int serial_wireup(int n)
 
 std::string serial_ptyname(int n)
 {
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
-    return n >= 0 && n < 4 ? ports[n].ptyname : std::string();
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
+    return n >= 0 && n < 4 ? com.ports[n].ptyname : std::string();
 }
 
 void serial_pump()
 {
     bool raise[16] = {};
     {
-        std::lock_guard<std::recursive_mutex> lk(seriallock);
+        std::lock_guard<std::recursive_mutex> lk(com.lock);
         for (int i = 0; i < 4; i++) {
-            PORT& p = ports[i];
+            PORT& p = com.ports[i];
             pumpwire(p);
             if (p.attached && (p.mcr & 8) && (identify(p, false) & 1) == 0)
                 raise[LINES[i]] = true;
@@ -1010,61 +1015,63 @@ void serial_pump()
 
 void serial_startpump()
 {
-    if (pumprunning.exchange(true))
+    if (com.pumprunning.exchange(true))
         return;
-    pumpstop = false;
-    pump.thread = std::thread(pumpmain);
+    com.pumpstop = false;
+    com.pump.thread = std::thread(pumpmain);
 }
 
 void serial_stoppump()
 {
-    if (!pumprunning)
+    if (!com.pumprunning)
         return;
-    pumpstop = true;
-    platform_jointhread(pump.thread);
-    pumprunning = false;
+    com.pumpstop = true;
+    platform_jointhread(com.pump.thread);
+    com.pumprunning = false;
 }
 
 void serial_setfaults(int n, const SERIALFAULTS& faults)
 {
     if (n < 0 || n > 3)
         return;
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
-    ports[n].faults = faults;
-    ports[n].rng.seed(faults.seed);
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
+    com.ports[n].faults = faults;
+    com.ports[n].rng.seed(faults.seed);
 }
 
 void serial_injectoverrun(int n)
 {
     if (n < 0 || n > 3)
         return;
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
-    ports[n].overrunnext = true;
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
+    com.ports[n].overrunnext = true;
 }
 
 uint64_t serial_sentcount(int n)
 {
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
-    return n >= 0 && n < 4 ? ports[n].sent : 0;
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
+    return n >= 0 && n < 4 ? com.ports[n].sent : 0;
 }
 
 void serial_modemguard(int n, int milliseconds)
 {
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
     if (n >= 0 && n < 4)
-        ports[n].modem.guardms = milliseconds;
+        com.ports[n].modem.guardms = milliseconds;
 }
 
 int serial_modemport(int n)
 {
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
-    return n >= 0 && n < 4 && ports[n].kind == MODEM && ports[n].modem.listenfd >= 0 ? ports[n].modem.listenport : 0;
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
+    return n >= 0 && n < 4 && com.ports[n].kind == MODEM && com.ports[n].modem.listenfd >= 0
+        ? com.ports[n].modem.listenport
+        : 0;
 }
 
 int serial_listenport(int n)
 {
-    std::lock_guard<std::recursive_mutex> lk(seriallock);
-    return n >= 0 && n < 4 && ports[n].kind == LISTEN ? ports[n].tcpport : 0;
+    std::lock_guard<std::recursive_mutex> lk(com.lock);
+    return n >= 0 && n < 4 && com.ports[n].kind == LISTEN ? com.ports[n].tcpport : 0;
 }
 
 } // namespace kova

@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -27,12 +28,26 @@ namespace {
 
 constexpr int endsignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-std::atomic<bool> guarded{false};
-std::thread::id mainthread;
-// The signal handler's note to the watcher: the signal's number; 0 ends the
-// watcher at the program's normal end.
-int signalpipe[2] = {-1, -1};
-std::timed_mutex stoplock;
+struct WATCHTHREAD {
+    std::thread thread;
+    ~WATCHTHREAD() { stop(); }
+    void stop();
+};
+
+// What platform_guardexit set up. The exit hook, once registered, stays for
+// the process (there is no taking it back); it does nothing harmful unguarded.
+struct SHUTDOWN {
+    std::atomic<bool> guarded{false};
+    bool exithooked = false;
+    std::thread::id mainthread;
+    // The signal handler's note to the watcher: the signal's number; 0 ends
+    // the watcher at the program's normal end.
+    int signalpipe[2] = {-1, -1};
+    struct sigaction before[std::size(endsignals)] = {}; // the signals' handling found
+    std::timed_mutex stoplock;
+    WATCHTHREAD watcher; // last: stopped before the pipe goes
+};
+SHUTDOWN sd;
 
 // Every thread but the signal watcher. The script feeds the devices, the card
 // and the wires raise interrupts, the interrupts draw: each stops before
@@ -52,14 +67,14 @@ void watchmain()
 {
     for (;;) {
         unsigned char sig = 0;
-        const ssize_t n = read(signalpipe[0], &sig, 1);
+        const ssize_t n = read(sd.signalpipe[0], &sig, 1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0 || sig == 0)
             return;
         // An exit already under way ends the program; it waits for this
         // thread, so this thread must not wait for it.
-        std::unique_lock<std::timed_mutex> lk(stoplock, std::try_to_lock);
+        std::unique_lock<std::timed_mutex> lk(sd.stoplock, std::try_to_lock);
         if (!lk.owns_lock())
             return;
         stopmachine();
@@ -71,26 +86,22 @@ void watchmain()
     }
 }
 
-struct WATCHTHREAD {
-    std::thread thread;
-    ~WATCHTHREAD() { stop(); }
-    void stop()
-    {
-        if (!thread.joinable())
-            return;
-        if (thread.get_id() != std::this_thread::get_id()) {
-            const unsigned char end = 0;
-            while (write(signalpipe[1], &end, 1) < 0 && errno == EINTR) { }
-        }
-        platform_jointhread(thread);
+void WATCHTHREAD::stop()
+{
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() != std::this_thread::get_id()) {
+        const unsigned char end = 0;
+        while (write(sd.signalpipe[1], &end, 1) < 0 && errno == EINTR) { }
     }
-} watcher;
+    platform_jointhread(thread);
+}
 
 void onsignal(int sig)
 {
     const int saved = errno;
     const unsigned char c = static_cast<unsigned char>(sig);
-    if (write(signalpipe[1], &c, 1) < 0) { } // a full pipe: a signal is already on its way
+    if (write(sd.signalpipe[1], &c, 1) < 0) { } // a full pipe: a signal is already on its way
     errno = saved;
 }
 
@@ -103,14 +114,14 @@ void onexit(int status, void*)
 
 } // namespace
 
-int platform_onmainthread() { return !guarded || std::this_thread::get_id() == mainthread ? 1 : 0; }
+int platform_onmainthread() { return !sd.guarded || std::this_thread::get_id() == sd.mainthread ? 1 : 0; }
 
 void platform_stopthreads()
 {
     // One at a time: the exit path and the signal watcher may meet here.
-    std::lock_guard<std::timed_mutex> lk(stoplock);
+    std::lock_guard<std::timed_mutex> lk(sd.stoplock);
     stopmachine();
-    watcher.stop();
+    sd.watcher.stop();
 }
 
 void platform_leavefromthread(int status)
@@ -120,9 +131,9 @@ void platform_leavefromthread(int status)
     // Another way out already under way (a signal, the main program's exit)
     // lets this thread go and ends the program itself; should it not, the
     // status here ends it.
-    if (stoplock.try_lock_for(std::chrono::seconds(2))) {
+    if (sd.stoplock.try_lock_for(std::chrono::seconds(2))) {
         stopmachine();
-        watcher.stop();
+        sd.watcher.stop();
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -131,26 +142,49 @@ void platform_leavefromthread(int status)
 
 void platform_guardexit()
 {
-    if (guarded.exchange(true))
+    if (sd.guarded.exchange(true))
         return;
-    mainthread = std::this_thread::get_id();
+    sd.mainthread = std::this_thread::get_id();
     // The machine's signals are its own: the media library must not take them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The owners of the threads exist before the exit hook is registered, so
     // they are still there when it runs.
     inputscript_pending();
     videosdl_isopen();
-    on_exit(onexit, nullptr);
-    if (pipe2(signalpipe, O_CLOEXEC) != 0)
+    if (!sd.exithooked)
+        on_exit(onexit, nullptr);
+    sd.exithooked = true;
+    if (pipe2(sd.signalpipe, O_CLOEXEC) != 0)
         return;
-    fcntl(signalpipe[1], F_SETFL, O_NONBLOCK);
-    watcher.thread = std::thread(watchmain);
+    fcntl(sd.signalpipe[1], F_SETFL, O_NONBLOCK);
+    sd.watcher.thread = std::thread(watchmain);
     struct sigaction sa = {};
     sa.sa_handler = onsignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : endsignals)
-        sigaction(sig, &sa, nullptr);
+    for (size_t i = 0; i < std::size(endsignals); i++)
+        sigaction(endsignals[i], &sa, &sd.before[i]);
+}
+
+void shutdown_reset()
+{
+    // Unguarded again: the watcher ends, the signals go back to how they were
+    // handled before, the pipe closes. The exit hook stays (see SHUTDOWN).
+    if (!sd.guarded)
+        return;
+    {
+        std::lock_guard<std::timed_mutex> lk(sd.stoplock);
+        sd.watcher.stop();
+    }
+    if (sd.signalpipe[0] >= 0) {
+        for (size_t i = 0; i < std::size(endsignals); i++)
+            sigaction(endsignals[i], &sd.before[i], nullptr);
+        close(sd.signalpipe[0]);
+        close(sd.signalpipe[1]);
+        sd.signalpipe[0] = sd.signalpipe[1] = -1;
+    }
+    sd.mainthread = {};
+    sd.guarded = false;
 }
 
 } // namespace kova

@@ -27,5 +27,7 @@ int platform_onmainthread();
 // The program ends from a thread other than the main one: the machine's
 // other threads are stopped and the process ends with the status now.
 [[noreturn]] void platform_leavefromthread(int status);
+// Unguarded, as before platform_guardexit (tests).
+void shutdown_reset();
 
 } // namespace kova

@@ -23,8 +23,6 @@ namespace kova {
 
 namespace {
 
-std::recursive_mutex cardlock;
-
 // ---- 8237 DMA controllers ----
 struct DMACHANNEL {
     uint16_t baseaddr, basecount, curaddr, curcount;
@@ -32,50 +30,119 @@ struct DMACHANNEL {
     bool masked = true;
     bool ended;
 };
-DMACHANNEL dma[8];
-bool flipflop[2];
+
+// The DAC of any card.
+struct DAC {
+    bool running = false;
+    bool autoinit = true;
+    int channel = 1;
+    int bits = 8;
+    int channels = 1;
+    bool sign = false;
+    int rate = 22050;
+    int irq = -1;
+    uint32_t irqevery = 0; // bytes between interrupts (0: none)
+    uint32_t irqleft = 0;
+};
+
+struct PUMPTHREAD {
+    std::thread thread;
+    ~PUMPTHREAD() { soundcard_stop(); }
+};
+
+// The machine's sound hardware and where its sound goes.
+struct SOUND {
+    std::recursive_mutex lock;
+    DMACHANNEL dma[8];
+    bool flipflop[2];
+
+    // The sink.
+    FILE* wavfile = nullptr;
+    std::string wavpath, wavtemp;
+    uint32_t wavbytes = 0;
+    int wavrate = 0;
+    SDL_AudioDeviceID sdldev = 0;
+    int sdlrate = 0;
+    bool sinksdl = false;
+
+    // The cards.
+    int cardkind = SOUNDCARD_NONE;
+    bool dmaattached = false;
+
+    // Sound Blaster DSP and mixer.
+    uint16_t sbport = 0x220;
+    int sbirq = 5, sbdma = 1, sbhdma = 5;
+    std::deque<uint8_t> dspout;
+    int dspcmd = -1;
+    std::vector<uint8_t> dspargs;
+    uint8_t resetlatch = 0;
+    uint8_t mixindex = 0;
+    uint8_t mixregs[256];
+    uint16_t dspblock = 0x7FF; // bytes or samples - 1
+    DAC dac;
+    uint32_t sbtimerate = 22050; // from the time constant, before the channels divide it
+
+    // AD1848-style codec (Windows Sound System and Soundscape).
+    uint16_t codecport = 0x534; // index port
+    uint8_t codecindex = 0;
+    uint8_t codecregs[32];
+    int codecaci = 0; // reads of register 11 that still show calibration
+    int wsscfgdma = 1;
+    uint8_t wssconfig = 0;
+    uint16_t ssbase = 0x330;
+    uint8_t gaindex = 0;
+    uint8_t garegs[16];
+
+    std::atomic<bool> pumpstop{false};
+    std::atomic<bool> pumprunning{false};
+    std::atomic<int64_t> playedframes{0};
+    // The pump's thread; stopped and joined at the latest when the program's
+    // statics go (the last member: it goes first).
+    PUMPTHREAD pump;
+};
+SOUND sc;
 
 void dmawrite(uint16_t port, uint8_t v)
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
     static const uint8_t pages[8] = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A};
     for (int c = 0; c < 8; c++)
         if (port == pages[c]) {
-            dma[c].page = v;
+            sc.dma[c].page = v;
             return;
         }
     int ctl = port >= 0xC0 ? 1 : 0;
     int reg = ctl ? (port - 0xC0) / 2 : port;
     if (reg < 8) {
         int c = ctl * 4 + reg / 2;
-        bool high = flipflop[ctl];
-        flipflop[ctl] = !flipflop[ctl];
+        bool high = sc.flipflop[ctl];
+        sc.flipflop[ctl] = !sc.flipflop[ctl];
         if (reg % 2 == 0) {
-            dma[c].baseaddr = high ? uint16_t((dma[c].baseaddr & 0xFF) | v << 8)
-                                   : uint16_t((dma[c].baseaddr & 0xFF00) | v);
-            dma[c].curaddr = dma[c].baseaddr;
+            sc.dma[c].baseaddr = high ? uint16_t((sc.dma[c].baseaddr & 0xFF) | v << 8)
+                                      : uint16_t((sc.dma[c].baseaddr & 0xFF00) | v);
+            sc.dma[c].curaddr = sc.dma[c].baseaddr;
         } else {
-            dma[c].basecount = high ? uint16_t((dma[c].basecount & 0xFF) | v << 8)
-                                    : uint16_t((dma[c].basecount & 0xFF00) | v);
-            dma[c].curcount = dma[c].basecount;
-            dma[c].ended = false;
+            sc.dma[c].basecount = high ? uint16_t((sc.dma[c].basecount & 0xFF) | v << 8)
+                                       : uint16_t((sc.dma[c].basecount & 0xFF00) | v);
+            sc.dma[c].curcount = sc.dma[c].basecount;
+            sc.dma[c].ended = false;
         }
         return;
     }
     switch (reg) {
     case 0x0A:
-        dma[ctl * 4 + (v & 3)].masked = (v & 4) != 0;
+        sc.dma[ctl * 4 + (v & 3)].masked = (v & 4) != 0;
         break;
     case 0x0B:
-        dma[ctl * 4 + (v & 3)].mode = v;
+        sc.dma[ctl * 4 + (v & 3)].mode = v;
         break;
     case 0x0C:
-        flipflop[ctl] = false;
+        sc.flipflop[ctl] = false;
         break;
     case 0x0D: // master clear
         for (int c = 0; c < 4; c++)
-            dma[ctl * 4 + c].masked = true;
-        flipflop[ctl] = false;
+            sc.dma[ctl * 4 + c].masked = true;
+        sc.flipflop[ctl] = false;
         break;
     default:
         break;
@@ -84,26 +151,19 @@ void dmawrite(uint16_t port, uint8_t v)
 
 uint8_t dmaread(uint16_t port)
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
     int ctl = port >= 0xC0 ? 1 : 0;
     int reg = ctl ? (port - 0xC0) / 2 : port;
     if (reg >= 8)
         return 0xFF;
     int c = ctl * 4 + reg / 2;
-    bool high = flipflop[ctl];
-    flipflop[ctl] = !flipflop[ctl];
-    uint16_t v = reg % 2 == 0 ? dma[c].curaddr : dma[c].curcount;
+    bool high = sc.flipflop[ctl];
+    sc.flipflop[ctl] = !sc.flipflop[ctl];
+    uint16_t v = reg % 2 == 0 ? sc.dma[c].curaddr : sc.dma[c].curcount;
     return high ? uint8_t(v >> 8) : uint8_t(v);
 }
 
 // ---- the sink ----
-FILE* wavfile = nullptr;
-std::string wavpath, wavtemp;
-uint32_t wavbytes = 0;
-int wavrate = 0;
-SDL_AudioDeviceID sdldev = 0;
-int sdlrate = 0;
-bool sinksdl = false;
 
 void wavheader(FILE* f, int rate, uint32_t bytes)
 {
@@ -137,72 +197,44 @@ void sinkframes(const int16_t* frames, int n, int rate)
 {
     if (n <= 0)
         return;
-    if (wavfile) {
-        if (!wavrate) {
-            wavrate = rate;
-            wavheader(wavfile, rate, 0);
+    if (sc.wavfile) {
+        if (!sc.wavrate) {
+            sc.wavrate = rate;
+            wavheader(sc.wavfile, rate, 0);
         }
         uint8_t b[4];
         for (int i = 0; i < n * 2; i++) {
             b[0] = uint8_t(frames[i]);
             b[1] = uint8_t(uint16_t(frames[i]) >> 8);
-            std::fwrite(b, 1, 2, wavfile);
+            std::fwrite(b, 1, 2, sc.wavfile);
         }
-        wavbytes += uint32_t(n) * 4;
+        sc.wavbytes += uint32_t(n) * 4;
     }
-    if (sinksdl) {
-        if (!sdldev || sdlrate != rate) {
-            if (sdldev)
-                SDL_CloseAudioDevice(sdldev);
+    if (sc.sinksdl) {
+        if (!sc.sdldev || sc.sdlrate != rate) {
+            if (sc.sdldev)
+                SDL_CloseAudioDevice(sc.sdldev);
             SDL_AudioSpec want{};
             want.freq = rate;
             want.format = AUDIO_S16LSB;
             want.channels = 2;
             want.samples = 512;
-            sdldev = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-            sdlrate = rate;
-            if (sdldev)
-                SDL_PauseAudioDevice(sdldev, 0);
+            sc.sdldev = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+            sc.sdlrate = rate;
+            if (sc.sdldev)
+                SDL_PauseAudioDevice(sc.sdldev, 0);
         }
         // Keep the queue short: a late consumer drops sound rather than lag.
-        if (sdldev && SDL_GetQueuedAudioSize(sdldev) < uint32_t(rate) * 4 / 5)
-            SDL_QueueAudio(sdldev, frames, uint32_t(n) * 4);
+        if (sc.sdldev && SDL_GetQueuedAudioSize(sc.sdldev) < uint32_t(rate) * 4 / 5)
+            SDL_QueueAudio(sc.sdldev, frames, uint32_t(n) * 4);
     }
 }
 
 // ---- the cards ----
-int cardkind = SOUNDCARD_NONE;
-bool dmaattached = false;
-
-// Sound Blaster DSP and mixer.
-uint16_t sbport = 0x220;
-int sbirq = 5, sbdma = 1, sbhdma = 5;
-std::deque<uint8_t> dspout;
-int dspcmd = -1;
-std::vector<uint8_t> dspargs;
-uint8_t resetlatch = 0;
-uint8_t mixindex = 0;
-uint8_t mixregs[256];
-uint16_t dspblock = 0x7FF; // bytes or samples - 1
-
-// The DAC of any card.
-struct DAC {
-    bool running = false;
-    bool autoinit = true;
-    int channel = 1;
-    int bits = 8;
-    int channels = 1;
-    bool sign = false;
-    int rate = 22050;
-    int irq = -1;
-    uint32_t irqevery = 0; // bytes between interrupts (0: none)
-    uint32_t irqleft = 0;
-} dac;
-uint32_t sbtimerate = 22050; // from the time constant, before the channels divide it
 
 int dspversion()
 {
-    switch (cardkind) {
+    switch (sc.cardkind) {
     case SOUNDCARD_SB:
         return 0x201;
     case SOUNDCARD_SBPRO:
@@ -231,58 +263,58 @@ int dspargcount(int cmd)
 
 void dspstart(int bits, int channels, bool sign, bool autoinit, uint32_t blockbytes)
 {
-    dac.running = true;
-    dac.autoinit = autoinit;
-    dac.bits = bits;
-    dac.channels = channels;
-    dac.sign = sign;
-    dac.channel = bits == 16 ? sbhdma : sbdma;
-    dac.irq = sbirq;
-    dac.irqevery = blockbytes;
-    dac.irqleft = blockbytes;
+    sc.dac.running = true;
+    sc.dac.autoinit = autoinit;
+    sc.dac.bits = bits;
+    sc.dac.channels = channels;
+    sc.dac.sign = sign;
+    sc.dac.channel = bits == 16 ? sc.sbhdma : sc.sbdma;
+    sc.dac.irq = sc.sbirq;
+    sc.dac.irqevery = blockbytes;
+    sc.dac.irqleft = blockbytes;
 }
 
 void dspcommand(int cmd, const std::vector<uint8_t>& a)
 {
-    bool stereo = cardkind == SOUNDCARD_SBPRO && (mixregs[0x0E] & 2);
+    bool stereo = sc.cardkind == SOUNDCARD_SBPRO && (sc.mixregs[0x0E] & 2);
     switch (cmd) {
     case 0xE1:
-        dspout.push_back(uint8_t(dspversion() >> 8));
-        dspout.push_back(uint8_t(dspversion()));
+        sc.dspout.push_back(uint8_t(dspversion() >> 8));
+        sc.dspout.push_back(uint8_t(dspversion()));
         break;
     case 0x40:
-        sbtimerate = 1000000u / uint32_t(256 - a[0]);
-        dac.rate = int(sbtimerate);
+        sc.sbtimerate = 1000000u / uint32_t(256 - a[0]);
+        sc.dac.rate = int(sc.sbtimerate);
         break;
     case 0x41:
     case 0x42:
-        dac.rate = a[0] << 8 | a[1];
+        sc.dac.rate = a[0] << 8 | a[1];
         break;
     case 0x48:
-        dspblock = uint16_t(a[0] | a[1] << 8);
+        sc.dspblock = uint16_t(a[0] | a[1] << 8);
         break;
     case 0x1C:
     case 0x90:
         if (stereo)
-            dac.rate = int(sbtimerate / 2);
-        dspstart(8, stereo ? 2 : 1, false, true, dspblock + 1u);
+            sc.dac.rate = int(sc.sbtimerate / 2);
+        dspstart(8, stereo ? 2 : 1, false, true, sc.dspblock + 1u);
         break;
     case 0x14:
     case 0x91:
         if (stereo)
-            dac.rate = int(sbtimerate / 2);
-        dspstart(8, stereo ? 2 : 1, false, false, (cmd == 0x14 ? uint32_t(a[0] | a[1] << 8) : dspblock) + 1u);
+            sc.dac.rate = int(sc.sbtimerate / 2);
+        dspstart(8, stereo ? 2 : 1, false, false, (cmd == 0x14 ? uint32_t(a[0] | a[1] << 8) : sc.dspblock) + 1u);
         break;
     case 0xDA:
     case 0xD9:
-        dac.autoinit = false;
-        dac.running = false;
+        sc.dac.autoinit = false;
+        sc.dac.running = false;
         break;
     case 0xD0:
-        dac.running = false;
+        sc.dac.running = false;
         break;
     case 0xD4:
-        dac.running = true;
+        sc.dac.running = true;
         break;
     default:
         if ((cmd & 0xF0) == 0xB0 || (cmd & 0xF0) == 0xC0) {
@@ -297,21 +329,21 @@ void dspcommand(int cmd, const std::vector<uint8_t>& a)
 
 uint8_t sbread(uint16_t port)
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
-    switch (port - sbport) {
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
+    switch (port - sc.sbport) {
     case 0x5:
-        return mixregs[mixindex];
+        return sc.mixregs[sc.mixindex];
     case 0xA: {
-        if (dspout.empty())
+        if (sc.dspout.empty())
             return 0xFF;
-        uint8_t v = dspout.front();
-        dspout.pop_front();
+        uint8_t v = sc.dspout.front();
+        sc.dspout.pop_front();
         return v;
     }
     case 0xC:
         return 0x00; // always ready for a byte
     case 0xE:
-        return dspout.empty() ? 0x7F : 0xFF;
+        return sc.dspout.empty() ? 0x7F : 0xFF;
     case 0xF:
         return 0xFF;
     default:
@@ -321,53 +353,42 @@ uint8_t sbread(uint16_t port)
 
 void sbwrite(uint16_t port, uint8_t v)
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
-    switch (port - sbport) {
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
+    switch (port - sc.sbport) {
     case 0x4:
-        mixindex = v;
+        sc.mixindex = v;
         break;
     case 0x5:
-        mixregs[mixindex] = v;
+        sc.mixregs[sc.mixindex] = v;
         break;
     case 0x6:
         if (v & 1) {
-            resetlatch = 1;
-        } else if (resetlatch) {
-            resetlatch = 0;
-            dspout.clear();
-            dspcmd = -1;
-            dac.running = false;
-            dspout.push_back(0xAA);
+            sc.resetlatch = 1;
+        } else if (sc.resetlatch) {
+            sc.resetlatch = 0;
+            sc.dspout.clear();
+            sc.dspcmd = -1;
+            sc.dac.running = false;
+            sc.dspout.push_back(0xAA);
         }
         break;
     case 0xC:
-        if (dspcmd < 0) {
-            dspcmd = v;
-            dspargs.clear();
+        if (sc.dspcmd < 0) {
+            sc.dspcmd = v;
+            sc.dspargs.clear();
         } else {
-            dspargs.push_back(v);
+            sc.dspargs.push_back(v);
         }
-        if (int(dspargs.size()) >= dspargcount(dspcmd)) {
-            int c = dspcmd;
-            dspcmd = -1;
-            dspcommand(c, dspargs);
+        if (int(sc.dspargs.size()) >= dspargcount(sc.dspcmd)) {
+            int c = sc.dspcmd;
+            sc.dspcmd = -1;
+            dspcommand(c, sc.dspargs);
         }
         break;
     default:
         break;
     }
 }
-
-// AD1848-style codec (Windows Sound System and Soundscape).
-uint16_t codecport = 0x534; // index port
-uint8_t codecindex = 0;
-uint8_t codecregs[32];
-int codecaci = 0; // reads of register 11 that still show calibration
-int wsscfgdma = 1;
-uint8_t wssconfig = 0;
-uint16_t ssbase = 0x330;
-uint8_t gaindex = 0;
-uint8_t garegs[16];
 
 int codecrate(uint8_t r8)
 {
@@ -393,38 +414,38 @@ int codecrate(uint8_t r8)
 
 void codecupdate()
 {
-    bool play = codecregs[9] & 1;
-    if (play && !dac.running) {
-        dac.running = true;
-        dac.autoinit = true;
-        dac.irq = -1;
-        dac.irqevery = 0;
-        dac.channel = cardkind == SOUNDCARD_WSS ? wsscfgdma : std::clamp((garegs[6] >> 4) & 3, 0, 3);
+    bool play = sc.codecregs[9] & 1;
+    if (play && !sc.dac.running) {
+        sc.dac.running = true;
+        sc.dac.autoinit = true;
+        sc.dac.irq = -1;
+        sc.dac.irqevery = 0;
+        sc.dac.channel = sc.cardkind == SOUNDCARD_WSS ? sc.wsscfgdma : std::clamp((sc.garegs[6] >> 4) & 3, 0, 3);
     } else if (!play) {
-        dac.running = false;
+        sc.dac.running = false;
     }
-    dac.bits = (codecregs[8] & 0x40) ? 16 : 8;
-    dac.channels = (codecregs[8] & 0x10) ? 2 : 1;
-    dac.sign = dac.bits == 16;
-    dac.rate = codecrate(codecregs[8]);
+    sc.dac.bits = (sc.codecregs[8] & 0x40) ? 16 : 8;
+    sc.dac.channels = (sc.codecregs[8] & 0x10) ? 2 : 1;
+    sc.dac.sign = sc.dac.bits == 16;
+    sc.dac.rate = codecrate(sc.codecregs[8]);
 }
 
 uint8_t codecread(uint16_t port)
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
-    switch (port - codecport) {
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
+    switch (port - sc.codecport) {
     case 0:
-        return codecindex;
+        return sc.codecindex;
     case 1: {
-        int r = codecindex & 0x1F;
+        int r = sc.codecindex & 0x1F;
         if (r == 11) {
-            if (codecaci > 0) {
-                codecaci--;
+            if (sc.codecaci > 0) {
+                sc.codecaci--;
                 return 0x20;
             }
             return 0x00;
         }
-        return codecregs[r];
+        return sc.codecregs[r];
     }
     case 2:
         return 0x00;
@@ -435,15 +456,15 @@ uint8_t codecread(uint16_t port)
 
 void codecwrite(uint16_t port, uint8_t v)
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
-    switch (port - codecport) {
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
+    switch (port - sc.codecport) {
     case 0:
-        if ((codecindex & 0x40) && !(v & 0x40))
-            codecaci = 2; // leaving mode change starts a calibration
-        codecindex = v;
+        if ((sc.codecindex & 0x40) && !(v & 0x40))
+            sc.codecaci = 2; // leaving mode change starts a calibration
+        sc.codecindex = v;
         break;
     case 1:
-        codecregs[codecindex & 0x1F] = v;
+        sc.codecregs[sc.codecindex & 0x1F] = v;
         codecupdate();
         break;
     default:
@@ -463,10 +484,10 @@ uint8_t wssread(uint16_t port)
 void wsswrite(uint16_t port, uint8_t v)
 {
     if (port == 0x530) {
-        std::lock_guard<std::recursive_mutex> lk(cardlock);
-        wssconfig = v;
+        std::lock_guard<std::recursive_mutex> lk(sc.lock);
+        sc.wssconfig = v;
         int sel = v & 3;
-        wsscfgdma = sel == 1 ? 0 : sel == 2 ? 1 : 3;
+        sc.wsscfgdma = sel == 1 ? 0 : sel == 2 ? 1 : 3;
         return;
     }
     if (port >= 0x534)
@@ -475,14 +496,14 @@ void wsswrite(uint16_t port, uint8_t v)
 
 uint8_t ssread(uint16_t port)
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
-    switch (port - ssbase) {
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
+    switch (port - sc.ssbase) {
     case 2:
         return 0x00;
     case 4:
-        return uint8_t(0x40 | (gaindex & 0x0F)); // chip id 1
+        return uint8_t(0x40 | (sc.gaindex & 0x0F)); // chip id 1
     case 5:
-        return garegs[gaindex & 15];
+        return sc.garegs[sc.gaindex & 15];
     default:
         return 0xFF;
     }
@@ -490,13 +511,13 @@ uint8_t ssread(uint16_t port)
 
 void sswrite(uint16_t port, uint8_t v)
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
-    switch (port - ssbase) {
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
+    switch (port - sc.ssbase) {
     case 4:
-        gaindex = v;
+        sc.gaindex = v;
         break;
     case 5:
-        garegs[gaindex & 15] = v;
+        sc.garegs[sc.gaindex & 15] = v;
         break;
     default:
         break;
@@ -505,19 +526,19 @@ void sswrite(uint16_t port, uint8_t v)
 
 void resetcards()
 {
-    dspout.clear();
-    dspcmd = -1;
-    dspargs.clear();
-    resetlatch = 0;
-    std::memset(mixregs, 0, sizeof mixregs);
-    std::memset(codecregs, 0, sizeof codecregs);
-    std::memset(garegs, 0, sizeof garegs);
-    codecindex = 0;
-    codecaci = 0;
-    dac = DAC{};
-    for (auto& c : dma)
+    sc.dspout.clear();
+    sc.dspcmd = -1;
+    sc.dspargs.clear();
+    sc.resetlatch = 0;
+    std::memset(sc.mixregs, 0, sizeof sc.mixregs);
+    std::memset(sc.codecregs, 0, sizeof sc.codecregs);
+    std::memset(sc.garegs, 0, sizeof sc.garegs);
+    sc.codecindex = 0;
+    sc.codecaci = 0;
+    sc.dac = DAC{};
+    for (auto& c : sc.dma)
         c = DMACHANNEL{};
-    flipflop[0] = flipflop[1] = false;
+    sc.flipflop[0] = sc.flipflop[1] = false;
 }
 
 void parseblaster()
@@ -528,13 +549,13 @@ void parseblaster()
     for (const char* p = b; *p; p++) {
         char c = char(*p & ~0x20);
         if (c == 'A')
-            sbport = uint16_t(std::strtoul(p + 1, nullptr, 16));
+            sc.sbport = uint16_t(std::strtoul(p + 1, nullptr, 16));
         else if (c == 'I')
-            sbirq = int(std::strtoul(p + 1, nullptr, 10));
+            sc.sbirq = int(std::strtoul(p + 1, nullptr, 10));
         else if (c == 'D')
-            sbdma = int(std::strtoul(p + 1, nullptr, 10));
+            sc.sbdma = int(std::strtoul(p + 1, nullptr, 10));
         else if (c == 'H')
-            sbhdma = int(std::strtoul(p + 1, nullptr, 10));
+            sc.sbhdma = int(std::strtoul(p + 1, nullptr, 10));
     }
 }
 
@@ -542,56 +563,46 @@ void parseblaster()
 int dacrun(int n, int16_t* out, int* irq)
 {
     *irq = -1;
-    if (!dac.running)
+    if (!sc.dac.running)
         return 0;
-    int bps = dac.bits / 8 * dac.channels;
+    int bps = sc.dac.bits / 8 * sc.dac.channels;
     int k = 0;
     uint8_t f[4];
-    for (; k < n && dac.running; k++) {
-        if (dma_read(dac.channel, f, bps) < bps)
+    for (; k < n && sc.dac.running; k++) {
+        if (dma_read(sc.dac.channel, f, bps) < bps)
             break;
         int16_t l, r;
-        if (dac.bits == 8) {
-            l = int16_t((f[0] ^ (dac.sign ? 0 : 0x80)) << 8);
-            r = dac.channels == 2 ? int16_t((f[1] ^ (dac.sign ? 0 : 0x80)) << 8) : l;
+        if (sc.dac.bits == 8) {
+            l = int16_t((f[0] ^ (sc.dac.sign ? 0 : 0x80)) << 8);
+            r = sc.dac.channels == 2 ? int16_t((f[1] ^ (sc.dac.sign ? 0 : 0x80)) << 8) : l;
         } else {
             l = int16_t(f[0] | f[1] << 8);
-            r = dac.channels == 2 ? int16_t(f[2] | f[3] << 8) : l;
+            r = sc.dac.channels == 2 ? int16_t(f[2] | f[3] << 8) : l;
         }
         out[2 * k] = l;
         out[2 * k + 1] = r;
-        if (dac.irqevery) {
-            if (dac.irqleft <= uint32_t(bps)) {
-                dac.irqleft = dac.irqevery;
-                *irq = dac.irq;
-                if (!dac.autoinit) {
-                    dac.running = false;
+        if (sc.dac.irqevery) {
+            if (sc.dac.irqleft <= uint32_t(bps)) {
+                sc.dac.irqleft = sc.dac.irqevery;
+                *irq = sc.dac.irq;
+                if (!sc.dac.autoinit) {
+                    sc.dac.running = false;
                     k++;
                     break;
                 }
             } else {
-                dac.irqleft -= uint32_t(bps);
+                sc.dac.irqleft -= uint32_t(bps);
             }
         }
     }
     return k;
 }
 
-std::atomic<bool> pumpstop{false};
-std::atomic<bool> pumprunning{false};
-std::atomic<int64_t> playedframes{0};
-// The pump's thread; stopped and joined at the latest when the program's
-// statics go.
-struct PUMPTHREAD {
-    std::thread thread;
-    ~PUMPTHREAD() { soundcard_stop(); }
-} pump;
-
 void pumpmain()
 {
     auto last = std::chrono::steady_clock::now();
     double owed = 0;
-    while (!pumpstop) {
+    while (!sc.pumpstop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
         auto now = std::chrono::steady_clock::now();
         owed += std::chrono::duration<double>(now - last).count() * soundcard_rate();
@@ -608,10 +619,10 @@ void pumpmain()
 
 int dma_read(int channel, uint8_t* out, int bytes)
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
     if (channel < 0 || channel > 7)
         return 0;
-    DMACHANNEL& c = dma[channel];
+    DMACHANNEL& c = sc.dma[channel];
     int got = 0;
     while (got < bytes && !c.masked && !c.ended) {
         uint32_t lin;
@@ -639,30 +650,30 @@ int dma_read(int channel, uint8_t* out, int bytes)
 
 void soundcard_attachkind(int kind)
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
     resetcards();
-    cardkind = kind;
+    sc.cardkind = kind;
     platform_addports(0x00, 0x0F, dmaread, dmawrite);
     platform_addports(0x81, 0x8F, dmaread, dmawrite);
     platform_addports(0xC0, 0xDF, dmaread, dmawrite);
-    dmaattached = true;
+    sc.dmaattached = true;
     switch (kind) {
     case SOUNDCARD_SB:
     case SOUNDCARD_SBPRO:
     case SOUNDCARD_SB16:
-        sbport = 0x220, sbirq = 5, sbdma = 1, sbhdma = 5;
+        sc.sbport = 0x220, sc.sbirq = 5, sc.sbdma = 1, sc.sbhdma = 5;
         parseblaster();
-        platform_addports(sbport, uint16_t(sbport + 0xF), sbread, sbwrite);
+        platform_addports(sc.sbport, uint16_t(sc.sbport + 0xF), sbread, sbwrite);
         break;
     case SOUNDCARD_WSS:
-        codecport = 0x534;
+        sc.codecport = 0x534;
         platform_addports(0x530, 0x537, wssread, wsswrite);
         break;
     case SOUNDCARD_SOUNDSCAPE:
-        ssbase = 0x330;
-        codecport = uint16_t(ssbase + 8);
-        platform_addports(ssbase, uint16_t(ssbase + 5), ssread, sswrite);
-        platform_addports(codecport, uint16_t(codecport + 3), codecread, codecwrite);
+        sc.ssbase = 0x330;
+        sc.codecport = uint16_t(sc.ssbase + 8);
+        platform_addports(sc.ssbase, uint16_t(sc.ssbase + 5), ssread, sswrite);
+        platform_addports(sc.codecport, uint16_t(sc.codecport + 3), codecread, codecwrite);
         break;
     case SOUNDCARD_GUS:
         gf1_platformreset();
@@ -702,23 +713,23 @@ void soundcard_attach()
     soundcard_attachkind(kind);
 }
 
-int soundcard_kind() { return cardkind; }
+int soundcard_kind() { return sc.cardkind; }
 
 int soundcard_rate()
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
-    if (cardkind == SOUNDCARD_GUS)
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
+    if (sc.cardkind == SOUNDCARD_GUS)
         return GF1_OUTPUTRATE;
-    return dac.rate > 0 ? dac.rate : 22050;
+    return sc.dac.rate > 0 ? sc.dac.rate : 22050;
 }
 
 int soundcard_playing()
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
-    return cardkind == SOUNDCARD_GUS ? gf1_platformplaying() : dac.running ? 1 : 0;
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
+    return sc.cardkind == SOUNDCARD_GUS ? gf1_platformplaying() : sc.dac.running ? 1 : 0;
 }
 
-int64_t soundcard_played() { return playedframes.load(); }
+int64_t soundcard_played() { return sc.playedframes.load(); }
 
 int soundcard_play(int frames)
 {
@@ -733,9 +744,9 @@ int soundcard_play(int frames)
         // a handler takes them).
         const int saved = irqsave();
         {
-            std::lock_guard<std::recursive_mutex> lk(cardlock);
+            std::lock_guard<std::recursive_mutex> lk(sc.lock);
             rate = soundcard_rate();
-            if (cardkind == SOUNDCARD_GUS)
+            if (sc.cardkind == SOUNDCARD_GUS)
                 n = gf1_platformplay(frames - played, buf.data() + 2 * played, &irq);
             else
                 n = dacrun(frames - played, buf.data() + 2 * played, &irq);
@@ -743,7 +754,7 @@ int soundcard_play(int frames)
         }
         irqrestore(saved);
         played += n;
-        playedframes += n;
+        sc.playedframes += n;
         // The interrupt after the frames before it, as the card raises it.
         if (irq >= 0)
             platform_post(irq);
@@ -755,32 +766,32 @@ int soundcard_play(int frames)
 
 int soundcard_openwav(const char* path)
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
-    if (wavfile)
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
+    if (sc.wavfile)
         soundcard_closewav();
-    wavpath = path;
-    wavtemp = wavpath + ".tmp";
-    wavfile = std::fopen(wavtemp.c_str(), "w+b");
-    wavbytes = 0;
-    wavrate = 0;
-    if (!wavfile)
+    sc.wavpath = path;
+    sc.wavtemp = sc.wavpath + ".tmp";
+    sc.wavfile = std::fopen(sc.wavtemp.c_str(), "w+b");
+    sc.wavbytes = 0;
+    sc.wavrate = 0;
+    if (!sc.wavfile)
         return -1;
     uint8_t zero[44] = {};
-    std::fwrite(zero, 1, 44, wavfile);
+    std::fwrite(zero, 1, 44, sc.wavfile);
     return 0;
 }
 
 int soundcard_closewav()
 {
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
-    if (!wavfile)
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
+    if (!sc.wavfile)
         return -1;
-    wavheader(wavfile, wavrate ? wavrate : soundcard_rate(), wavbytes);
-    bool ok = std::fflush(wavfile) == 0 && !std::ferror(wavfile);
-    ok = std::fclose(wavfile) == 0 && ok;
-    wavfile = nullptr;
-    if (!ok || std::rename(wavtemp.c_str(), wavpath.c_str()) != 0) {
-        std::remove(wavtemp.c_str());
+    wavheader(sc.wavfile, sc.wavrate ? sc.wavrate : soundcard_rate(), sc.wavbytes);
+    bool ok = std::fflush(sc.wavfile) == 0 && !std::ferror(sc.wavfile);
+    ok = std::fclose(sc.wavfile) == 0 && ok;
+    sc.wavfile = nullptr;
+    if (!ok || std::rename(sc.wavtemp.c_str(), sc.wavpath.c_str()) != 0) {
+        std::remove(sc.wavtemp.c_str());
         return -1;
     }
     return 0;
@@ -788,7 +799,7 @@ int soundcard_closewav()
 
 void soundcard_start()
 {
-    if (pumprunning)
+    if (sc.pumprunning)
         return;
     const char* a = std::getenv("KOVA_AUDIO");
     std::string s = a ? a : "sdl";
@@ -796,61 +807,61 @@ void soundcard_start()
         soundcard_openwav(s.c_str() + 4);
     } else if (s == "sdl") {
         if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-            sinksdl = true;
+            sc.sinksdl = true;
     }
-    pumpstop = false;
-    pumprunning = true;
-    pump.thread = std::thread(pumpmain);
+    sc.pumpstop = false;
+    sc.pumprunning = true;
+    sc.pump.thread = std::thread(pumpmain);
 }
 
 void soundcard_stop()
 {
-    if (!pumprunning)
+    if (!sc.pumprunning)
         return;
-    pumpstop = true;
-    platform_jointhread(pump.thread);
-    pumprunning = false;
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
-    if (wavfile)
+    sc.pumpstop = true;
+    platform_jointhread(sc.pump.thread);
+    sc.pumprunning = false;
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
+    if (sc.wavfile)
         soundcard_closewav();
-    if (sdldev)
-        SDL_CloseAudioDevice(sdldev);
-    sdldev = 0;
-    sinksdl = false;
+    if (sc.sdldev)
+        SDL_CloseAudioDevice(sc.sdldev);
+    sc.sdldev = 0;
+    sc.sinksdl = false;
 }
 
 void soundcard_reset()
 {
     // The pump's thread first: it plays from the state below.
     soundcard_stop();
-    std::lock_guard<std::recursive_mutex> lk(cardlock);
-    if (wavfile)
+    std::lock_guard<std::recursive_mutex> lk(sc.lock);
+    if (sc.wavfile)
         soundcard_closewav();
-    wavpath.clear();
-    wavtemp.clear();
-    wavbytes = 0;
-    wavrate = 0;
-    if (sdldev)
-        SDL_CloseAudioDevice(sdldev);
-    sdldev = 0;
-    sdlrate = 0;
-    sinksdl = false;
+    sc.wavpath.clear();
+    sc.wavtemp.clear();
+    sc.wavbytes = 0;
+    sc.wavrate = 0;
+    if (sc.sdldev)
+        SDL_CloseAudioDevice(sc.sdldev);
+    sc.sdldev = 0;
+    sc.sdlrate = 0;
+    sc.sinksdl = false;
     resetcards();
-    cardkind = SOUNDCARD_NONE;
-    dmaattached = false;
-    sbport = 0x220;
-    sbirq = 5, sbdma = 1, sbhdma = 5;
-    mixindex = 0;
-    dspblock = 0x7FF;
-    sbtimerate = 22050;
-    codecport = 0x534;
-    wsscfgdma = 1;
-    wssconfig = 0;
-    ssbase = 0x330;
-    gaindex = 0;
-    pumpstop = false;
-    pumprunning = false;
-    playedframes = 0;
+    sc.cardkind = SOUNDCARD_NONE;
+    sc.dmaattached = false;
+    sc.sbport = 0x220;
+    sc.sbirq = 5, sc.sbdma = 1, sc.sbhdma = 5;
+    sc.mixindex = 0;
+    sc.dspblock = 0x7FF;
+    sc.sbtimerate = 22050;
+    sc.codecport = 0x534;
+    sc.wsscfgdma = 1;
+    sc.wssconfig = 0;
+    sc.ssbase = 0x330;
+    sc.gaindex = 0;
+    sc.pumpstop = false;
+    sc.pumprunning = false;
+    sc.playedframes = 0;
 }
 
 } // namespace kova

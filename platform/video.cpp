@@ -93,6 +93,9 @@ struct CARD {
     int64_t cardchanges = 0; // screen memory changed by the card itself
     std::array<int64_t, 8> geometry{};
     std::vector<VIDEORECT> copies; // scratch of the partial capture
+    // Whether the conversion may use the processor's vector instructions
+    // (tests turn them off to check the plain rows against them).
+    std::atomic<bool> vectors{true};
 };
 
 std::atomic<bool> cardmade{false};
@@ -419,7 +422,11 @@ void video_attach()
 void video_reset()
 {
     CARD& c = card();
-    videosdl_close(); // the backend choice stays; a window reopens at the next frame
+    // The window closes; the backend is chosen again (KOVA_VIDEO, a display)
+    // when next asked, as at start-up.
+    videosdl_close();
+    c.backenddecided = false;
+    c.backend = VIDEOBACKEND::headless;
     settleshown(c);
     std::fill(c.vram.begin(), c.vram.end(), 0);
     c.mode = {3, 80, 25, 4, 160, 1, 0};
@@ -444,7 +451,12 @@ void video_reset()
             f->picture = 0;
         for (auto& d : c.damage)
             d = CARD::DAMAGE{};
+        c.geometry = {};
+        c.cardchanges = 0;
+        c.lastshown = {};
+        c.dacchanged = false;
     }
+    c.vectors = true;
     writebios(c);
     cleartext();
     video_attach();
@@ -863,10 +875,6 @@ uint32_t video_framecount()
 
 namespace {
 
-// Whether the conversion may use the processor's vector instructions (tests
-// turn them off to check the plain rows against them).
-std::atomic<bool> framevectors{true};
-
 #if defined(__x86_64__) || defined(__i386__)
 bool hasvbmi()
 {
@@ -1014,7 +1022,7 @@ size_t xrgbsse2(const uint8_t* s, uint32_t* d, size_t w)
 
 } // namespace
 
-bool videoframe_usevectors(bool on) { return framevectors.exchange(on); }
+bool videoframe_usevectors(bool on) { return card().vectors.exchange(on); }
 
 namespace {
 
@@ -1023,7 +1031,7 @@ namespace {
 void convertframe(const VIDEOFRAME& f, const uint8_t* p, size_t srcpitch, uint32_t* dst, size_t pitch)
 {
     size_t w = size_t(f.width);
-    const bool vectors = framevectors.load(std::memory_order_relaxed);
+    const bool vectors = card().vectors.load(std::memory_order_relaxed);
     auto x6 = [](uint32_t v) { return (v << 2) | (v >> 4); };
     auto x5 = [](uint32_t v) { return (v << 3) | (v >> 2); };
     // Each row: the vector steps where the processor has them (they return

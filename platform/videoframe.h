@@ -68,5 +68,8 @@ int videosdl_quitrequested();
 // interrupts: they must only post to the interrupt machinery.
 using VIDEOEVENTHOOK = void (*)(const SDL_Event& event);
 void videosdl_addeventhook(VIDEOEVENTHOOK hook);
+// As at start-up but for the window's thread: no event hooks, no quit asked,
+// paced (tests).
+void videosdl_reset();
 
 } // namespace kova

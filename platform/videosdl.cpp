@@ -490,30 +490,33 @@ namespace {
 // Only in real time (the interrupt thread runs; tests drive interrupts by
 // hand) and never while the caller holds the interrupt flag: the timer must
 // not wait on it.
-std::atomic<int> pacing{1};
+struct PACING {
+    std::atomic<int> on{1};
+    bool afterpalette = false; // the last flip loaded a palette
+    std::chrono::steady_clock::time_point next; // the next refresh
+};
+PACING pacing;
 
 void pacepresent(const VIDEOFRAME* f)
 {
-    static bool afterpalette = false;
-    const bool fading = f && (f->newpalette || afterpalette);
-    afterpalette = f && f->newpalette;
-    if (!pacing.load() || !platform_interruptsrunning() || fading)
+    const bool fading = f && (f->newpalette || pacing.afterpalette);
+    pacing.afterpalette = f && f->newpalette;
+    if (!pacing.on.load() || !platform_interruptsrunning() || fading)
         return;
     using clock = std::chrono::steady_clock;
-    static clock::time_point next;
     constexpr auto period = std::chrono::microseconds(1000000 / 70);
     const clock::time_point now = clock::now();
-    if (!interruptsenabled() || now >= next) {
-        next = now + period;
+    if (!interruptsenabled() || now >= pacing.next) {
+        pacing.next = now + period;
         return;
     }
-    std::this_thread::sleep_until(next);
-    next += period;
+    std::this_thread::sleep_until(pacing.next);
+    pacing.next += period;
 }
 
 } // namespace
 
-void video_setpacing(int on) { pacing = on ? 1 : 0; }
+void video_setpacing(int on) { pacing.on = on ? 1 : 0; }
 
 void videosdl_show(VIDEOFRAMEREF f)
 {
@@ -564,6 +567,24 @@ void videosdl_addeventhook(VIDEOEVENTHOOK hook)
     WINDOWSTATE& st = state();
     std::lock_guard<std::mutex> lk(st.lock);
     st.hooks.push_back(hook);
+}
+
+void videosdl_reset()
+{
+    // The window's thread and SDL's video subsystem last as long as the
+    // process (see WINDOWSTATE); the window itself closes with the card's
+    // reset. What the program set or the window saw goes.
+    WINDOWSTATE& st = state();
+    {
+        std::lock_guard<std::mutex> lk(st.lock);
+        st.hooks.clear();
+        st.capturewanted = st.captured = false;
+        st.capture.clear();
+        st.quit = 0;
+    }
+    pacing.on = 1;
+    pacing.afterpalette = false;
+    pacing.next = {};
 }
 
 } // namespace kova

@@ -145,14 +145,18 @@
 #include "platform/dosfile.h"
 #include "platform/gameport.h"
 #include "platform/gf1.h"
+#include "platform/input.h"
 #include "platform/ipx.h"
 #include "platform/keyboard.h"
+#include "platform/linmem.h"
 #include "platform/mouse.h"
 #include "platform/padlib.h"
 #include "platform/realmode.h"
 #include "platform/serial.h"
+#include "platform/shutdown.h"
 #include "platform/soundcard.h"
 #include "platform/video.h"
+#include "platform/videoframe.h"
 #include "services/customteam.h"
 #include "services/fedraw.h"
 #include "services/fefont.h"
@@ -173,7 +177,10 @@ namespace kova {
 const std::vector<RESETENTRY>& RESET_table()
 {
     static const std::vector<RESETENTRY> table = {
-        {"processor", "vectors, interrupt flag, timer chip, interrupt thread", platform_resetcpu},
+        {"processor", "CPU (vectors, interrupt flag, controllers, timer chip, ports, interrupt thread), platform_al",
+         platform_resetcpu},
+        {"input script", "PLAYER (script, its thread, point query, attached)", input_reset},
+        {"exit guard", "SHUTDOWN (signal watcher, signals, pipe)", shutdown_reset},
 #ifdef KOVA_RESETS_competition
         {"season", "SEASON_*, SEASONMODSTATE", SEASON_reset},
         {"season hooks", "seasonhooks", SEASON_resethooks},
@@ -381,7 +388,9 @@ const std::vector<RESETENTRY>& RESET_table()
         {"stream unpacker", "iSNDmixstreamcallback, iSNDmixstreamcontext", sndunpackreset},
 #endif
         {"sound cards", "pump thread, WAV and SDL sinks, DSP, codec, DMA controllers, DAC", soundcard_reset},
+        {"linear memory", "LINMEM (contents, heap and DOS blocks, layout)", linmem_reset},
         {"video card", "vram, mode, window", video_reset},
+        {"window", "WINDOWSTATE hooks, capture and quit, PACING", videosdl_reset},
         {"keyboard", "attached", keyboard_reset},
         {"mouse driver", "driver", mouse_reset},
         {"game port", "axes, buttons", gameport_reset},

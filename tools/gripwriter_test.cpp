@@ -57,7 +57,6 @@ TEST_F(GripWriter, TheDiscsLibraryFindsThePads)
     const char* disc = std::getenv("KOVA_DISC");
     if (!disc)
         GTEST_SKIP() << "KOVA_DISC not set";
-    dos_reset();
     dos_mapdrive(2, disc);
     GRIP_load();
     dos_reset();

@@ -40,7 +40,6 @@ struct Movies : AUDIOPARTS {
     {
         AUDIOPARTS::SetUp();
         gfxtestinit();
-        video_reset();
         ASSERT_EQ(initgraphics(640, 480, 8), 0);
         cdspeed = 0;
         seekticks = 0;

@@ -22,7 +22,6 @@ protected:
 
 TEST_F(Match, PitchGeometryByVenue)
 {
-    MATCH_resethooks();
     struct Case {
         int32_t venue, width, length, standwidth, bar, goal, roof, depth, board;
     } cases[] = {
@@ -68,7 +67,6 @@ TEST_F(Match, PitchGeometryByVenue)
 
 TEST_F(Match, CustomBenchPointsAreTakenOnceAndTheArenaKeepsThem)
 {
-    MATCH_resethooks();
     SIMPOINT a{1, 9, 2}, b{3, 9, 4}, c{5, 9, 6}, d{7, 9, 8};
     MATCH_setpitchpoints(&a, &b, &c, &d);
     EXPECT_EQ(matchhooks.defaultbench, 0);
@@ -115,7 +113,6 @@ TEST_F(Match, RestartPointsAndPenaltyBox)
 
 TEST_F(Match, SilentDefaultsAndPartialBinding)
 {
-    MATCH_resethooks();
     EXPECT_EQ(matchhooks.bouncehigh, 1);
     EXPECT_EQ(matchhooks.bouncemiddle, 1);
     EXPECT_EQ(matchhooks.bouncelow, 2);

@@ -36,6 +36,7 @@
 #include "platform/serial.h"
 #include "services/grip.h"
 #include "services/options.h"
+#include "testkit/machine.h"
 #include "tools/gripwriter.h"
 
 namespace kova {
@@ -621,9 +622,7 @@ int32_t twocode(int me, int s)
 struct TwoMachines : testing::Test {
     void machine()
     {
-        runexitlist();
-        memtestinit();
-        platform_resetcpu();
+        TESTKIT_restartmachine();
         linkpeercablemachine();
         if (HasFatalFailure())
             return;

@@ -27,6 +27,7 @@
 #include "platform/cpu.h"
 #include "platform/ipx.h"
 #include "platform/serial.h"
+#include "testkit/machine.h"
 
 namespace kova {
 namespace {
@@ -80,7 +81,6 @@ protected:
         inbox.clear();
         sent.clear();
         activemask = 0x03;
-        PAUSE_resetchathooks();
         chathooks.testkey = scriptkey;
         chathooks.width = fixedwidth;
         chathooks.LINK_receiveblock = fakereceive;
@@ -92,7 +92,6 @@ protected:
         chatstate.lastkey = 0;
         controls.escaperequest = 0;
     }
-    void TearDown() override { PAUSE_resetchathooks(); }
     // Types the text, a key a call with no key read between letters.
     void type(const std::string& text)
     {
@@ -292,8 +291,6 @@ int32_t playsfx(int32_t effect)
 TEST_F(Chat, TheScreenIgnoresItsFirstKeysAndLeavesOnlyOnTheOwnersKey)
 {
     PAUSE_clear();
-    PAUSE_resethooks();
-    MENU_resethooks();
     pausehooks.INPUT_testmenukey = fakemenukey;
     menuhooks.AUDIO_playsfx = playsfx;
     chathooks.FE_removekeyboard = removekeyboard;
@@ -383,9 +380,7 @@ TEST_F(ChatFrame, TheScreenOverAMatchFrameInTwoLanguages)
 struct ChatCable : testing::Test {
     void machine()
     {
-        runexitlist();
-        memtestinit();
-        platform_resetcpu();
+        TESTKIT_restartmachine();
         linkpeercablemachine();
         if (HasFatalFailure())
             return;

@@ -128,7 +128,6 @@ TEST_F(MainListFrame, TheOtherConfirmationsOverAMatchFrame)
 TEST_F(MainListFrame, TheSpinningBallWhileASetPieceIsAimed)
 {
     PAUSE_clear();
-    PAUSE_resethooks();
     matchstate.phase = 12;
     PAUSE_init();
     PAUSE_remapart();
@@ -166,7 +165,6 @@ TEST_F(MainListFrame, TheSpinningBallWhileASetPieceIsAimed)
 TEST_F(MainListFrame, DarkeningByVenueAndWeatherAndTheFourIconVariants)
 {
     PAUSE_clear();
-    PAUSE_resethooks();
     const int32_t venue = pitch.venue;
     ASSERT_NE(venue, VENUE_INDOOR);
     struct {

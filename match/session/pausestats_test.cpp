@@ -66,7 +66,6 @@ protected:
                 matchsquad[t].playernames[s] = names[t];
             }
         }
-        PAUSE_resetchathooks();
         chathooks.LINK_getactivemask = fakemask;
         for (CONTROLSLOT& c : controlslots)
             c = {-1, 0, 2, 0, 0, 0, 0, -1};
@@ -247,7 +246,6 @@ int32_t fakemenukey(int32_t command, int32_t* device)
 TEST_F(Stats, APageLeavesOnTheOwnersKeyOnlyAfterItSettles)
 {
     PAUSE_clear();
-    PAUSE_resethooks();
     pausehooks.INPUT_testmenukey = fakemenukey;
     // The main list stands as the current screen, so that the switch back
     // to it is the manager's no-op and only this screen's part is seen.

@@ -24,12 +24,10 @@ protected:
         disc = svcdiscdir();
         if (disc.empty())
             GTEST_SKIP() << "KOVA_DISC not set";
-        dos_reset();
         dos_mapdrive(2, disc.c_str());
         loadfilecallback = PATHS_loadcallback;
         ASSERT_EQ(PATHS_init(), 1);
     }
-    void TearDown() override { dos_reset(); }
     void nameslots()
     {
         ART_setfile(1, "turfs1p2.fsh");

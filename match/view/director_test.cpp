@@ -238,7 +238,6 @@ TEST_F(Director, TheReplayRunsItsStepsAndADemoEndsWhenItIsSkipped)
 {
     // The replay's syncs wait on the clock even without a link.
     memtestinit();
-    platform_resetcpu();
     inittimer(1000);
     timerhz = 100;
     platform_startinterrupts();
