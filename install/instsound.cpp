@@ -207,10 +207,10 @@ void getsndcard()
             drawn = soundcard;
         } else if (b == 107) {
             DDrvType = INSTDATA_rowdriver(soundcard);
-            if (soundcard != 0) {
+            // The re-enabled Test button is drawn and shown by the next
+            // pass's button run.
+            if (soundcard != 0)
                 INSTSOUND_test();
-                instkit.drawbuttons(1);
-            }
         } else if (b == 12 || b == 13)
             result = b;
         int hit = instkit.listhit(7, 133, 35, 91, 549);

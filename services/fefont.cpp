@@ -61,7 +61,9 @@ void FEFONT_reset_font_tables()
 
 void FEFONT_set_font(const void* font)
 {
-    if (font == lastfnt)
+    // The library's own setfont may have put another font in place since:
+    // the last font set here counts only while it is still the current one.
+    if (font == lastfnt && currentfont.fontfile == static_cast<const uint8_t*>(font))
         return;
     lastfnt = font;
     for (int i = 0; i < pfnt_cnt; i++) {

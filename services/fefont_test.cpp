@@ -88,6 +88,17 @@ TEST_F(FeFont, PreparedFontsMatchTheLibrarysOwnState)
     EXPECT_LIBABORT(FEFONT_set_font(toblock(broken, "broken")), "CORRUPT FONT");
 }
 
+TEST_F(FeFont, AFontSetByTheLibraryMeanwhileIsReplaced)
+{
+    // A screen draws its list in one font, a button's label in another
+    // through the library, then the list again: the list's font comes back.
+    FEFONT_set_font(fonttall);
+    setfont(fontsmall);
+    FEFONT_set_font(fonttall);
+    EXPECT_EQ(currentfont.fontfile, fonttall);
+    EXPECT_EQ(currentfont.maxheight, 10 + 3);
+}
+
 TEST_F(FeFont, RampsAreSelectedByCopying)
 {
     uint8_t* own = currentfont.drawtbl;
