@@ -335,7 +335,7 @@ KEYS
 # load button and dialog: the same hub on screen and the same state.
 click() { printf '+300 point %s\n+100 button 0 down\n+60 button 0 up\n' "$1"; }
 {
-  printf '2500 capture %s/season_hub.png\n' "$PWD/$hubs"
+  printf '0 await 4\n+1000 capture %s/season_hub.png\n' "$PWD/$hubs"
   click 4; printf '+1500 capture %s/season_played.png\n' "$PWD/$hubs"
   for i in 1 2 3; do click 3; done
   printf '+800 capture %s/season_month.png\n' "$PWD/$hubs"
@@ -343,7 +343,7 @@ click() { printf '+300 point %s\n+100 button 0 down\n+60 button 0 up\n' "$1"; }
   printf '+1500 point 7\n+500 capture %s/season_saved.png\n+200 key f11\n' "$PWD/$hubs"
 } > "$hubs/season.txt"
 {
-  printf '2500 point 8\n+100 button 0 down\n+60 button 0 up\n'
+  printf '0 await 8\n+1000 point 8\n+100 button 0 down\n+60 button 0 up\n'
   click 4; printf '+1500 point 7\n+500 capture %s/season_loaded.png\n+200 key f11\n' "$PWD/$hubs"
 } > "$hubs/seasonload.txt"
 seasonhost() {

@@ -148,7 +148,7 @@ PY
   # The installer in this language (the language list's row).
   local drive=$out/c
   mkdir -p "$drive"
-  { printf '1000 capture %s/40_install_lang.png\n' "$out"
+  { printf '0 await 13\n+1000 capture %s/40_install_lang.png\n' "$out"
     for _ in $(seq 1 "$lang"); do printf '+300 key down down\n+150 key down up\n'; done
     printf '+0 await 150 enter\n+1500 capture %s/41_install_main.png\n' "$out"
     printf '+300 key enter down\n+150 key enter up\n+2000 capture %s/42_install_readme.png\n' "$out"

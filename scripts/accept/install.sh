@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installer to a finished installation, then the game from the installed
 # directory: install in the window (English, the card detected and its
-# sound test, every group, install to hard drive), which ends with status 1
+# sound test heard, every group, install to hard drive), which ends with status 1
 # and C:\KOVA97 holding the game and INSTALL.DAT; then kovados started in
 # C:\KOVA97: the start, the main menu, the
 # options screen, quit.
@@ -12,9 +12,11 @@ key() { printf '+%s key %s down\n+150 key %s up\n' "${2:-300}" "$1" "$1"; }
 # Awaits on the installer's buttons (150: the main screen's pad button,
 # 140: the sound screen's detect, 20: the destination's first group).
 {
-  printf '1000 capture %s/lang.png\n+0 await 150 enter\n+1500 capture %s/main.png\n' "$out" "$out"
+  printf '0 await 13\n+1000 capture %s/lang.png\n+0 await 150 enter\n+1500 capture %s/main.png\n' "$out" "$out"
   key down; key enter; printf '+0 await 140\n+1000 capture %s/sound.png\n' "$out"
-  key a 500; key enter 1500; key enter 1500; printf '+0 await 20\n+1500 capture %s/dest.png\n' "$out"
+  # Autodetect, then the sound test, heard for five seconds and stopped by a key.
+  key a 500; printf '+1000 point 107\n+150 button 0 down\n+300 button 0 up\n+5000 capture %s/soundtest.png\n' "$out"
+  key space 0; printf '+1500 capture %s/soundafter.png\n' "$out"; key enter 1500; key enter 1500; printf '+0 await 20\n+1500 capture %s/dest.png\n' "$out"
   for value in 20 21 22 23; do printf '+600 point %d\n+150 button 0 down\n+300 button 0 up\n' "$value"; done
   printf '+1000 capture %s/groups.png\n' "$out"
   printf '+500 point 12\n+150 button 0 down\n+300 button 0 up\n'; printf '+2500 capture %s/confirm.png\n' "$out"
@@ -63,5 +65,18 @@ textcounters "$out/game.text"
 pngs "$out"/menu.png "$out"/options.png "$out"/back.png "$out"/quit.png
 differ "$out/menu.png" "$out/options.png"
 wav "$out/install.wav"
+# The sound test was heard, Test greyed while it played and drawn again
+# (gold) once it ended: the mean red of the button's left part.
+sox "$out/install.wav" -n stat 2>&1 | awk '/RMS     amplitude/ {exit !($3 > 0.01)}' ||
+  { echo "install.wav: the sound test was not heard"; exit 1; }
+/usr/bin/python3 - "$out" <<'PY'
+import sys, png
+def red(name):
+    w, h, rows, info = png.Reader(filename=f"{sys.argv[1]}/{name}.png").asRGB8()
+    rows = list(rows)[446:474]
+    px = [row[3 * x] for row in rows for x in range(220, 246)]
+    return sum(px) / len(px)
+assert red("soundtest") < 140 < red("soundafter"), ("Test button", red("soundtest"), red("soundafter"))
+PY
 wav "$out/game.wav"
 echo "install: captures in $out"
