@@ -39,7 +39,8 @@ struct MASKED {
 
 QPRIORITY slotsequence(QELEM* e, uintptr_t) { return reinterpret_cast<PKTSLOT*>(e)->sequence; }
 
-int32_t nothing(PKTCONN*) { return 0; }
+// A connection's callbacks the caller left out: nothing to report, nothing taken.
+int32_t noreport(PKTCONN*) { return 0; }
 int32_t refuse(PKTCONN*, const uint8_t*, int32_t) { return 0; }
 
 void pktlog(const PKTBUFFER* b, int level, const char* tag, int attention, const uint32_t* value = nullptr,
@@ -427,13 +428,13 @@ int32_t openpacketconnection(PKTCONN* conn, const TRANSPORT* transport, uint32_t
     if (!conn->resendinterval)
         conn->resendinterval = 24;
     if (!conn->connectpoll)
-        conn->connectpoll = nothing;
+        conn->connectpoll = noreport;
     if (!conn->timeout)
-        conn->timeout = nothing;
+        conn->timeout = noreport;
     if (!conn->deliver)
         conn->deliver = refuse;
-    b->closedsaved = conn->closed ? conn->closed : nothing;
-    conn->closed = nothing;
+    b->closedsaved = conn->closed ? conn->closed : noreport;
+    conn->closed = noreport;
 
     b->transport = transport;
     b->conn = conn;

@@ -7,24 +7,58 @@ namespace kova {
 
 namespace {
 
-void nothing1(int32_t) { }
-int32_t zero1(int32_t) { return 0; }
-void nothing2(int32_t, int32_t) { }
-void nothing3(int32_t, int32_t, int32_t) { }
-int32_t zero2(int32_t, int32_t) { return 0; }
-int32_t minusone2(int32_t, int32_t) { return -1; }
-int32_t one4(int32_t, int32_t, int32_t, int32_t) { return 1; }
-void nothing0() { }
-int32_t one3(int32_t, int32_t, int32_t) { return 1; }
-int32_t one2(int32_t, int32_t) { return 1; }
+// What the engine meets before a caller binds a hook: silence, no crowd,
+// nobody booked or barred, no substitutions, commentary taken as said.
+void noevent(int32_t) { }
+int32_t eventnotrunning(int32_t) { return 0; }
+void noeffect(int32_t) { }
+void noeffectvolume(int32_t, int32_t) { }
+void nocrowd(int32_t) { }
+void nobooking(int32_t, int32_t, int32_t) { }
+int32_t notbarred(int32_t, int32_t) { return 0; }
+int32_t nospareanswer(int32_t, int32_t) { return 0; }
+void nosubstitutedoff(int32_t, int32_t) { }
+int32_t maynotenter(int32_t, int32_t) { return 0; }
+int32_t nobenchpick(int32_t, int32_t) { return -1; }
+int32_t noheading(int32_t) { return 0; }
+int32_t cuesaid(int32_t, int32_t, int32_t, int32_t) { return 1; }
+void nosituation(int32_t) { }
+void nospeech() { }
+int32_t scoresaid(int32_t, int32_t, int32_t) { return 1; }
+int32_t numbersaid(int32_t, int32_t) { return 1; }
+void nonamesaid(int32_t, int32_t, int32_t) { }
+void nothreesaid(int32_t, int32_t, int32_t) { }
 int32_t nobuttons(int32_t, int32_t) { return 0; }
+void noclaim(int32_t) { }
 int32_t noaxes(int32_t, int32_t*, int32_t*) { return 0; }
 
 constexpr MATCHHOOKS DEFAULTHOOKS = {
-    1,     1,        2,     0,         1,     nothing1, zero1,    nothing1, nothing2, nothing1, nothing3, zero2,
-    zero2, nothing2, zero2, minusone2, zero1, one4,     nothing1, nothing0, one3,     one2,     nothing3, nothing3,
+    .bouncehigh = 1,
+    .bouncemiddle = 1,
+    .bouncelow = 2,
+    .spare = 0,
+    .defaultbench = 1,
+    .event = noevent,
+    .eventrunning = eventnotrunning,
+    .effect = noeffect,
+    .effectvolume = noeffectvolume,
+    .crowd = nocrowd,
+    .book = nobooking,
+    .barred = notbarred,
+    .sparequestion = nospareanswer,
+    .substitutedoff = nosubstitutedoff,
+    .mayenter = maynotenter,
+    .pickbench = nobenchpick,
+    .cameraheading = noheading,
+    .saycue = cuesaid,
+    .saysituation = nosituation,
+    .speak = nospeech,
+    .sayscore = scoresaid,
+    .saynumber = numbersaid,
+    .sayname = nonamesaid,
+    .say3 = nothreesaid,
 };
-constexpr PADHOOKS DEFAULTPADHOOKS = {nobuttons, nothing1, noaxes};
+constexpr PADHOOKS DEFAULTPADHOOKS = {nobuttons, noclaim, noaxes};
 
 template <typename T>
 void keep(T& slot, T value)

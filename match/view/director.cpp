@@ -35,11 +35,12 @@ struct DIRECTORMODSTATE {
 };
 DIRECTORMODSTATE st;
 
-void nothing() {}
-void nothingkind(int32_t) {}
-void nothingplayer(MATCHPLAYER*) {}
-int32_t zero() { return 0; }
-int32_t ended() { return 1; }
+// Before the session binds its hooks: no panel, no sequences to wait on.
+void nopanelpost(int32_t) { }
+void noaction() { }
+void noplayerrelease(MATCHPLAYER*) { }
+int32_t panelidle() { return 0; }
+int32_t nosequencerunning() { return 1; }
 
 DIRECTORSTATE& ds() { return directorstate; }
 DIRECTORHOOKS& dh() { return DIRECTOR_hooks; }
@@ -722,9 +723,26 @@ const std::array<PRESTICKFN, 27> PRESEVENTTICK = {nullptr, tick1,   tick2,   nul
                                             nullptr, tick22,  nullptr, nullptr, nullptr, nullptr};
 
 namespace {
-const DIRECTORHOOKS director_defaults = {nothingkind, nothing, nothing, nothing, nothing, zero, nothing, nothing, ended,
-                                         nothing, nothing, nothing, nothing, nothing, nothingplayer, &st.director_words[0],
-                                         &st.director_words[1], &st.director_words[2]};
+const DIRECTORHOOKS director_defaults = {
+    .HUD_post = nopanelpost,
+    .HUD_hide = noaction,
+    .HUD_restore = noaction,
+    .HUD_showscore = noaction,
+    .HUD_hidescore = noaction,
+    .HUD_isbusy = panelidle,
+    .MATCHLOOP_startsequence = noaction,
+    .MATCHLOOP_endsequence = noaction,
+    .MATCHLOOP_sequenceended = nosequencerunning,
+    .MATCHLOOP_requestfastmove = noaction,
+    .MATCHLOOP_applyfastmove = noaction,
+    .MATCHLOOP_skiphighlights = noaction,
+    .MATCHLOOP_openmenu = noaction,
+    .MATCHLOOP_quit = noaction,
+    .MATCHLOOP_releaseplayercontrol = noplayerrelease,
+    .replayrequest = &st.director_words[0],
+    .replayend = &st.director_words[1],
+    .hotkeyslocked = &st.director_words[2],
+};
 } // namespace
 
 DIRECTORHOOKS DIRECTOR_hooks = director_defaults;
