@@ -122,9 +122,11 @@ int32_t fespriteusedin(const FESPRITE* list)
 
 int32_t fespriteused() { return fespriteusedin(FE_sprites); }
 
-void fespritedrawone(FESPRITE& s)
+// The item drawn; its shape left out when already drawn (grabbed and drawn
+// in one).
+void fespritedrawone(FESPRITE& s, bool shapedrawn = false)
 {
-    if (s.shape) {
+    if (s.shape && !shapedrawn) {
         if (s.masked)
             FEUI_drawmasked(s.shape, s.x, s.y);
         else
@@ -437,17 +439,27 @@ void FE_drawsprites()
         FESPRITE& s = FE_sprites[i];
         if (!s.changed)
             continue;
-        fespritegrab(s);
-        fespritedrawone(s);
+        if (s.background && s.shape) {
+            FEUI_grabanddraw(windowshape(s.background), s.shape, s.x, s.y,
+                             s.masked ? READDRAW::tmask : READDRAW::copy);
+            fespritedrawone(s, true);
+        } else {
+            fespritegrab(s);
+            fespritedrawone(s);
+        }
         s.changed = 0;
         s.putback = 0;
     }
     if (cursor) {
         FESPRITE& c = FE_sprites[0];
-        fespritegrab(c);
         c.putback = 0;
-        if (c.shape)
-            FEUI_drawmaskedat(c.shape, c.x, c.y);
+        if (c.background && c.shape) {
+            FEUI_grabanddraw(windowshape(c.background), c.shape, c.x, c.y, READDRAW::smask);
+        } else {
+            fespritegrab(c);
+            if (c.shape)
+                FEUI_drawmaskedat(c.shape, c.x, c.y);
+        }
     }
 }
 

@@ -134,6 +134,12 @@ void FEUI_drawshapeclut(SHAPE* shape, int32_t x, int32_t y)
     movclutfxya(shape, x, y);
 }
 
+void FEUI_grabanddraw(SHAPE* background, SHAPE* shape, int32_t x, int32_t y, READDRAW op)
+{
+    zonerect(x, y, shapewidth(shape), shapeheight(shape));
+    readdrawcfxya(background, shape, x, y, op);
+}
+
 int32_t FEUI_printfxy(int32_t x, int32_t y, const char* format, ...)
 {
     char text[256];

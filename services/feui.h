@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "lib/gfx/blit.h"
 #include "lib/gfx/window.h"
 
 namespace kova {
@@ -49,6 +50,10 @@ void FEUI_drawshapeborder(SHAPE* shape, int32_t x, int32_t y);
 void FEUI_drawmasked(SHAPE* shape, int32_t x, int32_t y);
 void FEUI_drawmaskedat(SHAPE* shape, int32_t x, int32_t y);
 void FEUI_drawshapeclut(SHAPE* shape, int32_t x, int32_t y);
+// What is under shape at (x, y) saved into background, then shape drawn
+// there as FEUI_drawshape (op copy), FEUI_drawmasked (tmask) or
+// FEUI_drawmaskedat (smask) draws it.
+void FEUI_grabanddraw(SHAPE* background, SHAPE* shape, int32_t x, int32_t y, READDRAW op);
 int32_t FEUI_printfxy(int32_t x, int32_t y, const char* format, ...);
 int32_t FEUI_printxy(const char* text, int32_t x, int32_t y);
 void FEUI_drawbox(int32_t x, int32_t y, int32_t width, int32_t height);

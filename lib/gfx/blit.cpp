@@ -480,6 +480,12 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void tmaskrows512(cons
         // Sprite-sized rows in whole half-width vectors: the target's bytes
         // are read, blended and written back whole, which costs less than a
         // masked store across a cache line.
+        if (h == 32) {
+#pragma GCC unroll 32
+            for (int32_t y = 0; y < 32; y++)
+                tmaskstep32(s + y * spitch, d + y * dpitch, clear32);
+            return;
+        }
         for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch)
             tmaskstep32(s, d, clear32);
         return;
@@ -557,6 +563,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl,bmi2"))) void copyrows512(const
                                                                            uint8_t* d, size_t dpitch, size_t w,
                                                                            int32_t h)
 {
+    if (w == 32 && h == 32) {
+#pragma GCC unroll 32
+        for (int32_t y = 0; y < 32; y++)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + y * dpitch),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + y * spitch)));
+        return;
+    }
     if (w == 32) {
         for (int32_t y = 0; y < h; y++, s += spitch, d += dpitch)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
@@ -712,6 +725,62 @@ bool movdfl8(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
     return true;
 #else
     (void)shape, (void)x, (void)y, (void)table;
+    return false;
+#endif
+}
+
+// What readdrawcfxya does, on a window in memory of 8 bits with both shapes
+// of its type and size, in one call: one clip and the rows' own loops. False,
+// with nothing touched, otherwise or when the page's, the grab's and the
+// shape's bytes do not lie apart.
+bool readdraw8(SHAPE* grab, SHAPE* shape, int32_t x, int32_t y, READDRAW op)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    const WINDOW& cw = currentwindow;
+    if (cw.wram || cw.wbpp != 8 || !hasavx512bw() || shapetypebyte(grab) != cw.type ||
+        shapetypebyte(shape) != cw.type || shapedepth(grab) != 8 || shapedepth(shape) != 8 ||
+        shapewidth(grab) != shapewidth(shape) || shapeheight(grab) != shapeheight(shape))
+        return false;
+    auto rowbytes8 = [](const SHAPE* p) -> int64_t {
+        return shapetypebyte(p) == SHAPE_8 ? std::max(shapewidth(p), 0) : shaperowbytes(p);
+    };
+    const int64_t gfull = rowbytes8(grab), sfull = rowbytes8(shape);
+    const BLITCLIP gc = clipblit(x, y, shapewidth(shape), shapeheight(shape), gfull, 8);
+    const BLITCLIP sc = clipblit(x, y, shapewidth(shape), shapeheight(shape), sfull, 8);
+    const int64_t w = sc.w, h = sc.h, X = sc.X, Y = sc.Y;
+    if (w <= 0 || h <= 0) {
+        depthmover = nullptr;
+        return true;
+    }
+    const int64_t pitch = cw.wbytes;
+    if (gfull < w || sfull < w || pitch < w)
+        return false;
+    uint8_t* gp = shapepixels(grab) + gc.soff;
+    uint8_t* sp = shapepixels(shape) + sc.soff;
+    uint8_t* dp = cw.wshape + int64_t(cw.wrowtbl[Y]) + cw.wbpptbl[X];
+    // The grab's header too, which the read writes after.
+    const uint8_t* g0 = grab->raw;
+    const uint8_t *glast = gp + (h - 1) * gfull + w, *slast = sp + (h - 1) * sfull + w,
+                  *dlast = dp + (h - 1) * pitch + w;
+    auto apart = [](const uint8_t* a0, const uint8_t* a1, const uint8_t* b0, const uint8_t* b1) {
+        return a1 <= b0 || b1 <= a0;
+    };
+    if (!apart(g0, glast, sp, slast) || !apart(g0, glast, dp, dlast) || !apart(sp, slast, dp, dlast))
+        return false;
+    if (op == READDRAW::copy && blitcoverhook)
+        blitcoverhook(int32_t(X), int32_t(Y), int32_t(X + w), int32_t(Y + h));
+    depthmover = nullptr;
+    // The rows read back, then drawn over: one pass of both measured slower.
+    copyrows512(dp, size_t(pitch), gp, size_t(gfull), size_t(w), int32_t(h));
+    if (op == READDRAW::copy)
+        copyrows512(sp, size_t(sfull), dp, size_t(pitch), size_t(w), int32_t(h));
+    else if (op == READDRAW::tmask)
+        tmaskrows512(sp, size_t(sfull), dp, size_t(pitch), size_t(w), int32_t(h));
+    else
+        smaskrows512(sp, size_t(sfull), dp, size_t(pitch), size_t(w), int32_t(h));
+    return true;
+#else
+    (void)grab, (void)shape, (void)x, (void)y, (void)op;
     return false;
 #endif
 }
@@ -933,6 +1002,21 @@ void readfxy(SHAPE* s, int32_t x, int32_t y) { readfxya(s, hotx(s, x), hoty(s, y
 void readcfxya(SHAPE* s, int32_t x, int32_t y) { readfxya(s, x, y); }
 void readcf(SHAPE* s) { readf(s); }
 void readcfxy(SHAPE* s, int32_t x, int32_t y) { readfxy(s, x, y); }
+
+void readdrawcfxya(SHAPE* grab, SHAPE* shape, int32_t x, int32_t y, READDRAW op)
+{
+    if (readdraw8(grab, shape, x, y, op)) {
+        setshapepos(grab, x, y);
+        return;
+    }
+    readcfxya(grab, x, y);
+    if (op == READDRAW::copy)
+        movcfxya(shape, x, y);
+    else if (op == READDRAW::tmask)
+        tmaskcfxya(shape, x, y);
+    else
+        smaskcfxya(shape, x, y);
+}
 
 void movxfxya(SHAPE* s, int32_t x, int32_t y) { movdfl(s, x, y, &movxtable); }
 void movxf(SHAPE* s) { movxfxya(s, shapeposx(s), shapeposy(s)); }

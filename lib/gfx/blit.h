@@ -65,6 +65,12 @@ void readfxy(SHAPE* shape, int32_t x, int32_t y);
 void readcfxya(SHAPE* shape, int32_t x, int32_t y);
 void readcf(SHAPE* shape);
 void readcfxy(SHAPE* shape, int32_t x, int32_t y);
+// What is under shape at (x, y) read into grab (readcfxya), then shape drawn
+// there as op says (movcfxya, tmaskcfxya or smaskcfxya): a sprite's
+// background saved and the sprite drawn, clipped once where the window
+// allows it.
+enum class READDRAW { copy, tmask, smask };
+void readdrawcfxya(SHAPE* grab, SHAPE* shape, int32_t x, int32_t y, READDRAW op);
 void movxfxya(SHAPE* shape, int32_t x, int32_t y);
 void movxf(SHAPE* shape);
 void movxcf(SHAPE* shape);

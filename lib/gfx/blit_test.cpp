@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -174,6 +175,92 @@ TEST_F(Blit, EightBitRowsOfEveryWidthMatchTheReference)
                 EXPECT_EQ(shapebytes(s), shape);
                 purgememadr(s);
             }
+    removewindow(w);
+}
+
+// A sprite's background read and the sprite drawn in one call (its own path
+// on 8-bit windows) leave the window, the background and its header as the
+// read and the draw in turn do, and as the reference does; the covered
+// parts reported alike. Sprite-sized and odd rectangles, inside, clipped at
+// each side and corner, and wholly outside.
+TEST_F(Blit, ReadAndDrawInOneCallMatchTheTwoBlits)
+{
+    static std::vector<std::array<int32_t, 4>> covered;
+    struct SIZE {
+        int w, h;
+    };
+    const SIZE sizes[] = {{32, 32}, {32, 7}, {17, 5}, {64, 40}, {100, 33}};
+    struct POS {
+        int x, y;
+    };
+    const POS positions[] = {{40, 30},  {-5, 30},  {150, 30}, {40, -6}, {40, 75},  {-9, -4},
+                             {170, 80}, {-120, 30}, {40, 200}, {0, 0},   {128, 64}, {-31, -31}};
+    const READDRAW ops[] = {READDRAW::copy, READDRAW::tmask, READDRAW::smask};
+    const OP refops[] = {OP::mov, OP::tmask, OP::smask};
+    WINDOW* w = createwindowadr(180, 100, 8, mb_default);
+    auto hook = blitcoverhook;
+    blitcoverhook = [](int32_t l, int32_t t, int32_t r, int32_t b) { covered.push_back({l, t, r, b}); };
+    for (const SIZE& z : sizes) {
+        SHAPE* sprite = newshape(shapetype(8), z.w, z.h);
+        WINDOW* background = createwindowadr(z.w, z.h, 8, mb_default);
+        SHAPE* grab = windowshape(background);
+        for (const POS& p : positions)
+            for (int k = 0; k < 3; k++) {
+                SCOPED_TRACE(std::to_string(z.w) + " x " + std::to_string(z.h) + " at (" + std::to_string(p.x) +
+                             ", " + std::to_string(p.y) + "), op " + std::to_string(k));
+                auto start = [&] {
+                    fillwindow(w, 5);
+                    fillwindow(background, 6);
+                    fillshape(sprite, 7);
+                    window(w);
+                    setclip(2, 3, 170, 90);
+                    covered.clear();
+                };
+                start();
+                std::vector<uint8_t> win = windowbytes(w), saved = shapebytes(grab), shape = shapebytes(sprite);
+                refblit(currentwindow, w, grab, p.x, p.y, OP::read, win, saved);
+                refblit(currentwindow, w, sprite, p.x, p.y, refops[k], win, shape);
+                putle16(saved.data() + 12, uint32_t(p.x));
+                putle16(saved.data() + 14, uint32_t(p.y));
+
+                readcfxya(grab, p.x, p.y);
+                if (k == 0)
+                    movcfxya(sprite, p.x, p.y);
+                else if (k == 1)
+                    tmaskcfxya(sprite, p.x, p.y);
+                else
+                    smaskcfxya(sprite, p.x, p.y);
+                EXPECT_EQ(windowbytes(w), win);
+                EXPECT_EQ(shapebytes(grab), saved);
+                const auto twocovered = covered;
+
+                start();
+                readdrawcfxya(grab, sprite, p.x, p.y, ops[k]);
+                EXPECT_EQ(windowbytes(w), win);
+                EXPECT_EQ(shapebytes(grab), saved);
+                EXPECT_EQ(shapebytes(sprite), shape);
+                EXPECT_EQ(covered, twocovered);
+            }
+        removewindow(background);
+        purgememadr(sprite);
+    }
+    // A background of another size: the two blits in turn.
+    SHAPE* sprite = newshape(shapetype(8), 20, 10);
+    SHAPE* grab = newshape(shapetype(8), 12, 10);
+    fillshape(sprite, 8);
+    fillwindow(w, 5);
+    window(w);
+    std::vector<uint8_t> win = windowbytes(w), saved = shapebytes(grab), shape = shapebytes(sprite);
+    refblit(currentwindow, w, grab, 30, 40, OP::read, win, saved);
+    refblit(currentwindow, w, sprite, 30, 40, OP::tmask, win, shape);
+    putle16(saved.data() + 12, 30);
+    putle16(saved.data() + 14, 40);
+    readdrawcfxya(grab, sprite, 30, 40, READDRAW::tmask);
+    EXPECT_EQ(windowbytes(w), win);
+    EXPECT_EQ(shapebytes(grab), saved);
+    purgememadr(grab);
+    purgememadr(sprite);
+    blitcoverhook = hook;
     removewindow(w);
 }
 
