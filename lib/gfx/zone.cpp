@@ -290,16 +290,28 @@ void zoneadd(int32_t x, int32_t y)
     st.currentzone->maxy = std::max(st.currentzone->maxy, y);
 }
 
+namespace {
+
+// A zone rectangle where the lists are full (or not made): the whole window,
+// which the corners cannot widen.
+[[gnu::noinline]] void zonerectfull(ZONE r)
+{
+    needinit("zonenew");
+    zonenew();
+    ZONE& z = *st.currentzone;
+    z = {std::min(z.minx, r.minx), std::min(z.miny, r.miny), std::max(z.maxx, r.maxx), std::max(z.maxy, r.maxy)};
+}
+
+} // namespace
+
 void zonerect(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    // As a new zone with both corners added, written once.
-    needinit("zonenew");
+    // As a new zone with both corners added, written once; a front-end
+    // frame marks one for every item drawn.
     int32_t x2 = clamp32(int64_t(x) + width - 1), y2 = clamp32(int64_t(y) + height - 1);
     const ZONE r{std::min(x, x2), std::min(y, y2), std::max(x, x2), std::max(y, y2)};
-    if (st.currentcount >= st.zonemax) {
-        zonenew(); // the whole window, which the corners cannot widen
-        ZONE& z = *st.currentzone;
-        z = {std::min(z.minx, r.minx), std::min(z.miny, r.miny), std::max(z.maxx, r.maxx), std::max(z.maxy, r.maxy)};
+    if (!st.currentzone || st.currentcount >= st.zonemax) [[unlikely]] {
+        zonerectfull(r);
         return;
     }
     st.current[st.currentcount] = r;

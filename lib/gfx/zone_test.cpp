@@ -71,6 +71,19 @@ TEST_F(Zone, MarkingZones)
     EXPECT_TRUE(same(z[4], {5, 7, 5, 7}));
     zonerect(0x7FFFFFF0, 0, 0x100, 1); // no overflow at the far end
     EXPECT_EQ(z[5].maxx, 0x7FFFFFFF);
+    // Past the list's room the last zone becomes the whole window, with a
+    // rectangle reaching out of it added.
+    zoneinit(noclear, 4);
+    zonerect(1, 2, 3, 4);
+    zonerect(5, 6, 7, 8);
+    ASSERT_EQ(zonecount(0, &z), 4);
+    EXPECT_TRUE(same(z[3], {5, 6, 11, 13}));
+    zonerect(-20, -30, 5, 5);
+    EXPECT_EQ(zonecount(0, &z), 4);
+    EXPECT_TRUE(same(z[2], {1, 2, 3, 5}));
+    EXPECT_TRUE(same(z[3], {-20, -30, 0x7FFFFFFE, 0x7FFFFFFE}));
+    zonerect(9, 9, 1, 1);
+    EXPECT_TRUE(same(z[3], {0, 0, 0x7FFFFFFE, 0x7FFFFFFE}));
 }
 
 TEST_F(Zone, MergeSplitsOverlapsWithoutCopyingTwice)
