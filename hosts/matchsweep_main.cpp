@@ -102,6 +102,10 @@ struct GOALTRACE {
     int64_t goalafterwall = 0, goaltried = 0, goalkeeperat[KA_COUNT] = {};
     int64_t keeperout = 0; // the keeper more than 128 before his line at the kick
     int64_t fouls[7] = {}, boxfouls = 0;
+    // Save attempts whose animation reached its ball contact, the ticks to
+    // it the keeper's choice foresaw and those it took; goals scored while
+    // a save still waited for its contact.
+    int64_t savecontacts = 0, saveforeseen = 0, savetaken = 0, goalbeforecontact = 0;
     int64_t penalties[7] = {}, penaltiesbykeeper = 0, penaltygoals = 0;
     int64_t outfield = 0; // outfield players on the pitch, per match
 };
@@ -326,7 +330,9 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         const MATCHTEAM* team = nullptr;
         bool wall = false, tried = false, keeperout = false, penalty = false;
     } kick;
-    int32_t keeperstates[2] = {-1, -1};
+    int32_t keeperstates[2] = {-1, -1}, keepersteps[2] = {-1, -1};
+    uint32_t savestart[2] = {}; // the tick each keeper's save began
+    int32_t saveforeseen[2] = {};
     bool penaltydue = false; // the next kick is a penalty's
     int32_t ballvx = ballstate.vel16.x, ballvz = ballstate.vel16.z;
     int32_t goalsseen = matchstats.score[0] + matchstats.score[1];
@@ -414,17 +420,29 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                            : saving(s)         ? KA_SAVE
                            : s >= 7 && s <= 12 ? KA_DOWN
                                                : KA_OTHER] += 1;
+            g.goalbeforecontact += saving(s) && keepersteps[defending] <= 1;
         }
         goalsseen = goalsnow;
         for (int32_t t = 0; t < 2; ++t) {
-            const MATCHPLAYER* keeper = keeperof(&matchteams[t]);
-            const int32_t state = keeper ? keeper->state : -1;
+            const MATCHPLAYER* k = keeperof(&matchteams[t]);
+            const int32_t state = k ? k->state : -1;
+            const int32_t step = k ? k->statearg : -1;
             if (saving(state) && !saving(keeperstates[t]) && matchstate.phase == PHASE_INPLAY) {
                 g.savetries += 1;
                 if (kick.team && kick.team != &matchteams[t])
                     kick.tried = true;
+                savestart[t] = matchclock.ticks;
+                saveforeseen[t] = KEEPER_reachtime(k, keeper.savetype);
+            }
+            // Steps 0 and 1 wait for the contact, which step 2 judges in the
+            // same tick; a save that ends without one clears the contact.
+            if (saving(state) && saving(keeperstates[t]) && keepersteps[t] <= 1 && step >= 2 && ballstate.contactset) {
+                g.savecontacts += 1;
+                g.saveforeseen += saveforeseen[t];
+                g.savetaken += int64_t(matchclock.ticks - savestart[t]);
             }
             keeperstates[t] = state;
+            keepersteps[t] = step;
         }
         uint64_t h = TESTHOST::hash(!playonly, !playonly);
         for (int i = 0; i < 8; ++i) {
@@ -785,6 +803,7 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         {"  own goals", &GOALTRACE::owngoals},
         {"  off a wall since the kick", &GOALTRACE::goalafterwall},
         {"  past a save attempt", &GOALTRACE::goaltried},
+        {"  before the save's contact", &GOALTRACE::goalbeforecontact},
         {"  keeper 128+ off his line", &GOALTRACE::keeperout},
         {"  from a penalty", &GOALTRACE::penaltygoals},
         {"fouls in a penalty box", &GOALTRACE::boxfouls},
@@ -793,6 +812,19 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     for (const TRACEFIGURE& f : TRACEFIGURES) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.*f.field); };
         std::printf("%-30s %10s %10.2f %10s %10.2f\n", f.name, "-", mean(0, get), "-", mean(1, get));
+    }
+    // The keeper's choice starts a save when its animation's contact is
+    // due as the ball arrives; the blend out of his running or standing
+    // motion makes the contact come later.
+    for (int64_t GOALTRACE::*f : {&GOALTRACE::saveforeseen, &GOALTRACE::savetaken}) {
+        auto ticks = [&](size_t v) {
+            return ratio(
+                v, [&](const FOOTBALLROW& r) { return r.trace.*f; },
+                [](const FOOTBALLROW& r) { return r.trace.savecontacts; });
+        };
+        std::printf("%-30s %10s %10.2f %10s %10.2f\n",
+                    f == &GOALTRACE::saveforeseen ? "ticks to a save's contact: due" : "  taken", "-", ticks(0), "-",
+                    ticks(1));
     }
     for (int32_t b = 0; b < DISTBANDS; ++b) {
         auto shots = [&](const FOOTBALLROW& r) { return double(r.trace.shotsby[b]); };
