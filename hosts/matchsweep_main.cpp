@@ -20,9 +20,9 @@
 // --trace prints a line a step (phase, referee, ball, owner, every player's
 // state and place) while the clock is within ticks FROM-TO;
 // --football N prints the football report instead: N matches (seeds from
-// --first on) of the game's defaults outdoors and indoors, per-match figures beside real football's
-// (J processes share the matches). It fails only for a match that hung or
-// broke an invariant.
+// --first on) of the game's defaults outdoors and indoors, per-match figures
+// beside real football's and arena football's (J processes share the
+// matches). It fails only for a match that hung or broke an invariant.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -73,7 +73,11 @@ constexpr const char* EVENTNAMES[EV_COUNT] = {"goals",      "own goals",    "sho
 
 // Kick kinds 0-18 as the kick request holds them; 19 counts a ball that
 // someone touched after its kick.
-constexpr int32_t KICKKINDS = 20, KICKOTHER = 19, KICK_LOFTED = 1, KICK_HEADER = 4, KICK_POKE = 9;
+constexpr int32_t KICKKINDS = 20, KICKOTHER = 19, KICK_LOFTED = 1, KICK_GROUND = 2, KICK_HEADER = 4, KICK_POKE = 9;
+
+// Who has the ball next after a ground pass of 240 or more in play: a
+// team-mate, the passer himself, an opponent, or nobody before play stops.
+enum PASSEND : int32_t { PE_MATE, PE_PASSER, PE_OPPONENT, PE_DEAD, PE_COUNT };
 
 // Where the goals come from, for the football report: the last kick before
 // each goal (its kind, its distance from the goal it went into), the ball's
@@ -98,6 +102,10 @@ struct GOALTRACE {
     int64_t goalafterwall = 0, goaltried = 0, goalkeeperat[KA_COUNT] = {};
     int64_t keeperout = 0; // the keeper more than 128 before his line at the kick
     int64_t fouls[7] = {}, boxfouls = 0;
+    // Save attempts whose animation reached its ball contact, the ticks to
+    // it the keeper's choice foresaw and those it took; goals scored while
+    // a save still waited for its contact.
+    int64_t savecontacts = 0, saveforeseen = 0, savetaken = 0, goalbeforecontact = 0;
     int64_t penalties[7] = {}, penaltiesbykeeper = 0, penaltygoals = 0;
     int64_t outfield = 0; // outfield players on the pitch, per match
 };
@@ -127,6 +135,7 @@ struct OUTCOME {
     // Kicks in play by kind, and the throw-ins by the kind of the kick that
     // sent the ball out (KICKOTHER when someone touched it after).
     int64_t kicks[KICKKINDS] = {}, throwinsafter[KICKKINDS] = {};
+    int64_t passends[PE_COUNT] = {};
     GOALTRACE trace;
 };
 
@@ -321,10 +330,19 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         const MATCHTEAM* team = nullptr;
         bool wall = false, tried = false, keeperout = false, penalty = false;
     } kick;
-    int32_t keeperstates[2] = {-1, -1};
+    int32_t keeperstates[2] = {-1, -1}, keepersteps[2] = {-1, -1};
+    uint32_t savestart[2] = {}; // the tick each keeper's save began
+    int32_t saveforeseen[2] = {};
     bool penaltydue = false; // the next kick is a penalty's
     int32_t ballvx = ballstate.vel16.x, ballvz = ballstate.vel16.z;
     int32_t goalsseen = matchstats.score[0] + matchstats.score[1];
+    // The ground pass in flight: its passer, and whether the ball has left him.
+    const MATCHPLAYER* passer = nullptr;
+    bool passleft = false;
+    auto passend = [&](const MATCHPLAYER* by) {
+        o.passends[!by ? PE_DEAD : by == passer ? PE_PASSER : by->team == passer->team ? PE_MATE : PE_OPPONENT] += 1;
+        passer = nullptr;
+    };
     auto keeperof = [](const MATCHTEAM* t) -> const MATCHPLAYER* {
         for (int32_t i = 0; t && i < t->count && i < 11; ++i)
             if (t->players[i]->slot == 0 && !(t->players[i]->flags & PF::offpitch))
@@ -345,6 +363,11 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                 lastkind = kickrequest.kind >= 0 && kickrequest.kind < KICKOTHER ? kickrequest.kind : KICKOTHER;
                 lastkicker = ball.lasttoucher;
                 o.kicks[lastkind] += 1;
+                if (passer)
+                    passend(ball.lasttoucher);
+                // Passes, not the short touches of a dribble.
+                if (lastkind == KICK_GROUND && ball.kick.length >= 240)
+                    passer = ball.lasttoucher, passleft = false;
             }
             if (kicked && ball.lasttoucher->team) {
                 const MATCHPLAYER* k = ball.lasttoucher;
@@ -397,22 +420,50 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                            : saving(s)         ? KA_SAVE
                            : s >= 7 && s <= 12 ? KA_DOWN
                                                : KA_OTHER] += 1;
+            g.goalbeforecontact += saving(s) && keepersteps[defending] <= 1;
         }
         goalsseen = goalsnow;
         for (int32_t t = 0; t < 2; ++t) {
-            const MATCHPLAYER* keeper = keeperof(&matchteams[t]);
-            const int32_t state = keeper ? keeper->state : -1;
+            const MATCHPLAYER* k = keeperof(&matchteams[t]);
+            const int32_t state = k ? k->state : -1;
+            const int32_t step = k ? k->statearg : -1;
             if (saving(state) && !saving(keeperstates[t]) && matchstate.phase == PHASE_INPLAY) {
                 g.savetries += 1;
                 if (kick.team && kick.team != &matchteams[t])
                     kick.tried = true;
+                savestart[t] = matchclock.ticks;
+                saveforeseen[t] = KEEPER_reachtime(k, keeper.savetype);
+            }
+            // Steps 0 and 1 wait for the contact, which step 2 judges in the
+            // same tick; a save that ends without one clears the contact.
+            if (saving(state) && saving(keeperstates[t]) && keepersteps[t] <= 1 && step >= 2 && ballstate.contactset) {
+                g.savecontacts += 1;
+                g.saveforeseen += saveforeseen[t];
+                g.savetaken += int64_t(matchclock.ticks - savestart[t]);
             }
             keeperstates[t] = state;
+            keepersteps[t] = step;
         }
         uint64_t h = TESTHOST::hash(!playonly, !playonly);
         for (int i = 0; i < 8; ++i) {
             o.digest ^= uint8_t(h >> (8 * i));
             o.digest *= 1099511628211ull;
+        }
+        if (passer) {
+            // The ball's next owner, or its next toucher (placing the ball at
+            // a player's feet or off a wall leaves it without one).
+            const MATCHPLAYER* owner = matchstate.owner;
+            const MATCHPLAYER* toucher = ballstate.lasttoucher;
+            if (matchstate.phase != PHASE_INPLAY)
+                passend(nullptr);
+            else if (owner && owner != passer)
+                passend(owner);
+            else if (toucher && toucher != passer)
+                passend(toucher);
+            else if (owner == passer && passleft)
+                passend(passer);
+            else if (!owner)
+                passleft = true;
         }
         const int32_t phase = matchstate.phase;
         if (phase != lastphase) {
@@ -523,7 +574,8 @@ std::string describe(const TESTMATCHCONFIG& c)
 
 // The football report: per-match figures of the game's defaults (eleven a
 // side, 45-minute halves, offside, bookings and injuries, equal ratings,
-// the computer on both sides), outdoors and indoors, beside real football.
+// the computer on both sides), outdoors and indoors, beside real football
+// and arena football.
 // Only these set-ups are comparable with football; the sweep's varied ones
 // (two-minute halves, short sides, unequal ratings) are not. No figure fails:
 // only a match that hangs or breaks an invariant does.
@@ -531,6 +583,7 @@ struct FOOTBALLROW {
     int64_t events[EV_COUNT] = {};
     int64_t halfticks = 0, inplayticks = 0, midticks = 0, fullticks = 0, fulloffsides = 0;
     int64_t kicks[KICKKINDS] = {}, throwinsafter[KICKKINDS] = {};
+    int64_t passends[PE_COUNT] = {};
     GOALTRACE trace;
     int32_t seed = 0, goals = 0, ended = 0, broken = 0;
 };
@@ -565,6 +618,7 @@ FOOTBALLROW footballmatch(int32_t seed, int32_t venue)
     r.fullticks = o.fullticks, r.fulloffsides = o.fulloffsides;
     std::copy(std::begin(o.kicks), std::end(o.kicks), r.kicks);
     std::copy(std::begin(o.throwinsafter), std::end(o.throwinsafter), r.throwinsafter);
+    std::copy(std::begin(o.passends), std::end(o.passends), r.passends);
     r.trace = o.trace;
     r.seed = seed;
     // The score, not the goal log: the log keeps only its last 80 goals.
@@ -632,15 +686,25 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         const char* name;
         int event; // or -1
         const char* reference; // real football, per match
+        const char* arena = "-"; // arena football with walls, per 90 minutes
     };
+    // Arena football: professional indoor football played off the walls
+    // scores about 10-14 goals in 60 minutes of play, so about 15-20 in 90.
     static constexpr FIGURE FIGURES[] = {
-        {"goals (all)", -1, "2.7"},        {"shots", EV_SHOT, "25"},
-        {"saves", EV_SAVE, "6"},           {"corners", EV_CORNER, "10"},
-        {"throw-ins", EV_THROWIN, "45"},   {"goal kicks", EV_GOALKICK, "17"},
-        {"free kicks", EV_FREEKICK, "25"}, {"fouls", EV_FOUL, "22"},
-        {"penalties", EV_PENALTY, "0.3"},  {"yellow cards", EV_YELLOW, "3.5"},
-        {"red cards", EV_RED, "0.15"},     {"injuries", EV_INJURY, "1"},
-        {"substitutions", EV_SUBSTITUTION, "5"}, {"own goals", EV_OWNGOAL, "0.08"},
+        {"goals (all)", -1, "2.7", "17"},
+        {"shots", EV_SHOT, "25"},
+        {"saves", EV_SAVE, "6"},
+        {"corners", EV_CORNER, "10"},
+        {"throw-ins", EV_THROWIN, "45"},
+        {"goal kicks", EV_GOALKICK, "17"},
+        {"free kicks", EV_FREEKICK, "25"},
+        {"fouls", EV_FOUL, "22"},
+        {"penalties", EV_PENALTY, "0.3"},
+        {"yellow cards", EV_YELLOW, "3.5"},
+        {"red cards", EV_RED, "0.15"},
+        {"injuries", EV_INJURY, "1"},
+        {"substitutions", EV_SUBSTITUTION, "5"},
+        {"own goals", EV_OWNGOAL, "0.08"},
     };
     bool sound = true;
     std::vector<std::vector<FOOTBALLROW>> venues;
@@ -654,7 +718,7 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     std::printf("football report: %d matches of each venue, 2 x 45 minutes, 11 v 11 outdoors and 6 v 6 indoors,\n"
                 "offside, bookings and injuries, equal ratings, computer v computer; per match\n",
                 seeds);
-    std::printf("%-30s %10s %10s %10s\n", "", "football", "outdoor", "indoor");
+    std::printf("%-30s %10s %10s %10s %10s\n", "", "football", "outdoor", "arena", "indoor");
     auto mean = [&](size_t v, auto f) {
         double t = 0;
         for (const FOOTBALLROW& r : venues[v])
@@ -663,16 +727,17 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     };
     for (const FIGURE& f : FIGURES) {
         auto get = [&](const FOOTBALLROW& r) { return f.event < 0 ? double(r.goals) : double(r.events[f.event]); };
-        std::printf("%-30s %10s %10.2f %10.2f\n", f.name, f.reference, mean(0, get), mean(1, get));
+        std::printf("%-30s %10s %10.2f %10s %10.2f\n", f.name, f.reference, mean(0, get), f.arena, mean(1, get));
     }
+    char spread[2][32];
     for (size_t v = 0; v < 2; ++v) {
         std::vector<int32_t> g;
         for (const FOOTBALLROW& r : venues[v])
             g.push_back(r.goals);
         std::sort(g.begin(), g.end());
-        std::printf("%-30s %10s %6d, %3d\n", v == 0 ? "goals outdoor: median, max" : "goals indoor: median, max",
-                    v == 0 ? "2, ~8" : "-", g[g.size() / 2], g.back());
+        std::snprintf(spread[v], sizeof spread[v], "%d, %d", g[g.size() / 2], g.back());
     }
+    std::printf("%-30s %10s %10s %10s %10s\n", "goals: median, max", "2, ~8", spread[0], "~17, -", spread[1]);
     // Offsides of eleven against eleven: those before any red card, per 90
     // minutes of such play.
     auto ratio = [&](size_t v, auto num, auto den) {
@@ -683,7 +748,7 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     };
     const double full = ratio(0, [](const FOOTBALLROW& r) { return r.fulloffsides; },
                               [](const FOOTBALLROW& r) { return r.fullticks; }) * 90 * 60 * 60;
-    std::printf("%-30s %10s %10.2f %10s\n", "offsides, 11 v 11, per 90 min", "4", full, "-");
+    std::printf("%-30s %10s %10.2f %10s %10s\n", "offsides, 11 v 11, per 90 min", "4", full, "-", "-");
     auto inplay = [&](size_t v) {
         return 100 * ratio(v, [](const FOOTBALLROW& r) { return r.inplayticks; },
                            [](const FOOTBALLROW& r) { return r.halfticks; });
@@ -692,9 +757,9 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         return 100 * ratio(v, [](const FOOTBALLROW& r) { return r.midticks; },
                            [](const FOOTBALLROW& r) { return r.inplayticks; });
     };
-    std::printf("%-30s %10s %9.1f%% %9.1f%%\n", "ball in play, of the time", "60%", inplay(0), inplay(1));
-    std::printf("%-30s %10s %9.1f%% %9.1f%%\n", "ball in the middle third", "50%", middle(0), middle(1));
-    std::printf("%-30s %10s %9.1f%% %9.1f%%\n", "ball in each end third", "25%", (100 - middle(0)) / 2,
+    std::printf("%-30s %10s %9.1f%% %10s %9.1f%%\n", "ball in play, of the time", "60%", inplay(0), "-", inplay(1));
+    std::printf("%-30s %10s %9.1f%% %10s %9.1f%%\n", "ball in the middle third", "50%", middle(0), "-", middle(1));
+    std::printf("%-30s %10s %9.1f%% %10s %9.1f%%\n", "ball in each end third", "25%", (100 - middle(0)) / 2, "-",
                 (100 - middle(1)) / 2);
     // What play is made of and what sends the ball over the touch line.
     struct KICKFIGURE {
@@ -711,7 +776,14 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     };
     for (const KICKFIGURE& f : KICKFIGURES) {
         auto get = [&](const FOOTBALLROW& r) { return double(f.throwins ? r.throwinsafter[f.kind] : r.kicks[f.kind]); };
-        std::printf("%-30s %10s %10.2f %10.2f\n", f.name, "-", mean(0, get), mean(1, get));
+        std::printf("%-30s %10s %10.2f %10s %10.2f\n", f.name, "-", mean(0, get), "-", mean(1, get));
+    }
+    // Where ground passes go: who has the ball next.
+    static constexpr const char* PASSENDNAMES[PE_COUNT] = {"ground passes 240+: to a mate", "  back to the passer",
+                                                           "  to an opponent", "  to nobody before a stop"};
+    for (int32_t e = 0; e < PE_COUNT; ++e) {
+        auto get = [&](const FOOTBALLROW& r) { return double(r.passends[e]); };
+        std::printf("%-30s %10s %10.2f %10s %10.2f\n", PASSENDNAMES[e], "-", mean(0, get), "-", mean(1, get));
     }
     // Where the goals come from (goals of the halves, the shoot-out's not
     // counted): restarts, the walls, the shots and goals by the distance of
@@ -731,6 +803,7 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         {"  own goals", &GOALTRACE::owngoals},
         {"  off a wall since the kick", &GOALTRACE::goalafterwall},
         {"  past a save attempt", &GOALTRACE::goaltried},
+        {"  before the save's contact", &GOALTRACE::goalbeforecontact},
         {"  keeper 128+ off his line", &GOALTRACE::keeperout},
         {"  from a penalty", &GOALTRACE::penaltygoals},
         {"fouls in a penalty box", &GOALTRACE::boxfouls},
@@ -738,15 +811,28 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     };
     for (const TRACEFIGURE& f : TRACEFIGURES) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.*f.field); };
-        std::printf("%-30s %10s %10.2f %10.2f\n", f.name, "-", mean(0, get), mean(1, get));
+        std::printf("%-30s %10s %10.2f %10s %10.2f\n", f.name, "-", mean(0, get), "-", mean(1, get));
+    }
+    // The keeper's choice starts a save when its animation's contact is
+    // due as the ball arrives; the blend out of his running or standing
+    // motion makes the contact come later.
+    for (int64_t GOALTRACE::*f : {&GOALTRACE::saveforeseen, &GOALTRACE::savetaken}) {
+        auto ticks = [&](size_t v) {
+            return ratio(
+                v, [&](const FOOTBALLROW& r) { return r.trace.*f; },
+                [](const FOOTBALLROW& r) { return r.trace.savecontacts; });
+        };
+        std::printf("%-30s %10s %10.2f %10s %10.2f\n",
+                    f == &GOALTRACE::saveforeseen ? "ticks to a save's contact: due" : "  taken", "-", ticks(0), "-",
+                    ticks(1));
     }
     for (int32_t b = 0; b < DISTBANDS; ++b) {
         auto shots = [&](const FOOTBALLROW& r) { return double(r.trace.shotsby[b]); };
         auto goals = [&](const FOOTBALLROW& r) { return double(r.trace.goalsby[b]); };
         char name[64];
         std::snprintf(name, sizeof name, "kind-3 kicks / goals, %s", DISTNAMES[b]);
-        std::printf("%-30s %10s %4.1f /%4.1f %4.1f /%4.1f\n", name, "-", mean(0, shots), mean(0, goals), mean(1, shots),
-                    mean(1, goals));
+        std::printf("%-30s %10s %4.1f /%4.1f %10s %4.1f /%4.1f\n", name, "-", mean(0, shots), mean(0, goals), "-",
+                    mean(1, shots), mean(1, goals));
     }
     static constexpr const char* KINDNAMES[KICKKINDS] = {
         "kind 0",      "lofted ball", "ground pass", "shot",     "header",   "overhead kick", "volley",
@@ -758,20 +844,20 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
             continue;
         char name[64];
         std::snprintf(name, sizeof name, "  goals after a %s", KINDNAMES[k]);
-        std::printf("%-30s %10s %10.2f %10.2f\n", name, "-", mean(0, get), mean(1, get));
+        std::printf("%-30s %10s %10.2f %10s %10.2f\n", name, "-", mean(0, get), "-", mean(1, get));
     }
     for (int32_t k = 0; k < KA_COUNT; ++k) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.goalkeeperat[k]); };
         char name[64];
         std::snprintf(name, sizeof name, "  keeper %s", KEEPERATNAMES[k]);
-        std::printf("%-30s %10s %10.2f %10.2f\n", name, "-", mean(0, get), mean(1, get));
+        std::printf("%-30s %10s %10.2f %10s %10.2f\n", name, "-", mean(0, get), "-", mean(1, get));
     }
     for (int32_t k = 4; k <= 6; ++k) {
         auto fouls = [&](const FOOTBALLROW& r) { return double(r.trace.fouls[k]); };
         auto penalties = [&](const FOOTBALLROW& r) { return double(r.trace.penalties[k]); };
         char name[64];
         std::snprintf(name, sizeof name, "fouls / penalties of kind %d", k);
-        std::printf("%-30s %10s %4.2f/%4.2f %4.2f/%4.2f\n", name, "-", mean(0, fouls), mean(0, penalties),
+        std::printf("%-30s %10s %4.2f/%4.2f %10s %4.2f/%4.2f\n", name, "-", mean(0, fouls), mean(0, penalties), "-",
                     mean(1, fouls), mean(1, penalties));
     }
     for (size_t v = 0; v < 2; ++v)

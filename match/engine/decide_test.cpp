@@ -117,6 +117,43 @@ TEST_F(Decide, EqualReceiversTheLaterWins)
     EXPECT_EQ(best[rec[9].zone], 9);
 }
 
+// A ground pass to a team-mate's run target farther than 240 is led half
+// as far: its aim goes halfway back from the target toward the mate. One to
+// a mate who stands still (his target is his place, and the target wins a
+// tie), a short one or a lofted one keeps its point: no pass is aimed
+// nearer its passer than its receiver.
+TEST_F(Decide, ALedGroundPassIsLedHalfAsFar)
+{
+    struct CASE {
+        const char* what;
+        int32_t x, depth;   // the mate
+        int32_t tx, tdepth; // his run target
+        int32_t ax, adepth; // the aim
+    } cases[] = {
+        {"led", 200, 500, 400, 900, 300, 700},
+        {"short", 0, 150, 40, 200, 40, 200},
+        {"standing", 300, 700, 300, 700, 300, 700},
+        {"lofted", 0, 1600, 0, 2400, 0, 2400},
+    };
+    MATCHPLAYER* m = a->players[8];
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(m, c.x, c.depth);
+        m->mover.target = {c.tx, 0, sign * c.tdepth};
+        // The lofted case: an opponent in the lane of a pass beyond 1,920.
+        place(b->players[4], 0, c.tdepth > 2000 ? 400 : -2900);
+        relations();
+        ballstate.pos = {0, 0, 0};
+        AIPASS rec[11];
+        int32_t best[3];
+        AI_evaluatepasses(p, rec, best);
+        ASSERT_GT(rec[8].score, 0);
+        EXPECT_EQ(rec[8].height > 0, c.tdepth > 2000);
+        EXPECT_EQ(rec[8].aim.x, c.ax);
+        EXPECT_EQ(rec[8].aim.z, sign * c.adepth);
+    }
+}
+
 TEST_F(Decide, ShotRangeCapsTheAim)
 {
     p->attrs[12] = 1;

@@ -225,13 +225,12 @@ void MATCH_bindpad(int32_t slot, int32_t side, int32_t padclass, int32_t, int32_
         s.player = nullptr;
     }
     if (side == 0 || side == 1) {
-        // The nearest player to the ball who has no pad yet: two slots never
-        // share one player.
-        const MATCHTEAM* team = &matchteams[side];
-        MATCHPLAYER* p = TEAM_findplayer(&ballstate.pos, team, NOSLOT, FIND_INJURED | FIND_HASPAD, METRIC_DISTANCE,
+        // The nearest player to the ball, whatever his role and injured or
+        // not, who has no pad yet: a player holds one pad, and a second slot
+        // bound to him would leave the first pointing at a player whose pad
+        // is another's.
+        MATCHPLAYER* p = TEAM_findplayer(&ballstate.pos, &matchteams[side], NOSLOT, FIND_HASPAD, METRIC_DISTANCE,
                                          nullptr);
-        if (!p)
-            p = TEAM_findplayer(&ballstate.pos, team, NOSLOT, FIND_HASPAD, METRIC_DISTANCE, nullptr);
         if (p) {
             matchteams[side].humans += 1;
             p->pad = &s;

@@ -297,6 +297,49 @@ TEST_F(Match, BindingPads)
     EXPECT_EQ(padslots[3].player->team, &matchteams[1]);
 }
 
+// Whom a slot binds: the nearest player to the ball of any role, injured or
+// not, passing over those who are down, off the pitch or hold a pad already.
+TEST_F(Match, BindingPadsTakesTheNearestFreePlayer)
+{
+    struct CASE {
+        const char* what;
+        int32_t flags;   // of player 5, the nearest outfield player
+        bool injured;    // player 5
+        bool padded;     // player 5 holds slot 4 first
+        bool keeper;     // the keeper stands nearer than anyone
+        int32_t expect;  // the player slot 2 binds
+    };
+    static constexpr CASE CASES[] = {
+        {"nearest", 0, false, false, false, 5},
+        {"injured is no bar", 0, true, false, false, 5},
+        {"the keeper is no bar", 0, false, false, true, 0},
+        {"a pad already", 0, false, true, false, 6},
+        {"down", PF::down, false, false, false, 6},
+        {"off the pitch", PF::offpitch, false, false, false, 6},
+    };
+    for (const CASE& c : CASES) {
+        SCOPED_TRACE(c.what);
+        TESTHOST::start(1);
+        ballstate.pos = {0, 0, 0};
+        matchplayers[5].mover.pos = {10, 0, 0};
+        matchplayers[6].mover.pos = {20, 0, 0};
+        if (c.keeper)
+            matchplayers[0].mover.pos = {5, 0, 0};
+        if (c.injured)
+            matchplayers[5].attrs[PS_DISCIPLINE] |= 1;
+        if (c.padded) {
+            MATCH_bindpad(4, 0, 1, 0, 0);
+            ASSERT_EQ(padslots[4].player, &matchplayers[5]);
+        }
+        matchplayers[5].flags |= c.flags;
+        MATCH_bindpad(2, 0, 1, 0, 0);
+        EXPECT_EQ(padslots[2].player, &matchplayers[c.expect]);
+        EXPECT_EQ(matchplayers[c.expect].pad, &padslots[2]);
+        EXPECT_EQ(matchteams[0].humans, c.padded ? 2 : 1);
+        matchplayers[5].attrs[PS_DISCIPLINE] &= ~1;
+    }
+}
+
 TEST_F(Match, PadWordsAreReadOncePerStepForBoundSlots)
 {
     TESTHOST::start(1);
