@@ -585,8 +585,8 @@ void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_
         AI_sidestep(p, m1 ? m1 : m2, a, out);
     } else {
         const bool ahead = depth(t, at.z) > pitch.boxline + 96;
-        const MATCHPLAYER* front = TEAM_nearestbehind(&at, t->other, NOSLOT);
-        if (!ahead && !front) {
+        // The search matters only short of the box.
+        if (!ahead && !TEAM_nearestbehind(&at, t->other, NOSLOT)) {
             SIMMATH_offsetpoint(&at, a / 2, forwardheading(t), out);
         } else {
             AIVECTOR v1, v2;
