@@ -569,7 +569,8 @@ void AI_sidestep(const MATCHPLAYER* p, const MATCHPLAYER* other, int32_t distanc
     SIMMATH_offsetpoint(&p->mover.pos, distance, forwardheading(p->team) + side * 128, out);
 }
 
-void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_t a, SIMPOINT* out)
+void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_t a, SIMPOINT* out,
+                        const SEARCHLIST* opponents)
 {
     *out = p->mover.pos;
     if (!p->team)
@@ -605,7 +606,8 @@ void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_
         }
     }
     int32_t dn = 0;
-    if (const MATCHPLAYER* q = TEAM_nearestto(out, t->other, NOSLOT, &dn); q && dn < 288)
+    const MATCHPLAYER* q = opponents ? TEAM_nearestin(opponents, out, &dn) : TEAM_nearestto(out, t->other, NOSLOT, &dn);
+    if (q && dn < 288)
         AI_sidestep(p, q, a, out);
     vectorto(at, *out, &v);
     if (v.length && folded(v.heading, p->mover.heading) > 198)

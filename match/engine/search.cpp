@@ -151,6 +151,40 @@ MATCHPLAYER* TEAM_nearestto(const SIMPOINT* point, const MATCHTEAM* team, int32_
     return findby<METRIC_DISTANCE>(point, team, slot, 0x7, out);
 }
 
+void TEAM_searchlist(const MATCHTEAM* team, SEARCHLIST* out)
+{
+    int32_t n = 0;
+    const int32_t count = team->count < 0 ? 0 : team->count > 11 ? 11 : team->count;
+    for (int i = 0; i < count; ++i) {
+        MATCHPLAYER* p = team->players[i];
+        if (!p || (p->flags & (PF::offpitch | PF::down)) || p->slot == NOSLOT ||
+            (p->attrs && (p->attrs[PS_DISCIPLINE] & 1)))
+            continue;
+        out->players[n] = p;
+        out->x[n] = p->mover.pos.x;
+        out->z[n] = p->mover.pos.z;
+        n += 1;
+    }
+    out->count = n;
+}
+
+MATCHPLAYER* TEAM_nearestin(const SEARCHLIST* list, const SIMPOINT* point, int32_t* out)
+{
+    uint32_t best = 0xFFFF;
+    MATCHPLAYER* taken = nullptr;
+    for (int32_t i = 0; i < list->count; ++i) {
+        const uint32_t v = uint32_t(SIMMATH_octdistance(SIMMATH_wrapsub(point->x, list->x[i]),
+                                                        SIMMATH_wrapsub(point->z, list->z[i])));
+        if (v < best) {
+            best = v;
+            taken = list->players[i];
+        }
+    }
+    if (out)
+        *out = int32_t(best);
+    return taken;
+}
+
 MATCHPLAYER* TEAM_nearesttarget(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out)
 {
     return TEAM_findplayer(point, team, slot, 0x7, METRIC_TARGET, out);

@@ -222,6 +222,9 @@ void TEAM_updatesupport(int32_t t)
     // player's side search.
     BESIDE c[11];
     const int32_t n = team.other ? besidecandidates(*team.other, c) : 0;
+    SEARCHLIST opponents;
+    if (team.other)
+        TEAM_searchlist(team.other, &opponents);
     for (int32_t i = 0; i < teamcount(team); ++i) {
         MATCHPLAYER* p = team.players[i];
         const SIMPOINT& at = p->mover.pos;
@@ -236,7 +239,8 @@ void TEAM_updatesupport(int32_t t)
                 TEAM_nearestbeside(p, at.x, z1, z2, d, &left, &right);
             else if (team.other)
                 nearestbeside(c, n, team.crossdistance[p->index], at.x, z1, z2, d, &left, &right);
-            AI_supportposition(p, left, right, d / 2, &p->supportpos);
+            AI_supportposition(p, left, right, d / 2, &p->supportpos,
+                               p->team == &team && team.other ? &opponents : nullptr);
         } else {
             p->supportpos = at;
         }
