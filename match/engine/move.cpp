@@ -1,5 +1,6 @@
 #include "match/engine/move.h"
 
+#include <array>
 #include <cstring>
 
 #include "lib/gfx/trig.h"
@@ -60,6 +61,20 @@ bool anyclose(const int32_t* row, int32_t self)
     if (self >= 0)
         close -= row[self] <= 160;
     return close > 0;
+}
+
+// The berth around a player d away, fixasinratio(40, d), for the distances
+// a detour looks at: a division each otherwise.
+constexpr int32_t BERTHS = 512;
+int32_t berth(int32_t d)
+{
+    static const std::array<int16_t, BERTHS> table = [] {
+        std::array<int16_t, BERTHS> t{};
+        for (int32_t i = 0; i < BERTHS; ++i)
+            t[size_t(i)] = int16_t(fixasinratio(40, i));
+        return t;
+    }();
+    return uint32_t(d) < uint32_t(BERTHS) ? table[size_t(d)] : fixasinratio(40, d);
 }
 
 void settotarget(MOVER* m)
@@ -271,7 +286,7 @@ MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
                 return q;
             }
             // Only a wider berth than the one taken so far steers.
-            int32_t h = fixasinratio(40, d) + 3;
+            int32_t h = berth(d) + 3;
             if (h <= widest)
                 continue;
             if (!targetknown) {
