@@ -105,6 +105,8 @@ inline int32_t atanoctant(uint32_t small, uint32_t big)
         top = uint32_t((uint64_t(small << 9) * atanreciprocal[big]) >> 32);
     else if (big == 0)
         top = 512;
+    else if (small < (1u << 23)) // the dividend fits 32 bits: the quicker division
+        top = (small << 9) / big;
     else
         top = uint32_t((uint64_t(small) << 9) / big);
     return atanhalves[top];

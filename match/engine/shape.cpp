@@ -176,28 +176,29 @@ int32_t besidecandidates(const MATCHTEAM& other, BESIDE* out)
 void nearestbeside(const BESIDE* c, int32_t n, const int32_t* row, int32_t x, int32_t z1, int32_t z2, int32_t limit,
                    MATCHPLAYER** left, MATCHPLAYER** right)
 {
-    MATCHPLAYER* best[2] = {};
-    int32_t bestd[2] = {limit, limit};
+    MATCHPLAYER* bestleft = nullptr;
+    MATCHPLAYER* bestright = nullptr;
+    int32_t leftd = limit, rightd = limit;
     const int32_t hw = pitch.halfwidth;
     for (int32_t k = 0; k < n; ++k) {
         const BESIDE& b = c[k];
         if (!(z1 < b.z && b.z < z2))
             continue;
-        int side;
-        if (-hw < b.x && b.x < x)
-            side = 0;
-        else if (x < b.x && b.x < hw)
-            side = 1;
-        else
-            continue;
         const int32_t d = row[b.j];
-        if (d <= bestd[side] && (!best[side] || d < bestd[side])) {
-            best[side] = b.q;
-            bestd[side] = d;
+        if (-hw < b.x && b.x < x) {
+            if (d <= leftd && (!bestleft || d < leftd)) {
+                bestleft = b.q;
+                leftd = d;
+            }
+        } else if (x < b.x && b.x < hw) {
+            if (d <= rightd && (!bestright || d < rightd)) {
+                bestright = b.q;
+                rightd = d;
+            }
         }
     }
-    *left = best[0];
-    *right = best[1];
+    *left = bestleft;
+    *right = bestright;
 }
 
 } // namespace
