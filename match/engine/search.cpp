@@ -166,17 +166,23 @@ void TEAM_searchlist(const MATCHTEAM* team, SEARCHLIST* out)
         n += 1;
     }
     out->count = n;
+    for (int32_t i = n; i < 12; ++i)
+        out->x[i] = out->z[i] = 0;
 }
 
 MATCHPLAYER* TEAM_nearestin(const SEARCHLIST* list, const SIMPOINT* point, int32_t* out)
 {
+    // Every distance first, in a loop of fixed length the compiler runs four
+    // at a time; then the nearest, the first of equals.
+    uint32_t distance[12];
+    const int32_t px = point->x, pz = point->z;
+    for (int32_t i = 0; i < 12; ++i)
+        distance[i] = uint32_t(SIMMATH_octdistance(SIMMATH_wrapsub(px, list->x[i]), SIMMATH_wrapsub(pz, list->z[i])));
     uint32_t best = 0xFFFF;
     MATCHPLAYER* taken = nullptr;
     for (int32_t i = 0; i < list->count; ++i) {
-        const uint32_t v = uint32_t(SIMMATH_octdistance(SIMMATH_wrapsub(point->x, list->x[i]),
-                                                        SIMMATH_wrapsub(point->z, list->z[i])));
-        if (v < best) {
-            best = v;
+        if (distance[i] < best) {
+            best = distance[i];
             taken = list->players[i];
         }
     }

@@ -54,8 +54,9 @@ MATCHPLAYER* TEAM_nearestto(const SIMPOINT* point, const MATCHTEAM* team, int32_
 struct SEARCHLIST {
     int32_t count;
     MATCHPLAYER* players[11];
-    int32_t x[11];
-    int32_t z[11];
+    // Twelve places, the ones past count 0: the distances go four at a time.
+    int32_t x[12];
+    int32_t z[12];
 };
 void TEAM_searchlist(const MATCHTEAM* team, SEARCHLIST* out);
 // TEAM_nearestto(point, team, NOSLOT, out) over the list of that team.
