@@ -170,14 +170,45 @@ void TEAM_searchlist(const MATCHTEAM* team, SEARCHLIST* out)
         out->x[i] = out->z[i] = 0;
 }
 
-MATCHPLAYER* TEAM_nearestin(const SEARCHLIST* list, const SIMPOINT* point, int32_t* out)
+namespace {
+
+// Every distance first, in a loop of fixed length the compiler runs four at
+// a time; then the nearest, the first of equals.
+void listdistances(const SEARCHLIST* list, const SIMPOINT* point, uint32_t distance[12])
 {
-    // Every distance first, in a loop of fixed length the compiler runs four
-    // at a time; then the nearest, the first of equals.
-    uint32_t distance[12];
     const int32_t px = point->x, pz = point->z;
     for (int32_t i = 0; i < 12; ++i)
         distance[i] = uint32_t(SIMMATH_octdistance(SIMMATH_wrapsub(px, list->x[i]), SIMMATH_wrapsub(pz, list->z[i])));
+}
+
+} // namespace
+
+MATCHPLAYER* TEAM_nearestbehindin(const SEARCHLIST* list, const MATCHTEAM* team, const SIMPOINT* point)
+{
+    uint32_t distance[12];
+    listdistances(list, point, distance);
+    // The side test: a player ahead of the ball counts only within 128.
+    const int32_t bz = ballstate.pos.z;
+    const bool up = team->end == 0;
+    uint32_t best = 0xFFFF;
+    MATCHPLAYER* taken = nullptr;
+    for (int32_t i = 0; i < list->count; ++i) {
+        uint32_t v = distance[i];
+        const int32_t dz = SIMMATH_wrapsub(list->z[i], bz);
+        if ((up ? dz >= 0 : dz < 0) && v > 128)
+            v = 0xFFFFFFFFu;
+        if (v < best) {
+            best = v;
+            taken = list->players[i];
+        }
+    }
+    return taken;
+}
+
+MATCHPLAYER* TEAM_nearestin(const SEARCHLIST* list, const SIMPOINT* point, int32_t* out)
+{
+    uint32_t distance[12];
+    listdistances(list, point, distance);
     uint32_t best = 0xFFFF;
     MATCHPLAYER* taken = nullptr;
     for (int32_t i = 0; i < list->count; ++i) {

@@ -61,6 +61,8 @@ struct SEARCHLIST {
 void TEAM_searchlist(const MATCHTEAM* team, SEARCHLIST* out);
 // TEAM_nearestto(point, team, NOSLOT, out) over the list of that team.
 MATCHPLAYER* TEAM_nearestin(const SEARCHLIST* list, const SIMPOINT* point, int32_t* out);
+// TEAM_nearestbehind(point, team, NOSLOT) over the list of that team.
+MATCHPLAYER* TEAM_nearestbehindin(const SEARCHLIST* list, const MATCHTEAM* team, const SIMPOINT* point);
 MATCHPLAYER* TEAM_nearesttarget(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out);
 MATCHPLAYER* TEAM_nearestforpad(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot);
 MATCHPLAYER* TEAM_nearestfreechaser(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot);

@@ -207,6 +207,7 @@ TEST_F(Team, KeyPlayersInOnePassAsTheSearchFindsThem)
             int32_t want = -1, got = -2;
             EXPECT_EQ(TEAM_nearestin(&list, &at, &got), TEAM_nearestto(&at, &t, NOSLOT, &want)) << round;
             EXPECT_EQ(got, want) << round;
+            EXPECT_EQ(TEAM_nearestbehindin(&list, &t, &at), TEAM_nearestbehind(&at, &t, NOSLOT)) << round;
         }
         for (size_t i = 0; i < 11; ++i)
             t.players[i]->slot = int32_t(i);
