@@ -105,6 +105,8 @@ inline int32_t atanoctant(uint32_t small, uint32_t big)
         top = uint32_t((uint64_t(small << 9) * atanreciprocal[big]) >> 32);
     else if (big == 0)
         top = 512;
+    else if (small < (1u << 23)) // the dividend fits 32 bits: the quicker division
+        top = (small << 9) / big;
     else
         top = uint32_t((uint64_t(small) << 9) / big);
     return atanhalves[top];
@@ -146,6 +148,13 @@ int32_t fineatan2(int32_t y, int32_t x);
 uint32_t isqrt(uint32_t value);
 // About 256 x the square root, within 1 %.
 uint32_t fastsqrt(uint32_t value);
+// (c << 16) / sintbl[256 - r], the shift in 32 bits: ((c << 16) x entry) >> 48
+// is (low 16 bits of c x entry) >> 32, and that product (below 2^50) fits 64
+// bits.
+inline int32_t lengthquotient(uint32_t c, int32_t r)
+{
+    return int32_t(uint32_t((uint64_t(c & 0xFFFF) * lengthreciprocal[std::size_t(r)]) >> 32));
+}
 // Length of (x, y), truncated; components below 65,536 in magnitude.
 //
 // The angle folded to 0..256 is r with y the smaller, else 256 - r. The
@@ -158,8 +167,7 @@ inline int32_t veclength2d(int32_t x, int32_t y)
     uint32_t ay = y < 0 ? 0u - uint32_t(y) : uint32_t(y);
     bool ysmaller = ay <= ax;
     int32_t r = atanoctant(ysmaller ? ay : ax, ysmaller ? ax : ay);
-    uint32_t n = ((ysmaller || r == 128) ? ax : ay) << 16;
-    return int32_t(uint32_t((static_cast<unsigned __int128>(n) * lengthreciprocal[std::size_t(r)]) >> 48));
+    return lengthquotient((ysmaller || r == 128) ? ax : ay, r);
 }
 // veclength2d(x, y) and, into heading, intatan(x, y): a ground vector's length
 // and direction share one octant angle.
@@ -170,8 +178,7 @@ inline int32_t veclengthheading(int32_t x, int32_t y, int32_t* heading)
     bool ysmaller = ay <= ax;
     int32_t r = atanoctant(ysmaller ? ay : ax, ysmaller ? ax : ay);
     *heading = foldoctant(r, ax <= ay, x, y);
-    uint32_t n = ((ysmaller || r == 128) ? ax : ay) << 16;
-    return int32_t(uint32_t((static_cast<unsigned __int128>(n) * lengthreciprocal[std::size_t(r)]) >> 48));
+    return lengthquotient((ysmaller || r == 128) ? ax : ay, r);
 }
 
 // a + (b - a) x t for a 16.16 t, halves rounded up.

@@ -1,5 +1,6 @@
 #include "match/engine/anim.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -144,6 +145,15 @@ void seteventof(ANIMCTRL* c, int32_t e)
 
 // The travel of the previous frame becomes this step's push; this frame's
 // root is kept for the next.
+// Rates by recorded and actual speed (a pure function of the two: nothing
+// to reset).
+struct RATEMEMO {
+    int32_t recorded = 0;
+    int32_t speed = 0;
+    int32_t rate = 0;
+};
+std::array<RATEMEMO, 64> ratememo;
+
 void rootmotion(ANIMCTRL* c, const MOSTATE* s)
 {
     MOVER* m = c->mover;
@@ -443,8 +453,14 @@ void ANIM_setrate(MOVER* m)
         // Both positive: the quotient is the same in 32 bits where the
         // dividend fits, and that division is the quicker.
         const int64_t n = int64_t(recorded) << 16;
-        const int64_t q = n <= int64_t(UINT32_MAX) ? int64_t(uint32_t(n) / uint32_t(speed)) : n / speed;
-        rate = q < 32768 ? 32768 : q > 131072 ? 131072 : int32_t(q);
+        // A runner keeps his speed and his motion for many steps: the last
+        // quotient of each pair is kept, and most steps divide nothing.
+        RATEMEMO& memo = ratememo[(uint32_t(speed) ^ uint32_t(recorded >> 8)) % ratememo.size()];
+        if (memo.recorded != recorded || memo.speed != speed) {
+            const int64_t q = n <= int64_t(UINT32_MAX) ? int64_t(uint32_t(n) / uint32_t(speed)) : n / speed;
+            memo = {recorded, speed, q < 32768 ? 32768 : q > 131072 ? 131072 : int32_t(q)};
+        }
+        rate = memo.rate;
     }
     MOTION_setrate(h, rate);
     m->animrate = rate;

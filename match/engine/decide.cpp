@@ -573,7 +573,8 @@ void AI_sidestep(const MATCHPLAYER* p, const MATCHPLAYER* other, int32_t distanc
     SIMMATH_offsetpoint(&p->mover.pos, distance, forwardheading(p->team) + side * 128, out);
 }
 
-void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_t a, SIMPOINT* out)
+void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_t a, SIMPOINT* out,
+                        const SEARCHLIST* opponents)
 {
     *out = p->mover.pos;
     if (!p->team)
@@ -589,8 +590,9 @@ void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_
         AI_sidestep(p, m1 ? m1 : m2, a, out);
     } else {
         const bool ahead = depth(t, at.z) > pitch.boxline + 96;
-        const MATCHPLAYER* front = TEAM_nearestbehind(&at, t->other, NOSLOT);
-        if (!ahead && !front) {
+        // The search matters only short of the box.
+        if (!ahead && !(opponents ? TEAM_nearestbehindin(opponents, t->other, &at)
+                                  : TEAM_nearestbehind(&at, t->other, NOSLOT))) {
             SIMMATH_offsetpoint(&at, a / 2, forwardheading(t), out);
         } else {
             AIVECTOR v1, v2;
@@ -609,7 +611,8 @@ void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_
         }
     }
     int32_t dn = 0;
-    if (const MATCHPLAYER* q = TEAM_nearestto(out, t->other, NOSLOT, &dn); q && dn < 288)
+    const MATCHPLAYER* q = opponents ? TEAM_nearestin(opponents, out, &dn) : TEAM_nearestto(out, t->other, NOSLOT, &dn);
+    if (q && dn < 288)
         AI_sidestep(p, q, a, out);
     vectorto(at, *out, &v);
     if (v.length && folded(v.heading, p->mover.heading) > 198)

@@ -8,6 +8,7 @@
 namespace kova {
 
 struct MATCHPLAYER;
+struct SEARCHLIST;
 
 // A ground vector with its heading.
 struct AIVECTOR {
@@ -54,7 +55,10 @@ void AI_decideheader(MATCHPLAYER* player);
 int32_t AI_evaluatepasses(MATCHPLAYER* passer, AIPASS records[11], int32_t best[3]);
 int32_t AI_evaluateshot(MATCHPLAYER* shooter, AISHOT records[5]);
 // The support run of a player between two opponents (either may be null).
-void AI_supportposition(MATCHPLAYER* player, MATCHPLAYER* mate1, MATCHPLAYER* mate2, int32_t distance, SIMPOINT* out);
+// opponents, when given, is the search list of the player's opponents as
+// they stand (the team's support update takes it once for all its players).
+void AI_supportposition(MATCHPLAYER* player, MATCHPLAYER* mate1, MATCHPLAYER* mate2, int32_t distance, SIMPOINT* out,
+                        const SEARCHLIST* opponents = nullptr);
 int32_t AI_isgoalpathclear(MATCHPLAYER* player);
 int32_t AI_wingclear(MATCHPLAYER* player, SIMVECTOR* out);
 void AI_dribble(MATCHPLAYER* player, int32_t distance, int32_t heading, int32_t mode, AIVECTOR* out);

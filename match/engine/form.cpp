@@ -1,5 +1,6 @@
 #include "match/engine/form.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -161,12 +162,25 @@ void finish(const MATCHPLAYER* p, int32_t x, int32_t z, SIMPOINT* out)
     holdinside(out);
 }
 
+// Each slot's line and place in it (0-4 from one side), looked up: the
+// formation spots are asked for many times a step.
+struct SLOTPLACE {
+    int32_t line;
+    int32_t across;
+};
+constexpr std::array<SLOTPLACE, FORM_SLOTS> SLOTPLACES = [] {
+    std::array<SLOTPLACE, FORM_SLOTS> t{};
+    for (int32_t slot = 0; slot < FORM_SLOTS; ++slot)
+        t[size_t(slot)] = {slot <= 0 ? 0 : slot == 1 ? 1 : 2 + (slot - 2) / 5, slot >= 2 ? (slot - 2) % 5 : 0};
+    return t;
+}();
+
 int32_t lineratio(const MATCHPLAYER* p, int32_t slot)
 {
-    int32_t line = FORM_line(slot);
+    int32_t line = SLOTPLACES[size_t(slot)].line;
     if (line < 2)
         return 0;
-    int32_t a = (slot - 2) % 5;
+    int32_t a = SLOTPLACES[size_t(slot)].across;
     const MATCHTEAM* t = p->team;
     int32_t c = line == 2 ? (t ? t->defenders : 0)
         : line == 3       ? (t ? t->midfielders : 0)
@@ -207,7 +221,7 @@ void bytespot(const MATCHPLAYER* p, const uint8_t* table, int32_t entrysize, int
     const uint8_t* e = table + entrysize * slot + offset;
     const uint8_t* m = table + entrysize * MIRROR[slot] + offset;
     int32_t px = int8_t(e[0]), pz = int8_t(e[1]), q = int8_t(m[0]);
-    int32_t x = px + squeeze(lineratio(p, slot), px, q, FORM_line(slot), pz);
+    int32_t x = px + squeeze(lineratio(p, slot), px, q, SLOTPLACES[size_t(slot)].line, pz);
     int32_t z = pz;
     if (user) {
         x += st.useroffsets[teamof(p)][slot][0] >> 1;

@@ -491,6 +491,12 @@ void MOTION_advance(MOSTATE** list, MOSTATE* s)
 
 void MOTION_advancelist(MOSTATE** list)
 {
+    // Most figures play one motion: nothing to take in order then.
+    if (MOSTATE* s = *list; s && !s->next) {
+        if (!(s->blendflags & BLEND_FADING))
+            MOTION_advance(list, s);
+        return;
+    }
     // The callbacks may reshape the list: take the states as they stand.
     std::array<MOSTATE*, MOTION_POOLSIZE> order;
     size_t n = 0;

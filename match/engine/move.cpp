@@ -1,5 +1,6 @@
 #include "match/engine/move.h"
 
+#include <array>
 #include <cstring>
 
 #include "lib/gfx/trig.h"
@@ -62,6 +63,20 @@ bool anyclose(const int32_t* row, int32_t self)
     return close > 0;
 }
 
+// The berth around a player d away, fixasinratio(40, d), for the distances
+// a detour looks at: a division each otherwise.
+constexpr int32_t BERTHS = 512;
+int32_t berth(int32_t d)
+{
+    static const std::array<int16_t, BERTHS> table = [] {
+        std::array<int16_t, BERTHS> t{};
+        for (int32_t i = 0; i < BERTHS; ++i)
+            t[size_t(i)] = int16_t(fixasinratio(40, i));
+        return t;
+    }();
+    return uint32_t(d) < uint32_t(BERTHS) ? table[size_t(d)] : fixasinratio(40, d);
+}
+
 void settotarget(MOVER* m)
 {
     SIMVECTOR v;
@@ -81,6 +96,8 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
 {
     const int32_t n = matchclock.steps;
     const bool oddone = n == 1 && (matchclock.ticks & 1);
+    // Read once: the stores to the mover below would have it read again.
+    const bool keeper = iskeeper(p);
     // 1. A detour lasts one step.
     SIMPOINT kept = m->target;
     MATCHPLAYER* around = nullptr;
@@ -94,7 +111,7 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     m->wantheading = m->totarget.length ? intatan(m->totarget.dx, m->totarget.dz) : m->heading;
     // 3. Turning, limited to 32 a tick.
     if (mayturn) {
-        int32_t nearradius = iskeeper(p) && matchstate.phase == PHASE_INPLAY ? 336 : 48;
+        int32_t nearradius = keeper && matchstate.phase == PHASE_INPLAY ? 336 : 48;
         int32_t aim;
         if ((m->moveflags & MOVE_FACEWANT) || m->totarget.length > nearradius) {
             aim = m->wantheading;
@@ -113,7 +130,7 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     m->facing = (SIMMATH_wrapadd(m->heading, 64) & 1023) >> 7;
     // 5. Close enough: stand.
     int32_t stop = 8;
-    if (!p || iskeeper(p) || matchstate.owner == p)
+    if (!p || keeper || matchstate.owner == p)
         stop = 0;
     else if (p->state == PS::position)
         stop = 15;
@@ -194,14 +211,14 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     split(ax, &m->animpos.x, &m->animposfrac.x);
     split(az, &m->animpos.z, &m->animposfrac.z);
     // 8. Bounds.
-    if (pitch.venue == VENUE_INDOOR && p && !iskeeper(p)) {
+    if (pitch.venue == VENUE_INDOOR && p && !keeper) {
         int32_t hw = pitch.halfwidth - 16, hl = pitch.halflength - 16;
         holdaxis(&m->pos.x, &m->posfrac.x, -hw, hw);
         holdaxis(&m->pos.z, &m->posfrac.z, -hl, hl);
         holdaxis(&m->animpos.x, &m->animposfrac.x, -hw, hw);
         holdaxis(&m->animpos.z, &m->animposfrac.z, -hl, hl);
     }
-    if (iskeeper(p)) {
+    if (keeper) {
         int32_t hl = pitch.halflength + 16;
         holdaxis(&m->pos.z, &m->posfrac.z, -hl, hl);
         if (p->flags & PF::holdsball) {
@@ -269,7 +286,7 @@ MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
                 return q;
             }
             // Only a wider berth than the one taken so far steers.
-            int32_t h = fixasinratio(40, d) + 3;
+            int32_t h = berth(d) + 3;
             if (h <= widest)
                 continue;
             if (!targetknown) {

@@ -157,11 +157,15 @@ void PLAYER_holdline(MATCHPLAYER* p)
     const MATCHTEAM* t = p->team;
     if (!offsiderule() || !t->other || !defensivethird(t, p->mover.pos.z))
         return;
-    const MATCHPLAYER* q = p->marking;
-    if (!q)
-        q = TEAM_findplayer(&p->mover.pos, t->other, NOSLOT, 7 | FIND_KEEPER, METRIC_DISTANCE, nullptr);
-    if (q && q == t->passreceiver && !matchstate.owner)
-        return;
+    // The man he stands off matters only while a pass to him is in the air:
+    // the search is left out otherwise.
+    if (!matchstate.owner && t->passreceiver) {
+        const MATCHPLAYER* q = p->marking;
+        if (!q)
+            q = TEAM_findplayer(&p->mover.pos, t->other, NOSLOT, 7 | FIND_KEEPER, METRIC_DISTANCE, nullptr);
+        if (q && q == t->passreceiver)
+            return;
+    }
     // Depth toward his own goal line.
     const int32_t limit = maxi(-depth(t, ballstate.pos.z) + 32, pitch.boxline + pitch.boxdepth / 2);
     SIMPOINT& target = p->mover.target;

@@ -134,19 +134,51 @@ int32_t PLAYER_interceptpoint(const SIMPOINT* p, int32_t a, const SIMPOINT* b, c
         vx >>= 16;
         vz >>= 16;
     }
-    *out = {b->x, 0, b->z};
-    int32_t previous = 10000;
     const int32_t ddx = SIMMATH_wrapsub(b->x, p->x), ddz = SIMMATH_wrapsub(b->z, p->z);
-    for (int32_t i = 1; i <= 119; ++i) {
-        out->x = SIMMATH_wrapadd(out->x, vx);
-        out->z = SIMMATH_wrapadd(out->z, vz);
-        const int32_t reciprocal = STEPRECIPROCALS[size_t(i)];
-        const int32_t r = SIMMATH_octdistance(vx + fixmul(ddx, reciprocal), vz + fixmul(ddz, reciprocal));
-        if (r <= a && r >= previous)
-            return 1;
-        previous = r;
+    // The speed that meets the ball at step i: the ball's velocity plus the
+    // gap shared over i steps, octagonal.
+    auto component = [](int32_t velocity, int32_t gap, int32_t i) {
+        return SIMMATH_wrapadd(velocity, fixmul(gap, STEPRECIPROCALS[size_t(i)]));
+    };
+    auto speed = [&](int32_t i) { return SIMMATH_octdistance(component(vx, ddx, i), component(vz, ddz, i)); };
+    // Most searches find nothing: a block of steps is passed over whole when
+    // no step of it can be fast enough. The reciprocals fall step by step, so
+    // each component runs one way through a block and is smallest in size at
+    // one of its ends (or crosses 0), and the octagonal length is at least
+    // the larger component. Small enough values keep every sum exact.
+    constexpr int32_t BLOCK = 8, SMALL = 1 << 24;
+    auto small = [](int32_t c) { return c > -SMALL && c < SMALL; };
+    const bool exact = small(vx) && small(vz) && small(ddx) && small(ddz);
+    auto least = [](int32_t first, int32_t last) {
+        if ((first > 0 && last > 0) || (first < 0 && last < 0))
+            return first < 0 ? (first > last ? -first : -last) : (first < last ? first : last);
+        return 0;
+    };
+    int32_t previous = 10000;
+    int32_t step = 0;
+    for (int32_t i0 = 1; i0 <= 119 && step == 0; i0 += BLOCK) {
+        const int32_t i1 = i0 + BLOCK - 1 < 119 ? i0 + BLOCK - 1 : 119;
+        if (exact) {
+            const int32_t lx = least(component(vx, ddx, i0), component(vx, ddx, i1));
+            const int32_t lz = least(component(vz, ddz, i0), component(vz, ddz, i1));
+            if ((lx > lz ? lx : lz) > a) {
+                previous = speed(i1);
+                continue;
+            }
+        }
+        for (int32_t i = i0; i <= i1; ++i) {
+            const int32_t r = speed(i);
+            if (r <= a && r >= previous) {
+                step = i;
+                break;
+            }
+            previous = r;
+        }
     }
-    return 0;
+    // Where the ball is at that step, or after the last.
+    const int32_t steps = step ? step : 119;
+    *out = {SIMMATH_wrapadd(b->x, SIMMATH_wrapmul(steps, vx)), 0, SIMMATH_wrapadd(b->z, SIMMATH_wrapmul(steps, vz))};
+    return step ? 1 : 0;
 }
 
 int32_t PLAYER_shouldsprint(const MATCHPLAYER* p)

@@ -66,6 +66,61 @@ TEST_F(OnBall, InterceptPoint)
     EXPECT_EQ(PLAYER_interceptpoint(&at, 5, &ball, &away, &out), 0);
 }
 
+// The search passes over blocks of steps that cannot be fast enough: it must
+// find what a search of every step finds, wherever the ball and the player
+// are and however fast the ball runs (sums that wrap included).
+TEST_F(OnBall, InterceptPointEqualsEveryStepSearch)
+{
+    auto everystep = [](const SIMPOINT& p, int32_t a, const SIMPOINT& b, const SIMVECTOR& v, SIMPOINT* out) {
+        if (a <= 0)
+            return 0;
+        int32_t vx = v.dx, vz = v.dz;
+        if (v.length > 4096) {
+            vx >>= 16;
+            vz >>= 16;
+        }
+        *out = {b.x, 0, b.z};
+        const int32_t ddx = SIMMATH_wrapsub(b.x, p.x), ddz = SIMMATH_wrapsub(b.z, p.z);
+        int32_t previous = 10000;
+        for (int32_t i = 1; i <= 119; ++i) {
+            out->x = SIMMATH_wrapadd(out->x, vx);
+            out->z = SIMMATH_wrapadd(out->z, vz);
+            const int32_t r = SIMMATH_octdistance(SIMMATH_wrapadd(vx, fixmul(ddx, 65536 / i)),
+                                                  SIMMATH_wrapadd(vz, fixmul(ddz, 65536 / i)));
+            if (r <= a && r >= previous)
+                return 1;
+            previous = r;
+        }
+        return 0;
+    };
+    uint32_t seed = 12345;
+    auto draw = [&](int32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % uint32_t(2 * range + 1)) - range;
+    };
+    const int32_t ranges[] = {64, 3000, 1 << 20, 1 << 30};
+    int32_t found = 0;
+    for (int32_t n = 0; n < 40000; ++n) {
+        const int32_t span = ranges[n % 4], speed = ranges[(n / 4) % 3];
+        const SIMPOINT p{draw(span), 0, draw(span)}, b{draw(span), 0, draw(span)};
+        const int32_t vx = draw(speed / 16 + 1), vz = draw(speed / 16 + 1);
+        const SIMVECTOR v{n % 5 == 0 ? 5000 : SIMMATH_octdistance(vx, vz), vx, vz};
+        const int32_t a = draw(12);
+        SIMPOINT want{}, got{};
+        const int32_t expect = everystep(p, a, b, v, &want);
+        ASSERT_EQ(PLAYER_interceptpoint(&p, a, &b, &v, &got), expect) << n;
+        if (a > 0) {
+            ASSERT_EQ(got.x, want.x) << n;
+            ASSERT_EQ(got.y, want.y) << n;
+            ASSERT_EQ(got.z, want.z) << n;
+        }
+        found += expect;
+    }
+    // Both answers come up often enough to count.
+    EXPECT_GT(found, 2000);
+    EXPECT_LT(found, 38000);
+}
+
 TEST_F(OnBall, ReachByClassAndVenue)
 {
     EXPECT_EQ(PLAYER_reach(p), 32);

@@ -151,6 +151,77 @@ MATCHPLAYER* TEAM_nearestto(const SIMPOINT* point, const MATCHTEAM* team, int32_
     return findby<METRIC_DISTANCE>(point, team, slot, 0x7, out);
 }
 
+void TEAM_searchlist(const MATCHTEAM* team, SEARCHLIST* out)
+{
+    int32_t n = 0;
+    const int32_t count = team->count < 0 ? 0 : team->count > 11 ? 11 : team->count;
+    for (int i = 0; i < count; ++i) {
+        MATCHPLAYER* p = team->players[i];
+        if (!p || (p->flags & (PF::offpitch | PF::down)) || p->slot == NOSLOT ||
+            (p->attrs && (p->attrs[PS_DISCIPLINE] & 1)))
+            continue;
+        out->players[n] = p;
+        out->x[n] = p->mover.pos.x;
+        out->z[n] = p->mover.pos.z;
+        n += 1;
+    }
+    out->count = n;
+    for (int32_t i = n; i < 12; ++i)
+        out->x[i] = out->z[i] = 0;
+}
+
+namespace {
+
+// Every distance first, in a loop of fixed length the compiler runs four at
+// a time; then the nearest, the first of equals.
+void listdistances(const SEARCHLIST* list, const SIMPOINT* point, uint32_t distance[12])
+{
+    const int32_t px = point->x, pz = point->z;
+    for (int32_t i = 0; i < 12; ++i)
+        distance[i] = uint32_t(SIMMATH_octdistance(SIMMATH_wrapsub(px, list->x[i]), SIMMATH_wrapsub(pz, list->z[i])));
+}
+
+} // namespace
+
+MATCHPLAYER* TEAM_nearestbehindin(const SEARCHLIST* list, const MATCHTEAM* team, const SIMPOINT* point)
+{
+    uint32_t distance[12];
+    listdistances(list, point, distance);
+    // The side test: a player ahead of the ball counts only within 128.
+    const int32_t bz = ballstate.pos.z;
+    const bool up = team->end == 0;
+    uint32_t best = 0xFFFF;
+    MATCHPLAYER* taken = nullptr;
+    for (int32_t i = 0; i < list->count; ++i) {
+        uint32_t v = distance[i];
+        const int32_t dz = SIMMATH_wrapsub(list->z[i], bz);
+        if ((up ? dz >= 0 : dz < 0) && v > 128)
+            v = 0xFFFFFFFFu;
+        if (v < best) {
+            best = v;
+            taken = list->players[i];
+        }
+    }
+    return taken;
+}
+
+MATCHPLAYER* TEAM_nearestin(const SEARCHLIST* list, const SIMPOINT* point, int32_t* out)
+{
+    uint32_t distance[12];
+    listdistances(list, point, distance);
+    uint32_t best = 0xFFFF;
+    MATCHPLAYER* taken = nullptr;
+    for (int32_t i = 0; i < list->count; ++i) {
+        if (distance[i] < best) {
+            best = distance[i];
+            taken = list->players[i];
+        }
+    }
+    if (out)
+        *out = int32_t(best);
+    return taken;
+}
+
 MATCHPLAYER* TEAM_nearesttarget(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out)
 {
     return TEAM_findplayer(point, team, slot, 0x7, METRIC_TARGET, out);

@@ -48,6 +48,21 @@ struct KEYPLAYERS {
 void TEAM_findkeyplayers(const MATCHTEAM* team, const SIMPOINT* own, const SIMPOINT* far, const SIMPOINT* landing,
                          KEYPLAYERS* out);
 MATCHPLAYER* TEAM_nearestto(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out);
+// The players of a team TEAM_nearestto(point, team, NOSLOT, ...) may take,
+// in team order, and where they stand: taken once for many searches while
+// nobody moves or changes state.
+struct SEARCHLIST {
+    int32_t count;
+    MATCHPLAYER* players[11];
+    // Twelve places, the ones past count 0: the distances go four at a time.
+    int32_t x[12];
+    int32_t z[12];
+};
+void TEAM_searchlist(const MATCHTEAM* team, SEARCHLIST* out);
+// TEAM_nearestto(point, team, NOSLOT, out) over the list of that team.
+MATCHPLAYER* TEAM_nearestin(const SEARCHLIST* list, const SIMPOINT* point, int32_t* out);
+// TEAM_nearestbehind(point, team, NOSLOT) over the list of that team.
+MATCHPLAYER* TEAM_nearestbehindin(const SEARCHLIST* list, const MATCHTEAM* team, const SIMPOINT* point);
 MATCHPLAYER* TEAM_nearesttarget(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot, int32_t* out);
 MATCHPLAYER* TEAM_nearestforpad(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot);
 MATCHPLAYER* TEAM_nearestfreechaser(const SIMPOINT* point, const MATCHTEAM* team, int32_t slot);

@@ -61,11 +61,15 @@ void octrow(MATCHTEAM& a, int32_t i, MATCHTEAM& b)
     }
 }
 
+// The player's place and the team's size are read once, before the stores
+// into the table.
 void matesrow(MATCHTEAM& team, int32_t c)
 {
     team.mates[c][c] = 0;
-    for (int32_t j = c + 1; j < teamcount(team); ++j) {
-        const int32_t d = octdistance(team.players[c]->mover.pos, team.players[j]->mover.pos);
+    const SIMPOINT at = team.players[c]->mover.pos;
+    const int32_t count = teamcount(team);
+    for (int32_t j = c + 1; j < count; ++j) {
+        const int32_t d = octdistance(at, team.players[j]->mover.pos);
         team.mates[c][j] = team.mates[j][c] = d;
     }
 }
@@ -157,7 +161,8 @@ struct BESIDE {
 int32_t besidecandidates(const MATCHTEAM& other, BESIDE* out)
 {
     int32_t n = 0;
-    for (int32_t j = 0; j < teamcount(other); ++j) {
+    const int32_t count = teamcount(other);
+    for (int32_t j = 0; j < count; ++j) {
         MATCHPLAYER* q = other.players[j];
         if ((q->flags & (PF::down | PF::offpitch)) || q->slot == NOSLOT)
             continue;
@@ -171,27 +176,29 @@ int32_t besidecandidates(const MATCHTEAM& other, BESIDE* out)
 void nearestbeside(const BESIDE* c, int32_t n, const int32_t* row, int32_t x, int32_t z1, int32_t z2, int32_t limit,
                    MATCHPLAYER** left, MATCHPLAYER** right)
 {
-    MATCHPLAYER* best[2] = {};
-    int32_t bestd[2] = {limit, limit};
+    MATCHPLAYER* bestleft = nullptr;
+    MATCHPLAYER* bestright = nullptr;
+    int32_t leftd = limit, rightd = limit;
+    const int32_t hw = pitch.halfwidth;
     for (int32_t k = 0; k < n; ++k) {
         const BESIDE& b = c[k];
         if (!(z1 < b.z && b.z < z2))
             continue;
-        int side;
-        if (-pitch.halfwidth < b.x && b.x < x)
-            side = 0;
-        else if (x < b.x && b.x < pitch.halfwidth)
-            side = 1;
-        else
-            continue;
         const int32_t d = row[b.j];
-        if (d <= bestd[side] && (!best[side] || d < bestd[side])) {
-            best[side] = b.q;
-            bestd[side] = d;
+        if (-hw < b.x && b.x < x) {
+            if (d <= leftd && (!bestleft || d < leftd)) {
+                bestleft = b.q;
+                leftd = d;
+            }
+        } else if (x < b.x && b.x < hw) {
+            if (d <= rightd && (!bestright || d < rightd)) {
+                bestright = b.q;
+                rightd = d;
+            }
         }
     }
-    *left = best[0];
-    *right = best[1];
+    *left = bestleft;
+    *right = bestright;
 }
 
 } // namespace
@@ -222,7 +229,11 @@ void TEAM_updatesupport(int32_t t)
     // player's side search.
     BESIDE c[11];
     const int32_t n = team.other ? besidecandidates(*team.other, c) : 0;
-    for (int32_t i = 0; i < teamcount(team); ++i) {
+    SEARCHLIST opponents;
+    if (team.other)
+        TEAM_searchlist(team.other, &opponents);
+    const int32_t count = teamcount(team);
+    for (int32_t i = 0; i < count; ++i) {
         MATCHPLAYER* p = team.players[i];
         const SIMPOINT& at = p->mover.pos;
         if (!indefensivethird(team, at.z) || !inplay || ballout) {
@@ -236,7 +247,8 @@ void TEAM_updatesupport(int32_t t)
                 TEAM_nearestbeside(p, at.x, z1, z2, d, &left, &right);
             else if (team.other)
                 nearestbeside(c, n, team.crossdistance[p->index], at.x, z1, z2, d, &left, &right);
-            AI_supportposition(p, left, right, d / 2, &p->supportpos);
+            AI_supportposition(p, left, right, d / 2, &p->supportpos,
+                               p->team == &team && team.other ? &opponents : nullptr);
         } else {
             p->supportpos = at;
         }
@@ -374,7 +386,8 @@ void TEAM_checklines(int32_t t)
     const bool inplay = matchstate.phase == PHASE_INPLAY;
     const bool attack = team.tactflags & TF_ATTACK;
     bool inposition[11] = {};
-    for (int32_t i = 0; i < teamcount(team); ++i) {
+    const int32_t count = teamcount(team);
+    for (int32_t i = 0; i < count; ++i) {
         MATCHPLAYER* p = team.players[i];
         p->flags &= ~PF::outofposition;
         p->homeslot = p->slot;
@@ -436,7 +449,8 @@ void TEAM_countaroundball(int32_t t)
     MATCHTEAM& team = matchteams[t];
     const int32_t ball = depth(team, ballstate.pos.z);
     team.goalside = team.upfield = 0;
-    for (int32_t i = 0; i < teamcount(team); ++i) {
+    const int32_t count = teamcount(team);
+    for (int32_t i = 0; i < count; ++i) {
         const MATCHPLAYER* p = team.players[i];
         if (p->flags & (PF::down | PF::offpitch))
             continue;

@@ -167,8 +167,8 @@ TEST_F(Team, Search)
 
 TEST_F(Team, KeyPlayersInOnePassAsTheSearchFindsThem)
 {
-    // Random teams: each key player of the one pass is the one the single
-    // search finds.
+    // Random teams: each key player of the one pass, and the nearest by the
+    // search list, is the one the single search finds.
     MATCHTEAM& t = matchteams[1];
     std::mt19937 gen(21);
     auto pick = [&](int32_t n) { return int32_t(gen() % uint32_t(n)); };
@@ -200,6 +200,15 @@ TEST_F(Team, KeyPlayersInOnePassAsTheSearchFindsThem)
                   TEAM_findplayer(&landing, &t, NOSLOT, injured | FIND_KICKER, METRIC_DISTANCE, nullptr))
             << round;
         EXPECT_EQ(key.landingany, TEAM_findplayer(&landing, &t, NOSLOT, injured, METRIC_DISTANCE, nullptr)) << round;
+        // The search list taken once answers as the search over the team.
+        SEARCHLIST list;
+        TEAM_searchlist(&t, &list);
+        for (const SIMPOINT& at : {own, far, landing, ballstate.pos}) {
+            int32_t want = -1, got = -2;
+            EXPECT_EQ(TEAM_nearestin(&list, &at, &got), TEAM_nearestto(&at, &t, NOSLOT, &want)) << round;
+            EXPECT_EQ(got, want) << round;
+            EXPECT_EQ(TEAM_nearestbehindin(&list, &t, &at), TEAM_nearestbehind(&at, &t, NOSLOT)) << round;
+        }
         for (size_t i = 0; i < 11; ++i)
             t.players[i]->slot = int32_t(i);
     }
