@@ -38,6 +38,8 @@
 #include "hosts/hostmachine.h"
 #include "lib/sys/random.h"
 #include "lib/sys/testabort.h"
+#include "match/engine/offside.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 #include "tools/teamwriter.h"
@@ -95,6 +97,17 @@ struct GOALTRACE {
     int64_t shotsby[DISTBANDS] = {};
     int64_t goalsby[DISTBANDS] = {};
     int64_t goalkind[KICKKINDS] = {};
+    // Shots and saves as the match statistics count them, by the kind and
+    // the distance band of the last kick before each.
+    int64_t shotkind[KICKKINDS] = {}, savekind[KICKKINDS] = {};
+    int64_t shotband[DISTBANDS] = {}, saveband[DISTBANDS] = {};
+    // Goal kicks by the kind of the kick that sent the ball out; falls (a
+    // player entering state 11, where an injury is drawn).
+    int64_t goalkicksafter[KICKKINDS] = {}, falls = 0;
+    // Offside: the named receiver's margin beyond the last defender at each
+    // forward kick in play (0, 1-32, 33-96, 97+), and the steps in play with
+    // the attacking team's foremost player that far beyond.
+    int64_t receivermargin[4] = {}, foremostmargin[4] = {};
     int64_t goalafterwall = 0, goaltried = 0, goalkeeperat[KA_COUNT] = {};
     int64_t keeperout = 0; // the keeper more than 128 before his line at the kick
     int64_t fouls[7] = {}, boxfouls = 0;
@@ -325,6 +338,13 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
     bool penaltydue = false; // the next kick is a penalty's
     int32_t ballvx = ballstate.vel16.x, ballvz = ballstate.vel16.z;
     int32_t goalsseen = matchstats.score[0] + matchstats.score[1];
+    int32_t fallenbefore[22];
+    std::fill(std::begin(fallenbefore), std::end(fallenbefore), -1);
+    auto marginband = [](int32_t m) { return m <= 0 ? 0 : m <= 32 ? 1 : m <= 96 ? 2 : 3; };
+    auto statsum = [](int32_t word) {
+        return matchstats.teamstats[0].header[word] + matchstats.teamstats[1].header[word];
+    };
+    int32_t shotsseen = statsum(TS::shots), savesseen = statsum(TS::saves);
     auto keeperof = [](const MATCHTEAM* t) -> const MATCHPLAYER* {
         for (int32_t i = 0; t && i < t->count && i < 11; ++i)
             if (t->players[i]->slot == 0 && !(t->players[i]->flags & PF::offpitch))
@@ -345,6 +365,11 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                 lastkind = kickrequest.kind >= 0 && kickrequest.kind < KICKOTHER ? kickrequest.kind : KICKOTHER;
                 lastkicker = ball.lasttoucher;
                 o.kicks[lastkind] += 1;
+                const MATCHTEAM* kt = lastkicker->team;
+                const MATCHPLAYER* r = kickrequest.receiver;
+                const bool forward = kt && (kt->end == 1 ? ball.kick.dz <= 0 : ball.kick.dz >= 0);
+                if (forward && r && r->team == kt && kt->other)
+                    g.receivermargin[marginband(PLAYER_offsidemargin(r, kt->other->lastdefender))] += 1;
             }
             if (kicked && ball.lasttoucher->team) {
                 const MATCHPLAYER* k = ball.lasttoucher;
@@ -399,6 +424,25 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                                                : KA_OTHER] += 1;
         }
         goalsseen = goalsnow;
+        for (int32_t i = 0; i < 22; ++i) {
+            const int32_t st = matchplayers[i].team ? matchplayers[i].state : -1;
+            g.falls += st == PS::fallen && fallenbefore[i] != PS::fallen;
+            fallenbefore[i] = st;
+        }
+        if (matchstate.phase == PHASE_INPLAY && matchstate.owner && matchstate.owner->team &&
+            matchstate.owner->team->other) {
+            const MATCHTEAM* at = matchstate.owner->team;
+            g.foremostmargin[marginband(PLAYER_offsidemargin(at->foremost, at->other->lastdefender))] +=
+                matchclock.steps;
+        }
+        if (matchclock.periodkind != PERIOD_SHOOTOUT) {
+            const int32_t shotsnow = statsum(TS::shots), savesnow = statsum(TS::saves);
+            g.shotkind[kick.kind] += shotsnow - shotsseen;
+            g.shotband[kick.band] += shotsnow - shotsseen;
+            g.savekind[kick.kind] += savesnow - savesseen;
+            g.saveband[kick.band] += savesnow - savesseen;
+        }
+        shotsseen = statsum(TS::shots), savesseen = statsum(TS::saves);
         for (int32_t t = 0; t < 2; ++t) {
             const MATCHPLAYER* keeper = keeperof(&matchteams[t]);
             const int32_t state = keeper ? keeper->state : -1;
@@ -418,6 +462,8 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         if (phase != lastphase) {
             if (phase == 1 && lastphase == PHASE_INPLAY && lastkind >= 0)
                 o.throwinsafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
+            if (phase == 3 && lastphase == PHASE_INPLAY && lastkind >= 0)
+                g.goalkicksafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
             if (phase != PHASE_INPLAY)
                 lastkind = -1;
             switch (phase) {
@@ -759,6 +805,47 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         char name[64];
         std::snprintf(name, sizeof name, "  goals after a %s", KINDNAMES[k]);
         std::printf("%-30s %10s %10.2f %10.2f\n", name, "-", mean(0, get), mean(1, get));
+    }
+    for (int32_t k = 0; k < KICKKINDS; ++k) {
+        auto shots = [&](const FOOTBALLROW& r) { return double(r.trace.shotkind[k]); };
+        auto saves = [&](const FOOTBALLROW& r) { return double(r.trace.savekind[k]); };
+        if (mean(0, shots) + mean(1, shots) == 0)
+            continue;
+        char name[64];
+        std::snprintf(name, sizeof name, "  shots / saves, %s", KINDNAMES[k]);
+        std::printf("%-30s %10s %4.1f /%4.1f %4.1f /%4.1f\n", name, "-", mean(0, shots), mean(0, saves),
+                    mean(1, shots), mean(1, saves));
+    }
+    for (int32_t b = 0; b < DISTBANDS; ++b) {
+        auto shots = [&](const FOOTBALLROW& r) { return double(r.trace.shotband[b]); };
+        auto saves = [&](const FOOTBALLROW& r) { return double(r.trace.saveband[b]); };
+        char name[64];
+        std::snprintf(name, sizeof name, "  shots / saves, %s", DISTNAMES[b]);
+        std::printf("%-30s %10s %4.1f /%4.1f %4.1f /%4.1f\n", name, "-", mean(0, shots), mean(0, saves),
+                    mean(1, shots), mean(1, saves));
+    }
+    for (int32_t k = 0; k < KICKKINDS; ++k) {
+        auto get = [&](const FOOTBALLROW& r) { return double(r.trace.goalkicksafter[k]); };
+        if (mean(0, get) == 0)
+            continue;
+        char name[64];
+        std::snprintf(name, sizeof name, "  goal kicks after a %s", KINDNAMES[k]);
+        std::printf("%-30s %10s %10.2f %10.2f\n", name, "-", mean(0, get), mean(1, get));
+    }
+    {
+        auto get = [&](const FOOTBALLROW& r) { return double(r.trace.falls); };
+        std::printf("%-30s %10s %10.2f %10.2f\n", "falls (state 11)", "-", mean(0, get), mean(1, get));
+    }
+    static constexpr const char* MARGINNAMES[4] = {"onside", "1-32", "33-96", "97+"};
+    for (int32_t b = 0; b < 4; ++b) {
+        auto kicks = [&](const FOOTBALLROW& r) { return double(r.trace.receivermargin[b]); };
+        double steps = 0, all = 0;
+        for (const FOOTBALLROW& r : venues[0])
+            steps += double(r.trace.foremostmargin[b]), all += double(r.trace.foremostmargin[0] + r.trace.foremostmargin[1] +
+                                                                      r.trace.foremostmargin[2] + r.trace.foremostmargin[3]);
+        char name[64];
+        std::snprintf(name, sizeof name, "  offside margin %s", MARGINNAMES[b]);
+        std::printf("%-30s %10s %7.2f rcv %5.1f%% fore\n", name, "-", mean(0, kicks), all > 0 ? 100 * steps / all : 0.0);
     }
     for (int32_t k = 0; k < KA_COUNT; ++k) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.goalkeeperat[k]); };
