@@ -786,13 +786,16 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.*f.field); };
         std::printf("%-30s %10s %10.2f %10.2f\n", f.name, "-", mean(0, get), mean(1, get));
     }
+    auto pairrow = [&](const char* name, auto first, auto second) {
+        std::printf("%-30s %10s %4.1f /%4.1f %4.1f /%4.1f\n", name, "-", mean(0, first), mean(0, second),
+                    mean(1, first), mean(1, second));
+    };
     for (int32_t b = 0; b < DISTBANDS; ++b) {
         auto shots = [&](const FOOTBALLROW& r) { return double(r.trace.shotsby[b]); };
         auto goals = [&](const FOOTBALLROW& r) { return double(r.trace.goalsby[b]); };
         char name[64];
         std::snprintf(name, sizeof name, "kind-3 kicks / goals, %s", DISTNAMES[b]);
-        std::printf("%-30s %10s %4.1f /%4.1f %4.1f /%4.1f\n", name, "-", mean(0, shots), mean(0, goals), mean(1, shots),
-                    mean(1, goals));
+        pairrow(name, shots, goals);
     }
     static constexpr const char* KINDNAMES[KICKKINDS] = {
         "kind 0",      "lofted ball", "ground pass", "shot",     "header",   "overhead kick", "volley",
@@ -806,23 +809,18 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         std::snprintf(name, sizeof name, "  goals after a %s", KINDNAMES[k]);
         std::printf("%-30s %10s %10.2f %10.2f\n", name, "-", mean(0, get), mean(1, get));
     }
-    for (int32_t k = 0; k < KICKKINDS; ++k) {
-        auto shots = [&](const FOOTBALLROW& r) { return double(r.trace.shotkind[k]); };
-        auto saves = [&](const FOOTBALLROW& r) { return double(r.trace.savekind[k]); };
-        if (mean(0, shots) + mean(1, shots) == 0)
+    // Shots and saves by the last kick's kind (kinds with shots only) and by
+    // its distance band.
+    for (int32_t k = 0; k < KICKKINDS + DISTBANDS; ++k) {
+        const bool bykind = k < KICKKINDS;
+        const int32_t j = bykind ? k : k - KICKKINDS;
+        auto shots = [&](const FOOTBALLROW& r) { return double(bykind ? r.trace.shotkind[j] : r.trace.shotband[j]); };
+        auto saves = [&](const FOOTBALLROW& r) { return double(bykind ? r.trace.savekind[j] : r.trace.saveband[j]); };
+        if (bykind && mean(0, shots) + mean(1, shots) == 0)
             continue;
         char name[64];
-        std::snprintf(name, sizeof name, "  shots / saves, %s", KINDNAMES[k]);
-        std::printf("%-30s %10s %4.1f /%4.1f %4.1f /%4.1f\n", name, "-", mean(0, shots), mean(0, saves),
-                    mean(1, shots), mean(1, saves));
-    }
-    for (int32_t b = 0; b < DISTBANDS; ++b) {
-        auto shots = [&](const FOOTBALLROW& r) { return double(r.trace.shotband[b]); };
-        auto saves = [&](const FOOTBALLROW& r) { return double(r.trace.saveband[b]); };
-        char name[64];
-        std::snprintf(name, sizeof name, "  shots / saves, %s", DISTNAMES[b]);
-        std::printf("%-30s %10s %4.1f /%4.1f %4.1f /%4.1f\n", name, "-", mean(0, shots), mean(0, saves),
-                    mean(1, shots), mean(1, saves));
+        std::snprintf(name, sizeof name, "  shots / saves, %s", bykind ? KINDNAMES[j] : DISTNAMES[j]);
+        pairrow(name, shots, saves);
     }
     for (int32_t k = 0; k < KICKKINDS; ++k) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.goalkicksafter[k]); };
@@ -836,16 +834,19 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.falls); };
         std::printf("%-30s %10s %10.2f %10.2f\n", "falls (state 11)", "-", mean(0, get), mean(1, get));
     }
+    // Offside margins: of the named receivers at forward kicks, per match;
+    // of the foremost attackers in play, the share of the time.
     static constexpr const char* MARGINNAMES[4] = {"onside", "1-32", "33-96", "97+"};
+    double forethere[4] = {}, foreall = 0;
+    for (const FOOTBALLROW& r : venues[0])
+        for (int32_t b = 0; b < 4; ++b)
+            forethere[b] += double(r.trace.foremostmargin[b]), foreall += double(r.trace.foremostmargin[b]);
     for (int32_t b = 0; b < 4; ++b) {
         auto kicks = [&](const FOOTBALLROW& r) { return double(r.trace.receivermargin[b]); };
-        double steps = 0, all = 0;
-        for (const FOOTBALLROW& r : venues[0])
-            steps += double(r.trace.foremostmargin[b]), all += double(r.trace.foremostmargin[0] + r.trace.foremostmargin[1] +
-                                                                      r.trace.foremostmargin[2] + r.trace.foremostmargin[3]);
         char name[64];
         std::snprintf(name, sizeof name, "  offside margin %s", MARGINNAMES[b]);
-        std::printf("%-30s %10s %7.2f rcv %5.1f%% fore\n", name, "-", mean(0, kicks), all > 0 ? 100 * steps / all : 0.0);
+        std::printf("%-30s %10s %7.2f rcv %5.1f%% fore\n", name, "-", mean(0, kicks),
+                    foreall > 0 ? 100 * forethere[b] / foreall : 0.0);
     }
     for (int32_t k = 0; k < KA_COUNT; ++k) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.goalkeeperat[k]); };
