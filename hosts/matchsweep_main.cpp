@@ -38,6 +38,8 @@
 #include "hosts/hostmachine.h"
 #include "lib/sys/random.h"
 #include "lib/sys/testabort.h"
+#include "match/engine/offside.h"
+#include "match/engine/player.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 #include "tools/teamwriter.h"
@@ -99,6 +101,17 @@ struct GOALTRACE {
     int64_t shotsby[DISTBANDS] = {};
     int64_t goalsby[DISTBANDS] = {};
     int64_t goalkind[KICKKINDS] = {};
+    // Shots and saves as the match statistics count them, by the kind and
+    // the distance band of the last kick before each.
+    int64_t shotkind[KICKKINDS] = {}, savekind[KICKKINDS] = {};
+    int64_t shotband[DISTBANDS] = {}, saveband[DISTBANDS] = {};
+    // Goal kicks by the kind of the kick that sent the ball out; falls (a
+    // player entering state 11, where an injury is drawn).
+    int64_t goalkicksafter[KICKKINDS] = {}, falls = 0;
+    // Offside: the named receiver's margin beyond the last defender at each
+    // forward kick in play (0, 1-32, 33-96, 97+), and the steps in play with
+    // the attacking team's foremost player that far beyond.
+    int64_t receivermargin[4] = {}, foremostmargin[4] = {};
     int64_t goalafterwall = 0, goaltried = 0, goalkeeperat[KA_COUNT] = {};
     int64_t keeperout = 0; // the keeper more than 128 before his line at the kick
     int64_t fouls[7] = {}, boxfouls = 0;
@@ -343,6 +356,13 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         o.passends[!by ? PE_DEAD : by == passer ? PE_PASSER : by->team == passer->team ? PE_MATE : PE_OPPONENT] += 1;
         passer = nullptr;
     };
+    int32_t fallenbefore[22];
+    std::fill(std::begin(fallenbefore), std::end(fallenbefore), -1);
+    auto marginband = [](int32_t m) { return m <= 0 ? 0 : m <= 32 ? 1 : m <= 96 ? 2 : 3; };
+    auto statsum = [](int32_t word) {
+        return matchstats.teamstats[0].header[word] + matchstats.teamstats[1].header[word];
+    };
+    int32_t shotsseen = statsum(TS::shots), savesseen = statsum(TS::saves);
     auto keeperof = [](const MATCHTEAM* t) -> const MATCHPLAYER* {
         for (int32_t i = 0; t && i < t->count && i < 11; ++i)
             if (t->players[i]->slot == 0 && !(t->players[i]->flags & PF::offpitch))
@@ -368,6 +388,11 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                 // Passes, not the short touches of a dribble.
                 if (lastkind == KICK_GROUND && ball.kick.length >= 240)
                     passer = ball.lasttoucher, passleft = false;
+                const MATCHTEAM* kt = lastkicker->team;
+                const MATCHPLAYER* r = kickrequest.receiver;
+                const bool forward = kt && (kt->end == 1 ? ball.kick.dz <= 0 : ball.kick.dz >= 0);
+                if (forward && r && r->team == kt && kt->other)
+                    g.receivermargin[marginband(PLAYER_offsidemargin(r, kt->other->lastdefender))] += 1;
             }
             if (kicked && ball.lasttoucher->team) {
                 const MATCHPLAYER* k = ball.lasttoucher;
@@ -423,6 +448,25 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
             g.goalbeforecontact += saving(s) && keepersteps[defending] <= 1;
         }
         goalsseen = goalsnow;
+        for (int32_t i = 0; i < 22; ++i) {
+            const int32_t st = matchplayers[i].team ? matchplayers[i].state : -1;
+            g.falls += st == PS::fallen && fallenbefore[i] != PS::fallen;
+            fallenbefore[i] = st;
+        }
+        if (matchstate.phase == PHASE_INPLAY && matchstate.owner && matchstate.owner->team &&
+            matchstate.owner->team->other) {
+            const MATCHTEAM* at = matchstate.owner->team;
+            g.foremostmargin[marginband(PLAYER_offsidemargin(at->foremost, at->other->lastdefender))] +=
+                matchclock.steps;
+        }
+        if (matchclock.periodkind != PERIOD_SHOOTOUT) {
+            const int32_t shotsnow = statsum(TS::shots), savesnow = statsum(TS::saves);
+            g.shotkind[kick.kind] += shotsnow - shotsseen;
+            g.shotband[kick.band] += shotsnow - shotsseen;
+            g.savekind[kick.kind] += savesnow - savesseen;
+            g.saveband[kick.band] += savesnow - savesseen;
+        }
+        shotsseen = statsum(TS::shots), savesseen = statsum(TS::saves);
         for (int32_t t = 0; t < 2; ++t) {
             const MATCHPLAYER* k = keeperof(&matchteams[t]);
             const int32_t state = k ? k->state : -1;
@@ -469,6 +513,8 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         if (phase != lastphase) {
             if (phase == 1 && lastphase == PHASE_INPLAY && lastkind >= 0)
                 o.throwinsafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
+            if (phase == 3 && lastphase == PHASE_INPLAY && lastkind >= 0)
+                g.goalkicksafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
             if (phase != PHASE_INPLAY)
                 lastkind = -1;
             switch (phase) {
@@ -826,13 +872,16 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
                     f == &GOALTRACE::saveforeseen ? "ticks to a save's contact: due" : "  taken", "-", ticks(0), "-",
                     ticks(1));
     }
+    auto pairrow = [&](const char* name, auto first, auto second) {
+        std::printf("%-30s %10s %4.1f /%4.1f %10s %4.1f /%4.1f\n", name, "-", mean(0, first), mean(0, second), "-",
+                    mean(1, first), mean(1, second));
+    };
     for (int32_t b = 0; b < DISTBANDS; ++b) {
         auto shots = [&](const FOOTBALLROW& r) { return double(r.trace.shotsby[b]); };
         auto goals = [&](const FOOTBALLROW& r) { return double(r.trace.goalsby[b]); };
         char name[64];
         std::snprintf(name, sizeof name, "kind-3 kicks / goals, %s", DISTNAMES[b]);
-        std::printf("%-30s %10s %4.1f /%4.1f %10s %4.1f /%4.1f\n", name, "-", mean(0, shots), mean(0, goals), "-",
-                    mean(1, shots), mean(1, goals));
+        pairrow(name, shots, goals);
     }
     static constexpr const char* KINDNAMES[KICKKINDS] = {
         "kind 0",      "lofted ball", "ground pass", "shot",     "header",   "overhead kick", "volley",
@@ -845,6 +894,45 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         char name[64];
         std::snprintf(name, sizeof name, "  goals after a %s", KINDNAMES[k]);
         std::printf("%-30s %10s %10.2f %10s %10.2f\n", name, "-", mean(0, get), "-", mean(1, get));
+    }
+    // Shots and saves by the last kick's kind (kinds with shots only) and by
+    // its distance band.
+    for (int32_t k = 0; k < KICKKINDS + DISTBANDS; ++k) {
+        const bool bykind = k < KICKKINDS;
+        const int32_t j = bykind ? k : k - KICKKINDS;
+        auto shots = [&](const FOOTBALLROW& r) { return double(bykind ? r.trace.shotkind[j] : r.trace.shotband[j]); };
+        auto saves = [&](const FOOTBALLROW& r) { return double(bykind ? r.trace.savekind[j] : r.trace.saveband[j]); };
+        if (bykind && mean(0, shots) + mean(1, shots) == 0)
+            continue;
+        char name[64];
+        std::snprintf(name, sizeof name, "  shots / saves, %s", bykind ? KINDNAMES[j] : DISTNAMES[j]);
+        pairrow(name, shots, saves);
+    }
+    for (int32_t k = 0; k < KICKKINDS; ++k) {
+        auto get = [&](const FOOTBALLROW& r) { return double(r.trace.goalkicksafter[k]); };
+        if (mean(0, get) == 0)
+            continue;
+        char name[64];
+        std::snprintf(name, sizeof name, "  goal kicks after a %s", KINDNAMES[k]);
+        std::printf("%-30s %10s %10.2f %10s %10.2f\n", name, "-", mean(0, get), "-", mean(1, get));
+    }
+    {
+        auto get = [&](const FOOTBALLROW& r) { return double(r.trace.falls); };
+        std::printf("%-30s %10s %10.2f %10s %10.2f\n", "falls (state 11)", "-", mean(0, get), "-", mean(1, get));
+    }
+    // Offside margins: of the named receivers at forward kicks, per match;
+    // of the foremost attackers in play, the share of the time.
+    static constexpr const char* MARGINNAMES[4] = {"onside", "1-32", "33-96", "97+"};
+    double forethere[4] = {}, foreall = 0;
+    for (const FOOTBALLROW& r : venues[0])
+        for (int32_t b = 0; b < 4; ++b)
+            forethere[b] += double(r.trace.foremostmargin[b]), foreall += double(r.trace.foremostmargin[b]);
+    for (int32_t b = 0; b < 4; ++b) {
+        auto kicks = [&](const FOOTBALLROW& r) { return double(r.trace.receivermargin[b]); };
+        char name[64];
+        std::snprintf(name, sizeof name, "  offside margin %s", MARGINNAMES[b]);
+        std::printf("%-30s %10s %7.2f rcv %5.1f%% fore\n", name, "-", mean(0, kicks),
+                    foreall > 0 ? 100 * forethere[b] / foreall : 0.0);
     }
     for (int32_t k = 0; k < KA_COUNT; ++k) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.goalkeeperat[k]); };

@@ -51,6 +51,10 @@ SPOT zonecentre(int zone)
 }
 
 bool isattacker(int slot) { return slot >= 12; }
+// How far the forwards stand ahead of the base shape's attack line: up to the
+// other team's back line at every ball position (its centre-backs stand at
+// their base depth + 55 % of the ball's + 250, mirrored).
+constexpr int FORWARDSUP = 800;
 
 // Where a slot stands for open play with the ball at b.
 SPOT openplay(int slot, SPOT b)
@@ -60,6 +64,12 @@ SPOT openplay(int slot, SPOT b)
     SPOT s = BASE[slot];
     int x = s.x * 85 / 100 + b.x * 35 / 100;
     int z = s.z + b.z * 55 / 100 + 250;
+    // The forwards play on the shoulder of the other team's last defender,
+    // not a midfield's depth (about 750) behind him: the centre forward
+    // level, the wide ones a little beyond, where staying onside holds them
+    // back to the line.
+    if (isattacker(slot))
+        z += FORWARDSUP;
     return {clampto(x, HALFWIDTH - 40), clampto(z, HALFLENGTH - 60)};
 }
 

@@ -52,6 +52,20 @@ TEST(FormWriter, ShapesArePlausible)
     EXPECT_LT(play(14, 13 * 11, 0), play(14, 13 * 11 + 12, 0));
 }
 
+TEST(FormWriter, TheCentreForwardPlaysOnTheOtherBackLine)
+{
+    std::array<BYTES, 5> t = FORMWRITER_tables();
+    auto depth = [&](int slot, int zone) { return int8_t(t[1][size_t(slot * 598 + zone * 2 + 1)]) * 32; };
+    // The other team reads the mirrored zone in its own frame: its centre
+    // of defence (slot 4) stands at minus its depth in ours.
+    for (int zone = 0; zone < 299; ++zone) {
+        const int line = -depth(4, 298 - zone);
+        EXPECT_LE(std::abs(depth(14, zone) - line), 64) << zone;
+        for (int slot : {12, 16})
+            EXPECT_LE(std::abs(depth(slot, zone) - line), 160) << zone << " " << slot;
+    }
+}
+
 } // namespace
 
 } // namespace kova

@@ -296,8 +296,8 @@ int32_t TEAMWRITER_attributebias(int32_t position, int32_t a)
     switch (a) {
     case 2:
         return v - 10;
-    case 4:
-        return v + 8;
+    case 5:
+        return v - 3;
     case 15:
         return v + 8;
     default:

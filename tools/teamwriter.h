@@ -44,12 +44,15 @@ struct WORLD {
 // A player's attribute a (0-15) above or below his quality, by his
 // position byte: keepers keep goal (2) and read the game (0); defenders
 // tackle (2) and head (3); forwards shoot (4, 5, 9). Every outfield player
-// shoots from farther out (4: the computer's shot range and distance value),
-// plays the ball at an angle to where he faces (15: the computer's direction
-// factor of passes and shots; with a low one a defender finds no pass and
-// clears, often over the touch line) and waits for the ball rather than
-// dive in (2: the match's eagerness to tackle climbs steeply with it, and a
-// standing tackle that reaches the ball wins it at once).
+// shoots less accurately (5: the computer's shot spread, which puts the two
+// outer aim points of a shot wide of the posts; with a small one nearly
+// every shot is on target and the keeper catches it), plays the ball at an
+// angle to where he faces (15: the computer's direction factor of passes and
+// shots; with a low one a defender finds no pass and clears, often over
+// the touch line) and waits for the ball rather than dive in (2: the
+// match's eagerness to tackle climbs steeply with it, and a standing tackle
+// that reaches the ball wins it at once). The shot range (4) keeps the
+// quality's: raised, nearly every shot came from 1,400 or farther.
 int32_t TEAMWRITER_attributebias(int32_t position, int32_t a);
 
 // The formation (6-8) a club takes into an indoor match for a draw of 0-2;
