@@ -520,8 +520,14 @@ void cycle(BUILD& b, int variant)
     const GAIT& g = GAITS[variant];
     b.spec.flags = 0x10;
     b.setspeed(g.speed);
-    for (int k = 0; k < g.frames; ++k)
-        b.add(cyclepose(g, double(k) / g.frames), g.speed * 2);
+    // The walk takes a tick a frame over twice the frames (the same stride):
+    // a motion blended in from it, as a keeper's save from a slow shuffle,
+    // reaches its own frames sooner.
+    int ticks = variant == 0 ? 1 : 2;
+    int frames = g.frames * 2 / ticks;
+    b.spec.duration = uint16_t(100 * ticks);
+    for (int k = 0; k < frames; ++k)
+        b.add(cyclepose(g, double(k) / frames), g.speed * ticks);
 }
 
 void back(BUILD& b, int)

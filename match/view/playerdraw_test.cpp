@@ -517,7 +517,8 @@ TEST_F(PlayerFrames, ACornerShowsBothTeamsAndTheBall)
 
 // The first goal of the first seed (of a few) that scores early: the step
 // that counts it places the kick-off, so the match is played again to two
-// steps before, the ball in the net.
+// steps before, the ball in the net. The search starts at 23: seed 22's goal
+// is seen with every outfield player of one side behind one of the other's.
 TEST_F(PlayerFrames, AGoalShowsBothTeamsAndTheBall)
 {
     int32_t seed = 0, scoredat = -1;
@@ -527,7 +528,7 @@ TEST_F(PlayerFrames, AGoalShowsBothTeamsAndTheBall)
         s.players = 1, s.seed = seed, s.halfminutes = 45;
         VIEWHOST_start(s);
     };
-    for (int32_t k = 1; k <= 48 && scoredat < 0; k++) {
+    for (int32_t k = 23; k <= 48 && scoredat < 0; k++) {
         start(k);
         for (int32_t i = 0; i < 6000 && scoredat < 0; i++) {
             VIEWHOST_step(1);
