@@ -440,8 +440,7 @@ void FE_drawsprites()
         if (!s.changed)
             continue;
         if (s.background && s.shape) {
-            FEUI_grabanddraw(windowshape(s.background), s.shape, s.x, s.y,
-                             s.masked ? READDRAW::tmask : READDRAW::copy);
+            FEUI_grabanddraw(windowshape(s.background), s.shape, s.x, s.y, s.masked ? READDRAW::tmask : READDRAW::copy);
             fespritedrawone(s, true);
         } else {
             fespritegrab(s);

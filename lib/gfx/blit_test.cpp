@@ -193,7 +193,7 @@ TEST_F(Blit, ReadAndDrawInOneCallMatchTheTwoBlits)
     struct POS {
         int x, y;
     };
-    const POS positions[] = {{40, 30},  {-5, 30},  {150, 30}, {40, -6}, {40, 75},  {-9, -4},
+    const POS positions[] = {{40, 30},  {-5, 30},   {150, 30}, {40, -6}, {40, 75},  {-9, -4},
                              {170, 80}, {-120, 30}, {40, 200}, {0, 0},   {128, 64}, {-31, -31}};
     const READDRAW ops[] = {READDRAW::copy, READDRAW::tmask, READDRAW::smask};
     const OP refops[] = {OP::mov, OP::tmask, OP::smask};
@@ -206,8 +206,8 @@ TEST_F(Blit, ReadAndDrawInOneCallMatchTheTwoBlits)
         SHAPE* grab = windowshape(background);
         for (const POS& p : positions)
             for (int k = 0; k < 3; k++) {
-                SCOPED_TRACE(std::to_string(z.w) + " x " + std::to_string(z.h) + " at (" + std::to_string(p.x) +
-                             ", " + std::to_string(p.y) + "), op " + std::to_string(k));
+                SCOPED_TRACE(std::to_string(z.w) + " x " + std::to_string(z.h) + " at (" + std::to_string(p.x) + ", " +
+                             std::to_string(p.y) + "), op " + std::to_string(k));
                 auto start = [&] {
                     fillwindow(w, 5);
                     fillwindow(background, 6);

@@ -591,8 +591,8 @@ void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_
     } else {
         const bool ahead = depth(t, at.z) > pitch.boxline + 96;
         // The search matters only short of the box.
-        if (!ahead && !(opponents ? TEAM_nearestbehindin(opponents, t->other, &at)
-                                  : TEAM_nearestbehind(&at, t->other, NOSLOT))) {
+        if (!ahead &&
+            !(opponents ? TEAM_nearestbehindin(opponents, t->other, &at) : TEAM_nearestbehind(&at, t->other, NOSLOT))) {
             SIMMATH_offsetpoint(&at, a / 2, forwardheading(t), out);
         } else {
             AIVECTOR v1, v2;

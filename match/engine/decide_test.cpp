@@ -126,7 +126,7 @@ TEST_F(Decide, ALedGroundPassIsLedHalfAsFar)
 {
     struct CASE {
         const char* what;
-        int32_t x, depth;   // the mate
+        int32_t x, depth; // the mate
         int32_t tx, tdepth; // his run target
         int32_t ax, adepth; // the aim
     } cases[] = {

@@ -303,11 +303,11 @@ TEST_F(Match, BindingPadsTakesTheNearestFreePlayer)
 {
     struct CASE {
         const char* what;
-        int32_t flags;   // of player 5, the nearest outfield player
-        bool injured;    // player 5
-        bool padded;     // player 5 holds slot 4 first
-        bool keeper;     // the keeper stands nearer than anyone
-        int32_t expect;  // the player slot 2 binds
+        int32_t flags; // of player 5, the nearest outfield player
+        bool injured; // player 5
+        bool padded; // player 5 holds slot 4 first
+        bool keeper; // the keeper stands nearer than anyone
+        int32_t expect; // the player slot 2 binds
     };
     static constexpr CASE CASES[] = {
         {"nearest", 0, false, false, false, 5},
