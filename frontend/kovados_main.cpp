@@ -183,7 +183,7 @@ int kovadosapproach(int code)
         return 0;
     // The spot he shoots from: this near the goal line, the mouth at an angle
     // no narrower than this far off its middle.
-    constexpr int32_t shootat = 900, spotwidth = 320, mouth = 160;
+    constexpr int32_t shootat = 1250, spotwidth = 400, mouth = 160;
     const int32_t x = o->mover.pos.x, ahead = o->team->end == 0 ? PAD_PLUSZ : PAD_MINUSZ;
     const int32_t out = pitch.halflength - (o->team->end == 0 ? o->mover.pos.z : -o->mover.pos.z);
     const bool spot = out <= shootat && x >= -spotwidth && x <= spotwidth;
