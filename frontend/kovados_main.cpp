@@ -173,8 +173,8 @@ void kovadoswatchsetup()
 // so these answer for the keys as they stand: -60 - K holds while the arrows
 // K (up 1, down 2, right 4, left 8, added) are his way on, at the goal and
 // across to its mouth where he is wide of it, until he is near enough to
-// shoot; there -70 - K holds while the arrows K aim at the far side of the
-// mouth.
+// shoot; there -70 - K holds while the arrows K aim low at the far side of
+// the mouth.
 int kovadosapproach(int code)
 {
     const MATCHPLAYER* o = matchstate.owner;
@@ -183,7 +183,7 @@ int kovadosapproach(int code)
         return 0;
     // The spot he shoots from: this near the goal line, the mouth at an angle
     // no narrower than this far off its middle.
-    constexpr int32_t shootat = 1250, spotwidth = 400, mouth = 160;
+    constexpr int32_t shootat = 1450, spotwidth = 400, mouth = 160;
     const int32_t x = o->mover.pos.x, ahead = o->team->end == 0 ? PAD_PLUSZ : PAD_MINUSZ;
     const int32_t out = pitch.halflength - (o->team->end == 0 ? o->mover.pos.z : -o->mover.pos.z);
     const bool spot = out <= shootat && x >= -spotwidth && x <= spotwidth;
@@ -191,8 +191,8 @@ int kovadosapproach(int code)
         return 0;
     const int32_t across = x < -mouth ? PAD_PLUSX : x > mouth ? PAD_MINUSX : 0;
     int32_t way;
-    if (spot) // a shot with the arrow at the goal goes to the -x side, one with it away to the +x side
-        way = x >= 0 ? ahead : ahead ^ (PAD_PLUSZ | PAD_MINUSZ);
+    if (spot) // low (-x) and at the goal: at the -x side of the mouth; low and away from it: at the +x side
+        way = PAD_MINUSX | (x >= 0 ? ahead : ahead ^ (PAD_PLUSZ | PAD_MINUSZ));
     else if (across && out <= shootat)
         way = across; // wide near the line: straight in
     else

@@ -98,7 +98,7 @@ t_toend() {
 # (awaits of -61 to -70: at the goal, and across to its mouth where he is
 # wide of it), a few turns over, until he is near enough to shoot; there he
 # shoots (d, held until the shot goes of itself at full power) with the
-# arrow that aims at the far side of the goal (-71 to -80). Where the ball
+# arrows that aim low at the far side of the goal (-71 to -80). Where the ball
 # is dead he takes his side's set piece (s) until play goes on (await
 # !-93). So until a goal is on the score bar (-95 and -94 end on it, on the
 # half's end, and when a menu opens or the match stops), at most SHOTS times
@@ -117,7 +117,7 @@ t_score() {
       done
       printf '+0 key d down\n'
       for c in 1 2 3; do
-        for k in 1 2 4 8; do t_arrows "$k" "+0 await !$((-70 - k))"; done
+        for k in 5 9 6 10; do t_arrows "$k" "+0 await !$((-70 - k))"; done
       done
       printf '+0 key d up\n+0 await !-93 s\n'
     done
