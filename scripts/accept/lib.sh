@@ -98,7 +98,8 @@ t_toend() {
 # (awaits of -61 to -70: at the goal, and across to its mouth where he is
 # wide of it), a few turns over, until he is near enough to shoot; there he
 # shoots (d, held until the shot goes of itself at full power) with the
-# arrows that aim low at the far side of the goal (-71 to -80). Where the ball
+# arrows that aim low at the far side of the goal (-71 to -80); at a dead
+# ball d is held a moment (a penalty is taken by it, not by s). Where the ball
 # is dead he takes his side's set piece (s) until play goes on (await
 # !-93). So until a goal is on the score bar (-95 and -94 end on it, on the
 # half's end, and when a menu opens or the match stops), at most SHOTS times
@@ -115,7 +116,7 @@ t_score() {
       for c in $(seq 1 12); do
         for k in 1 2 4 8 5 9 6 10; do t_arrows "$k" "+0 await !$((-60 - k))"; done
       done
-      printf '+0 key d down\n'
+      printf '+0 key d down\n+300 key d down\n'
       for c in 1 2 3; do
         for k in 5 9 6 10; do t_arrows "$k" "+0 await !$((-70 - k))"; done
       done
