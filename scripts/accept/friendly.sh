@@ -30,14 +30,18 @@ match() { # NAME ARROW...: the team selection's arrows clicked
   t_toend 14 "a s"
   t_shot "${name}_menu" 1500
 }
-# Club sides (their matches have more goals): the left league on by one,
-# the right league back by one; the second match the right side's next team.
+# Club sides (their matches have more goals), the keyboard's the strongest
+# and the computer's among the weakest on the disc: the left league on by
+# eight from the national sides to the legends (their first, strength 12),
+# the right league on by six to a league whose first two teams are of
+# strength 6; the second match the right side's next team.
 # KOVACCEPT_ONEMATCH=first or second: that match alone (scripts/goalrate.sh
 # measures the keyboard player's goals over many of them).
+strong=(1 1 1 1 1 1 1 1) weak=(5 5 5 5 5 5)
 case ${KOVACCEPT_ONEMATCH:-} in
-first) matches=(m1) minutes=4; { t_boot; match first 1 4; t_quit; } > "$out/friendly.txt" ;;
-second) matches=(m1) minutes=4; { t_boot; match second 1 4 7; t_quit; } > "$out/friendly.txt" ;;
-*) matches=(m1 m2) minutes=8; { t_boot; match first 1 4; match second 7; t_quit; } > "$out/friendly.txt" ;;
+first) matches=(m1) minutes=4; { t_boot; match first "${strong[@]}" "${weak[@]}"; t_quit; } > "$out/friendly.txt" ;;
+second) matches=(m1) minutes=4; { t_boot; match second "${strong[@]}" "${weak[@]}" 7; t_quit; } > "$out/friendly.txt" ;;
+*) matches=(m1 m2) minutes=8; { t_boot; match first "${strong[@]}" "${weak[@]}"; match second 7; t_quit; } > "$out/friendly.txt" ;;
 esac
 KOVA_MATCHSEED=${KOVACCEPT_SEED:-11} KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/friendly.txt" 2400
 shots=("$out"/*.png "$out"/match/*.png)
