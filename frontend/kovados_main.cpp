@@ -18,8 +18,10 @@
 #include "lib/gfx/font/text.h"
 #include "lib/sys/mouse.h"
 #include "match/engine/match.h"
+#include "match/engine/pad.h"
 #include "match/engine/stats.h"
 #include "match/engine/testhost.h"
+#include "match/session/controls.h"
 #include "match/session/matchloop.h"
 #include "match/session/pause.h"
 #include "match/view/replay.h"
@@ -159,15 +161,55 @@ void kovadoswatchsetup()
 // during a match, code -100 - N stands for the match menu's screen N being
 // up (-100: no menu, the match playing), -98 for any match menu up and -97
 // for a match menu up or no match running, which an await can wait for.
-// A script playing at the keyboard watches what a player sees: -95 (the
-// first half) and -94 (the second) are -97, or a goal on the score bar (he
-// has scored), or that half over, or in it a dead ball (he lets go of the
-// ball's way to take a set piece) or a player at a controller on the ball,
-// in play, in the third of the pitch his side attacks (he shoots); before
-// that half they show nothing. -93 is a dead ball while a match plays
-// without a goal on the score bar (the set piece still to take).
+// A script playing at the keyboard watches what a player sees: -95 (the first
+// half) and -94 (the second) are -97, or a goal on the score bar (he has
+// scored), or that half over, or in it a dead ball (he lets go of the ball's
+// way to take a set piece) or a player at a controller on the ball in play,
+// not the keeper (he goes for goal; a keeper with the ball in his hands kicks
+// it on); before that half they show nothing. -93 is a dead ball while a
+// match plays without a goal on the score bar (the set piece still to take).
+// -61 to -80 steer him in, each only while the ball is in play and he (an
+// outfield player at the keyboard) has it. The arrows turn with the camera,
+// so these answer for the keys as they stand: -60 - K holds while the arrows
+// K (up 1, down 2, right 4, left 8, added) are his way on, at the goal and
+// across to its mouth where he is wide of it, until he is near enough to
+// shoot; there -70 - K holds while the arrows K aim low at the far side of
+// the mouth.
+int kovadosapproach(int code)
+{
+    const MATCHPLAYER* o = matchstate.owner;
+    if (!MATCHLOOP_matchactive || pausestate.screen != 0 || matchstate.phase != PHASE_INPLAY || !o || !o->pad ||
+        !o->team || o->slot == 0)
+        return 0;
+    // The spot he shoots from: this near the goal line, the mouth at an angle
+    // no narrower than this far off its middle.
+    constexpr int32_t shootat = 1450, spotwidth = 400, mouth = 160;
+    const int32_t x = o->mover.pos.x, ahead = o->team->end == 0 ? PAD_PLUSZ : PAD_MINUSZ;
+    const int32_t out = pitch.halflength - (o->team->end == 0 ? o->mover.pos.z : -o->mover.pos.z);
+    const bool spot = out <= shootat && x >= -spotwidth && x <= spotwidth;
+    if (spot != (code <= -71))
+        return 0;
+    const int32_t across = x < -mouth ? PAD_PLUSX : x > mouth ? PAD_MINUSX : 0;
+    int32_t way;
+    if (spot) // low (-x) and at the goal: at the -x side of the mouth; low and away from it: at the +x side
+        way = PAD_MINUSX | (x >= 0 ? ahead : ahead ^ (PAD_PLUSZ | PAD_MINUSZ));
+    else if (across && out <= shootat)
+        way = across; // wide near the line: straight in
+    else
+        way = ahead | across;
+    int32_t slot = -1;
+    for (const LOCALCONTROLLER& l : localcontrollers)
+        if (l.device == DEVICE_KEYBOARD)
+            slot = l.slot;
+    return CONTROLS_remapdirection((code <= -71 ? -70 : -60) - code, slot) == way;
+}
+
 int kovadospoint(int code, int* dx, int* dy)
 {
+    if (code >= -80 && code <= -61) {
+        *dx = *dy = 0;
+        return kovadosapproach(code);
+    }
     const bool menu = MATCHLOOP_matchactive && pausestate.screen != 0;
     if (code >= -98 && code <= -93 && code != -96) {
         *dx = *dy = 0;
@@ -187,9 +229,7 @@ int kovadospoint(int code, int* dx, int* dy)
             return 0;
         if (dead)
             return 1;
-        if (!o || !o->pad || !o->team)
-            return 0;
-        return o->team->end == 0 ? o->mover.pos.z > pitch.thirdline[1] : o->mover.pos.z < pitch.thirdline[0];
+        return o && o->pad && o->team && o->slot != 0;
     }
     if (code > -100) // the menus' buttons stay listed while a match runs
         return !MATCHLOOP_matchactive && FE_pointquery(code, dx, dy);

@@ -9,8 +9,9 @@
 # generator starts from a fixed seed (KOVA_MATCHSEED): in both matches the
 # left side kicks off and attacks the +z end in the first half. The
 # pictures of each match's course (KOVA_MATCHSHOTS) must hold both halves
-# and the highlights, and for each goal a replay showing the ball over the
-# goal line; the sound has no silent minute and no clip.
+# and the highlights, a goal in at least one of the matches, and for each
+# goal a replay showing the ball over the goal line; the sound has no
+# silent minute and no clip.
 source "$(dirname "$0")/lib.sh"
 gamedir "$out/game"
 mkdir -p "$out/match"
@@ -29,29 +30,41 @@ match() { # NAME ARROW...: the team selection's arrows clicked
   t_toend 14 "a s"
   t_shot "${name}_menu" 1500
 }
-# Club sides (their matches have more goals): the left league on by one,
-# the right league back by one; the second match the right side's next team.
-{ t_boot; match first 1 4; match second 7; t_quit; } > "$out/friendly.txt"
+# Club sides (their matches have more goals), the keyboard's the strongest
+# and the computer's among the weakest on the disc: the left league on by
+# eight from the national sides to the legends (their first, strength 12),
+# the right league on by six to a league whose first two teams are of
+# strength 6; the second match the right side's next team.
+# KOVACCEPT_ONEMATCH=first or second: that match alone (scripts/goalrate.sh
+# measures the keyboard player's goals over many of them).
+strong=(1 1 1 1 1 1 1 1) weak=(5 5 5 5 5 5)
+case ${KOVACCEPT_ONEMATCH:-} in
+first) matches=(m1) minutes=4; { t_boot; match first "${strong[@]}" "${weak[@]}"; t_quit; } > "$out/friendly.txt" ;;
+second) matches=(m1) minutes=4; { t_boot; match second "${strong[@]}" "${weak[@]}" 7; t_quit; } > "$out/friendly.txt" ;;
+*) matches=(m1 m2) minutes=8; { t_boot; match first "${strong[@]}" "${weak[@]}"; match second 7; t_quit; } > "$out/friendly.txt" ;;
+esac
 KOVA_MATCHSEED=${KOVACCEPT_SEED:-11} KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/friendly.txt" 2400
 shots=("$out"/*.png "$out"/match/*.png)
 pngs "${shots[@]}"
 ls "$out/match"
 # Both matches' course: the halves, the highlights; a goal and its replay
 # with the ball over the line.
-for m in m1 m2; do
+for m in "${matches[@]}"; do
   for kind in p1_play p2_ highlights; do
     ls "$out/match/${m}_"*"_$kind"*.png > /dev/null || { echo "no $kind picture of match ${m#m}"; exit 1; }
   done
 done
-# Each match's goal replayed with the ball over the line. The player's
-# shots follow the real clock, so whether he scores is his luck (about one
-# match in two at these settings): a match without a goal is reported, not
-# failed; the replay's view of a goal is held by the match tests as well.
-ls "$out/match/"*_goal.png > /dev/null 2>&1 || echo "friendly: no goal in either match; no replay to check"
-for m in m1 m2; do
-  ! ls "$out/match/${m}_"*_goal.png > /dev/null 2>&1 || ls "$out/match/${m}_"*_replay_goalline.png > /dev/null 2>&1 ||
-    { echo "a goal in match ${m#m} but no replay over the line"; exit 1; }
+# A goal in at least one match (the player at the keyboard steers in and
+# shoots until one is on the score bar), and each goal's replay with the
+# ball over the line: at least as many such pictures as goals in the match.
+ls "$out/match/"*_goal.png > /dev/null 2>&1 || { echo "no goal in any match"; exit 1; }
+for m in "${matches[@]}"; do
+  goals=$(find "$out/match" -name "${m}_*_goal.png" | wc -l)
+  replays=$(find "$out/match" -name "${m}_*_replay_goalline.png" | wc -l)
+  [ "$replays" -ge "$goals" ] || { echo "match ${m#m}: $goals goals, $replays replays over the line"; exit 1; }
+  echo "friendly: match ${m#m}: $goals goals, $replays replay pictures over the line"
 done
-differ "$out/first_inout.png" "$out/first_teams.png"
-wav "$out/friendly.wav" 8
+first=$(ls "$out"/*_inout.png | head -n 1)
+differ "$first" "${first%_inout.png}_teams.png"
+wav "$out/friendly.wav" "$minutes"
 echo "friendly: $(ls "$out"/match | wc -l) pictures of the matches in $out/match, the screens in $out"

@@ -88,28 +88,58 @@ t_toend() {
   done
   printf '+0 await %s\n' "$1"
 }
-# A player at the keyboard scores: he runs at the goal his side attacks
-# (the arrow FIRST in the first half, SECOND in the second; right runs to
-# the +z end under the default camera, left to the -z end) and passes (s)
-# every two seconds, until he is on the ball in the third of the pitch he
-# attacks, where he shoots (d), or the ball is dead, where he lets the
-# arrow go and takes his side's set piece (s) until play goes on (await
-# !-93); so until a goal is on the score bar (await -95 in the first half
-# and -94 in the second end on each of these, on the half's end, and when
-# a menu opens or the match stops), at most SHOTS times a half; then he
-# lets go (the times left go at once, in the celebration or the break,
-# where a shot does nothing).
+# A player at the keyboard scores: off the ball he runs at the goal his side
+# attacks (the arrow FIRST in the first half, SECOND in the second; right
+# runs to the +z end under the kick-off's camera, left to the -z end),
+# pressing s (another player to the ball) and q (a sprint) every two
+# seconds in turn, until he is on the ball (await -95 in the first half,
+# -94 in the second). Then, as long as he keeps the ball in play, he goes
+# the way the game gives for the arrows as the camera has turned them
+# (awaits of -61 to -70: at the goal, and across to its mouth where he is
+# wide of it), a few turns over, until he is near enough to shoot; there he
+# shoots (d, held until the shot goes of itself at full power) with the
+# arrows that aim low at the far side of the goal (-71 to -80); at a dead
+# ball d is held a moment (a penalty is taken by it, not by s). Where the ball
+# is dead he takes his side's set piece (s) until play goes on (await
+# !-93). So until a goal is on the score bar (-95 and -94 end on it, on the
+# half's end, and when a menu opens or the match stops), at most SHOTS times
+# a half; then he lets go (the times left go at once, in the celebration or
+# the break, where a shot does nothing; the steering's awaits pass at once
+# where he is not on the ball).
 t_score() {
-  local i half arrow
+  local i c k half arrow
   for half in 1 2; do
     arrow=$1
     [ "$half" = 1 ] || arrow=$2
     for i in $(seq 1 "$3"); do
-      printf '+0 key %s down\n+0 await %s s\n+0 key %s up\n' "$arrow" $((half - 96)) "$arrow"
-      printf '+0 key d down\n+300 key d up\n+0 await !-93 s\n'
+      printf '+0 key %s down\n+0 await %s s q\n+0 key %s up\n' "$arrow" $((half - 96)) "$arrow"
+      for c in $(seq 1 12); do
+        for k in 1 2 4 8 5 9 6 10; do t_arrows "$k" "+0 await !$((-60 - k))"; done
+      done
+      printf '+0 key d down\n+300 key d down\n'
+      for c in 1 2 3; do
+        for k in 5 9 6 10; do t_arrows "$k" "+0 await !$((-70 - k))"; done
+      done
+      printf '+0 key d up\n+0 await !-93 s\n'
     done
   done
 }
+# t_arrows K LINE: the arrows K (up 1, down 2, right 4, left 8, added) held
+# over the script's LINE.
+t_arrows() {
+  local a n=0
+  for a in up down right left; do
+    [ $(($1 >> n & 1)) = 0 ] || printf '+0 key %s down\n' "$a"
+    n=$((n + 1))
+  done
+  printf '%s\n' "$2"
+  n=0
+  for a in up down right left; do
+    [ $(($1 >> n & 1)) = 0 ] || printf '+0 key %s up\n' "$a"
+    n=$((n + 1))
+  done
+}
+
 # A player at the keyboard: runs, passes and shots for SECONDS, a capture
 # named NAME_N every minute.
 t_play() {
