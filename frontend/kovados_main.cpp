@@ -60,9 +60,10 @@ void kovadosmemory()
 // engine's tick count and digest, as the test hosts write them), so that
 // linked machines can be compared. KOVA_MATCHSHOTS=DIR: pictures of each
 // match's course (a while after each change of mode or period, after each
-// goal, where a replay takes the ball over a goal line, and every half
-// minute of steps). KOVA_TEXTREPORT=FILE: the text drawers' counters at
-// exit (texts past their box or the screen, placeholder texts).
+// goal (a shoot-out's score apart), where a replay takes the ball over a goal
+// line, and every half minute of steps). KOVA_TEXTREPORT=FILE: the text
+// drawers' counters at exit (texts past their box or the screen,
+// placeholder texts).
 using namespace kova;
 
 struct KOVADOSWATCH {
@@ -107,8 +108,9 @@ void kovadosstep()
     if (++w.steps % 3000 == 0) // and every half minute of steps
         kovadosshot("steps" + std::to_string(w.steps), 0);
     const int32_t goals = matchstats.score[0] + matchstats.score[1];
+    // A shoot-out's kicks count on the score bar but get no replay.
     if (m.mode == MATCHLOOP_PLAY && goals > w.goals)
-        kovadosshot("goal", 20);
+        kovadosshot(matchclock.periodkind == PERIOD_SHOOTOUT ? "shootout_score" : "goal", 20);
     w.goals = goals;
     // The ball of the replay's frame over a goal line, between the posts.
     if (m.mode == MATCHLOOP_REPLAY && replaystate.workframe) {
