@@ -96,7 +96,7 @@ TEST_F(OnBall, InterceptPointEqualsEveryStepSearch)
     uint32_t seed = 12345;
     auto draw = [&](int32_t range) {
         seed = seed * 1103515245u + 12345u;
-        return int32_t((seed >> 8) % uint32_t(2 * range + 1)) - range;
+        return int32_t((seed >> 8) % (2 * uint32_t(range) + 1)) - range;
     };
     const int32_t ranges[] = {64, 3000, 1 << 20, 1 << 30};
     int32_t found = 0;
