@@ -143,8 +143,6 @@ void seteventof(ANIMCTRL* c, int32_t e)
     c->cues = c->eventptr->cue;
 }
 
-// The travel of the previous frame becomes this step's push; this frame's
-// root is kept for the next.
 // Rates by recorded and actual speed (a pure function of the two: nothing
 // to reset).
 struct RATEMEMO {
@@ -154,6 +152,8 @@ struct RATEMEMO {
 };
 std::array<RATEMEMO, 64> ratememo;
 
+// The travel of the previous frame becomes this step's push; this frame's
+// root is kept for the next.
 void rootmotion(ANIMCTRL* c, const MOSTATE* s)
 {
     MOVER* m = c->mover;
