@@ -101,8 +101,8 @@ int32_t addbutton(int32_t normal, int32_t highlight, int32_t pressed, int32_t co
                   int32_t text, int32_t down = -2)
 {
     const char* label = text ? LANG_text(text) : nullptr;
-    return FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, shape(normal), shape(highlight), shape(pressed), -2, down, -2,
-                         -2, focus, code, hotkey, label, SHELL_font_begoth11, label ? -1 : 0, label ? -1 : 0, -1, 0);
+    return FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, shape(normal), shape(highlight), shape(pressed), -2, down, -2, -2,
+                         focus, code, hotkey, label, SHELL_font_begoth11, label ? -1 : 0, label ? -1 : 0, -1, 0);
 }
 
 void frame()
@@ -531,8 +531,8 @@ int32_t MODEM_dialdirectory()
     const int32_t dialbutton = addbutton(31, 32, 33, 3, -1, -1, 300, backindex);
     for (int32_t i = 0; i < MODEM_ENTRIES; i++)
         FE_addhotspot(179, l.top - 4 + ROWHEIGHT * i, 354, ROWHEIGHT, 179, l.top - 4 + ROWHEIGHT * i, 179,
-                      l.top - 4 + ROWHEIGHT * i, nullptr, nullptr, nullptr, -2, -2, -2, -2, i, 0, -1, nullptr,
-                      nullptr, 0, 0, -1, 0);
+                      l.top - 4 + ROWHEIGHT * i, nullptr, nullptr, nullptr, -2, -2, -2, -2, i, 0, -1, nullptr, nullptr,
+                      0, 0, -1, 0);
     FEFONT_set_font(SHELL_font_begoth9);
     FEFONT_set_colour(3);
     FEDRAW_useshade2();
@@ -760,10 +760,12 @@ int32_t MODEM_settings()
     };
     const ROW rows[6] = {{631, -10, -11}, {220, -12, -13}, {150, -14, -15},
                          {505, -1, -1},   {302, -1, -1},   {301, -20, -21}};
+    // The rows share one normal and one pressed look, stored at the first
+    // row: each row draws them where its own highlight sits.
     for (int32_t r = 0; r < 6; r++) {
         SHAPE* h = shape(40 + r);
         const int32_t y = h ? shapeposy(h) : 0, height = h ? shapeheight(h) : 0;
-        FE_addhotspot(sx(40), y, sw(40), height, -1, 0, -1, 0, shape(50), h, shape(51), r == 0 ? -2 : r - 1,
+        FE_addhotspot(sx(40), y, sw(40), height, sx(50), y, -1, 0, shape(50), h, shape(51), r == 0 ? -2 : r - 1,
                       r == 5 ? -2 : r + 1, rows[r].left, rows[r].right, r, r + 1, -1, LANG_text(rows[r].text),
                       SHELL_font_begoth11, -1, -1, -1, 0);
     }
@@ -775,6 +777,8 @@ int32_t MODEM_settings()
     FE_addshape(0, mx, my, SHELL_cursorshape, 1);
     MODEMCFG_copysettingtexts(st.modemtexts);
     MODEM_lastrow = 0;
+    // The panel's item goes onto the page first: the values are written on it.
+    FE_drawsprites();
     drawpanel(0);
     readmouse();
     int32_t result = -1;

@@ -16,6 +16,7 @@
 #include "game/audio/sfx.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
+#include "lib/gfx/font/font.h"
 #include "lib/gfx/font/text.h"
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
@@ -56,6 +57,11 @@ constexpr int32_t ID_CHATLOG = 102, ID_FOREGROUND = 105, ID_PLAYERS = 109, ID_TI
 // The game list's slider: its track and arrows, the thumb moved along the track.
 constexpr int32_t SLOT_GAMETRACK = 17, SLOT_GAMEUP = 18, SLOT_GAMEDOWN = 19, SLOT_GAMETHUMB = 20;
 constexpr int32_t EMPTYTEXT = 681;
+// The line under a lobby's buttons that says what happens next.
+constexpr int32_t HOSTNEXTTEXT = 1132, JOINNEXTTEXT = 1133;
+constexpr int32_t NEXTLINEX = 360, NEXTLINEY = 462;
+// The typed chat line stands in the strip under the chat button.
+constexpr int32_t CHATSTRIPWIDTH = 321, CHATSTRIPHEIGHT = 37, CHATTEXTINSET = 4;
 constexpr int32_t REFRESHTICKS = 200;
 
 struct ADDRESSLIST {
@@ -669,6 +675,9 @@ int32_t NET_chatinput(int32_t x, int32_t y, void*, int32_t* count, int32_t mode)
     int32_t result = -1, key = 0, cursor = 0;
     char typed[49] = {};
     FEFONT_set_font(SHELL_font_begoth9);
+    // The text goes in the strip under the chat button, centred in its
+    // height: the button keeps its label, and no item covers the text.
+    const int32_t texty = y + (CHATSTRIPHEIGHT - fontheight()) / 2;
     while (result < 0) {
         AUDIO_servicestream();
         key = FEDRAW_edittextkey(typed, sizeof typed, &cursor, 312, 0);
@@ -696,15 +705,16 @@ int32_t NET_chatinput(int32_t x, int32_t y, void*, int32_t* count, int32_t mode)
                 break;
             }
         }
+        // The items first: a changed one redrawn after the text would cover it.
+        FE_drawsprites();
         FE_restoresprite(ID_CHATSTRIP);
         FEFONT_set_font(SHELL_font_begoth9);
         FEFONT_set_colour(3);
         while (*typed && textpixels(typed) > 312)
             typed[std::strlen(typed) - 1] = 0;
-        fortextxy(typed, x, y);
-        OVERLAY_drawcursor(x, y, typed, cursor);
+        fortextxy(typed, x, texty);
+        OVERLAY_drawcursor(x, texty, typed, cursor);
         FEFONT_set_colour(0);
-        FE_drawsprites();
         zoneflip();
         hiddenwindow();
         if (key == 13 || key == 27)
@@ -723,8 +733,8 @@ int32_t NET_chatinput(int32_t x, int32_t y, void*, int32_t* count, int32_t mode)
 
 namespace {
 
-void lobbyscreen(int32_t screen, const char* corner, const char* banner, int32_t title, int32_t font,
-                 int32_t leftx, int32_t rightx)
+void lobbyscreen(int32_t screen, const char* corner, const char* banner, int32_t title, int32_t font, int32_t leftx,
+                 int32_t rightx, int32_t nextline)
 {
     NET_openchat();
     st.lastrefresh = 0;
@@ -734,19 +744,28 @@ void lobbyscreen(int32_t screen, const char* corner, const char* banner, int32_t
     for (int32_t r = 0; r < NET_ROWS; r++)
         emptyrow(r);
     loadscreen(screen, corner, banner, "feart\\dazude\\dazude2.pog");
-    st.chatx = sx(10) + 4;
-    st.chaty = sy(10) + 4;
-    FE_addarea(ID_CHATSTRIP, sx(10), sy(10) + sh(10), 321, 37);
+    st.chatx = sx(10) + CHATTEXTINSET;
+    st.chaty = sy(10) + sh(10);
+    FE_addarea(ID_CHATSTRIP, sx(10), st.chaty, CHATSTRIPWIDTH, CHATSTRIPHEIGHT);
     NET_addchatlog(90, 130);
     FE_addarea(ID_PLAYERS, 382, 123, 258, 222);
     if (SHAPE* fg = FEART_lxshapes[0])
-        FE_addshape(ID_FOREGROUND, screen == 19 ? 90 : shapeposx(fg), screen == 19 ? (60 - shapeheight(fg)) / 2
-                                                                             : shapeposy(fg), fg, 1);
+        FE_addshape(ID_FOREGROUND, screen == 19 ? 90 : shapeposx(fg),
+                    screen == 19 ? (60 - shapeheight(fg)) / 2 : shapeposy(fg), fg, 1);
     addtitle(title);
     const void* f = font == 16 ? SHELL_font_begoth16 : SHELL_font_begoth13;
     FE_addtext(ID_TEXTS, leftx, 90, -1, -1, f, 0, text(617), 0);
     FE_addtext(ID_TEXTS, rightx, 90, -1, -1, f, 0, text(571), 0);
+    FE_addtext(ID_TEXTS, NEXTLINEX, NEXTLINEY, -1, -1, SHELL_font_begoth11, 0, text(nextline), 1);
     FE_resethotspots(0x80, 0x81, 6);
+}
+
+// A frame of a lobby: the screen's title picture stays over the banner's
+// animation.
+void lobbyframe()
+{
+    FE_markchanged(ID_FOREGROUND, 1);
+    frame();
 }
 
 void lobbyshow()
@@ -774,14 +793,14 @@ void lobbyleave(int32_t screen)
 int32_t NET_hostscreen(int32_t)
 {
     st.hosting = 1;
-    lobbyscreen(20, "feart\\netinit\\corner.pog", "feart\\netinit\\banner.pog", 507, 13, 87, 384);
+    lobbyscreen(20, "feart\\netinit\\corner.pog", "feart\\netinit\\banner.pog", 507, 13, 87, 384, HOSTNEXTTEXT);
     button(10, 11, 30, -1, text(937));
     button(18, 19, 34, -1, text(345));
     button(20, 21, 3, 27, nullptr);
     button(22, 23, 6, -1, nullptr);
     for (int32_t row = 1; row < NET_ROWS; row++)
-        FE_addhotspot(384, 128 + 25 * row, 280, 25, 384, 128 + 25 * row, 384, 128 + 25 * row, nullptr, nullptr,
-                      nullptr, -2, -2, -2, -2, 0, 44 + row, -1, nullptr, nullptr, 0, 0, -1, 0);
+        FE_addhotspot(384, 128 + 25 * row, 280, 25, 384, 128 + 25 * row, 384, 128 + 25 * row, nullptr, nullptr, nullptr,
+                      -2, -2, -2, -2, 0, 44 + row, -1, nullptr, nullptr, 0, 0, -1, 0);
     lobbyshow();
     seedrand15(ticks.load());
     LINK_commandfilter = NET_hostfilter;
@@ -834,7 +853,7 @@ int32_t NET_hostscreen(int32_t)
             LOBBY_startsession();
             LINK_sendcommand(NET_START);
         }
-        frame();
+        lobbyframe();
     }
     LINK_commandfilter = nullptr;
     st.hosting = 0;
@@ -845,7 +864,7 @@ int32_t NET_hostscreen(int32_t)
 int32_t NET_joinscreen(int32_t)
 {
     st.hosting = 0;
-    lobbyscreen(19, "feart\\netjoin\\corner.pog", "feart\\netjoin\\banner.pog", 533, 16, 89, 389);
+    lobbyscreen(19, "feart\\netjoin\\corner.pog", "feart\\netjoin\\banner.pog", 533, 16, 89, 389, JOINNEXTTEXT);
     button(20, 21, 33, 27, nullptr);
     button(10, 11, 30, -1, text(937));
     lobbyshow();
@@ -883,7 +902,7 @@ int32_t NET_joinscreen(int32_t)
             code = 33;
             break;
         }
-        frame();
+        lobbyframe();
         if (quit || SHELL_quitrequest) {
             SHELL_quitrequest = 1;
             code = 5;
@@ -910,8 +929,8 @@ int32_t NET_waitingroomscreen()
     button(40, 41, 29, -1, text(345));
     button(42, 43, 30, -1, text(351));
     for (int32_t row = 1; row < NET_ROWS; row++)
-        FE_addhotspot(390, 128 + 25 * row, 280, 25, 390, 128 + 25 * row, 390, 128 + 25 * row, nullptr, nullptr,
-                      nullptr, -2, -2, -2, -2, 0, 32 + row, -1, nullptr, nullptr, 0, 0, -1, 0);
+        FE_addhotspot(390, 128 + 25 * row, 280, 25, 390, 128 + 25 * row, 390, 128 + 25 * row, nullptr, nullptr, nullptr,
+                      -2, -2, -2, -2, 0, 32 + row, -1, nullptr, nullptr, 0, 0, -1, 0);
     for (int32_t r = 0; r < NET_ROWS; r++)
         NET_marks[r] = 0;
     auto draw = [] {
@@ -1029,8 +1048,8 @@ int32_t mainscreen()
     for (int32_t row = 0; row < NET_ROWS; row++) {
         const int32_t y = sy(8) + rowpitch * row;
         FE_addhotspot(sx(8), y, sw(8), sh(8), sx(8), y, sx(8), y, shape(7), shape(8 + row), shape(16),
-                      row == 0 ? -10 : -10, -11, -15, -16, 36 + row, 36 + row, -1, NET_games[row],
-                      SHELL_font_begoth9, -5, -1, -1, 0);
+                      row == 0 ? -10 : -10, -11, -15, -16, 36 + row, 36 + row, -1, NET_games[row], SHELL_font_begoth9,
+                      -5, -1, -1, 0);
     }
     // The track and its arrows are drawn once; the slider moves its thumb.
     for (int32_t n : {SLOT_GAMETRACK, SLOT_GAMEUP, SLOT_GAMEDOWN})

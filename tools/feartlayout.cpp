@@ -11,7 +11,7 @@ namespace kova {
 //   bracket <path> <teams>                a play-off bracket picture (one archive, no language)
 //   panel <n> <x> <y> <w> <h>             a flat shaded panel
 //   button <n> <x> <y> <w> <h>            normal, focused and pressed looks at n, n+1, n+2
-//                                         [ok|tick|cross|back] a sign on every look, for a button
+//                                         [ok|tick|cross|back|play] a sign on every look, for a button
 //                                         the screen gives no text (the same in every language)
 //   title <n> <x> <y> <w> <h>             a light title bar the screen prints its title on
 //   pair <n> <x> <y> <w> <h>              focused and pressed looks at n, n+1 (no normal look)
@@ -27,8 +27,8 @@ namespace kova {
 //   flags <n>                             the flag sheet (64 cells of 27 x 21)
 //   badges <n>                            badges 0-12, normal and highlighted at n + 2b, n + 2b + 1
 //   badge <n> <b> <x> <y>                 badge b alone
-//   pair <n> <x> <y> <w> <h> base ok|tick|cross|back  (optional words) the idle look painted
-//                                         into the background; a tick or a cross on every look
+//   pair <n> <x> <y> <w> <h> base ok|tick|cross|back|play  (optional words) the idle look
+//                                         painted into the background; a sign on every look
 //   arrowbutton <n> left|right <w> <h>    an arrow's icon, focused and pressed looks (placed by the screen)
 //   frames <n> <count> <x> <y> <w> <h> <step>  focus frames (gold rim, clear inside) across
 //   bed <n> <x> <y> <w> <h>               a sunk bed painted into entry n (screen coordinates)
@@ -92,21 +92,23 @@ dialog 80
 second mainscr\mod1LX.fsh 1 | MAIN MENU | HAUPTMENÜ | MENU PRINCIPAL | MENÚ PRINCIPAL | HUVUDMENY | MENU PRINCIPALE
 
 archive modemcon\modem.fsh 90 green
+# The title bar sits on the panel's top edge, under the banner; the back
+# button clears the animated strip's corner.
 # connect menu: one normal look (10), a focused look where each of the four
 # buttons sits (11-14), one pressed look (15)
-title 1 170 22 300 28
+title 1 170 62 300 26
 panel 2 300 110 290 190
 button 10 200 140 240 36
 pair 11 200 140 240 36
 pair 12 200 190 240 36
 pair 13 200 240 240 36
 pair 14 200 290 240 36
-button 19 40 420 140 32 back
-button 22 460 420 140 32 ok
+button 19 100 424 140 32 back
+button 22 460 424 140 32 ok
 # dial directory: edit, delete and dial above the list
-button 25 175 80 110 30
-button 28 300 80 110 30
-button 31 425 80 110 30
+button 25 175 96 110 30
+button 28 300 96 110 30
+button 31 425 96 110 30
 # settings: six rows beside the panel (2), one normal look (50)
 pair 40 50 114 230 28
 pair 41 50 144 230 28
@@ -270,7 +272,7 @@ second playteam\mod16LX.fsh 4 | PLAY-OFF TEAMS | PLAY-OFF-MANNSCHAFTEN | ÉQUIPE
 
 archive netmain\netcon.fsh 112 blue
 # the game list: a normal row (7), the focused look of each row (8-15), a pressed look (16)
-title 1 170 22 300 28
+title 1 170 62 300 26
 panel 7 60 130 300 22
 pair 8 60 130 300 22
 pair 9 60 154 300 22
@@ -284,25 +286,28 @@ pair 15 60 298 300 22
 track 17 364 130 16 220
 arrows 18 364 110
 button 63 400 150 200 26
-button 67 40 420 140 32 back
+button 67 100 424 140 32 back
 button 70 400 350 180 32
 panel 110 500 20 120 36
 dialog 80
 second netmain\netconLX.fsh 4 | NETWORK | NETZWERK | RÉSEAU | RED | NÄTVERK | RETE
 
 archive netjoin\join.fsh 90 blue
-title 1 170 22 300 28
-pair 10 87 352 264 26
-pair 20 40 430 130 32 back
+# The buttons' idle looks are painted into the background (the screen
+# gives them only focused and pressed looks); the line under them says
+# what happens next.
+title 1 170 62 300 26
+pair 10 87 352 264 26 base
+pair 20 100 424 130 32 base back
 dialog 80
 second netjoin\joinLX.fsh 4 | JOIN A GAME | SPIEL BEITRETEN | REJOINDRE UNE PARTIE | UNIRSE A UNA PARTIDA | GÅ MED I ETT SPEL | UNISCITI A UNA PARTITA
 
 archive netinit\initm.fsh 90 blue
-title 1 170 22 300 28
-pair 10 87 352 264 26
-pair 18 400 352 200 28
-pair 20 40 430 130 32 back
-pair 22 470 430 130 32
+title 1 170 62 300 26
+pair 10 87 352 264 26 base
+pair 18 400 352 200 28 base
+pair 20 100 424 130 32 base back
+pair 22 470 424 130 32 base play
 dialog 80
 second netinit\initmLX.fsh 4 | START A GAME | SPIEL STARTEN | LANCER UNE PARTIE | INICIAR UNA PARTIDA | STARTA ETT SPEL | AVVIA UNA PARTITA
 

@@ -10,8 +10,8 @@
 #include "tools/fontwriter.h"
 #include "tools/langwriter.h"
 #include "tools/packer.h"
-#include "tools/tournartwriter.h"
 #include "tools/seasonartwriter.h"
+#include "tools/tournartwriter.h"
 
 namespace kova {
 
@@ -110,8 +110,8 @@ const std::vector<std::string>& FEART_animationpaths()
 {
     static const std::vector<std::string> paths = {
         "feart\\dazude\\dazude.pog",    "feart\\dazude\\dazude2.pog",  "feart\\dazude\\dazude3.pog",
-        "feart\\mainscr\\mod1corn.pog", "feart\\mainscr\\mod1ban.pog",    "feart\\hangup\\dazude.pog",
-        "feart\\hangup\\hangcorn.pog",  "feart\\hangup\\hangbann.pog",     "feart\\playoff\\middle.pog",
+        "feart\\mainscr\\mod1corn.pog", "feart\\mainscr\\mod1ban.pog", "feart\\hangup\\dazude.pog",
+        "feart\\hangup\\hangcorn.pog",  "feart\\hangup\\hangbann.pog", "feart\\playoff\\middle.pog",
     };
     static const std::vector<std::string> all = [] {
         std::vector<std::string> v = paths;
@@ -142,8 +142,8 @@ ANIMDESC FEART_animation(const std::string& path)
     if (path.find("dazude") != std::string::npos) {
         // The bottom strip: a ball rolling along a gold-edged bar.
         int variant = path.find("dazude2") != std::string::npos ? 1 : path.find("dazude3") != std::string::npos ? 2 : 0;
-        // The options screen's strip keeps to its corner, clear of the buttons.
-        const int width = variant == 1 ? 87 : 640;
+        // The strips but the first keep to their corner, clear of the buttons.
+        const int width = variant == 0 ? 640 : 87;
         a.width = width;
         a.height = 60;
         for (int f = 0; f < frames; f++) {
@@ -207,7 +207,6 @@ void writefrontendfonts(const DISCWRITE& write)
         write(pog, feartpack(font_gamefile(name)));
     }
 }
-
 
 // ---------------------------------------------------------------------------
 // Screen art from the layout source.
@@ -297,7 +296,8 @@ void feartmark(FEARTCANVAS& c, bool tick, int ox, int oy, uint8_t colour)
 
 // The sign of a button that the screen labels with no text, the same in
 // every language: "ok" a tick with the word OK, "tick" a tick, "cross" a
-// cross (cancel), "back" an arrow pointing back. Drawn large and in colours
+// cross (cancel), "back" an arrow pointing back, "play" a triangle pointing
+// on (start). Drawn large and in colours
 // that stand out from the button's face in each look.
 void feartsign(SHAPEDESC& d, const std::string& sign, int look)
 {
@@ -318,8 +318,8 @@ void feartsign(SHAPEDESC& d, const std::string& sign, int look)
         }
     };
     if (sign == "ok") {
-        static const FONTDESC font =
-            font_render(font_dejavupath("DejaVuSans-Bold"), 16, 4, font_latin1codes(), FONTCHARSET::latin1);
+        static const FONTDESC font = font_render(font_dejavupath("DejaVuSans-Bold"), 16, 4, font_latin1codes(),
+                                                 FONTCHARSET::latin1);
         const std::string word = "OK";
         const int tw = feartwidth(font, word), total = 20 + 6 + tw, x0 = (w - total) / 2;
         tick(x0 + 8, green);
@@ -345,6 +345,17 @@ void feartsign(SHAPEDESC& d, const std::string& sign, int look)
             for (int j = 0; j <= 8; j++)
                 c.rect(x0 + j + o, cy - j + o, 1, 2 * j + 1, ink);
             c.rect(x0 + 9 + o, cy - 3 + o, 15, 7, ink);
+        }
+    } else if (sign == "play") {
+        // A solid triangle pointing right: go.
+        const int x0 = w / 2 - 7;
+        for (int pass = 0; pass < 2; pass++) {
+            const int o = pass ? 0 : 1;
+            const uint8_t ink = pass ? green : dark;
+            for (int j = 0; j <= 16; j++) {
+                const int half = (16 - j) / 2;
+                c.rect(x0 + j + o, cy - half + o, 1, 2 * half + 1, ink);
+            }
         }
     } else {
         throw std::runtime_error("screen art: no sign " + sign);
@@ -460,9 +471,15 @@ FEARTCANVAS feartbadge(int b, bool highlighted)
             c.rect(23 - half, y, 2 * half - 6, 1, field);
     }
     switch (b % 4) {
-    case 0: c.rect(17, 4, 6, 34, charge); break;
-    case 1: c.rect(5, 16, 30, 6, charge); break;
-    case 2: c.disc(20, 20, 7, charge); break;
+    case 0:
+        c.rect(17, 4, 6, 34, charge);
+        break;
+    case 1:
+        c.rect(5, 16, 30, 6, charge);
+        break;
+    case 2:
+        c.disc(20, 20, 7, charge);
+        break;
     default:
         for (int k = 0; k < 10; k++)
             c.rect(8 + k, 10 + k, 24 - 2 * k, 2, charge);
@@ -681,7 +698,8 @@ std::string feartlangpath(const std::string& path, int language)
 std::vector<FEARTARCHIVE> FEART_screenarchives()
 {
     std::vector<FEARTARCHIVE> archives;
-    FONTDESC titlefont = font_render(font_dejavupath("DejaVuSans-Bold"), 26, 4, font_latin1codes(), FONTCHARSET::latin1);
+    FONTDESC titlefont = font_render(font_dejavupath("DejaVuSans-Bold"), 26, 4, font_latin1codes(),
+                                     FONTCHARSET::latin1);
     std::map<int, SHAPEDESC> shapes;
     FEARTRAMP ramp = feartramp("blue");
     std::string path;
@@ -713,8 +731,8 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
                 c.text(titlefont, title, 6, 6, FEART_GREY + 2, 12);
                 c.text(titlefont, title, 4, 4, FEART_GOLD, 40);
                 lx[0] = feartshape(0, c, 87 + (553 - w) / 2, 10);
-                archives.push_back({feartlangpath(l.words.at(1), language), language,
-                                    feartfinish(lx, entries, ramp, true)});
+                archives.push_back(
+                    {feartlangpath(l.words.at(1), language), language, feartfinish(lx, entries, ramp, true)});
             }
         } else if (op == "bracket") {
             std::map<int, SHAPEDESC> b;
@@ -722,7 +740,8 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
             archives.push_back({l.words.at(1), -1, feartfinish(b, 1, ramp, true)});
         } else if (op == "panel") {
             int n = feartint(l, 1);
-            shapes[n] = feartshape(n, feartpanel(feartint(l, 4), feartint(l, 5), ramp, 24), feartint(l, 2), feartint(l, 3));
+            shapes[n] = feartshape(n, feartpanel(feartint(l, 4), feartint(l, 5), ramp, 24), feartint(l, 2),
+                                   feartint(l, 3));
         } else if (op == "button") {
             const int n = feartint(l, 1);
             feartbutton(shapes, n, feartint(l, 2), feartint(l, 3), feartint(l, 4), feartint(l, 5), ramp);
@@ -746,8 +765,10 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
             int mark = 0;
             for (size_t k = 6; k < l.words.size(); k++) {
                 base = base || l.words[k] == "base";
-                mark = l.words[k] == "tick" || l.words[k] == "cross" || l.words[k] == "back" || l.words[k] == "ok" ? int(k)
-                                                                                                                    : mark;
+                mark = l.words[k] == "tick" || l.words[k] == "cross" || l.words[k] == "back" || l.words[k] == "ok" ||
+                        l.words[k] == "play"
+                    ? int(k)
+                    : mark;
             }
             if (mark)
                 for (int look = 0; look < 3; look++)
@@ -935,8 +956,8 @@ std::vector<FEARTARCHIVE> FEART_screenarchives()
             shapes[n] = feartshape(n, feartbadge(feartint(l, 2), false), feartint(l, 3), feartint(l, 4));
         } else if (op == "picture") {
             int n = feartint(l, 1);
-            shapes[n] = feartshape(n, feartpicture(l.words.at(6), feartint(l, 4), feartint(l, 5), ramp),
-                                   feartint(l, 2), feartint(l, 3));
+            shapes[n] = feartshape(n, feartpicture(l.words.at(6), feartint(l, 4), feartint(l, 5), ramp), feartint(l, 2),
+                                   feartint(l, 3));
         } else {
             throw std::runtime_error("screen art: unknown statement " + op);
         }
@@ -993,8 +1014,7 @@ std::vector<uint32_t> FEART_contactsheet(const FEARTARCHIVE& archive, int* width
                 uint8_t v = p.s->pixels[size_t(j * p.s->width + i)];
                 uint32_t rgb = v == FEART_CLEAR ? ((i / 4 + j / 4) % 2 ? 0x00505050u : 0x00404040u)
                                                 : (uint32_t(palette[v * 3u] * 255 / 63) << 16) |
-                                                      (uint32_t(palette[v * 3u + 1] * 255 / 63) << 8) |
-                                                      uint32_t(palette[v * 3u + 2] * 255 / 63);
+                        (uint32_t(palette[v * 3u + 1] * 255 / 63) << 8) | uint32_t(palette[v * 3u + 2] * 255 / 63);
                 out[size_t(p.y + 2 + j) * size_t(w) + size_t(p.x + 2 + i)] = rgb;
             }
     *width = w;

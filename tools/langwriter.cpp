@@ -53,6 +53,8 @@ const std::map<int, LANGROW>& langwords()
         {937, {"Say something", "Nachricht", "Parler", "Hablar", "Säg något", "Scrivi"}},
         {345, {"Remove marked players", "Markierte entfernen", "Retirer les joueurs marqués", "Quitar marcados", "Ta bort markerade", "Rimuovi selezionati"}},
         {715, {"At least two players are needed.", "Mindestens zwei Spieler nötig.", "Il faut au moins deux joueurs.", "Se necesitan dos jugadores.", "Minst två spelare behövs.", "Servono almeno due giocatori."}},
+        {1132, {"When everyone has joined, press the green arrow to start.", "Sind alle da, startet der grüne Pfeil das Spiel.", "Quand tout le monde est là, lancez avec la flèche verte.", "Cuando estén todos, pulse la flecha verde para empezar.", "När alla har anslutit, starta med den gröna pilen.", "Quando ci sono tutti, premi la freccia verde per iniziare."}},
+        {1133, {"Wait here: the host starts the game when everyone has joined.", "Bitte warten: Der Gastgeber startet, wenn alle da sind.", "Patientez : l'hôte lance la partie quand tout le monde est là.", "Espere: el anfitrión empezará cuando estén todos.", "Vänta här: värden startar spelet när alla har anslutit.", "Attendi: l'host avvia la partita quando ci sono tutti."}},
         {533, {"Joined game", "Beigetretenes Spiel", "Partie rejointe", "Partida unida", "Anslutet spel", "Partita unita"}},
         {608, {"The host has ended the game.", "Der Gastgeber hat das Spiel beendet.", "L'hôte a mis fin à la partie.", "El anfitrión terminó la partida.", "Värden avslutade spelet.", "L'host ha chiuso la partita."}},
         {543, {"The host has removed you from the game.", "Der Gastgeber hat Sie entfernt.", "L'hôte vous a retiré.", "El anfitrión le ha quitado.", "Värden tog bort dig.", "L'host ti ha rimosso."}},
@@ -494,6 +496,7 @@ const std::vector<int>& langreachable()
         348, 317, 883, 881, 114, 202,
         // The network screens.
         681, 608, 543, 715, 673, 370, 672, 617, 571, 937, 345, 482, 351, 653, 570, 597, 655, 325, 506, 507, 533,
+        1132, 1133,
         // The modem, serial-link and link screens.
         304, 372, 1118, 221, 631, 220, 150, 505, 302, 301, 644, 691, 306, 591, 1083, 801, 303, 1119, 225, 1124, 226,
         340, 293, 300, 624,
