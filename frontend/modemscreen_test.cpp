@@ -125,8 +125,9 @@ TEST_F(DirectCfg, AMissingOrDamagedFileIsAnEmptyDirectoryAndTheNextSaveReplacesI
 TEST(ModemNumber, OnlyDigitsDashAndBlanksReachTheDialler)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"555-0142", "555-0142"}, {"0161 555 0199", "0161 555 0199"}, {"555;ATH", "555"},
-        {"+++", ""},              {"1\r2\n3", "123"},                 {"", ""},
+        {"555-0142", "555-0142"}, {"0161 555 0199", "0161 555 0199"},
+        {"555;ATH", "555"},       {"+++", ""},
+        {"1\r2\n3", "123"},       {"", ""},
     };
     for (auto [in, out] : cases) {
         char text[32] = {};
@@ -286,7 +287,10 @@ TEST_F(ModemScreens, EscapeOnTheNumberUndoesTheNameAndAcceptSavesTheEdit)
     at(40, [] { clickcode(1); });
     at(43, [] { edit({"\x01Q", std::string("\x01") + "7a7"}, 13); });
     at(80, [] { clickcode(5); });
-    at(400, [] { ADD_FAILURE() << "the directory did not close"; SHELL_quitrequest = 1; });
+    at(400, [] {
+        ADD_FAILURE() << "the directory did not close";
+        SHELL_quitrequest = 1;
+    });
     EXPECT_EQ(MODEM_dialdirectory(), 1);
     uint8_t dir[MODEM_DIRECTORYSIZE];
     ASSERT_EQ(MODEM_loaddirectory(dir), 1);
@@ -300,7 +304,10 @@ TEST_F(ModemScreens, BackFromAnUnchangedDirectoryWritesNothing)
     std::filesystem::remove(drive->root / "modem/direct.cfg");
     MODEM_loadart();
     at(3, [] { clickcode(4); });
-    at(400, [] { ADD_FAILURE() << "the directory did not close"; SHELL_quitrequest = 1; });
+    at(400, [] {
+        ADD_FAILURE() << "the directory did not close";
+        SHELL_quitrequest = 1;
+    });
     EXPECT_EQ(MODEM_dialdirectory(), 1);
     EXPECT_FALSE(drive->exists("modem/direct.cfg"));
 }
@@ -335,9 +342,58 @@ TEST_F(ModemScreens, SettingZeroStepsByKeyWithoutTheModemsValuesAndCancelReloads
         clickcode(8);
     });
     at(14, [] { fetestkeys.push_back(13); }); // the first answer of the question
-    at(400, [] { ADD_FAILURE() << "the settings did not close"; SHELL_quitrequest = 1; });
+    at(400, [] {
+        ADD_FAILURE() << "the settings did not close";
+        SHELL_quitrequest = 1;
+    });
     EXPECT_EQ(MODEM_settings(), 1);
     EXPECT_EQ(MODEMCFG_getcustom(0), 0);
+}
+
+// The six rows share one normal look stored at the first row: each row
+// draws it where its own highlight stands, so every label shows apart, the
+// focus walks over rows that are drawn, and the panel beside them shows the
+// values from the start.
+TEST_F(ModemScreens, SettingsRowsStandApartAndThePanelShowsTheirValues)
+{
+    drive->put("modem/custom.cfg", MODEMWRITER_choices({1, 0, 0, 0, 0, 1, 0}));
+    MODEMCFG_freelist();
+    MODEMCFG_loadlist();
+    MODEM_loadart();
+    textcheckreset();
+    static int32_t panelink;
+    // After the first frame: the panel's item is on the page by then.
+    at(3, [] {
+        const SHAPE* panel = FEART_shapes[2];
+        ASSERT_NE(panel, nullptr);
+        // Row 0's line of the panel: the page against the panel's own picture.
+        const int32_t x0 = shapeposx(panel), y0 = shapeposy(panel);
+        panelink = 0;
+        for (int32_t y = 4; y < 18; y++)
+            for (int32_t x = 4; x < shapewidth(panel) - 4; x++)
+                panelink += fetestpixel(x0 + x, y0 + y) != shapepixels(panel)[y * shapewidth(panel) + x];
+        for (int32_t r = 0; r < 6; r++) {
+            const HOTSPOT& h = hotspots.spots[r];
+            SCOPED_TRACE(r);
+            EXPECT_EQ(h.normaly, shapeposy(FEART_shapes[40 + r]));
+            EXPECT_EQ(h.normaly, h.focusy);
+            EXPECT_EQ(h.normaly, h.hity);
+        }
+    });
+    // Down through every row and back up, then cancel.
+    for (int32_t i = 0; i < 5; i++)
+        at(4 + 2 * i, [] { fetestkeys.push_back(0x5000); });
+    for (int32_t i = 0; i < 5; i++)
+        at(14 + 2 * i, [] { fetestkeys.push_back(0x4800); });
+    at(25, [] { clickcode(8); });
+    at(400, [] {
+        ADD_FAILURE() << "the settings did not close";
+        SHELL_quitrequest = 1;
+    });
+    EXPECT_EQ(MODEM_settings(), 1);
+    EXPECT_GT(panelink, 20) << "the panel shows no value";
+    EXPECT_EQ(textcheck.overlap, 0) << textcheckreport();
+    EXPECT_EQ(textcheck.pastbox, 0) << textcheckreport();
 }
 
 } // namespace

@@ -79,7 +79,8 @@ TEST_F(NetChat, LinesWrapAt260ThenAt248BehindThreeBlanks)
     const CASE cases[] = {
         {"short", "Ann: hello", {"Ann: hello"}},
         // 260 pixels hold 43 characters of 6; the cut goes back to the blank.
-        {"words", "Ann: " + std::string(30, 'a') + " " + std::string(20, 'b') + " " + std::string(10, 'c'),
+        {"words",
+         "Ann: " + std::string(30, 'a') + " " + std::string(20, 'b') + " " + std::string(10, 'c'),
          {"Ann: " + std::string(30, 'a'), "   " + std::string(20, 'b') + " " + std::string(10, 'c')}},
         // A word longer than the line is cut inside it: 43, then 41 (248 pixels).
         {"long word", std::string(100, 'w'), {w43, "   " + w41, "   " + std::string(16, 'w')}},
@@ -151,9 +152,9 @@ TEST_F(NetChat, TheHostRelaysOnlyChatFromOthersNotItsCommands)
         int32_t relayed;
     };
     const CASE cases[] = {
-        {own + 1, NET_ABANDON, 0},  {own + 1, NET_START, 0},         {own + 1, NET_REMOVE + 2, 0},
-        {own + 1, NET_REMOVE + 0, 0}, {own + 1, 7, 1},               {own + 1, NET_HANGUPREFRESH, 1},
-        {own, NET_ABANDON, 1},      {own, NET_REMOVE + 3, 1},        {own, NET_START, 1},
+        {own + 1, NET_ABANDON, 0},    {own + 1, NET_START, 0},  {own + 1, NET_REMOVE + 2, 0},
+        {own + 1, NET_REMOVE + 0, 0}, {own + 1, 7, 1},          {own + 1, NET_HANGUPREFRESH, 1},
+        {own, NET_ABANDON, 1},        {own, NET_REMOVE + 3, 1}, {own, NET_START, 1},
     };
     for (const CASE& c : cases)
         EXPECT_EQ(NET_hostfilter(c.sender, c.command), c.relayed) << c.sender << " " << std::hex << c.command;
@@ -321,6 +322,84 @@ TEST_F(NetScreens, ChatInTheLobbyIsCapturedAsAPicture)
     EXPECT_TRUE(std::filesystem::exists(dir + "/netlobby.png"));
 }
 
+// The glyph pixels of a text in a font, drawn alone on a cleared page.
+int32_t inkof(const void* font, const char* t)
+{
+    clearwindow(0);
+    FEFONT_set_font(font);
+    FEFONT_set_colour(3);
+    fortextxy(t, 100, 100);
+    int32_t n = 0;
+    for (int32_t y = 90; y < 130; y++)
+        for (int32_t x = 90; x < 400; x++)
+            n += fetestpixel(x, y) != 0;
+    clearwindow(0);
+    return n;
+}
+
+// The keys of the chat input, with the page taken before the first key
+// and after the last has been drawn.
+constexpr char CHATTYPED[] = "WMWMWMWM";
+int32_t chatpass = 0;
+std::vector<uint8_t> chatbefore, chatafter;
+int32_t chatkey()
+{
+    // Only the chat input takes keys with the pointer removed.
+    if (FE_findsprite(0) >= 0)
+        return fetestkey();
+    const int32_t n = int32_t(sizeof CHATTYPED - 1);
+    const int32_t pass = chatpass++;
+    if (pass == 1)
+        chatbefore = fetestpage();
+    if (pass >= 1 && pass <= n)
+        return uint8_t(CHATTYPED[pass - 1]);
+    if (pass == n + 2) {
+        chatafter = fetestpage();
+        return 27;
+    }
+    return 0;
+}
+
+// What the player types stands in the strip under the chat button, apart
+// from the button and its label, which would otherwise be drawn over it.
+TEST_F(NetScreens, TypedChatStandsUnderTheChatButtonNotOnIt)
+{
+    std::snprintf(NET_playername, NET_NAMESIZE, "%s", "Ann");
+    const int32_t ink = inkof(SHELL_font_begoth9, CHATTYPED);
+    ASSERT_GT(ink, 40);
+    chatpass = 0;
+    chatbefore.clear();
+    chatafter.clear();
+    keysub(chatkey);
+    static HOTSPOT chat;
+    at(3, [] {
+        for (int32_t i = 0; i < hotspots.count; i++)
+            if (hotspots.spots[i].code == 30)
+                chat = hotspots.spots[i];
+        clickcode(30);
+    });
+    at(12, [] { clickcode(3); });
+    at(400, [] {
+        ADD_FAILURE() << "the host screen did not close";
+        SHELL_quitrequest = 1;
+    });
+    EXPECT_EQ(NET_hostscreen(0), 3);
+    keysub(fetestkey);
+    ASSERT_EQ(chatbefore.size(), size_t(640 * 480));
+    ASSERT_EQ(chatafter.size(), size_t(640 * 480));
+    ASSERT_GT(chat.width, 0);
+    auto changed = [](int32_t x0, int32_t y0, int32_t w, int32_t h) {
+        int32_t n = 0;
+        for (int32_t y = y0; y < y0 + h; y++)
+            for (int32_t x = x0; x < x0 + w; x++)
+                n += chatbefore[size_t(y * 640 + x)] != chatafter[size_t(y * 640 + x)];
+        return n;
+    };
+    EXPECT_EQ(changed(chat.hitx, chat.hity, chat.width, chat.height), 0) << "typed over the button";
+    // Glyph edges that match the strip's own colours do not show as changes.
+    EXPECT_GE(changed(chat.hitx, chat.hity + chat.height, 321, 37), ink * 3 / 4);
+}
+
 // The clock of waits inside a pass (the game list's listing).
 int32_t netclocktask(int32_t, int32_t)
 {
@@ -348,8 +427,8 @@ TEST_F(NetScreens, CursorMovesScrollTheGameListAndLeaveItOnlyPastItsEnd)
     };
     constexpr int32_t UP = 0x4800, DOWN = 0x5000;
     static const MOVE moves[] = {
-        {DOWN, 1, 1, 37}, {DOWN, 6, 7, 43},  {DOWN, 1, 8, 43},   {UP, 1, 7, 42},   {UP, 6, 1, 36},
-        {UP, 1, 0, 36},   {UP, 1, 0, 36},    {DOWN, 31, 31, 43}, {DOWN, 1, 31, 32},
+        {DOWN, 1, 1, 37}, {DOWN, 6, 7, 43}, {DOWN, 1, 8, 43},   {UP, 1, 7, 42},    {UP, 6, 1, 36},
+        {UP, 1, 0, 36},   {UP, 1, 0, 36},   {DOWN, 31, 31, 43}, {DOWN, 1, 31, 32},
     };
     static std::vector<std::string> seen;
     seen.clear();
@@ -375,8 +454,8 @@ TEST_F(NetScreens, CursorMovesScrollTheGameListAndLeaveItOnlyPastItsEnd)
     ASSERT_EQ(seen.size(), std::size(moves));
     for (size_t i = 0; i < seen.size(); i++) {
         char line[64];
-        std::snprintf(line, sizeof line, "%d times %x: entry %d code %d", int(moves[i].times),
-                      unsigned(moves[i].key), int(moves[i].entry), int(moves[i].code));
+        std::snprintf(line, sizeof line, "%d times %x: entry %d code %d", int(moves[i].times), unsigned(moves[i].key),
+                      int(moves[i].entry), int(moves[i].code));
         EXPECT_EQ(seen[i], line) << "move " << i;
     }
     delsystemtask(netclocktask);

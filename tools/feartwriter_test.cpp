@@ -125,10 +125,10 @@ TEST(FeArtLayout, WordlessButtonsCarrySignsAndTitleBarsAreLight)
         const char* path;
         int entry, looks, first, last;
     } signs[] = {
-        {"options\\mod17.fsh", 45, 3, FEART_TEAM + 1, FEART_TEAM + 1},    // cancel
+        {"options\\mod17.fsh", 45, 3, FEART_TEAM + 1, FEART_TEAM + 1}, // cancel
         {"options\\mod17.fsh", 48, 3, FEART_GREEN + 44, FEART_GREEN + 54}, // OK
-        {"friendly\\mod9.fsh", 14, 3, FEART_GREY + 50, FEART_GREY + 62},   // back
-        {"friendly\\mod9.fsh", 69, 3, FEART_GREY + 50, FEART_GREY + 62},   // the builder's back
+        {"friendly\\mod9.fsh", 14, 3, FEART_GREY + 50, FEART_GREY + 62}, // back
+        {"friendly\\mod9.fsh", 69, 3, FEART_GREY + 50, FEART_GREY + 62}, // the builder's back
         {"practice\\mod10.fsh", 14, 3, FEART_GREY + 50, FEART_GREY + 62},
         {"iod\\friendly\\inout.fsh", 30, 2, FEART_GREY + 50, FEART_GREY + 62},
         {"iod\\playoff\\inout.fsh", 30, 2, FEART_GREY + 50, FEART_GREY + 62},
@@ -140,11 +140,74 @@ TEST(FeArtLayout, WordlessButtonsCarrySignsAndTitleBarsAreLight)
     // The joystick and defaults buttons are labelled by the screen.
     for (int entry : {39, 42})
         EXPECT_FALSE(has(archive("options\\mod17.fsh").shapes.at(size_t(entry)), FEART_TEAM, FEART_TEAM + 22)) << entry;
-    for (auto [path, entry] : {std::pair<const char*, int>{"options\\mod17.fsh", 73}, {"friendly\\mod9.fsh", 1},
-                               {"iod\\league\\inout.fsh", 1}, {"netmain\\netcon.fsh", 1}}) {
+    for (auto [path, entry] : {std::pair<const char*, int>{"options\\mod17.fsh", 73},
+                               {"friendly\\mod9.fsh", 1},
+                               {"iod\\league\\inout.fsh", 1},
+                               {"netmain\\netcon.fsh", 1}}) {
         const SHAPEDESC& bar = archive(path).shapes.at(size_t(entry));
         uint8_t middle = bar.pixels.at(size_t(bar.height / 2 * bar.width + bar.width / 2));
         EXPECT_GE(middle, FEART_GOLD + 30) << path << " entry " << entry << ": a dark bar";
+    }
+}
+
+// The link screens' buttons and title bars stand clear of the animations
+// drawn over them every frame (the corner, the banner and the bottom
+// strip's corner), and the lobbies' buttons that the screens give only a
+// focused and a pressed look have their idle look, with its sign, in the
+// background: a mouse player sees back and start.
+TEST(FeArtLayout, LinkScreensButtonsShowClearOfTheAnimations)
+{
+    std::vector<FEARTARCHIVE> archives = FEART_screenarchives();
+    auto archive = [&](const std::string& path) -> const FEARTARCHIVE& {
+        for (const FEARTARCHIVE& a : archives)
+            if (a.path == path)
+                return a;
+        ADD_FAILURE() << "no archive " << path;
+        return archives.front();
+    };
+    struct BOX {
+        int x, y, w, h;
+    };
+    const int strip = FEART_animation("feart\\dazude\\dazude2.pog").width;
+    EXPECT_EQ(FEART_animation("feart\\dazude\\dazude3.pog").width, strip);
+    const BOX animations[] = {{0, 0, 87, 60}, {87, 0, 553, 60}, {0, 420, strip, 60}};
+    struct SCREEN {
+        const char* path;
+        std::vector<int> entries;
+    } screens[] = {
+        {"modemcon\\modem.fsh", {1, 11, 12, 13, 14, 19, 22, 25, 28, 31, 40, 45, 50}},
+        {"netmain\\netcon.fsh", {1, 8, 15, 63, 67, 70}},
+        {"netjoin\\join.fsh", {1, 10, 20}},
+        {"netinit\\initm.fsh", {1, 10, 18, 20, 22}},
+    };
+    for (const SCREEN& k : screens)
+        for (int entry : k.entries) {
+            const SHAPEDESC& d = archive(k.path).shapes.at(size_t(entry));
+            for (const BOX& a : animations)
+                EXPECT_FALSE(d.px < a.x + a.w && a.x < d.px + d.width && d.py < a.y + a.h && a.y < d.py + d.height)
+                    << k.path << " entry " << entry << " under the animation at " << a.x << "," << a.y;
+        }
+    // The idle looks in the background, each with its sign: back a light
+    // arrow, start a green triangle.
+    struct IDLE {
+        const char* path;
+        int entry, first, last;
+    } idles[] = {
+        {"netinit\\initm.fsh", 20, FEART_GREY + 50, FEART_GREY + 62},
+        {"netinit\\initm.fsh", 22, FEART_GREEN + 44, FEART_GREEN + 54},
+        {"netjoin\\join.fsh", 20, FEART_GREY + 50, FEART_GREY + 62},
+    };
+    for (const IDLE& k : idles) {
+        const FEARTARCHIVE& a = archive(k.path);
+        const SHAPEDESC& button = a.shapes.at(size_t(k.entry));
+        const SHAPEDESC& bg = a.shapes.at(0);
+        int sign = 0;
+        for (int y = button.py; y < button.py + button.height; y++)
+            for (int x = button.px; x < button.px + button.width; x++) {
+                const uint8_t v = bg.pixels.at(size_t(y * bg.width + x));
+                sign += v >= k.first && v <= k.last;
+            }
+        EXPECT_GT(sign, 30) << k.path << " entry " << k.entry << ": no idle look in the background";
     }
 }
 
