@@ -3,7 +3,8 @@
 # run in the window under xvfb on the synthetic disc, driven by KOVA_INPUT
 # scripts through the front end (options and joystick page, friendly team
 # selection, indoor or outdoor, custom team builder, trade screen, network
-# and modem screens), the
+# screens with the host's lobby and its chat, the modem menu and its
+# settings), the
 # competitions (set-up, season hub and its save dialog, tournament hub,
 # play-off bracket, the season's standings, statistics and results), the
 # practice team selection and the load dialog, a friendly's in-match menus
@@ -105,10 +106,15 @@ PY
   # The linked games' screens: the network's game list and the modem menu.
   { t_boot 23_menu
     t_click 3 32; printf '+1500 key f12\n'; t_shot 24_network 2500
+    # The host's lobby, and a chat line being typed.
+    t_click 32 34; t_shot 24_network_lobby 2500
+    t_click 30; printf '+800 type Hello\n'; t_shot 24_network_chat 1200
+    t_key esc 300
     quit
   } > "$out/network.txt"
   { t_boot 25_menu
     t_click 4 '!14'; t_shot 26_modem 2500
+    t_click 4 9; t_shot 26_modem_settings 2500
     quit
   } > "$out/modem.txt"
   # A friendly: the in-match menus and the panel.
