@@ -30,8 +30,9 @@ public:
         if (!disc)
             GTEST_SKIP() << "needs the synthetic disc";
         program = fs::path(disc).parent_path() / "hosts" / "comphost";
-        if (!fs::exists(program))
-            GTEST_SKIP() << "needs the built host";
+        // Beside the disc the build puts the host: a missing one is a broken
+        // build, not a reason to pass having tested nothing.
+        ASSERT_TRUE(fs::exists(program)) << program << " is missing: build the comphost target";
         root = fs::temp_directory_path() / ("kova_comphost_" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "fedata");
