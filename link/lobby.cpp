@@ -1,9 +1,10 @@
 #include "link/lobby.h"
 
-#include <memory>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "lib/sys/bytes.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/systask.h"
 #include "lib/sys/timer.h"
@@ -28,20 +29,6 @@ struct SERVICEENTRY {
     SESSIONID id;
 };
 
-// A fixed-width text field: at most its width, NUL-padded, no terminator when full.
-void textfield(char* to, size_t width, const char* from)
-{
-    size_t n = from ? strnlen(from, width) : 0;
-    if (n)
-        std::memcpy(to, from, n);
-    std::memset(to + n, 0, width - n);
-}
-
-struct MASKED {
-    int saved = irqsave();
-    ~MASKED() { irqrestore(saved); }
-};
-
 // The module's state; the reset puts it back as a whole.
 struct LOBBYSTATE {
     SESSION lobbysession;
@@ -64,8 +51,8 @@ LOBBYSTATE st;
 void defaultrecord()
 {
     std::memset(&st.lobbyrecord, 0, sizeof st.lobbyrecord);
-    textfield(st.lobbyrecord.gamename, sizeof st.lobbyrecord.gamename, "KOVA 97 PC CD");
-    textfield(st.lobbyrecord.texta, sizeof st.lobbyrecord.texta, "OAK MINNOW");
+    puttextfield(st.lobbyrecord.gamename, sizeof st.lobbyrecord.gamename, "KOVA 97 PC CD");
+    puttextfield(st.lobbyrecord.texta, sizeof st.lobbyrecord.texta, "OAK MINNOW");
     st.lobbyrecord.valuea = 4;
     st.lobbyrecord.valueb = 250;
     std::memcpy(st.lobbyrecord.textb, " PLIMFRA", 8);
@@ -85,7 +72,7 @@ int32_t fillservice(const SESSIONID* id, const char* name, int32_t, int32_t)
     SERVICEENTRY& s = st.services[st.servicecount++];
     std::memset(s.name, 0, sizeof s.name);
     if (name)
-        textfield(s.name, sizeof s.name - 1, name);
+        puttextfield(s.name, sizeof s.name - 1, name);
     s.id = *id;
     return 1;
 }
@@ -212,7 +199,7 @@ void LOBBY_closeservice()
 void LOBBY_setgamename(const char* name)
 {
     if (name)
-        textfield(st.lobbyrecord.gamename, sizeof st.lobbyrecord.gamename, name);
+        puttextfield(st.lobbyrecord.gamename, sizeof st.lobbyrecord.gamename, name);
 }
 
 void LOBBY_setplayername(const char* name, const char* companion)
@@ -220,9 +207,9 @@ void LOBBY_setplayername(const char* name, const char* companion)
     std::memset(st.playername, 0, sizeof st.playername);
     std::memset(st.playercompanion, 0, sizeof st.playercompanion);
     if (name)
-        textfield(st.playername, sizeof st.playername, name);
+        puttextfield(st.playername, sizeof st.playername, name);
     if (companion)
-        textfield(st.playercompanion, sizeof st.playercompanion, companion);
+        puttextfield(st.playercompanion, sizeof st.playercompanion, companion);
 }
 
 int32_t LOBBY_host()
@@ -240,7 +227,7 @@ int32_t LOBBY_refreshgamelist(char (*names)[32])
     qinit(&fresh, qaddress, 0);
     qinit(&kept, qaddress, 0);
     {
-        MASKED m;
+        IRQMASK m;
         while (QELEM* e = qpop(&st.foundgames)) {
             NETGAMEENTRY* g = reinterpret_cast<NETGAMEENTRY*>(e);
             if (holding(&fresh, g->address))

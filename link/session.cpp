@@ -1,9 +1,9 @@
 #include "link/session.h"
 
-#include <memory>
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "lib/sys/bytes.h"
 #include "lib/sys/init.h"
@@ -17,21 +17,6 @@ namespace {
 
 constexpr int32_t MAXDATA = 452; // the provider carries 450
 constexpr int32_t DECSIZE = 76, GETSIZE = 8, PLYSIZE = 100, ADDSIZE = 112, RSPSIZE = 12, REQSIZE = 76;
-
-// A fixed-width text field: at most its width, NUL-padded, no terminator when full.
-void textfield(char* to, size_t width, const char* from)
-{
-    size_t n = from ? strnlen(from, width) : 0;
-    if (n)
-        std::memcpy(to, from, n);
-    std::memset(to + n, 0, width - n);
-}
-
-
-struct MASKED {
-    int saved = irqsave();
-    ~MASKED() { irqrestore(saved); }
-};
 
 // The module's state; the reset puts it back as a whole.
 struct SESSIONSTATE {
@@ -50,7 +35,7 @@ bool listed(SESSION* s)
 {
     if (!st.sessionready)
         return false;
-    MASKED m;
+    IRQMASK m;
     for (QELEM* e = st.sessionlist.head; e; e = e->next)
         if (e == &s->link)
             return true;
@@ -343,7 +328,7 @@ void SESSION_request(SESSION* s, SESSIONWAIT* w, uint32_t code, uint8_t* data, i
         else
             timedwait(1);
     }
-    MASKED m;
+    IRQMASK m;
     s->wait = nullptr;
 }
 
@@ -373,7 +358,7 @@ int32_t st_connect(PKTCONN* pc)
     s->provider->resolve(s->instance, c->peer);
     discardfrompeer(c);
     {
-        MASKED m;
+        IRQMASK m;
         s->busy++;
     }
     c->state = -1;
@@ -386,7 +371,7 @@ int32_t st_disconnect(PKTCONN* pc)
     SESSION* s = c->session;
     if (s && s->instance && s->busy > 0) {
         {
-            MASKED m;
+            IRQMASK m;
             s->busy--;
         }
         discardfrompeer(c);
@@ -483,8 +468,8 @@ int32_t SESSION_deadlinepassed() { return int32_t(libticks - st.deadline) >= 0; 
 int32_t SESSION_countbits(uint32_t mask) { return std::popcount(mask); }
 uint32_t SESSION_nextrequestid() { return st.requestcounter; }
 
-int32_t SESSION_enumservices(int32_t (*callback)(const SESSIONID*, const char*, int32_t, int32_t), int32_t,
-                             int32_t, int32_t n)
+int32_t SESSION_enumservices(int32_t (*callback)(const SESSIONID*, const char*, int32_t, int32_t), int32_t, int32_t,
+                             int32_t n)
 {
     if (n > 32 || !callback)
         return 1;
@@ -550,9 +535,9 @@ int32_t SESSION_open(SESSION* s, const SESSIONID* gameid, const SESSIONID* provi
     s->open = 1;
     s->gameid = *gameid;
     if (name)
-        textfield(s->own.name, sizeof s->own.name, name);
+        puttextfield(s->own.name, sizeof s->own.name, name);
     if (companion)
-        textfield(s->own.companion, sizeof s->own.companion, companion);
+        puttextfield(s->own.companion, sizeof s->own.companion, companion);
     if (qcount(&st.sessionlist) == 0 && !st.timeradded) {
         addtimer(SESSION_timer);
         st.timeradded = true;
@@ -589,7 +574,7 @@ int32_t SESSION_enumsessions(SESSION* s, SESSIONDESCFUNC callback, int32_t n)
     w.session = s;
     w.description = callback;
     {
-        MASKED m;
+        IRQMASK m;
         s->wait = &w;
     }
     char service[48] = {};
@@ -603,7 +588,7 @@ int32_t SESSION_enumsessions(SESSION* s, SESSIONDESCFUNC callback, int32_t n)
     }
     if (listening)
         s->provider->unlisten(s->instance);
-    MASKED m;
+    IRQMASK m;
     s->wait = nullptr;
     return listening ? 1 : 0;
 }
@@ -619,7 +604,7 @@ int32_t SESSION_host(SESSION* s, SESSIONRECORD* record, const char* password, SE
     if (st.hostedtaken)
         return 0; // one hosted session in the program
     {
-        MASKED m;
+        IRQMASK m;
         HOSTEDSESSION* h = &st.hostedblock;
         std::memset(h, 0, sizeof *h);
         h->session = s;
@@ -629,7 +614,7 @@ int32_t SESSION_host(SESSION* s, SESSIONRECORD* record, const char* password, SE
         if (h->record.playerlimit > SESSION_MAXSLOTS + 1)
             h->record.playerlimit = SESSION_MAXSLOTS + 1;
         if (password)
-            textfield(h->password, sizeof h->password, password);
+            puttextfield(h->password, sizeof h->password, password);
         SESSION_idstring(&s->gameid, h->service);
         st.hostedtaken = true;
         s->joined = SESSION_TIMEOUT;
@@ -639,7 +624,7 @@ int32_t SESSION_host(SESSION* s, SESSIONRECORD* record, const char* password, SE
         s->hosted = h;
     }
     if (!s->provider->advertise(s->instance, s->hosted->service)) {
-        MASKED m;
+        IRQMASK m;
         dropthehosted(s);
         s->joined = 0;
         s->keepalive = 0;
@@ -659,7 +644,7 @@ int32_t SESSION_join(SESSION* s, const uint8_t* host, const char* password)
     }
     uint8_t d[ADDSIZE] = {};
     if (password)
-        textfield(reinterpret_cast<char*>(d + 4), 16, password);
+        puttextfield(reinterpret_cast<char*>(d + 4), 16, password);
     putplayer(d + 20, s->own);
     std::memcpy(s->peer, host, NETADDRESSSIZE);
     SESSIONWAIT w{};
@@ -717,7 +702,7 @@ int32_t SESSION_removeplayer(SESSION* s, const uint8_t* address)
 {
     if (!listed(s) || !hosting(s) || !address)
         return 0;
-    MASKED m;
+    IRQMASK m;
     int32_t i = findslot(s, address);
     if (i >= 0) {
         sendto(s, s->hosted->slots[i].player.address, SESSION_OUT, nullptr, 0);
@@ -733,12 +718,12 @@ int32_t SESSION_stopadvertising(SESSION* s, int32_t forget)
     HOSTEDSESSION* h = s->hosted;
     if (!h->started) {
         s->provider->unadvertise();
-        MASKED m;
+        IRQMASK m;
         std::memset(h->service, 0, sizeof h->service);
         h->started = 1;
     }
     if (forget) {
-        MASKED m;
+        IRQMASK m;
         dropthehosted(s);
     }
     return 1;
@@ -753,7 +738,7 @@ int32_t SESSION_readvertise(SESSION* s)
     SESSION_idstring(&s->gameid, service);
     if (!s->provider->advertise(s->instance, service))
         return 0;
-    MASKED m;
+    IRQMASK m;
     std::memcpy(h->service, service, sizeof h->service);
     // Advertising again: joins, listings and time-outs resume.
     h->started = 0;
@@ -770,7 +755,7 @@ int32_t SESSION_leave(SESSION* s)
     if (HOSTEDSESSION* h = s->hosted) {
         if (!h->started) {
             s->provider->unadvertise();
-            MASKED m;
+            IRQMASK m;
             std::memset(h->service, 0, sizeof h->service);
             for (int32_t i = 0; i < slotcount(h); i++)
                 if (h->playermask & (1u << i)) {
@@ -778,7 +763,7 @@ int32_t SESSION_leave(SESSION* s)
                     h->playermask &= ~(1u << i);
                 }
         }
-        MASKED m;
+        IRQMASK m;
         dropthehosted(s);
     } else {
         sendto(s, s->peer, SESSION_BYE, nullptr, 0);
@@ -858,7 +843,7 @@ void SESSION_timer()
 {
     if (!st.sessionready)
         return;
-    MASKED m;
+    IRQMASK m;
     for (QELEM* e = st.sessionlist.head; e; e = e->next)
         SESSION_keepalive(reinterpret_cast<SESSION*>(e));
 }

@@ -31,6 +31,14 @@ int interruptsenabled();
 // Save the flag and disable; put a saved flag back (never simply enables).
 int irqsave();
 void irqrestore(int saved);
+// Interrupts off for a scope: the flag as it was comes back at its end.
+struct IRQMASK {
+    int saved = irqsave();
+    IRQMASK() = default;
+    IRQMASK(const IRQMASK&) = delete;
+    IRQMASK& operator=(const IRQMASK&) = delete;
+    ~IRQMASK() { irqrestore(saved); }
+};
 
 // Vectors 0-255 (INT n). The BIOS stands behind INT 8 with its clock handler.
 FARPTR platform_getvect(int vector);

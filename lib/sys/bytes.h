@@ -2,6 +2,7 @@
 // read and written field by field, never by casting a struct over the bytes.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 namespace kova {
 
@@ -77,6 +78,15 @@ inline void putbe32(void* p, uint32_t v)
     b[1] = uint8_t(v >> 16);
     b[2] = uint8_t(v >> 8);
     b[3] = uint8_t(v);
+}
+// A fixed-width text field of a record: at most its width, NUL-padded, no
+// terminator when full.
+inline void puttextfield(char* to, size_t width, const char* from)
+{
+    size_t n = from ? strnlen(from, width) : 0;
+    if (n)
+        std::memcpy(to, from, n);
+    std::memset(to + n, 0, width - n);
 }
 
 } // namespace kova
