@@ -112,6 +112,16 @@ int32_t TAKER_clampthrow(int32_t length, int32_t skill)
     return length < 80 ? 80 : length > max ? max : length;
 }
 
+const MATCHPLAYER* TAKER_kickoffwaiting()
+{
+    if (matchstate.phase != PHASE_RESET)
+        return nullptr;
+    for (const MATCHPLAYER& p : matchplayers)
+        if (p.state == PS::kickoff && p.statearg == 3 && p.pad)
+            return &p;
+    return nullptr;
+}
+
 // Kick-off taker.
 void PLAYER_statekickoff(MATCHPLAYER* p)
 {

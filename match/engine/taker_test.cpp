@@ -374,6 +374,8 @@ TEST_F(Taker, AHumanTakesEveryRestartWithAnyButton)
             TESTHOST::tick(300);
             ASSERT_NE(matchstate.phase, PHASE_INPLAY) << what << ": taken without a button";
             ASSERT_EQ(pad.player, taker) << what;
+            // The screen tells his player to press a button while a kick-off waits.
+            EXPECT_EQ(TAKER_kickoffwaiting(), kind == KICKOFF ? taker : nullptr) << what;
             // A tap: held three steps, then let go.
             TESTHOST::buttons[0] = b.word;
             TESTHOST::tick(3);
@@ -390,6 +392,7 @@ TEST_F(Taker, AHumanTakesEveryRestartWithAnyButton)
             if (handover) {
                 EXPECT_EQ(PLAYER_nextoutfield(taker)->state, PS::penalty) << what;
             }
+            EXPECT_EQ(TAKER_kickoffwaiting(), nullptr) << what;
         }
     }
 }
