@@ -397,6 +397,64 @@ TEST_F(Taker, AHumanTakesEveryRestartWithAnyButton)
     }
 }
 
+// A kick-off after a goal waits for its player for as long as he takes:
+// twenty minutes of steps leave the taker waiting, the half unended and the
+// clock's stoppage all added (the clock runs while the ball is dead). Once he
+// takes it, the half runs out its time of play and ends: the wait does not
+// come again as time to play.
+TEST_F(Taker, AKickOffWaitsForItsPlayerWithoutEndAndWithoutHarm)
+{
+    TESTHOST::start(5, 0, 240, true);
+    matchclock.steps = 2;
+    matchclock.matchseconds = 1;
+    REF_decide(EV_INPLAY, 0);
+    matchsetup.clockstops = 0;
+    MATCH_bindpad(0, 0, 1, 0, 0);
+    TESTHOST::buttons[0] = 0;
+    TESTHOST::tick(300); // ten seconds of play
+    const int32_t played = matchclock.periodseconds;
+    matchstate.scorer = matchteams[1].players[9];
+    REF_decide(EV_GOAL, 1); // team 0 kicks off
+    PADSLOT& pad = padslots[0];
+    const auto waiting = [&pad] { return TAKER_kickoffwaiting() != nullptr && TAKER_kickoffwaiting() == pad.player; };
+    for (int32_t i = 0; i < 3000 && !waiting(); ++i)
+        TESTHOST::tick();
+    ASSERT_TRUE(waiting());
+    const uint32_t start = matchclock.ticks;
+    constexpr int32_t MINUTES = 20;
+    for (int32_t i = 0; i < MINUTES * 60 * 30; ++i) {
+        TESTHOST::tick();
+        if (!waiting())
+            break;
+    }
+    EXPECT_TRUE(waiting()) << "after " << (matchclock.ticks - start) << " ticks";
+    EXPECT_EQ(matchstate.phase, PHASE_RESET);
+    EXPECT_FALSE(matchclock.clockflags & CLOCK_PERIODOVER);
+    EXPECT_GE(matchclock.periodseconds, MINUTES * 60);
+    EXPECT_GE(matchclock.addedseconds, MINUTES * 60 - 60) << "the stoppage is added";
+    // He takes it: play goes on, and the half ends when its time of play is up.
+    TESTHOST::buttons[0] = 0x10;
+    TESTHOST::tick(3);
+    TESTHOST::buttons[0] = 0;
+    MATCH_setpadbuttonshook(TESTHOST::scriptedpad);
+    int32_t steps = 0;
+    while (steps < 40 && matchstate.phase != PHASE_INPLAY) {
+        TESTHOST::tick();
+        ++steps;
+    }
+    ASSERT_EQ(matchstate.phase, PHASE_INPLAY);
+    const int32_t kickedoff = matchclock.periodseconds;
+    while (steps < 30 * 600 && !(matchclock.clockflags & CLOCK_PERIODOVER)) {
+        TESTHOST::tick();
+        ++steps;
+    }
+    EXPECT_TRUE(matchclock.clockflags & CLOCK_PERIODOVER);
+    // The time of play left, the ten seconds of the stoppage that belong to
+    // the game, the stoppages after it, and the wait for an attack to end.
+    EXPECT_LE(matchclock.periodseconds - kickedoff, 240 - played + 10 + 150)
+        << "played " << played << " kicked off at " << kickedoff << " added " << matchclock.addedseconds;
+}
+
 TEST_F(Taker, NextOutfieldWrapsAndSkipsTheKeeper)
 {
     MATCHTEAM& t = matchteams[0];
