@@ -274,14 +274,15 @@ TEST_F(Taker, HumanCornerFollowsTheButtonAndItsHold)
     EXPECT_GT(lengths[1], lengths[0]);
 }
 
-// A human side's restarts on the match loop: the restart organisation gives
-// it the kick, the taker walks to the ball and waits for his player, who taps
-// one button; play goes on within a few steps whichever of the three buttons
-// every controller has he taps (A or Enter, S, D at the keyboard; a pad's
-// first three buttons), on a small pad and on a large one. The pass button
-// at a penalty during play hands the kick to a team-mate instead, as it
-// should; a tap of any button at a kick-off takes it (the pass button alone
-// did, and the main button left the match waiting for good).
+// A human side's restarts on the match loop, from a few match seeds: the
+// restart organisation gives it the kick, the taker walks to the ball and
+// waits for his player, who taps one button; play goes on within a few steps
+// whichever of the three buttons every controller has he taps (A or Enter,
+// S, D at the keyboard; a pad's first three buttons), on a small pad and on
+// a large one. The pass button at a penalty during play hands the kick to a
+// team-mate instead, as it should; a tap of any button at a kick-off takes it
+// (the pass button alone did, and the main button left the match waiting for
+// good).
 TEST_F(Taker, AHumanTakesEveryRestartWithAnyButton)
 {
     enum { KICKOFF, THROWIN, FREEKICK, CORNER, GOALKICK, PENALTY, KINDS };
@@ -311,90 +312,91 @@ TEST_F(Taker, AHumanTakesEveryRestartWithAnyButton)
             return false;
         }
     };
-    for (const BUTTON& b : buttons) {
-        for (int32_t kind = 0; kind < KINDS; ++kind) {
-            const std::string what = std::string(NAMES[kind]) + " by " + b.name;
-            TESTHOST::start(5, 0, 240, true);
-            matchclock.steps = 2;
-            matchclock.matchseconds = 1;
-            REF_decide(EV_INPLAY, 0);
-            const SIMPOINT centre{0, 0, 0};
-            BALL_setpos(&centre, 0);
-            matchstate.owner = matchstate.lastowner = nullptr;
-            matchsetup.bookings = 1; // every foul is given
-            MATCH_bindpad(0, 0, 1, 0, b.extrabuttons);
-            TESTHOST::buttons[0] = 0;
-            // Team 0's own goal line and the one it attacks.
-            const int32_t own = matchteams[0].end == 0 ? -1 : 1;
-            const int32_t hl = pitch.halflength, hw = pitch.halfwidth;
-            const auto foul = [](SIMPOINT spot) {
-                MATCHPLAYER* c = matchteams[1].players[5];
-                MATCHPLAYER* v = matchteams[0].players[5];
-                c->mover.pos = v->mover.pos = spot;
-                REF_recordfoul(5, c, v, &spot);
-                REF_decide(EV_FOUL, 0);
-            };
-            switch (kind) {
-            case KICKOFF:
-                matchclock.periodindex = 1; // no walk-out
-                REF_decide(EV_KICKOFF, 0);
-                break;
-            case THROWIN:
-                ballstate.outpos = {hw + 50, 0, 400};
-                REF_decide(EV_THROWIN, 0);
-                break;
-            case FREEKICK:
-                foul({600, 0, own * 900});
-                break;
-            case CORNER:
-                ballstate.outpos = {hw - 200, 0, -own * (hl + 50)};
-                REF_decide(EV_CORNER, 0);
-                break;
-            case GOALKICK:
-                ballstate.outpos = {300, 0, own * (hl + 50)};
-                REF_decide(EV_GOALKICK, 0);
-                break;
-            default:
-                foul({100, 0, -own * (hl - 300)});
-                break;
-            }
-            // Up to the taker waiting with the pad, the button untouched.
-            PADSLOT& pad = padslots[0];
-            int32_t ticks = 0;
-            while (ticks < 3000 && !(pad.player && waiting(pad.player))) {
-                TESTHOST::tick();
-                ticks += 2;
-            }
-            ASSERT_TRUE(pad.player && waiting(pad.player))
-                << what << ": no taker waits with the pad, phase " << matchstate.phase << " referee " << referee.state
-                << " pad player state " << (pad.player ? pad.player->state : -1) << " step "
-                << (pad.player ? pad.player->statearg : -1);
-            // He waits for his player as long as he takes.
-            MATCHPLAYER* taker = pad.player;
-            TESTHOST::tick(300);
-            ASSERT_NE(matchstate.phase, PHASE_INPLAY) << what << ": taken without a button";
-            ASSERT_EQ(pad.player, taker) << what;
-            // The screen tells his player to press a button while a kick-off waits.
-            EXPECT_EQ(TAKER_kickoffwaiting(), kind == KICKOFF ? taker : nullptr) << what;
-            // A tap: held three steps, then let go.
-            TESTHOST::buttons[0] = b.word;
-            TESTHOST::tick(3);
-            TESTHOST::buttons[0] = 0;
-            const bool handover = kind == PENALTY && b.word == 0x20;
-            int32_t steps = 0;
-            for (; steps < 150; ++steps) {
-                if (handover ? taker->state != PS::penalty : matchstate.phase == PHASE_INPLAY)
+    for (const int32_t seed : {5, 42, 90})
+        for (const BUTTON& b : buttons) {
+            for (int32_t kind = 0; kind < KINDS; ++kind) {
+                const std::string what = std::string(NAMES[kind]) + " by " + b.name + ", seed " + std::to_string(seed);
+                TESTHOST::start(seed, 0, 240, true);
+                matchclock.steps = 2;
+                matchclock.matchseconds = 1;
+                REF_decide(EV_INPLAY, 0);
+                const SIMPOINT centre{0, 0, 0};
+                BALL_setpos(&centre, 0);
+                matchstate.owner = matchstate.lastowner = nullptr;
+                matchsetup.bookings = 1; // every foul is given
+                MATCH_bindpad(0, 0, 1, 0, b.extrabuttons);
+                TESTHOST::buttons[0] = 0;
+                // Team 0's own goal line and the one it attacks.
+                const int32_t own = matchteams[0].end == 0 ? -1 : 1;
+                const int32_t hl = pitch.halflength, hw = pitch.halfwidth;
+                const auto foul = [](SIMPOINT spot) {
+                    MATCHPLAYER* c = matchteams[1].players[5];
+                    MATCHPLAYER* v = matchteams[0].players[5];
+                    c->mover.pos = v->mover.pos = spot;
+                    REF_recordfoul(5, c, v, &spot);
+                    REF_decide(EV_FOUL, 0);
+                };
+                switch (kind) {
+                case KICKOFF:
+                    matchclock.periodindex = 1; // no walk-out
+                    REF_decide(EV_KICKOFF, 0);
                     break;
-                TESTHOST::tick();
+                case THROWIN:
+                    ballstate.outpos = {hw + 50, 0, 400};
+                    REF_decide(EV_THROWIN, 0);
+                    break;
+                case FREEKICK:
+                    foul({600, 0, own * 900});
+                    break;
+                case CORNER:
+                    ballstate.outpos = {hw - 200, 0, -own * (hl + 50)};
+                    REF_decide(EV_CORNER, 0);
+                    break;
+                case GOALKICK:
+                    ballstate.outpos = {300, 0, own * (hl + 50)};
+                    REF_decide(EV_GOALKICK, 0);
+                    break;
+                default:
+                    foul({100, 0, -own * (hl - 300)});
+                    break;
+                }
+                // Up to the taker waiting with the pad, the button untouched.
+                PADSLOT& pad = padslots[0];
+                int32_t ticks = 0;
+                while (ticks < 3000 && !(pad.player && waiting(pad.player))) {
+                    TESTHOST::tick();
+                    ticks += 2;
+                }
+                ASSERT_TRUE(pad.player && waiting(pad.player))
+                    << what << ": no taker waits with the pad, phase " << matchstate.phase << " referee "
+                    << referee.state << " pad player state " << (pad.player ? pad.player->state : -1) << " step "
+                    << (pad.player ? pad.player->statearg : -1);
+                // He waits for his player as long as he takes.
+                MATCHPLAYER* taker = pad.player;
+                TESTHOST::tick(300);
+                ASSERT_NE(matchstate.phase, PHASE_INPLAY) << what << ": taken without a button";
+                ASSERT_EQ(pad.player, taker) << what;
+                // The screen tells his player to press a button while a kick-off waits.
+                EXPECT_EQ(TAKER_kickoffwaiting(), kind == KICKOFF ? taker : nullptr) << what;
+                // A tap: held three steps, then let go.
+                TESTHOST::buttons[0] = b.word;
+                TESTHOST::tick(3);
+                TESTHOST::buttons[0] = 0;
+                const bool handover = kind == PENALTY && b.word == 0x20;
+                int32_t steps = 0;
+                for (; steps < 150; ++steps) {
+                    if (handover ? taker->state != PS::penalty : matchstate.phase == PHASE_INPLAY)
+                        break;
+                    TESTHOST::tick();
+                }
+                EXPECT_LT(steps, 150) << what << ": still waiting, phase " << matchstate.phase << ", taker state "
+                                      << taker->state << " step " << taker->statearg;
+                if (handover) {
+                    EXPECT_EQ(PLAYER_nextoutfield(taker)->state, PS::penalty) << what;
+                }
+                EXPECT_EQ(TAKER_kickoffwaiting(), nullptr) << what;
             }
-            EXPECT_LT(steps, 150) << what << ": still waiting, phase " << matchstate.phase << ", taker state "
-                                  << taker->state << " step " << taker->statearg;
-            if (handover) {
-                EXPECT_EQ(PLAYER_nextoutfield(taker)->state, PS::penalty) << what;
-            }
-            EXPECT_EQ(TAKER_kickoffwaiting(), nullptr) << what;
         }
-    }
 }
 
 // A kick-off after a goal waits for its player for as long as he takes:
