@@ -61,7 +61,7 @@ void kovadosmemory()
 // linked machines can be compared. KOVA_MATCHSHOTS=DIR: pictures of each
 // match's course (a while after each change of mode or period, after each
 // goal (a shoot-out's score apart), where a replay takes the ball over a goal
-// line, and every half minute of steps). KOVA_TEXTREPORT=FILE: the text
+// line, and every 3,000 steps, a hundred seconds). KOVA_TEXTREPORT=FILE: the text
 // drawers' counters at exit (texts past their box or the screen,
 // placeholder texts).
 using namespace kova;
@@ -69,7 +69,7 @@ using namespace kova;
 struct KOVADOSWATCH {
     FILE* digests = nullptr;
     std::string shots;
-    int32_t match = 0, shotcount = 0, goals = 0, steps = 0;
+    int32_t match = 0, shotcount = 0, eventshots = 0, goals = 0, steps = 0;
     int32_t lastmode = -1, lastperiod = -1, lastz = 0;
     uint32_t lastticks = 0;
     int32_t pending = -1; // steps until the pending picture
@@ -77,13 +77,29 @@ struct KOVADOSWATCH {
 };
 KOVADOSWATCH kovadoswatch;
 
+// Pictures of events (a change of mode or period, a goal, a replay over the
+// line) are limited in each match, so that a match whose mode flips all the
+// time (menus opened and closed) cannot fill the disc. The pictures of steps
+// are not: they come as long as the match steps, so that a match standing
+// still (a kick-off waiting for its player) shows apart from a loop that
+// has stopped.
+constexpr int32_t EVENTSHOTS = 100;
+constexpr int32_t SHOTSTEPS = 3000;
+
+std::string kovadosshotname(const std::string& name)
+{
+    KOVADOSWATCH& w = kovadoswatch;
+    return w.shots + "/m" + std::to_string(w.match) + "_" + std::to_string(w.shotcount++) + "_" + name + ".png";
+}
+
 void kovadosshot(const std::string& name, int32_t after)
 {
     KOVADOSWATCH& w = kovadoswatch;
-    if (w.shots.empty() || w.pending >= 0 || w.shotcount >= 100)
+    if (w.shots.empty() || w.pending >= 0 || w.eventshots >= EVENTSHOTS)
         return;
+    w.eventshots += 1;
     w.pending = after;
-    w.pendingname = w.shots + "/m" + std::to_string(w.match) + "_" + std::to_string(w.shotcount++) + "_" + name + ".png";
+    w.pendingname = kovadosshotname(name);
 }
 
 void kovadosstep()
@@ -93,7 +109,7 @@ void kovadosstep()
     if (w.match == 0 || matchclock.ticks < w.lastticks) {
         // A new match (the engine's ticks start again).
         w.match += 1;
-        w.goals = w.steps = 0;
+        w.goals = w.steps = w.eventshots = 0;
         w.lastmode = w.lastperiod = -1;
         w.pending = -1;
     }
@@ -105,8 +121,8 @@ void kovadosstep()
         kovadosshot(std::string("p") + std::to_string(m.period) + "_" +
                         (m.mode >= 0 && m.mode < 5 ? modes[m.mode] : "other"),
                     60);
-    if (++w.steps % 3000 == 0) // and every half minute of steps
-        kovadosshot("steps" + std::to_string(w.steps), 0);
+    if (++w.steps % SHOTSTEPS == 0 && !w.shots.empty()) // and every hundred seconds of steps
+        video_savepng(kovadosshotname("steps" + std::to_string(w.steps)).c_str());
     const int32_t goals = matchstats.score[0] + matchstats.score[1];
     // A shoot-out's kicks count on the score bar but get no replay.
     if (m.mode == MATCHLOOP_PLAY && goals > w.goals)

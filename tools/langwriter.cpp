@@ -475,6 +475,10 @@ const std::map<int, LANGROW>& langwords()
         {1161, {"Gamepad", "Gamepad", "Manette", "Mando", "Handkontroll", "Joypad"}},
         {1162, {"Left or right: choose a side    Fire: ready", "Links oder rechts: Seite wählen    Feuer: fertig", "Gauche ou droite : camp    Tir : prêt", "Izquierda o derecha: lado    Disparo: listo", "Vänster eller höger: välj sida    Eld: klar", "Sinistra o destra: squadra    Fuoco: pronto"}},
         {1163, {"The match kicks off when you choose Resume match", "Anstoß, sobald Sie Weiterspielen wählen", "Choisissez Reprendre le match pour le coup d'envoi", "Elija Reanudar partido para el saque inicial", "Avspark när du väljer Fortsätt matchen", "Scegli Riprendi la partita per il calcio d'inizio"}},
+        {1169, {"Choose Resume match, then press fire to kick off", "Weiterspielen wählen, dann Feuer zum Anstoß", "Reprendre le match, puis Tir pour l'engagement", "Elija Reanudar partido y luego pulse Disparo para sacar", "Välj Fortsätt matchen och tryck på Eld för avspark", "Scegli Riprendi la partita, poi premi Fuoco per il calcio d'inizio"}},
+        {1156, {"Choose Resume match, then press A or Enter to kick off", "Weiterspielen wählen, dann A oder Eingabe zum Anstoß", "Reprendre le match, puis A ou Entrée pour l'engagement", "Elija Reanudar partido y luego pulse A o Intro para sacar", "Välj Fortsätt matchen och tryck på A eller Enter för avspark", "Scegli Riprendi la partita, poi premi A o Invio per il calcio d'inizio"}},
+        {1170, {"Press fire to kick off", "Drücken Sie Feuer zum Anstoß", "Appuyez sur Tir pour l'engagement", "Pulse Disparo para sacar", "Tryck på Eld för avspark", "Premi Fuoco per il calcio d'inizio"}},
+        {1152, {"Press A or Enter to kick off", "Drücken Sie A oder Eingabe zum Anstoß", "Appuyez sur A ou Entrée pour l'engagement", "Pulse A o Intro para sacar", "Tryck på A eller Enter för avspark", "Premi A o Invio per il calcio d'inizio"}},
 
     };
     return words;
@@ -528,8 +532,10 @@ const std::vector<int>& langreachable()
         899, 43, 698, 753, 950, 352, 354, 57, 60, 1035, 58, 59, 47, 56, 48, 41, 49, 103, 119, 290, 101, 1036, 859,
         860, 190, 560, 559, 864, 862, 192, 562, 564, 863, 861, 191, 561, 563, 632, 1051, 1047, 755, 1029, 922, 920,
         771, 1031, 174, 670, 677, 386, 153,
-        // The tactics screen's middle strategy; the controller screen's device names, help line and kick-off line.
-        1151, 1153, 1158, 1160, 1161, 1162, 1163,
+        // The tactics screen's middle strategy; the controller screen's device names, help line and kick-off lines.
+        1151, 1153, 1158, 1160, 1161, 1162, 1163, 1169, 1156,
+        // The line that says which button takes a waiting kick-off.
+        1170, 1152,
         // The match panel.
         44, 53, 46, 55, 1017, 401, 709, 1013, 1012, 1157, 835, 1149, 1154, 727, 455, 355, 356, 604, 1150, 508, 276,
         696,

@@ -29,6 +29,12 @@ namespace {
 // Penalty spread by attribute byte 11, values 0-15.
 constexpr int32_t SPREAD[16] = {5000, 0, 3, 3, 3, 5, 5, 5, 7, 7, 9, 12, 15, 20, 22, 24};
 constexpr int32_t THROWMAX[3] = {1280, 1120, 800};
+// A human's kick-off goes at the release of any of the three buttons every
+// controller has (the main button, the pass and the shot: A or Enter, S and
+// D at the keyboard). The kick-off is one fixed pass whatever the button;
+// waiting for the pass button alone held the match for good when a player
+// pressed the main button, as the controls tell him to.
+constexpr int32_t KICKOFFBUTTONS = 0x10 | 0x20 | 0x40;
 
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
 int32_t sgn(int32_t v) { return v < 0 ? -1 : 1; }
@@ -55,10 +61,7 @@ void step(MATCHPLAYER* p, int32_t s)
     p->stateticks = 0;
 }
 
-bool takerphase()
-{
-    return matchstate.phase == PHASE_INPLAY || matchstate.phase == matchstate.restart;
-}
+bool takerphase() { return matchstate.phase == PHASE_INPLAY || matchstate.phase == matchstate.restart; }
 
 void vectorto(const MATCHPLAYER* p, const SIMPOINT& at, SIMVECTOR* v) { SIMMATH_delta(&p->mover.pos, &at, v); }
 
@@ -109,6 +112,16 @@ int32_t TAKER_clampthrow(int32_t length, int32_t skill)
     return length < 80 ? 80 : length > max ? max : length;
 }
 
+const MATCHPLAYER* TAKER_kickoffwaiting()
+{
+    if (matchstate.phase != PHASE_RESET)
+        return nullptr;
+    for (const MATCHPLAYER& p : matchplayers)
+        if (p.state == PS::kickoff && p.statearg == 3 && p.pad)
+            return &p;
+    return nullptr;
+}
+
 // Kick-off taker.
 void PLAYER_statekickoff(MATCHPLAYER* p)
 {
@@ -142,7 +155,7 @@ void PLAYER_statekickoff(MATCHPLAYER* p)
             break;
         PLAYER_takepad(p);
         if (p->pad) {
-            if (!(p->pad->released & 0x20))
+            if (!(p->pad->released & KICKOFFBUTTONS))
                 break;
         } else if (m.toball.length > 128 && p->stateticks < 120) {
             break;

@@ -15,5 +15,8 @@ MATCHPLAYER* PLAYER_nextoutfield(MATCHPLAYER* player);
 int32_t TAKER_penaltypower(const MATCHPLAYER* player);
 // Throw lengths by skill: at least 80, at most 1,280, 1,120 or 800.
 int32_t TAKER_clampthrow(int32_t length, int32_t skill);
+// The kick-off taker at a controller who waits for his button (the screen
+// tells his player what to press), or null.
+const MATCHPLAYER* TAKER_kickoffwaiting();
 
 } // namespace kova

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "lib/sys/testabort.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
@@ -270,6 +272,189 @@ TEST_F(Taker, HumanCornerFollowsTheButtonAndItsHold)
         TESTHOST::buttons[0] = 0;
     }
     EXPECT_GT(lengths[1], lengths[0]);
+}
+
+// A human side's restarts on the match loop, from a few match seeds: the
+// restart organisation gives it the kick, the taker walks to the ball and
+// waits for his player, who taps one button; play goes on within a few steps
+// whichever of the three buttons every controller has he taps (A or Enter,
+// S, D at the keyboard; a pad's first three buttons), on a small pad and on
+// a large one. The pass button at a penalty during play hands the kick to a
+// team-mate instead, as it should; a tap of any button at a kick-off takes it
+// (the pass button alone did, and the main button left the match waiting for
+// good).
+TEST_F(Taker, AHumanTakesEveryRestartWithAnyButton)
+{
+    enum { KICKOFF, THROWIN, FREEKICK, CORNER, GOALKICK, PENALTY, KINDS };
+    static const char* const NAMES[KINDS] = {"kick-off", "throw-in", "free kick", "corner", "goal kick", "penalty"};
+    // The words the controllers give (controls.cpp): A and Enter 0x10, S 0x20, D 0x40.
+    struct BUTTON {
+        const char* name;
+        int32_t word, extrabuttons;
+    } buttons[] = {
+        {"A", 0x10, 0},     {"Enter", 0x10, 0}, {"S", 0x20, 0},     {"D", 0x40, 0},
+        {"pad 1", 0x10, 1}, {"pad 2", 0x20, 1}, {"pad 3", 0x40, 1},
+    };
+    // The step at which each taker waits for his player.
+    const auto waiting = [](const MATCHPLAYER* p) {
+        switch (p->state) {
+        case PS::kickoff:
+        case PS::penalty:
+            return p->statearg == 3;
+        case PS::throwin:
+            return p->statearg == 5;
+        case PS::corner:
+        case PS::freekick:
+            return p->statearg == 4;
+        case PS::goalkick:
+            return p->statearg >= 4;
+        default:
+            return false;
+        }
+    };
+    for (const int32_t seed : {5, 42, 90})
+        for (const BUTTON& b : buttons) {
+            for (int32_t kind = 0; kind < KINDS; ++kind) {
+                const std::string what = std::string(NAMES[kind]) + " by " + b.name + ", seed " + std::to_string(seed);
+                TESTHOST::start(seed, 0, 240, true);
+                matchclock.steps = 2;
+                matchclock.matchseconds = 1;
+                REF_decide(EV_INPLAY, 0);
+                const SIMPOINT centre{0, 0, 0};
+                BALL_setpos(&centre, 0);
+                matchstate.owner = matchstate.lastowner = nullptr;
+                matchsetup.bookings = 1; // every foul is given
+                MATCH_bindpad(0, 0, 1, 0, b.extrabuttons);
+                TESTHOST::buttons[0] = 0;
+                // Team 0's own goal line and the one it attacks.
+                const int32_t own = matchteams[0].end == 0 ? -1 : 1;
+                const int32_t hl = pitch.halflength, hw = pitch.halfwidth;
+                const auto foul = [](SIMPOINT spot) {
+                    MATCHPLAYER* c = matchteams[1].players[5];
+                    MATCHPLAYER* v = matchteams[0].players[5];
+                    c->mover.pos = v->mover.pos = spot;
+                    REF_recordfoul(5, c, v, &spot);
+                    REF_decide(EV_FOUL, 0);
+                };
+                switch (kind) {
+                case KICKOFF:
+                    matchclock.periodindex = 1; // no walk-out
+                    REF_decide(EV_KICKOFF, 0);
+                    break;
+                case THROWIN:
+                    ballstate.outpos = {hw + 50, 0, 400};
+                    REF_decide(EV_THROWIN, 0);
+                    break;
+                case FREEKICK:
+                    foul({600, 0, own * 900});
+                    break;
+                case CORNER:
+                    ballstate.outpos = {hw - 200, 0, -own * (hl + 50)};
+                    REF_decide(EV_CORNER, 0);
+                    break;
+                case GOALKICK:
+                    ballstate.outpos = {300, 0, own * (hl + 50)};
+                    REF_decide(EV_GOALKICK, 0);
+                    break;
+                default:
+                    foul({100, 0, -own * (hl - 300)});
+                    break;
+                }
+                // Up to the taker waiting with the pad, the button untouched.
+                PADSLOT& pad = padslots[0];
+                int32_t ticks = 0;
+                while (ticks < 3000 && !(pad.player && waiting(pad.player))) {
+                    TESTHOST::tick();
+                    ticks += 2;
+                }
+                ASSERT_TRUE(pad.player && waiting(pad.player))
+                    << what << ": no taker waits with the pad, phase " << matchstate.phase << " referee "
+                    << referee.state << " pad player state " << (pad.player ? pad.player->state : -1) << " step "
+                    << (pad.player ? pad.player->statearg : -1);
+                // He waits for his player as long as he takes.
+                MATCHPLAYER* taker = pad.player;
+                TESTHOST::tick(300);
+                ASSERT_NE(matchstate.phase, PHASE_INPLAY) << what << ": taken without a button";
+                ASSERT_EQ(pad.player, taker) << what;
+                // The screen tells his player to press a button while a kick-off waits.
+                EXPECT_EQ(TAKER_kickoffwaiting(), kind == KICKOFF ? taker : nullptr) << what;
+                // A tap: held three steps, then let go.
+                TESTHOST::buttons[0] = b.word;
+                TESTHOST::tick(3);
+                TESTHOST::buttons[0] = 0;
+                const bool handover = kind == PENALTY && b.word == 0x20;
+                int32_t steps = 0;
+                for (; steps < 150; ++steps) {
+                    if (handover ? taker->state != PS::penalty : matchstate.phase == PHASE_INPLAY)
+                        break;
+                    TESTHOST::tick();
+                }
+                EXPECT_LT(steps, 150) << what << ": still waiting, phase " << matchstate.phase << ", taker state "
+                                      << taker->state << " step " << taker->statearg;
+                if (handover) {
+                    EXPECT_EQ(PLAYER_nextoutfield(taker)->state, PS::penalty) << what;
+                }
+                EXPECT_EQ(TAKER_kickoffwaiting(), nullptr) << what;
+            }
+        }
+}
+
+// A kick-off after a goal waits for its player for as long as he takes:
+// twenty minutes of steps leave the taker waiting, the half unended and the
+// clock's stoppage all added (the clock runs while the ball is dead). Once he
+// takes it, the half runs out its time of play and ends: the wait does not
+// come again as time to play.
+TEST_F(Taker, AKickOffWaitsForItsPlayerWithoutEndAndWithoutHarm)
+{
+    TESTHOST::start(5, 0, 240, true);
+    matchclock.steps = 2;
+    matchclock.matchseconds = 1;
+    REF_decide(EV_INPLAY, 0);
+    matchsetup.clockstops = 0;
+    MATCH_bindpad(0, 0, 1, 0, 0);
+    TESTHOST::buttons[0] = 0;
+    TESTHOST::tick(300); // ten seconds of play
+    const int32_t played = matchclock.periodseconds;
+    matchstate.scorer = matchteams[1].players[9];
+    REF_decide(EV_GOAL, 1); // team 0 kicks off
+    PADSLOT& pad = padslots[0];
+    const auto waiting = [&pad] { return TAKER_kickoffwaiting() != nullptr && TAKER_kickoffwaiting() == pad.player; };
+    for (int32_t i = 0; i < 3000 && !waiting(); ++i)
+        TESTHOST::tick();
+    ASSERT_TRUE(waiting());
+    const uint32_t start = matchclock.ticks;
+    constexpr int32_t MINUTES = 20;
+    for (int32_t i = 0; i < MINUTES * 60 * 30; ++i) {
+        TESTHOST::tick();
+        if (!waiting())
+            break;
+    }
+    EXPECT_TRUE(waiting()) << "after " << (matchclock.ticks - start) << " ticks";
+    EXPECT_EQ(matchstate.phase, PHASE_RESET);
+    EXPECT_FALSE(matchclock.clockflags & CLOCK_PERIODOVER);
+    EXPECT_GE(matchclock.periodseconds, MINUTES * 60);
+    EXPECT_GE(matchclock.addedseconds, MINUTES * 60 - 60) << "the stoppage is added";
+    // He takes it: play goes on, and the half ends when its time of play is up.
+    TESTHOST::buttons[0] = 0x10;
+    TESTHOST::tick(3);
+    TESTHOST::buttons[0] = 0;
+    MATCH_setpadbuttonshook(TESTHOST::scriptedpad);
+    int32_t steps = 0;
+    while (steps < 40 && matchstate.phase != PHASE_INPLAY) {
+        TESTHOST::tick();
+        ++steps;
+    }
+    ASSERT_EQ(matchstate.phase, PHASE_INPLAY);
+    const int32_t kickedoff = matchclock.periodseconds;
+    while (steps < 30 * 600 && !(matchclock.clockflags & CLOCK_PERIODOVER)) {
+        TESTHOST::tick();
+        ++steps;
+    }
+    EXPECT_TRUE(matchclock.clockflags & CLOCK_PERIODOVER);
+    // The time of play left, the ten seconds of the stoppage that belong to
+    // the game, the stoppages after it, and the wait for an attack to end.
+    EXPECT_LE(matchclock.periodseconds - kickedoff, 240 - played + 10 + 150)
+        << "played " << played << " kicked off at " << kickedoff << " added " << matchclock.addedseconds;
 }
 
 TEST_F(Taker, NextOutfieldWrapsAndSkipsTheKeeper)

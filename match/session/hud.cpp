@@ -13,8 +13,11 @@
 #include "match/engine/comm.h"
 #include "match/engine/drill.h"
 #include "match/engine/match.h"
+#include "match/engine/pad.h"
 #include "match/engine/restart.h"
 #include "match/engine/stats.h"
+#include "match/engine/taker.h"
+#include "match/session/controls.h"
 #include "match/session/matchloop.h"
 #include "match/session/pause.h"
 #include "match/view/art.h"
@@ -66,7 +69,8 @@ const void* hudfont(int32_t w)
     case HUDWIN_BOX:
     case HUDWIN_BOXCLOCK: return h.fonts[0];
     case HUDWIN_SCREEN: return h.bigfont;
-    default: return h.fonts[2];
+    default:
+        return h.fonts[2]; // the panel and the prompt
     }
 }
 
@@ -916,6 +920,28 @@ void HUD_drawshootout()
     });
 }
 
+namespace {
+
+// While a kick-off waits for a player's button, a line at the top of the
+// view says which: the keys at this machine's keyboard, else fire (the
+// first button of every controller, which the controller screen names so).
+void hudkickoffprompt()
+{
+    constexpr int32_t TEXT_FIRE = 1170, TEXT_KEYS = 1152, PROMPT_Y = 14;
+    const MATCHPLAYER* taker = TAKER_kickoffwaiting();
+    if (!taker || !taker->pad || hudpanel.queue.kinds[0] == 15)
+        return;
+    const int32_t slot = taker->pad->id;
+    const bool keys = slot >= 0 && slot < CONTROLS_SLOTS && controlslots[slot].device == DEVICE_KEYBOARD &&
+        controlslots[slot].machine == controls.ownmachine;
+    const VIEWPORT& v = VIEW_viewport;
+    const char* text = LANG_text(keys ? TEXT_KEYS : TEXT_FIRE);
+    const int32_t x = v.windowx + ((v.windowwidth - hudwidth(HUDWIN_PROMPT, text)) >> 1);
+    hudshadow(HUDWIN_PROMPT, x, v.windowy + PROMPT_Y, 0, text);
+}
+
+} // namespace
+
 void HUD_update()
 {
     HUDPANEL& h = hudpanel;
@@ -1054,6 +1080,8 @@ void HUD_update()
             textslide(false);
         }
     }
+    if (!(VIEW_hooks.PAUSE_isopen && VIEW_hooks.PAUSE_isopen()))
+        hudkickoffprompt();
 }
 
 void HUD_installhooks()

@@ -82,7 +82,9 @@ extern const std::array<FLAGROW, 64> HUD_flagrows;
 // The text drawer: every text of the panel goes through it, already placed
 // (window 0 the panel, 1 the score box, 2 the tally, 3 the screen), so that
 // tests can record what would be printed; 4 is the screen in the score
-// box's font (the clock printed beside the box). The default draws with the font
+// box's font (the clock printed beside the box); 5 is the screen in the
+// panel's font (the line that tells a player which button takes his
+// kick-off). The default draws with the font
 // selected for that window and measures with the font too.
 enum : int32_t {
     HUDWIN_PANEL = 0,
@@ -90,6 +92,7 @@ enum : int32_t {
     HUDWIN_TALLY = 2,
     HUDWIN_SCREEN = 3,
     HUDWIN_BOXCLOCK = 4,
+    HUDWIN_PROMPT = 5,
 };
 struct HUDDRAWER {
     void (*print)(int32_t window, int32_t x, int32_t y, int32_t ramp, const char* text);

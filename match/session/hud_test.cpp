@@ -24,8 +24,12 @@
 #include "lib/sys/timer.h"
 #include "match/engine/drill.h"
 #include "match/engine/match.h"
+#include "match/engine/pad.h"
+#include "match/engine/player.h"
 #include "match/engine/restart.h"
 #include "match/engine/stats.h"
+#include "match/session/controls.h"
+#include "match/session/hudtest.h"
 #include "match/session/pause.h"
 #include "match/view/art.h"
 #include "match/view/kit.h"
@@ -38,7 +42,6 @@
 #include "services/svctest.h"
 #include "services/teamdb.h"
 #include "tools/langwriter.h"
-#include "match/session/hudtest.h"
 
 namespace kova {
 namespace {
@@ -425,6 +428,64 @@ TEST_F(Hud, EachKindPrintsItsTextsInTheirPlaces)
         for (const PRINTED& p : printed)
             EXPECT_NE(p.window, HUDWIN_PANEL) << kind;
     }
+}
+
+// While a kick-off waits for a player's button, a line over the view names
+// it: the keys when this machine's keyboard drives the taker, else fire;
+// nothing once the kick-off is taken or for a computer taker.
+TEST_F(Hud, AWaitingKickOffSaysWhichButtonTakesIt)
+{
+    CONTROLS_reset();
+    controls.ownmachine = 0;
+    const auto menuhook = VIEW_hooks.PAUSE_isopen;
+    PADSLOT& pad = padslots[2];
+    pad = {};
+    pad.id = 2;
+    MATCHPLAYER& taker = matchplayers[9];
+    struct {
+        int32_t phase, state, step;
+        bool haspad;
+        int32_t machine, device;
+        const char* text; // null: no prompt
+    } cases[] = {
+        {PHASE_RESET, PS::kickoff, 3, true, 0, DEVICE_KEYBOARD, "T1152"},
+        {PHASE_RESET, PS::kickoff, 3, true, 0, DEVICE_STICK, "T1170"},
+        {PHASE_RESET, PS::kickoff, 3, true, 0, DEVICE_MOUSE, "T1170"},
+        {PHASE_RESET, PS::kickoff, 3, true, 1, DEVICE_KEYBOARD, "T1170"}, // another machine's keyboard
+        {PHASE_RESET, PS::kickoff, 3, false, 0, DEVICE_KEYBOARD, nullptr}, // a computer taker
+        {PHASE_RESET, PS::kickoff, 2, true, 0, DEVICE_KEYBOARD, nullptr}, // still walking in
+        {PHASE_INPLAY, PS::kickoff, 3, true, 0, DEVICE_KEYBOARD, nullptr},
+        {PHASE_RESET, PS::kick, 3, true, 0, DEVICE_KEYBOARD, nullptr}, // taken
+    };
+    for (const auto& c : cases) {
+        SetUpState();
+        matchstate.phase = c.phase;
+        taker.state = c.state;
+        taker.statearg = c.step;
+        taker.pad = c.haspad ? &pad : nullptr;
+        controlslots[2] = CONTROLSLOT{c.machine, c.device, 0, 0, 0, 0, 0, 0};
+        VIEW_hooks.PAUSE_isopen = nullptr;
+        printed.clear();
+        HUD_update();
+        int32_t prompts = 0;
+        for (const PRINTED& p : printed)
+            prompts += p.window == HUDWIN_PROMPT;
+        const std::string what = std::to_string(c.phase) + " " + std::to_string(c.state) + " " +
+            std::to_string(c.step) + " " + std::to_string(c.device) + " machine " + std::to_string(c.machine);
+        if (!c.text) {
+            EXPECT_EQ(prompts, 0) << what;
+            continue;
+        }
+        EXPECT_EQ(prompts, 2) << what << ": the line and its shadow";
+        const PRINTED* p = findramp(c.text, 0);
+        ASSERT_NE(p, nullptr) << what;
+        EXPECT_EQ(p->window, HUDWIN_PROMPT);
+        EXPECT_EQ(p->x, VIEW_viewport.windowx + (VIEW_viewport.windowwidth - 8 * 5) / 2) << what << ": centred";
+    }
+    VIEW_hooks.PAUSE_isopen = menuhook;
+    taker.pad = nullptr;
+    taker.state = taker.statearg = 0;
+    CONTROLS_reset();
 }
 
 TEST_F(Hud, PracticeMessagesNameTheDrillAndItsResult)

@@ -8,6 +8,7 @@
 #include "link/link.h"
 #include "match/engine/drill.h"
 #include "match/engine/match.h"
+#include "match/session/controls.h"
 #include "match/view/camera.h"
 #include "match/view/model.h"
 #include "services/fefont.h"
@@ -212,6 +213,28 @@ void PAUSE_mainlisttick()
     }
 }
 
+int32_t PAUSE_kickofftext()
+{
+    constexpr int32_t TEXT_ONRESUME = 1163, TEXT_FIRE = 1169, TEXT_KEYS = 1156;
+    const int32_t team = matchstate.restartteam;
+    if (team != 0 && team != 1)
+        return TEXT_ONRESUME;
+    int32_t keyboards = 0, others = 0;
+    for (const CONTROLSLOT& s : controlslots) {
+        if (s.side != team || s.machine < 0 || s.position < 0)
+            continue;
+        if (s.machine == controls.ownmachine && s.device == DEVICE_KEYBOARD)
+            keyboards += 1;
+        else
+            others += 1;
+    }
+    // Fire is the first button of every controller; the keys are named
+    // only where this machine's keyboard is the side's one controller.
+    if (keyboards + others == 0)
+        return TEXT_ONRESUME;
+    return others == 0 ? TEXT_KEYS : TEXT_FIRE;
+}
+
 void PAUSE_mainlistdraw()
 {
     const PAUSEMAIN& m = pm();
@@ -224,15 +247,15 @@ void PAUSE_mainlistdraw()
     MENU_framebox(x, 116, w, 247, 1);
     MENU_draw();
     // Before the kick-off the match waits for this menu to close: say so
-    // under the list.
+    // under the list, and when players kick off, which button they press.
     if (ps().startmenu) {
-        constexpr int32_t TEXT_KICKOFF = 1163, HINT_Y = 392; // clear of the down arrow
+        constexpr int32_t HINT_Y = 392; // clear of the down arrow
         const int32_t width = screenwidth > 0 ? screenwidth : 640;
         zonerect(0, HINT_Y, width, 24);
         if (pauseart.secondfont)
             FEFONT_set_font(pauseart.secondfont);
         FEFONT_set_colour(0);
-        MENU_printcentreshadow(HINT_Y, LANG_text(TEXT_KICKOFF), width);
+        MENU_printcentreshadow(HINT_Y, LANG_text(PAUSE_kickofftext()), width);
     }
 }
 

@@ -26,6 +26,9 @@ extern PAUSEMAIN pausemain;
 void PAUSE_mainlistinit();
 void PAUSE_mainlisttick();
 void PAUSE_mainlistdraw();
+// The start menu's line under the list: the match kicks off on Resume, or,
+// where players at controllers kick off, the button they press after it.
+int32_t PAUSE_kickofftext();
 // Screens 2 and 3.
 void PAUSE_leaveinit();
 void PAUSE_quitinit();

@@ -13,6 +13,7 @@
 #include "lib/gfx/font/font.h"
 #include "lib/sys/timer.h"
 #include "match/engine/match.h"
+#include "match/session/controls.h"
 #include "match/session/hudtest.h"
 #include "match/session/pause.h"
 #include "match/view/art.h"
@@ -22,6 +23,47 @@ namespace kova {
 namespace {
 
 class MainListFrame : public HudFrame {};
+
+// The start menu's line: the match kicks off on Resume where the computer
+// kicks off; where players at controllers do, it names the button they
+// press after it (the keys where this machine's keyboard is the side's one
+// controller, else fire).
+TEST(MainList, TheStartMenuSaysHowTheKickOffIsTaken)
+{
+    const int32_t ONRESUME = 1163, FIRE = 1169, KEYS = 1156;
+    struct SLOT {
+        int32_t machine, device, side;
+    };
+    struct {
+        int32_t team;
+        std::vector<SLOT> slots;
+        int32_t text;
+    } cases[] = {
+        {0, {}, ONRESUME},
+        {1, {{0, DEVICE_KEYBOARD, 0}}, ONRESUME}, // the other side kicks off
+        {0, {{0, DEVICE_KEYBOARD, 0}}, KEYS},
+        {0, {{0, DEVICE_KEYBOARD, 0}, {0, DEVICE_STICK, 0}}, FIRE},
+        {0, {{0, DEVICE_STICK, 0}}, FIRE},
+        {0, {{0, DEVICE_MOUSE, 0}}, FIRE},
+        {0, {{1, DEVICE_KEYBOARD, 0}}, FIRE}, // another machine's keyboard
+        {1, {{0, DEVICE_KEYBOARD, 0}, {1, DEVICE_STICK, 1}}, FIRE},
+        {0, {{0, DEVICE_KEYBOARD, 2}}, ONRESUME}, // a controller not playing
+        {-1, {{0, DEVICE_KEYBOARD, 0}}, ONRESUME},
+    };
+    const MATCHSTATE saved = matchstate;
+    for (const auto& c : cases) {
+        CONTROLS_reset();
+        controls.ownmachine = 0;
+        int32_t position = 0;
+        for (size_t i = 0; i < c.slots.size(); i++)
+            controlslots[i] = CONTROLSLOT{c.slots[i].machine, c.slots[i].device, c.slots[i].side, 0, 0, 0, 0,
+                                          position++};
+        matchstate.restartteam = c.team;
+        EXPECT_EQ(PAUSE_kickofftext(), c.text) << "team " << c.team << ", " << c.slots.size() << " controllers";
+    }
+    matchstate = saved;
+    CONTROLS_reset();
+}
 
 TEST_F(MainListFrame, TheListAndTheConfirmationOverAMatchFrame)
 {
