@@ -148,6 +148,10 @@ struct OUTCOME {
     // Kicks in play by kind, and the throw-ins by the kind of the kick that
     // sent the ball out (KICKOTHER when someone touched it after).
     int64_t kicks[KICKKINDS] = {}, throwinsafter[KICKKINDS] = {};
+    // Throw-ins after a kick that named a receiver (a pass, a cross, a
+    // header on), after a lofted kick that named none (a clearance or a long
+    // ball forward), and after anything else.
+    int64_t throwinsafterpass = 0, throwinsafterclear = 0;
     int64_t passends[PE_COUNT] = {};
     GOALTRACE trace;
 };
@@ -334,6 +338,7 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
     KICKVECTOR launchalong = ballstate.kick;
     const MATCHPLAYER* lastkicker = nullptr;
     int32_t lastkind = -1;
+    bool lastnamed = false; // the last kick in play named a receiver
     // The goal trace: the last kick of any phase and what followed it; the
     // kick that entered the goal; the keepers' last states; the ball's last
     // velocity (a wall turns it round).
@@ -382,6 +387,7 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
             if (matchstate.phase == PHASE_INPLAY && kicked) {
                 lastkind = kickrequest.kind >= 0 && kickrequest.kind < KICKOTHER ? kickrequest.kind : KICKOTHER;
                 lastkicker = ball.lasttoucher;
+                lastnamed = kickrequest.kicker == lastkicker && kickrequest.receiver;
                 o.kicks[lastkind] += 1;
                 if (passer)
                     passend(ball.lasttoucher);
@@ -511,8 +517,12 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         }
         const int32_t phase = matchstate.phase;
         if (phase != lastphase) {
-            if (phase == 1 && lastphase == PHASE_INPLAY && lastkind >= 0)
-                o.throwinsafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
+            if (phase == 1 && lastphase == PHASE_INPLAY && lastkind >= 0) {
+                const bool untouched = ballstate.lasttoucher == lastkicker;
+                o.throwinsafter[untouched ? lastkind : KICKOTHER] += 1;
+                o.throwinsafterpass += untouched && lastnamed;
+                o.throwinsafterclear += untouched && !lastnamed && lastkind == KICK_LOFTED;
+            }
             if (phase == 3 && lastphase == PHASE_INPLAY && lastkind >= 0)
                 g.goalkicksafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
             if (phase != PHASE_INPLAY)
@@ -629,6 +639,7 @@ struct FOOTBALLROW {
     int64_t events[EV_COUNT] = {};
     int64_t halfticks = 0, inplayticks = 0, midticks = 0, fullticks = 0, fulloffsides = 0;
     int64_t kicks[KICKKINDS] = {}, throwinsafter[KICKKINDS] = {};
+    int64_t throwinsafterpass = 0, throwinsafterclear = 0;
     int64_t passends[PE_COUNT] = {};
     GOALTRACE trace;
     int32_t seed = 0, goals = 0, ended = 0, broken = 0;
@@ -664,6 +675,7 @@ FOOTBALLROW footballmatch(int32_t seed, int32_t venue)
     r.fullticks = o.fullticks, r.fulloffsides = o.fulloffsides;
     std::copy(std::begin(o.kicks), std::end(o.kicks), r.kicks);
     std::copy(std::begin(o.throwinsafter), std::end(o.throwinsafter), r.throwinsafter);
+    r.throwinsafterpass = o.throwinsafterpass, r.throwinsafterclear = o.throwinsafterclear;
     std::copy(std::begin(o.passends), std::end(o.passends), r.passends);
     r.trace = o.trace;
     r.seed = seed;
@@ -764,26 +776,34 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     std::printf("football report: %d matches of each venue, 2 x 45 minutes, 11 v 11 outdoors and 6 v 6 indoors,\n"
                 "offside, bookings and injuries, equal ratings, computer v computer; per match\n",
                 seeds);
-    std::printf("%-30s %10s %10s %10s %10s\n", "", "football", "outdoor", "arena", "indoor");
+    std::printf("%-30s %8s %22s %8s %22s\n", "", "football", "outdoor: mean, med, max", "arena",
+                "indoor: mean, med, max");
     auto mean = [&](size_t v, auto f) {
         double t = 0;
         for (const FOOTBALLROW& r : venues[v])
             t += double(f(r));
         return t / double(seeds);
     };
+    // A figure's mean, median and maximum over the matches of a venue.
+    auto spreadof = [&](size_t v, auto f) {
+        std::vector<double> x;
+        for (const FOOTBALLROW& r : venues[v])
+            x.push_back(double(f(r)));
+        std::sort(x.begin(), x.end());
+        const size_t n = x.size();
+        const double median = n % 2 ? x[n / 2] : (x[n / 2 - 1] + x[n / 2]) / 2;
+        char b[48];
+        std::snprintf(b, sizeof b, "%8.2f %6.1f %6.0f", mean(v, f), median, x.back());
+        return std::string(b);
+    };
+    auto line = [&](const char* name, const char* reference, const char* arena, auto get) {
+        std::printf("%-30s %8s %22s %8s %22s\n", name, reference, spreadof(0, get).c_str(), arena,
+                    spreadof(1, get).c_str());
+    };
     for (const FIGURE& f : FIGURES) {
         auto get = [&](const FOOTBALLROW& r) { return f.event < 0 ? double(r.goals) : double(r.events[f.event]); };
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", f.name, f.reference, mean(0, get), f.arena, mean(1, get));
+        line(f.name, f.reference, f.arena, get);
     }
-    char spread[2][32];
-    for (size_t v = 0; v < 2; ++v) {
-        std::vector<int32_t> g;
-        for (const FOOTBALLROW& r : venues[v])
-            g.push_back(r.goals);
-        std::sort(g.begin(), g.end());
-        std::snprintf(spread[v], sizeof spread[v], "%d, %d", g[g.size() / 2], g.back());
-    }
-    std::printf("%-30s %10s %10s %10s %10s\n", "goals: median, max", "2, ~8", spread[0], "~17, -", spread[1]);
     // Offsides of eleven against eleven: those before any red card, per 90
     // minutes of such play.
     auto ratio = [&](size_t v, auto num, auto den) {
@@ -794,7 +814,7 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     };
     const double full = ratio(0, [](const FOOTBALLROW& r) { return r.fulloffsides; },
                               [](const FOOTBALLROW& r) { return r.fullticks; }) * 90 * 60 * 60;
-    std::printf("%-30s %10s %10.2f %10s %10s\n", "offsides, 11 v 11, per 90 min", "4", full, "-", "-");
+    std::printf("%-30s %8s %8.2f %15s %8s\n", "offsides, 11 v 11, per 90 min", "4", full, "", "-");
     auto inplay = [&](size_t v) {
         return 100 * ratio(v, [](const FOOTBALLROW& r) { return r.inplayticks; },
                            [](const FOOTBALLROW& r) { return r.halfticks; });
@@ -803,9 +823,13 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         return 100 * ratio(v, [](const FOOTBALLROW& r) { return r.midticks; },
                            [](const FOOTBALLROW& r) { return r.inplayticks; });
     };
-    std::printf("%-30s %10s %9.1f%% %10s %9.1f%%\n", "ball in play, of the time", "60%", inplay(0), "-", inplay(1));
-    std::printf("%-30s %10s %9.1f%% %10s %9.1f%%\n", "ball in the middle third", "50%", middle(0), "-", middle(1));
-    std::printf("%-30s %10s %9.1f%% %10s %9.1f%%\n", "ball in each end third", "25%", (100 - middle(0)) / 2, "-",
+    std::printf("%-30s %8s %7.1f%% %15s %8s %7.1f%%\n", "ball in play, of the time", "60%", inplay(0), "", "-",
+                inplay(1));
+    line("  per match, %", "-", "-",
+         [](const FOOTBALLROW& r) { return r.halfticks ? 100.0 * double(r.inplayticks) / double(r.halfticks) : 0.0; });
+    std::printf("%-30s %8s %7.1f%% %15s %8s %7.1f%%\n", "ball in the middle third", "50%", middle(0), "", "-",
+                middle(1));
+    std::printf("%-30s %8s %7.1f%% %15s %8s %7.1f%%\n", "ball in each end third", "25%", (100 - middle(0)) / 2, "", "-",
                 (100 - middle(1)) / 2);
     // What play is made of and what sends the ball over the touch line.
     struct KICKFIGURE {
@@ -822,14 +846,16 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     };
     for (const KICKFIGURE& f : KICKFIGURES) {
         auto get = [&](const FOOTBALLROW& r) { return double(f.throwins ? r.throwinsafter[f.kind] : r.kicks[f.kind]); };
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", f.name, "-", mean(0, get), "-", mean(1, get));
+        line(f.name, "-", "-", get);
     }
+    line("throw-ins after a clearance", "-", "-", [](const FOOTBALLROW& r) { return double(r.throwinsafterclear); });
+    line("throw-ins after a pass", "-", "-", [](const FOOTBALLROW& r) { return double(r.throwinsafterpass); });
     // Where ground passes go: who has the ball next.
     static constexpr const char* PASSENDNAMES[PE_COUNT] = {"ground passes 240+: to a mate", "  back to the passer",
                                                            "  to an opponent", "  to nobody before a stop"};
     for (int32_t e = 0; e < PE_COUNT; ++e) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.passends[e]); };
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", PASSENDNAMES[e], "-", mean(0, get), "-", mean(1, get));
+        line(PASSENDNAMES[e], "-", "-", get);
     }
     // Where the goals come from (goals of the halves, the shoot-out's not
     // counted): restarts, the walls, the shots and goals by the distance of
@@ -857,7 +883,7 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     };
     for (const TRACEFIGURE& f : TRACEFIGURES) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.*f.field); };
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", f.name, "-", mean(0, get), "-", mean(1, get));
+        line(f.name, "-", "-", get);
     }
     // The keeper's choice starts a save when its animation's contact is
     // due as the ball arrives; the blend out of his running or standing
@@ -868,12 +894,12 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
                 v, [&](const FOOTBALLROW& r) { return r.trace.*f; },
                 [](const FOOTBALLROW& r) { return r.trace.savecontacts; });
         };
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n",
-                    f == &GOALTRACE::saveforeseen ? "ticks to a save's contact: due" : "  taken", "-", ticks(0), "-",
-                    ticks(1));
+        std::printf("%-30s %8s %8.2f %13s %8s %8.2f\n",
+                    f == &GOALTRACE::saveforeseen ? "ticks to a save's contact: due" : "  taken", "-", ticks(0), "",
+                    "-", ticks(1));
     }
     auto pairrow = [&](const char* name, auto first, auto second) {
-        std::printf("%-30s %10s %4.1f /%4.1f %10s %4.1f /%4.1f\n", name, "-", mean(0, first), mean(0, second), "-",
+        std::printf("%-30s %8s %11.1f /%8.1f %8s %11.1f /%8.1f\n", name, "-", mean(0, first), mean(0, second), "-",
                     mean(1, first), mean(1, second));
     };
     for (int32_t b = 0; b < DISTBANDS; ++b) {
@@ -893,7 +919,7 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
             continue;
         char name[64];
         std::snprintf(name, sizeof name, "  goals after a %s", KINDNAMES[k]);
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", name, "-", mean(0, get), "-", mean(1, get));
+        line(name, "-", "-", get);
     }
     // Shots and saves by the last kick's kind (kinds with shots only) and by
     // its distance band.
@@ -914,11 +940,11 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
             continue;
         char name[64];
         std::snprintf(name, sizeof name, "  goal kicks after a %s", KINDNAMES[k]);
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", name, "-", mean(0, get), "-", mean(1, get));
+        line(name, "-", "-", get);
     }
     {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.falls); };
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", "falls (state 11)", "-", mean(0, get), "-", mean(1, get));
+        line("falls (state 11)", "-", "-", get);
     }
     // Offside margins: of the named receivers at forward kicks, per match;
     // of the foremost attackers in play, the share of the time.
@@ -931,21 +957,21 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         auto kicks = [&](const FOOTBALLROW& r) { return double(r.trace.receivermargin[b]); };
         char name[64];
         std::snprintf(name, sizeof name, "  offside margin %s", MARGINNAMES[b]);
-        std::printf("%-30s %10s %7.2f rcv %5.1f%% fore\n", name, "-", mean(0, kicks),
+        std::printf("%-30s %8s %7.2f rcv %5.1f%% fore\n", name, "-", mean(0, kicks),
                     foreall > 0 ? 100 * forethere[b] / foreall : 0.0);
     }
     for (int32_t k = 0; k < KA_COUNT; ++k) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.goalkeeperat[k]); };
         char name[64];
         std::snprintf(name, sizeof name, "  keeper %s", KEEPERATNAMES[k]);
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", name, "-", mean(0, get), "-", mean(1, get));
+        line(name, "-", "-", get);
     }
     for (int32_t k = 4; k <= 6; ++k) {
         auto fouls = [&](const FOOTBALLROW& r) { return double(r.trace.fouls[k]); };
         auto penalties = [&](const FOOTBALLROW& r) { return double(r.trace.penalties[k]); };
         char name[64];
         std::snprintf(name, sizeof name, "fouls / penalties of kind %d", k);
-        std::printf("%-30s %10s %4.2f/%4.2f %10s %4.2f/%4.2f\n", name, "-", mean(0, fouls), mean(0, penalties), "-",
+        std::printf("%-30s %8s %11.2f /%8.2f %8s %11.2f /%8.2f\n", name, "-", mean(0, fouls), mean(0, penalties), "-",
                     mean(1, fouls), mean(1, penalties));
     }
     for (size_t v = 0; v < 2; ++v)
