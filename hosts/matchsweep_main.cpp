@@ -7,7 +7,7 @@
 // and nothing broke.
 //
 //   matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] [--vary] [--quiet]
-//              [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J]]
+//              [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J]] [--shootouts N]
 //
 // --long N plays the first N seeds with 45-minute halves (default 8);
 // --digests writes "seed digest" lines for comparison with another run;
@@ -23,6 +23,8 @@
 // --first on) of the game's defaults outdoors and indoors, per-match figures
 // beside real football's and arena football's (J processes share the
 // matches). It fails only for a match that hung or broke an invariant.
+// --shootouts N plays N shoot-outs of that set-up outdoors, each from its
+// start, and prints the share of kicks scored.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -128,7 +130,7 @@ struct OPTIONS {
     const char* digests = nullptr;
     bool playonly = false, vary = false, quiet = false, digestsonly = false, gate = false;
     int64_t tracefrom = -1, traceto = -1;
-    int32_t football = 0, jobs = 1;
+    int32_t football = 0, jobs = 1, shootouts = 0;
 };
 
 OPTIONS options;
@@ -984,11 +986,56 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     return sound;
 }
 
+// Shoot-outs of the football set-up, computer against computer, each on its
+// own from the shoot-out's start: how many kicks were taken and scored. The
+// low seven bits of a seed make its match; the weather tells more apart.
+bool shootoutreport(int32_t first, int32_t count)
+{
+    int64_t kicks = 0, scored = 0, scoredby[2] = {};
+    int32_t hung = 0;
+    std::vector<double> shares;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t seed = first + i;
+        TESTMATCHCONFIG c = footballconfig(seed & 127, 0);
+        c.weather = (seed >> 7) & 3;
+        TESTHOST::configure(c);
+        TESTHOST::keepcalls = false;
+        TESTHOST::startmatch(c);
+        int64_t k = 0;
+        // A kick: a taker entering his shoot-out state.
+        int32_t before[22] = {};
+        const bool ended = TESTHOST::playperiod(4, [&] {
+            for (int32_t p = 0; p < 22; ++p) {
+                const int32_t st = matchplayers[p].state;
+                k += st == PS::shootoutkick && before[p] != PS::shootoutkick;
+                before[p] = st;
+            }
+        });
+        const int64_t g = matchstats.shootout.goals[0] + matchstats.shootout.goals[1];
+        hung += !ended;
+        kicks += k, scored += g;
+        scoredby[0] += matchstats.shootout.goals[0], scoredby[1] += matchstats.shootout.goals[1];
+        if (k)
+            shares.push_back(double(g) / double(k));
+    }
+    std::sort(shares.begin(), shares.end());
+    std::printf("shoot-outs: %d, kicks %lld, scored %lld (%.1f%%; football about 75%%), per shoot-out median %.1f%%, "
+                "lowest %.1f%%, highest %.1f%%; scored by each side %lld and %lld; hung %d\n",
+                count, static_cast<long long>(kicks), static_cast<long long>(scored),
+                kicks ? 100.0 * double(scored) / double(kicks) : 0.0,
+                shares.empty() ? 0.0 : 100 * shares[shares.size() / 2], shares.empty() ? 0.0 : 100 * shares.front(),
+                shares.empty() ? 0.0 : 100 * shares.back(), static_cast<long long>(scoredby[0]),
+                static_cast<long long>(scoredby[1]), hung);
+    return hung == 0;
+}
+
 int run(const OPTIONS& opt)
 {
     HOSTMACHINE_engine();
     if (opt.football > 0)
         return footballreport(opt.first, opt.football, opt.jobs) ? 0 : 1;
+    if (opt.shootouts > 0)
+        return shootoutreport(opt.first, opt.shootouts) ? 0 : 1;
     FILE* digests = nullptr;
     if (opt.digests) {
         digests = std::fopen(opt.digests, "w");
@@ -1103,6 +1150,8 @@ int main(int argc, char** argv)
             opt.gate = true;
         else if (a == "--football" && more)
             opt.football = std::atoi(argv[++i]);
+        else if (a == "--shootouts" && more)
+            opt.shootouts = std::atoi(argv[++i]);
         else if (a == "--jobs" && more)
             opt.jobs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--trace" && more && std::sscanf(argv[++i], "%lld:%lld", &from, &to) == 2)
@@ -1110,7 +1159,8 @@ int main(int argc, char** argv)
         else {
             std::fprintf(stderr,
                          "usage: matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] "
-                         "[--vary] [--quiet] [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J]]\n");
+                         "[--vary] [--quiet] [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J]] "
+                         "[--shootouts N]\n");
             return 2;
         }
     }
