@@ -79,6 +79,11 @@ constexpr const char* EVENTNAMES[EV_COUNT] = {"goals",      "own goals",    "sho
 // someone touched after its kick.
 constexpr int32_t KICKKINDS = 20, KICKOTHER = 19, KICK_LOFTED = 1, KICK_GROUND = 2, KICK_HEADER = 4, KICK_POKE = 9;
 
+// Restarts that resume play: phases 0 to 5.
+constexpr int32_t RESTARTKINDS = 6;
+constexpr const char* RESTARTNAMES[RESTARTKINDS] = {"kick-off", "throw-in", "corner", "goal kick", "penalty",
+                                                    "free kick"};
+
 // Who has the ball next after a ground pass of 240 or more in play: a
 // team-mate, the passer himself, an opponent, or nobody before play stops.
 enum PASSEND : int32_t { PE_MATE, PE_PASSER, PE_OPPONENT, PE_DEAD, PE_COUNT };
@@ -154,6 +159,10 @@ struct OUTCOME {
     // header on), after a lofted kick that named none (a clearance or a long
     // ball forward), and after anything else.
     int64_t throwinsafterpass = 0, throwinsafterclear = 0;
+    // The halves' dead ticks before each resumption of play, by the restart
+    // that resumed it (kick-off, throw-in, corner, goal kick, penalty, free
+    // kick), and how many of each.
+    int64_t deadby[RESTARTKINDS] = {}, resumedby[RESTARTKINDS] = {};
     int64_t passends[PE_COUNT] = {};
     GOALTRACE trace;
 };
@@ -363,6 +372,8 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         o.passends[!by ? PE_DEAD : by == passer ? PE_PASSER : by->team == passer->team ? PE_MATE : PE_OPPONENT] += 1;
         passer = nullptr;
     };
+    int64_t deadrun = 0; // dead ticks since play last stopped
+    int32_t deadphase = -1; // the last restart phase since then
     int32_t fallenbefore[22];
     std::fill(std::begin(fallenbefore), std::end(fallenbefore), -1);
     auto marginband = [](int32_t m) { return m <= 0 ? 0 : m <= 32 ? 1 : m <= 96 ? 2 : 3; };
@@ -569,6 +580,14 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
             lastfoul = f;
         }
         if (matchclock.periodindex < 2) {
+            if (matchstate.phase != PHASE_INPLAY) {
+                deadrun += matchclock.steps;
+                deadphase = matchstate.phase;
+            } else if (deadrun > 0) {
+                if (deadphase >= 0 && deadphase < RESTARTKINDS)
+                    o.deadby[deadphase] += deadrun, o.resumedby[deadphase] += 1;
+                deadrun = 0;
+            }
             o.halfticks += matchclock.steps;
             if (redcards() == 0)
                 o.fullticks += matchclock.steps;
@@ -642,6 +661,7 @@ struct FOOTBALLROW {
     int64_t halfticks = 0, inplayticks = 0, midticks = 0, fullticks = 0, fulloffsides = 0;
     int64_t kicks[KICKKINDS] = {}, throwinsafter[KICKKINDS] = {};
     int64_t throwinsafterpass = 0, throwinsafterclear = 0;
+    int64_t deadby[RESTARTKINDS] = {}, resumedby[RESTARTKINDS] = {};
     int64_t passends[PE_COUNT] = {};
     GOALTRACE trace;
     int32_t seed = 0, goals = 0, ended = 0, broken = 0;
@@ -678,6 +698,8 @@ FOOTBALLROW footballmatch(int32_t seed, int32_t venue)
     std::copy(std::begin(o.kicks), std::end(o.kicks), r.kicks);
     std::copy(std::begin(o.throwinsafter), std::end(o.throwinsafter), r.throwinsafter);
     r.throwinsafterpass = o.throwinsafterpass, r.throwinsafterclear = o.throwinsafterclear;
+    std::copy(std::begin(o.deadby), std::end(o.deadby), r.deadby);
+    std::copy(std::begin(o.resumedby), std::end(o.resumedby), r.resumedby);
     std::copy(std::begin(o.passends), std::end(o.passends), r.passends);
     r.trace = o.trace;
     r.seed = seed;
@@ -829,6 +851,25 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
                 inplay(1));
     line("  per match, %", "-", "-",
          [](const FOOTBALLROW& r) { return r.halfticks ? 100.0 * double(r.inplayticks) / double(r.halfticks) : 0.0; });
+    // How long play stands before each kind of restart resumes it: seconds
+    // a restart, and seconds a match.
+    for (int32_t k = 0; k < RESTARTKINDS; ++k) {
+        auto each = [&](size_t v) {
+            return ratio(
+                       v, [&](const FOOTBALLROW& r) { return r.deadby[k]; },
+                       [&](const FOOTBALLROW& r) { return r.resumedby[k]; }) /
+                60;
+        };
+        char name[64];
+        std::snprintf(name, sizeof name, "  dead s before a %s", RESTARTNAMES[k]);
+        std::printf("%-30s %8s %8.1f %13s %8s %8.1f\n", name, "-", each(0), "", "-", each(1));
+    }
+    line("  dead seconds a match", "-", "-", [](const FOOTBALLROW& r) {
+        int64_t t = 0;
+        for (int64_t d : r.deadby)
+            t += d;
+        return double(t) / 60;
+    });
     std::printf("%-30s %8s %7.1f%% %15s %8s %7.1f%%\n", "ball in the middle third", "50%", middle(0), "", "-",
                 middle(1));
     std::printf("%-30s %8s %7.1f%% %15s %8s %7.1f%%\n", "ball in each end third", "25%", (100 - middle(0)) / 2, "", "-",
