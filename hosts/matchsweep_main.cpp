@@ -79,10 +79,20 @@ constexpr const char* EVENTNAMES[EV_COUNT] = {"goals",      "own goals",    "sho
 // someone touched after its kick.
 constexpr int32_t KICKKINDS = 20, KICKOTHER = 19, KICK_LOFTED = 1, KICK_GROUND = 2, KICK_HEADER = 4, KICK_POKE = 9;
 
+// Angles off straight forward, in degrees: under 10, 10-30, 30-60, 60 or more.
+constexpr int32_t CLEARBANDS = 4;
+constexpr const char* CLEARNAMES[CLEARBANDS] = {"0-10", "10-30", "30-60", "60+"};
+int32_t clearband(int32_t dx, int32_t dz, int32_t end)
+{
+    const double forward = end == 0 ? double(dz) : -double(dz);
+    const double a = std::atan2(std::abs(double(dx)), forward) * 180 / M_PI;
+    return a < 10 ? 0 : a < 30 ? 1 : a < 60 ? 2 : 3;
+}
+
 // Restarts that resume play: phases 0 to 5.
 constexpr int32_t RESTARTKINDS = 6;
-constexpr const char* RESTARTNAMES[RESTARTKINDS] = {"kick-off", "throw-in", "corner", "goal kick", "penalty",
-                                                    "free kick"};
+constexpr const char* RESTARTNAMES[RESTARTKINDS] = {"kick-off",  "throw-in", "corner",
+                                                    "goal kick", "penalty",  "free kick"};
 
 // Who has the ball next after a ground pass of 240 or more in play: a
 // team-mate, the passer himself, an opponent, or nobody before play stops.
@@ -159,6 +169,9 @@ struct OUTCOME {
     // header on), after a lofted kick that named none (a clearance or a long
     // ball forward), and after anything else.
     int64_t throwinsafterpass = 0, throwinsafterclear = 0;
+    // Lofted kicks in play that named no receiver, by their angle off
+    // straight forward, and the throw-ins that followed them untouched.
+    int64_t clears[CLEARBANDS] = {}, clearsout[CLEARBANDS] = {};
     // The halves' dead ticks before each resumption of play, by the restart
     // that resumed it (kick-off, throw-in, corner, goal kick, penalty, free
     // kick), and how many of each.
@@ -350,6 +363,7 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
     const MATCHPLAYER* lastkicker = nullptr;
     int32_t lastkind = -1;
     bool lastnamed = false; // the last kick in play named a receiver
+    int32_t lastclear = -1; // its angle band when it was a lofted kick that named none
     // The goal trace: the last kick of any phase and what followed it; the
     // kick that entered the goal; the keepers' last states; the ball's last
     // velocity (a wall turns it round).
@@ -401,6 +415,11 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                 lastkind = kickrequest.kind >= 0 && kickrequest.kind < KICKOTHER ? kickrequest.kind : KICKOTHER;
                 lastkicker = ball.lasttoucher;
                 lastnamed = kickrequest.kicker == lastkicker && kickrequest.receiver;
+                lastclear = -1;
+                if (!lastnamed && lastkind == KICK_LOFTED && lastkicker->team)
+                    lastclear = clearband(ball.kick.dx, ball.kick.dz, lastkicker->team->end);
+                if (lastclear >= 0)
+                    o.clears[lastclear] += 1;
                 o.kicks[lastkind] += 1;
                 if (passer)
                     passend(ball.lasttoucher);
@@ -535,6 +554,8 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                 o.throwinsafter[untouched ? lastkind : KICKOTHER] += 1;
                 o.throwinsafterpass += untouched && lastnamed;
                 o.throwinsafterclear += untouched && !lastnamed && lastkind == KICK_LOFTED;
+                if (untouched && lastclear >= 0)
+                    o.clearsout[lastclear] += 1;
             }
             if (phase == 3 && lastphase == PHASE_INPLAY && lastkind >= 0)
                 g.goalkicksafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
@@ -661,6 +682,7 @@ struct FOOTBALLROW {
     int64_t halfticks = 0, inplayticks = 0, midticks = 0, fullticks = 0, fulloffsides = 0;
     int64_t kicks[KICKKINDS] = {}, throwinsafter[KICKKINDS] = {};
     int64_t throwinsafterpass = 0, throwinsafterclear = 0;
+    int64_t clears[CLEARBANDS] = {}, clearsout[CLEARBANDS] = {};
     int64_t deadby[RESTARTKINDS] = {}, resumedby[RESTARTKINDS] = {};
     int64_t passends[PE_COUNT] = {};
     GOALTRACE trace;
@@ -698,6 +720,8 @@ FOOTBALLROW footballmatch(int32_t seed, int32_t venue)
     std::copy(std::begin(o.kicks), std::end(o.kicks), r.kicks);
     std::copy(std::begin(o.throwinsafter), std::end(o.throwinsafter), r.throwinsafter);
     r.throwinsafterpass = o.throwinsafterpass, r.throwinsafterclear = o.throwinsafterclear;
+    std::copy(std::begin(o.clears), std::end(o.clears), r.clears);
+    std::copy(std::begin(o.clearsout), std::end(o.clearsout), r.clearsout);
     std::copy(std::begin(o.deadby), std::end(o.deadby), r.deadby);
     std::copy(std::begin(o.resumedby), std::end(o.resumedby), r.resumedby);
     std::copy(std::begin(o.passends), std::end(o.passends), r.passends);
@@ -824,6 +848,10 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         std::printf("%-30s %8s %22s %8s %22s\n", name, reference, spreadof(0, get).c_str(), arena,
                     spreadof(1, get).c_str());
     };
+    auto pairrow = [&](const char* name, auto first, auto second) {
+        std::printf("%-30s %8s %11.1f /%8.1f %8s %11.1f /%8.1f\n", name, "-", mean(0, first), mean(0, second), "-",
+                    mean(1, first), mean(1, second));
+    };
     for (const FIGURE& f : FIGURES) {
         auto get = [&](const FOOTBALLROW& r) { return f.event < 0 ? double(r.goals) : double(r.events[f.event]); };
         line(f.name, f.reference, f.arena, get);
@@ -893,6 +921,13 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     }
     line("throw-ins after a clearance", "-", "-", [](const FOOTBALLROW& r) { return double(r.throwinsafterclear); });
     line("throw-ins after a pass", "-", "-", [](const FOOTBALLROW& r) { return double(r.throwinsafterpass); });
+    for (int32_t b = 0; b < CLEARBANDS; ++b) {
+        auto kicks = [&](const FOOTBALLROW& r) { return double(r.clears[b]); };
+        auto out = [&](const FOOTBALLROW& r) { return double(r.clearsout[b]); };
+        char name[64];
+        std::snprintf(name, sizeof name, "  clearances %s deg / out", CLEARNAMES[b]);
+        pairrow(name, kicks, out);
+    }
     // Where ground passes go: who has the ball next.
     static constexpr const char* PASSENDNAMES[PE_COUNT] = {"ground passes 240+: to a mate", "  back to the passer",
                                                            "  to an opponent", "  to nobody before a stop"};
@@ -941,10 +976,6 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
                     f == &GOALTRACE::saveforeseen ? "ticks to a save's contact: due" : "  taken", "-", ticks(0), "",
                     "-", ticks(1));
     }
-    auto pairrow = [&](const char* name, auto first, auto second) {
-        std::printf("%-30s %8s %11.1f /%8.1f %8s %11.1f /%8.1f\n", name, "-", mean(0, first), mean(0, second), "-",
-                    mean(1, first), mean(1, second));
-    };
     for (int32_t b = 0; b < DISTBANDS; ++b) {
         auto shots = [&](const FOOTBALLROW& r) { return double(r.trace.shotsby[b]); };
         auto goals = [&](const FOOTBALLROW& r) { return double(r.trace.goalsby[b]); };
