@@ -7,7 +7,7 @@
 // and nothing broke.
 //
 //   matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] [--vary] [--quiet]
-//              [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J]]
+//              [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J]] [--shootouts N]
 //
 // --long N plays the first N seeds with 45-minute halves (default 8);
 // --digests writes "seed digest" lines for comparison with another run;
@@ -23,6 +23,8 @@
 // --first on) of the game's defaults outdoors and indoors, per-match figures
 // beside real football's and arena football's (J processes share the
 // matches). It fails only for a match that hung or broke an invariant.
+// --shootouts N plays N shoot-outs of that set-up outdoors, each from its
+// start, and prints the share of kicks scored.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -77,6 +79,21 @@ constexpr const char* EVENTNAMES[EV_COUNT] = {"goals",      "own goals",    "sho
 // someone touched after its kick.
 constexpr int32_t KICKKINDS = 20, KICKOTHER = 19, KICK_LOFTED = 1, KICK_GROUND = 2, KICK_HEADER = 4, KICK_POKE = 9;
 
+// Angles off straight forward, in degrees: under 10, 10-30, 30-60, 60 or more.
+constexpr int32_t CLEARBANDS = 4;
+constexpr const char* CLEARNAMES[CLEARBANDS] = {"0-10", "10-30", "30-60", "60+"};
+int32_t clearband(int32_t dx, int32_t dz, int32_t end)
+{
+    const double forward = end == 0 ? double(dz) : -double(dz);
+    const double a = std::atan2(std::abs(double(dx)), forward) * 180 / M_PI;
+    return a < 10 ? 0 : a < 30 ? 1 : a < 60 ? 2 : 3;
+}
+
+// Restarts that resume play: phases 0 to 5.
+constexpr int32_t RESTARTKINDS = 6;
+constexpr const char* RESTARTNAMES[RESTARTKINDS] = {"kick-off",  "throw-in", "corner",
+                                                    "goal kick", "penalty",  "free kick"};
+
 // Who has the ball next after a ground pass of 240 or more in play: a
 // team-mate, the passer himself, an opponent, or nobody before play stops.
 enum PASSEND : int32_t { PE_MATE, PE_PASSER, PE_OPPONENT, PE_DEAD, PE_COUNT };
@@ -128,7 +145,7 @@ struct OPTIONS {
     const char* digests = nullptr;
     bool playonly = false, vary = false, quiet = false, digestsonly = false, gate = false;
     int64_t tracefrom = -1, traceto = -1;
-    int32_t football = 0, jobs = 1;
+    int32_t football = 0, jobs = 1, shootouts = 0;
 };
 
 OPTIONS options;
@@ -148,6 +165,17 @@ struct OUTCOME {
     // Kicks in play by kind, and the throw-ins by the kind of the kick that
     // sent the ball out (KICKOTHER when someone touched it after).
     int64_t kicks[KICKKINDS] = {}, throwinsafter[KICKKINDS] = {};
+    // Throw-ins after a kick that named a receiver (a pass, a cross, a
+    // header on), after a lofted kick that named none (a clearance or a long
+    // ball forward), and after anything else.
+    int64_t throwinsafterpass = 0, throwinsafterclear = 0;
+    // Lofted kicks in play that named no receiver, by their angle off
+    // straight forward, and the throw-ins that followed them untouched.
+    int64_t clears[CLEARBANDS] = {}, clearsout[CLEARBANDS] = {};
+    // The halves' dead ticks before each resumption of play, by the restart
+    // that resumed it (kick-off, throw-in, corner, goal kick, penalty, free
+    // kick), and how many of each.
+    int64_t deadby[RESTARTKINDS] = {}, resumedby[RESTARTKINDS] = {};
     int64_t passends[PE_COUNT] = {};
     GOALTRACE trace;
 };
@@ -334,6 +362,8 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
     KICKVECTOR launchalong = ballstate.kick;
     const MATCHPLAYER* lastkicker = nullptr;
     int32_t lastkind = -1;
+    bool lastnamed = false; // the last kick in play named a receiver
+    int32_t lastclear = -1; // its angle band when it was a lofted kick that named none
     // The goal trace: the last kick of any phase and what followed it; the
     // kick that entered the goal; the keepers' last states; the ball's last
     // velocity (a wall turns it round).
@@ -356,6 +386,8 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         o.passends[!by ? PE_DEAD : by == passer ? PE_PASSER : by->team == passer->team ? PE_MATE : PE_OPPONENT] += 1;
         passer = nullptr;
     };
+    int64_t deadrun = 0; // dead ticks since play last stopped
+    int32_t deadphase = -1; // the last restart phase since then
     int32_t fallenbefore[22];
     std::fill(std::begin(fallenbefore), std::end(fallenbefore), -1);
     auto marginband = [](int32_t m) { return m <= 0 ? 0 : m <= 32 ? 1 : m <= 96 ? 2 : 3; };
@@ -382,6 +414,12 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
             if (matchstate.phase == PHASE_INPLAY && kicked) {
                 lastkind = kickrequest.kind >= 0 && kickrequest.kind < KICKOTHER ? kickrequest.kind : KICKOTHER;
                 lastkicker = ball.lasttoucher;
+                lastnamed = kickrequest.kicker == lastkicker && kickrequest.receiver;
+                lastclear = -1;
+                if (!lastnamed && lastkind == KICK_LOFTED && lastkicker->team)
+                    lastclear = clearband(ball.kick.dx, ball.kick.dz, lastkicker->team->end);
+                if (lastclear >= 0)
+                    o.clears[lastclear] += 1;
                 o.kicks[lastkind] += 1;
                 if (passer)
                     passend(ball.lasttoucher);
@@ -511,8 +549,14 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         }
         const int32_t phase = matchstate.phase;
         if (phase != lastphase) {
-            if (phase == 1 && lastphase == PHASE_INPLAY && lastkind >= 0)
-                o.throwinsafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
+            if (phase == 1 && lastphase == PHASE_INPLAY && lastkind >= 0) {
+                const bool untouched = ballstate.lasttoucher == lastkicker;
+                o.throwinsafter[untouched ? lastkind : KICKOTHER] += 1;
+                o.throwinsafterpass += untouched && lastnamed;
+                o.throwinsafterclear += untouched && !lastnamed && lastkind == KICK_LOFTED;
+                if (untouched && lastclear >= 0)
+                    o.clearsout[lastclear] += 1;
+            }
             if (phase == 3 && lastphase == PHASE_INPLAY && lastkind >= 0)
                 g.goalkicksafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
             if (phase != PHASE_INPLAY)
@@ -557,6 +601,14 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
             lastfoul = f;
         }
         if (matchclock.periodindex < 2) {
+            if (matchstate.phase != PHASE_INPLAY) {
+                deadrun += matchclock.steps;
+                deadphase = matchstate.phase;
+            } else if (deadrun > 0) {
+                if (deadphase >= 0 && deadphase < RESTARTKINDS)
+                    o.deadby[deadphase] += deadrun, o.resumedby[deadphase] += 1;
+                deadrun = 0;
+            }
             o.halfticks += matchclock.steps;
             if (redcards() == 0)
                 o.fullticks += matchclock.steps;
@@ -629,6 +681,9 @@ struct FOOTBALLROW {
     int64_t events[EV_COUNT] = {};
     int64_t halfticks = 0, inplayticks = 0, midticks = 0, fullticks = 0, fulloffsides = 0;
     int64_t kicks[KICKKINDS] = {}, throwinsafter[KICKKINDS] = {};
+    int64_t throwinsafterpass = 0, throwinsafterclear = 0;
+    int64_t clears[CLEARBANDS] = {}, clearsout[CLEARBANDS] = {};
+    int64_t deadby[RESTARTKINDS] = {}, resumedby[RESTARTKINDS] = {};
     int64_t passends[PE_COUNT] = {};
     GOALTRACE trace;
     int32_t seed = 0, goals = 0, ended = 0, broken = 0;
@@ -664,6 +719,11 @@ FOOTBALLROW footballmatch(int32_t seed, int32_t venue)
     r.fullticks = o.fullticks, r.fulloffsides = o.fulloffsides;
     std::copy(std::begin(o.kicks), std::end(o.kicks), r.kicks);
     std::copy(std::begin(o.throwinsafter), std::end(o.throwinsafter), r.throwinsafter);
+    r.throwinsafterpass = o.throwinsafterpass, r.throwinsafterclear = o.throwinsafterclear;
+    std::copy(std::begin(o.clears), std::end(o.clears), r.clears);
+    std::copy(std::begin(o.clearsout), std::end(o.clearsout), r.clearsout);
+    std::copy(std::begin(o.deadby), std::end(o.deadby), r.deadby);
+    std::copy(std::begin(o.resumedby), std::end(o.resumedby), r.resumedby);
     std::copy(std::begin(o.passends), std::end(o.passends), r.passends);
     r.trace = o.trace;
     r.seed = seed;
@@ -764,26 +824,38 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     std::printf("football report: %d matches of each venue, 2 x 45 minutes, 11 v 11 outdoors and 6 v 6 indoors,\n"
                 "offside, bookings and injuries, equal ratings, computer v computer; per match\n",
                 seeds);
-    std::printf("%-30s %10s %10s %10s %10s\n", "", "football", "outdoor", "arena", "indoor");
+    std::printf("%-30s %8s %22s %8s %22s\n", "", "football", "outdoor: mean, med, max", "arena",
+                "indoor: mean, med, max");
     auto mean = [&](size_t v, auto f) {
         double t = 0;
         for (const FOOTBALLROW& r : venues[v])
             t += double(f(r));
         return t / double(seeds);
     };
+    // A figure's mean, median and maximum over the matches of a venue.
+    auto spreadof = [&](size_t v, auto f) {
+        std::vector<double> x;
+        for (const FOOTBALLROW& r : venues[v])
+            x.push_back(double(f(r)));
+        std::sort(x.begin(), x.end());
+        const size_t n = x.size();
+        const double median = n % 2 ? x[n / 2] : (x[n / 2 - 1] + x[n / 2]) / 2;
+        char b[48];
+        std::snprintf(b, sizeof b, "%8.2f %6.1f %6.0f", mean(v, f), median, x.back());
+        return std::string(b);
+    };
+    auto line = [&](const char* name, const char* reference, const char* arena, auto get) {
+        std::printf("%-30s %8s %22s %8s %22s\n", name, reference, spreadof(0, get).c_str(), arena,
+                    spreadof(1, get).c_str());
+    };
+    auto pairrow = [&](const char* name, auto first, auto second) {
+        std::printf("%-30s %8s %11.1f /%8.1f %8s %11.1f /%8.1f\n", name, "-", mean(0, first), mean(0, second), "-",
+                    mean(1, first), mean(1, second));
+    };
     for (const FIGURE& f : FIGURES) {
         auto get = [&](const FOOTBALLROW& r) { return f.event < 0 ? double(r.goals) : double(r.events[f.event]); };
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", f.name, f.reference, mean(0, get), f.arena, mean(1, get));
+        line(f.name, f.reference, f.arena, get);
     }
-    char spread[2][32];
-    for (size_t v = 0; v < 2; ++v) {
-        std::vector<int32_t> g;
-        for (const FOOTBALLROW& r : venues[v])
-            g.push_back(r.goals);
-        std::sort(g.begin(), g.end());
-        std::snprintf(spread[v], sizeof spread[v], "%d, %d", g[g.size() / 2], g.back());
-    }
-    std::printf("%-30s %10s %10s %10s %10s\n", "goals: median, max", "2, ~8", spread[0], "~17, -", spread[1]);
     // Offsides of eleven against eleven: those before any red card, per 90
     // minutes of such play.
     auto ratio = [&](size_t v, auto num, auto den) {
@@ -794,7 +866,7 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     };
     const double full = ratio(0, [](const FOOTBALLROW& r) { return r.fulloffsides; },
                               [](const FOOTBALLROW& r) { return r.fullticks; }) * 90 * 60 * 60;
-    std::printf("%-30s %10s %10.2f %10s %10s\n", "offsides, 11 v 11, per 90 min", "4", full, "-", "-");
+    std::printf("%-30s %8s %8.2f %15s %8s\n", "offsides, 11 v 11, per 90 min", "4", full, "", "-");
     auto inplay = [&](size_t v) {
         return 100 * ratio(v, [](const FOOTBALLROW& r) { return r.inplayticks; },
                            [](const FOOTBALLROW& r) { return r.halfticks; });
@@ -803,9 +875,32 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         return 100 * ratio(v, [](const FOOTBALLROW& r) { return r.midticks; },
                            [](const FOOTBALLROW& r) { return r.inplayticks; });
     };
-    std::printf("%-30s %10s %9.1f%% %10s %9.1f%%\n", "ball in play, of the time", "60%", inplay(0), "-", inplay(1));
-    std::printf("%-30s %10s %9.1f%% %10s %9.1f%%\n", "ball in the middle third", "50%", middle(0), "-", middle(1));
-    std::printf("%-30s %10s %9.1f%% %10s %9.1f%%\n", "ball in each end third", "25%", (100 - middle(0)) / 2, "-",
+    std::printf("%-30s %8s %7.1f%% %15s %8s %7.1f%%\n", "ball in play, of the time", "60%", inplay(0), "", "-",
+                inplay(1));
+    line("  per match, %", "-", "-",
+         [](const FOOTBALLROW& r) { return r.halfticks ? 100.0 * double(r.inplayticks) / double(r.halfticks) : 0.0; });
+    // How long play stands before each kind of restart resumes it: seconds
+    // a restart, and seconds a match.
+    for (int32_t k = 0; k < RESTARTKINDS; ++k) {
+        auto each = [&](size_t v) {
+            return ratio(
+                       v, [&](const FOOTBALLROW& r) { return r.deadby[k]; },
+                       [&](const FOOTBALLROW& r) { return r.resumedby[k]; }) /
+                60;
+        };
+        char name[64];
+        std::snprintf(name, sizeof name, "  dead s before a %s", RESTARTNAMES[k]);
+        std::printf("%-30s %8s %8.1f %13s %8s %8.1f\n", name, "-", each(0), "", "-", each(1));
+    }
+    line("  dead seconds a match", "-", "-", [](const FOOTBALLROW& r) {
+        int64_t t = 0;
+        for (int64_t d : r.deadby)
+            t += d;
+        return double(t) / 60;
+    });
+    std::printf("%-30s %8s %7.1f%% %15s %8s %7.1f%%\n", "ball in the middle third", "50%", middle(0), "", "-",
+                middle(1));
+    std::printf("%-30s %8s %7.1f%% %15s %8s %7.1f%%\n", "ball in each end third", "25%", (100 - middle(0)) / 2, "", "-",
                 (100 - middle(1)) / 2);
     // What play is made of and what sends the ball over the touch line.
     struct KICKFIGURE {
@@ -822,14 +917,23 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     };
     for (const KICKFIGURE& f : KICKFIGURES) {
         auto get = [&](const FOOTBALLROW& r) { return double(f.throwins ? r.throwinsafter[f.kind] : r.kicks[f.kind]); };
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", f.name, "-", mean(0, get), "-", mean(1, get));
+        line(f.name, "-", "-", get);
+    }
+    line("throw-ins after a clearance", "-", "-", [](const FOOTBALLROW& r) { return double(r.throwinsafterclear); });
+    line("throw-ins after a pass", "-", "-", [](const FOOTBALLROW& r) { return double(r.throwinsafterpass); });
+    for (int32_t b = 0; b < CLEARBANDS; ++b) {
+        auto kicks = [&](const FOOTBALLROW& r) { return double(r.clears[b]); };
+        auto out = [&](const FOOTBALLROW& r) { return double(r.clearsout[b]); };
+        char name[64];
+        std::snprintf(name, sizeof name, "  clearances %s deg / out", CLEARNAMES[b]);
+        pairrow(name, kicks, out);
     }
     // Where ground passes go: who has the ball next.
     static constexpr const char* PASSENDNAMES[PE_COUNT] = {"ground passes 240+: to a mate", "  back to the passer",
                                                            "  to an opponent", "  to nobody before a stop"};
     for (int32_t e = 0; e < PE_COUNT; ++e) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.passends[e]); };
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", PASSENDNAMES[e], "-", mean(0, get), "-", mean(1, get));
+        line(PASSENDNAMES[e], "-", "-", get);
     }
     // Where the goals come from (goals of the halves, the shoot-out's not
     // counted): restarts, the walls, the shots and goals by the distance of
@@ -857,7 +961,7 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     };
     for (const TRACEFIGURE& f : TRACEFIGURES) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.*f.field); };
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", f.name, "-", mean(0, get), "-", mean(1, get));
+        line(f.name, "-", "-", get);
     }
     // The keeper's choice starts a save when its animation's contact is
     // due as the ball arrives; the blend out of his running or standing
@@ -868,14 +972,10 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
                 v, [&](const FOOTBALLROW& r) { return r.trace.*f; },
                 [](const FOOTBALLROW& r) { return r.trace.savecontacts; });
         };
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n",
-                    f == &GOALTRACE::saveforeseen ? "ticks to a save's contact: due" : "  taken", "-", ticks(0), "-",
-                    ticks(1));
+        std::printf("%-30s %8s %8.2f %13s %8s %8.2f\n",
+                    f == &GOALTRACE::saveforeseen ? "ticks to a save's contact: due" : "  taken", "-", ticks(0), "",
+                    "-", ticks(1));
     }
-    auto pairrow = [&](const char* name, auto first, auto second) {
-        std::printf("%-30s %10s %4.1f /%4.1f %10s %4.1f /%4.1f\n", name, "-", mean(0, first), mean(0, second), "-",
-                    mean(1, first), mean(1, second));
-    };
     for (int32_t b = 0; b < DISTBANDS; ++b) {
         auto shots = [&](const FOOTBALLROW& r) { return double(r.trace.shotsby[b]); };
         auto goals = [&](const FOOTBALLROW& r) { return double(r.trace.goalsby[b]); };
@@ -893,7 +993,7 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
             continue;
         char name[64];
         std::snprintf(name, sizeof name, "  goals after a %s", KINDNAMES[k]);
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", name, "-", mean(0, get), "-", mean(1, get));
+        line(name, "-", "-", get);
     }
     // Shots and saves by the last kick's kind (kinds with shots only) and by
     // its distance band.
@@ -914,11 +1014,11 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
             continue;
         char name[64];
         std::snprintf(name, sizeof name, "  goal kicks after a %s", KINDNAMES[k]);
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", name, "-", mean(0, get), "-", mean(1, get));
+        line(name, "-", "-", get);
     }
     {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.falls); };
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", "falls (state 11)", "-", mean(0, get), "-", mean(1, get));
+        line("falls (state 11)", "-", "-", get);
     }
     // Offside margins: of the named receivers at forward kicks, per match;
     // of the foremost attackers in play, the share of the time.
@@ -931,21 +1031,21 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         auto kicks = [&](const FOOTBALLROW& r) { return double(r.trace.receivermargin[b]); };
         char name[64];
         std::snprintf(name, sizeof name, "  offside margin %s", MARGINNAMES[b]);
-        std::printf("%-30s %10s %7.2f rcv %5.1f%% fore\n", name, "-", mean(0, kicks),
+        std::printf("%-30s %8s %7.2f rcv %5.1f%% fore\n", name, "-", mean(0, kicks),
                     foreall > 0 ? 100 * forethere[b] / foreall : 0.0);
     }
     for (int32_t k = 0; k < KA_COUNT; ++k) {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.goalkeeperat[k]); };
         char name[64];
         std::snprintf(name, sizeof name, "  keeper %s", KEEPERATNAMES[k]);
-        std::printf("%-30s %10s %10.2f %10s %10.2f\n", name, "-", mean(0, get), "-", mean(1, get));
+        line(name, "-", "-", get);
     }
     for (int32_t k = 4; k <= 6; ++k) {
         auto fouls = [&](const FOOTBALLROW& r) { return double(r.trace.fouls[k]); };
         auto penalties = [&](const FOOTBALLROW& r) { return double(r.trace.penalties[k]); };
         char name[64];
         std::snprintf(name, sizeof name, "fouls / penalties of kind %d", k);
-        std::printf("%-30s %10s %4.2f/%4.2f %10s %4.2f/%4.2f\n", name, "-", mean(0, fouls), mean(0, penalties), "-",
+        std::printf("%-30s %8s %11.2f /%8.2f %8s %11.2f /%8.2f\n", name, "-", mean(0, fouls), mean(0, penalties), "-",
                     mean(1, fouls), mean(1, penalties));
     }
     for (size_t v = 0; v < 2; ++v)
@@ -958,11 +1058,56 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     return sound;
 }
 
+// Shoot-outs of the football set-up, computer against computer, each on its
+// own from the shoot-out's start: how many kicks were taken and scored. The
+// low seven bits of a seed make its match; the weather tells more apart.
+bool shootoutreport(int32_t first, int32_t count)
+{
+    int64_t kicks = 0, scored = 0, scoredby[2] = {};
+    int32_t hung = 0;
+    std::vector<double> shares;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t seed = first + i;
+        TESTMATCHCONFIG c = footballconfig(seed & 127, 0);
+        c.weather = (seed >> 7) & 3;
+        TESTHOST::configure(c);
+        TESTHOST::keepcalls = false;
+        TESTHOST::startmatch(c);
+        int64_t k = 0;
+        // A kick: a taker entering his shoot-out state.
+        int32_t before[22] = {};
+        const bool ended = TESTHOST::playperiod(4, [&] {
+            for (int32_t p = 0; p < 22; ++p) {
+                const int32_t st = matchplayers[p].state;
+                k += st == PS::shootoutkick && before[p] != PS::shootoutkick;
+                before[p] = st;
+            }
+        });
+        const int64_t g = matchstats.shootout.goals[0] + matchstats.shootout.goals[1];
+        hung += !ended;
+        kicks += k, scored += g;
+        scoredby[0] += matchstats.shootout.goals[0], scoredby[1] += matchstats.shootout.goals[1];
+        if (k)
+            shares.push_back(double(g) / double(k));
+    }
+    std::sort(shares.begin(), shares.end());
+    std::printf("shoot-outs: %d, kicks %lld, scored %lld (%.1f%%; football about 75%%), per shoot-out median %.1f%%, "
+                "lowest %.1f%%, highest %.1f%%; scored by each side %lld and %lld; hung %d\n",
+                count, static_cast<long long>(kicks), static_cast<long long>(scored),
+                kicks ? 100.0 * double(scored) / double(kicks) : 0.0,
+                shares.empty() ? 0.0 : 100 * shares[shares.size() / 2], shares.empty() ? 0.0 : 100 * shares.front(),
+                shares.empty() ? 0.0 : 100 * shares.back(), static_cast<long long>(scoredby[0]),
+                static_cast<long long>(scoredby[1]), hung);
+    return hung == 0;
+}
+
 int run(const OPTIONS& opt)
 {
     HOSTMACHINE_engine();
     if (opt.football > 0)
         return footballreport(opt.first, opt.football, opt.jobs) ? 0 : 1;
+    if (opt.shootouts > 0)
+        return shootoutreport(opt.first, opt.shootouts) ? 0 : 1;
     FILE* digests = nullptr;
     if (opt.digests) {
         digests = std::fopen(opt.digests, "w");
@@ -1077,6 +1222,8 @@ int main(int argc, char** argv)
             opt.gate = true;
         else if (a == "--football" && more)
             opt.football = std::atoi(argv[++i]);
+        else if (a == "--shootouts" && more)
+            opt.shootouts = std::atoi(argv[++i]);
         else if (a == "--jobs" && more)
             opt.jobs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--trace" && more && std::sscanf(argv[++i], "%lld:%lld", &from, &to) == 2)
@@ -1084,7 +1231,8 @@ int main(int argc, char** argv)
         else {
             std::fprintf(stderr,
                          "usage: matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] "
-                         "[--vary] [--quiet] [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J]]\n");
+                         "[--vary] [--quiet] [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J]] "
+                         "[--shootouts N]\n");
             return 2;
         }
     }

@@ -355,16 +355,11 @@ int32_t AI_evaluatepasses(MATCHPLAYER* passer, AIPASS records[11], int32_t best[
             r.score += r.forward + r.receiver;
             if ((m->flags & PF::onrun) && attackingthird(t, passer->mover.pos.z))
                 r.score += 100;
-            // A led ground pass is led half as far: halfway from his run target
-            // back toward the mate himself. Halfway toward the passer would
-            // halve every pass to a mate who stands still (his target is his
-            // place) and often leave the passer nearest the aim, so the pass
-            // names no receiver; over 32 matches an eighth fewer ground passes
-            // reached a team-mate and four times as many came back to the
-            // passer.
+            // A ground pass to a mate's run is led less: the aim comes
+            // halfway back from his run target toward the passer.
             if (runwins && v.length > 240 && r.height == 0) {
-                r.aim.x = m->mover.pos.x + (r.aim.x - m->mover.pos.x) / 2;
-                r.aim.z = m->mover.pos.z + (r.aim.z - m->mover.pos.z) / 2;
+                r.aim.x = passer->mover.pos.x + (r.aim.x - passer->mover.pos.x) / 2;
+                r.aim.z = passer->mover.pos.z + (r.aim.z - passer->mover.pos.z) / 2;
             }
         }
         const int32_t z = clampi(r.zone, 0, 2);

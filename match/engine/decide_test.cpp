@@ -117,12 +117,12 @@ TEST_F(Decide, EqualReceiversTheLaterWins)
     EXPECT_EQ(best[rec[9].zone], 9);
 }
 
-// A ground pass to a team-mate's run target farther than 240 is led half
-// as far: its aim goes halfway back from the target toward the mate. One to
-// a mate who stands still (his target is his place, and the target wins a
-// tie), a short one or a lofted one keeps its point: no pass is aimed
-// nearer its passer than its receiver.
-TEST_F(Decide, ALedGroundPassIsLedHalfAsFar)
+// A ground pass to a team-mate's run target farther than 240 is led less:
+// its aim comes halfway back from the target toward the passer (here at the
+// origin). The run target wins a tie, so a pass to a mate who stands still
+// (his target is his place) is aimed halfway to him; a short one or a
+// lofted one keeps its point.
+TEST_F(Decide, ALedGroundPassComesHalfwayBackTowardThePasser)
 {
     struct CASE {
         const char* what;
@@ -130,9 +130,9 @@ TEST_F(Decide, ALedGroundPassIsLedHalfAsFar)
         int32_t tx, tdepth; // his run target
         int32_t ax, adepth; // the aim
     } cases[] = {
-        {"led", 200, 500, 400, 900, 300, 700},
+        {"led", 200, 500, 400, 900, 200, 450},
         {"short", 0, 150, 40, 200, 40, 200},
-        {"standing", 300, 700, 300, 700, 300, 700},
+        {"standing", 300, 700, 300, 700, 150, 350},
         {"lofted", 0, 1600, 0, 2400, 0, 2400},
     };
     MATCHPLAYER* m = a->players[8];
@@ -343,8 +343,9 @@ TEST_F(Decide, SideStepSideByPosition)
 
 TEST_F(Decide, ThroughPassBeyondTheLastDefenderIsWhistled)
 {
-    // A computer passer finds a forward 200 beyond the last defender: the pass
-    // is played and whistled on the receiver at his position.
+    // A computer passer finds a forward 200 beyond the last defender, running
+    // on (the pass, led halfway back from his run target, names him): the
+    // pass is played and whistled on the receiver where he stands at the kick.
     matchsetup.ruleflags |= RULE_OFFSIDE;
     matchclock.countdown = 0;
     // A forward receiver is worth 100; a long shot scores 140, under the threshold of 150.
@@ -352,6 +353,7 @@ TEST_F(Decide, ThroughPassBeyondTheLastDefenderIsWhistled)
     matchsetup.skill = 2;
     MATCHPLAYER* m = a->players[9];
     place(m, -500, 900);
+    m->mover.target = {-520, 0, sign * 1100};
     place(b->players[3], 600, 700);
     place(b->players[4], 250, 600);
     relations();
@@ -365,7 +367,9 @@ TEST_F(Decide, ThroughPassBeyondTheLastDefenderIsWhistled)
         TESTHOST::tick();
     EXPECT_EQ(foulrecord.kind, 3);
     EXPECT_EQ(foulrecord.culprit, m);
-    EXPECT_EQ(foulrecord.spot.z, m->mover.pos.z);
+    // Where he stood at the kick, on his run from 900.
+    EXPECT_GE(sign * foulrecord.spot.z, 900);
+    EXPECT_LE(sign * foulrecord.spot.z, sign * m->mover.pos.z);
 }
 
 // A good forward pass open: a team-mate the team has called for (a return

@@ -215,9 +215,14 @@ void BALL_restartspot(int32_t kind)
         // ends, and the practice penalty is team 1's whatever its end.
         spot = pitch.spot[matchteams[matchstate.restartteam & 1].end == 0 ? 1 : 0];
         break;
-    case 6:
-        spot = pitch.spot[matchstate.restartteam == 0 ? 1 : 0];
+    case 6: {
+        // Both teams face one goal in a shoot-out (they share an end): each
+        // kicks from the spot before the goal its kick is aimed at, the goal
+        // of the side that does not hold the restart end.
+        const MATCHTEAM& keeperside = matchteams[(matchstate.restartend & 1) ^ 1];
+        spot = pitch.spot[keeperside.end == 0 ? 0 : 1];
         break;
+    }
     case 5: {
         spot = foulrecord.spot;
         spot.y = 0;

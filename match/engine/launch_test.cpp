@@ -8,6 +8,7 @@
 
 #include "lib/gfx/trig.h"
 #include "lib/sys/testabort.h"
+#include "match/engine/kick.h"
 #include "match/engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -180,7 +181,6 @@ TEST_F(Launch, RestartSpots)
         {2, 0, {-(hw - 16), 0, hl - 16}},
         {3, 0, {-(pitch.halfareawidth - 16), 0, hl - pitch.areadepth}},
         {4, 0, {0, 0, hl - pitch.spotdistance}},
-        {6, 1, {0, 0, -(hl - pitch.spotdistance)}},
         {7, 0, {-2170, 0, 1234}},
     };
     for (const Case& c : cases) {
@@ -205,6 +205,30 @@ TEST_F(Launch, RestartSpots)
                 << team << " " << end;
             matchteams[team].end = saved;
         }
+    // A shoot-out: both teams face one goal (they share an end), and either
+    // team kicks from the spot before the goal its kicks are aimed at.
+    const int32_t ends[2] = {matchteams[0].end, matchteams[1].end};
+    for (int32_t end : {0, 1})
+        for (int32_t team : {0, 1}) {
+            matchteams[0].end = matchteams[1].end = end;
+            matchstate.restartteam = team;
+            matchstate.restartend = end;
+            BALL_restartspot(6);
+            EXPECT_EQ(ballstate.restartspot.z, end == 0 ? -(hl - pitch.spotdistance) : hl - pitch.spotdistance)
+                << team << " " << end;
+            // The computer taker's shot from the spot goes toward that goal.
+            const int32_t phase = matchstate.phase;
+            matchstate.phase = PHASE_SHOOTOUT;
+            MATCHPLAYER* taker = matchteams[team].players[5];
+            taker->mover.pos = ballstate.restartspot;
+            BALL_setpos(&ballstate.restartspot, 0);
+            SIMVECTOR v;
+            int32_t lift = 0;
+            PLAYER_aimshot(taker, &v, &lift, -1);
+            EXPECT_EQ(v.dz > 0, ballstate.restartspot.z > 0) << team << " " << end;
+            matchstate.phase = phase;
+        }
+    matchteams[0].end = ends[0], matchteams[1].end = ends[1];
     // A free kick 100 from the goal line moves out to 288.
     foulrecord.spot = {-2500, 0, -(hl - 100)};
     BALL_restartspot(5);

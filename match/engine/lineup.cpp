@@ -337,7 +337,11 @@ int32_t LINEUP_request(int32_t t, int32_t p, int32_t b)
     LINEUP& l = lineups[t];
     if (b == l.current[p])
         return 0;
-    for (int32_t q = 0; q < 11; ++q) {
+    // Only the records within the team's count are on the pitch: those
+    // beyond it (a sent-off player, the records a six-a-side team leaves
+    // empty) hold squad members who come on only as substitutes.
+    const int32_t count = teamcount(t);
+    for (int32_t q = 0; q < count; ++q) {
         if (q != p && l.current[q] == b) {
             LINEUP_setslot(t, q, l.current[p]);
             LINEUP_setslot(t, p, b);

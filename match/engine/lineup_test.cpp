@@ -196,6 +196,46 @@ TEST_F(Lineup, SendingsOffDownToThree)
     EXPECT_EQ(t.players[0]->slot, 0);
 }
 
+// The records beyond the team's count are off the pitch (a sent-off player;
+// six-a-side, the five a team leaves empty): asking for the squad member one
+// of them holds is a substitution, told to the host and counted, not a swap.
+TEST_F(Lineup, MembersBeyondTheCountComeOnAsSubstitutes)
+{
+    struct CASE {
+        const char* what;
+        bool outdoor;
+    } cases[] = {{"sent off", true}, {"six a side", false}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        TESTHOST::setup();
+        TESTHOST::loadformations(FORMWRITER_archive());
+        subbed.clear();
+        matchsetup.sublimit = 3;
+        matchsetup.changelimit = 1;
+        start();
+        matchsetup.outdoor = c.outdoor;
+        LINEUP& l = lineups[0];
+        MATCHTEAM& t = matchteams[0];
+        if (c.outdoor)
+            LINEUP_sendoff(0, 4);
+        else
+            t.count = 6;
+        const int32_t beyond = l.current[t.count], out = l.current[2];
+        EXPECT_EQ(LINEUP_request(0, 2, beyond), 1);
+        EXPECT_EQ(l.current[t.count], beyond) << "no swap";
+        if (c.outdoor) {
+            EXPECT_EQ(l.fieldpending, 1);
+            EXPECT_EQ(l.current[2], out);
+            EXPECT_EQ(LINEUP_dosubstitution(0), 1);
+        }
+        // Indoors the change is carried out at once.
+        EXPECT_EQ(l.current[2], beyond);
+        EXPECT_EQ(l.fieldleft, 2);
+        ASSERT_EQ(subbed.size(), 1u);
+        EXPECT_EQ(subbed[0], std::make_pair(0, out));
+    }
+}
+
 TEST_F(Lineup, Partners)
 {
     start();

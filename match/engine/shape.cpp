@@ -837,15 +837,16 @@ void TEAM_organiserestart(int32_t t)
     }
 }
 
-// After the final whistle the winners gather around their goalkeeper's run
-// (phase 16), and at a trophy ceremony around the player who leads the team
-// (key slot 22, phase 17).
+// The winners gather at the end of a match (phases 16 and 17) around one
+// point, the place of the player who leads their ceremony (key slot 22).
+// Until the ceremony names him, after the final whistle, no one leads: the
+// point is then the team's first player record, whose run the others follow.
 int32_t TEAM_gatherpoint(int32_t team, SIMPOINT* out)
 {
     if (uint32_t(team) >= 2 || !out)
         return 0;
     const MATCHTEAM& t = matchteams[team];
-    const MATCHPLAYER* c = matchstate.phase == 17 && t.leader ? t.leader : t.count > 0 ? t.players[0] : nullptr;
+    const MATCHPLAYER* c = t.leader ? t.leader : t.count > 0 ? t.players[0] : nullptr;
     if (!c)
         return 0;
     *out = {c->mover.pos.x, 0, c->mover.pos.z};

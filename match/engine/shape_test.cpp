@@ -392,24 +392,25 @@ TEST_F(Shape, RestartShapes)
     }
 }
 
-// After the final whistle the winners gather around their goalkeeper (phase
-// 16) and at a ceremony around their leader (phase 17), scattered by at most
-// 143 either way; the other team has no such spot.
-TEST_F(Shape, WinnersGatherAroundTheirRunner)
+// At the end of a match (phases 16 and 17) the winners gather around the
+// player who leads their ceremony, and before one leads around their first
+// player record, scattered by at most 143 either way.
+TEST_F(Shape, WinnersGatherAroundTheirLeader)
 {
     MATCHTEAM& w = matchteams[0];
     MATCHPLAYER* k = w.players[0];
     MATCHPLAYER* l = w.players[1];
     k->mover.pos = {300, 0, -900};
     l->mover.pos = {-200, 0, 400};
-    w.leader = l;
     struct CASE {
         int32_t phase;
+        MATCHPLAYER* leader;
         const MATCHPLAYER* centre;
-    } cases[] = {{16, k}, {17, l}};
+    } cases[] = {{16, nullptr, k}, {16, l, l}, {17, l, l}, {17, nullptr, k}};
     for (const CASE& c : cases) {
         matchstate.phase = c.phase;
         matchstate.restartteam = 0;
+        w.leader = c.leader;
         SIMPOINT g;
         ASSERT_EQ(TEAM_gatherpoint(0, &g), 1);
         EXPECT_EQ(g.x, c.centre->mover.pos.x);
