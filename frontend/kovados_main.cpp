@@ -26,12 +26,12 @@
 #include "match/session/pause.h"
 #include "match/view/replay.h"
 #include "platform/cpu.h"
-#include "services/options.h"
 #include "platform/input.h"
 #include "platform/linmem.h"
 #include "platform/shutdown.h"
 #include "platform/soundcard.h"
 #include "platform/video.h"
+#include "services/options.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ void kovadosmemory()
 // goal (a shoot-out's score apart), where a replay takes the ball over a goal
 // line, and every half minute of steps). KOVA_TEXTREPORT=FILE: the text
 // drawers' counters at exit (texts past their box or the screen,
-// placeholder texts).
+// placeholder texts). KOVA_WAITS=FILE: a line for every dead ball (see
+// kovadoswait).
 using namespace kova;
 
 struct KOVADOSWATCH {
@@ -74,8 +75,69 @@ struct KOVADOSWATCH {
     uint32_t lastticks = 0;
     int32_t pending = -1; // steps until the pending picture
     std::string pendingname;
+    // The dead ball being watched: since when, the phases it went through,
+    // the engine ticks spent waiting for its restart and whether a side at
+    // a controller takes it.
+    FILE* waits = nullptr;
+    bool dead = false;
+    uint32_t deadfrom = 0, waitticks = 0;
+    int32_t waited = 0, waitphase = -1, waitreported = 0, waithuman = 0;
+    std::string waitphases;
 };
 KOVADOSWATCH kovadoswatch;
+
+// Engine ticks (60 a second of play) a restart may wait before its line says
+// so while it still waits, so that a match that never restarts shows why.
+constexpr int32_t kovadoswaitnote = 1200;
+
+void kovadoswaitline(const char* how)
+{
+    KOVADOSWATCH& w = kovadoswatch;
+    std::fprintf(w.waits, "match %d period %d from %u phases %s waited %d human %d %s\n", int(w.match),
+                 int(matchloop.period), unsigned(w.deadfrom), w.waitphases.c_str(), int(w.waited), int(w.waithuman),
+                 how);
+}
+
+// The dead balls (the play phase other than 9) of the matches: the ticks
+// spent in the kick-off and restart phases (0 to 11) count as the wait for
+// the restart to be taken; the walk-out, the celebration of a goal and the
+// ends of periods (12 to 17) run by themselves and do not. One line when play
+// goes on (or the match ends), and one more for every further 20 s a restart
+// still waits.
+void kovadoswait()
+{
+    KOVADOSWATCH& w = kovadoswatch;
+    if (!w.waits || matchclock.ticks == w.waitticks)
+        return;
+    const int32_t ran = int32_t(matchclock.ticks - w.waitticks);
+    w.waitticks = matchclock.ticks;
+    const int32_t phase = matchstate.phase;
+    if (phase == PHASE_INPLAY) {
+        if (w.dead)
+            kovadoswaitline("played");
+        w.dead = false;
+        return;
+    }
+    if (!w.dead) {
+        w.dead = true;
+        w.deadfrom = matchclock.ticks;
+        w.waited = w.waitreported = 0;
+        w.waitphase = -1;
+        w.waitphases.clear();
+    }
+    if (phase != w.waitphase)
+        w.waitphases += (w.waitphases.empty() ? "" : ",") + std::to_string(phase);
+    w.waitphase = phase;
+    if (phase >= 0 && phase <= 11) {
+        w.waited += ran;
+        const int32_t team = matchstate.restartteam;
+        w.waithuman = team >= 0 && team <= 1 && matchteams[team].humans > 0;
+    }
+    if (w.waited / kovadoswaitnote > w.waitreported) {
+        w.waitreported = w.waited / kovadoswaitnote;
+        kovadoswaitline("waiting");
+    }
+}
 
 void kovadosshot(const std::string& name, int32_t after)
 {
@@ -83,7 +145,8 @@ void kovadosshot(const std::string& name, int32_t after)
     if (w.shots.empty() || w.pending >= 0 || w.shotcount >= 100)
         return;
     w.pending = after;
-    w.pendingname = w.shots + "/m" + std::to_string(w.match) + "_" + std::to_string(w.shotcount++) + "_" + name + ".png";
+    w.pendingname = w.shots + "/m" + std::to_string(w.match) + "_" + std::to_string(w.shotcount++) + "_" + name +
+        ".png";
 }
 
 void kovadosstep()
@@ -92,11 +155,16 @@ void kovadosstep()
     const MATCHLOOP& m = matchloop;
     if (w.match == 0 || matchclock.ticks < w.lastticks) {
         // A new match (the engine's ticks start again).
+        if (w.waits && w.dead)
+            kovadoswaitline("ended");
+        w.dead = false;
+        w.waitticks = matchclock.ticks;
         w.match += 1;
         w.goals = w.steps = 0;
         w.lastmode = w.lastperiod = -1;
         w.pending = -1;
     }
+    kovadoswait();
     if (w.digests && (matchclock.ticks != w.lastticks || m.period != w.lastperiod))
         std::fprintf(w.digests, "%d %d %u %016llx\n", int(w.match), int(m.period), unsigned(matchclock.ticks),
                      static_cast<unsigned long long>(TESTHOST::hash(false, false)));
@@ -153,9 +221,17 @@ void kovadoswatchsetup()
         }
         std::setvbuf(w.digests, nullptr, _IOLBF, 0);
     }
+    if (const char* v = std::getenv("KOVA_WAITS"); v && *v) {
+        w.waits = std::fopen(v, "w");
+        if (!w.waits) {
+            std::fprintf(stderr, "KOVA_WAITS: cannot write %s\n", v);
+            std::exit(2);
+        }
+        std::setvbuf(w.waits, nullptr, _IOLBF, 0);
+    }
     if (const char* v = std::getenv("KOVA_MATCHSHOTS"); v && *v)
         w.shots = v;
-    if (w.digests || !w.shots.empty())
+    if (w.digests || w.waits || !w.shots.empty())
         MATCHLOOP_calls.stepdone = kovadosstep;
 }
 
@@ -176,7 +252,9 @@ void kovadoswatchsetup()
 // K (up 1, down 2, right 4, left 8, added) are his way on, at the goal and
 // across to its mouth where he is wide of it, until he is near enough to
 // shoot; there -70 - K holds while the arrows K aim low at the far side of
-// the mouth.
+// the mouth. A player pressing at random (a script's "when" lines) asks -90,
+// a match runs, and -91, a match runs and no menu asks whether to leave it or
+// the game (where a press could end the match before its final whistle).
 int kovadosapproach(int code)
 {
     const MATCHPLAYER* o = matchstate.owner;
@@ -211,6 +289,12 @@ int kovadospoint(int code, int* dx, int* dy)
     if (code >= -80 && code <= -61) {
         *dx = *dy = 0;
         return kovadosapproach(code);
+    }
+    if (code == -90 || code == -91) {
+        *dx = *dy = 0;
+        const int32_t s = pausestate.screen;
+        const bool leaving = s == 2 || s == 3 || (s >= 21 && s <= 23);
+        return MATCHLOOP_matchactive && (code == -90 || !leaving);
     }
     const bool menu = MATCHLOOP_matchactive && pausestate.screen != 0;
     if (code >= -98 && code <= -93 && code != -96) {
