@@ -63,8 +63,8 @@ void kovadosmemory()
 // goal (a shoot-out's score apart), where a replay takes the ball over a goal
 // line, and every half minute of steps). KOVA_TEXTREPORT=FILE: the text
 // drawers' counters at exit (texts past their box or the screen,
-// placeholder texts). KOVA_WAITS=FILE: a line for every dead ball (see
-// kovadoswait).
+// placeholder texts). KOVA_MATCHLOG=FILE: a line for every dead ball, goal,
+// replay and period end of every match (see kovadoslog).
 using namespace kova;
 
 struct KOVADOSWATCH {
@@ -75,13 +75,20 @@ struct KOVADOSWATCH {
     uint32_t lastticks = 0;
     int32_t pending = -1; // steps until the pending picture
     std::string pendingname;
-    // The dead ball being watched: since when, the phases it went through,
-    // the engine ticks spent waiting for its restart and whether a side at
-    // a controller takes it.
-    FILE* waits = nullptr;
-    bool dead = false;
-    uint32_t deadfrom = 0, waitticks = 0;
+    // A goal's pictures (the goal, its replay over the line) have a slot of
+    // their own, so that no picture of the course keeps them out.
+    int32_t goalpending = -1;
+    std::string goalpendingname;
+    // The match log: the dead ball being watched (since when, the phases it
+    // went through, the engine ticks spent waiting for its restart, whether
+    // a side at a controller takes it), whether the replay showing has taken
+    // the ball over a goal line, and what was last logged of the period and
+    // the loop's exit.
+    FILE* log = nullptr;
+    bool dead = false, replayline = false;
+    uint32_t deadfrom = 0, logticks = 0;
     int32_t waited = 0, waitphase = -1, waitreported = 0, waithuman = 0;
+    int32_t periodover = 0, left = 0;
     std::string waitphases;
 };
 KOVADOSWATCH kovadoswatch;
@@ -93,24 +100,48 @@ constexpr int32_t kovadoswaitnote = 1200;
 void kovadoswaitline(const char* how)
 {
     KOVADOSWATCH& w = kovadoswatch;
-    std::fprintf(w.waits, "match %d period %d from %u phases %s waited %d human %d %s\n", int(w.match),
+    std::fprintf(w.log, "match %d period %d dead from %u phases %s waited %d human %d %s\n", int(w.match),
                  int(matchloop.period), unsigned(w.deadfrom), w.waitphases.c_str(), int(w.waited), int(w.waithuman),
                  how);
 }
 
-// The dead balls (the play phase other than 9) of the matches: the ticks
-// spent in the kick-off and restart phases (0 to 11) count as the wait for
-// the restart to be taken; the walk-out, the celebration of a goal and the
-// ends of periods (12 to 17) run by themselves and do not. One line when play
-// goes on (or the match ends), and one more for every further 20 s a restart
-// still waits.
-void kovadoswait()
+// The match log, once a step. A dead ball (the play phase other than 9): the
+// ticks spent in the kick-off and restart phases (0 to 11) count as the wait
+// for the restart to be taken; the walk-out, the celebration of a goal and
+// the ends of periods (12 to 17) run by themselves and do not. Its line comes
+// when play goes on (or the next match starts), and one more for every
+// further 20 s a restart still waits. A goal of play (the score bar's, a
+// shoot-out's kicks apart); the end of each replay: whether it took the ball
+// over a goal line, or was skipped before; the end of each period; a match
+// left before its end.
+void kovadoslog()
 {
     KOVADOSWATCH& w = kovadoswatch;
-    if (!w.waits || matchclock.ticks == w.waitticks)
+    const MATCHLOOP& m = matchloop;
+    const int32_t goals = matchstats.score[0] + matchstats.score[1];
+    if (goals > w.goals && matchclock.periodkind != PERIOD_SHOOTOUT)
+        std::fprintf(w.log, "match %d period %d goal %d-%d\n", int(w.match), int(m.period), int(matchstats.score[0]),
+                     int(matchstats.score[1]));
+    if (w.lastmode == MATCHLOOP_REPLAY && m.mode != MATCHLOOP_REPLAY)
+        std::fprintf(w.log, "match %d period %d replay %s\n", int(w.match), int(m.period),
+                     w.replayline           ? "goalline"
+                         : m.replayend == 2 ? "skipped"
+                                            : "ended");
+    if (m.mode != MATCHLOOP_REPLAY)
+        w.replayline = false;
+    if (const int32_t over = (matchclock.clockflags & CLOCK_PERIODOVER) ? m.period : 0; over > w.periodover) {
+        std::fprintf(w.log, "match %d period %d over%s\n", int(w.match), int(m.period),
+                     (matchclock.clockflags & CLOCK_DECIDED) ? " decided" : "");
+        w.periodover = over;
+    }
+    if (m.exitstate == EXIT_LEAVE && !w.left) {
+        std::fprintf(w.log, "match %d period %d left\n", int(w.match), int(m.period));
+        w.left = 1;
+    }
+    if (matchclock.ticks == w.logticks)
         return;
-    const int32_t ran = int32_t(matchclock.ticks - w.waitticks);
-    w.waitticks = matchclock.ticks;
+    const int32_t ran = int32_t(matchclock.ticks - w.logticks);
+    w.logticks = matchclock.ticks;
     const int32_t phase = matchstate.phase;
     if (phase == PHASE_INPLAY) {
         if (w.dead)
@@ -139,14 +170,15 @@ void kovadoswait()
     }
 }
 
-void kovadosshot(const std::string& name, int32_t after)
+void kovadosshot(const std::string& name, int32_t after, bool goal = false)
 {
     KOVADOSWATCH& w = kovadoswatch;
-    if (w.shots.empty() || w.pending >= 0 || w.shotcount >= 100)
+    int32_t& pending = goal ? w.goalpending : w.pending;
+    if (w.shots.empty() || pending >= 0 || w.shotcount >= (goal ? 200 : 100))
         return;
-    w.pending = after;
-    w.pendingname = w.shots + "/m" + std::to_string(w.match) + "_" + std::to_string(w.shotcount++) + "_" + name +
-        ".png";
+    pending = after;
+    (goal ? w.goalpendingname : w.pendingname) = w.shots + "/m" + std::to_string(w.match) + "_" +
+        std::to_string(w.shotcount++) + "_" + name + ".png";
 }
 
 void kovadosstep()
@@ -155,16 +187,18 @@ void kovadosstep()
     const MATCHLOOP& m = matchloop;
     if (w.match == 0 || matchclock.ticks < w.lastticks) {
         // A new match (the engine's ticks start again).
-        if (w.waits && w.dead)
+        if (w.log && w.dead)
             kovadoswaitline("ended");
-        w.dead = false;
-        w.waitticks = matchclock.ticks;
+        w.dead = w.replayline = false;
+        w.logticks = matchclock.ticks;
+        w.periodover = w.left = 0;
         w.match += 1;
         w.goals = w.steps = 0;
         w.lastmode = w.lastperiod = -1;
-        w.pending = -1;
+        w.pending = w.goalpending = -1;
     }
-    kovadoswait();
+    if (w.log)
+        kovadoslog();
     if (w.digests && (matchclock.ticks != w.lastticks || m.period != w.lastperiod))
         std::fprintf(w.digests, "%d %d %u %016llx\n", int(w.match), int(m.period), unsigned(matchclock.ticks),
                      static_cast<unsigned long long>(TESTHOST::hash(false, false)));
@@ -178,15 +212,16 @@ void kovadosstep()
     const int32_t goals = matchstats.score[0] + matchstats.score[1];
     // A shoot-out's kicks count on the score bar but get no replay.
     if (m.mode == MATCHLOOP_PLAY && goals > w.goals)
-        kovadosshot(matchclock.periodkind == PERIOD_SHOOTOUT ? "shootout_score" : "goal", 20);
+        kovadosshot(matchclock.periodkind == PERIOD_SHOOTOUT ? "shootout_score" : "goal", 20, true);
     w.goals = goals;
     // The ball of the replay's frame over a goal line, between the posts.
     if (m.mode == MATCHLOOP_REPLAY && replaystate.workframe) {
         const int32_t x = replaystate.workframe->v[207], z = replaystate.workframe->v[209];
         const int32_t hl = pitch.halflength;
         if (std::abs(w.lastz) <= hl && std::abs(z) > hl && std::abs(x) < pitch.halfgoalwidth + 16) {
-            w.pending = -1;
-            kovadosshot("replay_goalline", 2);
+            w.goalpending = -1;
+            w.replayline = true;
+            kovadosshot("replay_goalline", 2, true);
         }
         w.lastz = z;
     } else {
@@ -194,6 +229,8 @@ void kovadosstep()
     }
     if (w.pending >= 0 && w.pending-- == 0)
         video_savepng(w.pendingname.c_str());
+    if (w.goalpending >= 0 && w.goalpending-- == 0)
+        video_savepng(w.goalpendingname.c_str());
     w.lastmode = m.mode;
     w.lastperiod = m.period;
     w.lastticks = matchclock.ticks;
@@ -221,17 +258,17 @@ void kovadoswatchsetup()
         }
         std::setvbuf(w.digests, nullptr, _IOLBF, 0);
     }
-    if (const char* v = std::getenv("KOVA_WAITS"); v && *v) {
-        w.waits = std::fopen(v, "w");
-        if (!w.waits) {
-            std::fprintf(stderr, "KOVA_WAITS: cannot write %s\n", v);
+    if (const char* v = std::getenv("KOVA_MATCHLOG"); v && *v) {
+        w.log = std::fopen(v, "w");
+        if (!w.log) {
+            std::fprintf(stderr, "KOVA_MATCHLOG: cannot write %s\n", v);
             std::exit(2);
         }
-        std::setvbuf(w.waits, nullptr, _IOLBF, 0);
+        std::setvbuf(w.log, nullptr, _IOLBF, 0);
     }
     if (const char* v = std::getenv("KOVA_MATCHSHOTS"); v && *v)
         w.shots = v;
-    if (w.digests || w.waits || !w.shots.empty())
+    if (w.digests || w.log || !w.shots.empty())
         MATCHLOOP_calls.stepdone = kovadosstep;
 }
 
