@@ -112,8 +112,8 @@ void kovadoswaitline(const char* how)
 // when play goes on (or the next match starts), and one more for every
 // further 20 s a restart still waits. A goal of play (the score bar's, a
 // shoot-out's kicks apart); the end of each replay: whether it took the ball
-// over a goal line, or was skipped before; the end of each period; a match
-// left before its end.
+// over a goal line, or was skipped before; a scripted sequence skipped; the
+// end of each period; a match left before its end.
 void kovadoslog()
 {
     KOVADOSWATCH& w = kovadoswatch;
@@ -129,6 +129,11 @@ void kovadoslog()
                                             : "ended");
     if (m.mode != MATCHLOOP_REPLAY)
         w.replayline = false;
+    // A scripted sequence (a goal's, with its replay to come) skipped by the
+    // menu key.
+    if (w.lastmode == MATCHLOOP_SEQUENCE && m.mode != MATCHLOOP_SEQUENCE && m.mode != MATCHLOOP_REPLAY &&
+        m.sequencestate == 2)
+        std::fprintf(w.log, "match %d period %d sequence skipped\n", int(w.match), int(m.period));
     if (const int32_t over = (matchclock.clockflags & CLOCK_PERIODOVER) ? m.period : 0; over > w.periodover) {
         std::fprintf(w.log, "match %d period %d over%s\n", int(w.match), int(m.period),
                      (matchclock.clockflags & CLOCK_DECIDED) ? " decided" : "");

@@ -17,7 +17,7 @@
 # Each seed's match must reach its final whistle and the program its end
 # within the bound, with no abort or sanitizer report, the text counters
 # at 0, no clipped sample in its sound, a replay over the goal line for
-# every goal (unless the player skipped that replay first), and no kick-off
+# every goal (unless the player skipped it, or the goal's sequence, first), and no kick-off
 # or restart left waiting longer than a player stands (20 s of play, 1200
 # engine ticks, while he keeps pressing): the program's match log
 # (KOVA_MATCHLOG) holds every dead ball with the ticks its restart waited.
@@ -145,7 +145,7 @@ def padplay():
     line("+0 when -90 pady 1 500")
 def wander():
     # On whatever screen is up: moves and choices, then back out.
-    for _ in range(r.randrange(1, 10)):
+    for _ in range(r.randrange(1, 8)):
         wait(r.randrange(200, 1200))
         x = r.random()
         if x < 0.6:
@@ -174,7 +174,7 @@ def hotkey():
     wander()
 def camera():
     tap("f%d" % r.randrange(1, 9), 150)
-actions = [(run, 34), (press, 24), (camera, 5), (menu, 6), (hotkey, 6), (lambda: wait(r.randrange(200, 3000)), 8)]
+actions = [(run, 34), (press, 24), (camera, 5), (menu, 5), (hotkey, 5), (lambda: wait(r.randrange(200, 3000)), 8)]
 if pad:
     actions.append((padplay, 17))
 total = sum(w for _, w in actions)
@@ -215,7 +215,7 @@ check() {
   rm -rf "$dir" && mkdir -p "$dir/game" "$dir/match"
   gamedir "$dir/game"
   script "$seed" > "$dir/seed$seed.txt" 2> "$dir/choices.txt"
-  echo "seed $seed: $(cat "$dir/choices.txt" | cut -d: -f2-), match seed $((seed % 128))"
+  echo "seed $seed:$(cut -d: -f2- "$dir/choices.txt"), match seed $((seed % 128))"
   (
     out=$dir
     KOVA_MATCHSEED=$((seed % 128)) KOVA_MATCHSHOTS="$dir/match" KOVA_MATCHLOG="$dir/match.log" \
@@ -251,6 +251,8 @@ for m in matches:
             if w[3] == "ended":
                 bad.append("match %d: the replay of goal %s never took the ball over the line" % (m, goal))
             goal = None
+        elif w[2] == "sequence" and goal:
+            goal = None  # the player skipped the goal's sequence and its replay
         elif w[2] == "dead" and int(w[8]) > 1200:
             bad.append("match %d: a restart waited %d engine ticks (over 20 s): %s" % (m, int(w[8]), " ".join(w)))
     if goal:
@@ -279,6 +281,8 @@ PY
   fi
   pngs "$dir"/*.png "$dir"/match/*.png 2>&1 | sed "s/^/seed $seed: /" || rc=1
   if [ "$rc" = 0 ]; then
+    # A passed seed's sound has been measured; only a failed one's is kept.
+    rm -f "$dir/seed$seed.wav"
     echo "seed $seed: passed ($(ls "$dir/match" | wc -l) pictures of the match in $dir/match)"
   else
     echo "seed $seed: FAILED; again: KOVACCEPT_RANDOMSEEDS=$seed scripts/kovaccept.sh $build randomplay"
