@@ -17,10 +17,11 @@
 # Each seed's match must reach its final whistle and the program its end
 # within the bound, with no abort or sanitizer report, the text counters
 # at 0, no clipped sample in its sound, a replay over the goal line for
-# every goal (unless the player skipped it, or the goal's sequence, first), and no kick-off
-# or restart left waiting longer than a player stands (20 s of play, 1200
-# engine ticks, while he keeps pressing): the program's match log
-# (KOVA_MATCHLOG) holds every dead ball with the ticks its restart waited.
+# every goal (unless the player skipped it, or the goal's sequence, first),
+# and no kick-off or restart left waiting longer than a player stands (20 s
+# of play, 1200 engine ticks, while he keeps pressing): the program's match
+# log (KOVA_MATCHLOG) holds every dead ball with the ticks its restart
+# waited.
 #
 # The seeds: KOVACCEPT_RANDOMSEEDS (a list), else three new ones a day,
 # from the date. Each seed's lines in the log start with it; to play one
