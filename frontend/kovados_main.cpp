@@ -1,6 +1,7 @@
 // The game program. DOS starts it from the game directory on drive C:; the
 // machine stand-in is set up first (memory, devices, interrupts), then the
 // game's own entry runs and ends the program through its exit hook.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,14 +81,15 @@ struct KOVADOSWATCH {
     int32_t goalpending = -1;
     std::string goalpendingname;
     // The match log: the dead ball being watched (since when, the phases it
-    // went through, the engine ticks spent waiting for its restart, whether
-    // a side at a controller takes it), whether the replay showing has taken
+    // went through, the engine ticks spent waiting for its restart, the team
+    // that takes it and the controllers each side has), whether the replay showing has taken
     // the ball over a goal line, and what was last logged of the period and
     // the loop's exit.
     FILE* log = nullptr;
     bool dead = false, replayline = false;
     uint32_t deadfrom = 0, logticks = 0;
-    int32_t waited = 0, waitphase = -1, waitreported = 0, waithuman = 0;
+    int32_t waited = 0, waitphase = -1, waitreported = 0, waitteam = -1;
+    std::array<int32_t, 2> waithumans{};
     int32_t periodover = 0, left = 0;
     std::string waitphases;
 };
@@ -100,9 +102,9 @@ constexpr int32_t kovadoswaitnote = 1200;
 void kovadoswaitline(const char* how)
 {
     KOVADOSWATCH& w = kovadoswatch;
-    std::fprintf(w.log, "match %d period %d dead from %u phases %s waited %d human %d %s\n", int(w.match),
-                 int(matchloop.period), unsigned(w.deadfrom), w.waitphases.c_str(), int(w.waited), int(w.waithuman),
-                 how);
+    std::fprintf(w.log, "match %d period %d dead from %u phases %s waited %d team %d humans %d %d %s\n", int(w.match),
+                 int(matchloop.period), unsigned(w.deadfrom), w.waitphases.c_str(), int(w.waited), int(w.waitteam),
+                 int(w.waithumans[0]), int(w.waithumans[1]), how);
 }
 
 // The match log, once a step. A dead ball (the play phase other than 9): the
@@ -166,8 +168,8 @@ void kovadoslog()
     w.waitphase = phase;
     if (phase >= 0 && phase <= 11) {
         w.waited += ran;
-        const int32_t team = matchstate.restartteam;
-        w.waithuman = team >= 0 && team <= 1 && matchteams[team].humans > 0;
+        w.waitteam = matchstate.restartteam;
+        w.waithumans = {matchteams[0].humans, matchteams[1].humans};
     }
     if (w.waited / kovadoswaitnote > w.waitreported) {
         w.waitreported = w.waited / kovadoswaitnote;
