@@ -237,9 +237,11 @@ if not matches:
     bad.append("no match played")
 for m in matches:
     mine = [l.split()[2:] for l in log if int(l.split()[1]) == m]
+    # The first half and the last period over (a level friendly's choice of
+    # a shoot-out jumps the period count on before the second half's end).
     over = [int(w[1]) for w in mine if w[2] == "over"]
-    if 1 not in over or 2 not in over:
-        bad.append("match %d: did not reach the end of both halves (periods over: %s)" % (m, over))
+    if len(over) < 2 or over[0] != 1:
+        bad.append("match %d: did not reach its final whistle (periods over: %s)" % (m, over))
     if any(w[2] == "left" for w in mine):
         bad.append("match %d: left before its end" % m)
     goal = None
