@@ -297,8 +297,9 @@ void kovadoswatchsetup()
 // across to its mouth where he is wide of it, until he is near enough to
 // shoot; there -70 - K holds while the arrows K aim low at the far side of
 // the mouth. A player pressing at random (a script's "when" lines) asks -90,
-// a match runs, and -91, a match runs and no menu asks whether to leave it or
-// the game (where a press could end the match before its final whistle).
+// a match runs; -91, a match runs and no menu asks whether to leave it or the
+// game (where a press could end the match before its final whistle); -89, a
+// match runs and no scripted sequence or replay shows (one he lets play).
 int kovadosapproach(int code)
 {
     const MATCHPLAYER* o = matchstate.owner;
@@ -334,11 +335,12 @@ int kovadospoint(int code, int* dx, int* dy)
         *dx = *dy = 0;
         return kovadosapproach(code);
     }
-    if (code == -90 || code == -91) {
+    if (code >= -91 && code <= -89) {
         *dx = *dy = 0;
-        const int32_t s = pausestate.screen;
+        const int32_t s = pausestate.screen, mode = matchloop.mode;
         const bool leaving = s == 2 || s == 3 || (s >= 21 && s <= 23);
-        return MATCHLOOP_matchactive && (code == -90 || !leaving);
+        const bool showing = mode == MATCHLOOP_SEQUENCE || mode == MATCHLOOP_REPLAY;
+        return MATCHLOOP_matchactive && (code == -90 || (code == -91 && !leaving) || (code == -89 && !showing));
     }
     const bool menu = MATCHLOOP_matchactive && pausestate.screen != 0;
     if (code >= -98 && code <= -93 && code != -96) {

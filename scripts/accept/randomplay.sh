@@ -7,8 +7,9 @@
 # presses at random: runs and diagonals, every button and the pairs of
 # them, held for a moment or long, the pad's directions and buttons, the
 # cameras (F1-F8), the match menu (Esc, or the pad's pause) at any moment
-# (a replay, a set piece, half time), its hot keys (F9, F11, F12, 1-9) and
-# moves and choices on every screen they open; only where a screen asks
+# (a set piece, half time; a goal's sequence and replay, which it mostly
+# lets show), its hot keys (F9, F11, F12, 1-9) and moves and choices on
+# every screen they open; only where a screen asks
 # whether to leave the match or the game does it press no button (Esc goes
 # back), as a player who means to play to the end. Every press is made only
 # while a match runs (the script's "when" lines), so once the match is over
@@ -93,7 +94,10 @@ print("%s: keyboard %s, pad %s" % (seed, keyboard or "none",
 # no screen asks whether to leave (-91); a release whenever a match runs.
 held = set()
 def down(k, button=False):
-    line("+0 when %d key %s down" % (-91 if button else -90, k))
+    # The menu key, which also skips a goal's sequence and replay, mostly
+    # waits until they have shown (-89).
+    code = -91 if button else -89 if k == "esc" and r.random() < 0.7 else -90
+    line("+0 when %d key %s down" % (code, k))
     held.add(k)
 def up(k):
     line("+0 when -90 key %s up" % k)
@@ -164,7 +168,7 @@ def menu():
     if pad and r.random() < 0.3:
         # The pad's pause: its top two buttons together (its first two
         # buttons, as the pad's driver maps them).
-        line("+0 when -90 padbuttons 1 3")
+        line("+0 when %d padbuttons 1 3" % (-89 if r.random() < 0.7 else -90))
         wait(200)
         line("+0 when -90 padbuttons 1 0")
     else:
