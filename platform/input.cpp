@@ -218,6 +218,10 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
             return false;
         }
         std::getline(in, rest);
+        if (std::istringstream(rest) >> code && code == "when") {
+            *why = "when takes one event, not another when";
+            return false;
+        }
         std::deque<EVENT> one;
         uint32_t at1 = at;
         if (!parseline(std::to_string(at) + " " + rest, &at1, one, why))

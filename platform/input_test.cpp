@@ -218,7 +218,8 @@ TEST_F(Input, WhenPlaysAnEventOnlyWhileTheButtonShowsAndASkippedOneTakesNoTime)
     for (const BAD& b :
          {BAD{"0 when", "when needs a button code"}, BAD{"0 when x key a", "when needs a button code"},
           BAD{"0 when 5", "no event"}, BAD{"0 when 5 await 6", "when takes one event"},
-          BAD{"0 when 5 type ab", "when takes one event"}, BAD{"0 when !5 key nosuchkey", "unknown key"}}) {
+          BAD{"0 when 5 type ab", "when takes one event"}, BAD{"0 when 5 when 6 key a", "not another when"},
+          BAD{"0 when !5 key nosuchkey", "unknown key"}}) {
         EXPECT_EQ(inputscript_load(b.script, &error), 0) << b.script;
         EXPECT_NE(error.find(b.why), std::string::npos) << b.script << ": " << error;
     }
