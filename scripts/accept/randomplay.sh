@@ -24,14 +24,19 @@
 # log (KOVA_MATCHLOG) holds every dead ball with the ticks its restart
 # waited.
 #
-# The seeds: KOVACCEPT_RANDOMSEEDS (a list), else three new ones a day,
-# from the date. Each seed's lines in the log start with it; to play one
-# again: KOVACCEPT_RANDOMSEEDS=SEED scripts/kovaccept.sh build randomplay
+# The seeds: KOVACCEPT_RANDOMSEEDS (a list), else new ones every day, from
+# the date: three for the plain build, two others for the sanitizer build
+# (slower, so fewer). Each seed's lines in the log start with it; to play
+# one again: KOVACCEPT_RANDOMSEEDS=SEED scripts/kovaccept.sh BUILD randomplay
 # (the same script and match generator; the keys follow the real clock, so
 # a replay meets the same situations, not always at the same ticks).
 source "$(dirname "$0")/lib.sh"
 day=$(date -u +%Y%m%d)
-seeds=(${KOVACCEPT_RANDOMSEEDS:-${day}1 ${day}2 ${day}3})
+if grep -q "^KOVA_SANITIZE:BOOL=ON" "$build/CMakeCache.txt" 2>/dev/null; then
+  seeds=(${KOVACCEPT_RANDOMSEEDS:-${day}4 ${day}5})
+else
+  seeds=(${KOVACCEPT_RANDOMSEEDS:-${day}1 ${day}2 ${day}3})
+fi
 limit=${KOVACCEPT_RANDOMLIMIT:-1500}
 
 # script SEED: the input script of that seed's run.
