@@ -18,7 +18,8 @@
 # Each seed's match must reach its final whistle and the program its end
 # within the bound, with no abort or sanitizer report, the text counters
 # at 0, no clipped sample in its sound, a replay over the goal line for
-# every goal (unless the player skipped it, or the goal's sequence, first),
+# every goal (unless the player skipped it, or the goal's sequence, first,
+# or the period ended with the goal, as a golden goal does),
 # and no kick-off or restart left waiting longer than a player stands (20 s
 # of play, 1200 engine ticks, while he keeps pressing): the program's match
 # log (KOVA_MATCHLOG) holds every dead ball with the ticks its restart
@@ -265,6 +266,8 @@ for m in matches:
             goal = None
         elif w[2] == "sequence" and goal:
             goal = None  # the player skipped the goal's sequence and its replay
+        elif w[2] == "over" and goal:
+            goal = None  # the period ended at the goal: no restart, no replay
         elif w[2] == "dead" and int(w[8]) > 1200:
             bad.append("match %d: a restart waited %d engine ticks (over 20 s): %s" % (m, int(w[8]), " ".join(w)))
     if goal:
