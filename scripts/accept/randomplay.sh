@@ -94,7 +94,7 @@ line("+0 await !-101 a")
 line("+0 await -100")
 shot("kickoff", 1000)
 print("%s: keyboard %s, pad %s" % (seed, keyboard or "none",
-      {None: "none" if pad else "not plugged", 0: "left", 1000: "right"}[padside]), file=sys.stderr)
+      {None: "none" if pad else "not plugged", 0: "left", 1000: "right"}[padside]), end="", file=sys.stderr)
 
 # The match: every press only while a match runs (-90), a button only where
 # no screen asks whether to leave (-91); a release whenever a match runs.
@@ -185,10 +185,19 @@ def hotkey():
     wander()
 def camera():
     tap("f%d" % r.randrange(1, 9), 150)
+# A player keeps pressing his buttons on their own as well (as he does at a
+# set piece): after half the actions a tap of one of the three buttons every
+# controller has (A or Enter, S, D), most often this seed's favourite.
+favourite = r.choice(("a", "enter", "s", "d", None))
+def tapbutton():
+    if r.random() < 0.5:
+        tap(favourite if favourite and r.random() < 0.6 else r.choice(("a", "enter", "s", "d")),
+            r.randrange(60, 250), True)
 actions = [(run, 34), (press, 24), (camera, 5), (menu, 5), (hotkey, 5), (lambda: wait(r.randrange(200, 3000)), 8)]
 if pad:
     actions.append((padplay, 17))
 total = sum(w for _, w in actions)
+print(", favourite button %s" % (favourite or "none"), file=sys.stderr)
 for _ in range(6000):  # far more than a match: what is left after it passes at once
     x = r.randrange(total)
     for f, w in actions:
@@ -197,6 +206,8 @@ for _ in range(6000):  # far more than a match: what is left after it passes at 
             break
         x -= w
     wait(r.randrange(0, 400))
+    tapbutton()
+    wait(r.randrange(0, 300))
 # After the match: every key and the pad let go, back at the main menu, quit.
 for k in sorted(held | {"esc"}):
     line("+0 key %s up" % k)
