@@ -401,13 +401,15 @@ PY
 # processes over the network and one over the serial link, a dial between
 # two emulated modems quit on both sides, in the window with their sound;
 # every one again in the sanitizer build once it is made (any sanitizer
-# report fails). The runs wait on the game's clock, side by side, the
+# report fails); and friendlies played by a seeded random player, new seeds
+# every day (scripts/accept/randomplay.sh: each seed printed, with how to
+# play it again). The runs wait on the game's clock, side by side, the
 # longest first, beside the steps that follow; checked at the end. They
 # start after the steps whose scripts keep time by the clock alone, which a
 # loaded machine can put out of step (the runs' own scripts wait for each
 # screen).
-timeout 3600 scripts/kovaccept.sh build build-asan friendly season custom linknet linkpty practice install \
-  tournament linkmodem > build/kovaccept.log 2>&1 &
+timeout 3600 scripts/kovaccept.sh build build-asan friendly randomplay season custom linknet linkpty practice \
+  install tournament linkmodem > build/kovaccept.log 2>&1 &
 kovaccept=$!
 background+=("$kovaccept")
 stamp "practice from its screens"

@@ -1,6 +1,7 @@
 // The game program. DOS starts it from the game directory on drive C:; the
 // machine stand-in is set up first (memory, devices, interrupts), then the
 // game's own entry runs and ends the program through its exit hook.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +27,12 @@
 #include "match/session/pause.h"
 #include "match/view/replay.h"
 #include "platform/cpu.h"
-#include "services/options.h"
 #include "platform/input.h"
 #include "platform/linmem.h"
 #include "platform/shutdown.h"
 #include "platform/soundcard.h"
 #include "platform/video.h"
+#include "services/options.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ void kovadosmemory()
 // goal (a shoot-out's score apart), where a replay takes the ball over a goal
 // line, and every 3,000 steps, a hundred seconds). KOVA_TEXTREPORT=FILE: the text
 // drawers' counters at exit (texts past their box or the screen,
-// placeholder texts).
+// placeholder texts). KOVA_MATCHLOG=FILE: a line for every dead ball, goal,
+// replay and period end of every match (see kovadoslog).
 using namespace kova;
 
 struct KOVADOSWATCH {
@@ -74,6 +76,22 @@ struct KOVADOSWATCH {
     uint32_t lastticks = 0;
     int32_t pending = -1; // steps until the pending picture
     std::string pendingname;
+    // A goal's pictures (the goal, its replay over the line) have a slot of
+    // their own, so that no picture of the course keeps them out.
+    int32_t goalpending = -1;
+    std::string goalpendingname;
+    // The match log: the dead ball being watched (since when, the phases it
+    // went through, the engine ticks spent waiting for its restart, the team
+    // that takes it and the controllers each side has), whether the replay showing has taken
+    // the ball over a goal line, and what was last logged of the period and
+    // the loop's exit.
+    FILE* log = nullptr;
+    bool dead = false, replayline = false;
+    uint32_t deadfrom = 0, logticks = 0;
+    int32_t waited = 0, waitphase = -1, waitreported = 0, waitteam = -1;
+    std::array<int32_t, 2> waithumans{};
+    int32_t periodover = 0, left = 0;
+    std::string waitphases;
 };
 KOVADOSWATCH kovadoswatch;
 
@@ -92,14 +110,97 @@ std::string kovadosshotname(const std::string& name)
     return w.shots + "/m" + std::to_string(w.match) + "_" + std::to_string(w.shotcount++) + "_" + name + ".png";
 }
 
-void kovadosshot(const std::string& name, int32_t after)
+// Engine ticks (60 a second of play) a restart may wait before its line says
+// so while it still waits, so that a match that never restarts shows why.
+constexpr int32_t kovadoswaitnote = 1200;
+
+void kovadoswaitline(const char* how)
 {
     KOVADOSWATCH& w = kovadoswatch;
-    if (w.shots.empty() || w.pending >= 0 || w.eventshots >= EVENTSHOTS)
+    std::fprintf(w.log, "match %d period %d dead from %u phases %s waited %d team %d humans %d %d %s\n", int(w.match),
+                 int(matchloop.period), unsigned(w.deadfrom), w.waitphases.c_str(), int(w.waited), int(w.waitteam),
+                 int(w.waithumans[0]), int(w.waithumans[1]), how);
+}
+
+// The match log, once a step. A dead ball (the play phase other than 9): the
+// ticks spent in the kick-off and restart phases (0 to 11) count as the wait
+// for the restart to be taken; the walk-out, the celebration of a goal and
+// the ends of periods (12 to 17) run by themselves and do not. Its line comes
+// when play goes on (or the next match starts), and one more for every
+// further 20 s a restart still waits. A goal of play (the score bar's, a
+// shoot-out's kicks apart); the end of each replay: whether it took the ball
+// over a goal line, or was skipped before; a scripted sequence skipped; the
+// end of each period; a match left before its end.
+void kovadoslog()
+{
+    KOVADOSWATCH& w = kovadoswatch;
+    const MATCHLOOP& m = matchloop;
+    const int32_t goals = matchstats.score[0] + matchstats.score[1];
+    if (goals > w.goals && matchclock.periodkind != PERIOD_SHOOTOUT)
+        std::fprintf(w.log, "match %d period %d goal %d-%d\n", int(w.match), int(m.period), int(matchstats.score[0]),
+                     int(matchstats.score[1]));
+    if (w.lastmode == MATCHLOOP_REPLAY && m.mode != MATCHLOOP_REPLAY)
+        std::fprintf(w.log, "match %d period %d replay %s\n", int(w.match), int(m.period),
+                     w.replayline           ? "goalline"
+                         : m.replayend == 2 ? "skipped"
+                                            : "ended");
+    if (m.mode != MATCHLOOP_REPLAY)
+        w.replayline = false;
+    // A scripted sequence (a goal's, with its replay to come) skipped by the
+    // menu key.
+    if (w.lastmode == MATCHLOOP_SEQUENCE && m.mode != MATCHLOOP_SEQUENCE && m.mode != MATCHLOOP_REPLAY &&
+        m.sequencestate == 2)
+        std::fprintf(w.log, "match %d period %d sequence skipped\n", int(w.match), int(m.period));
+    if (const int32_t over = (matchclock.clockflags & CLOCK_PERIODOVER) ? m.period : 0; over > w.periodover) {
+        std::fprintf(w.log, "match %d period %d over%s\n", int(w.match), int(m.period),
+                     (matchclock.clockflags & CLOCK_DECIDED) ? " decided" : "");
+        w.periodover = over;
+    }
+    if (m.exitstate == EXIT_LEAVE && !w.left) {
+        std::fprintf(w.log, "match %d period %d left\n", int(w.match), int(m.period));
+        w.left = 1;
+    }
+    if (matchclock.ticks == w.logticks)
+        return;
+    const int32_t ran = int32_t(matchclock.ticks - w.logticks);
+    w.logticks = matchclock.ticks;
+    const int32_t phase = matchstate.phase;
+    if (phase == PHASE_INPLAY) {
+        if (w.dead)
+            kovadoswaitline("played");
+        w.dead = false;
+        return;
+    }
+    if (!w.dead) {
+        w.dead = true;
+        w.deadfrom = matchclock.ticks;
+        w.waited = w.waitreported = 0;
+        w.waitphase = -1;
+        w.waitphases.clear();
+    }
+    if (phase != w.waitphase)
+        w.waitphases += (w.waitphases.empty() ? "" : ",") + std::to_string(phase);
+    w.waitphase = phase;
+    if (phase >= 0 && phase <= 11) {
+        w.waited += ran;
+        w.waitteam = matchstate.restartteam;
+        w.waithumans = {matchteams[0].humans, matchteams[1].humans};
+    }
+    if (w.waited / kovadoswaitnote > w.waitreported) {
+        w.waitreported = w.waited / kovadoswaitnote;
+        kovadoswaitline("waiting");
+    }
+}
+
+void kovadosshot(const std::string& name, int32_t after, bool goal = false)
+{
+    KOVADOSWATCH& w = kovadoswatch;
+    int32_t& pending = goal ? w.goalpending : w.pending;
+    if (w.shots.empty() || pending >= 0 || w.eventshots >= (goal ? 2 * EVENTSHOTS : EVENTSHOTS))
         return;
     w.eventshots += 1;
-    w.pending = after;
-    w.pendingname = kovadosshotname(name);
+    pending = after;
+    (goal ? w.goalpendingname : w.pendingname) = kovadosshotname(name);
 }
 
 void kovadosstep()
@@ -108,11 +209,18 @@ void kovadosstep()
     const MATCHLOOP& m = matchloop;
     if (w.match == 0 || matchclock.ticks < w.lastticks) {
         // A new match (the engine's ticks start again).
+        if (w.log && w.dead)
+            kovadoswaitline("ended");
+        w.dead = w.replayline = false;
+        w.logticks = matchclock.ticks;
+        w.periodover = w.left = 0;
         w.match += 1;
         w.goals = w.steps = w.eventshots = 0;
         w.lastmode = w.lastperiod = -1;
-        w.pending = -1;
+        w.pending = w.goalpending = -1;
     }
+    if (w.log)
+        kovadoslog();
     if (w.digests && (matchclock.ticks != w.lastticks || m.period != w.lastperiod))
         std::fprintf(w.digests, "%d %d %u %016llx\n", int(w.match), int(m.period), unsigned(matchclock.ticks),
                      static_cast<unsigned long long>(TESTHOST::hash(false, false)));
@@ -126,15 +234,16 @@ void kovadosstep()
     const int32_t goals = matchstats.score[0] + matchstats.score[1];
     // A shoot-out's kicks count on the score bar but get no replay.
     if (m.mode == MATCHLOOP_PLAY && goals > w.goals)
-        kovadosshot(matchclock.periodkind == PERIOD_SHOOTOUT ? "shootout_score" : "goal", 20);
+        kovadosshot(matchclock.periodkind == PERIOD_SHOOTOUT ? "shootout_score" : "goal", 20, true);
     w.goals = goals;
     // The ball of the replay's frame over a goal line, between the posts.
     if (m.mode == MATCHLOOP_REPLAY && replaystate.workframe) {
         const int32_t x = replaystate.workframe->v[207], z = replaystate.workframe->v[209];
         const int32_t hl = pitch.halflength;
         if (std::abs(w.lastz) <= hl && std::abs(z) > hl && std::abs(x) < pitch.halfgoalwidth + 16) {
-            w.pending = -1;
-            kovadosshot("replay_goalline", 2);
+            w.goalpending = -1;
+            w.replayline = true;
+            kovadosshot("replay_goalline", 2, true);
         }
         w.lastz = z;
     } else {
@@ -142,6 +251,8 @@ void kovadosstep()
     }
     if (w.pending >= 0 && w.pending-- == 0)
         video_savepng(w.pendingname.c_str());
+    if (w.goalpending >= 0 && w.goalpending-- == 0)
+        video_savepng(w.goalpendingname.c_str());
     w.lastmode = m.mode;
     w.lastperiod = m.period;
     w.lastticks = matchclock.ticks;
@@ -169,9 +280,17 @@ void kovadoswatchsetup()
         }
         std::setvbuf(w.digests, nullptr, _IOLBF, 0);
     }
+    if (const char* v = std::getenv("KOVA_MATCHLOG"); v && *v) {
+        w.log = std::fopen(v, "w");
+        if (!w.log) {
+            std::fprintf(stderr, "KOVA_MATCHLOG: cannot write %s\n", v);
+            std::exit(2);
+        }
+        std::setvbuf(w.log, nullptr, _IOLBF, 0);
+    }
     if (const char* v = std::getenv("KOVA_MATCHSHOTS"); v && *v)
         w.shots = v;
-    if (w.digests || !w.shots.empty())
+    if (w.digests || w.log || !w.shots.empty())
         MATCHLOOP_calls.stepdone = kovadosstep;
 }
 
@@ -192,7 +311,10 @@ void kovadoswatchsetup()
 // K (up 1, down 2, right 4, left 8, added) are his way on, at the goal and
 // across to its mouth where he is wide of it, until he is near enough to
 // shoot; there -70 - K holds while the arrows K aim low at the far side of
-// the mouth.
+// the mouth. A player pressing at random (a script's "when" lines) asks -90,
+// a match runs; -91, a match runs and no menu asks whether to leave it or the
+// game (where a press could end the match before its final whistle); -89, a
+// match runs and no scripted sequence or replay shows (one he lets play).
 int kovadosapproach(int code)
 {
     const MATCHPLAYER* o = matchstate.owner;
@@ -227,6 +349,13 @@ int kovadospoint(int code, int* dx, int* dy)
     if (code >= -80 && code <= -61) {
         *dx = *dy = 0;
         return kovadosapproach(code);
+    }
+    if (code >= -91 && code <= -89) {
+        *dx = *dy = 0;
+        const int32_t s = pausestate.screen, mode = matchloop.mode;
+        const bool leaving = s == 2 || s == 3 || (s >= 21 && s <= 23);
+        const bool showing = mode == MATCHLOOP_SEQUENCE || mode == MATCHLOOP_REPLAY;
+        return MATCHLOOP_matchactive && (code == -90 || (code == -91 && !leaving) || (code == -89 && !showing));
     }
     const bool menu = MATCHLOOP_matchactive && pausestate.screen != 0;
     if (code >= -98 && code <= -93 && code != -96) {

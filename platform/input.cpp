@@ -18,9 +18,9 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/padlib.h"
+#include "platform/threadjoin.h"
 #include "platform/video.h"
 #include "platform/videoframe.h"
-#include "platform/threadjoin.h"
 
 namespace kova {
 
@@ -55,6 +55,10 @@ struct EVENT {
     int a = 0, b = 0; // key: scan (bit 8 E0h), 0 up / 1 down / 2 tap (b); others as named
     std::string path{}; // capture
     std::vector<int> keys{}; // await: the keys pressed in turn meanwhile
+    // when: the event plays only while the program shows (whennot: does not
+    // show) the button of code whencode.
+    bool when = false, whennot = false;
+    int whencode = 0;
 };
 
 // The module's state: the script player, and what the program and the
@@ -87,6 +91,16 @@ PLAYER& player()
 {
     static PLAYER p;
     return p;
+}
+
+// Whether a conditional event's button shows as it asks (true for others).
+bool whenholds(const EVENT& e)
+{
+    if (!e.when)
+        return true;
+    int dx = 0, dy = 0;
+    int (*query)(int, int*, int*) = player().pointquery;
+    return (query && query(e.whencode, &dx, &dy) != 0) != e.whennot;
 }
 
 void play(const EVENT& e)
@@ -193,6 +207,35 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
         return false;
     }
     std::string a, b;
+    // when [!]CODE EVENT: the event plays only while the program shows a
+    // button of that code (with "!": while it does not).
+    if (cmd == "when") {
+        std::string code, rest;
+        const bool gone = in >> code && code[0] == '!';
+        int x;
+        if (code.empty() || !parseint(gone ? code.substr(1) : code, -32768, 32767, &x)) {
+            *why = "when needs a button code";
+            return false;
+        }
+        std::getline(in, rest);
+        if (std::istringstream(rest) >> code && code == "when") {
+            *why = "when takes one event, not another when";
+            return false;
+        }
+        std::deque<EVENT> one;
+        uint32_t at1 = at;
+        if (!parseline(std::to_string(at) + " " + rest, &at1, one, why))
+            return false;
+        if (one.size() != 1 || one.front().kind == EVKIND::await) {
+            *why = "when takes one event, not an await";
+            return false;
+        }
+        one.front().when = true;
+        one.front().whennot = gone;
+        one.front().whencode = x;
+        out.push_back(one.front());
+        return true;
+    }
     if (cmd == "capture") {
         std::string path;
         std::getline(in, path);
@@ -317,8 +360,9 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
 }
 
 // Take the events due at the player's clock, then play them unlocked (the
-// devices take their own locks and may raise interrupts).
-void playdue(PLAYER& p, uint32_t until, bool realtime = false)
+// devices take their own locks and may raise interrupts). True when the last
+// of them was a conditional event that did not play.
+bool playdue(PLAYER& p, uint32_t until, bool realtime = false)
 {
     std::deque<EVENT> due;
     {
@@ -331,8 +375,13 @@ void playdue(PLAYER& p, uint32_t until, bool realtime = false)
             p.events.pop_front();
         }
     }
-    for (auto& e : due)
-        play(e);
+    bool skipped = false;
+    for (auto& e : due) {
+        skipped = !whenholds(e);
+        if (!skipped)
+            play(e);
+    }
+    return skipped;
 }
 
 // An await's wait: false when the player is stopped meanwhile.
@@ -400,7 +449,14 @@ void playthread(PLAYER* p)
             start += std::chrono::steady_clock::now() - began;
             continue;
         }
-        playdue(*p, next, true);
+        // A conditional event that did not play takes no time: what follows
+        // it is due at once (a script's moves for a screen that has gone
+        // pass without their waits).
+        if (playdue(*p, next, true)) {
+            std::lock_guard<std::mutex> lk(p->lock);
+            if (!p->events.empty() && p->events.front().at > next)
+                start -= std::chrono::milliseconds(p->events.front().at - next);
+        }
     }
 }
 

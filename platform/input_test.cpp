@@ -208,6 +208,45 @@ TEST_F(Input, AwaitHoldsTheScriptUntilTheButtonShows)
     input_setpointquery(nullptr);
 }
 
+TEST_F(Input, WhenPlaysAnEventOnlyWhileTheButtonShowsAndASkippedOneTakesNoTime)
+{
+    std::string error;
+    struct BAD {
+        const char* script;
+        const char* why;
+    };
+    for (const BAD& b :
+         {BAD{"0 when", "when needs a button code"}, BAD{"0 when x key a", "when needs a button code"},
+          BAD{"0 when 5", "no event"}, BAD{"0 when 5 await 6", "when takes one event"},
+          BAD{"0 when 5 type ab", "when takes one event"}, BAD{"0 when 5 when 6 key a", "not another when"},
+          BAD{"0 when !5 key nosuchkey", "unknown key"}}) {
+        EXPECT_EQ(inputscript_load(b.script, &error), 0) << b.script;
+        EXPECT_NE(error.find(b.why), std::string::npos) << b.script << ": " << error;
+    }
+    keyboard_attach();
+    platform_setvect(9, {readerint9, CODESELECTOR});
+    input_setpointquery(showncode);
+    // On the program's own clock: a and c while 5 shows, b and d while not.
+    seen.clear();
+    shown = 1;
+    ASSERT_EQ(inputscript_load("0 when 5 key a\n+0 when !5 key b\n+10 when -5 key c", &error), 1) << error;
+    inputscript_advance(10);
+    shown = 0;
+    ASSERT_EQ(inputscript_load("0 when 5 key a\n+0 when !5 key d", &error), 1) << error;
+    inputscript_advance(10);
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x1E, 0x9E, 0x20, 0xA0}));
+    // In real time the waits after skipped events are not kept: a minute of
+    // them passes at once, and what follows plays.
+    seen.clear();
+    ASSERT_EQ(inputscript_load("0 when 5 key a\n+30000 when 5 key a\n+30000 key c", &error), 1) << error;
+    inputscript_start();
+    for (int i = 0; i < 400 && (inputscript_pending() || seen.size() < 2); i++)
+        platform_idle(), std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    inputscript_stop();
+    EXPECT_EQ(seen, (std::vector<uint8_t>{0x2E, 0xAE}));
+    input_setpointquery(nullptr);
+}
+
 // A player held up (here by a slow answer to a point) keeps the gaps after
 // it: a key's release follows its press by the script's time, not at once.
 std::vector<std::chrono::steady_clock::time_point> seenat;
