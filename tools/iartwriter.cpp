@@ -138,7 +138,7 @@ const char* const iartreadme[6] = {
     "\tGeben Sie im Installationsverzeichnis KOVADOS ein. Lassen Sie die CD im Laufwerk: Musik und "
     "Kommentar werden von ihr gelesen.\n\n"
     "Steuerung\n"
-    "\tTastatur, Joystick und das 4-Tasten-Joypad (im Hauptmenü des Installationsprogramms einschalten).\n"
+    "\tTastatur, Joystick und das 4-Tasten-Gamepad (im Hauptmenü des Installationsprogramms einschalten).\n"
     "\tF11 beendet das Spiel; F8 schaltet den Ton ein und aus.\n\n"
     "Viel Spaß und eine erfolgreiche Saison!\n",
     "KOVA '97 - LISEZ-MOI\n\n"
@@ -152,7 +152,7 @@ const char* const iartreadme[6] = {
     "\tTapez KOVADOS dans le répertoire d'installation. Laissez le CD dans son lecteur : la musique et "
     "les commentaires y sont lus.\n\n"
     "Commandes\n"
-    "\tClavier, manette et manette 4 boutons (à activer dans l'écran principal de l'installation).\n"
+    "\tClavier, joystick et manette 4 boutons (à activer dans l'écran principal de l'installation).\n"
     "\tF11 quitte le jeu ; F8 coupe ou rétablit le son.\n\n"
     "Bonne saison à tous !\n",
     "KOVA '97 - LÉAME\n\n"
@@ -180,7 +180,7 @@ const char* const iartreadme[6] = {
     "\tSkriv KOVADOS i installationskatalogen. Låt skivan ligga kvar i enheten: musik och kommentarer "
     "läses från den.\n\n"
     "Kontroller\n"
-    "\tTangentbord, styrspak och handkontroll med 4 knappar (slås på i installationsprogrammets huvudmeny).\n"
+    "\tTangentbord, joystick och handkontroll med 4 knappar (slås på i installationsprogrammets huvudmeny).\n"
     "\tF11 avslutar spelet; F8 slår på och av ljudet.\n\n"
     "Lycka till med säsongen!\n",
     "KOVA '97 - LEGGIMI\n\n"
