@@ -264,8 +264,8 @@ std::vector<SHAPEDESC> iartshapes()
     // on pressed with a ticked one.
     for (const IARTTOGGLE& t : iarttoggles)
         for (int i = 0; i < 4; i++)
-            shapes.push_back(iartbutton(t.names[i], t.x, t.y, t.w, t.h, 128, i & 1 ? 30 : 50,
-                                        i >= 2 ? IARTBOX::on : IARTBOX::off));
+            shapes.push_back(
+                iartbutton(t.names[i], t.x, t.y, t.w, t.h, 128, i & 1 ? 30 : 50, i >= 2 ? IARTBOX::on : IARTBOX::off));
     // Slider parts and the README's scroll-bar track.
     shapes.push_back(iartbutton("thum", 572, 85, 16, 30, 0, 50));
     shapes.push_back(iartbutton("dup ", 572, 69, 16, 16, 0, 45));

@@ -65,8 +65,10 @@ TEST(InstallArt, ChoicesShowAnEmptyOrATickedBox)
     BYTES fsh = files.at("iart\\dosinst.fsh");
     SHAPEFILE* file = reinterpret_cast<SHAPEFILE*>(fsh.data());
     constexpr int LABELX = 28;
-    const char* choices[][4] = {{"rec ", "drec", "xrec", "dxre"}, {"max ", "dmax", "xmax", "dxma"},
-                                {"spee", "dspe", "xspe", "dxsp"}, {"se  ", "dse ", "xse ", "dxse"},
+    const char* choices[][4] = {{"rec ", "drec", "xrec", "dxre"},
+                                {"max ", "dmax", "xmax", "dxma"},
+                                {"spee", "dspe", "xspe", "dxsp"},
+                                {"se  ", "dse ", "xse ", "dxse"},
                                 {"4but", "d4bu", "x4bu", "dx4b"}};
     for (const auto& names : choices)
         for (int pressed = 0; pressed < 2; pressed++) {
