@@ -143,6 +143,28 @@ TEST_F(FrontScreens, TheOpeningScreenStartsTheDemoAfterMoreThanTenIdleSeconds)
     }
 }
 
+// The opening screen's frame is not empty: the game's name, the trophy and
+// a line on its two buttons stand in it.
+TEST_F(FrontScreens, TheOpeningScreenNamesTheGameAndSaysWhatItsButtonsDo)
+{
+    int32_t texts = 0, pictures = 0;
+    frameactions.push_back({5, [&] {
+                                for (const FESPRITE& s : FE_sprites) {
+                                    if (s.free || s.y < 70 || s.y > 410)
+                                        continue; // the buttons and the cursor aside
+                                    if (s.text && *s.text)
+                                        texts++;
+                                    else if (s.shape && !s.text)
+                                        pictures++;
+                                }
+                                ASSERT_NE(LANG_text(1091), nullptr);
+                            }});
+    keyat(10, 13);
+    EXPECT_EQ(SHELL_openingscreen(), 1);
+    EXPECT_EQ(texts, 2) << "the name and the line";
+    EXPECT_GE(pictures, 1) << "the trophy";
+}
+
 // ---- The main menu ----
 
 TEST_F(FrontScreens, EachButtonReturnsItsShellState)

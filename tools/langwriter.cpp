@@ -478,9 +478,15 @@ const std::map<int, LANGROW>& langwords()
         // results page for its hub, the team list's note on ticking teams,
         // and the next-match box of a competition without a human team.
         {1079, {"Back", "Zurück", "Retour", "Volver", "Tillbaka", "Indietro"}},
-        {1080, {"The teams you tick are yours to play.", "Angekreuzte Mannschaften spielen Sie selbst.", "Vous jouez les équipes que vous cochez.", "Juegas tú con los equipos que marques.", "Lagen du kryssar i spelar du själv.", "Le squadre che spunti le giochi tu."}},
+        {1080, {"The teams you tick are yours to play.", "Angekreuzte Mannschaften spielen Sie selbst.", "Vous dirigez les équipes que vous cochez.", "Juegas tú con los equipos que marques.", "Lagen du kryssar i spelar du själv.", "Le squadre che spunti le guidi tu."}},
         {1081, {"Tick none and the computer plays every match.", "Ohne Kreuz spielt der Computer alle Spiele.", "Sans équipe cochée, l'ordinateur joue tous les matchs.", "Si no marcas ninguno, el ordenador juega todos los partidos.", "Kryssar du inget lag spelar datorn alla matcher.", "Se non ne spunti nessuna, il computer gioca tutte le partite."}},
         {1082, {"The computer plays every match", "Der Computer spielt alle Spiele", "L'ordinateur joue tous les matchs", "El ordenador juega todos los partidos", "Datorn spelar alla matcher", "Il computer gioca tutte le partite"}},
+        // The in-match line-up bar's three icons, named on its message line.
+        {1084, {"Show the other team", "Andere Mannschaft zeigen", "Voir l'autre équipe", "Ver el otro equipo", "Visa det andra laget", "Mostra l'altra squadra"}},
+        {1085, {"Leave without the changes", "Zurück ohne die Änderungen", "Quitter sans les changements", "Salir sin los cambios", "Lämna utan ändringarna", "Esci senza le modifiche"}},
+        {1087, {"Leave and keep the changes", "Zurück und Änderungen behalten", "Quitter en gardant les changements", "Salir y guardar los cambios", "Lämna och behåll ändringarna", "Esci e conferma le modifiche"}},
+        // The opening screen's line on its two buttons.
+        {1091, {"Choose Play to begin, or wait and watch a demo match.", "Wählen Sie Spielen, um zu beginnen, oder warten Sie auf ein Demospiel.", "Choisissez Jouer pour commencer, ou attendez un match de démonstration.", "Elija Jugar para empezar, o espere y vea un partido de demostración.", "Välj Spela för att börja, eller vänta och se en demomatch.", "Scegli Gioca per iniziare, oppure attendi una partita dimostrativa."}},
 
     };
     return words;
@@ -537,6 +543,10 @@ const std::vector<int>& langreachable()
         1151, 1153, 1158, 1160, 1161, 1162, 1163,
         // The competitions' back button, the team list's note, the hub's line without a human team.
         1079, 1080, 1081, 1082,
+        // The line-up bar's icons.
+        1084, 1085, 1087,
+        // The opening screen's line.
+        1091,
         // The match panel.
         44, 53, 46, 55, 1017, 401, 709, 1013, 1012, 1157, 835, 1149, 1154, 727, 455, 355, 356, 604, 1150, 508, 276,
         696,
