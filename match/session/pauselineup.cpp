@@ -347,10 +347,14 @@ int32_t iconwords()
 {
     const PAUSELINEUPSTATE& s = PAUSE_lineup;
     switch (roleof(menustate.focus)) {
-    case 2: return s.ownersides[size_t((s.side ^ 1) & 1)] ? TEXT_OTHERSIDE : 0;
-    case 4: return TEXT_DISCARD;
-    case 5: return TEXT_APPLY;
-    default: return 0;
+    case 2:
+        return s.ownersides[size_t((s.side ^ 1) & 1)] ? TEXT_OTHERSIDE : 0;
+    case 4:
+        return TEXT_DISCARD;
+    case 5:
+        return TEXT_APPLY;
+    default:
+        return 0;
     }
 }
 
