@@ -297,7 +297,7 @@ int32_t TEAMWRITER_decent(const std::string& name)
     // Swear words and slurs of the six languages, as plain lower-case letters.
     static const char* const words[] = {
         "shit", "fuck",   "cunt",    "piss",   "cock",  "dick",   "twat",    "wank",  "arse",    "slut",  "bitch",
-        "crap", "tits",   "porn",    "nazi",   "anus",  "penis",  "fick",    "fotze", "scheiss", "hure",  "merde",
+        "crap", "tit",    "porn",    "nazi",   "anus",  "penis",  "fick",    "fotze", "scheiss", "hure",  "merde",
         "pute", "putain", "connard", "salope", "puta",  "mierda", "polla",   "culo",  "joder",   "cazzo", "merda",
         "figa", "stronz", "troia",   "kuk",    "fitta", "knull",  "horunge", "javla"};
     std::string letters = plainletters(name);

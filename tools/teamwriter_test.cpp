@@ -95,8 +95,8 @@ TEST_F(TeamWriter, NoNameReadsAsASwearWord)
         const char* name;
         int32_t decent;
     } cases[] = {
-        {"Shithwick City", 0}, {"Cunton", 0},   {"Pissville", 0},        {"Fickburg", 0}, {"CAZZONE", 0},
-        {"Müerdaville", 1},    {"Daldford", 1}, {"Wethhaven Albion", 1}, {"Kukholm", 0},
+        {"Shithwick City", 0}, {"Tithwick", 0},    {"Cunton", 0},   {"Pissville", 0},        {"Fickburg", 0},
+        {"CAZZONE", 0},        {"Müerdaville", 1}, {"Daldford", 1}, {"Wethhaven Albion", 1}, {"Kukholm", 0},
     };
     for (const CASE& c : cases)
         EXPECT_EQ(TEAMWRITER_decent(c.name), c.decent) << c.name;

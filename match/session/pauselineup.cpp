@@ -363,7 +363,8 @@ void showmessage()
 {
     PAUSELINEUPSTATE& s = PAUSE_lineup;
     s.shown = s.message ? s.message : iconwords();
-    MENU_settext(s.records[7], s.shown ? text(s.shown) : "", 0);
+    // Centred: from the line's left end it ran under the list's down arrow.
+    MENU_settext(s.records[7], s.shown ? text(s.shown) : "", 1);
 }
 
 void showattribute()
