@@ -391,23 +391,23 @@ TEST_F(Season, StandingsScrollToEveryRowAndResultClicksFindTheirCell)
     ASSERT_EQ(SEASON_buildstandings(bare(10), 0), 10);
     EXPECT_EQ(SEASON_scrollstandings(3), 0); // a short table never scrolls
 
-    // The grid's cells: columns of 38 pixels from x 238, rows of 14 from
-    // y 90, under the column numbers that keep below the frame's top edge
-    // (y 70-71); the first column shown shifts the column found.
+    // The grid's cells: columns of 38 pixels from x 238, rows of 15 from
+    // y 74, inside the frame whose top edge (y 70-71) the column numbers
+    // stand over; the first column shown shifts the column found.
     struct CASE {
         int32_t x, y, first, n, ok, row, column;
     } cases[] = {
-        {238, 90, 0, 22, 1, 0, 0},
-        {275, 103, 0, 22, 1, 0, 0}, // the last pixel of the first cell
-        {276, 104, 0, 22, 1, 1, 1},
-        {238 + 38 * 8 + 1, 90 + 14 * 21, 13, 22, 1, 21, 21}, // bottom right, scrolled to the end
-        {300, 110, 5, 22, 1, 1, 6},
-        {238, 89, 0, 22, 0, 0, 0}, // the column numbers' line
+        {238, 74, 0, 22, 1, 0, 0},
+        {275, 88, 0, 22, 1, 0, 0}, // the last pixel of the first cell
+        {276, 89, 0, 22, 1, 1, 1},
+        {238 + 38 * 8 + 1, 74 + 15 * 21, 13, 22, 1, 21, 21}, // bottom right, scrolled to the end
+        {300, 95, 5, 22, 1, 1, 6},
+        {238, 71, 0, 22, 0, 0, 0}, // the frame's edge
         {237, 100, 0, 22, 0, 0, 0}, // left of the grid (the names)
         {238 + 38 * 9, 100, 0, 22, 0, 0, 0}, // right of the ninth column
-        {300, 90 + 14 * 5, 0, 5, 0, 0, 0}, // below the last team of five
-        {238 + 38 * 6, 92, 0, 5, 0, 0, 0}, // a column past the last team
-        {300, 90 + 14 * 22, 0, 22, 0, 0, 0}, // below the last row, above the slider's track
+        {300, 74 + 15 * 5, 0, 5, 0, 0, 0}, // below the last team of five
+        {238 + 38 * 6, 80, 0, 5, 0, 0, 0}, // a column past the last team
+        {300, 74 + 15 * 22, 0, 22, 0, 0, 0}, // below the last row, above the slider's track
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " first " << c.first << " of " << c.n);

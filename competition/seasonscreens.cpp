@@ -742,13 +742,13 @@ namespace {
 
 // ---- Results ----
 
-// The grid keeps inside the art's frame (its top edge at y 70, the slider's
-// track from y 410): the column numbers under the edge, 22 rows above the
-// track.
-constexpr int32_t RESULTS_X = 20, RESULTS_Y = 74, RESULTS_W = 584, RESULTS_ROWS = 22, RESULTS_STEP = 14,
-                  RESULTS_HEAD = 16, RESULTS_COLX = 218, RESULTS_COLW = 38, RESULTS_COLS = 9;
-constexpr int32_t RESULTS_FRAMETOP = 72, RESULTS_FRAMEBOTTOM = 408;
-static_assert(RESULTS_Y >= RESULTS_FRAMETOP &&
+// The grid keeps to the art's frame (its top edge at y 70-71, the slider's
+// track from y 410): the column numbers stand over the edge, the 22 rows
+// inside it above the track.
+constexpr int32_t RESULTS_X = 20, RESULTS_Y = 56, RESULTS_W = 584, RESULTS_ROWS = 22, RESULTS_STEP = 15,
+                  RESULTS_HEAD = 18, RESULTS_COLX = 218, RESULTS_COLW = 38, RESULTS_COLS = 9;
+constexpr int32_t RESULTS_FRAMEEDGE = 70, RESULTS_FRAMETOP = 72, RESULTS_FRAMEBOTTOM = 408, RESULTS_NUMBERH = 11;
+static_assert(RESULTS_Y + 3 + RESULTS_NUMBERH <= RESULTS_FRAMEEDGE && RESULTS_Y + RESULTS_HEAD >= RESULTS_FRAMETOP &&
               RESULTS_Y + RESULTS_HEAD + RESULTS_STEP * RESULTS_ROWS + 2 <= RESULTS_FRAMEBOTTOM);
 // The results screen's state.
 struct RESULTSSTATE {
@@ -840,8 +840,9 @@ void SEASON_drawresultgrid(int32_t first)
         }
         if (results.resultscolumn >= first && results.resultscolumn < first + RESULTS_COLS) {
             int32_t x = RESULTS_COLX + RESULTS_COLW * (results.resultscolumn - first);
-            drawbox(x, 0, x + RESULTS_COLW - 1, RESULTS_HEAD + RESULTS_STEP * (n < RESULTS_ROWS ? n : RESULTS_ROWS),
-                    ink);
+            // From under the frame's edge, which the column numbers stand over.
+            drawbox(x, RESULTS_FRAMETOP - RESULTS_Y, x + RESULTS_COLW - 1,
+                    RESULTS_HEAD + RESULTS_STEP * (n < RESULTS_ROWS ? n : RESULTS_ROWS), ink);
         }
     }
     screensend(&keep);
