@@ -182,19 +182,23 @@ PLAYOFFPLACE PLAYOFF_place(int32_t position)
         // The final: above and below the middle, joined to it.
         return position == 28 ? PLAYOFFPLACE{278, 112, 84, 319, 199} : PLAYOFFPLACE{278, 290, 84, 319, 259};
     }
-    // Round r holds 2 x per side places, per side a column 92 wide: the left
-    // half from the left edge inwards, the right half from the right edge.
+    // Round r holds 2 x per side places, per side a column as wide as the
+    // final's places: the left half from the left edge inwards, the right
+    // half from the right edge, the seven columns of the last sixteen
+    // centred inside the frame.
+    constexpr int32_t width = 84, left = 320 - width / 2 - 3 * width, right = 320 + width / 2 + 2 * width;
+    static_assert(left >= PLAYOFF_FRAMELEFT && right + width <= PLAYOFF_FRAMERIGHT);
     const int32_t round = position < 16 ? 0 : position < 24 ? 1 : 2;
     const int32_t first = round == 0 ? 0 : round == 1 ? 16 : 24;
     const int32_t perside = 8 >> round;
     const int32_t i = position - first, side = i / perside, k = i % perside;
     const int32_t spacing = 40 << round, half = 20 << round;
     const int32_t y = 64 + spacing * k + half;
-    const int32_t x = side == 0 ? 2 + 92 * round : 546 - 92 * round;
+    const int32_t x = side == 0 ? left + width * round : right - width * round;
     const int32_t base = y + PLAYOFF_LINEDROP;
-    const int32_t joinx = side == 0 ? x + 92 - PLAYOFF_LINEWIDTH : x;
+    const int32_t joinx = side == 0 ? x + width - PLAYOFF_LINEWIDTH : x;
     const int32_t joiny = k % 2 == 0 ? base + half : base - half;
-    return {int16_t(x), int16_t(y), 92, int16_t(joinx), int16_t(joiny)};
+    return {int16_t(x), int16_t(y), int16_t(width), int16_t(joinx), int16_t(joiny)};
 }
 
 int32_t PLAYOFF_placeof(int32_t size, int32_t match, int32_t side)
@@ -510,11 +514,14 @@ void playoffdraw()
             // where no line or bed is; from the semi-finals on, inside it.
             const bool finalplace = position >= 24;
             const int32_t namex = p.x + PLAYOFF_BADGEW + 4;
-            const int32_t namew = p.width - PLAYOFF_BADGEW - 6 - (finalplace ? PLAYOFF_SCOREW : 0);
+            const int32_t namew = std::min(PLAYOFF_NAMEROOM,
+                                           p.width - PLAYOFF_BADGEW - 6 - (finalplace ? PLAYOFF_SCOREW : 0));
             const int32_t scorex = finalplace ? p.x + p.width - PLAYOFF_SCOREW / 2
                                    : p.x < 320 ? p.x + p.width + PLAYOFF_SCOREW / 2
                                                : p.x - PLAYOFF_SCOREW / 2;
-            const char* name = TEAMDB_teamname(team[side], SHELL_font_begoth11, namew);
+            // One room for every round: a team keeps its name from round
+            // to round.
+            const char* name = TEAMDB_teamname(team[side], SHELL_font_begoth11, PLAYOFF_NAMEROOM);
             char* fitted = playofftexts.names[position];
             std::snprintf(fitted, sizeof playofftexts.names[position], "%s", name ? name : "");
             // Even the short name is cut to its place.

@@ -41,6 +41,11 @@ int32_t PLAYOFF_champion(const LEAGUE* league);
 // where the next round's place stands. Both halves converge on the middle.
 constexpr int32_t PLAYOFF_PLACES = 30;
 constexpr int32_t PLAYOFF_LINEDROP = 22, PLAYOFF_LINEWIDTH = 2;
+// Every place keeps inside the art's frame, and holds a name of at most
+// PLAYOFF_NAMEROOM pixels (the short names are made to fit it) beside the
+// team's colours, with its score: a team is shown by the same name in every
+// round, the widest of its names that fits the room.
+constexpr int32_t PLAYOFF_FRAMELEFT = 22, PLAYOFF_FRAMERIGHT = 618, PLAYOFF_NAMEROOM = 35;
 struct PLAYOFFPLACE {
     int16_t x, y, width, joinx, joiny;
 };

@@ -79,7 +79,7 @@ TEST_F(PlayOff, BracketsOfSixteenAndEightConvergeOnTheFinal)
 
 // Every bracket's places: each side of a later match stands where the lines
 // of the two matches it comes from meet, the halves stay apart, no two
-// places overlap, and all lie on the screen above the buttons.
+// places overlap, and all lie inside the art's frame above the buttons.
 TEST(PlayOffBracket, PlacesMeetWhereTheWinnersGoOn)
 {
     for (int32_t size : {16, 8, 4}) {
@@ -106,8 +106,8 @@ TEST(PlayOffBracket, PlacesMeetWhereTheWinnersGoOn)
     EXPECT_EQ(PLAYOFF_placeof(12, 0, 0), -1);
     for (int32_t a = 0; a < PLAYOFF_PLACES; a++) {
         const PLAYOFFPLACE p = PLAYOFF_place(a);
-        EXPECT_GE(p.x, 0);
-        EXPECT_LE(p.x + p.width, 640);
+        EXPECT_GE(p.x, PLAYOFF_FRAMELEFT) << a;
+        EXPECT_LE(p.x + p.width, PLAYOFF_FRAMERIGHT) << a;
         EXPECT_GE(p.y, PLAYOFF_CHAMPIONY + 20);
         EXPECT_LE(p.y + PLAYOFF_LINEDROP + PLAYOFF_LINEWIDTH, 420);
         for (int32_t b = a + 1; b < PLAYOFF_PLACES; b++) {

@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "competition/savegame.h"
 #include "competition/seasonscreens.h"
 #include "frontend/fehooks.h"
+#include "frontend/fesprite.h"
 #include "frontend/overlay.h"
 #include "frontend/shell.h"
 #include "lib/sys/bytes.h"
@@ -390,19 +392,22 @@ TEST_F(Season, StandingsScrollToEveryRowAndResultClicksFindTheirCell)
     EXPECT_EQ(SEASON_scrollstandings(3), 0); // a short table never scrolls
 
     // The grid's cells: columns of 38 pixels from x 238, rows of 15 from
-    // y 78; the first column shown shifts the column found.
+    // y 74, inside the frame whose top edge (y 70-71) the column numbers
+    // stand over; the first column shown shifts the column found.
     struct CASE {
         int32_t x, y, first, n, ok, row, column;
     } cases[] = {
-        {238, 78, 0, 22, 1, 0, 0},
-        {275, 92, 0, 22, 1, 0, 0}, // the last pixel of the first cell
-        {276, 93, 0, 22, 1, 1, 1},
-        {238 + 38 * 8 + 1, 78 + 15 * 21, 13, 22, 1, 21, 21}, // bottom right, scrolled to the end
-        {300, 100, 5, 22, 1, 1, 6},
+        {238, 74, 0, 22, 1, 0, 0},
+        {275, 88, 0, 22, 1, 0, 0}, // the last pixel of the first cell
+        {276, 89, 0, 22, 1, 1, 1},
+        {238 + 38 * 8 + 1, 74 + 15 * 21, 13, 22, 1, 21, 21}, // bottom right, scrolled to the end
+        {300, 95, 5, 22, 1, 1, 6},
+        {238, 71, 0, 22, 0, 0, 0}, // the frame's edge
         {237, 100, 0, 22, 0, 0, 0}, // left of the grid (the names)
         {238 + 38 * 9, 100, 0, 22, 0, 0, 0}, // right of the ninth column
-        {300, 78 + 15 * 5, 0, 5, 0, 0, 0}, // below the last team of five
+        {300, 74 + 15 * 5, 0, 5, 0, 0, 0}, // below the last team of five
         {238 + 38 * 6, 80, 0, 5, 0, 0, 0}, // a column past the last team
+        {300, 74 + 15 * 22, 0, 22, 0, 0, 0}, // below the last row, above the slider's track
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " first " << c.first << " of " << c.n);
@@ -464,12 +469,13 @@ TEST_F(Season, HopesAndChampionAreAnnouncedOnce)
 
 class SeasonPlay : public Season {
 protected:
-    // A fresh season of a database league with the first team human.
-    void start(int32_t league, uint32_t seed)
+    // A fresh season of a database league with the first team human (or
+    // none).
+    void start(int32_t league, uint32_t seed, int32_t humans = 1)
     {
         seedrand15(seed);
         SEASON_dbleague = league;
-        SEASON_numhumans = 1;
+        SEASON_numhumans = humans;
         SEASON_humans[0] = TEAMDB_leagueteam(league, 0);
         ASSERT_EQ(SEASON_makeschedule(league), 0);
         SEASON_selday = 1;
@@ -509,6 +515,33 @@ TEST_F(SeasonPlay, PlayOnWithFlagsClearedReachesTheChampion)
     SEASON_findnextplay();
     EXPECT_EQ(SEASON_nextstate(), 2);
     EXPECT_EQ(SEASON_hubaction(3), -1);
+}
+
+// With no flagged match left the next-match box says why: a human team has
+// no match left to play, or the competition has no human team at all and
+// the computer plays every match from the first day on.
+TEST_F(SeasonPlay, TheNextMatchBoxSaysWhyNoMatchIsLeft)
+{
+    TEAMTEST_NEEDDISC();
+    struct CASE {
+        int32_t humans, shown, notshown;
+    } cases[] = {{0, 1082, 668}, {1, 668, 1082}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.humans << " human teams");
+        start(7, 3, c.humans);
+        for (int32_t m = 0; m < SEASON_league->nummatches; m++)
+            LEAGUE_playlist[m] = 0;
+        SEASON_drawnextmatch();
+        auto shows = [](int32_t text) {
+            for (const FESPRITE& s : FE_sprites)
+                if (!s.free && s.text && std::string(s.text) == LANG_text(text))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(shows(c.shown));
+        EXPECT_FALSE(shows(c.notshown));
+        FE_freesprites();
+    }
 }
 
 TEST_F(SeasonPlay, PlayUpToTheHumanMatchSetsTheMatchUp)
@@ -677,6 +710,36 @@ TEST_F(Season, TheHubsLoadButtonAsksOnlyOverUnsavedChangesAndLetsAKeptFileGo)
             EXPECT_EQ(SHELL_resumetype, c.loads ? SAVE_PLAYOFF : -1);
         }
     }
+}
+
+// A day's line starts with its weekday, a capital in every language (four
+// of them write weekdays and months in lower case within a line), the
+// month as the language writes it; the calendar's columns are headed by
+// capitals.
+TEST_F(Season, DateLinesAndWeekdayHeadsStartWithACapital)
+{
+    TEAMTEST_NEEDDISC();
+    SEASON_startmonth = 7; // August of the first year starts on a Thursday
+    for (int32_t language = 0; language < LANG_COUNT; language++) {
+        SCOPED_TRACE(testing::Message() << "language " << language);
+        ASSERT_GE(LANG_load(language), 0);
+        char line[96];
+        SEASON_dateline(line, sizeof line, 0, 1);
+        char upper[96];
+        LANG_upcase(line, upper);
+        EXPECT_EQ(line[0], upper[0]) << line;
+        EXPECT_NE(std::string(line).find(LANG_text(123)), std::string::npos) << line; // August
+        EXPECT_EQ(std::string(line).find(" 1 "), std::string(LANG_text(1067)).size() + 1) << line;
+        for (int32_t w = 0; w < 7; w++) {
+            char head[2];
+            SEASON_weekdayhead(w, head);
+            char headupper[2];
+            LANG_upcase(head, headupper);
+            EXPECT_EQ(head[0], headupper[0]) << w;
+            EXPECT_NE(head[0], 0);
+        }
+    }
+    ASSERT_GE(LANG_load(0), 0);
 }
 
 TEST_F(Season, CalendarCellsStartOnTheMonthsWeekday)

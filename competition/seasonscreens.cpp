@@ -225,8 +225,9 @@ namespace {
 
 // Texts of the display items live here while a screen shows them.
 constexpr int32_t SCREENS_TEXTS = 64;
-// The statistics screen's page buttons.
-constexpr int32_t SCREENS_NEXTPAGE = 1165, SCREENS_PREVIOUSPAGE = 1166;
+// The statistics screen's page buttons; the button that leaves a page for
+// the hub it came from.
+constexpr int32_t SCREENS_NEXTPAGE = 1165, SCREENS_PREVIOUSPAGE = 1166, SCREENS_BACKTEXT = 1079;
 // Texts of the display items live here while a screen shows them.
 struct SCREENTEXTS {
     char screenstexts[SCREENS_TEXTS][96];
@@ -510,7 +511,7 @@ void screensstandings(const LEAGUE* league, int32_t groupmode)
     screensbutton(140, 1, 492, -1);
     screensbutton(260, 2, 132, -1);
     screensbutton(380, 3, 228, -1);
-    screensbutton(500, 4, 746, 27);
+    screensbutton(500, 4, SCREENS_BACKTEXT, 27);
     screenstableopen(STANDINGS_X, STANDINGS_Y, STANDINGS_W, STANDINGS_HEAD + STANDINGS_STEP * STANDINGS_ROWS + 2);
     if (SEASON_standingcount > STANDINGS_ROWS)
         screensaddslider(1, SEASON_standingcount - STANDINGS_ROWS + 1, STANDINGS_ROWS, standingsscroll);
@@ -695,7 +696,7 @@ void SEASON_statsscreen(const LEAGUE* league, const LEAGUESTATS* stats)
     // The pages' own labels: on and back.
     screensbutton(20, 0, SCREENS_NEXTPAGE, -1);
     screensbutton(140, 1, SCREENS_PREVIOUSPAGE, -1);
-    screensbutton(500, 2, 746, 27);
+    screensbutton(500, 2, SCREENS_BACKTEXT, 27);
     screenstableopen(STATS_X, STATS_Y, STATS_W, STATS_HEAD + STATS_STEP * STATS_ROWS + 2);
     int32_t page = 0;
     // Pages 1 and 2 scroll once they hold more rows than show.
@@ -741,8 +742,14 @@ namespace {
 
 // ---- Results ----
 
-constexpr int32_t RESULTS_X = 20, RESULTS_Y = 60, RESULTS_W = 584, RESULTS_ROWS = 22, RESULTS_STEP = 15,
+// The grid keeps to the art's frame (its top edge at y 70-71, the slider's
+// track from y 410): the column numbers stand over the edge, the 22 rows
+// inside it above the track.
+constexpr int32_t RESULTS_X = 20, RESULTS_Y = 56, RESULTS_W = 584, RESULTS_ROWS = 22, RESULTS_STEP = 15,
                   RESULTS_HEAD = 18, RESULTS_COLX = 218, RESULTS_COLW = 38, RESULTS_COLS = 9;
+constexpr int32_t RESULTS_FRAMEEDGE = 70, RESULTS_FRAMETOP = 72, RESULTS_FRAMEBOTTOM = 408, RESULTS_NUMBERH = 11;
+static_assert(RESULTS_Y + 3 + RESULTS_NUMBERH <= RESULTS_FRAMEEDGE && RESULTS_Y + RESULTS_HEAD >= RESULTS_FRAMETOP &&
+              RESULTS_Y + RESULTS_HEAD + RESULTS_STEP * RESULTS_ROWS + 2 <= RESULTS_FRAMEBOTTOM);
 // The results screen's state.
 struct RESULTSSTATE {
     const LEAGUE* resultsleague = nullptr;
@@ -833,8 +840,9 @@ void SEASON_drawresultgrid(int32_t first)
         }
         if (results.resultscolumn >= first && results.resultscolumn < first + RESULTS_COLS) {
             int32_t x = RESULTS_COLX + RESULTS_COLW * (results.resultscolumn - first);
-            drawbox(x, 0, x + RESULTS_COLW - 1, RESULTS_HEAD + RESULTS_STEP * (n < RESULTS_ROWS ? n : RESULTS_ROWS),
-                    ink);
+            // From under the frame's edge, which the column numbers stand over.
+            drawbox(x, RESULTS_FRAMETOP - RESULTS_Y, x + RESULTS_COLW - 1,
+                    RESULTS_HEAD + RESULTS_STEP * (n < RESULTS_ROWS ? n : RESULTS_ROWS), ink);
         }
     }
     screensend(&keep);
@@ -881,7 +889,7 @@ void SEASON_resultsscreen(const LEAGUE* league)
     results.resultsfirst = 0;
     results.resultsrow = results.resultscolumn = -1;
     screensopen(851);
-    screensbutton(500, 2, 746, 27);
+    screensbutton(500, 2, SCREENS_BACKTEXT, 27);
     screenstableopen(RESULTS_X, RESULTS_Y, RESULTS_W, RESULTS_HEAD + RESULTS_STEP * RESULTS_ROWS + 2);
     // The grid takes clicks as a button of its own.
     FE_addhotspot(RESULTS_X + RESULTS_COLX, RESULTS_Y + RESULTS_HEAD, RESULTS_COLW * RESULTS_COLS,
@@ -947,6 +955,8 @@ void SEASON_textcolour3() { FEFONT_set_colour(3); }
 namespace {
 
 constexpr int32_t SEASON_WEEKDAYS[7] = {634, 1093, 1131, 1067, 412, 874, 1020};
+// No flagged match left: none of a human team, or no human team at all.
+constexpr int32_t SCREENS_NOMORETEXT = 668, SCREENS_ALLCOMPUTERTEXT = 1082;
 
 // The hub's calendar and day list are drawn into a window each, shown as one
 // display item: 42 day cells and eight rows of four columns are far more
@@ -1000,15 +1010,43 @@ void paneend(SEASONPANE& p, WINDOW* keep)
 
 int32_t hubselday() { return SEASON_selday < 0 ? -SEASON_selday : SEASON_selday; }
 
-// "%s  %d  %s": weekday, day and month of a calendar day.
-void hubdateline(char* out, size_t size, int32_t month, int32_t day)
+// The first letter of a text in capitals (Latin-1 letters included).
+void capitalfirst(char* text)
 {
-    int32_t w = SEASON_weekday(month, day);
-    std::snprintf(out, size, "%s  %d  %s", screenslang(SEASON_WEEKDAYS[w >= 0 && w < 7 ? w : 0]), day,
-                  screenslang(SEASON_monthname(month)));
+    if (!text[0])
+        return;
+    char first[2] = {text[0], 0}, upper[2] = {};
+    LANG_upcase(first, upper);
+    text[0] = upper[0];
 }
 
 } // namespace
+
+void SEASON_dateline(char* out, size_t size, int32_t month, int32_t day)
+{
+    if (!size)
+        return;
+    int32_t w = SEASON_weekday(month, day);
+    std::snprintf(out, size, "%s  %d  %s", screenslang(SEASON_WEEKDAYS[w >= 0 && w < 7 ? w : 0]), day,
+                  screenslang(SEASON_monthname(month)));
+    // The weekday starts the line: a capital, as a line begins.
+    capitalfirst(out);
+}
+
+void SEASON_weekdayhead(int32_t weekday, char out[2])
+{
+    out[0] = screenslang(SEASON_WEEKDAYS[weekday >= 0 && weekday < 7 ? weekday : 0])[0];
+    out[1] = 0;
+    capitalfirst(out);
+}
+
+int32_t SEASON_nomatchtext(const LEAGUE* league)
+{
+    for (int32_t slot = 0; league && slot < league->numteams; slot++)
+        if (LEAGUE_focusindex(league, slot) >= 0)
+            return SCREENS_NOMORETEXT;
+    return SCREENS_ALLCOMPUTERTEXT;
+}
 
 void SEASON_freehubpanes()
 {
@@ -1041,7 +1079,8 @@ void SEASON_drawcalendar()
     if (panebegin(p, &keep)) {
         // The weekdays' first letters over their columns.
         for (int32_t w = 0; w < 7; w++) {
-            char head[2] = {screenslang(SEASON_WEEKDAYS[w])[0], 0};
+            char head[2];
+            SEASON_weekdayhead(w, head);
             screensprint(SHELL_font_begoth9, 3, SEASON_CALX + 20 * w + 10 - p.x, 4, 1, head);
         }
         for (int32_t k = 0; k < count; k++) {
@@ -1065,7 +1104,7 @@ void SEASON_drawcalendar()
     }
     paneend(p, &keep);
     char* line = screenstext();
-    hubdateline(line, 96, SEASON_selmonth, hubselday());
+    SEASON_dateline(line, 96, SEASON_selmonth, hubselday());
     FE_removesprite(HUBID_DAYLINE);
     FE_addtext(HUBID_DAYLINE, SEASON_CALX + 70, CALPANE_Y + CALPANE_H + 6, -1, -1, SHELL_font_begoth11, 1, line, 1);
 }
@@ -1129,7 +1168,7 @@ void SEASON_drawnextmatch()
     const int32_t state = SEASON_nextstate();
     if (state != 0) {
         FE_addtext(HUBID_NEXT + 1, DAYLIST_SCOREX, boxy + 24, -1, -1, SHELL_font_begoth11, 0,
-                   screenslang(state == 2 ? 910 : 668), 1);
+                   screenslang(state == 2 ? 910 : SEASON_nomatchtext(l)), 1);
         return;
     }
     int32_t m = -1;
@@ -1140,7 +1179,7 @@ void SEASON_drawnextmatch()
     if (m >= 0)
         SEASON_matchinfo(l, m, &h, &a, &hg, &ag, 0);
     char* date = screenstext();
-    hubdateline(date, 96, SEASON_nextmonth, SEASON_nextday);
+    SEASON_dateline(date, 96, SEASON_nextmonth, SEASON_nextday);
     FE_addtext(HUBID_NEXT + 1, 32, boxy + 24, -1, -1, SHELL_font_begoth11, 0, date, 0);
     // The teams under the day list's columns, human teams in their colour.
     const int32_t side[2] = {h, a}, centre[2] = {DAYLIST_HOMEX, DAYLIST_AWAYX};

@@ -4,6 +4,7 @@
 // next-match box. The standings rows also serve the match set-up and the
 // champion decision.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "competition/booking.h"
@@ -112,6 +113,16 @@ void SEASON_drawcalendar();
 void SEASON_drawdaylist();
 void SEASON_drawplaymarks();
 void SEASON_drawnextmatch();
+// The next-match box's line when no flagged match is left: "no more
+// matches" where a human team plays in the competition, else that the
+// computer plays them all.
+int32_t SEASON_nomatchtext(const LEAGUE* league);
+// A calendar day's line, "%s  %d  %s" (weekday, day, month), with its first
+// letter a capital where the language writes the weekday in lower case.
+void SEASON_dateline(char* out, size_t size, int32_t month, int32_t day);
+// The calendar's column heading of a weekday (0 Monday): its first letter,
+// a capital.
+void SEASON_weekdayhead(int32_t weekday, char out[2]);
 // The calendar's and day list's windows given back (the hub's leaving).
 void SEASON_freehubpanes();
 void SEASON_monthfocus(int32_t code);

@@ -733,7 +733,8 @@ void tourndraw()
     if (TOURN_stageover()) {
         std::snprintf(tourntexts.next[1], sizeof tourntexts.next[1], "%s", LANG_text(870) ? LANG_text(870) : "");
     } else if (m < 0) {
-        std::snprintf(tourntexts.next[1], sizeof tourntexts.next[1], "%s", LANG_text(668) ? LANG_text(668) : "");
+        const char* none = LANG_text(SEASON_nomatchtext(l));
+        std::snprintf(tourntexts.next[1], sizeof tourntexts.next[1], "%s", none ? none : "");
     } else {
         LANG_textwithnumber(448, l->matches[m].day + 1, tourntexts.next[1]);
         char home[64], away[64];

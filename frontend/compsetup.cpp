@@ -44,6 +44,11 @@ constexpr int32_t COMPSETUP_ROWITEMS = 351, COMPSETUP_FLAGITEMS = 352, COMPSETUP
                   COMPSETUP_TITLE = 50, COMPSETUP_DECOR = 27;
 constexpr int32_t COMPSETUP_LEAGUENAME = 50, COMPSETUP_PICKED = 108, COMPSETUP_PICTURES = 109;
 constexpr int32_t COMPSETUP_FLAGLEAGUE = 4;
+// The team list's note under the league's picture: what ticking a team
+// does, and what ticking none does (items from 60, one a line).
+constexpr int32_t COMPSETUP_NOTE = 60, COMPSETUP_NOTELINES = 8, COMPSETUP_NOTEX = 510, COMPSETUP_NOTEY = 292,
+                  COMPSETUP_NOTEW = 210, COMPSETUP_NOTESTEP = 14, COMPSETUP_NOTEGAP = 6;
+constexpr int32_t COMPSETUP_NOTETEXTS[2] = {1080, 1081};
 
 // The module's state; the reset puts it back as a whole.
 struct COMPSETUPMODSTATE {
@@ -60,6 +65,7 @@ struct COMPSETUPMODSTATE {
     SHAPE* compsetupthumb[3];
     uint8_t compsetupcolours[COMPSETUP_ROWS * 3 * 3];
     WINDOW* compsetupflagwindows[COMPSETUP_ROWS];
+    char compsetupnote[COMPSETUP_NOTELINES][FEDRAW_WRAPLINESIZE];
 };
 COMPSETUPMODSTATE st;
 constexpr int32_t COMPSETUP_PIECEX = 0, COMPSETUP_PIECEY = 100;
@@ -128,6 +134,25 @@ int32_t compsetupslidermoved(int32_t item)
 {
     COMPSETUP_scrollto(item);
     return 0;
+}
+
+// The note's lines, wrapped to the width under the league's picture.
+void compsetupnote()
+{
+    FEFONT_set_font(SHELL_font_begoth9);
+    int32_t y = COMPSETUP_NOTEY, n = 0;
+    for (int32_t text : COMPSETUP_NOTETEXTS) {
+        const char* words = LANG_text(text);
+        const int32_t lines = words ? FEDRAW_wraptext(words, COMPSETUP_NOTEW) : 0;
+        for (int32_t k = 0; k < lines && n < COMPSETUP_NOTELINES; k++, n++) {
+            std::snprintf(st.compsetupnote[n], sizeof st.compsetupnote[n], "%.*s", FEDRAW_WRAPLINESIZE - 1,
+                          FEDRAW_wrapbuffer[k]);
+            FE_addtext(COMPSETUP_NOTE + n, COMPSETUP_NOTEX, y, -1, -1, SHELL_font_begoth9, 0x80, st.compsetupnote[n],
+                       1);
+            y += COMPSETUP_NOTESTEP;
+        }
+        y += COMPSETUP_NOTEGAP;
+    }
 }
 
 int32_t compsetupmarked()
@@ -476,6 +501,7 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
         FE_addlabelledshape(COMPSETUP_TITLE, shapeposx(title), shapeposy(title), title, 1, 6, -3, SHELL_font_broadb13,
                             6, LANG_text(1049));
     FE_addtext(COMPSETUP_LEAGUENAME, 287, 113, -1, -1, SHELL_font_begoth16, 1, st.compsetupleaguename, 1);
+    compsetupnote();
     FE_sethotspotfocus(3, 0);
     if (l.count < 9)
         l.top = 0;

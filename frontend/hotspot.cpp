@@ -25,6 +25,9 @@ namespace {
 
 constexpr int32_t HS_ITEMBASE = 300, HS_FOCUSITEM = 350, HS_ARROWITEM = 111, HS_RELEASEITEM = 100,
                   HS_ARROWPICTURE = 50, HS_THUMBOFFSET = 200;
+// A disabled button that has no art of its own shows its label in the dim
+// ramp that lists give what cannot be chosen, over its shadow.
+constexpr int32_t HS_DISABLEDCOLOUR = 0x80 | 4;
 
 // The module's state; the reset puts it back as a whole.
 struct HOTSPOTMODSTATE {
@@ -64,6 +67,13 @@ void hsaddlabelled(int32_t id, int32_t x, int32_t y, SHAPE* shape, const HOTSPOT
         FE_addlabelledshape(id, x, y, shape, 1, h.labelx - x, h.labely - y, h.font, colour, h.label);
     else
         FE_addshape(id, x, y, shape, 1);
+}
+
+// The label of a button without art, in a colour; it keeps across its button.
+void hsaddlabel(int32_t id, const HOTSPOT& h, int32_t colour)
+{
+    if (FE_addtext(id, h.labelx, h.labely, -1, -1, h.font, colour, h.label, 0) >= 0 && h.width > 0)
+        FE_settextspan(id, h.hitx, h.hitx + h.width);
 }
 
 // A part of a slider: no shapes, no links, codes -1.
@@ -293,9 +303,8 @@ int32_t FE_addhotspot(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5
     int32_t id = hsitem(index);
     if (normal)
         hsaddlabelled(id, h.normalx, h.normaly, normal, h, hotspots.normalcolour);
-    else if (label && FE_addtext(id, h.labelx, h.labely, -1, -1, font, hotspots.normalcolour, label, 0) >= 0 &&
-             h.width > 0)
-        FE_settextspan(id, h.hitx, h.hitx + h.width); // a label without art keeps across its button
+    else if (label)
+        hsaddlabel(id, h, hotspots.normalcolour);
     FE_freespritewindow(id);
     return index;
 }
@@ -308,8 +317,14 @@ void FE_drawhotspot(int32_t index, int32_t state)
     switch (state) {
     case 3: {
         SHAPE* s = h.pressed ? h.pressed : h.normal;
-        if (!s)
+        if (!s) {
+            // Nothing to darken: the label is dimmed instead.
+            if (h.label) {
+                FE_removesprite(hsitem(index));
+                hsaddlabel(hsitem(index), h, HS_DISABLEDCOLOUR);
+            }
             return;
+        }
         // The button's own picture may still wait for the next drawing of
         // the items, which would cover the darkening: it goes down first.
         FE_drawsprite(hsitem(index));
@@ -321,6 +336,8 @@ void FE_drawhotspot(int32_t index, int32_t state)
         FE_removesprite(hsitem(index));
         if (h.normal)
             hsaddlabelled(hsitem(index), h.normalx, h.normaly, h.normal, h, hotspots.normalcolour);
+        else if (h.label)
+            hsaddlabel(hsitem(index), h, hotspots.normalcolour);
         break;
     case 1:
         FE_removesprite(HS_FOCUSITEM);
@@ -418,7 +435,8 @@ void FE_sethotspottext(int32_t index, const char* text, const void* font, int32_
             h.labely = h.normaly + py;
     }
     FE_removesprite(hsitem(index));
-    FE_drawhotspot(index, 0);
+    // A label without art keeps its dimmed look while its button is disabled.
+    FE_drawhotspot(index, h.disabled && !h.normal && !h.pressed ? 3 : 0);
 }
 
 int32_t FE_hotspotat(int32_t x, int32_t y)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "frontend/fetest.h"
 #include "lib/sys/timer.h"
 
@@ -310,6 +312,33 @@ TEST_F(HotSpot, ALabelWithoutArtIsHeldToItsButtonsWidth)
                   fetestfont(), 106, 204, -1, 0);
     frame(600, 600, 0);
     EXPECT_GE(textcheck.pastbox, 1);
+}
+
+// A button without art has only its label to show that it cannot be
+// chosen: disabled, the label goes dim; enabled again, or relabelled while
+// enabled, it is drawn as before.
+TEST_F(HotSpot, ADisabledButtonWithoutArtDimsItsLabel)
+{
+    FE_resethotspots(0x80, 0x81, 6);
+    const int32_t index = FE_addhotspot(100, 100, 80, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 1, 1,
+                                        -1, "Play", fetestfont(), 106, 104, -1, 0);
+    auto colour = [] {
+        for (const FESPRITE& s : FE_sprites)
+            if (!s.free && s.text && std::string(s.text) == "Play")
+                return int32_t(s.colour);
+        return -1;
+    };
+    const int32_t normal = colour();
+    ASSERT_GE(normal, 0);
+    FE_disablehotspot(index, 1);
+    const int32_t disabled = colour();
+    EXPECT_NE(disabled, normal);
+    EXPECT_NE(disabled & 0x3F, hotspots.normalcolour & 0x3F) << "another ramp than an enabled label's";
+    FE_sethotspottext(index, "Play", fetestfont(), 106, 104);
+    EXPECT_EQ(colour(), disabled) << "relabelled while disabled, it stays dim";
+    FE_enablehotspot(index);
+    EXPECT_EQ(colour(), normal);
+    frame(600, 600, 0);
 }
 
 } // namespace

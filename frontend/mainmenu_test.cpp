@@ -8,12 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "frontend/compsetup.h"
 #include "frontend/fetest.h"
 #include "frontend/mainmenu.h"
 #include "frontend/shell.h"
-#include "platform/dosfile.h"
 #include "lib/sys/timer.h"
 #include "match/view/art.h"
+#include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "services/fedraw.h"
@@ -140,6 +141,50 @@ TEST_F(FrontScreens, TheOpeningScreenStartsTheDemoAfterMoreThanTenIdleSeconds)
         } else {
             EXPECT_LT(took, 100);
         }
+    }
+}
+
+// The opening screen's frame is not empty: the game's name, the trophy and
+// a line on its two buttons stand in it.
+TEST_F(FrontScreens, TheOpeningScreenNamesTheGameAndSaysWhatItsButtonsDo)
+{
+    int32_t texts = 0, pictures = 0;
+    frameactions.push_back({5, [&] {
+                                for (const FESPRITE& s : FE_sprites) {
+                                    if (s.free || s.y < 70 || s.y > 410)
+                                        continue; // the buttons and the cursor aside
+                                    if (s.text && *s.text)
+                                        texts++;
+                                    else if (s.shape && !s.text)
+                                        pictures++;
+                                }
+                                ASSERT_NE(LANG_text(1091), nullptr);
+                            }});
+    keyat(10, 13);
+    EXPECT_EQ(SHELL_openingscreen(), 1);
+    EXPECT_EQ(texts, 2) << "the name and the line";
+    EXPECT_GE(pictures, 1) << "the trophy";
+}
+
+// The competition's team list says what ticking a team does, and what
+// ticking none does.
+TEST_F(FrontScreens, TheTeamListSaysWhatTickingATeamDoes)
+{
+    std::string shown;
+    frameactions.push_back({5, [&] {
+                                for (const FESPRITE& s : FE_sprites)
+                                    if (!s.free && s.text)
+                                        shown += std::string(s.text) + " ";
+                            }});
+    keyat(10, 27);
+    int32_t count = 0, list[16] = {};
+    COMPSETUP_pickteams(COMPSETUP_SEASON, 0, &count, list);
+    for (int32_t text : {1080, 1081}) {
+        ASSERT_NE(LANG_text(text), nullptr);
+        // The note is wrapped: its first and last words are shown.
+        std::string words = LANG_text(text);
+        EXPECT_NE(shown.find(words.substr(0, words.find(' '))), std::string::npos) << words;
+        EXPECT_NE(shown.find(words.substr(words.rfind(' ') + 1)), std::string::npos) << words;
     }
 }
 

@@ -436,9 +436,13 @@ int32_t OVERLAY_savedgamepicker(char* name, int32_t mode, int32_t filter)
         FE_sethovercallback(overlayslotedge);
         int32_t focus;
         if (mode == 1) {
+            // Cancel and load side by side, the pair ending where the lone
+            // cancel button of the other modes ends: inside the dialog.
             SHAPE* cancel = FEART_buttonshapes[1][0];
-            overlaybutton(1, 1, 478, 347, 10, 27);
-            focus = overlaybutton(0, 1, 478 + (cancel ? shapewidth(cancel) : 0), 347, 11, -1);
+            SHAPE* load = FEART_buttonshapes[0][0];
+            const int32_t loadx = 478 + (cancel ? shapewidth(cancel) : 0) - (load ? shapewidth(load) : 0);
+            overlaybutton(1, 1, loadx - (cancel ? shapewidth(cancel) : 0), 347, 10, 27);
+            focus = overlaybutton(0, 1, loadx, 347, 11, -1);
         } else {
             focus = overlaybutton(1, 3, 478, 347, 10, 27);
         }
@@ -450,10 +454,17 @@ int32_t OVERLAY_savedgamepicker(char* name, int32_t mode, int32_t filter)
                 if (overlaychoosable(st.overlaycurrent))
                     chosen = st.overlaycurrent;
             } else if (r == 10) {
-                if (mode != 1 && FE_lastinputkind() == 1)
-                    chosen = st.overlaycurrent;
-                else
+                // A select key on the lone button means the current slot:
+                // it is named first, as a click on it would be, so that no
+                // save goes without a name.
+                if (mode != 1 && FE_lastinputkind() == 1) {
+                    if (overlaynameentry(st.overlaycurrent))
+                        chosen = st.overlaycurrent;
+                    overlaydrawlist();
+                    FE_readinput();
+                } else {
                     chosen = 10;
+                }
             } else if (r >= 0 && r < OVERLAY_SLOTS) {
                 if (mode == 1) {
                     if (overlaychoosable(r))

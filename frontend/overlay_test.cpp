@@ -121,6 +121,21 @@ TEST_F(Overlay, LoadingWithTheTournamentFilterTakesOnlyTournamentSlots)
     EXPECT_EQ(OVERLAY_savedgamepicker(name, 1, 0), -1);
 }
 
+// The load dialog's two buttons keep inside the dialog (x 65 to 575), where
+// the lone button of the other dialogs ends: a click past its right edge
+// chooses nothing, one on the load button loads.
+TEST_F(Overlay, TheLoadDialogsButtonsKeepInsideIt)
+{
+    savedgames = {{0, {"SVSE", "Season one"}}};
+    click(600, 360);
+    fetestkeys = {0, 0, 0, 0, 0, 0, 27};
+    EXPECT_EQ(OVERLAY_savedgamepicker(nullptr, 1, 0), -1);
+    click(540, 360);
+    EXPECT_EQ(OVERLAY_savedgamepicker(nullptr, 1, 0), 0);
+    click(420, 360);
+    EXPECT_EQ(OVERLAY_savedgamepicker(nullptr, 1, 0), -1) << "cancel, left of it";
+}
+
 TEST_F(Overlay, ADamagedSlotIsShownAsSuchAndLeavesTheOthersUsable)
 {
     // Slot 1's file was refused as damaged (the loader gives null and marks it).
@@ -202,6 +217,33 @@ TEST_F(Overlay, AnEmptyOrBlankNameIsNotTaken)
     char name[40] = "";
     EXPECT_EQ(OVERLAY_savedgamepicker(name, 0, 0), 2);
     EXPECT_STREQ(name, " a");
+}
+
+// Enter on the save dialog, whose one button has the focus, chooses the
+// current slot: its name is asked for first, so nothing is saved without
+// one, and leaving the name entry takes nothing.
+TEST_F(Overlay, EnterOnTheSaveDialogAsksForTheSlotsNameFirst)
+{
+    struct CASE {
+        const char* what;
+        int32_t mode;
+        std::deque<int32_t> keys;
+        int32_t slot;
+        const char* name;
+    };
+    const CASE cases[] = {
+        {"a name typed", 0, {0, 0, 0, 13, 'a', 13}, 0, "a"},
+        {"the name entry left, then the dialog", 0, {0, 0, 0, 13, 27, 0, 0, 27}, -1, "unchanged"},
+        {"Enter at once in the name entry, then Escape", 0, {0, 0, 0, 13, 13, 0, 0, 27}, -1, "unchanged"},
+        {"a custom team's slot", 2, {0, 0, 0, 13, 'b', 13}, 0, "b"},
+    };
+    for (const CASE& c : cases) {
+        fetestkeys = c.keys;
+        char name[40] = "unchanged";
+        EXPECT_EQ(OVERLAY_savedgamepicker(name, c.mode, 0), c.slot) << c.what;
+        EXPECT_STREQ(name, c.name) << c.what;
+        EXPECT_EQ(OVERLAY_open_flag, 0) << c.what;
+    }
 }
 
 TEST_F(Overlay, AQuestionDuringAnotherOverlayAnswersAtOnce)

@@ -97,6 +97,11 @@ constexpr int32_t SHELL_DEMOHOME = 69;
 constexpr int32_t SHELL_DEMOAWAY = 72;
 
 constexpr uint32_t SHELL_BLACK = 0xFF000000u;
+// The opening screen's frame holds the game's name, the trophy of its art
+// and a line on what the two buttons do (display items from 60).
+constexpr int32_t SHELL_OPENINGITEMS = 60, SHELL_OPENINGPICTURE = 4, SHELL_OPENINGTEXT = 1091;
+constexpr int32_t SHELL_OPENINGTITLEY = 96, SHELL_OPENINGLINEY = 352;
+constexpr char SHELL_GAMENAME[] = "KOVA '97";
 
 void shellstep(const char* name)
 {
@@ -586,6 +591,12 @@ int32_t SHELL_openingscreen()
     FE_showwindow(FEART_shapes[0]);
     palette = FEDRAW_setshapepalette(FEART_shapes[0]);
     FEDRAW_setshadetables(0x9C00, FEDRAW_POPUPSHADE2, palette);
+
+    FE_addtext(SHELL_OPENINGITEMS, 320, SHELL_OPENINGTITLEY, -1, -1, SHELL_font_begoth16, 0x81, SHELL_GAMENAME, 1);
+    if (SHAPE* picture = FEART_shapes[SHELL_OPENINGPICTURE])
+        FE_addshape(SHELL_OPENINGITEMS + 1, shapeposx(picture), shapeposy(picture), picture, 1);
+    if (const char* line = LANG_text(SHELL_OPENINGTEXT))
+        FE_addtext(SHELL_OPENINGITEMS + 2, 320, SHELL_OPENINGLINEY, -1, -1, SHELL_font_begoth11, 0x80, line, 1);
 
     FE_resethotspots(0x80, 0x81, 6);
     FE_addhotspot(-2, 0, -2, 0, -1, 0, -2, 0, FEART_shapes[1], FEART_shapes[2], FEART_shapes[3], -2, -2, -2, -2, 29,

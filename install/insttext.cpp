@@ -171,7 +171,7 @@ constexpr UTF8LIST<6 * 57> locsutf8 = {
     "j",
     "F1 drücken für Hilfe",
     "Soundkarte:",
-    "4-Tasten-Joypad",
+    "4-Tasten-Gamepad",
     "Nein",
     "Ja",
     "Taste drücken",

@@ -71,6 +71,8 @@ PY
     t_click 0 '!13'; t_shot 13_season_teams 1500
     t_click 9 22; t_shot 14_season_hub 2500
     t_click 7; t_shot 15_season_save 1500
+    # Out of the dialog: a select key in it names the current slot first.
+    t_key esc 500
     quit
   } > "$out/season.txt"
   { t_boot 16_menu

@@ -1,5 +1,6 @@
 #include "tools/iartwriter.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -28,16 +29,47 @@ std::vector<uint8_t> iartpalette()
     return p;
 }
 
+// What a button face carries at its left: nothing, or a choice's box,
+// empty while the choice is off and ticked while it is on.
+enum class IARTBOX { none, off, on };
+
+// 1 on the tick of a box of size n at (i, j): a short stroke down to the
+// lower third, a long one up to the top right, three pixels thick.
+bool iarttick(int i, int j, int n)
+{
+    const int turnx = n * 2 / 5, turny = n * 3 / 4;
+    int y;
+    if (i >= n / 5 && i <= turnx)
+        y = turny - (turnx - i);
+    else if (i > turnx && i <= n * 4 / 5)
+        y = turny - (i - turnx) * (turny - n / 5) / (n * 4 / 5 - turnx);
+    else
+        return false;
+    return j >= y - 1 && j <= y + 1;
+}
+
 // A framed button face: 'base' the ramp start, 'shade' how bright.
-SHAPEDESC iartbutton(const std::string& name, int x, int y, int w, int h, int base, int shade, bool mark)
+SHAPEDESC iartbutton(const std::string& name, int x, int y, int w, int h, int base, int shade,
+                     IARTBOX box = IARTBOX::none)
 {
     std::vector<uint8_t> px(size_t(w * h));
+    // The box stands left of the label (the installer prints a choice's
+    // label 28 pixels in).
+    const int n = std::min(h - 12, 18), bx = 6, by = (h - n) / 2;
     for (int j = 0; j < h; j++)
         for (int i = 0; i < w; i++) {
             bool edge = i == 0 || j == 0 || i == w - 1 || j == h - 1;
             int v = edge ? 63 : shade - j * 16 / h;
-            if (mark && i >= 6 && i < 6 + h - 12 && j >= 6 && j < h - 6)
-                v = 62; // the "selected" box
+            const int bi = i - bx, bj = j - by;
+            if (box != IARTBOX::none && bi >= 0 && bi < n && bj >= 0 && bj < n) {
+                const bool rim = bi < 2 || bj < 2 || bi >= n - 2 || bj >= n - 2;
+                if (rim)
+                    v = 63;
+                else if (box == IARTBOX::on)
+                    v = iarttick(bi, bj, n) ? 2 : 60;
+                else
+                    v = 6;
+            }
             px[size_t(j * w + i)] = uint8_t(base + (v < 0 ? 0 : v > 63 ? 63 : v));
         }
     SHAPEDESC s = shape_indexed(name, w, h, px);
@@ -138,7 +170,7 @@ const char* const iartreadme[6] = {
     "\tGeben Sie im Installationsverzeichnis KOVADOS ein. Lassen Sie die CD im Laufwerk: Musik und "
     "Kommentar werden von ihr gelesen.\n\n"
     "Steuerung\n"
-    "\tTastatur, Joystick und das 4-Tasten-Joypad (im Hauptmenü des Installationsprogramms einschalten).\n"
+    "\tTastatur, Joystick und das 4-Tasten-Gamepad (im Hauptmenü des Installationsprogramms einschalten).\n"
     "\tF11 beendet das Spiel; F8 schaltet den Ton ein und aus.\n\n"
     "Viel Spaß und eine erfolgreiche Saison!\n",
     "KOVA '97 - LISEZ-MOI\n\n"
@@ -152,7 +184,7 @@ const char* const iartreadme[6] = {
     "\tTapez KOVADOS dans le répertoire d'installation. Laissez le CD dans son lecteur : la musique et "
     "les commentaires y sont lus.\n\n"
     "Commandes\n"
-    "\tClavier, manette et manette 4 boutons (à activer dans l'écran principal de l'installation).\n"
+    "\tClavier, joystick et manette 4 boutons (à activer dans l'écran principal de l'installation).\n"
     "\tF11 quitte le jeu ; F8 coupe ou rétablit le son.\n\n"
     "Bonne saison à tous !\n",
     "KOVA '97 - LÉAME\n\n"
@@ -180,7 +212,7 @@ const char* const iartreadme[6] = {
     "\tSkriv KOVADOS i installationskatalogen. Låt skivan ligga kvar i enheten: musik och kommentarer "
     "läses från den.\n\n"
     "Kontroller\n"
-    "\tTangentbord, styrspak och handkontroll med 4 knappar (slås på i installationsprogrammets huvudmeny).\n"
+    "\tTangentbord, joystick och handkontroll med 4 knappar (slås på i installationsprogrammets huvudmeny).\n"
     "\tF11 avslutar spelet; F8 slår på och av ljudet.\n\n"
     "Lycka till med säsongen!\n",
     "KOVA '97 - LEGGIMI\n\n"
@@ -220,25 +252,28 @@ std::vector<SHAPEDESC> iartshapes()
     cursor.type |= 0x80; // drawn with its 255s left out
     shapes.push_back(cursor);
     for (const IARTBUTTON& k : iartbuttons) {
-        shapes.push_back(iartbutton(k.up, k.x, k.y, k.w, k.h, 192, 50, false));
-        shapes.push_back(iartbutton(k.down, k.x, k.y, k.w, k.h, 192, 30, false));
+        shapes.push_back(iartbutton(k.up, k.x, k.y, k.w, k.h, 192, 50));
+        shapes.push_back(iartbutton(k.down, k.x, k.y, k.w, k.h, 192, 30));
         // The screens give OK no text: its art carries the word, the same
         // in every language.
         if (std::string(k.up) == "ok  ")
             for (size_t n = shapes.size() - 2; n < shapes.size(); n++)
                 iartword(shapes[n], "OK");
     }
+    // A choice's four looks: off and off pressed with an empty box, on and
+    // on pressed with a ticked one.
     for (const IARTTOGGLE& t : iarttoggles)
         for (int i = 0; i < 4; i++)
-            shapes.push_back(iartbutton(t.names[i], t.x, t.y, t.w, t.h, 128, i & 1 ? 30 : 50, i >= 2));
+            shapes.push_back(
+                iartbutton(t.names[i], t.x, t.y, t.w, t.h, 128, i & 1 ? 30 : 50, i >= 2 ? IARTBOX::on : IARTBOX::off));
     // Slider parts and the README's scroll-bar track.
-    shapes.push_back(iartbutton("thum", 572, 85, 16, 30, 0, 50, false));
-    shapes.push_back(iartbutton("dup ", 572, 69, 16, 16, 0, 45, false));
-    shapes.push_back(iartbutton("ddow", 572, 425, 16, 16, 0, 45, false));
-    shapes.push_back(iartbutton("up  ", 572, 85, 16, 340, 0, 20, false));
+    shapes.push_back(iartbutton("thum", 572, 85, 16, 30, 0, 50));
+    shapes.push_back(iartbutton("dup ", 572, 69, 16, 16, 0, 45));
+    shapes.push_back(iartbutton("ddow", 572, 425, 16, 16, 0, 45));
+    shapes.push_back(iartbutton("up  ", 572, 85, 16, 340, 0, 20));
     // Decorations of the destination screen.
-    shapes.push_back(iartbutton("bar ", 82, 96, 476, 4, 192, 60, false));
-    shapes.push_back(iartbutton("shad", 82, 360, 558, 4, 0, 10, false));
+    shapes.push_back(iartbutton("bar ", 82, 96, 476, 4, 192, 60));
+    shapes.push_back(iartbutton("shad", 82, 360, 558, 4, 0, 10));
     return shapes;
 }
 

@@ -56,6 +56,41 @@ TEST(InstallArt, EveryShapeOfTheScreensWithThePalette)
     EXPECT_EQ(shapecentrex(locateshape(file, "thum")), shapecentrex(locateshape(file, "up  ")));
 }
 
+// The install groups and the pad choice show whether they are chosen: each
+// look holds a box left of where the installer prints the label (28 pixels
+// in), empty while off and ticked while on; right of it the looks agree.
+TEST(InstallArt, ChoicesShowAnEmptyOrATickedBox)
+{
+    auto files = iartfiles();
+    BYTES fsh = files.at("iart\\dosinst.fsh");
+    SHAPEFILE* file = reinterpret_cast<SHAPEFILE*>(fsh.data());
+    constexpr int LABELX = 28;
+    const char* choices[][4] = {{"rec ", "drec", "xrec", "dxre"},
+                                {"max ", "dmax", "xmax", "dxma"},
+                                {"spee", "dspe", "xspe", "dxsp"},
+                                {"se  ", "dse ", "xse ", "dxse"},
+                                {"4but", "d4bu", "x4bu", "dx4b"}};
+    for (const auto& names : choices)
+        for (int pressed = 0; pressed < 2; pressed++) {
+            const SHAPE* off = locateshape(file, names[pressed]);
+            const SHAPE* on = locateshape(file, names[2 + pressed]);
+            ASSERT_TRUE(off && on) << names[pressed];
+            const int w = shapewidth(off), h = shapeheight(off);
+            auto at = [w](const SHAPE* s, int x, int y) { return shapepixels(s)[y * w + x]; };
+            // The box's rim stands out of the face beside it, in both looks.
+            for (const SHAPE* look : {off, on})
+                EXPECT_NE(at(look, 7, h / 2), at(look, 4, h / 2)) << names[pressed] << ": no box";
+            int differ = 0;
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++)
+                    if (at(off, x, y) != at(on, x, y)) {
+                        differ++;
+                        EXPECT_LT(x, LABELX) << names[pressed] << ": the looks differ under the label";
+                    }
+            EXPECT_GT(differ, 100) << names[pressed] << ": the box's inside alike";
+        }
+}
+
 TEST(InstallArt, FontsHoldEveryLatin1Glyph)
 {
     auto files = iartfiles();

@@ -110,6 +110,46 @@ TEST(LangWriter, InMatchTextsAreWordsWithOneNameMarkWhereANameGoes)
     }
 }
 
+// Words as a reader of each language expects them: French, Spanish,
+// Swedish and Italian write weekdays and months in lower case within a line
+// (English and German with a capital); each language names a joystick and a
+// pad one way wherever they appear; option labels say what they set.
+TEST(LangWriter, WordsReadAsTheirLanguageWritesThem)
+{
+    const int months[] = {531, 384, 607, 112, 613, 539, 537, 123, 939, 694, 690, 275};
+    const int weekdays[] = {634, 1093, 1131, 1067, 412, 874, 1020};
+    // Latin-1: lower case letters are a-z and 0xDF-0xFF but 0xF7.
+    auto lower = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c != 0xF7); };
+    auto folded = [](std::string t) {
+        for (char& c : t) {
+            unsigned char u = static_cast<unsigned char>(c);
+            if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
+                c = char(u + 32);
+        }
+        return t;
+    };
+    struct NAMES {
+        const char* referee; // the word the referee option's label holds
+    };
+    const NAMES names[6] = {{"referee"}, {"schiedsrichter"}, {"arbitre"}, {"árbitro"}, {"domaren"}, {"arbitro"}};
+    for (int language = 0; language < 6; language++) {
+        SCOPED_TRACE(testing::Message() << "language " << language);
+        const std::vector<std::string> texts = LANGWRITER_texts(language);
+        const bool capitals = language <= 1;
+        for (int id : months)
+            EXPECT_EQ(lower(static_cast<unsigned char>(texts[size_t(id)][0])), !capitals) << id;
+        for (int id : weekdays)
+            EXPECT_EQ(lower(static_cast<unsigned char>(texts[size_t(id)][0])), !capitals) << id;
+        // The joystick (1160) in the joystick page's title and calibration
+        // buttons; the pad (1161) in the four-button option.
+        const std::string stick = folded(texts[1160]), pad = folded(texts[1161]);
+        for (int id : {535, 239, 166, 167})
+            EXPECT_NE(folded(texts[size_t(id)]).find(stick), std::string::npos) << id << ": " << texts[size_t(id)];
+        EXPECT_NE(folded(texts[62]).find(pad), std::string::npos) << texts[62];
+        EXPECT_NE(folded(texts[837]).find(LANGWRITER_latin1(names[language].referee)), std::string::npos) << texts[837];
+    }
+}
+
 } // namespace
 } // namespace kova
 

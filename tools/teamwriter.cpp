@@ -133,6 +133,27 @@ std::string stem(const STYLE& style, WORLDRANDOM& r)
     return s;
 }
 
+// A drawn name that reads as a swear word takes the style's next onset in
+// place of its own, and so on until it reads as none: no draw more, so
+// every other name of the world stays as drawn.
+std::string decentname(const STYLE& style, const std::string& name)
+{
+    if (TEAMWRITER_decent(name))
+        return name;
+    size_t own = 0, length = 0;
+    for (size_t i = 0; i < style.onsets.size(); i++) {
+        const std::string onset = capitalised(style.onsets[i]);
+        if (onset.size() > length && name.compare(0, onset.size(), onset) == 0)
+            own = i, length = onset.size();
+    }
+    for (size_t k = 1; k < style.onsets.size(); k++) {
+        const std::string other = capitalised(style.onsets[(own + k) % style.onsets.size()]) + name.substr(length);
+        if (TEAMWRITER_decent(other))
+            return other;
+    }
+    throw std::runtime_error("team database: no decent name for " + name);
+}
+
 // ---------------------------------------------------------------------------
 // Leagues.
 
@@ -271,6 +292,23 @@ constexpr int indoorstarters[6] = {0, 2, 5, 7, 9, 10};
 
 } // namespace
 
+int32_t TEAMWRITER_decent(const std::string& name)
+{
+    // Swear words and slurs of the six languages, as plain lower-case letters.
+    static const char* const words[] = {
+        "shit", "fuck",   "cunt",    "piss",   "cock",  "dick",   "twat",    "wank",  "arse",    "slut",  "bitch",
+        "crap", "tit",    "porn",    "nazi",   "anus",  "penis",  "fick",    "fotze", "scheiss", "hure",  "merde",
+        "pute", "putain", "connard", "salope", "puta",  "mierda", "polla",   "culo",  "joder",   "cazzo", "merda",
+        "figa", "stronz", "troia",   "kuk",    "fitta", "knull",  "horunge", "javla"};
+    std::string letters = plainletters(name);
+    for (char& c : letters)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* w : words)
+        if (letters.find(w) != std::string::npos)
+            return 0;
+    return 1;
+}
+
 int32_t TEAMWRITER_indoorformation(int32_t draw)
 {
     // Two in three clubs play 2-2-1, the others 2-1-2: a six-a-side team
@@ -313,7 +351,7 @@ void makeplayer(WORLD& w, WORLDRANDOM& r, int32_t nation, int32_t quality, uint8
     p.id = int32_t(w.players.size());
     const STYLE& style = styles()[size_t(nation) % styles().size()];
     for (;;) {
-        p.surname = capitalised(stem(style, r)) + style.surnames[r.next() % style.surnames.size()];
+        p.surname = decentname(style, capitalised(stem(style, r)) + style.surnames[r.next() % style.surnames.size()]);
         if (characters(p.surname) <= 14)
             break;
     }
@@ -465,7 +503,7 @@ WORLD makeworld()
                         town = derbytown[pair[1 - side]];
             if (town.empty()) {
                 do
-                    town = capitalised(stem(style, r)) + style.towns[r.next() % style.towns.size()];
+                    town = decentname(style, capitalised(stem(style, r)) + style.towns[r.next() % style.towns.size()]);
                 while (characters(town) > 11 || townsused.count(town));
                 townsused.insert(town);
             }

@@ -66,6 +66,11 @@ int32_t TEAMWRITER_indoorformation(int32_t draw);
 constexpr size_t TEAMWRITER_SHORTCHARACTERS = 5;
 constexpr int TEAMWRITER_SHORTWIDTH = 35;
 
+// 1 when a name reads as none of the swear words or slurs of the six
+// languages (accents and case aside), 0 when it holds one: the world draws
+// its names from syllables, and a few draws spell one.
+int32_t TEAMWRITER_decent(const std::string& name);
+
 // The world, the same on every build.
 const WORLD& TEAMWRITER_world();
 // Throws std::runtime_error naming the first league that a competition

@@ -87,6 +87,28 @@ TEST_F(TeamWriter, EveryRecordReadsBack)
 }
 
 // The world holds what the rest of the game looks for by id.
+// Names are drawn from syllables: none of the world's towns, clubs and
+// players may spell a swear word, whatever its case or accents.
+TEST_F(TeamWriter, NoNameReadsAsASwearWord)
+{
+    struct CASE {
+        const char* name;
+        int32_t decent;
+    } cases[] = {
+        {"Shithwick City", 0}, {"Tithwick", 0},    {"Cunton", 0},   {"Pissville", 0},        {"Fickburg", 0},
+        {"CAZZONE", 0},        {"Müerdaville", 1}, {"Daldford", 1}, {"Wethhaven Albion", 1}, {"Kukholm", 0},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(TEAMWRITER_decent(c.name), c.decent) << c.name;
+    const WORLD& w = TEAMWRITER_world();
+    for (const WORLDTEAM& t : w.teams) {
+        EXPECT_TRUE(TEAMWRITER_decent(t.longname)) << t.longname;
+        EXPECT_TRUE(TEAMWRITER_decent(t.mediumname)) << t.mediumname;
+    }
+    for (const WORLDPLAYER& p : w.players)
+        EXPECT_TRUE(TEAMWRITER_decent(p.surname)) << p.surname;
+}
+
 TEST_F(TeamWriter, FixedTeamsAreWhereTheGameLooks)
 {
     const WORLD& w = TEAMWRITER_world();

@@ -293,6 +293,12 @@ constexpr std::array<LINEUPRECORD, 9> RECORDS = {{
 }};
 constexpr std::array<int32_t, 4> FOCUSORDER = {2, 3, 4, 5};
 constexpr int32_t TEXT_SWAP = 1029, TEXT_LABEL = 755, TEXT_BEFORE = 1000, TEXT_DURING = 1011, TEXT_WAIT = 1126;
+// The words of the bar's three icons (the other side, leave without the
+// changes, leave with them).
+constexpr int32_t TEXT_OTHERSIDE = 1084, TEXT_DISCARD = 1085, TEXT_APPLY = 1087;
+// The bar stands on a dark band, as the list does: its labels are read over
+// any pitch, the light indoor floor too.
+constexpr int32_t BAR_BANDX = 4, BAR_BANDW = 632, BAR_BANDMARGIN = 4;
 
 int32_t screenheight() { return VIEW_viewport.screenheight > 0 ? VIEW_viewport.screenheight : 480; }
 
@@ -335,10 +341,30 @@ void markrows()
             MENU_disable(r);
 }
 
-void showmessage()
+// The words of the icon that has the focus: the side button's only when the
+// other side may be shown.
+int32_t iconwords()
 {
     const PAUSELINEUPSTATE& s = PAUSE_lineup;
-    MENU_settext(s.records[7], s.message ? text(s.message) : "", 0);
+    switch (roleof(menustate.focus)) {
+    case 2:
+        return s.ownersides[size_t((s.side ^ 1) & 1)] ? TEXT_OTHERSIDE : 0;
+    case 4:
+        return TEXT_DISCARD;
+    case 5:
+        return TEXT_APPLY;
+    default:
+        return 0;
+    }
+}
+
+// The message line: the message, else the focused icon's words.
+void showmessage()
+{
+    PAUSELINEUPSTATE& s = PAUSE_lineup;
+    s.shown = s.message ? s.message : iconwords();
+    // Centred: from the line's left end it ran under the list's down arrow.
+    MENU_settext(s.records[7], s.shown ? text(s.shown) : "", 1);
 }
 
 void showattribute()
@@ -534,6 +560,9 @@ void PAUSE_lineuptick()
         }
         showmessage();
     }
+    // The focus moved onto an icon or off it.
+    if (s.shown != (s.message ? s.message : iconwords()))
+        showmessage();
 }
 
 void PAUSE_lineupdraw()
@@ -551,6 +580,8 @@ void PAUSE_lineupdraw()
     }
     zonerect(0, 0, VIEW_viewport.screenwidth > 0 ? VIEW_viewport.screenwidth : 640, screenheight());
     MENU_fillbox(30, 270, 580, 165);
+    const int32_t bary = screenheight() - RECORDS[2].h - 9;
+    MENU_fillbox(BAR_BANDX, bary - BAR_BANDMARGIN, BAR_BANDW, RECORDS[2].h + 2 * BAR_BANDMARGIN);
     MENU_drawcolumnmarked(s.numbers.data(), 70, 1);
     MENU_drawcolumnmarked(s.positions.data(), 120, 1);
     MENU_drawcolumnmarked(s.names.data(), 160, 1);

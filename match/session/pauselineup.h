@@ -49,6 +49,7 @@ struct PAUSELINEUPSTATE {
     int32_t armed; // the swap button was pressed
     int32_t pending; // the next chosen row completes a swap
     int32_t message; // the message line's text id, 0 none
+    int32_t shown; // the text id the message line shows, a message or an icon's words; 0 none
     // Display columns.
     char number[PAUSELINEUP_ROWS][4];
     char position[PAUSELINEUP_ROWS][16];

@@ -397,6 +397,28 @@ TEST_F(MenuMatch, LeavingWithTheCrossDiscardsTheSwapAndWithTheTickAppliesIt)
     (void)one, (void)two;
 }
 
+// The bar's icons have no words of their own: the message line names the
+// one under the pointer, and a message of the swap stands over them.
+TEST_F(MenuMatch, TheMessageLineNamesTheIconUnderThePointer)
+{
+    open(19);
+    ASSERT_EQ(pausestate.screen, 19);
+    const PAUSELINEUPSTATE& s = PAUSE_lineup;
+    auto line = [&] { return std::string(menustate.records[size_t(s.records[7])].text); };
+    struct CASE {
+        int32_t x, y, text;
+    } cases[] = {{580, 455, 1085}, {612, 455, 1087}, {300, rowy(1), 0}};
+    for (const CASE& c : cases) {
+        run({{0, c.x, c.y, 0}, {0, c.x, c.y, 0}});
+        EXPECT_EQ(line(), c.text ? LANG_text(c.text) : "") << c.x;
+        EXPECT_EQ(line().empty(), c.text == 0) << c.x;
+    }
+    click(400, 455); // swap: its message
+    run({{0, 612, 455, 0}, {0, 612, 455, 0}});
+    EXPECT_EQ(line(), LANG_text(922));
+    PAUSE_setscreen(0);
+}
+
 TEST_F(MenuMatch, TheOpenMenuKeyAppliesSubstitutionsAndKeepsTheCount)
 {
     matchstate.phase = PHASE_INPLAY;

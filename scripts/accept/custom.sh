@@ -29,8 +29,8 @@ mkdir -p "$out/match"
   # back button, 11, it lacks). A click on the first slot opens its name
   # entry ("Quayside" typed in two pieces, as the keyboard's buffer holds
   # 16 bytes; Enter), which saves the team there; the left side takes it.
-  # (Enter on the dialog's own button would take the slot as it is,
-  # unnamed, without the entry.)
+  # (Enter on the dialog's own button opens the same entry for the
+  # current slot.)
   t_click 10 '!11'; t_shot builder_done 1500
   t_click 0; printf '+1500 type Quay\n+500 type side\n'; t_shot custom_name 800; printf '+300 key enter\n'
   printf '+0 await 13\n'; t_shot teams_custom 1500
