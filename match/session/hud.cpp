@@ -608,8 +608,10 @@ void HUD_init()
             h.tallyshapes = {locateshapez(tally, "0000"), locateshapez(tally, "0003"), locateshapez(tally, "0002"),
                              locateshapez(tally, "0001")};
         }
+        // The set-piece indicator and the replay's icons are drawn with 255
+        // transparent: that colour is kept, as for the other rows.
         if (marks)
-            PAL_remapbank(marks, 0, 0);
+            PAL_remapbank(marks, 1, 0);
         static const uint8_t grey[3] = {33, 33, 33};
         h.separator = int32_t(PAL_nearest(grey, 36));
         h.initialised = 1;

@@ -17,6 +17,8 @@
 
 #include "lib/gfx/draw.h"
 #include "lib/gfx/font/font.h"
+#include "lib/gfx/scale.h"
+#include "lib/gfx/shape.h"
 #include "lib/gfx/window.h"
 
 #include "lib/sys/bytes.h"
@@ -621,6 +623,37 @@ TEST_F(HudFrame, FlagsByTeamIdElseBandsInTheKitColours)
     EXPECT_GT(std::set<uint32_t>(national.begin(), national.end()).size(), 2u); // its art's colours and frame
     for (int32_t side = 0; side < 2; side++)
         matchsetup.side[side].team = kept[side];
+}
+
+// The replay's two icons and the set-piece indicator (art row 17, remapped
+// to the match palette here) keep their transparent colour: drawn over a
+// filled window they leave its colour at their corners, outside their discs.
+TEST_F(HudFrame, TheRowOfTheReplayIconsKeepsItsTransparentColour)
+{
+    hudpanel = {};
+    ticks = 0;
+    HUD_init();
+    SHAPEFILE* bank = reinterpret_cast<SHAPEFILE*>(ART_get(17));
+    ASSERT_NE(bank, nullptr);
+    constexpr uint8_t FILL = 7;
+    WINDOW* w = createwindowadr(64, 64, 8, 0);
+    ASSERT_NE(w, nullptr);
+    WINDOW saved[2];
+    savewindow(saved);
+    for (const char* name : {"rep1", "rep2", "rset"}) {
+        SCOPED_TRACE(name);
+        SHAPE* s = locateshapez(bank, name);
+        ASSERT_NE(s, nullptr);
+        window(w);
+        drawrect(0, 0, 64, 64, FILL);
+        scaletmaskffactor2(0x10000, s, 0, 0);
+        const int32_t sw = shapewidth(s), sh = shapeheight(s);
+        for (auto [x, y] : {std::pair{0, 0}, {sw - 1, 0}, {0, sh - 1}, {sw - 1, sh - 1}})
+            EXPECT_EQ(readpixel(x, y), FILL) << x << "," << y;
+        EXPECT_NE(readpixel(sw / 2, sh / 2), FILL);
+    }
+    restorewindow(saved);
+    removewindow(w);
 }
 
 // After a match its art goes, the fonts' tables with it, and the panel is
