@@ -251,7 +251,7 @@ void hudteamblocks(int32_t sides, int32_t shootoutgoals, bool pixels)
     if (sides & 1) {
         hudpanelflag(0, 0, 0, pixels);
         if (practice())
-            hudcopy(name, sizeof name, LANG_text(280));
+            hudcopy(name, sizeof name, LANG_text(HUD_DEFENDTEXT));
         else
             hudteamname(HUDWIN_PANEL, 0, namewidth, name, sizeof name);
         std::snprintf(line, sizeof line, "%d  %s", int(hudscore(0, shootoutgoals)), name);
@@ -260,7 +260,7 @@ void hudteamblocks(int32_t sides, int32_t shootoutgoals, bool pixels)
     if (sides & 2) {
         hudpanelflag(1, HUD_PANELW - fw1, 0, pixels);
         if (practice())
-            hudcopy(name, sizeof name, LANG_text(698));
+            hudcopy(name, sizeof name, LANG_text(HUD_ATTACKTEXT));
         else
             hudteamname(HUDWIN_PANEL, 1, namewidth, name, sizeof name);
         std::snprintf(line, sizeof line, "%s  %d", name, int(hudscore(1, shootoutgoals)));
@@ -471,8 +471,11 @@ int32_t hudcontent(int32_t kind, bool pixels)
         break;
     }
     case 27:
-        hudcentre(HUDWIN_PANEL, 0, HUD_PANELW / 2, h.lineone, 0, LANG_text(698));
-        hudcentre(HUDWIN_PANEL, HUD_PANELW / 2, HUD_PANELW / 2, h.lineone, 0, LANG_text(280));
+        // Each half heads the column of the controller screen under it with
+        // its side's practice role, as the team blocks name the sides: the
+        // left (side 0) defends, the right (side 1) takes the set pieces.
+        hudcentre(HUDWIN_PANEL, 0, HUD_PANELW / 2, h.lineone, 0, LANG_text(HUD_DEFENDTEXT));
+        hudcentre(HUDWIN_PANEL, HUD_PANELW / 2, HUD_PANELW / 2, h.lineone, 0, LANG_text(HUD_ATTACKTEXT));
         break;
     case 28: {
         MATCHPLAYER* p = matchstate.featured;

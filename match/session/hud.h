@@ -23,6 +23,10 @@ enum : int32_t {
     HUD_SLIDEOUT = 6,
 };
 
+// The practice sides' names (panel and records): side 0 defends the drill's
+// goal, side 1 takes its set pieces.
+constexpr int32_t HUD_DEFENDTEXT = 280, HUD_ATTACKTEXT = 698;
+
 // The message kinds: the one showing (0 none) and two waiting.
 struct HUDQUEUE {
     std::array<int32_t, 3> kinds;

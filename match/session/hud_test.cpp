@@ -381,8 +381,8 @@ TEST_F(Hud, EachKindPrintsItsTextsInTheirPlaces)
         {23, "T957", (640 - 8 * 4) / 2, 7},
         {23, " 7  NORTHFIELD ROVERS", 0, 31},
         {23, "SOUTHPORT ALBION  3 ", 640 - 8 * 20, 31},
-        {27, "T698", (320 - 8 * 4) / 2, 19},
-        {27, "T280", 320 + (320 - 8 * 4) / 2, 19},
+        {27, "T280", (320 - 8 * 4) / 2, 19},
+        {27, "T698", 320 + (320 - 8 * 4) / 2, 19},
         {28, "Injured: Brook, H. (8)", 0, 19},
         {2, "2  NORTHFIELD ROVERS", 5, 19},
         {2, "SOUTHPORT ALBION  1", 640 - 5 - 8 * 19, 19},
@@ -457,6 +457,32 @@ TEST_F(Hud, PracticeMessagesNameTheDrillAndItsResult)
         EXPECT_NE(find("T698  0"), nullptr);
     }
     pausestate.practicesetpiece = 0;
+}
+
+// The controller screen's panel heads its left column (side 0) and its
+// right column (side 1) with the names the team blocks then give those
+// sides: side 0 defends the drill's goal, side 1 takes the set pieces.
+TEST_F(Hud, PracticeColumnsAreHeadedAsTheirSidesAreNamed)
+{
+    matchsetup.gametype = GAME_PRACTICE;
+    HUD_post(2); // both team blocks
+    const PRINTED* left = find("0  T" + std::to_string(HUD_DEFENDTEXT));
+    const PRINTED* right = find("T" + std::to_string(HUD_ATTACKTEXT) + "  0");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_LT(left->x, 320);
+    EXPECT_GE(right->x, 320);
+    SetUpState();
+    HUD_post(27);
+    struct {
+        int32_t text, from, to; // the half of the panel it is centred in
+    } heads[] = {{HUD_DEFENDTEXT, 0, 320}, {HUD_ATTACKTEXT, 320, 640}};
+    for (const auto& h : heads) {
+        const PRINTED* p = find("T" + std::to_string(h.text));
+        ASSERT_NE(p, nullptr) << h.text;
+        EXPECT_EQ(p->x, h.from + (320 - recordwidth(0, p->text.c_str())) / 2) << h.text;
+        EXPECT_LT(p->x, h.to) << h.text;
+    }
 }
 
 TEST_F(Hud, ASkippedMessageLetsTheNextOneFollowAtOnce)
