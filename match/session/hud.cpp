@@ -1,5 +1,6 @@
 #include "match/session/hud.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -807,6 +808,38 @@ void HUD_showscore()
 }
 
 void HUD_flush() { hudpanel.flushrequest = 1; }
+
+int32_t HUD_clearof(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    const HUDPANEL& h = hudpanel;
+    const int32_t st = h.state;
+    if (st == HUD_HIDDEN)
+        return 1;
+    const bool shifted = hudshifted();
+    const int32_t s = shifted ? hudscale() : 0x10000;
+    const VIEWPORT& v = VIEW_viewport;
+    // A rectangle of the full 640 x 480 frame, where the panel puts it.
+    auto meets = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
+        if (shifted) {
+            l = v.windowx + int32_t((int64_t(l) * s) >> 16), r = v.windowx + int32_t((int64_t(r) * s) >> 16);
+            t = v.windowy + int32_t((int64_t(t) * s) >> 16), b = v.windowy + int32_t((int64_t(b) * s) >> 16);
+        }
+        return left < r && l < right && top < b && t < bottom;
+    };
+    const int32_t head = h.queue.kinds[0];
+    if (head == 15 && st != HUD_IDLE && st != HUD_SHOOTOUT)
+        return 0;
+    if (h.shootout && meets(0, 0, HUD_PANELW, 80))
+        return 0;
+    if ((head || st == HUD_BIG) && meets(0, HUD_IN, HUD_PANELW, 480))
+        return 0;
+    if (OPTIONS_get(6) != 0 && !h.scoresuppressed && !h.shootout) {
+        const int32_t y = shifted ? 4 - h.boxadjust : h.boxy;
+        if (meets(std::min(h.boxx, HUD_BOXX), y, HUD_BOXX + HUD_BOXW, y + HUD_BOXH))
+            return 0;
+    }
+    return 1;
+}
 
 int32_t HUD_isbusy()
 {

@@ -113,6 +113,12 @@ void HUD_post(int32_t kind);
 void HUD_showbig(int32_t kind);
 void HUD_hidebig();
 void HUD_hide();
+// 1 when the rectangle (screen pixels, right and bottom exclusive) meets
+// none of the places the panel draws over the picture now or while it
+// slides: the score box from its rest to the screen's edge, the message
+// panel's band fully in, the shoot-out tally, the big text (the whole
+// screen). A player's label stands clear of them.
+int32_t HUD_clearof(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void HUD_restore();
 void HUD_showshootout();
 void HUD_endshootout();

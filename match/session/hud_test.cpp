@@ -485,6 +485,36 @@ TEST_F(Hud, PracticeColumnsAreHeadedAsTheirSidesAreNamed)
     }
 }
 
+// A player's label keeps clear of what the panel draws over the picture:
+// the score box (wherever it slides), the message panel's band while a
+// message shows, the shoot-out tally.
+TEST_F(Hud, LabelsKeepClearOfThePanelsBoxes)
+{
+    struct {
+        const char* what;
+        int32_t option6, message, shootout;
+        int32_t l, t, r, b, clear;
+    } cases[] = {
+        {"mid-screen", 1, 0, 0, 300, 200, 320, 212, 1},
+        {"on the score box", 1, 0, 0, 40, 440, 60, 452, 0},
+        {"the box is off", 0, 0, 0, 40, 440, 60, 452, 1},
+        {"the panel's band, idle", 1, 0, 0, 300, 440, 320, 452, 1},
+        {"the panel's band, a message up", 1, 1, 0, 300, 440, 320, 452, 0},
+        {"over the tally", 1, 0, 1, 300, 30, 320, 42, 0},
+        {"no tally", 1, 0, 0, 300, 30, 320, 42, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpState();
+        OPTIONS_setraw(6, c.option6);
+        if (c.message)
+            HUD_post(1);
+        hudpanel.shootout = c.shootout;
+        EXPECT_EQ(HUD_clearof(c.l, c.t, c.r, c.b), c.clear);
+    }
+    OPTIONS_setraw(6, 1);
+}
+
 TEST_F(Hud, ASkippedMessageLetsTheNextOneFollowAtOnce)
 {
     // Kind 3 without a culprit: nothing slides in.

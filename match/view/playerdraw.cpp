@@ -48,9 +48,12 @@ void drawtext(const char* text, int32_t x, int32_t y, int32_t ramp)
     fortextxy(text, x, y);
 }
 
+int32_t drawlabelclear(int32_t, int32_t, int32_t, int32_t) { return 1; }
+
 const MODELDRAWHOOKS drawdefaults = {
-    REPLAY_unpackframe, drawpadplayer, drawcontrolslot, drawownid, drawmachinename, drawno, REPLAY_isplaying, drawoption,
-    drawnoaim, drawno, drawsystemtask, MODEL_drawslots,
+    REPLAY_unpackframe, drawpadplayer, drawcontrolslot, drawownid, drawmachinename, drawno,
+    REPLAY_isplaying,   drawoption,    drawnoaim,       drawno,    drawsystemtask,  MODEL_drawslots,
+    drawlabelclear,
 };
 
 // The per-frame list of items: the depth in the low 16 bits.
@@ -115,7 +118,7 @@ bool labelinside(int32_t& pen, int32_t lead, int32_t extent, int32_t low, int32_
 
 MODELDRAWHOOKS MODEL_drawhooks = drawdefaults;
 KOVA_HOOKTABLE(MODELDRAWHOOKS, MODEL_drawhooks, REPLAY_unpackframe, padplayer, controlslot, LINK_getownid, machinename,
-    menuopen, replayplaying, option, aimpoint, refereecard, systemtask, MODEL_drawslots)
+               menuopen, replayplaying, option, aimpoint, refereecard, systemtask, MODEL_drawslots, labelclear)
 MODELBLITS MODEL_blits = {textureshape, textureshape2, mapquadsmaskf, scaletmaskf2, scaletmaskxffactor, drawtext,
                           setcolourtranslation};
 
@@ -298,6 +301,9 @@ void MODEL_draw(R3DMATRIX* matrix, int32_t i)
     const VIEWPORT& v = VIEW_viewport;
     if (!labelinside(penx, x, width + 1, v.clipleft, v.clipright) ||
         !labelinside(peny, y, height + 1, v.cliptop, v.clipbottom))
+        return;
+    // Nor do the panel's boxes, drawn later, stand over it.
+    if (!h.labelclear(penx + x, peny + y, penx + x + width + 1, peny + y + height + 1))
         return;
     MODEL_blits.text(text, penx + 1, peny + 1, 6);
     MODEL_blits.text(text, penx, peny, 0);

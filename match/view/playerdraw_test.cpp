@@ -617,6 +617,17 @@ TEST_F(PlayerFrames, TheOwnersNumberStaysWholeInsideTheWindow)
         EXPECT_TRUE(labels.empty());
     }
     EXPECT_GT(edges, 0) << "the sweep never took him to an edge";
+    // Where the panel's boxes stand over the picture, no label either.
+    const auto keepclear = MODEL_drawhooks.labelclear;
+    menuup = 0;
+    labels.clear();
+    VIEWHOST_frame(0, &cam);
+    EXPECT_EQ(labels.size(), 2u);
+    MODEL_drawhooks.labelclear = [](int32_t, int32_t, int32_t, int32_t) { return 0; };
+    labels.clear();
+    VIEWHOST_frame(0, &cam);
+    EXPECT_TRUE(labels.empty());
+    MODEL_drawhooks.labelclear = keepclear;
     EXPECT_EQ(textcheck.offwindow, 0);
     MODEL_blits = keep;
     MODEL_drawhooks.menuopen = keepmenu;
