@@ -83,6 +83,7 @@ std::vector<int16_t> thump(double hz, double fall, int32_t frames, double amplit
 }
 
 // A referee's whistle: a high tone trilled at 25 Hz.
+constexpr double WHISTLE = 2200;
 std::vector<int16_t> whistle(int32_t frames)
 {
     std::vector<int16_t> s(static_cast<size_t>(frames));
@@ -90,7 +91,7 @@ std::vector<int16_t> whistle(int32_t frames)
     for (int32_t i = 0; i < frames; ++i) {
         double t = double(i) / 22050;
         phase += 2 * M_PI * (2800 + 120 * std::sin(2 * M_PI * 25 * t)) / 22050;
-        s[size_t(i)] = int16_t(std::lround(9000 * std::sin(phase)));
+        s[size_t(i)] = int16_t(std::lround(WHISTLE * std::sin(phase)));
     }
     SYNTH_fade(s, 400);
     return s;
@@ -98,23 +99,31 @@ std::vector<int16_t> whistle(int32_t frames)
 
 } // namespace
 
+std::vector<std::vector<int16_t>> SFX_discsounds()
+{
+    // Peaks that leave room for the crowd and speech (tools/soundlevels.h).
+    std::vector<std::vector<int16_t>> sounds = {
+        thump(180, 3, 4000, 3000), // kick
+        thump(120, 2, 5000, 2600), // hard kick
+        thump(260, 6, 2500, 2200), // bounce
+        thump(90, 1, 3000, 2400), // header
+        whistle(6000), // short whistle
+        whistle(16000), // long whistle
+        SYNTH_tone(1760, 22050, 600, 2200), // menu click
+        SYNTH_tone(880, 22050, 1200, 2200), // menu back
+        SYNTH_noise(7, 5000, 2200), // net
+        thump(400, 8, 1500, 2000), // post
+    };
+    for (std::vector<int16_t>& pcm : sounds)
+        SYNTH_fade(pcm, 64);
+    return sounds;
+}
+
 void writesfxbank(const DISCWRITE& write)
 {
     std::vector<BANKSOUND> sounds;
-    auto add = [&](std::vector<int16_t> pcm) {
-        SYNTH_fade(pcm, 64);
+    for (const std::vector<int16_t>& pcm : SFX_discsounds())
         sounds.push_back(BANK_sound(pcm, 22050));
-    };
-    add(thump(180, 3, 4000, 20000)); // kick
-    add(thump(120, 2, 5000, 16000)); // hard kick
-    add(thump(260, 6, 2500, 12000)); // bounce
-    add(thump(90, 1, 3000, 14000)); // header
-    add(whistle(6000)); // short whistle
-    add(whistle(16000)); // long whistle
-    add(SYNTH_tone(1760, 22050, 600, 8000)); // menu click
-    add(SYNTH_tone(880, 22050, 1200, 8000)); // menu back
-    add(SYNTH_noise(7, 5000, 12000)); // net
-    add(thump(400, 8, 1500, 10000)); // post
     BANKFILES f = BANK_make(sounds);
     write("AUDIO\\SFXS\\GAME.BKH", f.header);
     write("AUDIO\\SFXS\\GAME.BKD", f.samples);

@@ -34,6 +34,8 @@ BANKFILES BANK_make(const std::vector<BANKSOUND>& sounds);
 // A one-shot sound of 16-bit mono samples.
 BANKSOUND BANK_sound(const std::vector<int16_t>& pcm, int32_t rate, bool loop = false);
 
+// The disc's effects, as the bank numbers them (16-bit mono, 22,050 Hz).
+std::vector<std::vector<int16_t>> SFX_discsounds();
 // The disc's effects bank.
 void writesfxbank(const DISCWRITE& write);
 

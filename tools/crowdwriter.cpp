@@ -9,6 +9,16 @@
 
 namespace kova {
 
+namespace {
+
+// Peaks of the loops (the first, and the step from one to the next) and of
+// the one-shots: the loops at their loudest and a cheer over them leave room
+// for effects and speech (tools/soundlevels.h).
+constexpr double CROWDLOOP = 2100, CROWDLOOPSTEP = 330;
+constexpr double CHEER = 4500, GROAN = 2800, APPLAUSE = 2500;
+
+} // namespace
+
 BYTES CRDL_description(const CRDLDATA& d)
 {
     BYTES b(360 + 16 * 512, 0);
@@ -83,11 +93,11 @@ CRDLDATA CRDL_disccrowd()
     return d;
 }
 
-void writecrowd(const DISCWRITE& write)
+std::vector<std::vector<int16_t>> CRDL_discsounds()
 {
-    std::vector<BANKSOUND> sounds;
+    std::vector<std::vector<int16_t>> sounds;
     for (uint32_t seed = 1; seed <= 4; ++seed) {
-        std::vector<int16_t> pcm = SYNTH_noise(seed * 31, 22050 * 2, 9000 + 1500 * seed);
+        std::vector<int16_t> pcm = SYNTH_noise(seed * 31, 22050 * 2, CROWDLOOP + CROWDLOOPSTEP * seed);
         // Loop seamlessly: cross-fade the end into the start.
         const size_t fade = 2000;
         for (size_t i = 0; i < fade; ++i) {
@@ -95,7 +105,7 @@ void writecrowd(const DISCWRITE& write)
             size_t e = pcm.size() - fade + i;
             pcm[e] = int16_t(std::lround(pcm[e] * (1 - g) + pcm[i] * g));
         }
-        sounds.push_back(BANK_sound(pcm, 22050, true));
+        sounds.push_back(std::move(pcm));
     }
     auto burst = [](uint32_t seed, int32_t frames, double amplitude, double shape) {
         std::vector<int16_t> pcm = SYNTH_noise(seed, frames, amplitude);
@@ -105,9 +115,18 @@ void writecrowd(const DISCWRITE& write)
         }
         return pcm;
     };
-    sounds.push_back(BANK_sound(burst(101, 22050 * 3 / 2, 24000, 0.5), 22050)); // cheer
-    sounds.push_back(BANK_sound(burst(202, 22050, 14000, 1.5), 22050)); // groan
-    sounds.push_back(BANK_sound(burst(303, 22050, 12000, 1.0), 22050)); // applause
+    sounds.push_back(burst(101, 22050 * 3 / 2, CHEER, 0.5));
+    sounds.push_back(burst(202, 22050, GROAN, 1.5));
+    sounds.push_back(burst(303, 22050, APPLAUSE, 1.0));
+    return sounds;
+}
+
+void writecrowd(const DISCWRITE& write)
+{
+    std::vector<BANKSOUND> sounds;
+    const std::vector<std::vector<int16_t>> pcm = CRDL_discsounds();
+    for (size_t k = 0; k < pcm.size(); ++k)
+        sounds.push_back(BANK_sound(pcm[k], 22050, k < 4)); // the four loops, then the one-shots
     BANKFILES f = BANK_make(sounds);
     write("AUDIO\\CRWD\\CRWD.BKH", f.header);
     write("AUDIO\\CRWD\\CRWD.BKD", f.samples);

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "tools/disc.h"
 
@@ -35,6 +36,9 @@ BYTES CRDL_description(const CRDLDATA& d);
 // The disc's crowd: four loops of shaped noise, a cheer, a groan and
 // applause, and the events that use them.
 CRDLDATA CRDL_disccrowd();
+// Its sounds as the bank numbers them: the four loops, then the cheer, the
+// groan and the applause (16-bit mono, 22,050 Hz).
+std::vector<std::vector<int16_t>> CRDL_discsounds();
 void writecrowd(const DISCWRITE& write);
 
 } // namespace kova

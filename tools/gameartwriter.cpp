@@ -101,12 +101,17 @@ int gakit(int slot, int shade) { return 16 * gaclass[slot] + gashade(shade); }
 // 1 sleeve, 3 shorts, 4 thigh trim, 5 socks (tools/limbwriter).
 
 // The 32 kit ramps of "paljer.fsh" (6-bit): 0-22 kit colours, 23-26 skin,
-// 27-30 hair, 31 black.
+// 27-30 hair, 31 black. The kit colours are 23 points of a 3 x 3 x 3 grid
+// in the colour cube (steps of 28), so any two stand at least a step apart:
+// dark where the number shade table paints a light number (1, 2, 5, 11, 14,
+// 15, 17, 18, 21, 22), light elsewhere. The teams wear 0, 2, 3, 4, 5, 8 and
+// 19 (tools/teamwriter.cpp); the goalkeepers' shirts and the colours the
+// kit choice substitutes are others.
 const int garamps[32][3] = {
-    {63, 63, 63}, {60, 8, 8},   {8, 16, 56},  {60, 56, 8},  {8, 44, 12},  {8, 8, 8},    {56, 30, 4},  {40, 8, 48},
-    {24, 44, 62}, {40, 6, 14},  {40, 40, 40}, {62, 40, 48}, {8, 40, 40},  {62, 24, 8},  {8, 28, 14}, {56, 50, 36},
-    {28, 20, 10}, {6, 6, 24},   {50, 60, 20}, {44, 44, 56}, {30, 50, 30}, {62, 60, 40}, {16, 16, 16}, {60, 46, 36},
-    {50, 34, 24}, {36, 22, 14}, {22, 14, 8},  {12, 8, 4},   {44, 30, 10}, {56, 50, 20}, {34, 18, 8},  {2, 2, 2},
+    {62, 62, 62}, {62, 6, 34},  {6, 6, 62},   {62, 62, 6}, {6, 62, 6},   {62, 6, 6},   {34, 62, 6}, {6, 62, 62},
+    {34, 34, 62}, {62, 34, 34}, {34, 34, 34}, {34, 6, 6},  {34, 62, 34}, {62, 34, 62}, {6, 34, 6},  {34, 6, 34},
+    {62, 62, 34}, {6, 6, 34},   {34, 6, 62},  {62, 34, 6}, {6, 62, 34},  {6, 34, 34},  {6, 6, 6},   {60, 46, 36},
+    {50, 34, 24}, {36, 22, 14}, {22, 14, 8},  {12, 8, 4},  {44, 30, 10}, {56, 50, 20}, {34, 18, 8}, {2, 2, 2},
 };
 
 std::vector<uint8_t> gakitpalette(const std::vector<int>& ramps)
@@ -181,6 +186,9 @@ GACANVAS gasocks(int size)
     return c;
 }
 
+// A keeper kit's shirt pattern: plain, hoops or quarters.
+int gakeeperpattern(int kit) { return kit % 3 == 0 ? 0 : (kit % 3 == 1 ? 2 : 7); }
+
 std::vector<SHAPEDESC> gakitbank(int style, bool keeper, bool referee)
 {
     std::vector<int> ramps;
@@ -192,7 +200,7 @@ std::vector<SHAPEDESC> gakitbank(int style, bool keeper, bool referee)
         ramps = {1 + style % 8, 0, 5, 0, 1 + style % 8, 23, 27};
     std::vector<uint8_t> pal = gakitpalette(ramps);
     std::vector<SHAPEDESC> bank;
-    int pattern = keeper ? (style % 3 == 0 ? 0 : (style % 3 == 1 ? 2 : 7)) : (referee ? 0 : style);
+    int pattern = keeper ? gakeeperpattern(style) : (referee ? 0 : style);
     bank.push_back(gashape("frhi", gashirt(pattern, 64, false), pal));
     bank.push_back(gashape("bkhi", gashirt(pattern, 64, true), pal));
     bank.push_back(gashape("frmd", gashirt(pattern, 32, false), pal));
@@ -512,6 +520,12 @@ void gacompact(std::vector<SHAPEDESC>& bank, const std::string& keep)
 }
 
 } // namespace
+
+std::array<int, 3> GAMEART_kitramp(int ramp)
+{
+    const int* c = garamps[ramp & 31];
+    return {c[0], c[1], c[2]};
+}
 
 std::vector<uint8_t> GAMEART_palette()
 {
@@ -1044,6 +1058,17 @@ PCMODELDESC GAMEART_player(int level)
 
 std::vector<SHAPEDESC> GAMEART_jerseys(int style) { return gakitbank(style, false, false); }
 std::vector<SHAPEDESC> GAMEART_keeperkit(int kit) { return gakitbank(kit, true, false); }
+
+double GAMEART_shirtshare(int style, bool keeper)
+{
+    const int pattern = keeper ? gakeeperpattern(style) : style;
+    const GACANVAS c = gashirt(pattern, 64, false);
+    int second = 0;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++)
+            second += c.px[size_t(64 * y + x)] / 16 == gaclass[1];
+    return second / (64.0 * 64.0);
+}
 
 std::vector<SHAPEDESC> GAMEART_bank(const std::string& name, bool small)
 {

@@ -4,6 +4,7 @@
 // arena walls, the trophy archive, and the jersey and keeper kit banks.
 // Every file is stored packed under the extension "POG".
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ namespace kova {
 
 // The 6-bit palette of the match art (entry 255 is the transparent colour).
 std::vector<uint8_t> GAMEART_palette();
+// A kit ramp's colour at its full shade (6-bit red, green, blue); the
+// textures shade it from a quarter of that to all of it.
+std::array<int, 3> GAMEART_kitramp(int ramp);
+// The share of a shirt's front that a jersey style (or a keeper kit) draws
+// in the kit's second colour; the rest is the first, bar the trim.
+double GAMEART_shirtshare(int style, bool keeper);
 // First entries of its ramps (16 shades each, dark to light).
 constexpr int GA_GREY = 32, GA_RED = 48, GA_BLUE = 64, GA_GOLD = 80, GA_GREEN = 96, GA_SKIN = 112, GA_WOOD = 128,
               GA_CREAM = 144, GA_ORANGE = 160, GA_PURPLE = 176, GA_SKY = 192, GA_STONE = 208, GA_NAVY = 224;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "lib/sys/bytes.h"
+#include "tools/soundlevels.h"
 #include "tools/teamwriter.h"
 #include "tools/vivwriter.h"
 
@@ -382,6 +383,8 @@ void writespeech(const DISCWRITE& write)
     for (const WORLDTEAM& t : world.teams)
         texts.push_back(t.longname);
     std::vector<std::vector<int16_t>> clips = SPEECH_synth(texts);
+    for (std::vector<int16_t>& clip : clips)
+        clip = LEVEL_speech(clip);
     size_t at = 0;
     std::vector<std::vector<int16_t>> cueclip(clips.begin(), clips.begin() + 464);
     at = 464;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -398,6 +399,12 @@ void squadratings(WORLD& w, WORLDTEAM& t)
     t.bytes[DBTEAM_STRENGTH] = uint8_t(strength / d);
 }
 
+// The kit colours a team may wear: none that a goalkeeper's shirt is drawn
+// in, and none that the kit choice puts in place of a clashing colour (it
+// gives 10, 11 and 14 for these), so that a substituted shirt meets neither
+// a keeper's nor the other side's.
+constexpr int32_t TEAMCOLOURS[] = {0, 2, 3, 4, 5, 8, 19};
+
 void teambytes(WORLDTEAM& t, WORLDRANDOM& r)
 {
     uint8_t* b = t.bytes;
@@ -406,13 +413,26 @@ void teambytes(WORLDTEAM& t, WORLDRANDOM& r)
     b[DBTEAM_FORMATION] = uint8_t(r.range(0, 5));
     b[DBTEAM_INDOORFORMATION] = uint8_t(TEAMWRITER_indoorformation(r.range(0, 2)) - 6);
     b[DBTEAM_PITCH] = uint8_t(r.range(0, 2));
-    // Three different team colours; home shirts in the first, away in the second.
-    int c0 = r.range(0, 22), c1, c2;
+    // Three different team colours; home shirts in the first, away in the
+    // second. They are never a colour a goalkeeper's kit is drawn in, so that
+    // the keepers stand out from both sides (tools/kitcolours_test); drawn
+    // by a generator of their own, the world's draws are those they always
+    // were.
+    int d0 = r.range(0, 22), d1, d2;
     do
-        c1 = r.range(0, 22);
+        d1 = r.range(0, 22);
+    while (d1 == d0);
+    do
+        d2 = r.range(0, 22);
+    while (d2 == d0 || d2 == d1);
+    WORLDRANDOM own{r.state ^ 0x9E3779B9u};
+    const int32_t n = int32_t(std::size(TEAMCOLOURS));
+    int c0 = TEAMCOLOURS[own.range(0, n - 1)], c1, c2;
+    do
+        c1 = TEAMCOLOURS[own.range(0, n - 1)];
     while (c1 == c0);
     do
-        c2 = r.range(0, 22);
+        c2 = TEAMCOLOURS[own.range(0, n - 1)];
     while (c2 == c0 || c2 == c1);
     b[DBTEAM_COLOURS] = uint8_t(c0);
     b[DBTEAM_COLOURS + 1] = uint8_t(c1);

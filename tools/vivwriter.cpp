@@ -132,9 +132,15 @@ const std::vector<std::string>& VIV_chantsets()
 
 namespace {
 
+// The chants' scale: a held chord with a clap reaches about 2.4 times it,
+// at the chant channel's volume well under the crowd (tools/soundlevels.h).
+constexpr double CHANTSCALE = 3500;
+
+} // namespace
+
 // A crowd chanting: a few voiced notes a bar (many detuned voices under a
 // vowel-like filter of noise), claps on the beat, over four bars.
-std::vector<int16_t> chant(int32_t index)
+std::vector<int16_t> VIV_chantpcm(int32_t index)
 {
     const int32_t rate = 22050;
     const int32_t beat = rate * (40 + index % 7 * 3) / 100; // 0.40-0.58 s
@@ -165,14 +171,12 @@ std::vector<int16_t> chant(int32_t index)
             if (i < rate / 50)
                 v += noise * (1.0 - double(i) / (rate / 50.0)) * 0.6;
             v += noise * 0.04; // the stand's hiss
-            out[at] = int16_t(std::lround(std::clamp(v * 9000.0, -32000.0, 32000.0)));
+            out[at] = int16_t(std::lround(std::clamp(v * CHANTSCALE, -32000.0, 32000.0)));
         }
     }
     SYNTH_fade(out, rate / 20);
     return out;
 }
-
-} // namespace
 
 BYTES VIV_chantset(int32_t index)
 {
@@ -182,7 +186,7 @@ BYTES VIV_chantset(int32_t index)
     VIVPATCH p;
     p.name = name + "A";
     p.type = 467;
-    p.pcm = chant(index);
+    p.pcm = VIV_chantpcm(index);
     spec.patches.push_back(std::move(p));
     return VIV_archive(spec);
 }

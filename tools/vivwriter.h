@@ -38,6 +38,8 @@ BYTES VIV_big(const std::vector<BIGENTRY>& entries);
 const std::vector<std::string>& VIV_chantsets();
 // A set's archive: one rhythmic chant of type 467 named after the set.
 BYTES VIV_chantset(int32_t index);
+// The chant of set index (16-bit mono, 22,050 Hz).
+std::vector<int16_t> VIV_chantpcm(int32_t index);
 void writechants(const DISCWRITE& write);
 
 } // namespace kova

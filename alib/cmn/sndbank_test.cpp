@@ -2,6 +2,7 @@
 
 #include "alib/cmn/sndtest.h"
 #include "tools/bankwriter.h"
+#include "tools/soundlevels.h"
 
 namespace kova {
 namespace {
@@ -179,7 +180,9 @@ TEST_F(Banks, DiscEffectsBankPlays)
     stoprecording();
     std::string stat = sox("remix 1 trim 0.1 0.2 stat");
     EXPECT_NEAR(sndteststat(stat, "Rough   frequency"), 2800, 200) << stat;
-    EXPECT_GT(sndteststat(stat, "RMS     amplitude"), 0.1) << stat;
+    // A sine's RMS is 0.71 of its peak: the whistle at its own level.
+    const double peak = LEVEL_peak(SFX_discsounds()[5]) / 32768.0;
+    EXPECT_GT(sndteststat(stat, "RMS     amplitude"), 0.6 * peak) << stat;
 }
 
 } // namespace

@@ -6,23 +6,25 @@
 #include <cstring>
 #include <vector>
 
+#include "alib/cmn/sndseq.h"
 #include "alib/cmn/sndtest.h"
 #include "game/audio/audio.h"
-#include "alib/cmn/sndseq.h"
 #include "game/audio/cache.h"
 #include "game/audio/crowd.h"
 #include "game/audio/sfx.h"
 #include "game/audio/speech.h"
 #include "lib/sys/bytes.h"
-#include "match/engine/match.h"
-#include "services/teamdb.h"
 #include "lib/sys/file.h"
+#include "match/engine/match.h"
 #include "platform/dosfile.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
 #include "services/paths.h"
 #include "services/svchooks.h"
 #include "services/svctest.h"
+#include "services/teamdb.h"
+#include "tools/bankwriter.h"
+#include "tools/soundlevels.h"
 
 namespace kova {
 namespace {
@@ -278,7 +280,8 @@ TEST_F(AudioLayer, EffectsPlayOnTheEffectsChannel)
     EXPECT_NEAR(f, 1760, 120);
     std::string stat = sox("stat");
     double loud = sndteststat(stat, "RMS     amplitude");
-    EXPECT_GT(loud, 0.05);
+    // The click is short: over the recording about a fifth of its peak.
+    EXPECT_GT(loud, 0.15 * LEVEL_peak(SFX_discsounds()[6]) / 32768.0);
 
     // Half volume: about half the level.
     record();

@@ -1,5 +1,6 @@
 #include "match/session/hud.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -255,7 +256,7 @@ void hudteamblocks(int32_t sides, int32_t shootoutgoals, bool pixels)
     if (sides & 1) {
         hudpanelflag(0, 0, 0, pixels);
         if (practice())
-            hudcopy(name, sizeof name, LANG_text(280));
+            hudcopy(name, sizeof name, LANG_text(HUD_DEFENDTEXT));
         else
             hudteamname(HUDWIN_PANEL, 0, namewidth, name, sizeof name);
         std::snprintf(line, sizeof line, "%d  %s", int(hudscore(0, shootoutgoals)), name);
@@ -264,7 +265,7 @@ void hudteamblocks(int32_t sides, int32_t shootoutgoals, bool pixels)
     if (sides & 2) {
         hudpanelflag(1, HUD_PANELW - fw1, 0, pixels);
         if (practice())
-            hudcopy(name, sizeof name, LANG_text(698));
+            hudcopy(name, sizeof name, LANG_text(HUD_ATTACKTEXT));
         else
             hudteamname(HUDWIN_PANEL, 1, namewidth, name, sizeof name);
         std::snprintf(line, sizeof line, "%s  %d", name, int(hudscore(1, shootoutgoals)));
@@ -475,8 +476,11 @@ int32_t hudcontent(int32_t kind, bool pixels)
         break;
     }
     case 27:
-        hudcentre(HUDWIN_PANEL, 0, HUD_PANELW / 2, h.lineone, 0, LANG_text(698));
-        hudcentre(HUDWIN_PANEL, HUD_PANELW / 2, HUD_PANELW / 2, h.lineone, 0, LANG_text(280));
+        // Each half heads the column of the controller screen under it with
+        // its side's practice role, as the team blocks name the sides: the
+        // left (side 0) defends, the right (side 1) takes the set pieces.
+        hudcentre(HUDWIN_PANEL, 0, HUD_PANELW / 2, h.lineone, 0, LANG_text(HUD_DEFENDTEXT));
+        hudcentre(HUDWIN_PANEL, HUD_PANELW / 2, HUD_PANELW / 2, h.lineone, 0, LANG_text(HUD_ATTACKTEXT));
         break;
     case 28: {
         MATCHPLAYER* p = matchstate.featured;
@@ -612,8 +616,10 @@ void HUD_init()
             h.tallyshapes = {locateshapez(tally, "0000"), locateshapez(tally, "0003"), locateshapez(tally, "0002"),
                              locateshapez(tally, "0001")};
         }
+        // The set-piece indicator and the replay's icons are drawn with 255
+        // transparent: that colour is kept, as for the other rows.
         if (marks)
-            PAL_remapbank(marks, 0, 0);
+            PAL_remapbank(marks, 1, 0);
         static const uint8_t grey[3] = {33, 33, 33};
         h.separator = int32_t(PAL_nearest(grey, 36));
         h.initialised = 1;
@@ -806,6 +812,38 @@ void HUD_showscore()
 }
 
 void HUD_flush() { hudpanel.flushrequest = 1; }
+
+int32_t HUD_clearof(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    const HUDPANEL& h = hudpanel;
+    const int32_t st = h.state;
+    if (st == HUD_HIDDEN)
+        return 1;
+    const bool shifted = hudshifted();
+    const int32_t s = shifted ? hudscale() : 0x10000;
+    const VIEWPORT& v = VIEW_viewport;
+    // A rectangle of the full 640 x 480 frame, where the panel puts it.
+    auto meets = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
+        if (shifted) {
+            l = v.windowx + int32_t((int64_t(l) * s) >> 16), r = v.windowx + int32_t((int64_t(r) * s) >> 16);
+            t = v.windowy + int32_t((int64_t(t) * s) >> 16), b = v.windowy + int32_t((int64_t(b) * s) >> 16);
+        }
+        return left < r && l < right && top < b && t < bottom;
+    };
+    const int32_t head = h.queue.kinds[0];
+    if (head == 15 && st != HUD_IDLE && st != HUD_SHOOTOUT)
+        return 0;
+    if (h.shootout && meets(0, 0, HUD_PANELW, 80))
+        return 0;
+    if ((head || st == HUD_BIG) && meets(0, HUD_IN, HUD_PANELW, 480))
+        return 0;
+    if (OPTIONS_get(6) != 0 && !h.scoresuppressed && !h.shootout) {
+        const int32_t y = shifted ? 4 - h.boxadjust : h.boxy;
+        if (meets(std::min(h.boxx, HUD_BOXX), y, HUD_BOXX + HUD_BOXW, y + HUD_BOXH))
+            return 0;
+    }
+    return 1;
+}
 
 int32_t HUD_isbusy()
 {

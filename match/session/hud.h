@@ -23,6 +23,10 @@ enum : int32_t {
     HUD_SLIDEOUT = 6,
 };
 
+// The practice sides' names (panel and records): side 0 defends the drill's
+// goal, side 1 takes its set pieces.
+constexpr int32_t HUD_DEFENDTEXT = 280, HUD_ATTACKTEXT = 698;
+
 // The message kinds: the one showing (0 none) and two waiting.
 struct HUDQUEUE {
     std::array<int32_t, 3> kinds;
@@ -112,6 +116,12 @@ void HUD_post(int32_t kind);
 void HUD_showbig(int32_t kind);
 void HUD_hidebig();
 void HUD_hide();
+// 1 when the rectangle (screen pixels, right and bottom exclusive) meets
+// none of the places the panel draws over the picture now or while it
+// slides: the score box from its rest to the screen's edge, the message
+// panel's band fully in, the shoot-out tally, the big text (the whole
+// screen). A player's label stands clear of them.
+int32_t HUD_clearof(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void HUD_restore();
 void HUD_showshootout();
 void HUD_endshootout();

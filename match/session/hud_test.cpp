@@ -17,6 +17,8 @@
 
 #include "lib/gfx/draw.h"
 #include "lib/gfx/font/font.h"
+#include "lib/gfx/scale.h"
+#include "lib/gfx/shape.h"
 #include "lib/gfx/window.h"
 
 #include "lib/sys/bytes.h"
@@ -382,8 +384,8 @@ TEST_F(Hud, EachKindPrintsItsTextsInTheirPlaces)
         {23, "T957", (640 - 8 * 4) / 2, 7},
         {23, " 7  NORTHFIELD ROVERS", 0, 31},
         {23, "SOUTHPORT ALBION  3 ", 640 - 8 * 20, 31},
-        {27, "T698", (320 - 8 * 4) / 2, 19},
-        {27, "T280", 320 + (320 - 8 * 4) / 2, 19},
+        {27, "T280", (320 - 8 * 4) / 2, 19},
+        {27, "T698", 320 + (320 - 8 * 4) / 2, 19},
         {28, "Injured: Brook, H. (8)", 0, 19},
         {2, "2  NORTHFIELD ROVERS", 5, 19},
         {2, "SOUTHPORT ALBION  1", 640 - 5 - 8 * 19, 19},
@@ -516,6 +518,62 @@ TEST_F(Hud, PracticeMessagesNameTheDrillAndItsResult)
         EXPECT_NE(find("T698  0"), nullptr);
     }
     pausestate.practicesetpiece = 0;
+}
+
+// The controller screen's panel heads its left column (side 0) and its
+// right column (side 1) with the names the team blocks then give those
+// sides: side 0 defends the drill's goal, side 1 takes the set pieces.
+TEST_F(Hud, PracticeColumnsAreHeadedAsTheirSidesAreNamed)
+{
+    matchsetup.gametype = GAME_PRACTICE;
+    HUD_post(2); // both team blocks
+    const PRINTED* left = find("0  T" + std::to_string(HUD_DEFENDTEXT));
+    const PRINTED* right = find("T" + std::to_string(HUD_ATTACKTEXT) + "  0");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_LT(left->x, 320);
+    EXPECT_GE(right->x, 320);
+    SetUpState();
+    HUD_post(27);
+    struct {
+        int32_t text, from, to; // the half of the panel it is centred in
+    } heads[] = {{HUD_DEFENDTEXT, 0, 320}, {HUD_ATTACKTEXT, 320, 640}};
+    for (const auto& h : heads) {
+        const PRINTED* p = find("T" + std::to_string(h.text));
+        ASSERT_NE(p, nullptr) << h.text;
+        EXPECT_EQ(p->x, h.from + (320 - recordwidth(0, p->text.c_str())) / 2) << h.text;
+        EXPECT_LT(p->x, h.to) << h.text;
+    }
+}
+
+// A player's label keeps clear of what the panel draws over the picture:
+// the score box (wherever it slides), the message panel's band while a
+// message shows, the shoot-out tally.
+TEST_F(Hud, LabelsKeepClearOfThePanelsBoxes)
+{
+    struct {
+        const char* what;
+        int32_t option6, message, shootout;
+        int32_t l, t, r, b, clear;
+    } cases[] = {
+        {"mid-screen", 1, 0, 0, 300, 200, 320, 212, 1},
+        {"on the score box", 1, 0, 0, 40, 440, 60, 452, 0},
+        {"the box is off", 0, 0, 0, 40, 440, 60, 452, 1},
+        {"the panel's band, idle", 1, 0, 0, 300, 440, 320, 452, 1},
+        {"the panel's band, a message up", 1, 1, 0, 300, 440, 320, 452, 0},
+        {"over the tally", 1, 0, 1, 300, 30, 320, 42, 0},
+        {"no tally", 1, 0, 0, 300, 30, 320, 42, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpState();
+        OPTIONS_setraw(6, c.option6);
+        if (c.message)
+            HUD_post(1);
+        hudpanel.shootout = c.shootout;
+        EXPECT_EQ(HUD_clearof(c.l, c.t, c.r, c.b), c.clear);
+    }
+    OPTIONS_setraw(6, 1);
 }
 
 TEST_F(Hud, ASkippedMessageLetsTheNextOneFollowAtOnce)
@@ -682,6 +740,37 @@ TEST_F(HudFrame, FlagsByTeamIdElseBandsInTheKitColours)
     EXPECT_GT(std::set<uint32_t>(national.begin(), national.end()).size(), 2u); // its art's colours and frame
     for (int32_t side = 0; side < 2; side++)
         matchsetup.side[side].team = kept[side];
+}
+
+// The replay's two icons and the set-piece indicator (art row 17, remapped
+// to the match palette here) keep their transparent colour: drawn over a
+// filled window they leave its colour at their corners, outside their discs.
+TEST_F(HudFrame, TheRowOfTheReplayIconsKeepsItsTransparentColour)
+{
+    hudpanel = {};
+    ticks = 0;
+    HUD_init();
+    SHAPEFILE* bank = reinterpret_cast<SHAPEFILE*>(ART_get(17));
+    ASSERT_NE(bank, nullptr);
+    constexpr uint8_t FILL = 7;
+    WINDOW* w = createwindowadr(64, 64, 8, 0);
+    ASSERT_NE(w, nullptr);
+    WINDOW saved[2];
+    savewindow(saved);
+    for (const char* name : {"rep1", "rep2", "rset"}) {
+        SCOPED_TRACE(name);
+        SHAPE* s = locateshapez(bank, name);
+        ASSERT_NE(s, nullptr);
+        window(w);
+        drawrect(0, 0, 64, 64, FILL);
+        scaletmaskffactor2(0x10000, s, 0, 0);
+        const int32_t sw = shapewidth(s), sh = shapeheight(s);
+        for (auto [x, y] : {std::pair{0, 0}, {sw - 1, 0}, {0, sh - 1}, {sw - 1, sh - 1}})
+            EXPECT_EQ(readpixel(x, y), FILL) << x << "," << y;
+        EXPECT_NE(readpixel(sw / 2, sh / 2), FILL);
+    }
+    restorewindow(saved);
+    removewindow(w);
 }
 
 // After a match its art goes, the fonts' tables with it, and the panel is

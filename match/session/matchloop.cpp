@@ -787,6 +787,7 @@ void MATCHLOOP_installhooks()
     REPLAY_clock = MATCHLOOP_now;
     MODEL_installdraw();
     MODEL_drawhooks.menuopen = MATCHLOOP_calls.PAUSE_isopen;
+    MODEL_drawhooks.labelclear = HUD_clearof;
     SESSIONHOOKS_install();
     STADIUM_scorehook = [](int32_t side) { return matchstats.score[side & 1]; };
     PAL_installhooks();

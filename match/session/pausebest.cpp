@@ -302,7 +302,7 @@ void buildrecords()
         const char* text;
     } const recs[3] = {
         {9, 293, a.records[0], a.records[1], a.records[2], besttext(BEST_DRILLTEXTS[b.drill])},
-        {305, 293, a.records[3], a.records[4], a.records[5], besttext(b.side == 0 ? 280 : 698)},
+        {305, 293, a.records[3], a.records[4], a.records[5], besttext(b.side == 0 ? HUD_DEFENDTEXT : HUD_ATTACKTEXT)},
         {601, 30, a.lineup[9], a.lineup[10], a.lineup[11], nullptr},
     };
     for (int32_t i = 0; i < 3; i++) {
@@ -476,7 +476,7 @@ void PAUSE_recordstick()
         MENU_settext(b.records[0], besttext(BEST_DRILLTEXTS[b.drill]), 1);
     } else if (value == b.records[1]) {
         b.side ^= 1;
-        MENU_settext(b.records[1], besttext(b.side == 0 ? 280 : 698), 1);
+        MENU_settext(b.records[1], besttext(b.side == 0 ? HUD_DEFENDTEXT : HUD_ATTACKTEXT), 1);
     } else if (value == b.records[2]) {
         HUD_restore();
         PAUSE_setscreen(1);

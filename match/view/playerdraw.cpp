@@ -48,9 +48,12 @@ void drawtext(const char* text, int32_t x, int32_t y, int32_t ramp)
     fortextxy(text, x, y);
 }
 
+int32_t drawlabelclear(int32_t, int32_t, int32_t, int32_t) { return 1; }
+
 const MODELDRAWHOOKS drawdefaults = {
-    REPLAY_unpackframe, drawpadplayer, drawcontrolslot, drawownid, drawmachinename, drawno, REPLAY_isplaying, drawoption,
-    drawnoaim, drawno, drawsystemtask, MODEL_drawslots,
+    REPLAY_unpackframe, drawpadplayer, drawcontrolslot, drawownid, drawmachinename, drawno,
+    REPLAY_isplaying,   drawoption,    drawnoaim,       drawno,    drawsystemtask,  MODEL_drawslots,
+    drawlabelclear,
 };
 
 // The per-frame list of items: the depth in the low 16 bits.
@@ -96,11 +99,26 @@ int32_t drawground(int32_t x, int32_t z, int32_t h, int32_t* screen, OTPOINT* vi
     return 1;
 }
 
+// Where a label's pen goes on one axis so that its glyphs (from pen + lead,
+// extent long, the shadow included) stay whole inside the play window's
+// [low, high): moved in at an edge rather than cut off there. False when
+// they cannot fit.
+bool labelinside(int32_t& pen, int32_t lead, int32_t extent, int32_t low, int32_t high)
+{
+    if (extent > high - low)
+        return false;
+    if (pen + lead < low)
+        pen = low - lead;
+    else if (pen + lead + extent > high)
+        pen = high - lead - extent;
+    return true;
+}
+
 } // namespace
 
 MODELDRAWHOOKS MODEL_drawhooks = drawdefaults;
 KOVA_HOOKTABLE(MODELDRAWHOOKS, MODEL_drawhooks, REPLAY_unpackframe, padplayer, controlslot, LINK_getownid, machinename,
-    menuopen, replayplaying, option, aimpoint, refereecard, systemtask, MODEL_drawslots)
+               menuopen, replayplaying, option, aimpoint, refereecard, systemtask, MODEL_drawslots, labelclear)
 MODELBLITS MODEL_blits = {textureshape, textureshape2, mapquadsmaskf, scaletmaskf2, scaletmaskxffactor, drawtext,
                           setcolourtranslation};
 
@@ -250,7 +268,9 @@ void MODEL_draw(R3DMATRIX* matrix, int32_t i)
                 KIT_drawindicator(card == 2 ? 1 : 0, &bone);
     }
     R3D_drawlist();
-    if (!h.option(7) || h.replayplaying())
+    // Like the markers, the labels are for play: a match menu's texts, drawn
+    // later over the same picture, never have a label under them.
+    if (!h.option(7) || h.replayplaying() || h.menuopen())
         return;
     char text[64];
     const void* font;
@@ -276,8 +296,17 @@ void MODEL_draw(R3DMATRIX* matrix, int32_t i)
         FEFONT_set_font(font);
         textrect(text, &x, &y, &width, &height);
     }
-    MODEL_blits.text(text, at.x - width / 2 + 1, at.y + 1, 6);
-    MODEL_blits.text(text, at.x - width / 2, at.y, 0);
+    // The shadow lies one pixel right of and below the text.
+    int32_t penx = at.x - width / 2, peny = at.y;
+    const VIEWPORT& v = VIEW_viewport;
+    if (!labelinside(penx, x, width + 1, v.clipleft, v.clipright) ||
+        !labelinside(peny, y, height + 1, v.cliptop, v.clipbottom))
+        return;
+    // Nor do the panel's boxes, drawn later, stand over it.
+    if (!h.labelclear(penx + x, peny + y, penx + x + width + 1, peny + y + height + 1))
+        return;
+    MODEL_blits.text(text, penx + 1, peny + 1, 6);
+    MODEL_blits.text(text, penx, peny, 0);
 }
 
 void MODEL_drawall(R3DMATRIX* matrix)

@@ -39,7 +39,8 @@ extern MODELFRAME MODEL_frame;
 // What the drawing asks of the layers above and of the records' owner.
 // Defaults: the replay's work frame unpacked (the view host may place the
 // figures itself), no controllers, this machine 0, no menu, the replay's own
-// playing state, options 7 and 20 as the options table says, no card.
+// playing state, options 7 and 20 as the options table says, no card,
+// nothing over the labels.
 struct MODELDRAWHOOKS {
     void (*REPLAY_unpackframe)();
     // The pad slot's player (null when the slot controls none).
@@ -57,6 +58,9 @@ struct MODELDRAWHOOKS {
     int32_t (*refereecard)();
     void (*systemtask)();
     void (*MODEL_drawslots)();
+    // 1 when nothing drawn later over the scene with texts of its own (the
+    // panel's boxes) meets the rectangle (right and bottom exclusive).
+    int32_t (*labelclear)(int32_t left, int32_t top, int32_t right, int32_t bottom);
 };
 extern MODELDRAWHOOKS MODEL_drawhooks;
 // Hooks and frame values back at their defaults.

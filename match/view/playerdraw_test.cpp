@@ -18,6 +18,7 @@
 #include "lib/gfx/gfxtest.h"
 #include "lib/gfx/font/text.h"
 #include "services/matchsetup.h"
+#include "services/options.h"
 #include "services/svctest.h"
 #include "services/teamdb.h"
 #include "testkit/view/viewhost.h"
@@ -555,6 +556,83 @@ TEST_F(PlayerFrames, AGoalShowsBothTeamsAndTheBall)
     ASSERT_FALSE(team[0].empty());
     ASSERT_FALSE(team[1].empty());
     EXPECT_NE(team[0], team[1]);
+}
+
+// The labels drawn, with their glyphs' rectangles (right and bottom
+// exclusive) in the font the label was drawn in.
+struct LABEL {
+    std::string text;
+    int32_t l, t, r, b;
+};
+std::vector<LABEL> labels;
+void (*labeltext)(const char*, int32_t, int32_t, int32_t);
+void recordlabel(const char* text, int32_t x, int32_t y, int32_t ramp)
+{
+    int32_t gx = 0, gy = 0, w = 0, h = 0;
+    textrect(text, &gx, &gy, &w, &h);
+    labels.push_back({text, x + gx, y + gy, x + gx + w, y + gy + h});
+    labeltext(text, x, y, ramp);
+}
+int32_t menuup = 0;
+int32_t labelmenu() { return menuup; }
+
+// The ball owner's number, as the camera turns him past the window's
+// edges, is drawn whole inside the window (moved in at an edge, never cut
+// or drawn past it); while a match menu is open no label is drawn at all.
+TEST_F(PlayerFrames, TheOwnersNumberStaysWholeInsideTheWindow)
+{
+    OPTIONS_setraw(7, 1);
+    const auto keep = MODEL_blits;
+    const auto keepmenu = MODEL_drawhooks.menuopen;
+    labeltext = MODEL_blits.text;
+    MODEL_blits.text = recordlabel;
+    MODEL_drawhooks.menuopen = labelmenu;
+    const int32_t record = 3;
+    CAMERAREC cam = VIEWHOST_behind(record, 900);
+    int32_t edges = 0;
+    textcheckreset();
+    for (int32_t turn = -9000; turn <= 9000; turn += 300) {
+        SCOPED_TRACE(turn);
+        CAMERAREC c = cam;
+        c.yaw = (cam.yaw + turn) & 0xFFFF;
+        matchstate.owner = MODEL_render[record].player;
+        menuup = 0;
+        labels.clear();
+        VIEWHOST_frame(0, &c);
+        if (!MODEL_render[record].drawn)
+            continue;
+        const VIEWPORT& v = VIEW_viewport;
+        ASSERT_EQ(labels.size(), 2u); // the shadow, then the number
+        for (const LABEL& l : labels) {
+            EXPECT_GE(l.l, v.clipleft);
+            EXPECT_LE(l.r, v.clipright);
+            EXPECT_GE(l.t, v.cliptop);
+            EXPECT_LE(l.b, v.clipbottom);
+        }
+        const int32_t x = MODEL_state.screen[record].x;
+        edges += x < v.clipleft + 8 || x > v.clipright - 8;
+        menuup = 1;
+        labels.clear();
+        VIEWHOST_frame(0, &c);
+        EXPECT_TRUE(labels.empty());
+    }
+    EXPECT_GT(edges, 0) << "the sweep never took him to an edge";
+    // Where the panel's boxes stand over the picture, no label either.
+    const auto keepclear = MODEL_drawhooks.labelclear;
+    menuup = 0;
+    labels.clear();
+    VIEWHOST_frame(0, &cam);
+    EXPECT_EQ(labels.size(), 2u);
+    MODEL_drawhooks.labelclear = [](int32_t, int32_t, int32_t, int32_t) { return 0; };
+    labels.clear();
+    VIEWHOST_frame(0, &cam);
+    EXPECT_TRUE(labels.empty());
+    MODEL_drawhooks.labelclear = keepclear;
+    EXPECT_EQ(textcheck.offwindow, 0);
+    MODEL_blits = keep;
+    MODEL_drawhooks.menuopen = keepmenu;
+    matchstate.owner = nullptr;
+    OPTIONS_setraw(7, 0);
 }
 
 // From close behind a back, his shirt holds both colours the number is
