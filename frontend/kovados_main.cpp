@@ -26,12 +26,12 @@
 #include "match/session/pause.h"
 #include "match/view/replay.h"
 #include "platform/cpu.h"
-#include "services/options.h"
 #include "platform/input.h"
 #include "platform/linmem.h"
 #include "platform/shutdown.h"
 #include "platform/soundcard.h"
 #include "platform/video.h"
+#include "services/options.h"
 
 namespace {
 
@@ -83,7 +83,8 @@ void kovadosshot(const std::string& name, int32_t after)
     if (w.shots.empty() || w.pending >= 0 || w.shotcount >= 100)
         return;
     w.pending = after;
-    w.pendingname = w.shots + "/m" + std::to_string(w.match) + "_" + std::to_string(w.shotcount++) + "_" + name + ".png";
+    w.pendingname = w.shots + "/m" + std::to_string(w.match) + "_" + std::to_string(w.shotcount++) + "_" + name +
+        ".png";
 }
 
 void kovadosstep()
@@ -255,6 +256,7 @@ int main(int argc, char** argv)
 {
     // The machine's threads end before the program's statics go, however it ends.
     kova::platform_guardexit();
+    kova::platform_setsignalleave(kova::SHELL_signalleave);
     kova::textcheckatexit();
     kovadosmemory();
     kovadoswatchsetup();

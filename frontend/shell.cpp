@@ -78,6 +78,10 @@ SHAPE* SHELL_cursorshape = nullptr;
 
 namespace {
 
+// The shell runs its states: the trade sets' index has been read, and the
+// way out writes it back.
+bool shellrunning = false;
+
 // Memory thresholds of the start-up checks.
 constexpr int64_t SHELL_NEEDCONVENTIONAL = 307200;
 constexpr int64_t SHELL_EXTENDEDALLOWANCE = 1433600;
@@ -345,7 +349,9 @@ void SHELL_main(int argc, char** argv)
     TRADESCREEN_loadsets();
     shellstep("SHELL_run");
     HOOKS_report("startup");
+    shellrunning = true;
     shellhooks.SHELL_run();
+    shellrunning = false;
     shellstep("exit");
     shellfree(SHELL_initgrf);
     clearscreen(0);
@@ -727,8 +733,15 @@ KOVA_HOOKTABLE(SHELLHOOKS, shellhooks, MAINMENU_run, OPTIONS_screen, NET_mainscr
 
 void SHELL_resethooks() { shellhooks = shelldefaults(); }
 
+void SHELL_signalleave()
+{
+    if (shellrunning)
+        TRADESCREEN_saveindex();
+}
+
 void SHELL_reset()
 {
+    shellrunning = false;
     SHELL_lowmemory = 0;
     SHELL_initgrf = nullptr;
     SHELL_quitrequest = 0;
