@@ -291,29 +291,47 @@ TEST_F(ProgramExit, TheMatchHostOnADamagedArtFile)
     EXPECT_EQ(out.find("terminate"), std::string::npos) << out;
 }
 
-// The other machine killed mid-match: the link is lost, the match left, the
-// program ends with 0 (some five seconds: with the linked runs, KOVA_LINKNET=1).
+// The other machine killed mid-match (by a signal it can catch or not, the
+// calling or the answering machine): the link is lost, the match left, and
+// the survivor says so, in its message and its status (3), within the
+// packet layer's time-out (10 s) and the carrier's drop; never as a match
+// played (with KOVA_LINKNET=1).
 TEST_F(ProgramExit, TheMatchHostOnALostLink)
 {
     if (!std::getenv("KOVA_LINKNET"))
         GTEST_SKIP() << "two linked processes need KOVA_LINKNET=1";
-    const int port = 20000 + int(::getpid() % 20000);
     const std::string d = "KOVA_DISC='" + disc.string() + "'";
-    const fs::path callerout = root / "caller.txt";
-    const std::string caller = "cd '" + root.string() + "' && env KOVA_VIDEO=headless KOVA_AUDIO=none " + d +
-        " KOVA_COM1=listen:127.0.0.1:" + std::to_string(port) + " timeout 60 '" + (build / "hosts/matchhost").string() +
-        "' serial=call steps=100000 >'" + callerout.string() + "' 2>&1; echo $? >'" + (root / "status").string() + "'";
-    const std::string both = "(" + caller + ") & sleep 0.5; cd '" + root.string() +
-        "' && env KOVA_VIDEO=headless KOVA_AUDIO=none " + d + " KOVA_COM1=connect:127.0.0.1:" + std::to_string(port) +
-        " timeout 3 '" + (build / "hosts/matchhost").string() + "' serial=answer steps=100000 >/dev/null 2>&1; wait";
-    ASSERT_EQ(std::system(both.c_str()) >> 8, 0);
-    std::ifstream s(root / "status");
-    int status = -1;
-    s >> status;
-    std::ifstream f(callerout);
-    const std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("left early"), std::string::npos) << out;
+    const struct {
+        const char* dies;
+        int sig;
+    } cases[] = {{"answer", SIGTERM}, {"answer", SIGKILL}, {"call", SIGKILL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dies) + " " + std::to_string(c.sig));
+        const int port = 20000 + int((::getpid() + c.sig * 7 + c.dies[0]) % 20000);
+        const bool calldies = std::string(c.dies) == "call";
+        const fs::path survivorout = root / "survivor.txt";
+        const std::string call = "KOVA_COM1=listen:127.0.0.1:" + std::to_string(port) + " timeout " +
+            (calldies ? "-s " + std::to_string(c.sig) + " 4" : std::string("60")) + " '" +
+            (build / "hosts/matchhost").string() + "' serial=call steps=100000";
+        const std::string answer = "KOVA_COM1=connect:127.0.0.1:" + std::to_string(port) + " timeout " +
+            (calldies ? std::string("60") : "-s " + std::to_string(c.sig) + " 4") + " '" +
+            (build / "hosts/matchhost").string() + "' serial=answer steps=100000";
+        const std::string env = "cd '" + root.string() + "' && env KOVA_VIDEO=headless KOVA_AUDIO=none " + d + " ";
+        const std::string survivor = calldies ? answer : call;
+        const std::string dying = calldies ? call : answer;
+        const std::string both = "(" + env + survivor + " >'" + survivorout.string() + "' 2>&1; echo $? >'" +
+            (root / "status").string() + "') & " + (calldies ? "" : "sleep 0.5; ") + "(" + env + dying +
+            " >/dev/null 2>&1) & " + (calldies ? "sleep 0.5; " : "") + "wait";
+        ASSERT_EQ(std::system(both.c_str()) >> 8, 0);
+        std::ifstream s(root / "status");
+        int status = -1;
+        s >> status;
+        std::ifstream f(survivorout);
+        const std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(status, 3) << out;
+        EXPECT_NE(out.find(", link lost,"), std::string::npos) << out;
+        fs::remove(root / "status");
+    }
 }
 
 } // namespace
