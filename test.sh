@@ -565,6 +565,11 @@ tsanlinked() {
   wait "$call" && cmp "$accept/tsancall.log" "$accept/tsananswer.log" && [ "$(wc -l < "$accept/tsancall.log")" = 1800 ]
 }
 tsanlinked
+stamp "damaged art"
+# Each art archive of the disc damaged in turn (cut short, one bit flipped)
+# under the match host and the game: a message and a clean end, never an
+# abort signal or a crash (two runs at a time).
+timeout 600 hosts/damagedart.sh build
 stamp "fuzz targets"
 # Fuzz targets: a short run of each under the address sanitizer (clang),
 # starting from the seed corpus the data builder's writers make.
