@@ -246,7 +246,7 @@ TEST_F(ProgramExit, TheMatchHostLeavesNoDriveBehind)
         std::sort(names.begin(), names.end());
         return names;
     };
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGKILL}) {
         SCOPED_TRACE(sig);
         STARTED host = startprogram(root, d, build / "hosts/matchhost", "steps=100000");
         const fs::path drive = temp / ("kova_drivec_" + std::to_string(host.pid));

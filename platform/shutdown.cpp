@@ -27,7 +27,10 @@ namespace kova {
 
 namespace {
 
-constexpr int endsignals[] = {SIGTERM, SIGINT, SIGHUP};
+// The signals that end a program by default and that a person or a
+// supervisor sends to stop it: each takes the ordinary way out. (The crash
+// signals are left to their default: nothing may be trusted after them.)
+constexpr int endsignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 
 struct WATCHTHREAD {
     std::thread thread;

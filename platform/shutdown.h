@@ -11,7 +11,8 @@
 //   display goes) stops the others and ends the process with that status at
 //   once: the main program is still running, and the exit list and the
 //   statics must not be taken away under it;
-// - SIGTERM, SIGINT and SIGHUP end the program by its ordinary way out: at
+// - SIGTERM, SIGINT and SIGHUP (and SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM,
+//   which also end a program by default) end it by its ordinary way out: at
 //   the main thread's next waiting point (a wait, an idle pass, a picture
 //   shown) with the interrupt flag free, the program's own leave step runs
 //   and then the exit list, as a quit does; the signal then ends the process
