@@ -567,6 +567,17 @@ tsanlinked() {
   wait "$call" && cmp "$accept/tsancall.log" "$accept/tsananswer.log" && [ "$(wc -l < "$accept/tsancall.log")" = 1800 ]
 }
 tsanlinked
+stamp "damaged art"
+# Each art archive of the disc damaged in turn (cut short, one bit flipped)
+# under the match host and the game: a message and a clean end, never an
+# abort signal or a crash (two runs at a time).
+timeout 600 hosts/damagedart.sh build
+stamp "replayed packets"
+# A linked match over the network with its own packets, captured off the
+# wire, sent into it again as the other machine: repeated, with sequence
+# numbers moved into the window and with a forged machine id. The digests
+# stay equal or the link ends, said so.
+timeout 300 /usr/bin/python3 hosts/linkreplay.py build build/linkreplay
 stamp "fuzz targets"
 # Fuzz targets: a short run of each under the address sanitizer (clang),
 # starting from the seed corpus the data builder's writers make.

@@ -374,6 +374,20 @@ int32_t SAVE_write(int32_t slot)
     return result;
 }
 
+namespace {
+
+// Every save is written with its trailer after what it holds: a file
+// without one at its end was cut short or padded, and is damaged.
+int savefits(const void* address, int32_t length)
+{
+    return length > CRCHEADERSIZE &&
+            std::memcmp(static_cast<const uint8_t*>(address) + length - CRCHEADERSIZE, "FCRC", 4) == 0
+        ? 1
+        : 0;
+}
+
+} // namespace
+
 void* SAVE_load(int32_t slot)
 {
     if (st.savebuffer)
@@ -386,7 +400,7 @@ void* SAVE_load(int32_t slot)
         return nullptr;
     // A damaged slot is refused and marked; the other slots stay usable.
     int damaged = 0;
-    st.savebuffer = static_cast<uint8_t*>(PATHS_loadplayer(name, MB_HIGH, &damaged));
+    st.savebuffer = static_cast<uint8_t*>(PATHS_loadplayer(name, MB_HIGH, &damaged, 0, savefits));
     if (damaged)
         st.savedamaged |= 1u << slot;
     st.savecapacity = 0;
@@ -480,9 +494,9 @@ int32_t SAVE_get32()
 void SAVE_putleague(const LEAGUE* l)
 {
     uint8_t b[LEAGUE_FILESIZE] = {};
-    const uint8_t head[17] = {l->kind,     l->cyclesdone, l->cycles,    l->restarted,   l->state,    l->winpoints,
-                              l->drawpoints, l->losspoints, l->reserved, l->yellowban, l->sendoffban, l->redban,
-                              l->yellowlimit, l->limitban,   l->injurymax, l->type,       l->numteams};
+    const uint8_t head[17] = {l->kind,        l->cyclesdone, l->cycles,    l->restarted, l->state,      l->winpoints,
+                              l->drawpoints,  l->losspoints, l->reserved,  l->yellowban, l->sendoffban, l->redban,
+                              l->yellowlimit, l->limitban,   l->injurymax, l->type,      l->numteams};
     std::memcpy(b, head, sizeof head);
     // Bytes 17-20 and 25-28 held the lists' addresses: written as 0.
     putle16(b + 21, l->nummatches);
@@ -502,9 +516,9 @@ void SAVE_getleague(LEAGUE* l)
 {
     uint8_t b[LEAGUE_FILESIZE];
     SAVE_get(b, LEAGUE_FILESIZE);
-    uint8_t* head[17] = {&l->kind,     &l->cyclesdone, &l->cycles,    &l->restarted,   &l->state,    &l->winpoints,
-                         &l->drawpoints, &l->losspoints, &l->reserved, &l->yellowban, &l->sendoffban, &l->redban,
-                         &l->yellowlimit, &l->limitban,   &l->injurymax, &l->type,       &l->numteams};
+    uint8_t* head[17] = {&l->kind,        &l->cyclesdone, &l->cycles,    &l->restarted, &l->state,      &l->winpoints,
+                         &l->drawpoints,  &l->losspoints, &l->reserved,  &l->yellowban, &l->sendoffban, &l->redban,
+                         &l->yellowlimit, &l->limitban,   &l->injurymax, &l->type,      &l->numteams};
     for (int32_t i = 0; i < 17; i++)
         *head[i] = b[i];
     l->nummatches = uint16_t(getle16(b + 21));

@@ -166,6 +166,46 @@ TEST_F(Saves, ADamagedSlotIsRefusedAndTheOthersStayUsable)
     EXPECT_EQ(SAVE_get32(), 33);
 }
 
+// A save cut short or padded at its end has lost its trailer there: the
+// listing shows it as damaged, as it shows a bit-flipped one, not as a save
+// that fails only when it is loaded.
+TEST_F(Saves, ASaveCutShortOrPaddedIsListedAsDamaged)
+{
+    ASSERT_NE(SAVE_begin("SVC2"), nullptr);
+    SAVE_put(std::string(SAVE_NAMESIZE, 'N').c_str(), SAVE_NAMESIZE);
+    for (int32_t i = 0; i < 40; i++)
+        SAVE_put32(i);
+    ASSERT_NE(SAVE_write(5), 0);
+    const BYTES whole = get("fedata/SGAME05.DAT");
+    const struct {
+        const char* what;
+        size_t keep; // bytes kept from the start
+        size_t extra; // bytes added after them
+        uint8_t fill;
+    } cases[] = {
+        {"empty", 0, 0, 0},
+        {"three bytes", 3, 0, 0},
+        {"cut in half", whole.size() / 2, 0, 0},
+        {"one byte short", whole.size() - 1, 0, 0},
+        {"without its trailer", whole.size() - CRCHEADERSIZE, 0, 0},
+        {"one zero byte more", whole.size(), 1, 0},
+        {"padded with a sector of zeros", whole.size(), 512, 0},
+        {"padded with spaces", whole.size(), 7, ' '},
+    };
+    for (const auto& c : cases) {
+        BYTES bytes(whole.begin(), whole.begin() + std::ptrdiff_t(c.keep));
+        bytes.insert(bytes.end(), c.extra, c.fill);
+        put("fedata/SGAME05.DAT", bytes);
+        EXPECT_EQ(SAVE_load(5), nullptr) << c.what;
+        EXPECT_EQ(SAVE_damaged(5), 1) << c.what;
+        SAVE_close();
+    }
+    put("fedata/SGAME05.DAT", whole);
+    EXPECT_NE(SAVE_load(5), nullptr);
+    EXPECT_EQ(SAVE_damaged(5), 0);
+    SAVE_close();
+}
+
 TEST_F(Saves, AFailedWriteKeepsTheOldFileAndTheUnsavedFlag)
 {
     SAVE_begin("SVSE");
@@ -208,8 +248,9 @@ TEST_F(Saves, TheLeagueRecordIsWrittenFieldByFieldWithoutItsAddresses)
                     FIELD{16, 1, 8}, FIELD{17, 4, 0}, FIELD{21, 2, 7}, FIELD{23, 2, 3}, FIELD{25, 4, 0},
                     FIELD{29, 1, 2}, FIELD{40, 1, 4}, FIELD{41, 1, 2}, FIELD{42, 4, 77}, FIELD{46, 4, 1234},
                     FIELD{1340, 1, 1}, FIELD{1342, 4, 0xFFFFFFFF}, FIELD{1346, 4, 70000}}) {
-        uint32_t v = x.size == 1 ? f[size_t(x.offset)] : x.size == 2 ? getle16(&f[size_t(x.offset)])
-                                                                     : getle32(&f[size_t(x.offset)]);
+        uint32_t v = x.size == 1 ? f[size_t(x.offset)]
+            : x.size == 2        ? getle16(&f[size_t(x.offset)])
+                                 : getle32(&f[size_t(x.offset)]);
         EXPECT_EQ(v, x.value) << "offset " << x.offset;
     }
     // Read back over a record that keeps its own lists.
@@ -239,10 +280,8 @@ TEST(SaveCheck, WrittenGamesOfEveryModePass)
         int32_t kind;
     };
     std::vector<CASE> cases = {
-        {SAVEWRITER_season(0, 20, 100, 200), 1},
-        {SAVEWRITER_season(8, 10, 0, 200), 1},
-        {SAVEWRITER_season(3, 2, 2, 200), 1},
-        {SAVEWRITER_playoff(4, 9, 200), 3},
+        {SAVEWRITER_season(0, 20, 100, 200), 1}, {SAVEWRITER_season(8, 10, 0, 200), 1},
+        {SAVEWRITER_season(3, 2, 2, 200), 1},    {SAVEWRITER_playoff(4, 9, 200), 3},
         {SAVEWRITER_playoff(0, 7, 200), 3},
     };
     for (int32_t k = 0; k < 12; k++)
@@ -299,9 +338,7 @@ TEST(SaveCheck, HostileFilesAreRefused)
         int32_t kind; // 1 season, 2 tournament, 3 play-off
         EDIT edit;
     };
-    auto seasonn = [](int32_t n) {
-        return [n](SAVEFIELDS& f) { f.n = n; };
-    };
+    auto seasonn = [](int32_t n) { return [n](SAVEFIELDS& f) { f.n = n; }; };
     const CASE cases[] = {
         {"season n 0", 1, seasonn(0)},
         {"season n 1", 1, seasonn(1)},
@@ -324,9 +361,18 @@ TEST(SaveCheck, HostileFilesAreRefused)
         {"link loops", 3, [](SAVEFIELDS& f) { f.trades[3].next = 2; }},
         {"one record", 1, [](SAVEFIELDS& f) { f.trades.resize(1); }},
         {"133 bookings", 1, [](SAVEFIELDS& f) { f.numbookings = 133; }},
-        {"booking team", 2, [](SAVEFIELDS& f) { f.bookings[5] = {1, 1, 200, 3}; }},
-        {"booking player", 3, [](SAVEFIELDS& f) { f.bookings[5] = {3, 1, 3, -1}; }},
-        {"booking kind", 1, [](SAVEFIELDS& f) { f.bookings[5] = {6, 1, 3, 3}; }},
+        {"booking team", 2,
+         [](SAVEFIELDS& f) {
+             f.bookings[5] = {1, 1, 200, 3};
+         }},
+        {"booking player", 3,
+         [](SAVEFIELDS& f) {
+             f.bookings[5] = {3, 1, 3, -1};
+         }},
+        {"booking kind", 1,
+         [](SAVEFIELDS& f) {
+             f.bookings[5] = {6, 1, 3, 3};
+         }},
         {"season humans 23", 1, [](SAVEFIELDS& f) { f.numhumans = 23; }},
         {"tournament humans 25", 2, [](SAVEFIELDS& f) { f.numhumans = 25; }},
         {"play-off humans 17", 3, [](SAVEFIELDS& f) { f.numhumans = 17; }},
@@ -368,9 +414,9 @@ TEST(SaveCheck, HostileFilesAreRefused)
         {"one record long", 1, [](SAVEFIELDS& f) { f.tradelength = int32_t(f.trades.size() * 16) - 16; }},
     };
     for (const CASE& c : cases) {
-        SAVEFIELDS f = c.kind == 1   ? SAVEWRITER_season(0, 20, 50, 200)
-                       : c.kind == 2 ? SAVEWRITER_tournament(11, 10, 200)
-                                     : SAVEWRITER_playoff(0, 3, 200);
+        SAVEFIELDS f = c.kind == 1 ? SAVEWRITER_season(0, 20, 50, 200)
+            : c.kind == 2          ? SAVEWRITER_tournament(11, 10, 200)
+                                   : SAVEWRITER_playoff(0, 3, 200);
         ASSERT_EQ(check(SAVEWRITER_file(f)), c.kind) << c.what;
         c.edit(f);
         EXPECT_EQ(check(SAVEWRITER_file(f)), 0) << c.what;

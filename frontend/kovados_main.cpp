@@ -400,6 +400,7 @@ int main(int argc, char** argv)
 {
     // The machine's threads end before the program's statics go, however it ends.
     kova::platform_guardexit();
+    kova::platform_setsignalleave(kova::SHELL_signalleave);
     kova::textcheckatexit();
     kovadosmemory();
     kovadoswatchsetup();

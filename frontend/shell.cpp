@@ -26,6 +26,7 @@
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/file.h"
+#include "lib/sys/hooktable.h"
 #include "lib/sys/init.h"
 #include "lib/sys/key.h"
 #include "lib/sys/memman.h"
@@ -34,13 +35,13 @@
 #include "lib/sys/random.h"
 #include "lib/sys/timer.h"
 #include "link/link.h"
-#include "match/view/art.h"
-#include "match/view/model.h"
 #include "match/session/controls.h"
 #include "match/session/matchloop.h"
 #include "match/session/pause.h"
 #include "match/session/pausebest.h"
 #include "match/session/pausechat.h"
+#include "match/view/art.h"
+#include "match/view/model.h"
 #include "match/view/pal.h"
 #include "platform/dosfile.h"
 #include "services/fedraw.h"
@@ -55,7 +56,6 @@
 #include "services/svchooks.h"
 #include "services/teamdb.h"
 #include "services/trade.h"
-#include "lib/sys/hooktable.h"
 
 namespace kova {
 
@@ -77,6 +77,10 @@ void* SHELL_localmouse = nullptr;
 SHAPE* SHELL_cursorshape = nullptr;
 
 namespace {
+
+// The shell runs its states: the trade sets' index has been read, and the
+// way out writes it back.
+bool shellrunning = false;
 
 // Memory thresholds of the start-up checks.
 constexpr int64_t SHELL_NEEDCONVENTIONAL = 307200;
@@ -110,7 +114,8 @@ void shellstep(const char* name)
 }
 
 // Free a front-end block and clear its pointer, so freeing twice is safe.
-template <typename T> void shellfree(T*& pointer)
+template <typename T>
+void shellfree(T*& pointer)
 {
     if (pointer)
         purgememadr(const_cast<void*>(static_cast<const void*>(pointer)));
@@ -174,8 +179,21 @@ const char* SHELL_installproblem()
         return nullptr;
     static char text[256];
     int32_t drive = PATHS_installbyte(4);
+    int32_t size = PATHS_installsize();
     char cwd[64];
-    if (drive < 1 || drive > 26)
+    // Empty or longer than the installer's five bytes, the file is not one
+    // the installer wrote: whatever its bytes say, it names no drive.
+    if (size == 0)
+        std::snprintf(text, sizeof text,
+                      "\nCannot run RIRURADE - INSTALL.DAT is damaged: it is empty, where the installer writes %d "
+                      "bytes.\nRun INSTALL again.\n\n",
+                      int(INSTALLFILESIZE));
+    else if (size > INSTALLFILESIZE)
+        std::snprintf(text, sizeof text,
+                      "\nCannot run RIRURADE - INSTALL.DAT is damaged: it holds %d bytes, where the installer writes "
+                      "%d.\nRun INSTALL again.\n\n",
+                      int(size), int(INSTALLFILESIZE));
+    else if (drive < 1 || drive > 26)
         std::snprintf(text, sizeof text,
                       "\nCannot run RIRURADE - INSTALL.DAT is damaged: it names no CD-ROM drive (%d)."
                       "\nRun INSTALL again.\n\n",
@@ -214,7 +232,8 @@ void SHELL_initsystem()
     int32_t extended = largestunusedinclass(MB_RAM);
     SHELLMEMORY m = SHELL_memorysplit(conventional, extended);
     if (m.conventionalmissing > 0)
-        abortmessage("\nCannot run RIRURADE - need another %d bytes of memory [Conventional]\n\n", m.conventionalmissing);
+        abortmessage("\nCannot run RIRURADE - need another %d bytes of memory [Conventional]\n\n",
+                     m.conventionalmissing);
     if (m.extendedmissing > 0)
         abortmessage("\nCannot run RIRURADE - need another %d bytes of memory [Extended]\n\n", m.extendedmissing);
     SHELL_lowmemory = m.lowmemory;
@@ -335,7 +354,9 @@ void SHELL_main(int argc, char** argv)
     TRADESCREEN_loadsets();
     shellstep("SHELL_run");
     HOOKS_report("startup");
+    shellrunning = true;
     shellhooks.SHELL_run();
+    shellrunning = false;
     shellstep("exit");
     shellfree(SHELL_initgrf);
     clearscreen(0);
@@ -599,8 +620,8 @@ int32_t SHELL_openingscreen()
         FE_addtext(SHELL_OPENINGITEMS + 2, 320, SHELL_OPENINGLINEY, -1, -1, SHELL_font_begoth11, 0x80, line, 1);
 
     FE_resethotspots(0x80, 0x81, 6);
-    FE_addhotspot(-2, 0, -2, 0, -1, 0, -2, 0, FEART_shapes[1], FEART_shapes[2], FEART_shapes[3], -2, -2, -2, -2, 29,
-                  29, 29, LANG_text(296), SHELL_font_begoth9, -5, -1, -1, 0);
+    FE_addhotspot(-2, 0, -2, 0, -1, 0, -2, 0, FEART_shapes[1], FEART_shapes[2], FEART_shapes[3], -2, -2, -2, -2, 29, 29,
+                  29, LANG_text(296), SHELL_font_begoth9, -5, -1, -1, 0);
     FE_addhotspot(-2, 0, -2, 0, 501, 439, -2, 0, FEART_shapes[1], FEART_shapes[2], FEART_shapes[3], -2, -2, -2, -2, 30,
                   30, -1, LANG_text(746), SHELL_font_begoth9, -5, -1, -1, 0);
     SHELL_resetmouse();
@@ -715,15 +736,23 @@ SHELLHOOKS shelldefaults()
 
 SHELLHOOKS shellhooks = shelldefaults();
 KOVA_HOOKTABLE(SHELLHOOKS, shellhooks, MAINMENU_run, OPTIONS_screen, NET_mainscreen, MODEM_connectmenu,
-    TEAMSEL_friendly, CUSTOM_builder, TEAMSEL_runpractice, TRADESCREEN_run, SHELL_playmatch, SHELL_openingscreen,
-    SHELL_attractloop, PREMATCH_loadingscreen, INTRO_loadnamebank, MATCHLOOP_play, MOVIE_playqueued, SHELL_run,
-    SEASON_run, TOURN_run, PLAYOFF_run, LEAGUE_alloc, LEAGUE_free, LEAGUE_markunavailable, SEASON_setmatchstandings,
-    SEASON_currentmonth, PLAYOFF_currentround, TOURN_loadsavedgame, trace)
+               TEAMSEL_friendly, CUSTOM_builder, TEAMSEL_runpractice, TRADESCREEN_run, SHELL_playmatch,
+               SHELL_openingscreen, SHELL_attractloop, PREMATCH_loadingscreen, INTRO_loadnamebank, MATCHLOOP_play,
+               MOVIE_playqueued, SHELL_run, SEASON_run, TOURN_run, PLAYOFF_run, LEAGUE_alloc, LEAGUE_free,
+               LEAGUE_markunavailable, SEASON_setmatchstandings, SEASON_currentmonth, PLAYOFF_currentround,
+               TOURN_loadsavedgame, trace)
 
 void SHELL_resethooks() { shellhooks = shelldefaults(); }
 
+void SHELL_signalleave()
+{
+    if (shellrunning)
+        TRADESCREEN_saveindex();
+}
+
 void SHELL_reset()
 {
+    shellrunning = false;
     SHELL_lowmemory = 0;
     SHELL_initgrf = nullptr;
     SHELL_quitrequest = 0;

@@ -42,6 +42,9 @@ const char* SHELL_installproblem();
 void SHELL_setgraphicsmode(int32_t bpp);
 void SHELL_initgraphics(int32_t width, int32_t height, int32_t bpp);
 [[noreturn]] void SHELL_showversion();
+// What a quit writes before the exit list (the trade sets' index), for a
+// program that a signal ends while the shell runs.
+void SHELL_signalleave();
 
 // Fill the lower layers' hooks with the front end's and the shell's
 // routines (the program does it once before start-up).

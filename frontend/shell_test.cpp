@@ -14,19 +14,19 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "frontend/fehooks.h"
+#include "frontend/feinput.h"
 #include "frontend/fetest.h"
 #include "frontend/shell.h"
-#include "lib/sys/file.h"
-#include "services/lang.h"
-#include "services/matchsetup.h"
-#include "services/paths.h"
 #include "game/audio/movie.h"
+#include "lib/sys/file.h"
 #include "lib/sys/init.h"
 #include "match/session/controls.h"
 #include "match/session/pausechat.h"
-#include "frontend/feinput.h"
-#include "frontend/fehooks.h"
 #include "platform/dosfile.h"
+#include "services/lang.h"
+#include "services/matchsetup.h"
+#include "services/paths.h"
 #include "services/teamdb.h"
 #include "tools/packer.h"
 #include "tools/teamwriter.h"
@@ -100,9 +100,10 @@ protected:
     }
     RUN run(const std::string& env, const std::vector<std::string>& args, int seconds = 20)
     {
-        std::string command = "cd '" + root.string() + "' && env KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_SOUNDCARD=none "
-                                                       "KOVA_MOUSE=none KOVA_DRIVE_C='" +
-                              root.string() + "' " + env + " timeout " + std::to_string(seconds) + " '" + program.string() + "'";
+        std::string command = "cd '" + root.string() +
+            "' && env KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_SOUNDCARD=none "
+            "KOVA_MOUSE=none KOVA_DRIVE_C='" +
+            root.string() + "' " + env + " timeout " + std::to_string(seconds) + " '" + program.string() + "'";
         for (const std::string& a : args)
             command += " '" + a + "'";
         command += " 2>&1";
@@ -136,8 +137,10 @@ TEST_F(ShellProgram, TooLittleMemoryStopsWithTheMissingBytes)
     // missing count is a little above the shortfall of the setting.
     RUN conventional = run("KOVA_MEMORY=67108864,300000", {"x"});
     EXPECT_EQ(conventional.status, 1);
-    EXPECT_NE(conventional.output.find("\nCannot run RIRURADE - need another "), std::string::npos) << conventional.output;
-    EXPECT_NE(conventional.output.find(" bytes of memory [Conventional]\n\n"), std::string::npos) << conventional.output;
+    EXPECT_NE(conventional.output.find("\nCannot run RIRURADE - need another "), std::string::npos)
+        << conventional.output;
+    EXPECT_NE(conventional.output.find(" bytes of memory [Conventional]\n\n"), std::string::npos)
+        << conventional.output;
     EXPECT_EQ(conventional.output.find("KOVA '97"), std::string::npos);
     RUN extended = run("KOVA_MEMORY=4000000,600000", {"x"});
     EXPECT_EQ(extended.status, 1);
@@ -158,9 +161,14 @@ TEST_F(ShellProgram, ABadInstallFileSaysWhatIsWrongWithIt)
         {std::string("\0\0\0\1", 4), "INSTALL.DAT is damaged: it names no CD-ROM drive (0)."},
         {std::string("\0\0\0\1\x1a", 5), "INSTALL.DAT names drive Z: for the CD-ROM, which does not exist."},
         {std::string("\0\0\0\1\3", 5), "INSTALL.DAT names drive C: for the CD-ROM, which holds no game disc"},
+        // Not the installer's five bytes: the file itself is what is wrong.
+        {std::string(), "INSTALL.DAT is damaged: it is empty, where the installer writes 5 bytes."},
+        {std::string("\0\0\0\1\4\0", 6), "INSTALL.DAT is damaged: it holds 6 bytes, where the installer writes 5."},
+        {std::string(4096, '\3'), "INSTALL.DAT is damaged: it holds 4096 bytes, where the installer writes 5."},
     };
     for (const auto& c : cases) {
-        std::ofstream(root / "INSTALL.DAT", std::ios::binary | std::ios::trunc).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+        std::ofstream(root / "INSTALL.DAT", std::ios::binary | std::ios::trunc)
+            .write(c.bytes.data(), std::streamsize(c.bytes.size()));
         RUN r = run("", {"x"});
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("\nCannot run RIRURADE - " + std::string(c.says)), std::string::npos) << r.output;
@@ -205,18 +213,45 @@ TEST(ShellStartup, MainStartsEverythingInOrderAndEndsWithStatusZero)
     fs::path root = fs::temp_directory_path() / ("kova_shellstartup_" + std::to_string(::getpid()));
     fs::create_directories(root);
     std::ofstream(root / "INSTALL.DAT", std::ios::binary).write("\0\0\0\1\4", 5);
-    const char* order[] = {"detectwindows", "GRIP_load", "SHELL_initsystem", "debug off", "checkextender",
-                           "initmemmanmax", "SPEECH_setcachesize", "AUDIO_setbankbudget", "MODEL_setart",
-                           "inittextman", "inittimer", "initkey", "criterr", "keysub", "seedrandom",
-                           "loadfilecallback", "PATHS_init", "initdivtable", "graphics", "initsysmouse",
-                           "LINK_init", "MOVIE_init", "TRADE_init", "FEAUDIO_init", "LANG_init", "OPTIONS_load",
-                           "LEAGUE_alloc", "MATCHSETUP_allocstrings", "FE_initinput", "FEDRAW_freeandclear",
-                           "FEDRAW_initinversetable", "TRADESCREEN_loadsets", "SHELL_run", "shell ran: slot machine -1 side 2, local slot -1", "exit"};
+    const char* order[] = {"detectwindows",
+                           "GRIP_load",
+                           "SHELL_initsystem",
+                           "debug off",
+                           "checkextender",
+                           "initmemmanmax",
+                           "SPEECH_setcachesize",
+                           "AUDIO_setbankbudget",
+                           "MODEL_setart",
+                           "inittextman",
+                           "inittimer",
+                           "initkey",
+                           "criterr",
+                           "keysub",
+                           "seedrandom",
+                           "loadfilecallback",
+                           "PATHS_init",
+                           "initdivtable",
+                           "graphics",
+                           "initsysmouse",
+                           "LINK_init",
+                           "MOVIE_init",
+                           "TRADE_init",
+                           "FEAUDIO_init",
+                           "LANG_init",
+                           "OPTIONS_load",
+                           "LEAGUE_alloc",
+                           "MATCHSETUP_allocstrings",
+                           "FE_initinput",
+                           "FEDRAW_freeandclear",
+                           "FEDRAW_initinversetable",
+                           "TRADESCREEN_loadsets",
+                           "SHELL_run",
+                           "shell ran: slot machine -1 side 2, local slot -1",
+                           "exit"};
     std::string pattern;
     for (const char* s : order)
         pattern += std::string("\\[") + s + "\\].*";
-    EXPECT_EXIT(shellstartupchild(root, disc),
-        ::testing::ExitedWithCode(0), pattern);
+    EXPECT_EXIT(shellstartupchild(root, disc), ::testing::ExitedWithCode(0), pattern);
     fs::remove_all(root);
 }
 
@@ -304,9 +339,9 @@ TEST_F(ShellStates, EachMenuChoiceRunsItsStateAndComesBack)
     shellmenu = {1, 4, 7, 8, 9, 10, 12, 13, 2, 99};
     TRADESCREEN_competition = 3;
     SHELL_runstates(SHELL_MAINMENU);
-    EXPECT_EQ(shellcalls, (CALLS{"menu", "options", "menu", "modem", "menu", "season", "menu", "tournament", "menu",
-                                 "playoff", "menu", "practice", "menu", "attract", "menu", "transfers 0 -1", "menu",
-                                 "menu", "menu"}));
+    EXPECT_EQ(shellcalls,
+              (CALLS{"menu", "options", "menu", "modem", "menu", "season", "menu", "tournament", "menu", "playoff",
+                     "menu", "practice", "menu", "attract", "menu", "transfers 0 -1", "menu", "menu", "menu"}));
     EXPECT_EQ(SHELL_quitrequest, 1);
 }
 
@@ -465,8 +500,8 @@ TEST_F(ShellAttract, AKeyDuringTheClipsLeavesWithoutAMatch)
         return 0;
     };
     SHELL_attractloop();
-    EXPECT_EQ(attractcalls, (std::vector<std::string>{"opening", "clips", "match", "opening", "clips", "match",
-                                                      "opening"}));
+    EXPECT_EQ(attractcalls,
+              (std::vector<std::string>{"opening", "clips", "match", "opening", "clips", "match", "opening"}));
     SHELL_freefrontend();
     SHELL_freefrontend(); // twice is safe
     EXPECT_EQ(SHELL_font_begoth16, nullptr);
@@ -640,7 +675,7 @@ protected:
         ASSERT_TRUE(fs::exists(p)) << name;
         std::string check = "/usr/bin/python3 -c \"import sys; from PIL import Image; im=Image.open(sys.argv[1]); "
                             "im.load(); sys.exit(0 if im.size == (640, 480) else 1)\" '" +
-                            p.string() + "'";
+            p.string() + "'";
         EXPECT_EQ(std::system(check.c_str()), 0) << name;
     }
     std::vector<int32_t> options()
@@ -658,23 +693,22 @@ TEST_F(ShellEndToEnd, OptionsSurviveARestartAndIdlingPlaysADemoMatch)
     // First run: Play, the options (Deutsch, music volume 50 by dragging the
     // knob), OK, and quit through F11.
     std::string first = std::string(shellstartscript) +
-                        "+200 point 30\n+0 await 13 click\n"
-                        "+1500 capture DIR/menu.png\n"
-                        "+200 point 1\n+0 await 0 click\n"
-                        "+1500 capture DIR/options.png\n"
-                        "+200 point 6\n+100 key enter\n"
-                        "+800 capture DIR/options_de.png\n"
-                        "+200 point 1\n+100 mouse 66 -5\n+100 button 0 down\n+600 mouse 102 0\n+600 button 0 up\n"
-                        "+800 capture DIR/options_volume.png\n"
-                        "+200 point 11\n+0 await 13 click\n"
-                        "+1500 capture DIR/menu_de.png\n"
-                        "+200 key f11\n+0 await 2\n+800 capture DIR/quit.png\n+200 key right\n+200 key enter\n";
+        "+200 point 30\n+0 await 13 click\n"
+        "+1500 capture DIR/menu.png\n"
+        "+200 point 1\n+0 await 0 click\n"
+        "+1500 capture DIR/options.png\n"
+        "+200 point 6\n+100 key enter\n"
+        "+800 capture DIR/options_de.png\n"
+        "+200 point 1\n+100 mouse 66 -5\n+100 button 0 down\n+600 mouse 102 0\n+600 button 0 up\n"
+        "+800 capture DIR/options_volume.png\n"
+        "+200 point 11\n+0 await 13 click\n"
+        "+1500 capture DIR/menu_de.png\n"
+        "+200 key f11\n+0 await 2\n+800 capture DIR/quit.png\n+200 key right\n+200 key enter\n";
     fs::path wav = root / "first.wav";
     RUN r = play(first, wav.string());
     ASSERT_EQ(r.status, 0) << r.output;
-    for (const char* shot :
-         {"legal.png", "opening.png", "menu.png", "options.png", "options_de.png", "options_volume.png", "menu_de.png",
-          "quit.png"})
+    for (const char* shot : {"legal.png", "opening.png", "menu.png", "options.png", "options_de.png",
+                             "options_volume.png", "menu_de.png", "quit.png"})
         expectpng(shot);
     EXPECT_NE(shellslurp(shots / "menu.png"), shellslurp(shots / "menu_de.png")); // German labels
     std::vector<int32_t> saved = options();
@@ -696,12 +730,12 @@ TEST_F(ShellEndToEnd, OptionsSurviveARestartAndIdlingPlaysADemoMatch)
     // match starts; Escape ends it, Play leads to the German menu, quit.
     std::vector<uint8_t> before = shellslurp(root / "fedata" / "options.dat");
     std::string second = std::string(shellstartscript) +
-                         "+0 await -100\n+3000 capture DIR/demo.png\n"
-                         "+1000 key esc\n"
-                         "+0 await 30\n+3000 capture DIR/after_demo.png\n"
-                         "+500 point 30\n+0 await 13 click\n"
-                         "+1500 capture DIR/menu_again.png\n"
-                         "+200 key f11\n+0 await 2\n+800 key right\n+200 key enter\n";
+        "+0 await -100\n+3000 capture DIR/demo.png\n"
+        "+1000 key esc\n"
+        "+0 await 30\n+3000 capture DIR/after_demo.png\n"
+        "+500 point 30\n+0 await 13 click\n"
+        "+1500 capture DIR/menu_again.png\n"
+        "+200 key f11\n+0 await 2\n+800 key right\n+200 key enter\n";
     r = play(second, (root / "second.wav").string());
     ASSERT_EQ(r.status, 0) << r.output;
     for (const char* shot : {"demo.png", "after_demo.png", "menu_again.png"})

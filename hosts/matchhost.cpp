@@ -1,11 +1,11 @@
 #include "hosts/matchhost.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <array>
-#include <bit>
 #include <filesystem>
 #include <vector>
 
@@ -17,6 +17,8 @@
 #include "game/audio/crowd.h"
 #include "game/audio/patch.h"
 #include "game/audio/speech.h"
+#include "hosts/frameclock.h"
+#include "hosts/hostmachine.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/font.h"
@@ -27,18 +29,29 @@
 #include "lib/sys/random.h"
 #include "lib/sys/systask.h"
 #include "lib/sys/timer.h"
+#include "link/link.h"
+#include "link/lobby.h"
+#include "link/modemcfg.h"
 #include "match/engine/discipline.h"
 #include "match/engine/drill.h"
 #include "match/engine/match.h"
 #include "match/engine/stats.h"
 #include "match/engine/testhost.h"
-#include "link/link.h"
-#include "link/lobby.h"
 #include "match/session/controls.h"
+#include "match/session/hud.h"
 #include "match/session/matchloop.h"
+#include "match/session/pause.h"
+#include "match/view/art.h"
+#include "match/view/camera.h"
+#include "match/view/campath.h"
+#include "match/view/director.h"
+#include "match/view/kit.h"
 #include "match/view/model.h"
 #include "match/view/pal.h"
+#include "match/view/playerdraw.h"
+#include "match/view/preview.h"
 #include "match/view/replay.h"
+#include "match/view/stadium.h"
 #include "match/view/view.h"
 #include "platform/cpu.h"
 #include "platform/input.h"
@@ -46,27 +59,14 @@
 #include "platform/serial.h"
 #include "platform/soundcard.h"
 #include "platform/video.h"
-#include "link/modemcfg.h"
-#include "services/svchooks.h"
-#include "hosts/frameclock.h"
-#include "hosts/hostmachine.h"
-#include "match/view/art.h"
-#include "match/view/preview.h"
-#include "match/view/camera.h"
-#include "match/view/campath.h"
-#include "match/view/director.h"
-#include "match/session/hud.h"
-#include "match/session/pause.h"
 #include "services/fedraw.h"
-#include "match/view/kit.h"
-#include "match/view/playerdraw.h"
-#include "match/view/stadium.h"
 #include "services/fefont.h"
 #include "services/lang.h"
 #include "services/matchsetup.h"
-#include "services/paths.h"
-#include "services/teamdb.h"
 #include "services/options.h"
+#include "services/paths.h"
+#include "services/svchooks.h"
+#include "services/teamdb.h"
 #include "testkit/view/viewhost.h"
 
 namespace kova {
@@ -84,8 +84,12 @@ struct HOSTRUN {
     int32_t finishedframes = 0;
     int32_t matchframes = 0; // frames shown before this match
     bool kickoff = false, goal = false, replay = false, menu = false, highlights = false;
+    int32_t notice = 0; // the main menu's notice the match left
 };
 HOSTRUN hostrun;
+
+// The main menu's notice of a match left by a lost link (its text 227).
+constexpr int32_t MATCHHOST_LINKLOSTNOTICE = 2;
 
 // The input each step took: recorded after every poll, or played back in
 // place of the link (a run's input frames and commands, step by step). Each
@@ -619,6 +623,9 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
         inittimer(100);
     }
     MATCHLOOP_installhooks();
+    // The notice the game's main menu shows next: 2 for a lost link.
+    hostrun.notice = 0;
+    MATCHLOOP_calls.SHELL_setnotice = [](int32_t notice) { hostrun.notice = notice; };
     VIEW_hooks.flip = hostflip;
     // The front end's start-up: the link (which loops back on this machine
     // until it connects) and the controllers.
@@ -694,6 +701,7 @@ int MATCHHOST_run(const MATCHHOSTSETUP& setup, MATCHHOSTRESULT* result)
     r.score[1] = matchstats.score[1];
     r.periods = matchloop.period;
     r.finished = matchloop.exitstate != EXIT_LEAVE ? 1 : 0;
+    r.linklost = hostrun.notice == MATCHHOST_LINKLOSTNOTICE ? 1 : 0;
     r.randomafter = seed;
     r.attempts = drillstate.attempts;
     capture("final");

@@ -67,6 +67,7 @@ struct MATCHHOSTRESULT {
     int32_t periods = 0;
     int32_t shootout = 0; // 1 when the shoot-out was reached
     int32_t finished = 0; // 1 when the match ran to its end (no early exit)
+    int32_t linklost = 0; // 1 when the match was left because the link was lost
     int32_t drillfinished = 0, attempts = 0; // practice: the target reached, attempts made
     uint64_t digest = 0; // of the last step
     std::array<uint32_t, 6> randomafter{}; // the library generator's words at the end

@@ -20,7 +20,9 @@
 // alternative mode). The host's two differences from the game are in the
 // usage text: its page flip (captures, frame counts, the virtual clock) and
 // keyboard=, bound after the in-match menu's set-up. matches=N plays N matches one after another as the
-// shell does (frames=N then counts each).
+// shell does (frames=N then counts each). Exit status: 0 a match played (to
+// its end or left), 1 a host that could not start or link, 2 a usage error,
+// 3 a match left because the link to the other machine was lost.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,20 +36,27 @@ namespace {
 
 int matchhostusage()
 {
-    std::fprintf(stderr, "usage: matchhost [out=DIR] [teams=L,N,L,N] [venue=N] [weather=N] [length=N] [type=N]\n"
-                         "                 [level=N] [skill=N] [drill=T,V] [challenge=0|1] [seed=N] [context=N] [lit=0|1]\n"
-                         "                 [keyboard=0-2] [buttons=0|1] [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
-                         "                 [events=0|1] [digests=FILE] [frames=N] [steps=N] [matches=N] [serial=call|answer]\n"
-                         "                 [net=host|join] [port=N] [inputs=FILE] [playback=FILE] [disc=PATH]\n"
-                         "fps=0: the real 100 Hz timer, shown as the game shows it (at most 70 pictures a second);\n"
-                         "fps=N: a virtual clock of N frames a second (default 60), shown unpaced, as fast as it goes;\n"
-                         "linked, it runs on with the real time while the loop waits outside its frames\n"
-                         "Where the host differs from the game: every frame shown goes through the host's page flip,\n"
-                         "which counts it, writes the captures and moves the virtual clock on; keyboard=N puts the\n"
-                         "keyboard on side N-1 when the in-match menu is set up, in place of a player taking a side\n"
-                         "on the controller screen\n");
+    std::fprintf(
+        stderr,
+        "usage: matchhost [out=DIR] [teams=L,N,L,N] [venue=N] [weather=N] [length=N] [type=N]\n"
+        "                 [level=N] [skill=N] [drill=T,V] [challenge=0|1] [seed=N] [context=N] [lit=0|1]\n"
+        "                 [keyboard=0-2] [buttons=0|1] [replays=0|1] [random=N] [rand15=N] [fps=N] [capture=S,...]\n"
+        "                 [events=0|1] [digests=FILE] [frames=N] [steps=N] [matches=N] [serial=call|answer]\n"
+        "                 [net=host|join] [port=N] [inputs=FILE] [playback=FILE] [disc=PATH]\n"
+        "fps=0: the real 100 Hz timer, shown as the game shows it (at most 70 pictures a second);\n"
+        "fps=N: a virtual clock of N frames a second (default 60), shown unpaced, as fast as it goes;\n"
+        "linked, it runs on with the real time while the loop waits outside its frames\n"
+        "Where the host differs from the game: every frame shown goes through the host's page flip,\n"
+        "which counts it, writes the captures and moves the virtual clock on; keyboard=N puts the\n"
+        "keyboard on side N-1 when the in-match menu is set up, in place of a player taking a side\n"
+        "on the controller screen\n"
+        "Exit status: 0 a match played, 1 no start or no link, 2 usage, 3 the link lost\n");
     return 2;
 }
+
+// The match was left because the other machine's link went (the game's main
+// menu then says so): the host says so too, and ends with its own status.
+constexpr int MATCHHOST_LOSTSTATUS = 3;
 
 int matchhostrun(int argc, char** argv)
 {
@@ -146,9 +155,12 @@ int matchhostrun(int argc, char** argv)
                     int(r.attempts), int(r.score[0]), int(r.score[1]));
     std::printf("matchhost: %d-%d after %d periods, %d steps, %d frames%s%s, digest %016llx, %d frames written\n",
                 int(r.score[0]), int(r.score[1]), int(r.periods), int(r.steps), int(r.frames),
-                r.shootout ? ", shoot-out" : "", r.finished ? "" : ", left early",
+                r.shootout ? ", shoot-out" : "",
+                r.linklost       ? ", link lost"
+                    : r.finished ? ""
+                                 : ", left early",
                 static_cast<unsigned long long>(r.digest), int(r.captures.size()));
-    return 0;
+    return r.linklost ? MATCHHOST_LOSTSTATUS : 0;
 }
 
 } // namespace

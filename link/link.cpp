@@ -1,8 +1,9 @@
 #include "link/link.h"
 
-#include <memory>
 #include <bit>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "lib/sys/bytes.h"
 #include "lib/sys/crc.h"
@@ -19,10 +20,10 @@ namespace kova {
 
 namespace {
 
-void nofade(int32_t) {}
+void nofade(int32_t) { }
 int32_t nosfx(int32_t) { return 0; }
-void nopopup(const char*) {}
-void noanimate() {}
+void nopopup(const char*) { }
+void noanimate() { }
 void noclose() { }
 
 } // namespace
@@ -30,7 +31,7 @@ void noclose() { }
 int32_t (*LINK_commandfilter)(int32_t sender, uint32_t command) = nullptr;
 LINKHOOKS linkhooks = {nofade, nofade, nosfx, nopopup, noanimate, noclose};
 KOVA_HOOKTABLE(LINKHOOKS, linkhooks, AUDIO_fadeoutmusic, AUDIO_fadeinmusic, AUDIO_playsfx, OVERLAY_popup,
-    OVERLAY_animate, OVERLAY_closeifopen)
+               OVERLAY_animate, OVERLAY_closeifopen)
 
 void LINK_resethooks()
 {
@@ -68,6 +69,11 @@ struct LINKSTATE {
     std::atomic<int32_t> connected;
     std::atomic<int32_t> inmatch;
     std::atomic<int32_t> flushing;
+    // In a match the master's frames come in the order of its own input
+    // counter: the next one expected, once a frame has set it (a drain or a
+    // new match sets it again).
+    int32_t frameorder;
+    uint8_t nextframe;
     // Set while a connection to a peer opens: the peer may already count it open and
     // send, and what it sends is held for us until we count ourselves connected.
     std::atomic<int32_t> opening;
@@ -152,6 +158,7 @@ void emptyinto(QUEUE* q, QUEUE* pool)
 void clearqueues()
 {
     MASKED m;
+    st.frameorder = 0;
     emptyinto(&st.outgoing, &st.freemessages);
     emptyinto(&st.incoming, &st.freemessages);
     emptyinto(&st.receivedblocks, &st.freeblocks);
@@ -587,6 +594,26 @@ void LINK_timertick()
     dispatchone();
 }
 
+namespace {
+
+// A machine whose connection has gone, or can no longer be trusted, leaves
+// the connected machines; alone, this machine has lost its link.
+void dropmachine(MACHINE* mc)
+{
+    MASKED m;
+    if (mc && qremove(&st.connectedmachines, &mc->link)) {
+        st.connectedmask &= ~(1u << mc->id);
+        qappend(&st.closemachines, &mc->link);
+    }
+    LINK_updatemasks();
+    if (qcount(&st.connectedmachines) == 0 && !(st.kind == LINK_NETWORK && ismaster())) {
+        st.connected = 0;
+        st.status = LINK_LOST;
+    }
+}
+
+} // namespace
+
 int32_t LINK_deliver(PKTCONN* conn, const uint8_t* data, int32_t length)
 {
     MASKED m;
@@ -630,6 +657,17 @@ int32_t LINK_deliver(PKTCONN* conn, const uint8_t* data, int32_t length)
     case LINK_FRAME: {
         if (ismaster())
             break; // only the master makes frames
+        // In a match a frame from another sender, or out of the master's
+        // order, is not the master's (a packet replayed or forged on the
+        // wire, which took the place of the master's own at the packet
+        // layer): the frames cannot be trusted any more, and the link ends.
+        if (st.inmatch && (sender != masterid || (st.frameorder && msg[1] != st.nextframe))) {
+            std::fprintf(stderr, "LINK - A FRAME OUT OF ORDER FROM MACHINE %d, THE LINK IS CLOSED\n", int(from->id));
+            dropmachine(from);
+            break;
+        }
+        st.nextframe = uint8_t(msg[1] + 1);
+        st.frameorder = 1;
         LINKELEM* e = reinterpret_cast<LINKELEM*>(qpop(&st.freemessages));
         if (!e)
             return 0;
@@ -920,8 +958,11 @@ int32_t LINK_isopen() { return st.linkopen; }
 int32_t LINK_getstatus() { return st.status; }
 void LINK_setinmatch(int32_t flag)
 {
-    if (st.connected)
+    if (st.connected) {
+        MASKED m;
         st.inmatch = flag ? 1 : 0;
+        st.frameorder = 0;
+    }
 }
 uint32_t LINK_getconnectedmask() { return st.connectedmask; }
 int32_t LINK_outstanding() { return st.outstanding; }
@@ -945,16 +986,7 @@ void LINK_updatemasks()
 int32_t LINK_onclosed(PKTCONN* conn)
 {
     MASKED m;
-    MACHINE* mc = machineof(conn);
-    if (mc && qremove(&st.connectedmachines, &mc->link)) {
-        st.connectedmask &= ~(1u << mc->id);
-        qappend(&st.closemachines, &mc->link);
-    }
-    LINK_updatemasks();
-    if (qcount(&st.connectedmachines) == 0 && !(st.kind == LINK_NETWORK && ismaster())) {
-        st.connected = 0;
-        st.status = LINK_LOST;
-    }
+    dropmachine(machineof(conn));
     return 0;
 }
 

@@ -50,6 +50,16 @@ void fitchoices()
         st.settings[0] = 0;
 }
 
+// A list holds at least one whole entry and nothing after its entries but
+// the trailer of a saved list (already checked by the loader).
+int listfits(const void* address, int32_t length)
+{
+    const int32_t rest = length % MODEMENTRYSIZE;
+    const bool trailer = rest == CRCHEADERSIZE &&
+        std::memcmp(static_cast<const uint8_t*>(address) + length - CRCHEADERSIZE, "FCRC", 4) == 0;
+    return length >= MODEMENTRYSIZE && (rest == 0 || trailer) ? 1 : 0;
+}
+
 } // namespace
 
 int32_t MODEMCFG_entrycount() { return st.entries; }
@@ -65,9 +75,10 @@ void MODEMCFG_loadlist()
 {
     if (st.list)
         return;
-    // The player's edited list, else the disc's; a damaged one is refused.
-    st.list = static_cast<uint8_t*>(PATHS_loadplayer(LISTFILE, 0, nullptr, 1));
-    st.entries = st.list ? loadfilesize / MODEMENTRYSIZE : 0;
+    // The player's edited list, else the disc's: an empty, short or damaged
+    // one is refused and the disc's stands in, as for a missing one.
+    st.list = static_cast<uint8_t*>(PATHS_loadplayer(LISTFILE, 0, nullptr, 1, listfits));
+    st.entries = st.list ? memsizeadr(st.list) / MODEMENTRYSIZE : 0;
     if (st.list && st.entries == 0) {
         purgememadr(st.list);
         st.list = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "lib/sys/bytes.h"
@@ -147,8 +148,8 @@ TEST_F(ModemCfg, SavedChoicesAndEntriesComeBack)
 }
 
 // Installed on the hard disk with the disc in D:: the disc's list stands in
-// for a player's list that is missing or refused as damaged, and the next
-// save writes the player's list whole again.
+// for a player's list that is missing, empty, short or refused as damaged,
+// and the next save writes the player's list whole again.
 TEST_F(ModemCfg, ADamagedListOnTheHardDiskGivesWayToTheDiscs)
 {
     drive.put("INSTALL.DAT", std::vector<uint8_t>{0, 0, 0, 15, 4});
@@ -158,21 +159,50 @@ TEST_F(ModemCfg, ADamagedListOnTheHardDiskGivesWayToTheDiscs)
     auto mine = entries;
     mine.resize(3);
     mine[0].name = "My own modem";
-    for (const bool damaged : {false, true}) {
-        if (damaged) {
-            std::vector<uint8_t> torn = MODEMWRITER_list(mine, true);
-            torn[2] ^= 0x20;
-            drive.put("modem/modems.cfg", torn);
-        }
+    const std::vector<uint8_t> saved = MODEMWRITER_list(mine, true);
+    std::vector<uint8_t> torn = saved;
+    torn[2] ^= 0x20;
+    std::vector<uint8_t> oneshort(saved.begin(), saved.end() - 9);
+    std::vector<uint8_t> padded = MODEMWRITER_list(mine);
+    padded.resize(padded.size() + 5);
+    const std::vector<uint8_t> trailer(saved.end() - CRCHEADERSIZE, saved.end());
+    const struct {
+        const char* what;
+        std::optional<std::vector<uint8_t>> file;
+    } cases[] = {
+        {"missing", std::nullopt},
+        {"bit flipped", torn},
+        {"empty", std::vector<uint8_t>{}},
+        {"one byte", std::vector<uint8_t>{1}},
+        {"shorter than an entry", std::vector<uint8_t>(saved.begin(), saved.begin() + 100)},
+        {"a trailer alone", trailer},
+        {"cut inside its last entry", oneshort},
+        {"padded past its last entry", padded},
+    };
+    for (const auto& c : cases) {
+        if (c.file)
+            drive.put("modem/modems.cfg", *c.file);
         PATHS_reset();
         ASSERT_EQ(PATHS_init(), 1);
         MODEMCFG_freelist();
         MODEMCFG_reset();
         MODEMCFG_loadlist();
-        ASSERT_EQ(MODEMCFG_entrycount(), int32_t(entries.size())) << damaged;
+        ASSERT_EQ(MODEMCFG_entrycount(), int32_t(entries.size())) << c.what;
         const char* name = MODEMCFG_entry(0)->name;
-        EXPECT_EQ(std::string(name, strnlen(name, 40)), entries[0].name) << damaged;
+        EXPECT_EQ(std::string(name, strnlen(name, 40)), entries[0].name) << c.what;
     }
+    // The player's own whole list is the one that loads.
+    drive.put("modem/modems.cfg", saved);
+    MODEMCFG_freelist();
+    MODEMCFG_reset();
+    MODEMCFG_loadlist();
+    ASSERT_EQ(MODEMCFG_entrycount(), int32_t(mine.size()));
+    EXPECT_EQ(std::string(MODEMCFG_entry(0)->name), "My own modem");
+    drive.put("modem/modems.cfg", torn);
+    MODEMCFG_freelist();
+    MODEMCFG_reset();
+    MODEMCFG_loadlist();
+    ASSERT_EQ(MODEMCFG_entrycount(), int32_t(entries.size()));
     // The damaged file is left alone until a save replaces it.
     MODEMCFG_setfield(0, 2);
     ASSERT_EQ(MODEMCFG_savelist(), 1);

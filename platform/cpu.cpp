@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/shutdown.h"
 #include "platform/threadjoin.h"
+#include "platform/video.h"
 
 namespace kova {
 
@@ -325,6 +326,7 @@ uint64_t platform_cycles()
 
 void platform_idle()
 {
+    platform_signalpoint(); // a signal's way out starts where the program waits
     video_idle(); // the monitor keeps scanning while the program waits
     if (cpu.irqrunning)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -332,6 +334,7 @@ void platform_idle()
 
 void platform_wait()
 {
+    platform_signalpoint();
     video_idle();
     if (!cpu.irqrunning || !t_if || t_inhandler)
         return;

@@ -200,7 +200,11 @@ bool flush(int fd, std::deque<uint8_t>& out)
         size_t n = 0;
         for (; n < sizeof buf && n < out.size(); n++)
             buf[n] = out[n];
-        ssize_t w = ::write(fd, buf, n);
+        // A socket whose other end has gone says so (EPIPE) instead of
+        // ending the program with SIGPIPE; a terminal takes a plain write.
+        ssize_t w = ::send(fd, buf, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == ENOTSOCK)
+            w = ::write(fd, buf, n);
         if (w > 0) {
             out.erase(out.begin(), out.begin() + w);
             continue;

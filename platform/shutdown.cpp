@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,7 +27,10 @@ namespace kova {
 
 namespace {
 
-constexpr int endsignals[] = {SIGTERM, SIGINT, SIGHUP};
+// The signals that end a program by default and that a person or a
+// supervisor sends to stop it: each takes the ordinary way out. (The crash
+// signals are left to their default: nothing may be trusted after them.)
+constexpr int endsignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 
 struct WATCHTHREAD {
     std::thread thread;
@@ -45,6 +49,13 @@ struct SHUTDOWN {
     int signalpipe[2] = {-1, -1};
     struct sigaction before[std::size(endsignals)] = {}; // the signals' handling found
     std::timed_mutex stoplock;
+    // The signal the program leaves by (0: none yet), and whether its way out
+    // (or a quit's) has begun.
+    std::atomic<int> leaving{0};
+    std::atomic<bool> exiting{false};
+    std::atomic<int> leavebound{PLATFORM_LEAVEBOUND * 1000};
+    void (*leave)() = nullptr;
+    std::atomic<void (*)()> forced[4] = {};
     WATCHTHREAD watcher; // last: stopped before the pipe goes
 };
 SHUTDOWN sd;
@@ -61,29 +72,73 @@ void stopmachine()
     videosdl_stop();
 }
 
-// Waits for a signal and ends the program by it, its threads stopped and its
-// window closed first (none of which may be done inside a signal handler).
-void watchmain()
+// The next byte on the signal pipe: a signal, 0 for the watcher's end, -1
+// when none came within the milliseconds given (-1: wait as long as it takes).
+int nextsignal(int milliseconds)
 {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
+        if (milliseconds >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until -
+                                                                                    std::chrono::steady_clock::now());
+            pollfd p = {sd.signalpipe[0], POLLIN, 0};
+            const int ready = left.count() > 0 ? poll(&p, 1, int(left.count())) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0)
+                return -1;
+        }
         unsigned char sig = 0;
         const ssize_t n = read(sd.signalpipe[0], &sig, 1);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0 || sig == 0)
-            return;
-        // An exit already under way ends the program; it waits for this
-        // thread, so this thread must not wait for it.
-        std::unique_lock<std::timed_mutex> lk(sd.stoplock, std::try_to_lock);
-        if (!lk.owns_lock())
-            return;
-        stopmachine();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        signal(sig, SIG_DFL);
-        raise(sig);
-        _exit(128 + sig); // (a signal the process blocks: the same status)
+        return n <= 0 ? 0 : sig;
     }
+}
+
+// Ends the program by the signal at once: its threads stopped, its window
+// closed and the forced-end steps taken first (none of which may be done
+// inside a signal handler).
+void endnow(int sig)
+{
+    // An exit already under way ends the program; it waits for this thread,
+    // so this thread must not wait for it.
+    std::unique_lock<std::timed_mutex> lk(sd.stoplock, std::try_to_lock);
+    if (!lk.owns_lock())
+        return;
+    stopmachine();
+    for (auto& step : sd.forced)
+        if (void (*f)() = step.load())
+            f();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    signal(sig, SIG_DFL);
+    raise(sig);
+    _exit(128 + sig); // (a signal the process blocks: the same status)
+}
+
+// Waits for a signal and asks the main thread to leave by the program's
+// ordinary way out; ends the program itself when that does not come in time.
+void watchmain()
+{
+    const int sig = nextsignal(-1);
+    if (sig <= 0)
+        return;
+    sd.leaving = sig;
+    // The way out ends this thread (0 on the pipe). A signal sent again (a
+    // supervisor signals the process and its group) changes nothing; without
+    // the way out within the bound the program ends here.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sd.leavebound.load());
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until -
+                                                                                std::chrono::steady_clock::now());
+        const int next = left.count() > 0 ? nextsignal(int(left.count())) : -1;
+        if (next == 0)
+            return;
+        if (next < 0)
+            break;
+    }
+    endnow(sig);
 }
 
 void WATCHTHREAD::stop()
@@ -107,12 +162,51 @@ void onsignal(int sig)
 
 void onexit(int status, void*)
 {
+    sd.exiting = true;
     if (!platform_onmainthread())
         platform_leavefromthread(status);
     platform_stopthreads();
+    // Left by a signal: the way out is done, the signal ends the process.
+    if (const int sig = sd.leaving.load()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        signal(sig, SIG_DFL);
+        raise(sig);
+        _exit(128 + sig);
+    }
 }
 
 } // namespace
+
+void platform_setsignalleave(void (*leave)()) { sd.leave = leave; }
+
+void platform_setleavebound(int milliseconds)
+{
+    sd.leavebound = milliseconds < 0 ? PLATFORM_LEAVEBOUND * 1000 : milliseconds;
+}
+
+void platform_atforcedend(void (*step)())
+{
+    for (auto& slot : sd.forced) {
+        void (*empty)() = nullptr;
+        if (slot.load() == step || slot.compare_exchange_strong(empty, step))
+            return;
+    }
+}
+
+void platform_markexiting() { sd.exiting = true; }
+
+void platform_signalpoint()
+{
+    const int sig = sd.leaving.load(std::memory_order_relaxed);
+    if (!sig || !sd.guarded || std::this_thread::get_id() != sd.mainthread || !interruptsenabled())
+        return;
+    if (sd.exiting.exchange(true))
+        return;
+    if (sd.leave)
+        sd.leave();
+    std::exit(128 + sig);
+}
 
 int platform_onmainthread() { return !sd.guarded || std::this_thread::get_id() == sd.mainthread ? 1 : 0; }
 
@@ -184,6 +278,12 @@ void shutdown_reset()
         sd.signalpipe[0] = sd.signalpipe[1] = -1;
     }
     sd.mainthread = {};
+    sd.leaving = 0;
+    sd.exiting = false;
+    sd.leave = nullptr;
+    sd.leavebound = PLATFORM_LEAVEBOUND * 1000;
+    for (auto& step : sd.forced)
+        step = nullptr;
     sd.guarded = false;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,7 +128,8 @@ TEST_F(Shutdown, AnExitFromAnInterruptHandlerEndsWithItsStatus)
 }
 
 // A signal ends the program by the signal (status 128 + signal to a shell),
-// its threads stopped first: the sound file is written whole.
+// its threads stopped first: the sound file is written whole. (A main
+// program that never waits: the bound ends it.)
 TEST_F(Shutdown, ASignalEndsTheProgramByTheSignalWithItsFilesWhole)
 {
     const fs::path dir = tempdir();
@@ -137,6 +139,7 @@ TEST_F(Shutdown, ASignalEndsTheProgramByTheSignalWithItsFilesWhole)
         EXPECT_EXIT(
             {
                 platform_guardexit();
+                platform_setleavebound(100);
                 startmachine(wav);
                 kill(getpid(), sig);
                 for (;;)
@@ -145,6 +148,61 @@ TEST_F(Shutdown, ASignalEndsTheProgramByTheSignalWithItsFilesWhole)
             testing::KilledBySignal(sig), "");
         EXPECT_TRUE(fs::exists(wav));
         EXPECT_FALSE(fs::exists(wav.string() + ".tmp"));
+    }
+    fs::remove_all(dir);
+}
+
+// What the way out leaves in the test's directory: a line a step.
+fs::path leavelog;
+void logstep(const char* step)
+{
+    if (FILE* f = std::fopen(leavelog.c_str(), "a")) {
+        std::fprintf(f, "%s\n", step);
+        std::fclose(f);
+    }
+}
+void leavestep() { logstep("leave"); }
+void exitliststep() { logstep("exit"); }
+void forcedstep() { logstep("forced"); }
+
+// A caught signal runs the program's ordinary way out from the main thread's
+// next wait: its leave step, then what a quit runs at exit, in that order;
+// the signal still ends the process. A main program that does not wait ends
+// within the bound, with the forced-end steps only.
+TEST_F(Shutdown, ASignalLeavesByTheOrdinaryWayOutWithinItsBound)
+{
+    const fs::path dir = tempdir();
+    leavelog = dir / "steps.txt";
+    const auto steps = [&] {
+        std::ifstream f(leavelog);
+        std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        fs::remove(leavelog);
+        return all;
+    };
+    for (const bool waits : {true, false}) {
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::to_string(sig) + (waits ? " waits" : " busy"));
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EXIT(
+                {
+                    platform_guardexit();
+                    platform_setleavebound(300);
+                    platform_setsignalleave(leavestep);
+                    platform_atforcedend(forcedstep);
+                    std::atexit(exitliststep);
+                    startmachine(dir / "leave.wav");
+                    kill(getpid(), sig);
+                    for (;;) {
+                        if (waits)
+                            platform_idle();
+                        else
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                },
+                testing::KilledBySignal(sig), "");
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+            EXPECT_EQ(steps(), waits ? "leave\nexit\n" : "forced\n");
+        }
     }
     fs::remove_all(dir);
 }

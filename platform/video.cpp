@@ -11,6 +11,7 @@
 
 #include "platform/cpu.h"
 #include "platform/linmem.h"
+#include "platform/shutdown.h"
 #include "platform/videoframe.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -679,6 +680,7 @@ void publishunfilled(CARD& c, const std::shared_ptr<VIDEOFRAME>& f)
 int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screenpitch, size_t rowbytes, int rows,
                const VIDEOROWS* bands, int count)
 {
+    platform_signalpoint(); // a picture shown: a signal's way out may start here
     if (!cardmade)
         return 0;
     CARD& c = card();
@@ -737,6 +739,7 @@ int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screen
 // it would on the monitor.
 void video_refresh()
 {
+    platform_signalpoint();
     CARD& c = card();
     std::shared_ptr<VIDEOFRAME> f = beginframe(c);
     const VIDEOMODE& m = c.mode;
@@ -779,6 +782,7 @@ void video_refresh()
 
 void video_refreshrects(const uint8_t* screen, size_t screenpitch, const VIDEORECT* rects, int count)
 {
+    platform_signalpoint();
     CARD& c = card();
     const VIDEOMODE& m = c.mode;
     if (video_backend() == VIDEOBACKEND::headless || m.text || !isvesa(m) || isbanked(m) || m.bpp == 4 ||

@@ -25,6 +25,7 @@ struct PATHSSTATE {
     char pathsdiscroot[256];
     char pathslocalroot[256];
     int32_t pathsondisc;
+    int32_t pathsinstallsize = -1;
 };
 PATHSSTATE st;
 
@@ -65,6 +66,8 @@ int PATHS_init()
     // The program runs from the disc when its current drive is the CD-ROM.
     st.pathsondisc = iscdromdrive(drive - 1) ? 1 : 0;
     uint8_t* file = static_cast<uint8_t*>(loadfileadrz("INSTALL.DAT", 0));
+    // An empty file loads as nothing: the start-up check still finds it there.
+    st.pathsinstallsize = file ? loadfilesize : (fileexists("INSTALL.DAT") ? 0 : -1);
     if (file) {
         // A short file leaves the missing bytes 0.
         uint8_t bytes[5] = {};
@@ -93,6 +96,8 @@ int32_t PATHS_installbyte(int32_t n)
                              st.pathsoptions.InstalledParts, st.pathsoptions.CDDrive};
     return n >= 0 && n < 5 ? bytes[n] : 0;
 }
+
+int32_t PATHS_installsize() { return st.pathsinstallsize; }
 
 int32_t PATHS_ondisc() { return st.pathsondisc; }
 
@@ -189,7 +194,7 @@ void* PATHS_loadlocal(const char* name, uint32_t flags, int abortflag)
     return address;
 }
 
-void* PATHS_loadplayer(const char* name, uint32_t flags, int* damaged, int disc)
+void* PATHS_loadplayer(const char* name, uint32_t flags, int* damaged, int disc, PATHSFITS fits)
 {
     char path[256];
     if (damaged)
@@ -202,9 +207,14 @@ void* PATHS_loadplayer(const char* name, uint32_t flags, int* damaged, int disc)
     bool refused = false;
     const auto load = [&](const char* from) {
         void* loaded = loadfileadra(from, flags, 0);
-        if (loaded && !PATHS_crcmatches(loaded, uint32_t(memsizeadr(loaded)))) {
+        // An empty file loads as nothing, yet it is there: damaged, not missing.
+        bool bad = loaded
+            ? !PATHS_crcmatches(loaded, uint32_t(memsizeadr(loaded))) || (fits && !fits(loaded, memsizeadr(loaded)))
+            : fileexists(from) != 0;
+        if (bad) {
             std::fprintf(stderr, "PATHS_loadplayer - DAMAGED FILE %s\n", from);
-            purgememadr(loaded);
+            if (loaded)
+                purgememadr(loaded);
             loaded = nullptr;
             refused = true;
             if (damaged)

@@ -16,6 +16,7 @@ struct INSTALLOPTIONS {
     int8_t InstalledParts; // 1 interface, 2 art, 4 speech, 8 sound effects
     int8_t CDDrive; // 1 for A
 };
+constexpr int32_t INSTALLFILESIZE = 5;
 
 // The trailer of every file the game writes (its last 8 bytes on disk:
 // "FCRC", then the CRC-16 of the bytes before it as a 32-bit word).
@@ -27,6 +28,9 @@ constexpr int32_t CRCHEADERSIZE = 8;
 
 int PATHS_init();
 int32_t PATHS_installbyte(int32_t n);
+// The length of the "INSTALL.DAT" that PATHS_init found (0 for an empty
+// one), -1 when there was none.
+int32_t PATHS_installsize();
 int32_t PATHS_ondisc();
 int32_t PATHS_getcwd(char* buffer);
 char* PATHS_make(char* buffer, const char* name);
@@ -47,8 +51,10 @@ int PATHS_savefile(const char* name, const void* data, int32_t length, int abort
 // ending the game: null, with *damaged (when given) set to 1; a missing file
 // is null with *damaged 0. With disc 1 a file missing from the hard disk, or
 // refused there (*damaged still 1), is read from the disc, as PATHS_loadfilea
-// does.
-void* PATHS_loadplayer(const char* name, uint32_t flags, int* damaged, int disc = 0);
+// does. A file that is there but cannot be read (an empty one), or that
+// the caller's fits (when given) finds of no use, is refused as damaged.
+using PATHSFITS = int (*)(const void* address, int32_t length);
+void* PATHS_loadplayer(const char* name, uint32_t flags, int* damaged, int disc = 0, PATHSFITS fits = nullptr);
 // 1 when a loaded file has no trailer or its trailer matches.
 int PATHS_crcmatches(const void* address, uint32_t length);
 char* PATHS_upcase(char* text);

@@ -54,6 +54,7 @@ void crithandler() { platform_al = uint8_t(critfunction ? critfunction() : 0); }
 
 void dsiexit()
 {
+    platform_markexiting();
     // A fatal abort must not look like success to whoever started us.
     std::exit(st.aborting ? 1 : 0);
 }
@@ -148,6 +149,7 @@ void runexitlistat(int status, void*)
     // list takes down must not go under it; the machine stops here.
     if (!platform_onmainthread())
         platform_leavefromthread(status);
+    platform_markexiting(); // a signal's way out must not start another exit
     runexitlist();
 }
 

@@ -1,11 +1,15 @@
 #include "testkit/view/viewhost.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <system_error>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <zlib.h>
@@ -16,31 +20,31 @@
 #include "lib/sys/file.h"
 #include "lib/sys/init.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/timer.h"
 #include "match/engine/anim.h"
 #include "match/engine/match.h"
 #include "match/engine/testhost.h"
 #include "match/view/art.h"
-#include "lib/sys/timer.h"
 #include "match/view/camera.h"
-#include "platform/cpu.h"
 #include "match/view/campath.h"
 #include "match/view/director.h"
-#include "match/view/playback.h"
-#include "match/view/replay.h"
 #include "match/view/kit.h"
 #include "match/view/kitlut.h"
-#include "match/view/model.h"
-#include "match/view/playerdraw.h"
-#include "match/view/preview.h"
-#include "match/view/tube.h"
 #include "match/view/lines.h"
 #include "match/view/model.h"
 #include "match/view/pal.h"
 #include "match/view/pcob.h"
+#include "match/view/playback.h"
+#include "match/view/playerdraw.h"
+#include "match/view/preview.h"
+#include "match/view/replay.h"
 #include "match/view/stadium.h"
+#include "match/view/tube.h"
 #include "match/view/turf.h"
+#include "platform/cpu.h"
 #include "platform/dosfile.h"
 #include "platform/linmem.h"
+#include "platform/shutdown.h"
 #include "platform/video.h"
 #include "services/fefont.h"
 #include "services/matchsetup.h"
@@ -71,7 +75,10 @@ const CAMERAREC* hostpathrecord() { return &campath.current; }
 // another name and renames it into place, so a written file replaces its
 // link and changes its directory's time: a copy whose directories all keep
 // their times is as made and is used again; another is made afresh. Removed
-// when the process that made it ends.
+// when the process that made it ends, a signal that ends it included; the
+// copies of processes that died without removing theirs (SIGKILL, a crash)
+// are swept away by the next one that makes a copy.
+constexpr const char* HOSTDRIVEPREFIX = "kova_drivec_";
 struct HOSTDRIVE {
     std::filesystem::path root;
     std::string disc;
@@ -84,12 +91,62 @@ const std::filesystem::path hosttemp = [] {
 }();
 HOSTDRIVE hostdrive;
 
+// One removal at a time: the way out and a signal's forced end may meet.
+std::mutex hostdrivelock;
+
 void hostdropdrive()
 {
+    std::lock_guard<std::mutex> lk(hostdrivelock);
     std::error_code ec;
     if (!hostdrive.root.empty() && getpid() == hostdrive.owner)
         std::filesystem::remove_all(hostdrive.root, ec);
     hostdrive = HOSTDRIVE{};
+}
+
+// A signal's end that cannot wait for the way out: the copy goes all the same
+// (the main program may still run; only the files go, not the record).
+void hostdropdriveforced()
+{
+    std::lock_guard<std::mutex> lk(hostdrivelock);
+    std::error_code ec;
+    if (!hostdrive.root.empty() && getpid() == hostdrive.owner)
+        std::filesystem::remove_all(hostdrive.root, ec);
+}
+
+// A process that has ended but is not yet reaped (its parent gone, say) is
+// no longer there either.
+bool hostprocessgone(pid_t pid)
+{
+    if (kill(pid, 0) != 0)
+        return errno == ESRCH;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// The copies of processes that are no longer there. A process id in use (by
+// anyone: a refused probe is a process too) keeps its copy.
+void hostsweepdrives()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string prefix = HOSTDRIVEPREFIX;
+    for (auto it = fs::directory_iterator(hosttemp, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size() ||
+            name.size() > prefix.size() + 9)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = pid_t(std::stol(digits));
+        if (pid <= 0 || pid == getpid() || !hostprocessgone(pid))
+            continue;
+        std::error_code gone;
+        fs::remove_all(it->path(), gone);
+    }
 }
 
 bool hostdriveasmade(const std::string& disc)
@@ -106,15 +163,22 @@ bool hostdriveasmade(const std::string& disc)
 std::string hostdrivec(const std::string& disc)
 {
     namespace fs = std::filesystem;
-    static const bool removedatexit = [] { return std::atexit(hostdropdrive) == 0; }();
+    static const bool removedatexit = [] {
+        platform_atforcedend(hostdropdriveforced);
+        return std::atexit(hostdropdrive) == 0;
+    }();
     (void)removedatexit;
     if (hostdriveasmade(disc))
         return hostdrive.root.string();
     hostdropdrive();
+    hostsweepdrives();
     std::error_code ec;
-    hostdrive.owner = getpid();
-    hostdrive.disc = disc;
-    hostdrive.root = hosttemp / ("kova_drivec_" + std::to_string(hostdrive.owner));
+    {
+        std::lock_guard<std::mutex> lk(hostdrivelock);
+        hostdrive.owner = getpid();
+        hostdrive.disc = disc;
+        hostdrive.root = hosttemp / (HOSTDRIVEPREFIX + std::to_string(hostdrive.owner));
+    }
     const fs::path& root = hostdrive.root;
     fs::remove_all(root, ec);
     const fs::path from = fs::absolute(disc, ec);
@@ -563,19 +627,14 @@ std::vector<std::pair<std::string, CAMERAREC>> VIEWHOST_eyes(const VIEWSETUP& s)
     };
     if (indoor)
         return {
-            {"low", eye(49152, 64400, -1000, 160, 0)},
-            {"goal", eye(0, 64000, 0, 200, -1300)},
-            {"corner", eye(57344, 63200, -800, 420, -1300)},
-            {"trophy", eye(0, 64900, 0, 60, -260)},
+            {"low", eye(49152, 64400, -1000, 160, 0)},       {"goal", eye(0, 64000, 0, 200, -1300)},
+            {"corner", eye(57344, 63200, -800, 420, -1300)}, {"trophy", eye(0, 64900, 0, 60, -260)},
             {"board", eye(0, 1200, 0, 420, l - 1600)},
         };
     return {
-        {"broadcast", eye(49152, 63000, -2600, 900, 0)},
-        {"low", eye(49152, 64700, -2200, 180, 600)},
-        {"goal", eye(0, 63800, 0, 420, -3200)},
-        {"corner", eye(57344, 62900, -2200, 900, -3000)},
-        {"trophy", eye(0, 64900, 0, 60, -260)},
-        {"board", eye(0, 1200, 0, 420, l - 2400)},
+        {"broadcast", eye(49152, 63000, -2600, 900, 0)}, {"low", eye(49152, 64700, -2200, 180, 600)},
+        {"goal", eye(0, 63800, 0, 420, -3200)},          {"corner", eye(57344, 62900, -2200, 900, -3000)},
+        {"trophy", eye(0, 64900, 0, 60, -260)},          {"board", eye(0, 1200, 0, 420, l - 2400)},
     };
 }
 
