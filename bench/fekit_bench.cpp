@@ -10,6 +10,8 @@
 // as bare vector loops, then the page copied.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -58,14 +60,25 @@ void fekitscreen()
     zoneflip();
 }
 
-// The least time of fn against the least time of a page flip, fn first: the
-// flip leaves the screen selected, where the kit would draw straight on.
+// The least time of fn against the least time of the game's page flip,
+// the two taken in turn in each round (the reference of every counter here,
+// the floor's included). The flip leaves the screen selected, where the kit
+// would draw straight on: the hidden page is selected again after it.
 template <typename F>
 double againstflip(F fn)
 {
-    double t = benchminns(fn, 100);
-    double flip = benchminns(pageflip, 100);
-    hiddenwindow();
+    fn();
+    double t = 1e300, flip = 1e300;
+    for (int i = 0; i < 100; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        fn();
+        auto t1 = std::chrono::steady_clock::now();
+        pageflip();
+        auto t2 = std::chrono::steady_clock::now();
+        hiddenwindow();
+        t = std::min(t, std::chrono::duration<double, std::nano>(t1 - t0).count());
+        flip = std::min(flip, std::chrono::duration<double, std::nano>(t2 - t1).count());
+    }
     return t / flip;
 }
 
@@ -152,18 +165,19 @@ void BM_fekit_overlay(benchmark::State& state)
 // as bare vector loops over 32-byte rows, with no call, zone or clip, then
 // the page copied as the flip copies it; against the same flip.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void floormasked(const uint8_t* s, size_t spitch, uint8_t* d,
-                                                                       size_t dpitch)
+                                                                      size_t dpitch)
 {
     const __m256i clear = _mm256_set1_epi8(char(0xFF));
     for (int y = 0; y < 32; y++, s += spitch, d += dpitch) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
         __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_mask_blend_epi8(_mm256_cmpeq_epi8_mask(v, clear), v, t));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            _mm256_mask_blend_epi8(_mm256_cmpeq_epi8_mask(v, clear), v, t));
     }
 }
 
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void floorcopy(const uint8_t* s, size_t spitch, uint8_t* d,
-                                                                     size_t dpitch)
+                                                                    size_t dpitch)
 {
     for (int y = 0; y < 32; y++, s += spitch, d += dpitch)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
@@ -198,7 +212,19 @@ void BM_fekit_frame_floor(benchmark::State& state)
         frame();
         benchmark::DoNotOptimize(screen.data());
     }
-    state.counters["frame/pageflip"] = benchminns(frame, 100) / benchminns(flip, 100);
+    // Against the game's flip, as the kit's frame is: a bare copy of the
+    // page is quicker than the flip, and would make the floor read dearer.
+    fekitscreen();
+    state.counters["frame/pageflip"] = againstflip([&] {
+        frame();
+        benchmark::DoNotOptimize(screen.data());
+    });
+    state.counters["pagecopy/pageflip"] = againstflip([&] {
+        flip();
+        benchmark::DoNotOptimize(screen.data());
+    });
+    FE_freesprites();
+    FEUI_freezones();
 }
 BENCHMARK(BM_fekit_frame_floor);
 #endif

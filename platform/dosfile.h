@@ -148,6 +148,23 @@ int32_t dos_hostpath(const char* path, std::string* host);
 // taken out (the run-time library's full path). 0 or -error.
 int32_t dos_fullpath(const char* path, int* drive, std::vector<std::string>* parts);
 
+// Batches (the installer's copy): files created and closed from
+// dos_batchbegin on are written whole under their temporary names and only
+// renamed over their targets by dos_batchcommit, after the file systems
+// that hold them are flushed once; then those file systems are flushed once
+// more for the renames. A crash before the
+// commit leaves none of them (the old files stay), and every file the
+// commit names is whole. Until then they are not seen by name. Directory
+// listings are read once and kept for the batch, kept in step with what
+// this process creates, renames and deletes: nothing else may change the
+// drive's directories meanwhile. dos_batchcommit gives 0 or -error (when
+// the flush fails no file of the batch is renamed; a file that cannot be
+// renamed is left out); dos_batchdiscard drops
+// the batch's files.
+void dos_batchbegin();
+int32_t dos_batchcommit();
+void dos_batchdiscard();
+
 // Platform settings: map a drive (0 = A:) onto a host directory; an empty
 // directory removes the drive.
 void dos_mapdrive(int drive, const char* hostdirectory);
