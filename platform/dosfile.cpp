@@ -514,9 +514,7 @@ int32_t closeone(HANDLE& h, bool commit)
     if (h.extender || h.standard) {
         // nothing of the host's to close
     } else if (h.created && commit && !h.failed && st.batch) {
-        // Its flush and rename wait for the batch's commit; the write-back
-        // starts now, while the next files are written.
-        ::sync_file_range(h.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        // Its flush and rename wait for the batch's commit.
         if (h.attributes & DOSATTR_READONLY)
             ::fchmod(h.fd, 0444);
         if (::close(h.fd) != 0) {
