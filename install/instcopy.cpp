@@ -63,6 +63,8 @@ int instcopyfile(const char* source, const char* dest, uint8_t* buffer)
             dos_discard(out);
             return put < 0 ? instcopyfailure(put) : INSTCOPY_DISKFULL;
         }
+        if (got < int32_t(INSTCOPY_PIECE))
+            break; // a read short of the piece ends at the end of the file
     }
     dos_close(in);
     int32_t closed = dos_close(out);

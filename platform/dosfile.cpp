@@ -259,8 +259,8 @@ bool takefault()
 }
 
 // Read or write all of n bytes, short only at the end of the file. On a
-// fault the result is -(host errno).
-ssize_t transfer(int fd, void* buffer, size_t n, bool write)
+// fault the result is -(host errno) and *moved the bytes it went past.
+ssize_t transfer(int fd, void* buffer, size_t n, bool write, size_t* moved)
 {
     size_t done = 0;
     uint8_t* p = static_cast<uint8_t*>(buffer);
@@ -273,6 +273,7 @@ ssize_t transfer(int fd, void* buffer, size_t n, bool write)
         if (r < 0) {
             if (errno == EINTR)
                 continue;
+            *moved = done;
             return -errno;
         }
         if (r == 0)
@@ -742,15 +743,14 @@ int32_t dos_read(int32_t handle, void* buffer, uint32_t length)
         return int32_t(n);
     }
     for (;;) {
-        off_t at = ::lseek(h->fd, 0, SEEK_CUR);
-        ssize_t r = transfer(h->fd, buffer, length, false);
+        size_t moved = 0;
+        ssize_t r = transfer(h->fd, buffer, length, false, &moved);
         if (r >= 0)
             return int32_t(r);
         int e = int(-r);
         if (deviceerror(e)) {
             if (critical()) {
-                if (at >= 0)
-                    ::lseek(h->fd, at, SEEK_SET);
+                ::lseek(h->fd, -off_t(moved), SEEK_CUR); // the retry starts where this call did
                 continue;
             }
             return -DOSERR_READFAULT;
@@ -781,15 +781,14 @@ int32_t dos_write(int32_t handle, const void* buffer, uint32_t length)
         return 0;
     }
     for (;;) {
-        off_t at = ::lseek(h->fd, 0, SEEK_CUR);
-        ssize_t r = transfer(h->fd, const_cast<void*>(buffer), length, true);
+        size_t moved = 0;
+        ssize_t r = transfer(h->fd, const_cast<void*>(buffer), length, true, &moved);
         if (r >= 0)
             return int32_t(r);
         int e = int(-r);
         if (deviceerror(e)) {
             if (critical()) {
-                if (at >= 0)
-                    ::lseek(h->fd, at, SEEK_SET);
+                ::lseek(h->fd, -off_t(moved), SEEK_CUR); // the retry starts where this call did
                 continue;
             }
             h->failed = true;
