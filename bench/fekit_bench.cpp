@@ -163,7 +163,8 @@ void BM_fekit_overlay(benchmark::State& state)
 #if defined(__x86_64__)
 // The frame's floor: its 80 put-backs (masked), grabs and draws (half masked)
 // as bare vector loops over 32-byte rows, with no call, zone or clip, then
-// the page copied as the flip copies it; against the same flip.
+// the bands of rows they touch copied to the screen, as the zone flip copies
+// them; against the game's flip, the kit's frame's reference.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void floormasked(const uint8_t* s, size_t spitch, uint8_t* d,
                                                                       size_t dpitch)
 {
@@ -206,7 +207,11 @@ void BM_fekit_frame_floor(benchmark::State& state)
             else
                 floorcopy(&sprites[size_t(i) * 1024], 32, at(i), 640);
         }
-        flip();
+        // The bands of rows the items touch, as the zone flip copies them.
+        for (int band = 0; band * 16 + 1 < FE_SPRITES; band++) {
+            size_t top = size_t(band * 80 + 40) * 640;
+            std::memcpy(&screen[top], &page[top], 32 * 640);
+        }
     };
     for (auto _ : state) {
         frame();
