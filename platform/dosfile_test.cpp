@@ -437,6 +437,10 @@ TEST_F(DosFile, BatchFilesAppearTogetherAtTheCommit)
 // the lookups go past the direct tries to the listing).
 TEST_F(DosFile, BatchListingsNeverGoStale)
 {
+    // In memory where there is such a directory: the commits flush the file
+    // system, which on a disk shared with other work can take long.
+    const fs::path drive = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+        ("dosfile_batch_" + std::to_string(::getpid()));
     const std::vector<std::string> dirs = {"", "D1\\", "D2\\"};
     const std::vector<std::string> names = {"Ab.dat", "cD.DAT", "Ef", "gH.x", "D1", "D2", "Ij"};
     auto upper = [](std::string s) {
@@ -452,11 +456,11 @@ TEST_F(DosFile, BatchListingsNeverGoStale)
     // What DOS must see: the entry of the host directory whose name is the
     // same in upper case (a directory, a file, or none).
     auto expected = [&](const std::string& dir, const std::string& name) -> int32_t {
-        fs::path host = root;
+        fs::path host = drive;
         if (!dir.empty()) {
             std::string sub = upper(dir.substr(0, dir.size() - 1));
             bool found = false;
-            for (auto& e : fs::directory_iterator(root))
+            for (auto& e : fs::directory_iterator(drive))
                 if (upper(e.path().filename().string()) == sub && e.is_directory()) {
                     host = e.path();
                     found = true;
@@ -476,18 +480,18 @@ TEST_F(DosFile, BatchListingsNeverGoStale)
     };
     auto anyname = [&] { return dirs[next(uint32_t(dirs.size()))] + names[next(uint32_t(names.size()))]; };
     for (int round = 0; round < 40; ++round) {
-        fs::remove_all(root);
-        fs::create_directories(root);
+        fs::remove_all(drive);
+        fs::create_directories(drive);
         // Host names in lower case, so no typed name hits them directly.
         for (const char* n : {"ab.dat", "d1", "d1/cd.dat", "d1/ij", "ef"}) {
             std::string s = n;
             if (s.find('.') == std::string::npos && s != "ef" && s != "d1/ij")
-                fs::create_directories(root / s);
+                fs::create_directories(drive / s);
             else
-                spit(root / s, "x");
+                spit(drive / s, "x");
         }
         dos_reset();
-        dos_mapdrive(2, root.c_str());
+        dos_mapdrive(2, drive.c_str());
         dos_batchbegin();
         for (int step = 0; step < 30; ++step) {
             std::string a = anyname(), b = anyname();
@@ -533,6 +537,7 @@ TEST_F(DosFile, BatchListingsNeverGoStale)
         }
         dos_batchcommit();
     }
+    fs::remove_all(drive);
 }
 
 int critcalls = 0;
