@@ -25,7 +25,8 @@ struct CODING {
     bool xa;
     int32_t channels;
 };
-constexpr CODING codings[] = {{"dvi mono", false, 1}, {"dvi stereo", false, 2}, {"xa mono", true, 1}, {"xa stereo", true, 2}};
+constexpr CODING codings[] = {
+    {"dvi mono", false, 1}, {"dvi stereo", false, 2}, {"xa mono", true, 1}, {"xa stereo", true, 2}};
 
 // About 1 MB of codes: whole sectors for XA (2,160 bytes each).
 constexpr int32_t SECTORS = 485, CODEDBYTES = SECTORS * 2160;
@@ -73,18 +74,20 @@ double peercpu(const std::string& in, const char* demuxer, bool* ok)
     return used() - before;
 }
 
-// ffmpeg's times for the coding's bytes, each the least of a few runs: its
-// whole process decoding a file of them, and its decoding alone, from that
-// and a run on a file of the bytes 1 + REPEATS times over (the difference
-// leaves out its start-up, probing and set-up). 0 without ffmpeg.
-struct PEERTIMES {
-    double process = 0, decoding = 0;
+// ffmpeg against ours on the coding's bytes, taken in turn in each of a few
+// rounds, each the least of those rounds: its whole process decoding a file
+// of them, and its decoding alone, from that and a run on a file of the
+// bytes 1 + REPEATS times over (the difference leaves out its start-up,
+// probing and set-up). process 0 without ffmpeg.
+struct TIMES {
+    double ours = 0, process = 0, decoding = 0;
 };
-constexpr int REPEATS = 12;
+constexpr int REPEATS = 12, ROUNDS = 5;
 
-PEERTIMES peertimes(const CODING& c, const BYTES& data)
+TIMES timesof(const CODING& c, const BYTES& data, int32_t frames)
 {
-    PEERTIMES t;
+    TIMES t;
+    t.ours = benchminns([&] { decodeall(c, data, frames); }, 10);
     if (!ADPCM_havepeer())
         return t;
     std::string dir = (std::filesystem::temp_directory_path() / "adpcmbenchXXXXXX").string();
@@ -103,7 +106,8 @@ PEERTIMES peertimes(const CODING& c, const BYTES& data)
     const char* demuxer = c.xa ? "psxstr" : "kvag";
     bool ok = true;
     double best = 1e300, bestrepeated = 1e300;
-    for (int k = 0; k < 3; k++) {
+    for (int k = 0; k < ROUNDS; k++) {
+        t.ours = std::min(t.ours, benchminns([&] { decodeall(c, data, frames); }, 3));
         best = std::min(best, peercpu(once, demuxer, &ok));
         bestrepeated = std::min(bestrepeated, peercpu(repeated, demuxer, &ok));
     }
@@ -111,7 +115,7 @@ PEERTIMES peertimes(const CODING& c, const BYTES& data)
     t.decoding = (bestrepeated - best) / REPEATS;
     std::filesystem::remove_all(dir);
     if (!ok)
-        t = PEERTIMES{};
+        t.process = t.decoding = 0;
     return t;
 }
 
@@ -127,11 +131,10 @@ void BM_adpcmdecode(benchmark::State& state)
     for (auto _ : state)
         decodeall(c, data, frames);
     state.SetBytesProcessed(int64_t(state.iterations()) * frames * 2 * c.channels);
-    const double ours = benchminns([&] { decodeall(c, data, frames); }, 10);
-    const PEERTIMES peer = peertimes(c, data);
-    if (peer.process > 0) {
-        state.counters["speed/ffmpeg"] = peer.decoding / ours;
-        state.counters["speed/ffmpegprocess"] = peer.process / ours;
+    const TIMES t = timesof(c, data, frames);
+    if (t.process > 0) {
+        state.counters["speed/ffmpeg"] = t.decoding / t.ours;
+        state.counters["speed/ffmpegprocess"] = t.process / t.ours;
     } else {
         state.SetLabel(std::string(c.name) + " (no ffmpeg)");
     }

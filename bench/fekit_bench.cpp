@@ -10,6 +10,8 @@
 // as bare vector loops, then the page copied.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -58,14 +60,25 @@ void fekitscreen()
     zoneflip();
 }
 
-// The least time of fn against the least time of a page flip, fn first: the
-// flip leaves the screen selected, where the kit would draw straight on.
+// The least time of fn against the least time of the game's page flip,
+// the two taken in turn in each round (the reference of every counter here,
+// the floor's included). The flip leaves the screen selected, where the kit
+// would draw straight on: the hidden page is selected again after it.
 template <typename F>
 double againstflip(F fn)
 {
-    double t = benchminns(fn, 100);
-    double flip = benchminns(pageflip, 100);
-    hiddenwindow();
+    fn();
+    double t = 1e300, flip = 1e300;
+    for (int i = 0; i < 100; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        fn();
+        auto t1 = std::chrono::steady_clock::now();
+        pageflip();
+        auto t2 = std::chrono::steady_clock::now();
+        hiddenwindow();
+        t = std::min(t, std::chrono::duration<double, std::nano>(t1 - t0).count());
+        flip = std::min(flip, std::chrono::duration<double, std::nano>(t2 - t1).count());
+    }
     return t / flip;
 }
 
@@ -150,20 +163,22 @@ void BM_fekit_overlay(benchmark::State& state)
 #if defined(__x86_64__)
 // The frame's floor: its 80 put-backs (masked), grabs and draws (half masked)
 // as bare vector loops over 32-byte rows, with no call, zone or clip, then
-// the page copied as the flip copies it; against the same flip.
+// the bands of rows they touch copied to the screen, as the zone flip copies
+// them; against the game's flip, the kit's frame's reference.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void floormasked(const uint8_t* s, size_t spitch, uint8_t* d,
-                                                                       size_t dpitch)
+                                                                      size_t dpitch)
 {
     const __m256i clear = _mm256_set1_epi8(char(0xFF));
     for (int y = 0; y < 32; y++, s += spitch, d += dpitch) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
         __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_mask_blend_epi8(_mm256_cmpeq_epi8_mask(v, clear), v, t));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                            _mm256_mask_blend_epi8(_mm256_cmpeq_epi8_mask(v, clear), v, t));
     }
 }
 
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void floorcopy(const uint8_t* s, size_t spitch, uint8_t* d,
-                                                                     size_t dpitch)
+                                                                    size_t dpitch)
 {
     for (int y = 0; y < 32; y++, s += spitch, d += dpitch)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
@@ -192,13 +207,29 @@ void BM_fekit_frame_floor(benchmark::State& state)
             else
                 floorcopy(&sprites[size_t(i) * 1024], 32, at(i), 640);
         }
-        flip();
+        // The bands of rows the items touch, as the zone flip copies them.
+        for (int band = 0; band * 16 + 1 < FE_SPRITES; band++) {
+            size_t top = size_t(band * 80 + 40) * 640;
+            std::memcpy(&screen[top], &page[top], 32 * 640);
+        }
     };
     for (auto _ : state) {
         frame();
         benchmark::DoNotOptimize(screen.data());
     }
-    state.counters["frame/pageflip"] = benchminns(frame, 100) / benchminns(flip, 100);
+    // Against the game's flip, as the kit's frame is: a bare copy of the
+    // page is quicker than the flip, and would make the floor read dearer.
+    fekitscreen();
+    state.counters["frame/pageflip"] = againstflip([&] {
+        frame();
+        benchmark::DoNotOptimize(screen.data());
+    });
+    state.counters["pagecopy/pageflip"] = againstflip([&] {
+        flip();
+        benchmark::DoNotOptimize(screen.data());
+    });
+    FE_freesprites();
+    FEUI_freezones();
 }
 BENCHMARK(BM_fekit_frame_floor);
 #endif

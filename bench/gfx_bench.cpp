@@ -116,8 +116,17 @@ void flip(benchmark::State& state, bool linear, VIDEOBACKEND backend)
     enablelinear = 1;
     initgraphics(640, 480, int(state.range(0)));
     hiddenwindow();
+    // The whole process's processor time, the window's thread included
+    // (the frames it takes, converts and presents meanwhile).
+    auto processns = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    };
+    const double cpu0 = processns();
     for (auto _ : state)
         pageflip();
+    const double processperflip = (processns() - cpu0) / double(std::max<int64_t>(state.iterations(), 1));
     size_t bytes = size_t(screenwindow.wbytes) * size_t(screenheight);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
     std::vector<uint8_t> a(bytes, 1), b(bytes);
@@ -129,6 +138,7 @@ void flip(benchmark::State& state, bool linear, VIDEOBACKEND backend)
         200);
     state.counters["pageflip/memcpy"] = benchminns(pageflip, 200) / ref;
     state.counters["refresh/memcpy"] = benchminns(video_refresh, 200) / ref;
+    state.counters["processcpu/memcpy"] = processperflip / ref;
     if (backend == VIDEOBACKEND::headless) {
         // The window's whole work on one core: the flip, then the shown frame
         // expanded into 0x00RRGGBB pixels as into the streaming texture,

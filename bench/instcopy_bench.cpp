@@ -1,7 +1,9 @@
 // The installer's copy of the synthetic disc, every group, with the screen's
-// progress bar and a flush of each file, into tmpfs, against "cp -r" of the
-// same directories into tmpfs in the same run (goal: at least 0.8 of its
-// speed, the counter speed_vs_cp).
+// progress bar and its files flushed before it ends, against "cp -r" of the
+// same directories in the same run, the two taken in turn: into tmpfs
+// (goal: at least cp's speed, the counter speed_vs_cp), and into a directory
+// on the build's own file system against "cp -r" followed by "sync" (goal:
+// within 1.5 times its time, speed_vs_cpsync at least 0.67).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,8 +37,9 @@ fs::path benchdosentry(const fs::path& dir, const std::string& name)
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         std::string a = e.path().filename().string();
-        if (std::equal(a.begin(), a.end(), name.begin(), name.end(),
-                       [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); }))
+        if (std::equal(a.begin(), a.end(), name.begin(), name.end(), [](char x, char y) {
+                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+            }))
             return e.path();
     }
     return {};
@@ -44,12 +47,12 @@ fs::path benchdosentry(const fs::path& dir, const std::string& name)
 
 int benchnoesc() { return 0; }
 
-void BM_installcopy(benchmark::State& state)
+void installcopy(benchmark::State& state, const fs::path& base, bool sync)
 {
     benchmachine();
     fs::path disc = cdrom_directory();
-    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path tmp = base / ("kova_installbench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::path tmp = base /
+        ("kova_installbench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     if (disc.empty() || !fs::exists(disc / "iart")) {
         state.SkipWithError("no synthetic disc");
         return;
@@ -86,7 +89,7 @@ void BM_installcopy(benchmark::State& state)
         dos_mkdir(destpath);
         int r = INSTCOPY_groups();
         auto t1 = std::chrono::steady_clock::now();
-        int c = std::system((cp + " '" + (tmp / "cp").string() + "'").c_str());
+        int c = std::system((cp + " '" + (tmp / "cp").string() + "'" + (sync ? " && sync" : "")).c_str());
         auto t2 = std::chrono::steady_clock::now();
         if (r || c) {
             state.SkipWithError("copy failed");
@@ -99,11 +102,25 @@ void BM_installcopy(benchmark::State& state)
     }
     INSTCOPY_drawhook = nullptr;
     if (ours > 0)
-        state.counters["speed_vs_cp"] = theirs / ours;
+        state.counters[sync ? "speed_vs_cpsync" : "speed_vs_cp"] = theirs / ours;
     fs::remove_all(tmp);
     dos_reset();
 }
+
+void BM_installcopy(benchmark::State& state)
+{
+    installcopy(state, fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path(), false);
+}
 BENCHMARK(BM_installcopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Beside the benchmark program: on the build's file system.
+void BM_installcopy_disk(benchmark::State& state)
+{
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    installcopy(state, ec ? fs::current_path() : self.parent_path(), true);
+}
+BENCHMARK(BM_installcopy_disk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -36,45 +36,33 @@ const BYTES& sample()
     return data;
 }
 
-// The reference decoders' times for the sample, each the fastest of several
-// runs, measured once per run of the program: lz4 (its default level),
-// zstd (level 3) and zlib's inflate (level 6), as their command-line tools
-// pack by default.
-struct REFTIMES {
-    double lz4 = 0, zstd = 0, zlib = 0;
+// The reference decoders on the sample: lz4 (its default level), zstd
+// (level 3) and zlib's inflate (level 6), as their command-line tools pack
+// by default; packed once a program run, timed with ours in each run.
+struct REFERENCES {
+    std::vector<char> lz;
+    int lzn = 0;
+    BYTES zs, zl;
+    size_t zsn = 0;
+    uLongf zln = 0;
 };
 
-const REFTIMES& reftimes()
+const REFERENCES& references()
 {
-    static const REFTIMES t = [] {
+    static const REFERENCES r = [] {
         const BYTES& data = sample();
-        BYTES out(data.size());
-        REFTIMES r;
-        std::vector<char> lz(size_t(LZ4_compressBound(int(data.size()))));
-        int lzn = LZ4_compress_default(reinterpret_cast<const char*>(data.data()), lz.data(), int(data.size()),
-                                       int(lz.size()));
-        r.lz4 = benchminns(
-            [&] {
-                benchmark::DoNotOptimize(
-                    LZ4_decompress_safe(lz.data(), reinterpret_cast<char*>(out.data()), lzn, int(out.size())));
-            },
-            30);
-        BYTES zs(ZSTD_compressBound(data.size()));
-        size_t zsn = ZSTD_compress(zs.data(), zs.size(), data.data(), data.size(), 3);
-        r.zstd = benchminns([&] { benchmark::DoNotOptimize(ZSTD_decompress(out.data(), out.size(), zs.data(), zsn)); },
-                            30);
-        uLongf zln = compressBound(uLong(data.size()));
-        BYTES zl(zln);
-        compress2(zl.data(), &zln, data.data(), uLong(data.size()), 6);
-        r.zlib = benchminns(
-            [&] {
-                uLongf n = uLongf(out.size());
-                benchmark::DoNotOptimize(uncompress(out.data(), &n, zl.data(), zln));
-            },
-            30);
-        return r;
+        REFERENCES p;
+        p.lz.resize(size_t(LZ4_compressBound(int(data.size()))));
+        p.lzn = LZ4_compress_default(reinterpret_cast<const char*>(data.data()), p.lz.data(), int(data.size()),
+                                     int(p.lz.size()));
+        p.zs.resize(ZSTD_compressBound(data.size()));
+        p.zsn = ZSTD_compress(p.zs.data(), p.zs.size(), data.data(), data.size(), 3);
+        p.zln = compressBound(uLong(data.size()));
+        p.zl.resize(p.zln);
+        compress2(p.zl.data(), &p.zln, data.data(), uLong(data.size()), 6);
+        return p;
     }();
-    return t;
+    return r;
 }
 
 // Speed of each method over the reference decoders' speed on the same bytes
@@ -92,11 +80,21 @@ void BM_unpack(benchmark::State& state)
         once();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
     state.counters["ratio"] = double(packed.size()) / double(data.size());
-    double ours = benchminns(once, 30);
-    const REFTIMES& r = reftimes();
-    state.counters["speed/lz4"] = r.lz4 / ours;
-    state.counters["speed/zstd"] = r.zstd / ours;
-    state.counters["speed/zlib"] = r.zlib / ours;
+    const REFERENCES& r = references();
+    auto t = benchturnsns(
+        30, once,
+        [&] {
+            benchmark::DoNotOptimize(
+                LZ4_decompress_safe(r.lz.data(), reinterpret_cast<char*>(out.data()), r.lzn, int(out.size())));
+        },
+        [&] { benchmark::DoNotOptimize(ZSTD_decompress(out.data(), out.size(), r.zs.data(), r.zsn)); },
+        [&] {
+            uLongf n = uLongf(out.size());
+            benchmark::DoNotOptimize(uncompress(out.data(), &n, r.zl.data(), r.zln));
+        });
+    state.counters["speed/lz4"] = t[1] / t[0];
+    state.counters["speed/zstd"] = t[2] / t[0];
+    state.counters["speed/zlib"] = t[3] / t[0];
 }
 BENCHMARK(BM_unpack)->Arg(0x10)->Arg(0x30)->Arg(0x32)->Arg(0x34)->Arg(0x46)->Arg(0x4A);
 
@@ -128,13 +126,11 @@ void BM_unpackinplace(benchmark::State& state)
     for (auto _ : state)
         inplace();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
-    double apart = benchminns(
-        [&] {
-            std::copy(packed.begin(), packed.end(), block.end() - n); // the same copy
-            benchmark::DoNotOptimize(unpack(packed.data(), n, out.data(), int32_t(out.size())));
-        },
-        30);
-    state.counters["inplace/apart"] = benchminns(inplace, 30) / apart;
+    auto t = benchturnsns(30, inplace, [&] {
+        std::copy(packed.begin(), packed.end(), block.end() - n); // the same copy
+        benchmark::DoNotOptimize(unpack(packed.data(), n, out.data(), int32_t(out.size())));
+    });
+    state.counters["inplace/apart"] = t[0] / t[1];
 }
 BENCHMARK(BM_unpackinplace)->Arg(0x10)->Arg(0x30)->Arg(0x34)->Arg(0x46);
 

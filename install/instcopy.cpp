@@ -34,10 +34,7 @@ void instcopydir(char* out, const char* pattern)
     out[n] = 0;
 }
 
-int instcopyfailure(int32_t error)
-{
-    return error == -DOSERR_DISKFULL ? INSTCOPY_DISKFULL : INSTCOPY_FAILED;
-}
+int instcopyfailure(int32_t error) { return error == -DOSERR_DISKFULL ? INSTCOPY_DISKFULL : INSTCOPY_FAILED; }
 
 // One file: written to a temporary name and renamed over the target when
 // whole, so a failure leaves no torn file.
@@ -66,6 +63,8 @@ int instcopyfile(const char* source, const char* dest, uint8_t* buffer)
             dos_discard(out);
             return put < 0 ? instcopyfailure(put) : INSTCOPY_DISKFULL;
         }
+        if (got < int32_t(INSTCOPY_PIECE))
+            break; // a read short of the piece ends at the end of the file
     }
     dos_close(in);
     int32_t closed = dos_close(out);
@@ -222,9 +221,10 @@ int32_t INSTCOPY_total()
     return total;
 }
 
-int INSTCOPY_groups()
+namespace {
+
+int instcopygroups()
 {
-    copied = 0;
     int r = CopyGroup(grpNeeded);
     if (!r && fInstInterface)
         r = CopyGroup(grpInterface);
@@ -246,6 +246,22 @@ int INSTCOPY_groups()
         list.push_back(GROUPITEM{nullptr, 0, 0});
         r = CopyGroup(list.data());
     }
+    return r;
+}
+
+} // namespace
+
+int INSTCOPY_groups()
+{
+    copied = 0;
+    // The files are flushed together at the end, not one by one (a flush
+    // each made the copy tens of times slower on a real disk); the files
+    // copied whole before a failure or Esc are kept, as each was before.
+    dos_batchbegin();
+    int r = instcopygroups();
+    int32_t committed = dos_batchcommit();
+    if (!r && committed < 0)
+        r = instcopyfailure(committed);
     return r;
 }
 

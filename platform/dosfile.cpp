@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <dirent.h>
@@ -64,6 +65,16 @@ struct SEARCH {
     size_t next = 0;
 };
 
+// A file of a batch, written whole under its temporary name, renamed over
+// its target when the batch is committed.
+struct PENDING {
+    std::string temp, target;
+};
+
+// What DOS sees in a host directory: canonical name -> host name (the least
+// one by byte order, as a scan picks it).
+using LISTING = std::unordered_map<std::string, std::string>;
+
 struct STATE {
     bool ready = false;
     std::array<DRIVE, NDRIVES> drives;
@@ -77,9 +88,15 @@ struct STATE {
     DOSIOHOOK iohook = nullptr;
     int faulterror = 0;
     int faultcount = 0;
+    bool batch = false; // between dos_batchbegin and dos_batchcommit
+    std::vector<PENDING> pending;
+    std::unordered_map<std::string, LISTING> listings; // host directory -> its listing, in a batch
+    std::unordered_map<std::string, std::string> walks; // drive root and directories -> host directory
 
     ~STATE()
     {
+        for (const PENDING& p : pending)
+            ::unlink(p.temp.c_str());
         // Files still being written when the program ends were never
         // finished: the old files stay.
         for (HANDLE& h : handles)
@@ -242,8 +259,8 @@ bool takefault()
 }
 
 // Read or write all of n bytes, short only at the end of the file. On a
-// fault the result is -(host errno).
-ssize_t transfer(int fd, void* buffer, size_t n, bool write)
+// fault the result is -(host errno) and *moved the bytes it went past.
+ssize_t transfer(int fd, void* buffer, size_t n, bool write, size_t* moved)
 {
     size_t done = 0;
     uint8_t* p = static_cast<uint8_t*>(buffer);
@@ -256,6 +273,7 @@ ssize_t transfer(int fd, void* buffer, size_t n, bool write)
         if (r < 0) {
             if (errno == EINTR)
                 continue;
+            *moved = done;
             return -errno;
         }
         if (r == 0)
@@ -285,6 +303,85 @@ bool isdir(const std::string& p)
 {
     struct stat s;
     return ::stat(p.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+// dospath_find, with the directory's listing read once and kept during a
+// batch (the installer writes thousands of new names: a scan for each would
+// read the directory again and again). A cached name that is gone sends the
+// search back to the directory.
+DOSENTRY findentry(const std::string& dir, const std::string& canon, const std::string& typed, std::string* host,
+                   struct stat* info)
+{
+    if (!st.batch)
+        return dospath_find(dir, canon, typed, host, info);
+    auto at = st.listings.find(dir);
+    for (const std::string& tryname : {typed, canon}) {
+        if (at != st.listings.end())
+            break; // the listing answers at once
+        std::string c;
+        if (dospath_hostname(tryname.c_str(), &c) && c == canon && ::lstat((dir + "/" + tryname).c_str(), info) == 0) {
+            *host = tryname;
+            return dospath_kind(*info);
+        }
+    }
+    if (at == st.listings.end()) {
+        DIR* d = ::opendir(dir.c_str());
+        if (!d)
+            return DOSENTRY::none;
+        LISTING l;
+        while (dirent* e = ::readdir(d)) {
+            std::string c;
+            if (!dospath_hostname(e->d_name, &c))
+                continue;
+            auto [it, added] = l.emplace(c, e->d_name);
+            if (!added && std::strcmp(e->d_name, it->second.c_str()) < 0)
+                it->second = e->d_name;
+        }
+        ::closedir(d);
+        at = st.listings.emplace(dir, std::move(l)).first;
+    }
+    auto name = at->second.find(canon);
+    if (name == at->second.end())
+        return DOSENTRY::none;
+    if (::lstat((dir + "/" + name->second).c_str(), info) != 0) {
+        st.listings.erase(at);
+        return dospath_find(dir, canon, typed, host, info);
+    }
+    *host = name->second;
+    return dospath_kind(*info);
+}
+
+// dospath_walk, with the directories reached kept during a batch (dropped
+// with the listings).
+bool walk(const std::string& root, const std::vector<std::string>& canon, const std::vector<std::string>& typed,
+          std::string* hostdir)
+{
+    if (!st.batch)
+        return dospath_walk(root, canon, typed, hostdir);
+    std::string key = root;
+    for (const std::string& c : canon)
+        key += "\\" + c;
+    auto at = st.walks.find(key);
+    if (at != st.walks.end()) {
+        *hostdir = at->second;
+        return true;
+    }
+    if (!dospath_walk(root, canon, typed, hostdir))
+        return false;
+    st.walks.emplace(key, *hostdir);
+    return true;
+}
+
+// A name this process made in a host directory, into its cached listing.
+void listingadd(const std::string& dir, const std::string& hostname)
+{
+    auto at = st.listings.find(dir);
+    std::string c;
+    if (at == st.listings.end() || !dospath_hostname(hostname.c_str(), &c))
+        return;
+    auto [it, added] = at->second.emplace(c, hostname);
+    if (!added && hostname < it->second)
+        it->second = hostname;
 }
 
 // Resolve a DOS path beneath its drive's root. With 'wild' the last
@@ -332,12 +429,12 @@ int resolve(const char* path, RESOLVED* r, bool wild)
     r->typed = typedcomps.back();
     comps.pop_back();
     typedcomps.pop_back();
-    if (!dospath_walk(d.root, comps, typedcomps, &r->hostdir))
+    if (!walk(d.root, comps, typedcomps, &r->hostdir))
         return DOSERR_PATHNOTFOUND;
     if (wild)
         return 0;
     std::string host;
-    DOSENTRY e = dospath_find(r->hostdir, r->canon.back(), r->typed, &host, &r->info);
+    DOSENTRY e = findentry(r->hostdir, r->canon.back(), r->typed, &host, &r->info);
     if (e != DOSENTRY::none) {
         r->hostname = host;
         r->kind = e == DOSENTRY::directory ? KIND::directory : e == DOSENTRY::file ? KIND::file : KIND::other;
@@ -417,6 +514,16 @@ int32_t closeone(HANDLE& h, bool commit)
     int error = 0;
     if (h.extender || h.standard) {
         // nothing of the host's to close
+    } else if (h.created && commit && !h.failed && st.batch) {
+        // Its flush and rename wait for the batch's commit.
+        if (h.attributes & DOSATTR_READONLY)
+            ::fchmod(h.fd, 0444);
+        if (::close(h.fd) != 0) {
+            ::unlink(h.temp.c_str());
+            error = DOSERR_WRITEFAULT;
+        } else {
+            st.pending.push_back(PENDING{h.temp, h.target});
+        }
     } else if (h.created) {
         if (commit && !h.failed) {
             if (::fsync(h.fd) != 0)
@@ -430,6 +537,7 @@ int32_t closeone(HANDLE& h, bool commit)
             if (!error) {
                 // Make the rename itself durable.
                 std::string dir = h.target.substr(0, h.target.rfind('/'));
+                listingadd(dir, h.target.substr(dir.size() + 1));
                 int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 if (dfd >= 0) {
                     if (::fsync(dfd) != 0 && errno != EINVAL)
@@ -635,15 +743,14 @@ int32_t dos_read(int32_t handle, void* buffer, uint32_t length)
         return int32_t(n);
     }
     for (;;) {
-        off_t at = ::lseek(h->fd, 0, SEEK_CUR);
-        ssize_t r = transfer(h->fd, buffer, length, false);
+        size_t moved = 0;
+        ssize_t r = transfer(h->fd, buffer, length, false, &moved);
         if (r >= 0)
             return int32_t(r);
         int e = int(-r);
         if (deviceerror(e)) {
             if (critical()) {
-                if (at >= 0)
-                    ::lseek(h->fd, at, SEEK_SET);
+                ::lseek(h->fd, -off_t(moved), SEEK_CUR); // the retry starts where this call did
                 continue;
             }
             return -DOSERR_READFAULT;
@@ -674,15 +781,14 @@ int32_t dos_write(int32_t handle, const void* buffer, uint32_t length)
         return 0;
     }
     for (;;) {
-        off_t at = ::lseek(h->fd, 0, SEEK_CUR);
-        ssize_t r = transfer(h->fd, const_cast<void*>(buffer), length, true);
+        size_t moved = 0;
+        ssize_t r = transfer(h->fd, const_cast<void*>(buffer), length, true, &moved);
         if (r >= 0)
             return int32_t(r);
         int e = int(-r);
         if (deviceerror(e)) {
             if (critical()) {
-                if (at >= 0)
-                    ::lseek(h->fd, at, SEEK_SET);
+                ::lseek(h->fd, -off_t(moved), SEEK_CUR); // the retry starts where this call did
                 continue;
             }
             h->failed = true;
@@ -874,6 +980,7 @@ int32_t dos_mkdir(const char* path)
         return -DOSERR_ACCESSDENIED;
     if (::mkdir(hostpathof(r).c_str(), 0777) != 0)
         return -doserror(errno, DOSERR_ACCESSDENIED);
+    listingadd(r.hostdir, r.typed);
     return 0;
 }
 
@@ -887,6 +994,9 @@ int32_t dos_rmdir(const char* path)
     const std::vector<std::string>& cwd = st.drives[size_t(r.drive)].cwd;
     if (cwd.size() >= r.canon.size() && std::equal(r.canon.begin(), r.canon.end(), cwd.begin()))
         return -DOSERR_CURRENTDIR;
+    // Names gone: the listings and walks are read again.
+    st.listings.clear();
+    st.walks.clear();
     if (::rmdir(hostpathof(r).c_str()) != 0)
         return -doserror(errno, DOSERR_ACCESSDENIED);
     return 0;
@@ -904,6 +1014,8 @@ int32_t dos_delete(const char* path)
     std::string host = hostpathof(r);
     if (::access(host.c_str(), W_OK) != 0)
         return -DOSERR_ACCESSDENIED;
+    st.listings.clear();
+    st.walks.clear();
     if (::unlink(host.c_str()) != 0)
         return -doserror(errno, DOSERR_ACCESSDENIED);
     return 0;
@@ -924,6 +1036,8 @@ int32_t dos_rename(const char* from, const char* to)
         return -DOSERR_NOTSAMEDEVICE;
     if (b.kind != KIND::none)
         return -DOSERR_ACCESSDENIED;
+    st.listings.clear();
+    st.walks.clear();
     if (::rename(hostpathof(a).c_str(), hostpathof(b).c_str()) != 0)
         return -doserror(errno, DOSERR_ACCESSDENIED);
     return 0;
@@ -1085,7 +1199,67 @@ void dos_reset()
     st.faulterror = 0;
     st.faultcount = 0;
     st.swept.clear();
+    dos_batchdiscard();
     loadsettings();
+}
+
+void dos_batchbegin()
+{
+    ready();
+    st.batch = true;
+}
+
+int32_t dos_batchcommit()
+{
+    ready();
+    int error = 0;
+    // The file systems that hold the batch flushed whole, once each (a flush
+    // of each file on its own costs a journal commit each), then the
+    // renames, then the same file systems once more for the directories.
+    auto flush = [&](const std::set<std::string>& dirs) {
+        std::set<dev_t> done;
+        for (const std::string& dir : dirs) {
+            int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat s;
+            if (dfd < 0 || ::fstat(dfd, &s) != 0 || !done.insert(s.st_dev).second) {
+                if (dfd >= 0)
+                    ::close(dfd);
+                continue;
+            }
+            if (::syncfs(dfd) != 0 && !error)
+                error = doserror(errno, DOSERR_WRITEFAULT);
+            ::close(dfd);
+        }
+    };
+    std::set<std::string> dirs;
+    for (const PENDING& p : st.pending)
+        dirs.insert(p.target.substr(0, p.target.rfind('/')));
+    flush(dirs);
+    const bool whole = !error;
+    for (const PENDING& p : st.pending) {
+        if (!whole) {
+            ::unlink(p.temp.c_str()); // not known to be whole
+        } else if (::rename(p.temp.c_str(), p.target.c_str()) != 0) {
+            error = error ? error : doserror(errno, DOSERR_WRITEFAULT);
+            ::unlink(p.temp.c_str());
+        }
+    }
+    flush(dirs);
+    st.pending.clear();
+    st.listings.clear();
+    st.walks.clear();
+    st.batch = false;
+    return error ? -error : 0;
+}
+
+void dos_batchdiscard()
+{
+    for (const PENDING& p : st.pending)
+        ::unlink(p.temp.c_str());
+    st.pending.clear();
+    st.listings.clear();
+    st.walks.clear();
+    st.batch = false;
 }
 
 void dos_setiohook(DOSIOHOOK hook) { st.iohook = hook; }

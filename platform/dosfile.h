@@ -14,9 +14,9 @@
 // carry flag and AX report it; anything else is the function's result.
 //
 // Files made with dos_create are written to a temporary name in the same
-// directory and renamed over the target when closed, so a failed write never
-// leaves a torn file: dos_close reports the failure and the old file
-// survives. Read and write faults on the host raise the critical-error
+// directory and renamed over the target when closed (in a batch, when it
+// is committed), so a failed write never leaves a torn file: dos_close
+// reports the failure and the old file survives. Read and write faults on the host raise the critical-error
 // handler (INT 24h) first, as DOS does, and honour its answer.
 //
 // The root of drive C: also holds the extender this platform stands in for,
@@ -147,6 +147,22 @@ int32_t dos_hostpath(const char* path, std::string* host);
 // typed, with the current drive and directory filled in and "." and ".."
 // taken out (the run-time library's full path). 0 or -error.
 int32_t dos_fullpath(const char* path, int* drive, std::vector<std::string>* parts);
+
+// Batches (the installer's copy): files created and closed from
+// dos_batchbegin on are written whole under their temporary names and only
+// renamed over their targets by dos_batchcommit, once the file systems that
+// hold them are flushed; then those file systems are flushed once more for
+// the renames. A crash before the commit leaves none of them (the old files
+// stay), and every file the commit names is whole. Until then they are not
+// seen by name. Directory listings and walks are read once and kept for the
+// batch, in step with what this process creates, renames and deletes:
+// nothing else may change the drive's directories meanwhile.
+// dos_batchcommit gives 0 or -error (when the flush fails no file of the
+// batch is renamed; a file that cannot be renamed is left out);
+// dos_batchdiscard drops the batch's files.
+void dos_batchbegin();
+int32_t dos_batchcommit();
+void dos_batchdiscard();
 
 // Platform settings: map a drive (0 = A:) onto a host directory; an empty
 // directory removes the drive.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -369,6 +370,174 @@ TEST_F(DosFile, CreatedFilesAppearWholeOrNotAtAll)
     }
     fs::permissions(root / "RO", fs::perms::owner_all);
     EXPECT_EQ(dos_create("RO", 0), -DOSERR_ACCESSDENIED);
+}
+
+// A batch's files are whole when they appear, and appear only at its
+// commit; a batch dropped, or a program ended inside one, leaves the old
+// files as they were.
+TEST_F(DosFile, BatchFilesAppearTogetherAtTheCommit)
+{
+    spit(root / "Old.dat", "old");
+    ASSERT_EQ(dos_mkdir("GAME"), 0);
+    dos_batchbegin();
+    for (const char* name : {"GAME\\A.DAT", "GAME\\B.DAT", "OLD.DAT"}) {
+        int32_t h = dos_create(name, 0);
+        ASSERT_GE(h, 0) << name;
+        EXPECT_EQ(dos_write(h, name, 6), 6);
+        EXPECT_EQ(dos_close(h), 0);
+    }
+    EXPECT_EQ(readall("OLD.DAT"), "old");
+    EXPECT_EQ(dos_getattributes("GAME\\A.DAT"), -DOSERR_FILENOTFOUND);
+    EXPECT_TRUE(find("GAME\\*.*").empty());
+    EXPECT_EQ(dos_batchcommit(), 0);
+    EXPECT_EQ(readall("GAME\\A.DAT"), "GAME\\A");
+    EXPECT_EQ(readall("GAME\\B.DAT"), "GAME\\B");
+    EXPECT_EQ(slurp(root / "Old.dat"), "OLD.DA");
+    EXPECT_EQ(hostnames(root), (std::set<std::string>{"GAME", "Old.dat"}));
+    EXPECT_EQ(hostnames(root / "GAME"), (std::set<std::string>{"A.DAT", "B.DAT"}));
+
+    // Dropped: nothing changes, nothing is left behind.
+    for (bool endprogram : {false, true}) {
+        dos_batchbegin();
+        int32_t h = dos_create("OLD.DAT", 0);
+        ASSERT_GE(h, 0);
+        dos_write(h, "new", 3);
+        EXPECT_EQ(dos_close(h), 0);
+        h = dos_create("GAME\\C.DAT", 0);
+        EXPECT_EQ(dos_close(h), 0);
+        if (endprogram) {
+            dos_reset();
+            dos_mapdrive(2, root.c_str());
+        } else {
+            dos_batchdiscard();
+        }
+        EXPECT_EQ(slurp(root / "Old.dat"), "OLD.DA") << endprogram;
+        EXPECT_EQ(hostnames(root), (std::set<std::string>{"GAME", "Old.dat"})) << endprogram;
+        EXPECT_EQ(hostnames(root / "GAME"), (std::set<std::string>{"A.DAT", "B.DAT"})) << endprogram;
+    }
+
+    // A file that failed is no part of the batch; outside a batch a file
+    // is committed at its close again.
+    dos_batchbegin();
+    int32_t h = dos_create("GAME\\D.DAT", 0);
+    dos_injectfault(ENOSPC, 1);
+    EXPECT_EQ(dos_write(h, "more", 4), -DOSERR_DISKFULL);
+    EXPECT_EQ(dos_close(h), -DOSERR_WRITEFAULT);
+    EXPECT_EQ(dos_batchcommit(), 0);
+    EXPECT_EQ(hostnames(root / "GAME"), (std::set<std::string>{"A.DAT", "B.DAT"}));
+    h = dos_create("GAME\\E.DAT", 0);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(dos_getattributes("GAME\\E.DAT"), DOSATTR_ARCHIVE);
+}
+
+// The listings a batch keeps against the directories themselves: after
+// every step of many random sequences of makes, removals, renames, creates
+// and commits, each name resolves as a fresh scan of the host directory
+// says (asked in lower case, where the names were made in mixed case, so
+// the lookups go past the direct tries to the listing).
+TEST_F(DosFile, BatchListingsNeverGoStale)
+{
+    // In memory where there is such a directory: the commits flush the file
+    // system, which on a disk shared with other work can take long.
+    const fs::path drive = (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+        ("dosfile_batch_" + std::to_string(::getpid()));
+    const std::vector<std::string> dirs = {"", "D1\\", "D2\\"};
+    const std::vector<std::string> names = {"Ab.dat", "cD.DAT", "Ef", "gH.x", "D1", "D2", "Ij"};
+    auto upper = [](std::string s) {
+        for (char& c : s)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    // What DOS must see: the entry of the host directory whose name is the
+    // same in upper case (a directory, a file, or none).
+    auto expected = [&](const std::string& dir, const std::string& name) -> int32_t {
+        fs::path host = drive;
+        if (!dir.empty()) {
+            std::string sub = upper(dir.substr(0, dir.size() - 1));
+            bool found = false;
+            for (auto& e : fs::directory_iterator(drive))
+                if (upper(e.path().filename().string()) == sub && e.is_directory()) {
+                    host = e.path();
+                    found = true;
+                }
+            if (!found)
+                return -DOSERR_PATHNOTFOUND;
+        }
+        for (auto& e : fs::directory_iterator(host))
+            if (upper(e.path().filename().string()) == upper(name))
+                return e.is_directory() ? DOSATTR_DIRECTORY : DOSATTR_ARCHIVE;
+        return -DOSERR_FILENOTFOUND;
+    };
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto anyname = [&] { return dirs[next(uint32_t(dirs.size()))] + names[next(uint32_t(names.size()))]; };
+    for (int round = 0; round < 40; ++round) {
+        fs::remove_all(drive);
+        fs::create_directories(drive);
+        // Host names in lower case, so no typed name hits them directly.
+        for (const char* n : {"ab.dat", "d1", "d1/cd.dat", "d1/ij", "ef"}) {
+            std::string s = n;
+            if (s.find('.') == std::string::npos && s != "ef" && s != "d1/ij")
+                fs::create_directories(drive / s);
+            else
+                spit(drive / s, "x");
+        }
+        dos_reset();
+        dos_mapdrive(2, drive.c_str());
+        dos_batchbegin();
+        for (int step = 0; step < 30; ++step) {
+            std::string a = anyname(), b = anyname();
+            std::string what;
+            switch (next(6)) {
+            case 0:
+                what = "mkdir " + a;
+                dos_mkdir(a.c_str());
+                break;
+            case 1:
+                what = "rmdir " + a;
+                dos_rmdir(a.c_str());
+                break;
+            case 2:
+                what = "delete " + a;
+                dos_delete(a.c_str());
+                break;
+            case 3:
+                what = "rename " + a + " " + b;
+                dos_rename(a.c_str(), b.c_str());
+                break;
+            case 4: {
+                what = "create " + a;
+                int32_t h = dos_create(a.c_str(), 0);
+                if (h >= 0)
+                    dos_close(h);
+                break;
+            }
+            default:
+                what = "commit";
+                dos_batchcommit();
+                dos_batchbegin();
+                break;
+            }
+            for (const std::string& d : dirs)
+                for (const std::string& n : names) {
+                    int32_t want = expected(d, n);
+                    int32_t got = dos_getattributes(lower(d + n).c_str());
+                    if (want >= 0)
+                        got = got >= 0 ? (got & DOSATTR_DIRECTORY ? DOSATTR_DIRECTORY : DOSATTR_ARCHIVE) : got;
+                    ASSERT_EQ(got, want) << "round " << round << " step " << step << " after " << what << ": " << d + n;
+                }
+        }
+        dos_batchcommit();
+    }
+    fs::remove_all(drive);
 }
 
 int critcalls = 0;
