@@ -17,6 +17,7 @@
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/text.h"
 #include "lib/sys/mouse.h"
+#include "platform/input.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
@@ -43,7 +44,8 @@ constexpr int32_t maxactions = 3000;
 constexpr const char* escaction = "esc";
 // The screens of the way in whose choice tells states apart (see CRAWLER).
 constexpr size_t choicedepth = 2;
-constexpr int scanesc = 1;
+constexpr int scanesc = 1, scanenter = 0x1C;
+constexpr int32_t slider_pageup = 3, slider_pagedown = 4;
 
 struct EDGE {
     std::string from, action;
@@ -206,8 +208,11 @@ void crawlnewscreen(CRAWLER& c)
     for (int32_t i = 0; i < hotspots.count; i++) {
         const HOTSPOT& s = hotspots.spots[i];
         char what[48];
-        std::snprintf(what, sizeof what, "button %d (code %d)", int(i), int(s.code));
-        if (!s.disabled) // (a slider's parts are disabled while its list needs no scrolling)
+        std::snprintf(what, sizeof what, "button %d (code %d, part %d)", int(i), int(s.code), int(s.part));
+        // A slider's parts are disabled while its list needs no scrolling;
+        // its page areas (above and below the thumb) shrink to nothing with
+        // the thumb at an end.
+        if (!s.disabled && s.part != slider_pageup && s.part != slider_pagedown)
             textcheckbutton(what, s.label, s.hitx, s.hity, s.hitx + s.width, s.hity + s.height, screenwidth,
                             screenheight);
     }
@@ -385,6 +390,7 @@ void crawlwatch()
 {
     CRAWLER& c = *crawler;
     auto lastskip = CLOCK::now();
+    int64_t typedat = 0; // the quiet spell a word was typed in
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (!c.started) {
@@ -398,8 +404,15 @@ void crawlwatch()
         if (quiet < std::chrono::duration_cast<std::chrono::milliseconds>(waittime).count())
             continue;
         if (quiet < std::chrono::duration_cast<std::chrono::milliseconds>(outtime).count()) {
-            // A message that waits for a key: Esc, as a player would.
-            if (CLOCK::now() - lastskip >= skiptime * 2) {
+            // A text to type (a name, a line of chat): a word and Enter;
+            // then a message that waits for a key: Esc, as a player would.
+            if (typedat != c.lastcall) {
+                typedat = c.lastcall;
+                for (const char* k : {"c", "r", "a", "w", "l", "e", "r"})
+                    crawlkey(input_keyscan(k));
+                crawlkey(scanenter);
+                lastskip = CLOCK::now();
+            } else if (CLOCK::now() - lastskip >= skiptime * 2) {
                 crawlkey(scanesc);
                 lastskip = CLOCK::now();
             }
