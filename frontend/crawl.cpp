@@ -21,6 +21,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
+#include "services/options.h"
 
 namespace kova {
 
@@ -45,7 +46,6 @@ constexpr const char* escaction = "esc";
 // The screens of the way in whose choice tells states apart (see CRAWLER).
 constexpr size_t choicedepth = 2;
 constexpr int scanesc = 1, scanenter = 0x1C;
-constexpr int32_t slider_pageup = 3, slider_pagedown = 4;
 
 struct EDGE {
     std::string from, action;
@@ -87,6 +87,7 @@ struct CRAWLER {
     std::vector<std::string> notes; // offences found since the last settle
     std::atomic<int64_t> lastcall{0};
     std::atomic<bool> started{false};
+    int32_t language = -1; // the language the run began in
 };
 CRAWLER* crawler = nullptr;
 
@@ -209,10 +210,10 @@ void crawlnewscreen(CRAWLER& c)
         const HOTSPOT& s = hotspots.spots[i];
         char what[48];
         std::snprintf(what, sizeof what, "button %d (code %d, part %d)", int(i), int(s.code), int(s.part));
-        // A slider's parts are disabled while its list needs no scrolling;
-        // its page areas (above and below the thumb) shrink to nothing with
-        // the thumb at an end.
-        if (!s.disabled && s.part != slider_pageup && s.part != slider_pagedown)
+        // Only buttons: a slider's parts have no art of their own, and a
+        // part the slider has no use for (arrows without pictures, the page
+        // areas with the thumb at an end) has no area either.
+        if (!s.disabled && !s.slider)
             textcheckbutton(what, s.label, s.hitx, s.hity, s.hitx + s.width, s.hity + s.height, screenwidth,
                             screenheight);
     }
@@ -280,7 +281,7 @@ std::string crawlnext(CRAWLER& c)
 // ends for the next run to go on from the start.
 void crawlfinish(CRAWLER& c)
 {
-    bool left = false;
+    bool left = OPTIONS_get(OPT_LANGUAGE) != c.language;
     for (const auto& [screen, list] : c.actions)
         for (const std::string& a : list)
             left = left || crawlworth(c, screen, a);
@@ -353,7 +354,11 @@ void crawlstep()
             if (c.offences.insert(sig + " " + n).second)
                 crawlwrite("O " + sig + " " + n);
         c.notes.clear();
-        next = crawlnext(c);
+        if (c.language < 0)
+            c.language = OPTIONS_get(OPT_LANGUAGE);
+        // A run stays in its language: the options' language button starts
+        // the program again (in the language its files keep).
+        next = OPTIONS_get(OPT_LANGUAGE) == c.language ? crawlnext(c) : "";
         if (next.empty() || ++c.actioncount > maxactions) {
             // Nothing left: the program ends, its text report written.
         } else {

@@ -18,6 +18,7 @@
 # KOVA_CRAWL_UPDATE=1 writes the screens reached in English to
 # scripts/crawl/screens instead of comparing.
 set -euo pipefail
+export LC_ALL=C # lists sorted and compared byte by byte (the texts are Latin-1)
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
 top=$(cd "$2" && pwd)
@@ -29,6 +30,7 @@ names=(english german french spanish swedish italian)
 disc=$build/disc
 # A crawl that needs more runs than this goes round in circles.
 maxruns=60
+command -v xvfb-run > /dev/null || { echo "crawl: xvfb-run is missing: scripts/deps.sh" >&2; exit 1; }
 command -v montage > /dev/null || { echo "crawl: montage (imagemagick) is missing: scripts/deps.sh" >&2; exit 1; }
 
 # One language: a game directory of its own, then runs until the journal
@@ -48,9 +50,30 @@ v[3] = int(sys.argv[2])
 v[2] = 1 if v[3] == 0 else 0
 open(sys.argv[1], "wb").write(struct.pack("<27i", *v) + bytes(20))
 PY
+  # Each run begins with these options: a run that changed the language
+  # (the options' language button) leaves the next in its own.
+  cp "$game/fedata/options.dat" "$out/options.dat"
   local run rc ipxport=$((21300 + lang))
+  # The peer: a second kovados on the same network (this language's own
+  # port) that hosts a game from the start to the end of the crawl, so that
+  # the crawler finds a game to join; driven by an input script (the opening
+  # screen's play, the main menu's network, create a game, a name).
+  mkdir -p "$out/peer/fedata"
+  cp "$game/INSTALL.DAT" "$out/peer/" && cp "$game/fedata/options.dat" "$out/peer/fedata/"
+  local click
+  click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"; }
+  { printf '0 await 30 esc\n'; click 30; printf '+0 await 14 click\n'; click 3; printf '+0 await 32 click\n'
+    click 32; printf '+2000 type peer\n+300 key enter down\n+200 key enter up\n'; } > "$out/peer.txt"
+  # In the window (xvfb), which shows 70 pictures a second: an idle peer
+  # leaves the processor to the crawls.
+  (cd "$out/peer" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/peer" \
+    KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
+    KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_INPUT="$out/peer.txt" \
+    exec timeout 1200 xvfb-run -a -n $((180 + lang * 7)) -f "$out/.xauth" "$build/kovados" > "$out/peer.log" 2>&1) &
+  local peer=$!
   for run in $(seq 1 "$maxruns"); do
     grep -aq '^D' "$out/crawl/journal" 2> /dev/null && break
+    cp "$out/options.dat" "$game/fedata/options.dat"
     rc=0
     (cd "$game" && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$game" \
       KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=modem KOVA_MODEM_PORT=$((7600 + lang)) \
@@ -62,6 +85,8 @@ PY
       tail -n 5 "$out/run$run.log" >&2
     fi
   done
+  kill "$peer" 2> /dev/null || true
+  wait "$peer" 2> /dev/null || true
   grep -aq '^D' "$out/crawl/journal" || echo "crawl $name: not done after $maxruns runs" > "$out/unfinished"
   # The screens reached (a screen: its buttons' labels the first time), the
   # offences found on them.
