@@ -33,7 +33,7 @@ using CLOCK = std::chrono::steady_clock;
 constexpr auto settletime = std::chrono::milliseconds(200);
 // A pause at each look: the menus run flat out headless, and a crawl runs
 // beside others (one a language); the pause leaves them the processor.
-constexpr auto steppause = std::chrono::milliseconds(2);
+constexpr auto steppause = std::chrono::milliseconds(5);
 // No button loop for this long after an action: the menus were left.
 constexpr auto outtime = std::chrono::seconds(6);
 // No button loop for this long: Esc now and then until outtime.
