@@ -130,6 +130,12 @@ stamp "game end to end"
 # serial link) ends with its status.
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1)
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./hosts_programexit_test --gtest_filter='-*LostLink' --gtest_brief=1)
+stamp "screen crawl"
+# Every screen the front end reaches by its buttons, in the six languages at
+# once, headless and flat out (scripts/crawl.sh): none of the last crawl's
+# screens missing, no offence of the text checker but the known ones; the
+# contact sheets land in build/crawl.
+scripts/crawl.sh build build/crawl
 stamp "hook tables"
 # The game's hook tables: a demo match reports which slots stay at their
 # defaults, each of which the test lists with its reason.

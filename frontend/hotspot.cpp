@@ -603,8 +603,12 @@ int FE_pointquery(int code, int* dx, int* dy)
     return 0;
 }
 
+void (*FE_runhook)() = nullptr;
+
 int32_t FE_runhotspots()
 {
+    if (FE_runhook)
+        FE_runhook();
     int32_t input = FE_readinput();
     FE_movesprite(0, mx, my);
     if (hotspots.pendingfocus != -1) {

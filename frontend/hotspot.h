@@ -102,6 +102,9 @@ void FE_hidehotspotgroup(int32_t sliderid);
 void FE_showhotspotgroup(int32_t sliderid);
 
 int32_t FE_runhotspots();
+// Called first each time FE_runhotspots runs, while set (the screen crawler
+// of the test runs looks at the buttons there).
+extern void (*FE_runhook)();
 int32_t FE_checkhotkeys();
 void FE_savehotspots();
 void FE_restorehotspots();

@@ -13,6 +13,7 @@
 #include "competition/savegame.h"
 #include "competition/season.h"
 #include "competition/tourn.h"
+#include "frontend/crawl.h"
 #include "frontend/fehooks.h"
 #include "frontend/hotspot.h"
 #include "frontend/shell.h"
@@ -431,5 +432,6 @@ int main(int argc, char** argv)
     kova::fehooks.SAVE_damaged = kova::SAVE_damaged;
     kova::shellhooks.TOURN_loadsavedgame = kova::TOURN_loadsavedgame;
     kova::shellhooks.PLAYOFF_currentround = kova::PLAYOFF_currentround;
+    kova::CRAWL_setup();
     kova::SHELL_main(argc, argv);
 }

@@ -49,11 +49,14 @@ struct TEXTSTATE {
     bool textsliding = false;
     // The first offending texts, for the report.
     std::vector<std::string> textchecknotes;
+    TEXTCHECKNOTEHOOK notehook = nullptr;
 };
 TEXTSTATE st;
 
 void textchecknote(const char* kind, const char* string, const char* where = "")
 {
+    if (st.notehook)
+        st.notehook(kind, string);
     if (st.textchecknotes.size() >= 40)
         return;
     char line[260];
@@ -65,12 +68,17 @@ void textchecknote(const char* kind, const char* string, const char* where = "")
 }
 
 // The texts drawn since the last picture went to the screen, for the
-// overlap check: where (the window's pixels) and what.
+// overlap check: where (the window's pixels: what is left of it, and where
+// it was drawn) and what; painted: paint met it and left some of it.
 struct DRAWNTEXT {
     const uint8_t* page;
     int64_t l, t, r, b;
     std::string text;
+    int64_t x = 0, y = 0;
+    bool painted = false;
 };
+// A shadow stands this many pixels off its text at most.
+constexpr int64_t shadowreach = 2;
 std::vector<DRAWNTEXT> drawntexts;
 uint32_t drawnframe = 0;
 
@@ -92,6 +100,7 @@ void textforgetcovered(int32_t l, int32_t t, int32_t r, int32_t b)
 {
     if (drawntexts.empty())
         return;
+    textcheckpicturedone();
     const uint8_t* page = currentwindow.wshape;
     bool gone = false;
     for (DRAWNTEXT& d : drawntexts) {
@@ -108,6 +117,7 @@ void textforgetcovered(int32_t l, int32_t t, int32_t r, int32_t b)
             else if (b >= d.b)
                 d.b = t;
         }
+        d.painted = true;
         gone = gone || d.l >= d.r || d.t >= d.b;
     }
     if (gone)
@@ -128,28 +138,40 @@ void textcheckoverlap(const char* string, BOUNDS g)
     g.b = std::min<int64_t>(g.b, currentwindow.maxy);
     if (g.r <= g.l || g.b <= g.t)
         return;
-    const uint32_t frame = video_framecount();
-    if (frame != drawnframe) {
-        drawntexts.clear();
-        drawnframe = frame;
-    }
+    textcheckpicturedone();
+    drawnframe = video_framecount();
     const uint8_t* page = currentwindow.wshape;
-    bool counted = false;
+    // The same text drawn again at its own place paints it whole again.
+    std::erase_if(drawntexts,
+                  [&](const DRAWNTEXT& d) { return d.page == page && d.text == string && d.x == g.l && d.y == g.t; });
+    bool counted = false, doubled = false;
     for (const DRAWNTEXT& d : drawntexts) {
-        if (d.page != page || d.text == string || g.l >= d.r || d.l >= g.r || g.t >= d.b || d.t >= g.b)
+        if (d.page != page || g.l >= d.r || d.l >= g.r || g.t >= d.b || d.t >= g.b)
             continue;
-        if (!counted) {
-            textcheck.overlap++;
-            counted = true;
+        if (d.text == string) {
+            // Itself again a few pixels off is its shadow; further off, the
+            // two copies smear into each other.
+            if (!doubled && (std::abs(d.x - g.l) > shadowreach || std::abs(d.y - g.t) > shadowreach)) {
+                doubled = true;
+                textcheck.doubled++;
+                char where[96];
+                std::snprintf(where, sizeof where, " (%lld,%lld and %lld,%lld)", static_cast<long long>(g.l),
+                              static_cast<long long>(g.t), static_cast<long long>(d.x), static_cast<long long>(d.y));
+                textchecknote("drawn over itself:", string, where);
+            }
+            continue;
         }
+        if (counted)
+            continue;
+        textcheck.overlap++;
+        counted = true;
         char where[96];
         std::snprintf(where, sizeof where, " (%lld,%lld-%lld,%lld)", static_cast<long long>(g.l),
                       static_cast<long long>(g.t), static_cast<long long>(g.r), static_cast<long long>(g.b));
         textchecknote("overlaps:", string, (where + (" \"" + d.text.substr(0, 60) + "\"")).c_str());
-        break;
     }
     if (drawntexts.size() < 1024)
-        drawntexts.push_back({page, g.l, g.t, g.r, g.b, string});
+        drawntexts.push_back({page, g.l, g.t, g.r, g.b, string, g.l, g.t});
 }
 
 // "Text 12" and its forms in the other languages, in any case: what a
@@ -295,6 +317,39 @@ void textcheckreset()
     drawntexts.clear();
 }
 
+void textcheckpicturedone()
+{
+    if (drawntexts.empty() || video_framecount() == drawnframe)
+        return;
+    for (const DRAWNTEXT& d : drawntexts) {
+        if (!d.painted)
+            continue;
+        textcheck.hidden++;
+        char where[96];
+        std::snprintf(where, sizeof where, " (%lld,%lld-%lld,%lld showing)", static_cast<long long>(d.l),
+                      static_cast<long long>(d.t), static_cast<long long>(d.r), static_cast<long long>(d.b));
+        textchecknote("hidden by later paint:", d.text.c_str(), where);
+    }
+    drawntexts.clear();
+}
+
+void textcheckbutton(const char* what, const char* label, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                     int32_t width, int32_t height)
+{
+    if (label && label[std::strspn(label, " ")] == 0) {
+        textcheck.blank++;
+        textchecknote("blank label:", what);
+    }
+    if (right <= std::max(left, 0) || bottom <= std::max(top, 0) || left >= width || top >= height) {
+        textcheck.nowhere++;
+        char where[64];
+        std::snprintf(where, sizeof where, " (%d,%d-%d,%d)", int(left), int(top), int(right), int(bottom));
+        textchecknote("drawn nowhere:", what, where);
+    }
+}
+
+void textchecksetnotehook(TEXTCHECKNOTEHOOK hook) { st.notehook = hook; }
+
 void textcheckplaceholder(const char* what)
 {
     textcheck.placeholder++;
@@ -303,9 +358,12 @@ void textcheckplaceholder(const char* what)
 
 std::string textcheckreport()
 {
+    textcheckpicturedone();
     std::string text = "pastbox " + std::to_string(textcheck.pastbox) + "\noffwindow " +
-        std::to_string(textcheck.offwindow) + "\nplaceholder " + std::to_string(textcheck.placeholder) +
-        "\noverlap " + std::to_string(textcheck.overlap) + "\n";
+        std::to_string(textcheck.offwindow) + "\nplaceholder " + std::to_string(textcheck.placeholder) + "\noverlap " +
+        std::to_string(textcheck.overlap) + "\nhidden " + std::to_string(textcheck.hidden) + "\ndoubled " +
+        std::to_string(textcheck.doubled) + "\nblank " + std::to_string(textcheck.blank) + "\nnowhere " +
+        std::to_string(textcheck.nowhere) + "\n";
     for (const std::string& n : st.textchecknotes)
         text += n + "\n";
     return text;

@@ -39,9 +39,14 @@ void textnrect(const char* string, int32_t n, int32_t* x, int32_t* y, int32_t* w
 // texts drawn past the current window's clip box (off the screen), and
 // placeholder texts drawn or fetched ("Text 12", or a language text that has
 // no words), and texts drawn over another text (their glyphs' rectangles
-// meet on the same page before the picture goes to the screen).
+// meet on the same page before the picture goes to the screen), texts that
+// later paint in the same picture hid in part (some of the text still shows),
+// one text drawn twice over itself at another place (a shadow or a redraw
+// at its own place is not counted), buttons with a blank label and buttons
+// drawn nowhere on the screen.
 struct TEXTCHECK {
     int32_t pastbox = 0, offwindow = 0, placeholder = 0, overlap = 0;
+    int32_t hidden = 0, doubled = 0, blank = 0, nowhere = 0;
 };
 extern TEXTCHECK textcheck;
 // The box (current window coordinates, right and bottom exclusive) the
@@ -56,6 +61,17 @@ void textslide(bool sliding);
 void textcheckreset();
 // Counts a placeholder text; 'what' names it in the report.
 void textcheckplaceholder(const char* what);
+// A button of a screen: counts a label given but blank (no character but
+// spaces) and a button whose rectangle (right and bottom exclusive) has no
+// pixel on a screen of this size. 'what' names it in the report.
+void textcheckbutton(const char* what, const char* label, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                     int32_t screenwidth, int32_t screenheight);
+// Every offending text as it is found (kind as in the report, the text).
+using TEXTCHECKNOTEHOOK = void (*)(const char* kind, const char* text);
+void textchecksetnotehook(TEXTCHECKNOTEHOOK hook);
+// Counts what later paint hid of the texts of pictures already shown (a
+// picture is done once the next one has gone to the screen).
+void textcheckpicturedone();
 // The counters and the first offending texts, a line each.
 std::string textcheckreport();
 // With KOVA_TEXTREPORT=FILE set: the report is written to FILE when the

@@ -393,11 +393,13 @@ TEST(Text, OverlapForgetsTextsUnderOpaquePaint)
              drawrect(0, 14, 200, 9, 3);
          },
          0},
-        {"the clip leaves half of it", [](WINDOW*, WINDOW*) {
+        {"the clip leaves half of it",
+         [](WINDOW*, WINDOW*) {
              setclip(0, 0, 50, 100);
              clearwindow(0);
              resetclip();
-         }, 1},
+         },
+         1},
         {"a pixel short", [](WINDOW*, WINDOW*) { drawrect(10, 10, 88, 7, 3); }, 1},
         {"a hole in the middle", [](WINDOW*, WINDOW*) { drawrect(30, 0, 20, 100, 3); }, 1},
         {"transparent blit", [](WINDOW*, WINDOW* other) { tmaskfxya(windowshape(other), 4, 8); }, 1},
@@ -456,6 +458,142 @@ TEST(Text, OverlapNotCountedForAPanelClearedBetweenMessages)
     EXPECT_EQ(textcheck.overlap, 1);
     window(t.w);
     removewindow(panel);
+}
+
+// Paint that hides part of a text in the picture it goes out with, leaving
+// the rest showing (a button drawn over a typed line leaves stubs of it),
+// counts once the picture has gone out; paint that hides it whole, strips
+// that clear it one after the other, a text drawn again at its own place
+// after the paint, and paint in a later picture do not.
+TEST(Text, HiddenCountsTextsThatLaterPaintLeavesInPart)
+{
+    struct PAINT {
+        const char* what;
+        std::function<void()> paint;
+        int hidden;
+    };
+    // "Hello there" stands at 10,10-98,18.
+    const std::vector<PAINT> paints = {
+        {"a button over all but its last two pixels", [] { drawrect(4, 6, 92, 16, 3); }, 1},
+        {"a pixel short of its height", [] { drawrect(10, 10, 88, 7, 3); }, 1},
+        {"a hole in the middle", [] { drawrect(30, 0, 20, 100, 3); }, 1},
+        {"hidden whole", [] { drawrect(8, 8, 100, 12, 3); }, 0},
+        {"window cleared", [] { clearwindow(0); }, 0},
+        {"strips across its height",
+         [] {
+             drawrect(0, 0, 50, 100, 3);
+             drawrect(50, 0, 60, 100, 3);
+         },
+         0},
+        {"drawn again after the paint",
+         [] {
+             drawrect(4, 6, 92, 16, 3);
+             fortextxy("Hello there", 10, 10);
+         },
+         0},
+        {"in the next picture",
+         [] {
+             video_refresh();
+             drawrect(4, 6, 92, 16, 3);
+         },
+         0},
+        {"beside it", [] { drawrect(120, 0, 20, 100, 3); }, 0},
+        {"xor rectangle", [] { xorrect(0, 0, 200, 100, 3); }, 0},
+    };
+    for (const PAINT& p : paints) {
+        SCOPED_TRACE(p.what);
+        TEXTTESTWINDOW t;
+        textcheckreset();
+        video_refresh();
+        fortextxy("Hello there", 10, 10);
+        p.paint();
+        EXPECT_EQ(textcheck.hidden, 0) << "counted before the picture went out";
+        video_refresh();
+        textcheckpicturedone();
+        EXPECT_EQ(textcheck.hidden, p.hidden);
+        if (p.hidden) {
+            EXPECT_NE(textcheckreport().find("hidden by later paint: \"Hello there\""), std::string::npos);
+        }
+    }
+}
+
+// One text drawn twice in a picture where the two copies meet: its shadow
+// (a pixel or two off) and a redraw at its own place are not counted, two
+// copies further apart are, as are copies far apart only when they meet.
+TEST(Text, DoubledCountsOneTextDrawnOverItselfAtAnotherPlace)
+{
+    struct SECOND {
+        const char* what;
+        int x, y;
+        bool nextpicture;
+        int doubled;
+    };
+    const std::vector<SECOND> seconds = {
+        {"its own place", 10, 10, false, 0},      {"its shadow", 11, 11, false, 0},
+        {"a wider shadow", 12, 12, false, 0},     {"three pixels to the right", 13, 10, false, 1},
+        {"half a line down", 10, 14, false, 1},   {"clear below", 10, 30, false, 0},
+        {"in the next picture", 13, 10, true, 0},
+    };
+    for (const SECOND& c : seconds) {
+        SCOPED_TRACE(c.what);
+        TEXTTESTWINDOW t;
+        textcheckreset();
+        video_refresh();
+        fortextxy("Kick off", 10, 10);
+        if (c.nextpicture)
+            video_refresh();
+        fortextxy("Kick off", c.x, c.y);
+        EXPECT_EQ(textcheck.doubled, c.doubled);
+        EXPECT_EQ(textcheck.overlap, 0);
+        if (c.doubled) {
+            EXPECT_NE(textcheckreport().find("drawn over itself: \"Kick off\""), std::string::npos);
+        }
+    }
+}
+
+// A button's label given but blank, and a button with no pixel on the
+// screen; a button without a label of its own (its words in its art) is
+// neither.
+TEST(Text, ButtonsWithABlankLabelOrDrawnNowhere)
+{
+    struct BUTTON {
+        const char* label;
+        int32_t l, t, r, b;
+        int blank, nowhere;
+    };
+    const std::vector<BUTTON> buttons = {
+        {"Play", 10, 10, 100, 30, 0, 0}, {nullptr, 10, 10, 100, 30, 0, 0}, {"", 10, 10, 100, 30, 1, 0},
+        {"   ", 10, 10, 100, 30, 1, 0},  {" Go ", 10, 10, 100, 30, 0, 0},  {"Play", 10, 10, 10, 30, 0, 1},
+        {"Play", 10, 30, 100, 30, 0, 1}, {"Play", 640, 10, 700, 30, 0, 1}, {"Play", 10, 480, 100, 500, 0, 1},
+        {"Play", -50, 10, 0, 30, 0, 1},  {"Play", -50, 10, 1, 30, 0, 0},   {"", 700, 10, 720, 30, 1, 1},
+    };
+    for (const BUTTON& c : buttons) {
+        SCOPED_TRACE(std::string(c.label ? c.label : "(none)") + " " + std::to_string(c.l) + "," + std::to_string(c.t) +
+                     "-" + std::to_string(c.r) + "," + std::to_string(c.b));
+        textcheckreset();
+        textcheckbutton("button 5", c.label, c.l, c.t, c.r, c.b, 640, 480);
+        EXPECT_EQ(textcheck.blank, c.blank);
+        EXPECT_EQ(textcheck.nowhere, c.nowhere);
+    }
+    const std::string report = textcheckreport();
+    EXPECT_NE(report.find("blank 1\nnowhere 1\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("drawn nowhere: \"button 5\" (700,10-720,30)"), std::string::npos) << report;
+}
+
+// Every offending text reaches the note hook as it is found, each time.
+TEST(Text, NoteHookHearsEveryOffence)
+{
+    static std::vector<std::string> heard;
+    heard.clear();
+    TEXTTESTWINDOW t;
+    textcheckreset();
+    textchecksetnotehook([](const char* kind, const char* text) { heard.push_back(std::string(kind) + text); });
+    for (int i = 0; i < 2; i++)
+        fortextxy("Edge", 190, 10);
+    textcheckplaceholder("Text 5");
+    textchecksetnotehook(nullptr);
+    fortextxy("Edge", 190, 10);
+    EXPECT_EQ(heard, (std::vector<std::string>{"off the window:Edge", "off the window:Edge", "placeholder:Text 5"}));
 }
 
 } // namespace

@@ -1,0 +1,494 @@
+#include "frontend/crawl.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/hotspot.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/font/text.h"
+#include "lib/sys/mouse.h"
+#include "platform/input.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/video.h"
+#include "services/options.h"
+
+namespace kova {
+
+namespace {
+
+using CLOCK = std::chrono::steady_clock;
+
+// A screen has settled when its buttons have stood unchanged this long.
+constexpr auto settletime = std::chrono::milliseconds(200);
+// A pause at each look: the menus run flat out headless, and a crawl runs
+// beside others (one a language); the pause leaves them the processor.
+constexpr auto steppause = std::chrono::milliseconds(5);
+// No button loop for this long after an action: the menus were left.
+constexpr auto outtime = std::chrono::seconds(6);
+// No button loop for this long: Esc now and then until outtime.
+constexpr auto waittime = std::chrono::seconds(2);
+// Before the first button loop (movies, the legal screen): Esc this often.
+constexpr auto skiptime = std::chrono::milliseconds(500);
+// A bound on the actions of one program run, should a screen keep changing.
+constexpr int32_t maxactions = 3000;
+constexpr const char* escaction = "esc";
+// The screens of the way in whose choice tells states apart (see CRAWLER).
+constexpr size_t choicedepth = 2;
+constexpr int scanesc = 1, scanenter = 0x1C;
+
+struct EDGE {
+    std::string from, action;
+};
+
+enum class PHASE { settle, pointing, pressed };
+
+// The crawler's state: the graph it knows, the screen it stands on and the
+// action under way. The watchdog thread reads 'lastcall' and, under the lock,
+// the pending action and the journal.
+struct CRAWLER {
+    std::string dir;
+    FILE* journal = nullptr;
+    std::mutex lock;
+    std::map<std::string, std::vector<std::string>> actions; // a screen's actions, in order
+    std::map<std::string, std::map<std::string, std::string>> edges; // screen, action: result
+    std::set<std::string> seen, screens, offences; // states, screens, offences
+    // The way in: the screens entered from the first one on, each with the
+    // action that left it (the top's empty). A state is a screen reached
+    // along one such way: the screens on it, and the choices made on the
+    // first of them (the opening screen's, the main menu's), so that a screen
+    // that several games share (the indoor or outdoor choice) leads on as
+    // each of them does, while the rows of a list that all lead to one
+    // screen make one state of it.
+    std::vector<std::pair<std::string, std::string>> stack;
+    std::string state;
+    std::map<std::string, std::string> screenof; // state: its screen
+    std::map<std::string, std::map<std::string, std::string>> screenedges; // screen, action: screen
+    bool done = false;
+    // The screen under the pointer now.
+    std::string sig;
+    CLOCK::time_point sigsince{};
+    PHASE phase = PHASE::settle;
+    bool haspending = false;
+    EDGE pending{};
+    int32_t target = -1; // the button pointed at
+    int32_t pointing = 0; // steps spent moving onto it
+    int32_t actioncount = 0;
+    std::vector<std::string> notes; // offences found since the last settle
+    std::atomic<int64_t> lastcall{0};
+    std::atomic<bool> started{false};
+    int32_t language = -1; // the language the run began in
+};
+CRAWLER* crawler = nullptr;
+
+int64_t nowms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(CLOCK::now().time_since_epoch()).count();
+}
+
+void crawlwrite(const std::string& line)
+{
+    CRAWLER& c = *crawler;
+    if (!c.journal)
+        return;
+    std::fputs(line.c_str(), c.journal);
+    std::fputc('\n', c.journal);
+    std::fflush(c.journal);
+}
+
+// The name of the screen: its buttons (codes, slider parts, places; a
+// slider's moving parts by code only), hashed.
+std::string crawlsignature()
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](int64_t v) {
+        for (int i = 0; i < 8; i++) {
+            h ^= uint64_t(v >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    mix(hotspots.count);
+    for (int32_t i = 0; i < hotspots.count; i++) {
+        const HOTSPOT& s = hotspots.spots[i];
+        mix(s.code);
+        mix(s.part);
+        if (s.slider)
+            continue;
+        mix(s.hitx);
+        mix(s.hity);
+        mix(s.width);
+        mix(s.height);
+    }
+    char name[24];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(h));
+    return name;
+}
+
+std::string crawllabels()
+{
+    std::string s;
+    for (int32_t i = 0; i < hotspots.count; i++) {
+        const char* l = hotspots.spots[i].label;
+        if (!l || !*l)
+            continue;
+        if (!s.empty())
+            s += " / ";
+        for (const char* p = l; *p; p++)
+            s += *p == '\n' || *p == '\r' ? ' ' : *p;
+    }
+    return s.empty() ? "(buttons without labels)" : s;
+}
+
+void crawlnote(const char* kind, const char* text)
+{
+    if (crawler && crawler->notes.size() < 200)
+        crawler->notes.push_back(std::string(kind) + " " + text);
+}
+
+std::string crawlhash(const std::string& text)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char ch : text) {
+        h ^= ch;
+        h *= 1099511628211ull;
+    }
+    char name[24];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(h));
+    return name;
+}
+
+// The way in after arriving at a screen by the pending action: back to the
+// screen where it was already on the way, else one screen deeper.
+void crawlenter(CRAWLER& c, const std::string& sig)
+{
+    std::vector<std::pair<std::string, std::string>>& st = c.stack;
+    size_t at = st.size();
+    for (size_t i = 0; i < st.size(); i++)
+        if (st[i].first == sig)
+            at = i;
+    if (at < st.size()) {
+        st.resize(at + 1);
+    } else {
+        if (!st.empty())
+            st.back().second = c.haspending ? c.pending.action : "?";
+        st.push_back({sig, ""});
+    }
+    st.back().second.clear();
+    std::string way;
+    for (size_t i = 0; i < st.size(); i++)
+        way += st[i].first + ":" + (i < choicedepth ? st[i].second : "") + "/";
+    c.state = crawlhash(way);
+    c.screenof[c.state] = sig;
+}
+
+// The actions of a state with this many buttons: a click on each, then Esc.
+void crawlactions(CRAWLER& c, const std::string& state, int32_t count)
+{
+    std::vector<std::string>& list = c.actions[state];
+    list.clear();
+    for (int32_t i = 0; i < count; i++)
+        list.push_back("c" + std::to_string(i));
+    list.push_back(escaction);
+}
+
+// A state reached for the first time in this run: its buttons checked; the
+// first time in the crawl also its line, and its screen's picture.
+void crawlnewscreen(CRAWLER& c)
+{
+    crawlactions(c, c.state, hotspots.count);
+    for (int32_t i = 0; i < hotspots.count; i++) {
+        const HOTSPOT& s = hotspots.spots[i];
+        char what[48];
+        std::snprintf(what, sizeof what, "button %d (code %d, part %d)", int(i), int(s.code), int(s.part));
+        // Only buttons: a slider's parts have no art of their own, and a
+        // part the slider has no use for (arrows without pictures, the page
+        // areas with the thumb at an end) has no area either.
+        if (!s.disabled && !s.slider)
+            textcheckbutton(what, s.label, s.hitx, s.hity, s.hitx + s.width, s.hity + s.height, screenwidth,
+                            screenheight);
+    }
+    if (!c.seen.insert(c.state).second)
+        return;
+    crawlwrite("S " + c.state + " " + c.sig + " " + std::to_string(hotspots.count) + " " + crawllabels());
+    if (c.screens.insert(c.sig).second)
+        video_savepng((c.dir + "/" + c.sig + ".png").c_str());
+}
+
+// The result of an action in a state, and where it led on its screen in
+// any state (the screen, or OUT or EXIT).
+void crawlresult(CRAWLER& c, const std::string& from, const std::string& action, const std::string& to)
+{
+    c.edges[from][action] = to;
+    const auto at = c.screenof.find(to);
+    c.screenedges[c.screenof[from]][action] = at == c.screenof.end() ? to : at->second;
+}
+
+// Whether an action of a state is still to try: not tried there, and not
+// known, from the same screen in another state, to stay on it (a row
+// chosen, a setting changed) or to leave the menus: the screen's own
+// buttons were checked there already, only the ways on differ.
+bool crawlworth(CRAWLER& c, const std::string& state, const std::string& action)
+{
+    if (c.edges[state].count(action))
+        return false;
+    const std::string& screen = c.screenof[state];
+    const auto& known = c.screenedges[screen];
+    const auto at = known.find(action);
+    return at == known.end() || (at->second != screen && at->second != "OUT" && at->second != "EXIT");
+}
+
+// The next action from this screen: one not tried here, else the first step
+// of the shortest known way to a screen that has one; none when nothing is
+// left.
+std::string crawlnext(CRAWLER& c)
+{
+    auto untried = [&c](const std::string& s) -> std::string {
+        for (const std::string& a : c.actions[s])
+            if (crawlworth(c, s, a))
+                return a;
+        return "";
+    };
+    std::map<std::string, std::string> first; // screen: the first action on the way to it
+    std::deque<std::string> queue{c.state};
+    first[c.state] = "";
+    while (!queue.empty()) {
+        std::string s = queue.front();
+        queue.pop_front();
+        if (std::string a = untried(s); !a.empty())
+            return s == c.state ? a : first[s];
+        for (const auto& [action, to] : c.edges[s]) {
+            if (!c.actions.count(to) || first.count(to))
+                continue;
+            first[to] = s == c.state ? action : first[s];
+            queue.push_back(to);
+        }
+    }
+    return "";
+}
+
+// Nothing left to try from here: the crawl is done, or, where screens
+// elsewhere still have actions and this run has done something, the program
+// ends for the next run to go on from the start.
+void crawlfinish(CRAWLER& c)
+{
+    bool left = OPTIONS_get(OPT_LANGUAGE) != c.language;
+    for (const auto& [screen, list] : c.actions)
+        for (const std::string& a : list)
+            left = left || crawlworth(c, screen, a);
+    {
+        std::lock_guard<std::mutex> lk(c.lock);
+        if (!left || c.actioncount == 0)
+            crawlwrite("D");
+        c.done = true;
+    }
+    std::exit(left && c.actioncount > 0 ? 3 : 0);
+}
+
+void crawlkey(int scan)
+{
+    keyboard_press(scan, 0);
+    keyboard_release(scan, 0);
+}
+
+// Each time a screen's button loop runs.
+void crawlstep()
+{
+    CRAWLER& c = *crawler;
+    std::this_thread::sleep_for(steppause);
+    c.lastcall = nowms();
+    c.started = true;
+    textcheckpicturedone();
+    const std::string sig = crawlsignature();
+    const auto now = CLOCK::now();
+    if (sig != c.sig) {
+        c.sig = sig;
+        c.sigsince = now;
+        if (c.phase != PHASE::settle) // the screen went while the pointer moved
+            c.phase = PHASE::settle;
+    }
+    switch (c.phase) {
+    case PHASE::pointing: {
+        const HOTSPOT& s = hotspots.spots[c.target];
+        const int32_t x = s.hitx + s.width / 2, y = s.hity + s.height / 2;
+        if ((mx == x && my == y) || ++c.pointing > 30) {
+            mouse_button(0, 1);
+            c.phase = PHASE::pressed;
+        } else {
+            mouse_move(2 * (x - mx), y - my);
+        }
+        return;
+    }
+    case PHASE::pressed:
+        mouse_button(0, 0);
+        c.phase = PHASE::settle;
+        c.sigsince = now;
+        return;
+    case PHASE::settle:
+        break;
+    }
+    if (now - c.sigsince < settletime)
+        return;
+    // Settled on this screen.
+    std::string next;
+    {
+        std::lock_guard<std::mutex> lk(c.lock);
+        crawlenter(c, sig);
+        if (c.actions[c.state].empty() || !c.seen.count(c.state))
+            crawlnewscreen(c);
+        if (c.haspending) {
+            crawlresult(c, c.pending.from, c.pending.action, c.state);
+            crawlwrite("E " + c.pending.from + " " + c.pending.action + " " + c.state);
+            c.haspending = false;
+        }
+        for (const std::string& n : c.notes)
+            if (c.offences.insert(sig + " " + n).second)
+                crawlwrite("O " + sig + " " + n);
+        c.notes.clear();
+        if (c.language < 0)
+            c.language = OPTIONS_get(OPT_LANGUAGE);
+        // A run stays in its language: the options' language button starts
+        // the program again (in the language its files keep).
+        next = OPTIONS_get(OPT_LANGUAGE) == c.language ? crawlnext(c) : "";
+        if (next.empty() || ++c.actioncount > maxactions) {
+            // Nothing left: the program ends, its text report written.
+        } else {
+            c.pending = {c.state, next};
+            c.haspending = true;
+        }
+    }
+    if (!c.haspending)
+        crawlfinish(c);
+    c.sigsince = now;
+    if (next == escaction) {
+        crawlkey(scanesc);
+        return;
+    }
+    const int32_t index = std::atoi(next.c_str() + 1);
+    const HOTSPOT& s = index >= 0 && index < hotspots.count ? hotspots.spots[index] : hotspots.spots[FE_NOHOTSPOT];
+    if (index >= hotspots.count || s.disabled || s.width <= 0 || s.height <= 0) {
+        // Nothing to click now: the button counts as tried, to nowhere new.
+        std::lock_guard<std::mutex> lk(c.lock);
+        crawlresult(c, c.state, next, c.state);
+        crawlwrite("E " + c.state + " " + next + " " + c.state);
+        c.haspending = false;
+        return;
+    }
+    c.target = index;
+    c.pointing = 0;
+    c.phase = PHASE::pointing;
+}
+
+// The menus left (a match, a movie, a text to type): the action that left
+// them leads OUT and the program ends, for the next run to go on. Before the
+// first button loop: Esc now and then, as a player skips the movies.
+void crawlwatch()
+{
+    CRAWLER& c = *crawler;
+    auto lastskip = CLOCK::now();
+    int64_t typedat = 0; // the quiet spell a word was typed in
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!c.started) {
+            if (CLOCK::now() - lastskip >= skiptime) {
+                crawlkey(scanesc);
+                lastskip = CLOCK::now();
+            }
+            continue;
+        }
+        const int64_t quiet = nowms() - c.lastcall;
+        if (quiet < std::chrono::duration_cast<std::chrono::milliseconds>(waittime).count())
+            continue;
+        if (quiet < std::chrono::duration_cast<std::chrono::milliseconds>(outtime).count()) {
+            // A text to type (a name, a line of chat): a word and Enter;
+            // then a message that waits for a key: Esc, as a player would.
+            if (typedat != c.lastcall) {
+                typedat = c.lastcall;
+                for (const char* k : {"c", "r", "a", "w", "l", "e", "r"})
+                    crawlkey(input_keyscan(k));
+                crawlkey(scanenter);
+                lastskip = CLOCK::now();
+            } else if (CLOCK::now() - lastskip >= skiptime * 2) {
+                crawlkey(scanesc);
+                lastskip = CLOCK::now();
+            }
+            continue;
+        }
+        std::lock_guard<std::mutex> lk(c.lock);
+        if (c.haspending) {
+            crawlwrite("E " + c.pending.from + " " + c.pending.action + " OUT");
+            video_savepng((c.dir + "/out-" + c.pending.from + "-" + c.pending.action + ".png").c_str());
+        }
+        if (c.journal)
+            std::fclose(c.journal);
+        c.journal = nullptr;
+        std::_Exit(3);
+    }
+}
+
+void crawlload(CRAWLER& c, FILE* f)
+{
+    char line[1024];
+    while (std::fgets(line, sizeof line, f)) {
+        line[std::strcspn(line, "\n")] = 0;
+        char kind = line[0];
+        char a[64] = "", b[64] = "", d[64] = "";
+        int count = 0;
+        if (kind == 'S' && std::sscanf(line + 1, "%63s %63s %d", a, b, &count) == 3) {
+            c.seen.insert(a);
+            c.screens.insert(b);
+            c.screenof[a] = b;
+            crawlactions(c, a, count);
+        } else if (kind == 'E' && std::sscanf(line + 1, "%63s %63s %63s", a, b, d) == 3) {
+            crawlresult(c, a, b, d);
+        } else if (kind == 'O') {
+            c.offences.insert(line + 2);
+        }
+    }
+}
+
+void crawlexit()
+{
+    CRAWLER& c = *crawler;
+    std::lock_guard<std::mutex> lk(c.lock);
+    if (c.haspending && !c.done)
+        crawlwrite("E " + c.pending.from + " " + c.pending.action + " EXIT");
+    c.haspending = false;
+}
+
+} // namespace
+
+void CRAWL_setup()
+{
+    const char* dir = std::getenv("KOVA_CRAWL");
+    if (!dir || !*dir)
+        return;
+    crawler = new CRAWLER;
+    CRAWLER& c = *crawler;
+    c.dir = dir;
+    const std::string path = c.dir + "/journal";
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        crawlload(c, f);
+        std::fclose(f);
+    }
+    c.journal = std::fopen(path.c_str(), "a");
+    if (!c.journal) {
+        std::fprintf(stderr, "KOVA_CRAWL: cannot write %s\n", path.c_str());
+        std::exit(2);
+    }
+    textchecksetnotehook(crawlnote);
+    FE_runhook = crawlstep;
+    std::atexit(crawlexit);
+    std::thread(crawlwatch).detach();
+}
+
+} // namespace kova

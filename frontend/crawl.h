@@ -1,0 +1,26 @@
+// The screen crawler (test switch KOVA_CRAWL=DIR): it walks the front end
+// as a graph, as a player would. Each time a screen's button loop runs it
+// looks at the screen's buttons; once the screen has settled it names it by
+// its buttons, checks them (a blank label, a button drawn nowhere), keeps a
+// picture of it (DIR/NAME.png) the first time, then clicks the next button
+// it has not tried there with the mouse, or presses Esc, through the same
+// mouse and keyboard a player uses. Where every button of a screen has been
+// tried it takes the shortest way it knows to a screen that still has one.
+// What it learns goes into DIR/journal as it goes, a line each:
+//   S NAME LABELS...     a screen reached (its buttons' labels)
+//   E NAME ACTION TO     a button (cN: the Nth, esc: Esc) and where it led:
+//                        a screen, OUT (the menus left: a match, a movie, a
+//                        text to type) or EXIT (the program ended)
+//   O NAME KIND: TEXT    an offending text the checker found on it
+//   D                    nothing left to try
+// A program started again on the same directory reads the journal and goes
+// on where the last one stopped (a crawl script restarts it after OUT or
+// EXIT until D).
+#pragma once
+
+namespace kova {
+
+// Starts the crawler when KOVA_CRAWL names a directory; nothing otherwise.
+void CRAWL_setup();
+
+} // namespace kova

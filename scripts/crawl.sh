@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The screen crawl: kovados's crawler (KOVA_CRAWL) walks every button of
+# every screen it reaches from the opening screen, headless and flat out, in
+# each language at once (the runs of a language one after the other: the
+# program starts again after a button that leaves the menus, until the
+# crawler has nothing left to try). Each language's journal, screen pictures
+# and logs land in OUT/LANG/, its contact sheet in OUT/sheet-LANG.png, the
+# screens it reached in OUT/screens-LANG.txt and its offences in
+# OUT/offences-LANG.txt. It fails when a language misses a screen of
+# scripts/crawl/screens (the screens the last crawl reached), when a crawl
+# does not finish, or on an offence (a text past its box or off the window, a
+# placeholder, texts over each other, a text hidden by later paint or drawn
+# over itself, a blank label, a button drawn nowhere) not on
+# scripts/crawl/known-offenders, the list of offences of screens being
+# mended elsewhere, to be emptied as the mends come in.
+# Usage: scripts/crawl.sh BUILD_DIR OUT_DIR [LANGUAGE...] (0-5: English,
+# German, French, Spanish, Swedish, Italian; all by default).
+# KOVA_CRAWL_UPDATE=1 writes the screens reached in English to
+# scripts/crawl/screens instead of comparing.
+set -euo pipefail
+export LC_ALL=C # lists sorted and compared byte by byte (the texts are Latin-1)
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+top=$(cd "$2" && pwd)
+shift 2
+languages=("$@")
+[ ${#languages[@]} -gt 0 ] || languages=(0 1 2 3 4 5)
+here=$(cd "$(dirname "$0")" && pwd)
+names=(english german french spanish swedish italian)
+disc=$build/disc
+# A crawl that needs more runs than this goes round in circles.
+maxruns=60
+command -v xvfb-run > /dev/null || { echo "crawl: xvfb-run is missing: scripts/deps.sh" >&2; exit 1; }
+command -v montage > /dev/null || { echo "crawl: montage (imagemagick) is missing: scripts/deps.sh" >&2; exit 1; }
+
+# One language: a game directory of its own, then runs until the journal
+# says done.
+crawl() {
+  local lang=$1 name=${names[$1]} out=$top/${names[$1]}
+  rm -rf "$out" && mkdir -p "$out/game/fedata" "$out/crawl"
+  local game=$out/game
+  printf "\\$(printf '%03o' "$lang")\5\0\1\4" > "$game/INSTALL.DAT"
+  /usr/bin/python3 - "$game/fedata/options.dat" "$lang" <<'PY'
+import struct, sys
+v = [0] * 27
+for o, x in ((0, 1), (1, 1), (2, 1), (6, 1), (8, 1), (9, 1), (10, 2), (11, 1), (12, 4), (14, 0), (16, 1),
+             (17, 22), (18, 51), (19, 83), (23, 3)):
+    v[o] = x
+v[3] = int(sys.argv[2])
+v[2] = 1 if v[3] == 0 else 0
+open(sys.argv[1], "wb").write(struct.pack("<27i", *v) + bytes(20))
+PY
+  # Each run begins with these options: a run that changed the language
+  # (the options' language button) leaves the next in its own.
+  cp "$game/fedata/options.dat" "$out/options.dat"
+  local run rc ipxport=$((21300 + lang))
+  # The peer: a second kovados on the same network (this language's own
+  # port) that hosts a game from the start to the end of the crawl, so that
+  # the crawler finds a game to join; driven by an input script (the opening
+  # screen's play, the main menu's network, create a game, a name).
+  mkdir -p "$out/peer/fedata"
+  cp "$game/INSTALL.DAT" "$out/peer/" && cp "$game/fedata/options.dat" "$out/peer/fedata/"
+  local click
+  click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"; }
+  { printf '0 await 30 esc\n'; click 30; printf '+0 await 14 click\n'; click 3; printf '+0 await 32 click\n'
+    click 32; printf '+2000 type peer\n+300 key enter down\n+200 key enter up\n'; } > "$out/peer.txt"
+  # In the window (xvfb), which shows 70 pictures a second: an idle peer
+  # leaves the processor to the crawls.
+  (cd "$out/peer" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/peer" \
+    KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
+    KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_INPUT="$out/peer.txt" \
+    exec timeout 1200 xvfb-run -a -n $((180 + lang * 7)) -f "$out/.xauth" "$build/kovados" > "$out/peer.log" 2>&1) &
+  local peer=$!
+  for run in $(seq 1 "$maxruns"); do
+    grep -aq '^D' "$out/crawl/journal" 2> /dev/null && break
+    cp "$out/options.dat" "$game/fedata/options.dat"
+    rc=0
+    (cd "$game" && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$game" \
+      KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=modem KOVA_MODEM_PORT=$((7600 + lang)) \
+      KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_CRAWL="$out/crawl" \
+      KOVA_TEXTREPORT="$out/run$run.text" timeout 600 "$build/kovados" > "$out/run$run.log" 2>&1) || rc=$?
+    # 3: the crawler ended the program to go on from the start.
+    if [ "$rc" != 0 ] && [ "$rc" != 3 ]; then
+      echo "crawl $name: run $run ended with status $rc" >&2
+      tail -n 5 "$out/run$run.log" >&2
+    fi
+  done
+  kill "$peer" 2> /dev/null || true
+  wait "$peer" 2> /dev/null || true
+  grep -aq '^D' "$out/crawl/journal" || echo "crawl $name: not done after $maxruns runs" > "$out/unfinished"
+  # The screens reached (a screen: its buttons' labels the first time), the
+  # offences found on them.
+  awk '$1 == "S" && !seen[$3]++ { $1 = $2 = $4 = ""; sub(/^ +/, ""); print }' "$out/crawl/journal" \
+    | sort > "$top/screens-$name.txt"
+  awk -v lang="$name" '$1 == "O" { $1 = lang; print }' "$out/crawl/journal" | sort -u > "$top/offences-$name.txt"
+  local shots=()
+  mapfile -t shots < <(ls "$out/crawl/"*.png 2> /dev/null | grep -v '/out-' || true)
+  if [ ${#shots[@]} -gt 0 ]; then
+    montage -label '%t' -pointsize 10 -geometry 320x240+4+4 -tile 6x "${shots[@]}" "$top/sheet-$name.png"
+  fi
+}
+
+started=$(date +%s)
+pids=()
+for lang in "${languages[@]}"; do
+  crawl "$lang" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
+echo "crawl: $(($(date +%s) - started)) s for ${#languages[@]} languages"
+
+failed=0
+list=$here/crawl/screens known=$here/crawl/known-offenders
+if [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ]; then
+  cut -d' ' -f1 "$top/screens-english.txt" > "$list.new"
+  awk 'NR == FNR { l[$1] = $0; next } { print l[$1] }' "$top/screens-english.txt" "$list.new" > "$list"
+  rm -f "$list.new"
+fi
+for lang in "${languages[@]}"; do
+  name=${names[$lang]}
+  echo "crawl $name: $(wc -l < "$top/screens-$name.txt") screens"
+  if [ -f "$top/$name/unfinished" ]; then
+    cat "$top/$name/unfinished" >&2
+    failed=1
+  fi
+  # Every screen of the last crawl still reached.
+  missing=$(comm -23 <(cut -d' ' -f1 "$list" | sort -u) <(cut -d' ' -f1 "$top/screens-$name.txt" | sort -u))
+  if [ -n "$missing" ]; then
+    echo "crawl $name: screens no longer reached:" >&2
+    grep -F "$missing" "$list" >&2 || true
+    failed=1
+  fi
+  # No offence but the known ones.
+  new=$(comm -23 "$top/offences-$name.txt" <(grep -av '^#' "$known" | sort -u))
+  if [ -n "$new" ]; then
+    echo "crawl $name: offences (language, screen, check, text):" >&2
+    echo "$new" >&2
+    failed=1
+  fi
+done
+exit "$failed"
