@@ -121,7 +121,6 @@ const LEFT leftatdefault[] = {
     // The match host: the game's layers up to the session, without the
     // front end and the competitions above them.
     {MATCHHOST, BOTH, "AUDIOHOOKS", "SHELL_setgraphicsmode", FRONTEND},
-    {MATCHHOST, BOTH, "MATCHLOOPCALLS", "SHELL_setnotice", FRONTEND},
     {MATCHHOST, BOTH, "BESTHOOKS", "FE_removekeyboard FE_installkeyboard FE_flushkeys", FRONTEND},
     {MATCHHOST, BOTH, "CHATHOOKS", "FE_removekeyboard FE_installkeyboard", FRONTEND},
     {MATCHHOST, BOTH, "LINKHOOKS", "OVERLAY_popup OVERLAY_animate OVERLAY_closeifopen", FRONTEND},
