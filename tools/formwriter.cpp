@@ -62,7 +62,10 @@ SPOT openplay(int slot, SPOT b)
     if (slot == 0)
         return {b.x * 15 / 100, -2500 + (b.z + HALFLENGTH) / 12};
     SPOT s = BASE[slot];
-    int x = s.x * 85 / 100 + b.x * 35 / 100;
+    // The lines stand a tenth wider than the base shape, so that a wide man
+    // holds the flank in every zone: a ball played out to the wing finds him
+    // there rather than the touchline.
+    int x = s.x * 110 / 100 + b.x * 35 / 100;
     int z = s.z + b.z * 55 / 100 + 250;
     // The forwards play on the shoulder of the other team's last defender,
     // not a midfield's depth (about 750) behind him: the centre forward

@@ -52,6 +52,23 @@ TEST(FormWriter, ShapesArePlausible)
     EXPECT_LT(play(14, 13 * 11, 0), play(14, 13 * 11 + 12, 0));
 }
 
+TEST(FormWriter, TheWideMenHoldTheFlanks)
+{
+    std::array<BYTES, 5> t = FORMWRITER_tables();
+    auto x = [&](int slot, int zone) { return int8_t(t[1][size_t(slot * 598 + zone * 2)]) * 32; };
+    // With the ball in the middle of each row the outer men of the defence
+    // and midfield stand out toward their touchlines, one on each side, and
+    // never over them.
+    for (int row = 0; row < 23; ++row) {
+        const int zone = row * 13 + 6;
+        for (int slot : {2, 7}) {
+            EXPECT_LE(x(slot, zone), -1000) << zone << " " << slot;
+            EXPECT_GE(x(slot + 4, zone), 1000) << zone << " " << slot + 4;
+            EXPECT_LE(std::abs(x(slot, zone)), 1430);
+        }
+    }
+}
+
 TEST(FormWriter, TheCentreForwardPlaysOnTheOtherBackLine)
 {
     std::array<BYTES, 5> t = FORMWRITER_tables();
