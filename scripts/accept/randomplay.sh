@@ -236,6 +236,9 @@ check() {
   local seed=$1 dir="$out/seed$1" rc=0
   rm -rf "$dir" && mkdir -p "$dir/game" "$dir/match"
   gamedir "$dir/game"
+  # The pad library: without it the game finds no pad, and the script's
+  # pad would be plugged into nothing.
+  cp "$disc/GRIP.GLL" "$dir/game/"
   script "$seed" > "$dir/seed$seed.txt" 2> "$dir/choices.txt"
   echo "seed $seed:$(cut -d: -f2- "$dir/choices.txt"), match seed $((seed % 128))"
   (
@@ -256,6 +259,19 @@ log = open(dir + "/match.log").read().splitlines() if os.path.exists(dir + "/mat
 matches = sorted({int(l.split()[1]) for l in log})
 if not matches:
     bad.append("no match played")
+# The controllers put on the sides before the kick-off play there from the
+# match's first tick (the keyboard and the pad: left the home side, right
+# the away side).
+choice = open(dir + "/choices.txt").read()
+sides = [0, 0]
+for device in ("keyboard", "pad"):
+    where = re.search(device + r" (\w+)", choice).group(1)
+    if where in ("left", "right"):
+        sides[where == "right"] += 1
+start = [l.split()[5:7] for l in log if l.split()[1] == "1" and l.split()[4] == "start"]
+got = [int(h) for h in start[0]] if start else None
+if matches and got != sides:
+    bad.append("match 1: controllers chosen for the sides %s, at its first tick %s" % (sides, got))
 for m in matches:
     mine = [l.split()[2:] for l in log if int(l.split()[1]) == m]
     # The first half and the last period over (a level friendly's choice of
