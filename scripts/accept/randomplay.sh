@@ -15,7 +15,8 @@
 # while a match runs (the script's "when" lines), so once the match is over
 # the rest passes at once and the program is quit from the main menu.
 #
-# Each seed's match must reach its final whistle and the program its end
+# Each seed's match must start with the controllers on the sides where the
+# player put them, reach its final whistle and the program its end
 # within the bound, with no abort or sanitizer report, the text counters
 # at 0, no clipped sample in its sound, a replay over the goal line for
 # every goal (unless the player skipped it, or the goal's sequence, first,
