@@ -194,6 +194,13 @@ def tapbutton():
     if r.random() < 0.5:
         tap(favourite if favourite and r.random() < 0.6 else r.choice(("a", "enter", "s", "d")),
             r.randrange(60, 250), True)
+    # A player at the pad on a side the same with its three main buttons
+    # (fire, pass, shoot: its buttons 2, 3 and 4, as the pad's driver maps
+    # them), most often fire.
+    if padside is not None and r.random() < 0.5:
+        line("+0 when -91 padbuttons 1 %d" % r.choice((4, 4, 8, 16)))
+        wait(r.randrange(60, 250))
+        line("+0 when -90 padbuttons 1 0")
 actions = [(run, 34), (press, 24), (camera, 5), (menu, 5), (hotkey, 5), (lambda: wait(r.randrange(200, 3000)), 8)]
 if pad:
     actions.append((padplay, 17))
