@@ -276,7 +276,7 @@ for device in ("keyboard", "pad"):
     where = re.search(device + r" (\w+)", choice).group(1)
     if where in ("left", "right"):
         sides[where == "right"] += 1
-start = [l.split()[5:7] for l in log if l.split()[1] == "1" and l.split()[4] == "start"]
+start = [l.split()[6:8] for l in log if l.split()[1] == "1" and l.split()[4] == "start"]
 got = [int(h) for h in start[0]] if start else None
 if matches and got != sides:
     bad.append("match 1: controllers chosen for the sides %s, at its first tick %s" % (sides, got))
