@@ -87,7 +87,7 @@ struct KOVADOSWATCH {
     // the ball over a goal line, and what was last logged of the period and
     // the loop's exit.
     FILE* log = nullptr;
-    bool dead = false, replayline = false;
+    bool dead = false, replayline = false, started = false;
     uint32_t deadfrom = 0, logticks = 0;
     int32_t waited = 0, waitphase = -1, waitreported = 0, waitteam = -1;
     std::array<int32_t, 2> waithumans{};
@@ -131,7 +131,8 @@ void kovadoswaitline(const char* how)
 // further 20 s a restart still waits. A goal of play (the score bar's, a
 // shoot-out's kicks apart); the end of each replay: whether it took the ball
 // over a goal line, or was skipped before; a scripted sequence skipped; the
-// end of each period; a match left before its end.
+// end of each period; a match left before its end; the controllers of each
+// side at the match's first tick.
 void kovadoslog()
 {
     KOVADOSWATCH& w = kovadoswatch;
@@ -165,6 +166,13 @@ void kovadoslog()
         return;
     const int32_t ran = int32_t(matchclock.ticks - w.logticks);
     w.logticks = matchclock.ticks;
+    if (!w.started) {
+        // The controllers each side plays with as the match's first tick
+        // runs: those chosen on the screen before it.
+        std::fprintf(w.log, "match %d period %d start humans %d %d\n", int(w.match), int(m.period),
+                     int(matchteams[0].humans), int(matchteams[1].humans));
+        w.started = true;
+    }
     const int32_t phase = matchstate.phase;
     if (phase == PHASE_INPLAY) {
         if (w.dead)
@@ -212,7 +220,7 @@ void kovadosstep()
         // A new match (the engine's ticks start again).
         if (w.log && w.dead)
             kovadoswaitline("ended");
-        w.dead = w.replayline = false;
+        w.dead = w.replayline = w.started = false;
         w.logticks = matchclock.ticks;
         w.periodover = w.left = 0;
         w.match += 1;

@@ -258,8 +258,11 @@ void KEEPER_statedefault(MATCHPLAYER* p)
 {
     MOVER& m = p->mover;
     // The keeper's human steers him; the state table's input bit is set in
-    // this state for every keeper, so the pad is what decides.
-    if (p->pad) {
+    // this state for every keeper, so the pad is what decides. Not while a
+    // restart is set up: standing still, he would never reach his place and
+    // every restart would wait out its 40-second limit for him.
+    const bool settingup = (matchstate.flags & MS::walkin) && (p->flags & PF::restartsetup);
+    if (p->pad && !settingup) {
         m.target = m.pos;
         return;
     }

@@ -2,6 +2,7 @@
 // stepped and hashed; what the sweep relies on, in a few seconds of play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "lib/sys/random.h"
@@ -217,5 +218,52 @@ TEST_F(Host, AStoppedClockDoesNotCountTowardsTheBound)
     EXPECT_GT(int64_t(matchclock.periodticks), (120 + 300) * 60);
 }
 
+// A player who keeps tapping the pass button (0x20), and nothing else.
+int32_t passtapper(int32_t slot, int32_t) { return slot == 0 && matchclock.ticks % 90u < 6u ? 0x20 : 0; }
+
+// A human who holds his goalkeeper (the controller hot key binds the player
+// nearest the ball, the keeper too) walks to his place at a restart like
+// everyone else: no restart waits out the referee's 40-second limit for him.
+TEST_F(Host, AHumanKeeperDoesNotHoldUpTheRestarts)
+{
+    struct CASE {
+        const char* what;
+        int32_t period;
+    };
+    static constexpr CASE CASES[] = {
+        {"the kicks of a shoot-out", 4},
+        {"the restarts of a half", 0},
+    };
+    constexpr uint32_t REFEREELIMIT = 2400;
+    for (const CASE& k : CASES) {
+        SCOPED_TRACE(k.what);
+        TESTMATCHCONFIG c;
+        c.humans = 1;
+        TESTHOST::configure(c);
+        TESTHOST::keepcalls = false;
+        TESTHOST::startmatch(c);
+        MATCH_setpadbuttonshook(passtapper);
+        MATCH_bindpad(0, 2, 1, 0, 0);
+        matchteams[0].players[0]->mover.pos = ballstate.pos;
+        MATCH_bindpad(0, 0, 1, 0, 0);
+        ASSERT_EQ(padslots[0].player, matchteams[0].players[0]);
+        uint32_t from = 0, longest = 0;
+        int32_t restarts = 0;
+        bool dead = false;
+        TESTHOST::playperiod(k.period, [&] {
+            const bool now = matchstate.phase != PHASE_INPLAY;
+            if (now && !dead)
+                from = matchclock.ticks;
+            if (!now && dead) {
+                longest = std::max(longest, matchclock.ticks - from);
+                restarts += 1;
+            }
+            dead = now;
+        });
+        TESTHOST::keepcalls = true;
+        EXPECT_GT(restarts, 1);
+        EXPECT_LT(longest, REFEREELIMIT);
+    }
+}
 } // namespace
 } // namespace kova

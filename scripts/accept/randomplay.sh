@@ -15,7 +15,8 @@
 # while a match runs (the script's "when" lines), so once the match is over
 # the rest passes at once and the program is quit from the main menu.
 #
-# Each seed's match must reach its final whistle and the program its end
+# Each seed's match must start with the controllers on the sides where the
+# player put them, reach its final whistle and the program its end
 # within the bound, with no abort or sanitizer report, the text counters
 # at 0, no clipped sample in its sound, a replay over the goal line for
 # every goal (unless the player skipped it, or the goal's sequence, first,
@@ -193,6 +194,13 @@ def tapbutton():
     if r.random() < 0.5:
         tap(favourite if favourite and r.random() < 0.6 else r.choice(("a", "enter", "s", "d")),
             r.randrange(60, 250), True)
+    # A player at the pad on a side the same with its three main buttons
+    # (fire, pass, shoot: its buttons 2, 3 and 4, as the pad's driver maps
+    # them), most often fire.
+    if padside is not None and r.random() < 0.5:
+        line("+0 when -91 padbuttons 1 %d" % r.choice((4, 4, 8, 16)))
+        wait(r.randrange(60, 250))
+        line("+0 when -90 padbuttons 1 0")
 actions = [(run, 34), (press, 24), (camera, 5), (menu, 5), (hotkey, 5), (lambda: wait(r.randrange(200, 3000)), 8)]
 if pad:
     actions.append((padplay, 17))
@@ -236,6 +244,9 @@ check() {
   local seed=$1 dir="$out/seed$1" rc=0
   rm -rf "$dir" && mkdir -p "$dir/game" "$dir/match"
   gamedir "$dir/game"
+  # The pad library: without it the game finds no pad, and the script's
+  # pad would be plugged into nothing.
+  cp "$disc/GRIP.GLL" "$dir/game/"
   script "$seed" > "$dir/seed$seed.txt" 2> "$dir/choices.txt"
   echo "seed $seed:$(cut -d: -f2- "$dir/choices.txt"), match seed $((seed % 128))"
   (
@@ -256,6 +267,19 @@ log = open(dir + "/match.log").read().splitlines() if os.path.exists(dir + "/mat
 matches = sorted({int(l.split()[1]) for l in log})
 if not matches:
     bad.append("no match played")
+# The controllers put on the sides before the kick-off play there from the
+# match's first tick (the keyboard and the pad: left the home side, right
+# the away side).
+choice = open(dir + "/choices.txt").read()
+sides = [0, 0]
+for device in ("keyboard", "pad"):
+    where = re.search(device + r" (\w+)", choice).group(1)
+    if where in ("left", "right"):
+        sides[where == "right"] += 1
+start = [l.split()[6:8] for l in log if l.split()[1] == "1" and l.split()[4] == "start"]
+got = [int(h) for h in start[0]] if start else None
+if matches and got != sides:
+    bad.append("match 1: controllers chosen for the sides %s, at its first tick %s" % (sides, got))
 for m in matches:
     mine = [l.split()[2:] for l in log if int(l.split()[1]) == m]
     # The first half and the last period over (a level friendly's choice of
