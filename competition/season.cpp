@@ -1188,13 +1188,13 @@ int32_t seasonhubcode(int32_t code)
         int32_t day = SEASON_daycellat(mx, my);
         if (day > 0) {
             SEASON_selday = day;
-            AUDIO_playsfx(43);
+            AUDIO_playsfx(SFX_PRESS);
         }
         seasonhubdraw();
         return -1;
     }
     if (code >= 12 && code <= 19)
-        AUDIO_playsfx(43);
+        AUDIO_playsfx(SFX_PRESS);
     const int32_t next = SEASON_hubaction(code);
     if (next < 0)
         seasonhubdraw();

@@ -764,7 +764,7 @@ void tourndraw()
 int32_t tournhubcode(int32_t code)
 {
     if (code >= 5 && code <= 12)
-        AUDIO_playsfx(43);
+        AUDIO_playsfx(SFX_PRESS);
     const int32_t next = TOURN_hubaction(code);
     if (next < 0)
         tourndraw();

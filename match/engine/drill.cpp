@@ -402,7 +402,7 @@ void REF_decidepractice(int32_t event, int32_t team)
         }
         d.judging = 1;
         matchclock.clockflags |= CLOCK_HELD;
-        MATCH_playeffect(35, &referee.mover.pos);
+        MATCH_playeffect(SFX_WHISTLE, &referee.mover.pos);
         DRILL_scoreattempt();
         REF_pushrestart(10);
         break;
@@ -412,7 +412,7 @@ void REF_decidepractice(int32_t event, int32_t team)
         ballstate.outofplay = 0;
         matchstate.focus = &ballstate.pos;
         MATCH_setphase(PHASE_INPLAY, team);
-        matchhooks.event(0);
+        matchhooks.event(PRESEVENT_PLAYON);
         break;
     default:
         break;

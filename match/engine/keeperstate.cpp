@@ -124,7 +124,7 @@ void gather(MATCHPLAYER* p)
     decide(5, p);
     savecrowd();
     COMM_onsave(p, p->state);
-    MATCH_playeffect(4, &b.pos);
+    MATCH_playeffect(SFX_CATCH, &b.pos);
     if (matchstate.flags & MS::keeperball)
         p->flags |= PF::holdsball;
     if (b.ontarget) {
@@ -185,7 +185,7 @@ void punch(MATCHPLAYER* p)
     }
     b.held = 0;
     BALL_settoucher(p);
-    MATCH_playeffect(p->state == PS::keeperlowblock ? 22 : 30, &b.pos);
+    MATCH_playeffect(p->state == PS::keeperlowblock ? SFX_BOOM : SFX_PUNCH, &b.pos);
     savecrowd();
     keeper.inputlock[teamof(p)] = 10;
     BALL_predict();

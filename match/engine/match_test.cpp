@@ -117,7 +117,7 @@ TEST_F(Match, SilentDefaultsAndPartialBinding)
     EXPECT_EQ(matchhooks.bouncemiddle, 1);
     EXPECT_EQ(matchhooks.bouncelow, 2);
     EXPECT_EQ(matchhooks.defaultbench, 1);
-    EXPECT_EQ(matchhooks.eventrunning(3), 0);
+    EXPECT_EQ(matchhooks.eventrunning(PRESEVENT_KEEPERBALL), 0);
     EXPECT_EQ(matchhooks.barred(0, 1), 0);
     EXPECT_EQ(matchhooks.mayenter(0, 1), 0);
     EXPECT_EQ(matchhooks.pickbench(0, 1), -1);
@@ -143,7 +143,7 @@ TEST_F(Match, SilentDefaultsAndPartialBinding)
     // MATCH_init does not touch the table.
     TESTHOST::start(1);
     EXPECT_NE(matchhooks.effect, nullptr);
-    matchhooks.effect(3);
+    matchhooks.effect(SFX_BALLSOFT);
     EXPECT_EQ(TESTHOST::count(7), 1);
 }
 

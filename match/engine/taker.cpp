@@ -584,7 +584,7 @@ void PLAYER_statepenalty(MATCHPLAYER* p)
         if (totarget(p) < 32) {
             COMM_logplayerevent(p, 12, nullptr);
             COMM_onpenaltyrunup(p);
-            matchhooks.event(25);
+            matchhooks.event(PRESEVENT_PENALTYTAKER);
             p->flags &= ~PF::restartsetup;
             MOVE_setfacing(&m, ballstate.pos.x - m.pos.x, ballstate.pos.z - m.pos.z);
             p->statearg = 2;
@@ -745,7 +745,7 @@ void PLAYER_statesubbedoff(MATCHPLAYER* p)
     if (totarget(p) >= 32)
         return;
     LINEUP_dosubstitution(p->team->index);
-    matchhooks.event(12);
+    matchhooks.event(PRESEVENT_SUBMADE);
     p->flags &= ~PF::deferred;
     const SIMPOINT on = {-pitch.halfwidth - 320, 0, 0};
     m.pos = m.target = m.animpos = on;
