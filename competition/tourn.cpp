@@ -617,7 +617,7 @@ int32_t TOURN_run()
         case 5:
             FEART_free(10);
             matchsetup.gametype = GAME_TOURNAMENT;
-            seasonhooks.SHELL_playmatch();
+            shellhooks.SHELL_playmatch();
             if (!SHELL_quitrequest)
                 SEASON_recordmatch(TOURN_league, TOURN_stats);
             state = 3, fresh = 1;
