@@ -14,19 +14,20 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "frontend/fehooks.h"
+#include "frontend/feinput.h"
 #include "frontend/fetest.h"
 #include "frontend/shell.h"
+#include "game/audio/movie.h"
 #include "lib/sys/file.h"
+#include "lib/sys/init.h"
+#include "lib/sys/testdrivec.h"
+#include "match/session/controls.h"
+#include "match/session/pausechat.h"
+#include "platform/dosfile.h"
 #include "services/lang.h"
 #include "services/matchsetup.h"
 #include "services/paths.h"
-#include "game/audio/movie.h"
-#include "lib/sys/init.h"
-#include "match/session/controls.h"
-#include "match/session/pausechat.h"
-#include "frontend/feinput.h"
-#include "frontend/fehooks.h"
-#include "platform/dosfile.h"
 #include "services/teamdb.h"
 #include "tools/packer.h"
 #include "tools/teamwriter.h"
@@ -395,7 +396,7 @@ protected:
         if (!disc || !fs::exists(fs::path(disc) / "fedata"))
             GTEST_SKIP() << "needs the synthetic disc";
         fetestinit();
-        dos_mapdrive(2, disc);
+        dos_mapdrive(2, TESTDRIVE_copy(disc).c_str());
         dos_setdrive(2);
         loadfilecallback = PATHS_loadcallback;
         PATHS_init();

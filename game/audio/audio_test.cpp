@@ -6,23 +6,24 @@
 #include <cstring>
 #include <vector>
 
+#include "alib/cmn/sndseq.h"
 #include "alib/cmn/sndtest.h"
 #include "game/audio/audio.h"
-#include "alib/cmn/sndseq.h"
 #include "game/audio/cache.h"
 #include "game/audio/crowd.h"
 #include "game/audio/sfx.h"
 #include "game/audio/speech.h"
 #include "lib/sys/bytes.h"
-#include "match/engine/match.h"
-#include "services/teamdb.h"
 #include "lib/sys/file.h"
+#include "lib/sys/testdrivec.h"
+#include "match/engine/match.h"
 #include "platform/dosfile.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
 #include "services/paths.h"
 #include "services/svchooks.h"
 #include "services/svctest.h"
+#include "services/teamdb.h"
 
 namespace kova {
 namespace {
@@ -70,7 +71,7 @@ struct AudioLayer : SNDTESTCARD {
         std::string disc = svcdiscdir();
         dos_reset();
         if (!disc.empty()) {
-            dos_mapdrive(2, disc.c_str());
+            dos_mapdrive(2, TESTDRIVE_copy(disc).c_str());
             loadfilecallback = PATHS_loadcallback;
         }
         PATHS_init();
