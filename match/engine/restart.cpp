@@ -119,11 +119,11 @@ void goal(int32_t team)
     if (matchclock.periodkind == PERIOD_EXTRATIME) {
         // The golden goal.
         endbywinner(leader());
-        REF_pushrestart(8);
+        REF_pushrestart(REFSTATE_PERIODEND);
     } else {
         ms.restart = 0;
-        REF_pushrestart(7);
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_AFTERGOAL);
+        REF_pushrestart(REFSTATE_RESTART);
     }
 }
 
@@ -181,7 +181,7 @@ void REF_setresult(int32_t kind, int32_t code, int32_t side)
         matchclock.clockflags |= CLOCK_DECIDED;
 }
 
-void REF_pushrestart(int32_t state)
+void REF_pushrestart(REFSTATE state)
 {
     RESTARTQUEUE& q = restartqueue;
     const int32_t next = q.tail + 1 == 5 ? 0 : q.tail + 1;
@@ -266,31 +266,31 @@ void REF_decide(int32_t event, int32_t team)
         matchclock.clockflags |= CLOCK_HELD;
         if (matchclock.periodindex == 0) {
             if (!indoor())
-                REF_pushrestart(3);
+                REF_pushrestart(REFSTATE_KICKOFF);
             TEAM_startingtactics(0);
         }
         ms.restart = 0;
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     case EV_THROWIN:
         whistle();
         dead();
         ms.restart = 1;
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     case EV_CORNER:
         whistle();
         dead();
         matchstats.teamstats[team & 1].header[TS::corners] += 1;
         ms.restart = 2;
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     case EV_GOALKICK:
         whistle();
         dead();
         ms.restart = 3;
         COMM_delaycue(CUE::goalkickgiven, 60, nullptr);
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     case EV_REORGANISE:
         matchhooks.event(PRESEVENT_KEEPERBALL);
@@ -319,8 +319,8 @@ void REF_decide(int32_t event, int32_t team)
         ms.restartteam = culpritopp;
         ms.effectpos = referee.mover.pos;
         ms.restart = foulrecord.penalty ? 4 : 5;
-        REF_pushrestart(5);
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_AFTERFOUL);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     case EV_OFFSIDE:
         // With the offside rule off play simply goes on.
@@ -330,17 +330,17 @@ void REF_decide(int32_t event, int32_t team)
         dead();
         whistle();
         ms.restart = 5;
-        REF_pushrestart(6);
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_AFTEROFFSIDE);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     case EV_PERIODEND:
         dead();
         MATCH_setphase(ms.endcode, ms.resultside);
         if (ms.resultkind == 1)
-            REF_pushrestart(1);
+            REF_pushrestart(REFSTATE_HALFTIME);
         else if (ms.resultkind == 2)
-            REF_pushrestart(2);
-        REF_pushrestart(8);
+            REF_pushrestart(REFSTATE_FULLTIME);
+        REF_pushrestart(REFSTATE_PERIODEND);
         break;
     case EV_INPLAY:
         inplay(team);
@@ -349,7 +349,7 @@ void REF_decide(int32_t event, int32_t team)
         dead();
         whistle();
         ms.restart = 7;
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     default:
         break;
@@ -368,12 +368,12 @@ void REF_decideshootout(int32_t event, int32_t team)
         ms.restartteam = s.flags & 1;
         if (r == 2) {
             if (scored)
-                REF_pushrestart(7);
+                REF_pushrestart(REFSTATE_AFTERGOAL);
             ms.restart = PHASE_SHOOTOUT;
-            REF_pushrestart(4);
+            REF_pushrestart(REFSTATE_RESTART);
         } else {
             endbywinner(r);
-            REF_pushrestart(8);
+            REF_pushrestart(REFSTATE_PERIODEND);
         }
     };
     switch (event) {
@@ -392,7 +392,7 @@ void REF_decideshootout(int32_t event, int32_t team)
         ms.restart = PHASE_SHOOTOUT;
         BALL_restartspot(PHASE_SHOOTOUT);
         BALL_setpos(&ballstate.restartspot, 0);
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     }
     case EV_THROWIN:
@@ -412,7 +412,7 @@ void REF_decideshootout(int32_t event, int32_t team)
         break;
     case EV_INPLAY:
         inplay(team);
-        REF_pushrestart(11);
+        REF_pushrestart(REFSTATE_SHOOTOUTKICK);
         break;
     default:
         break;
