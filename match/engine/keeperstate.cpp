@@ -396,7 +396,7 @@ void KEEPER_state28(MATCHPLAYER* p)
     }
     if (SETPIECE_update(p, 180) != 1)
         return;
-    COMM_logplayerevent(p, 14, nullptr);
+    COMM_logplayerevent(p, PLAYEREVENT_KEEPERBALL, nullptr);
     COMM_saycueifquiet(CUE::keeperdistributes, p);
     SIMVECTOR v = {};
     if (humanaims(p)) {
@@ -518,7 +518,7 @@ void KEEPER_state29(MATCHPLAYER* p)
         set = ANI::keeperlongkick;
     if (!ANIM_isbound(set))
         set = ANI::keeperkick2;
-    COMM_logplayerevent(p, 14, nullptr);
+    COMM_logplayerevent(p, PLAYEREVENT_KEEPERBALL, nullptr);
     // The remark never feeds play: its draw is the library's.
     if (random() & 5)
         COMM_saycueifquiet(CUE::keeperdistributes, p);

@@ -336,7 +336,7 @@ void PLAYER_aimshot(MATCHPLAYER* p, SIMVECTOR* out, int32_t* lift, int32_t zone)
             target.x = PLAYER_aimzones[z][0];
             target.y = PLAYER_aimzones[z][1];
         }
-        COMM_logplayerevent(p, 15, nullptr);
+        COMM_logplayerevent(p, PLAYEREVENT_SHOTAIMED, nullptr);
     } else {
         int32_t z;
         if ((SIMMATH_random() & 0x7F) > 100) {

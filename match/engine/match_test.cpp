@@ -200,7 +200,7 @@ TEST_F(Match, InitLinksTheRecordsAndStartsEveryMatchAlike)
     BALL_kick(matchteams[0].players[9], &v, 300, 0, 1);
     MATCH_bindpad(0, 0, 1, 0, 0);
     TESTHOST::tick(200);
-    COMM_logplayerevent(matchteams[0].players[3], 5, nullptr);
+    COMM_logplayerevent(matchteams[0].players[3], PLAYEREVENT_CLEARANCE, nullptr);
     ASSERT_NE(TESTHOST::hash(), fresh);
     TESTHOST::start(5);
     EXPECT_EQ(TESTHOST::hash(), fresh);
@@ -461,7 +461,7 @@ std::vector<uint64_t> scenario(int32_t seed)
     for (int i = 0; i < 300; ++i) {
         TESTHOST::buttons[0] = (i / 20) & 1 ? 0x10 | PAD_MINUSZ : 0;
         if (i == 100)
-            COMM_logplayerevent(matchteams[0].players[2], 15, nullptr);
+            COMM_logplayerevent(matchteams[0].players[2], PLAYEREVENT_SHOTAIMED, nullptr);
         TESTHOST::tick();
         hashes.push_back(TESTHOST::hash());
     }

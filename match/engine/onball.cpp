@@ -614,7 +614,7 @@ void PLAYER_statedivingheader(MATCHPLAYER* p)
             if (length > 1920)
                 length = 1920;
             COMM_saycue(COMM_takeplayerevent(1, p, 18) ? CUE::divingheaderfromcross : CUE::divingheader, p);
-            COMM_logplayerevent(p, 7, nullptr);
+            COMM_logplayerevent(p, PLAYEREVENT_DIVINGHEADER, nullptr);
             matchhooks.crowd(0);
             if (random() & 0x100)
                 COMM_saycue(CUE::divingheaderextra, p);

@@ -60,7 +60,7 @@ int32_t strength(const MATCHPLAYER* p) { return attr(p, 13) + attr(p, 5); }
 void winball(MATCHPLAYER* p, MATCHPLAYER* q, int32_t length, int32_t heading, int32_t kind, int32_t lift)
 {
     if (q)
-        COMM_logplayerevent(p, 4, q);
+        COMM_logplayerevent(p, PLAYEREVENT_TACKLEOTHER, q);
     COMM_ontacklewon(p);
     PLAYER_takepossession(p);
     SIMVECTOR v;
@@ -260,7 +260,7 @@ void slidefoul(MATCHPLAYER* p, MATCHPLAYER* q)
         // Commentary only: the library generator keeps the match's own untouched.
         if (random() & 0x800)
             COMM_saycueifquiet(CUE::lastmanfoul + (matchstate.endcode & 1), q);
-        COMM_logplayerevent(p, 3, q);
+        COMM_logplayerevent(p, PLAYEREVENT_TACKLE, q);
         COMM_onfoul(p);
         PLAYER_setstate(q, PS::fallen, 0, 0);
     } else if (g >= 256) {

@@ -398,7 +398,7 @@ void PLAYER_statethrowin(MATCHPLAYER* p)
         MOVE_setfacing(&m, v.dx, v.dz);
         PLAYER_requestkick(p, &v, ballstate.pos.y + (v.length >> shift), 10, anim, 0);
         COMM_delaycue(CUE::throwintaken, 30, p);
-        COMM_logplayerevent(p, 13, nullptr);
+        COMM_logplayerevent(p, PLAYEREVENT_RESTARTTAKER, nullptr);
         p->statearg = 6;
         if (!routine && ms.spresult == 8)
             AI_distribute(p, anim);
@@ -487,7 +487,7 @@ void PLAYER_statesetpiece(MATCHPLAYER* p)
         int32_t b = 0x20;
         PADSLOT* pad = p->pad;
         if (corner) {
-            COMM_logplayerevent(p, 10, nullptr);
+            COMM_logplayerevent(p, PLAYEREVENT_SETPIECETAKER, nullptr);
             COMM_oncornerkick(p);
         } else {
             COMM_onsetpiecekick(p);
@@ -582,7 +582,7 @@ void PLAYER_statepenalty(MATCHPLAYER* p)
     }
     case 1:
         if (totarget(p) < 32) {
-            COMM_logplayerevent(p, 12, nullptr);
+            COMM_logplayerevent(p, PLAYEREVENT_PENALTYTAKER, nullptr);
             COMM_onpenaltyrunup(p);
             matchhooks.event(PRESEVENT_PENALTYTAKER);
             p->flags &= ~PF::restartsetup;
