@@ -395,7 +395,7 @@ int32_t PLAYOFF_run()
         case 4: {
             playofffreeart();
             matchsetup.gametype = GAME_PLAYOFF;
-            seasonhooks.SHELL_playmatch();
+            shellhooks.SHELL_playmatch();
             LEAGUE* l = PLAYOFF_league;
             if (!SHELL_quitrequest && bookinghooks.playedtoend() && l && PLAYOFF_humanmatch > l->current) {
                 // The same round's earlier matches go first, so that the

@@ -284,7 +284,7 @@ protected:
             return 1;
         };
         // The human side wins 2-0 (or, when asked, draws 1-1 at home).
-        seasonhooks.SHELL_playmatch = [] {
+        shellhooks.SHELL_playmatch = [] {
             played.push_back(PLAYOFF_humanmatch);
             EXPECT_EQ(matchsetup.gametype, GAME_PLAYOFF);
             int32_t team, human = PLAYOFF_matchteam(PLAYOFF_league, PLAYOFF_humanmatch, &team, 0, 0) ? 0 : 1;

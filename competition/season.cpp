@@ -84,9 +84,6 @@ int32_t defaultcompsetup(int32_t kind, int32_t* league, int32_t* count, int32_t*
 {
     return COMPSETUP_run(kind, league, count, list, start);
 }
-void defaultplaymatch() { shellhooks.SHELL_playmatch(); }
-int32_t defaulttradescreen(int32_t mode) { return shellhooks.TRADESCREEN_run(mode); }
-int32_t defaultloadsaved(int32_t filter) { return shellhooks.TOURN_loadsavedgame(filter); }
 int32_t defaultask(const char* text, int32_t first, int32_t second) { return OVERLAY_ask(text, first, second); }
 int32_t defaultpicker(char* name, int32_t mode, int32_t filter) { return OVERLAY_savedgamepicker(name, mode, filter); }
 
@@ -148,9 +145,6 @@ int32_t seasonhuman(const LEAGUE* l, int32_t slot) { return LEAGUE_focusindex(l,
 void SEASON_resethooks()
 {
     seasonhooks.COMPSETUP_run = defaultcompsetup;
-    seasonhooks.SHELL_playmatch = defaultplaymatch;
-    seasonhooks.TRADESCREEN_run = defaulttradescreen;
-    seasonhooks.TOURN_loadsavedgame = defaultloadsaved;
     seasonhooks.OVERLAY_ask = defaultask;
     seasonhooks.OVERLAY_savedgamepicker = defaultpicker;
     seasonhooks.SEASON_hub = nullptr;
@@ -161,8 +155,7 @@ struct SEASONHOOKINIT {
     SEASONHOOKINIT() { SEASON_resethooks(); }
 } seasonhookinit;
 } // namespace
-KOVA_HOOKTABLE(SEASONHOOKS, seasonhooks, COMPSETUP_run, SHELL_playmatch, TRADESCREEN_run, TOURN_loadsavedgame,
-    OVERLAY_ask, OVERLAY_savedgamepicker, SEASON_hub)
+KOVA_HOOKTABLE(SEASONHOOKS, seasonhooks, COMPSETUP_run, OVERLAY_ask, OVERLAY_savedgamepicker, SEASON_hub)
 
 const SEASONCALROW* SEASON_calendarrow(int32_t leagueslot)
 {
@@ -887,7 +880,7 @@ int32_t SEASON_mayleave(int32_t unsaved, int32_t text)
 
 int32_t SEASON_hubload(int32_t kind, int32_t unsaved, int32_t text)
 {
-    if (seasonhooks.TOURN_loadsavedgame(kind) < 0 || SHELL_resumetype != kind)
+    if (shellhooks.TOURN_loadsavedgame(kind) < 0 || SHELL_resumetype != kind)
         return 0;
     if (SEASON_mayleave(unsaved, text))
         return 1;
@@ -976,7 +969,7 @@ int32_t SEASON_hubaction(int32_t code)
             return -1;
         TRADESCREEN_competition = SEASON_dbleague;
         LEAGUE_snapshotsquads(l);
-        seasonhooks.TRADESCREEN_run(1);
+        shellhooks.TRADESCREEN_run(1);
         LEAGUE_followsquads(l, SEASON_stats);
         SEASON_selday = -SEASON_selday;
         return 3;
@@ -1060,7 +1053,7 @@ int32_t SEASON_run()
         case 7:
             FEART_free(9);
             matchsetup.gametype = GAME_SEASON;
-            seasonhooks.SHELL_playmatch();
+            shellhooks.SHELL_playmatch();
             SEASON_returning = 1;
             state = 3, cameback = 0;
             break;
@@ -1188,13 +1181,13 @@ int32_t seasonhubcode(int32_t code)
         int32_t day = SEASON_daycellat(mx, my);
         if (day > 0) {
             SEASON_selday = day;
-            AUDIO_playsfx(43);
+            AUDIO_playsfx(SFX_PRESS);
         }
         seasonhubdraw();
         return -1;
     }
     if (code >= 12 && code <= 19)
-        AUDIO_playsfx(43);
+        AUDIO_playsfx(SFX_PRESS);
     const int32_t next = SEASON_hubaction(code);
     if (next < 0)
         seasonhubdraw();

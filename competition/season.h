@@ -56,17 +56,15 @@ struct SEASONCALROW {
 // The row of a league slot, or null when the slot's league plays no season.
 const SEASONCALROW* SEASON_calendarrow(int32_t leagueslot);
 
-// The front end and the match as the competition modes call them: the
-// screens and dialogs a test must stand in for. Defaults: the real screens
-// and the shell's hooks; tests replace any of them. The hubs and tables are
+// The screens and dialogs of the front end that a test of the competition
+// modes stands in for. Defaults: the real screens. The hubs and tables are
 // front-end screens themselves and draw with the kit (sprites, hot spots,
 // art, fonts) directly: the folder sits one layer above frontend/, which
-// never calls into it.
+// never calls into it. A match, the trade screen and the saved-game loader
+// are reached through the shell's own table (shellhooks), which the
+// program fills: one level of hooks.
 struct SEASONHOOKS {
     int32_t (*COMPSETUP_run)(int32_t kind, int32_t* league, int32_t* count, int32_t* list, int32_t start);
-    void (*SHELL_playmatch)();
-    int32_t (*TRADESCREEN_run)(int32_t mode);
-    int32_t (*TOURN_loadsavedgame)(int32_t filter);
     // The message pop-up (1 the first answer, yes).
     int32_t (*OVERLAY_ask)(const char* text, int32_t first, int32_t second);
     // The slot dialog: a slot 0-9 with its 20-byte name, or -1.

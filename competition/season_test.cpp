@@ -696,7 +696,7 @@ TEST_F(Season, TheHubsLoadButtonAsksOnlyOverUnsavedChangesAndLetsAKeptFileGo)
         {SAVE_PLAYOFF, 1, 0, 0, 1}, // the changes kept: the file gives way
     };
     static int32_t chosen;
-    seasonhooks.TOURN_loadsavedgame = [](int32_t) {
+    shellhooks.TOURN_loadsavedgame = [](int32_t) {
         SHELL_resumetype = chosen ? chosen : -1;
         return chosen ? 2 : -1;
     };

@@ -617,7 +617,7 @@ int32_t TOURN_run()
         case 5:
             FEART_free(10);
             matchsetup.gametype = GAME_TOURNAMENT;
-            seasonhooks.SHELL_playmatch();
+            shellhooks.SHELL_playmatch();
             if (!SHELL_quitrequest)
                 SEASON_recordmatch(TOURN_league, TOURN_stats);
             state = 3, fresh = 1;
@@ -765,7 +765,7 @@ void tourndraw()
 int32_t tournhubcode(int32_t code)
 {
     if (code >= 5 && code <= 12)
-        AUDIO_playsfx(43);
+        AUDIO_playsfx(SFX_PRESS);
     const int32_t next = TOURN_hubaction(code);
     if (next < 0)
         tourndraw();

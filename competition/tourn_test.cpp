@@ -234,7 +234,7 @@ protected:
             return 1;
         };
         // Every human match: the human side wins 3-0.
-        seasonhooks.SHELL_playmatch = [] {
+        shellhooks.SHELL_playmatch = [] {
             EXPECT_EQ(matchsetup.gametype, PLAYOFF_league && !TOURN_league ? GAME_PLAYOFF : GAME_TOURNAMENT);
             LEAGUE* l = TOURN_league ? TOURN_league : PLAYOFF_league;
             int32_t m = TOURN_league ? l->current + 1 : PLAYOFF_humanmatch;

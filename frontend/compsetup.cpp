@@ -338,7 +338,7 @@ void COMPSETUP_listedge(int32_t direction)
         FE_setslider(&st.compsetupslider, -1, -1);
     }
     if (l.top != before)
-        AUDIO_playsfx(42);
+        AUDIO_playsfx(SFX_FOCUS);
 }
 
 int32_t COMPSETUP_pickcompetition(int32_t kind, int32_t* league)

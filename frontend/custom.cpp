@@ -205,7 +205,7 @@ int32_t CUSTOM_onedge(int32_t direction)
     FE_stepslider(&custom.listslider, direction == -10 ? -1 : 1);
     CUSTOM_drawlist(custom.listslider.value);
     if (custom.listslider.value != before)
-        AUDIO_playsfx(42);
+        AUDIO_playsfx(SFX_FOCUS);
     if (custom.addbutton >= 0 && !FE_ishotspotdisabled(custom.addbutton))
         FE_sethotspotfocus(custom.addbutton, 0);
     return 0;

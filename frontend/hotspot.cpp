@@ -388,7 +388,7 @@ void FE_sethotspotfocus(int32_t index, int32_t withsound)
     const HOTSPOT& h = hotspots.spots[index];
     if (h.highlight) {
         if (withsound)
-            AUDIO_playsfx(hotspotloop.pressedlook ? 43 : 42);
+            AUDIO_playsfx(hotspotloop.pressedlook ? SFX_PRESS : SFX_FOCUS);
         if (h.palettefirst != -1) {
             FE_removesprite(HS_FOCUSITEM);
             hotspots.pendingfocus = index;
@@ -448,7 +448,7 @@ int32_t FE_hotspotat(int32_t x, int32_t y)
         if (!h.disabled)
             return i;
         if (feinput.mousebuttons && hotspotloop.pressstate == 0)
-            AUDIO_playsfx(44);
+            AUDIO_playsfx(SFX_REFUSED);
     }
     return -1;
 }

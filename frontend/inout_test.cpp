@@ -11,6 +11,7 @@
 #include "frontend/fetest.h"
 #include "frontend/inout.h"
 #include "frontend/shell.h"
+#include "lib/sys/testdrivec.h"
 #include "lib/sys/timer.h"
 #include "link/link.h"
 #include "match/view/art.h"
@@ -50,7 +51,7 @@ protected:
         if (!std::filesystem::exists(std::filesystem::path(disc) / "feart/iod/friendly/topleft.pog"))
             GTEST_SKIP() << "the disc has no animations of this screen yet";
         fetestinit();
-        dos_mapdrive(2, disc);
+        dos_mapdrive(2, TESTDRIVE_copy(disc).c_str());
         dos_setdrive(2);
         PATHS_init();
         LANG_init(0);

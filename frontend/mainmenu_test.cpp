@@ -12,6 +12,7 @@
 #include "frontend/fetest.h"
 #include "frontend/mainmenu.h"
 #include "frontend/shell.h"
+#include "lib/sys/testdrivec.h"
 #include "lib/sys/timer.h"
 #include "match/view/art.h"
 #include "platform/dosfile.h"
@@ -73,7 +74,7 @@ protected:
         if (!disc || !std::filesystem::exists(std::filesystem::path(disc) / "feart"))
             GTEST_SKIP() << "needs the synthetic disc";
         fetestinit();
-        dos_mapdrive(2, disc);
+        dos_mapdrive(2, TESTDRIVE_copy(disc).c_str());
         dos_setdrive(2);
         PATHS_init();
         LANG_init(0);

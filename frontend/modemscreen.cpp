@@ -734,7 +734,7 @@ int32_t MODEM_settingsedge(int32_t value)
         MODEMCFG_nextfield(setting);
     else
         MODEMCFG_prevfield(setting);
-    AUDIO_playsfx(43);
+    AUDIO_playsfx(SFX_PRESS);
     settingchanged(setting == 5 ? 5 : setting);
     return 0;
 }

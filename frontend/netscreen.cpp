@@ -572,10 +572,10 @@ int32_t NET_gameslidervalue() { return st.gamesliderup ? st.gameslider.value : -
 int32_t NET_gameedge(int32_t value)
 {
     if (value == -10) {
-        AUDIO_playsfx(42);
+        AUDIO_playsfx(SFX_FOCUS);
         NET_scrollgames(st.gametop + st.gamerow - 1);
     } else if (value == -11) {
-        AUDIO_playsfx(42);
+        AUDIO_playsfx(SFX_FOCUS);
         // Past the end of the list the move changes nothing: the focus goes
         // on to the create button. A move onto the last visible row keeps
         // the top too, and must stay in the list.

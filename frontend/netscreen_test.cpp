@@ -16,6 +16,7 @@
 #include "frontend/shell.h"
 #include "lib/sys/random.h"
 #include "lib/sys/systask.h"
+#include "lib/sys/testdrivec.h"
 #include "lib/sys/timer.h"
 #include "link/fakenet.h"
 #include "link/link.h"
@@ -232,7 +233,7 @@ struct NetScreens : testing::Test {
         if (!disc || !std::filesystem::exists(std::filesystem::path(disc) / "feart" / "netinit"))
             GTEST_SKIP() << "needs the synthetic disc";
         fetestinit();
-        dos_mapdrive(2, disc);
+        dos_mapdrive(2, TESTDRIVE_copy(disc).c_str());
         dos_setdrive(2);
         PATHS_init();
         LANG_init(0);

@@ -190,13 +190,13 @@ int32_t rowkeys(int32_t link)
     switch (link) {
     case -10:
         if (s.top >= 1) {
-            AUDIO_playsfx(42);
+            AUDIO_playsfx(SFX_FOCUS);
             placelist(s.top + row - 1);
         }
         break;
     case -11: {
         int32_t before = s.top;
-        AUDIO_playsfx(42);
+        AUDIO_playsfx(SFX_FOCUS);
         placelist(s.top + row + 1);
         if (s.top == before)
             FE_sethotspotfocus(CODE_JOYSTICK, 1);
@@ -209,7 +209,7 @@ int32_t rowkeys(int32_t link)
         int32_t n = OPTSCREEN_order[s.top + s.selected];
         OPTIONS_set(n, link == -15 ? OPTIONS_PREVIOUS : OPTIONS_NEXT);
         if (!isvolume(n))
-            AUDIO_playsfx(43);
+            AUDIO_playsfx(SFX_PRESS);
         languagecheck();
         FEAUDIO_update();
         drawvalues();

@@ -204,7 +204,7 @@ int32_t overlayslothighlight(int32_t c)
         }
     }
     if (old != st.overlaycurrent || justpressed) {
-        AUDIO_playsfx(st.overlaypressed == st.overlaycurrent ? 43 : 42);
+        AUDIO_playsfx(st.overlaypressed == st.overlaycurrent ? SFX_PRESS : SFX_FOCUS);
         overlaydrawrow(old);
         overlaydrawrow(st.overlaycurrent);
     }
@@ -219,7 +219,7 @@ int32_t overlayslotedge(int32_t link)
     else if (link == -4 && st.overlaycurrent < OVERLAY_SLOTS - 1)
         st.overlaycurrent++;
     if (old != st.overlaycurrent) {
-        AUDIO_playsfx(42);
+        AUDIO_playsfx(SFX_FOCUS);
         overlaydrawrow(old);
         overlaydrawrow(st.overlaycurrent);
     }
@@ -518,7 +518,7 @@ void OVERLAY_enhancedmodes()
         if (r >= 0 && r < OVERLAY_MODEROWS) {
             OVERLAY_modes[r] = (OVERLAY_modes[r] + 1) % OVERLAY_modechoices(r);
             overlaydrawmodes();
-            AUDIO_playsfx(43);
+            AUDIO_playsfx(SFX_PRESS);
         }
         zoneflip();
     }

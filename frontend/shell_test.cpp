@@ -21,6 +21,7 @@
 #include "game/audio/movie.h"
 #include "lib/sys/file.h"
 #include "lib/sys/init.h"
+#include "lib/sys/testdrivec.h"
 #include "match/session/controls.h"
 #include "match/session/pausechat.h"
 #include "platform/dosfile.h"
@@ -430,7 +431,7 @@ protected:
         if (!disc || !fs::exists(fs::path(disc) / "fedata"))
             GTEST_SKIP() << "needs the synthetic disc";
         fetestinit();
-        dos_mapdrive(2, disc);
+        dos_mapdrive(2, TESTDRIVE_copy(disc).c_str());
         dos_setdrive(2);
         loadfilecallback = PATHS_loadcallback;
         PATHS_init();

@@ -20,10 +20,11 @@
 #include "frontend/shell.h"
 #include "frontend/teamsel.h"
 #include "lib/sys/bytes.h"
+#include "lib/sys/testdrivec.h"
 #include "lib/sys/timer.h"
-#include "platform/keyboard.h"
 #include "link/link.h"
 #include "platform/dosfile.h"
+#include "platform/keyboard.h"
 #include "services/fedraw.h"
 #include "services/fepal.h"
 #include "services/paths.h"
@@ -335,7 +336,7 @@ protected:
         if (!disc || !std::filesystem::exists(std::filesystem::path(disc) / "feart"))
             GTEST_SKIP() << "needs the synthetic disc";
         fetestinit();
-        dos_mapdrive(2, disc);
+        dos_mapdrive(2, TESTDRIVE_copy(disc).c_str());
         dos_setdrive(2);
         PATHS_init();
         LANG_init(0);

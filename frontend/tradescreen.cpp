@@ -323,7 +323,7 @@ void TRADESCREEN_drawlist(int32_t side)
         return;
     const TRADESIDE& s = tradescreen.side[side];
     if (st.drawnfocus[side] != s.top + s.focus && st.drawnfocus[side] >= 0)
-        AUDIO_playsfx(42);
+        AUDIO_playsfx(SFX_FOCUS);
     st.drawnfocus[side] = s.top + s.focus;
     FE_restoresprite(ID_LIST[side]);
     const int32_t league = sideleagueindex(side);

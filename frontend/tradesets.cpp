@@ -173,7 +173,7 @@ int32_t TRADESET_onfocus(int32_t row)
         }
     }
     if (old != st.selectedrow || justpressed) {
-        AUDIO_playsfx(st.pressedrow == st.selectedrow ? 43 : 42);
+        AUDIO_playsfx(st.pressedrow == st.selectedrow ? SFX_PRESS : SFX_FOCUS);
         TRADESET_drawrow(old);
         TRADESET_drawrow(st.selectedrow);
     }
@@ -188,7 +188,7 @@ int32_t TRADESET_onedge(int32_t direction)
     else if (direction == -4 && st.selectedrow < TRADESET_SLOTS - 1)
         st.selectedrow++;
     if (old != st.selectedrow) {
-        AUDIO_playsfx(42);
+        AUDIO_playsfx(SFX_FOCUS);
         TRADESET_drawrow(old);
         TRADESET_drawrow(st.selectedrow);
     }

@@ -63,7 +63,7 @@ std::array<int64_t, 27> sweep_raised;
 // installed, never polled again).
 DIRECTORSTATE sweep_freshdirector;
 
-void sweepraise(int32_t event)
+void sweepraise(PRESEVENT event)
 {
     if (event >= 0 && event < 27)
         ++sweep_raised[size_t(event)];

@@ -512,7 +512,7 @@ int main(int argc, char** argv)
     fehooks.SAVE_load = SAVE_load;
     fehooks.SAVE_close = SAVE_close;
     seasonhooks.COMPSETUP_run = hostsetup;
-    seasonhooks.SHELL_playmatch = hostargs.realmatch ? hostrealmatch : hostplaymatch;
+    shellhooks.SHELL_playmatch = hostargs.realmatch ? hostrealmatch : hostplaymatch;
     if (hostargs.realmatch)
         bookinghooks.playedtoend = SEASON_matchplayedtoend;
     seasonhooks.OVERLAY_ask = hostask;

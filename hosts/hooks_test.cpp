@@ -84,9 +84,8 @@ const LEFT leftatdefault[] = {
     {GAME, BOTH, "MODELDRAWHOOKS", "REPLAY_unpackframe padplayer replayplaying option systemtask MODEL_drawslots",
      "the defaults are the replay's, the engine's pad slots', the options' and the library's own routines"},
     {KOVADOS, BOTH, "PREMATCHHOOKS", "INTRO_clock", "the default is the platform's clock"},
-    {KOVADOS, BOTH, "SEASONHOOKS",
-     "COMPSETUP_run SHELL_playmatch TRADESCREEN_run TOURN_loadsavedgame OVERLAY_ask OVERLAY_savedgamepicker",
-     "the defaults go through the shell's table and the overlays, which the program fills"},
+    {KOVADOS, BOTH, "SEASONHOOKS", "COMPSETUP_run OVERLAY_ask OVERLAY_savedgamepicker",
+     "the defaults are the front end's set-up screen and overlays"},
     {KOVADOS, BOTH, "SEASONHOOKS", "SEASON_hub", "a competition sets its hub while it runs; none runs here"},
     {KOVADOS, BOTH, "SHELLHOOKS",
      "MAINMENU_run OPTIONS_screen NET_mainscreen MODEM_connectmenu TEAMSEL_friendly CUSTOM_builder "

@@ -20,10 +20,10 @@ namespace kova {
 
 namespace {
 
-void nofade(int32_t) { }
-int32_t nosfx(int32_t) { return 0; }
-void nopopup(const char*) { }
-void noanimate() { }
+void nofade(int32_t) {}
+int32_t nosfx(SFX) { return 0; }
+void nopopup(const char*) {}
+void noanimate() {}
 void noclose() { }
 
 } // namespace
@@ -853,7 +853,7 @@ int32_t LINK_connect()
     st.connected = up;
     linkhooks.OVERLAY_closeifopen();
     if (!up)
-        linkhooks.AUDIO_playsfx(44);
+        linkhooks.AUDIO_playsfx(SFX_REFUSED);
     showfor(up ? 226 : 370, 200);
     linkhooks.AUDIO_fadeinmusic(200);
     if (up)

@@ -10,6 +10,7 @@
 #include "lib/sys/queue.h"
 #include "link/modem.h"
 #include "link/session.h"
+#include "services/sfxcode.h"
 
 namespace kova {
 
@@ -18,7 +19,7 @@ namespace kova {
 struct LINKHOOKS {
     void (*AUDIO_fadeoutmusic)(int32_t ticks);
     void (*AUDIO_fadeinmusic)(int32_t ticks);
-    int32_t (*AUDIO_playsfx)(int32_t effect);
+    int32_t (*AUDIO_playsfx)(SFX effect);
     void (*OVERLAY_popup)(const char* text);
     void (*OVERLAY_animate)();
     void (*OVERLAY_closeifopen)();

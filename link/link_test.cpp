@@ -295,7 +295,7 @@ TEST_F(NetLink, AVanishedPeerIsClosedAndTheMasterGoesOn)
 int popups = 0, effects = 0;
 void recordpopup(const char*) { popups++; }
 int32_t statusatfailure = 0;
-int32_t recordeffect(int32_t effect)
+int32_t recordeffect(SFX effect)
 {
     effects += effect == 44;
     if (effect == 44)

@@ -13,6 +13,7 @@
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/text.h"
 #include "lib/sys/file.h"
+#include "lib/sys/testdrivec.h"
 #include "platform/dosfile.h"
 #include "platform/video.h"
 #include "services/fepal.h"
@@ -29,7 +30,7 @@ protected:
         std::string disc = svcdiscdir();
         if (disc.empty())
             GTEST_SKIP() << "KOVA_DISC not set";
-        dos_mapdrive(2, disc.c_str());
+        dos_mapdrive(2, TESTDRIVE_copy(disc).c_str());
         loadfilecallback = PATHS_loadcallback;
         ASSERT_EQ(PATHS_init(), 1);
         LANG_init(-1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/sys/testabort.h"
+#include "lib/sys/testdrivec.h"
 #include "lib/sys/testfiles.h"
 #include "platform/padlib.h"
 #include "services/grip.h"
@@ -57,7 +58,7 @@ TEST_F(GripWriter, TheDiscsLibraryFindsThePads)
     const char* disc = std::getenv("KOVA_DISC");
     if (!disc)
         GTEST_SKIP() << "KOVA_DISC not set";
-    dos_mapdrive(2, disc);
+    dos_mapdrive(2, TESTDRIVE_copy(disc).c_str());
     GRIP_load();
     dos_reset();
     ASSERT_EQ(GRIP_state(), 0);

@@ -15,6 +15,7 @@
 #include "game/audio/speech.h"
 #include "lib/sys/bytes.h"
 #include "lib/sys/file.h"
+#include "lib/sys/testdrivec.h"
 #include "match/engine/match.h"
 #include "platform/dosfile.h"
 #include "services/matchsetup.h"
@@ -72,7 +73,7 @@ struct AudioLayer : SNDTESTCARD {
         std::string disc = svcdiscdir();
         dos_reset();
         if (!disc.empty()) {
-            dos_mapdrive(2, disc.c_str());
+            dos_mapdrive(2, TESTDRIVE_copy(disc).c_str());
             loadfilecallback = PATHS_loadcallback;
         }
         PATHS_init();
@@ -102,7 +103,7 @@ TEST_F(AudioLayer, NoCardGivesASilentHarmlessGame)
     EXPECT_EQ(AUDIO_frame(), 0);
     EXPECT_EQ(AUDIO_refreshmatch(), 0);
     EXPECT_EQ(AUDIO_togglemute(), 0);
-    EXPECT_EQ(AUDIO_playsfx(6), -1);
+    EXPECT_EQ(AUDIO_playsfx(SFX(6)), -1);
     EXPECT_EQ(heard, (std::array<int32_t, AUDIO_CHANNELS>{-1, -1, -1, -1, -1}));
     EXPECT_EQ(chantupdates + levels, 0);
     // A negative probe result is no card either.
@@ -265,9 +266,9 @@ TEST_F(AudioLayer, EffectsPlayOnTheEffectsChannel)
     FEAUDIO_setmenumode(); // 84 + 16: full volume
     ASSERT_EQ(audiochannels.volume[0], 127);
     record();
-    ASSERT_GE(AUDIO_playsfx(6), 0); // the menu click
+    ASSERT_GE(AUDIO_playsfx(SFX(6)), 0); // the menu click
     play(8);
-    EXPECT_GE(AUDIO_playsfxvolume(6, 200), 0);
+    EXPECT_GE(AUDIO_playsfxvolume(SFX(6), 200), 0);
     play(8);
     auto full = stoprecording();
     int rate = soundcard_rate();
@@ -285,7 +286,7 @@ TEST_F(AudioLayer, EffectsPlayOnTheEffectsChannel)
 
     // Half volume: about half the level.
     record();
-    AUDIO_playsfxvolume(6, 50);
+    AUDIO_playsfxvolume(SFX(6), 50);
     play(8);
     auto half = stoprecording();
     double rfull = sndtestrms(full, 0, size_t(rate) / 16);
@@ -296,7 +297,7 @@ TEST_F(AudioLayer, EffectsPlayOnTheEffectsChannel)
     optionsrecord.value[OPT_EFFECTS] = 0;
     FEAUDIO_update();
     record();
-    EXPECT_EQ(AUDIO_playsfx(6), -1);
+    EXPECT_EQ(AUDIO_playsfx(SFX(6)), -1);
     play(8);
     stoprecording();
     EXPECT_LT(sndteststat(sox("stat"), "Maximum amplitude"), 0.001);
@@ -308,7 +309,7 @@ TEST_F(AudioLayer, AMissingBankLeavesEffectsUnloaded)
     options(0, 1, 0, 100, 0, 0);
     FEAUDIO_setmenumode();
     EXPECT_EQ(AUDIO_loadsfx("NOSUCH"), 0);
-    EXPECT_EQ(AUDIO_playsfx(0), -1);
+    EXPECT_EQ(AUDIO_playsfx(SFX(0)), -1);
     AUDIO_freesfx();
     AUDIO_freesfx();
     EXPECT_GE(AUDIO_shutdown(), 0);
@@ -355,14 +356,14 @@ TEST_F(AudioLayer, AHeadlessMatchMixesCrowdEffectsAndCommentary)
     ASSERT_EQ(CROWD_loadrandomchants(), 1);
     record();
     CROWD_chantnow();
-    AUDIO_playsfx(0);
+    AUDIO_playsfx(SFX(0));
     EXPECT_EQ(SPEECH_sayscore(114, 2, 1), 1) << "the score line";
     for (int i = 0; i < 500; i++) {
         play(1);
         AUDIO_frame();
         if (i == 200) {
             CROWD_event(3);
-            AUDIO_playsfx(1);
+            AUDIO_playsfx(SFX(1));
             SPEECH_sayplayername(0, 0, 0);
         }
     }

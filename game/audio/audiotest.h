@@ -11,6 +11,7 @@
 #include "game/audio/audio.h"
 #include "game/audio/patch.h"
 #include "lib/sys/file.h"
+#include "lib/sys/testdrivec.h"
 #include "platform/dosfile.h"
 #include "services/options.h"
 #include "services/paths.h"
@@ -52,7 +53,7 @@ struct AUDIOPARTS : SNDTESTCARD {
     {
         servicehooks.SNDdetectcard = [] { return 5; };
         dos_reset();
-        dos_mapdrive(2, disc.string().c_str());
+        dos_mapdrive(2, TESTDRIVE_copy(disc.string()).c_str());
         loadfilecallback = PATHS_loadcallback;
         PATHS_init();
         ASSERT_EQ(AUDIO_init(), 1);

@@ -63,9 +63,9 @@ int32_t AUDIO_loadsfx(const char* name)
     return 1;
 }
 
-int32_t AUDIO_playsfx(int32_t effect) { return sfxplay(effect, audiochannels.volume[0]); }
+int32_t AUDIO_playsfx(SFX effect) { return sfxplay(effect, audiochannels.volume[0]); }
 
-int32_t AUDIO_playsfxvolume(int32_t effect, int32_t percent)
+int32_t AUDIO_playsfxvolume(SFX effect, int32_t percent)
 {
     int32_t v = int32_t(int64_t(percent) * audiochannels.volume[0] / 100);
     return sfxplay(effect, v < 0 ? 0 : v > 127 ? 127 : v);

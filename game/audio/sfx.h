@@ -3,11 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "services/sfxcode.h"
+
 namespace kova {
 
 int32_t AUDIO_loadsfx(const char* name);
-int32_t AUDIO_playsfx(int32_t effect);
-int32_t AUDIO_playsfxvolume(int32_t effect, int32_t percent);
+int32_t AUDIO_playsfx(SFX effect);
+int32_t AUDIO_playsfxvolume(SFX effect, int32_t percent);
 void AUDIO_freesfx();
 char* AUDIO_setextension(char* path, const char* extension);
 // The handle of the last effect started (-1 before any).

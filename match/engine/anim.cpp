@@ -303,7 +303,7 @@ void ANIM_tick(ANIMCTRL* c, MOVER* m)
     // 1. Sound cues of the current event.
     for (int b = 0; b < 2; ++b)
         if (((c->cues >> (8 * b)) & 0xFF) == 1) {
-            MATCH_playeffect(6 + (SIMMATH_random() & 3), &m->pos);
+            MATCH_playeffect(SFX(SFX_STEP + (SIMMATH_random() & 3)), &m->pos);
             c->cues &= ~(0xFF << (8 * b));
         }
     // 2.

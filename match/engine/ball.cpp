@@ -98,9 +98,9 @@ void shotgoespast()
 // The frame or side netting was struck from outside.
 void framestruck()
 {
-    MATCH_playeffect(29, &ballstate.pos);
+    MATCH_playeffect(SFX_FRAME, &ballstate.pos);
     matchhooks.crowd(6);
-    matchhooks.event(14);
+    matchhooks.event(PRESEVENT_FRAME);
     keeper.alert = 0;
 }
 
@@ -438,9 +438,9 @@ int32_t BALL_hitgoalframe()
                 st.shotby = nullptr; // counted: it may still go on past the goal
                 bp = {p.x, p.y, (length - 60) * signof(bp.z)};
                 placeat(bp);
-                MATCH_playeffect(29, &b.pos);
+                MATCH_playeffect(SFX_FRAME, &b.pos);
                 matchhooks.crowd(6);
-                matchhooks.event(14);
+                matchhooks.event(PRESEVENT_FRAME);
                 keeper.alert = 0;
                 return 1;
             }
@@ -474,7 +474,7 @@ int32_t BALL_hitgoalframe()
             b.vel16.x = b.vel16.z = 0;
             b.vel16.y = BALL_GRAVITY;
             keeper.alert = 0;
-            MATCH_playeffect(25, &b.pos);
+            MATCH_playeffect(SFX_NET, &b.pos);
             b.nettimer = n;
         }
     } else {
@@ -528,7 +528,7 @@ void BALL_crossgoalline()
             p.x = signof(p.x) * (hw - r);
             moved = true;
             if (indoor)
-                MATCH_playeffect(41, &p);
+                MATCH_playeffect(SFX_WALL, &p);
         }
         if (absval(p.z) > hl - r && !(absval(p.x) <= pitch.halfgoalwidth && p.y < pitch.barheight)) {
             shotgoespast(); // the end wall beside or above the goal
@@ -536,7 +536,7 @@ void BALL_crossgoalline()
             p.z = signof(p.z) * (hl - r);
             moved = true;
             if (indoor)
-                MATCH_playeffect(41, &p);
+                MATCH_playeffect(SFX_WALL, &p);
         }
         if (moved)
             placeat(p);
@@ -575,7 +575,7 @@ void BALL_crossgoalline()
         return;
     // The crowd throws it back.
     if (b.speed > 5)
-        MATCH_playeffect(b.speed > 10 ? 1 : b.speed > 8 ? 2 : 3, &b.pos);
+        MATCH_playeffect(b.speed > 10 ? SFX_BALLHARD : b.speed > 8 ? SFX_BALLMEDIUM : SFX_BALLSOFT, &b.pos);
     KICKVECTOR back = {48, 0, 0, 0};
     if (axis == 0)
         back.dx = p.x > 0 ? -48 : 48;
@@ -631,7 +631,7 @@ void BALL_bouncesound()
     int32_t effect = b.apex > 320 ? matchhooks.bouncehigh
         : b.apex > 96             ? matchhooks.bouncemiddle
                                   : matchhooks.bouncelow;
-    MATCH_playeffect(effect, &b.pos);
+    MATCH_playeffect(SFX(effect), &b.pos);
 }
 
 void BALL_checkontarget()

@@ -618,7 +618,7 @@ void PLAYER_stateceremony39(MATCHPLAYER* p)
         }
         break;
     }
-    matchhooks.event(26);
+    matchhooks.event(PRESEVENT_CEREMONY);
 }
 
 // The leader's team-mates at the trophy ceremony.

@@ -621,7 +621,7 @@ void setpiecereceived(MATCHPLAYER* p, MATCHPLAYER* r)
             COMM_saycue(CUE::setpiecelost, p);
         return;
     }
-    COMM_logplayerevent(r, 17, p);
+    COMM_logplayerevent(r, PLAYEREVENT_SETPIECERECEIVED, p);
     const PITCH& f = pitch;
     // Kept as the zone is given: measured from the centre line.
     if (absval(r->mover.pos.x) < (f.halfboxwidth - f.halfareawidth) / 2 + f.halfareawidth &&
@@ -653,15 +653,15 @@ void shotremark(MATCHPLAYER* p)
 {
     const BALLSTATE& b = ballstate;
     if (absval(b.landing.z) > pitch.halflength + b.radius + 240 || b.prevspeed > 20) {
-        COMM_logplayerevent(p, 16, nullptr);
+        COMM_logplayerevent(p, PLAYEREVENT_SHOTREMARK, nullptr);
         COMM_addrating(p, 2);
         COMM_delaycue(CUE::shotfierce, 30, p);
     } else if (commstate.lastkickkind == 5) {
-        COMM_logplayerevent(p, 16, nullptr);
+        COMM_logplayerevent(p, PLAYEREVENT_SHOTREMARK, nullptr);
         COMM_addrating(p, 3);
         COMM_delaycue(CUE::overheadshot, 30, p);
     } else if (absval(p->mover.pos.z) < pitch.length / 6) {
-        COMM_logplayerevent(p, 16, nullptr);
+        COMM_logplayerevent(p, PLAYEREVENT_SHOTREMARK, nullptr);
         COMM_addrating(p, 2);
         COMM_delaycue(rnd(8) ? CUE::shotlongrange : CUE::shotlongrange2, 30, p);
     } else if (opponentshalf(p) && inbox(p)) {
@@ -712,7 +712,7 @@ void COMM_onkick(MATCHPLAYER* p, int32_t k)
     int32_t pz = p->mover.pos.z;
     if (inbox(p) && p->line != 4 && !keeperslot(p) && ownthird(p) && lo && lo->team != p->team &&
         ((vz < 0 && pz != 0) || (vz != 0 && pz < 0)) && kickrequest.vector[0] > pitch.halflength / 2) {
-        COMM_logplayerevent(p, 5, nullptr);
+        COMM_logplayerevent(p, PLAYEREVENT_CLEARANCE, nullptr);
         crowd(3);
         COMM_delaycue(CUE::longclearance, 60, p);
     }
@@ -720,7 +720,7 @@ void COMM_onkick(MATCHPLAYER* p, int32_t k)
         COMM_delaycue(CUE::humanclearance, 30, p);
     s.commflags |= CF_KICKED;
     if (k == 4 && recent(p) != 7) {
-        COMM_logplayerevent(p, 8, nullptr);
+        COMM_logplayerevent(p, PLAYEREVENT_HEADER, nullptr);
         COMM_saycue(CUE::header, p);
     }
 }
@@ -797,14 +797,14 @@ void COMM_onreceive(MATCHPLAYER* r)
         }
         if (s.lastkickkind == 7) {
             crowd(0);
-            COMM_logplayerevent(r, 19, p);
+            COMM_logplayerevent(r, PLAYEREVENT_FORWARDPASS, p);
             COMM_saycue(CUE::backheelpass, p);
             return;
         }
         bool far = kicklength > f.halflength / 2;
         if (r == r->team->foremost && opponentshalf(r) && inbox(r)) {
             crowd(0);
-            COMM_logplayerevent(r, 19, p);
+            COMM_logplayerevent(r, PLAYEREVENT_FORWARDPASS, p);
             if (far)
                 COMM_saycueor(0, opponentdistance(r) >= 288 ? CUE::passintospace : CUE::longpassintobox, CUE::pass, p);
             else
@@ -813,14 +813,14 @@ void COMM_onreceive(MATCHPLAYER* r)
         }
         if (dx > dz && !ownthird(r)) {
             crowd(0);
-            COMM_logplayerevent(r, 18, p);
+            COMM_logplayerevent(r, PLAYEREVENT_CROSSFIELDPASS, p);
             int32_t first = rnd(4) ? CUE::crossfieldpass : CUE::switchplay;
             COMM_saycueor(0, first, CUE::pass, p);
             return;
         }
         if (dz > dx && !ownthird(r)) {
             crowd(3);
-            COMM_logplayerevent(r, 19, p);
+            COMM_logplayerevent(r, PLAYEREVENT_FORWARDPASS, p);
             if (far && attackthird(r))
                 COMM_saycue(CUE::longpassintobox, p);
             else
@@ -829,7 +829,7 @@ void COMM_onreceive(MATCHPLAYER* r)
         }
         if (far && attackthird(r)) {
             crowd(3);
-            COMM_logplayerevent(r, 19, p);
+            COMM_logplayerevent(r, PLAYEREVENT_FORWARDPASS, p);
             COMM_saycueor(0, opponentdistance(r) >= 288 ? CUE::passintospace : CUE::longpassintobox, CUE::pass, p);
             return;
         }
@@ -1502,7 +1502,7 @@ void COMM_onfreekick(MATCHPLAYER* p)
 void COMM_onsetpiecekick(MATCHPLAYER* p)
 {
     crowd(3);
-    COMM_logplayerevent(p, 11, nullptr);
+    COMM_logplayerevent(p, PLAYEREVENT_SETPIECEKICKED, nullptr);
     commstate.logmute = 2;
     COMM_saycue(CUE::setpiecekicked, p);
 }
@@ -1816,7 +1816,7 @@ void possessionchatter()
         if (c.runticks > 180 && c.runticks < 240 && o != hs.dribbler && !keeperslot(o) && c.periodseconds > 15 &&
             !ownthird(o)) {
             hs.dribbler = o;
-            COMM_logplayerevent(o, 20, nullptr);
+            COMM_logplayerevent(o, PLAYEREVENT_RUN, nullptr);
             if (COMM_recentlyspoke())
                 return;
             int32_t z = zone();

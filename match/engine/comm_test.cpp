@@ -274,7 +274,7 @@ TEST_F(Comm, GoalRemarks)
     // An own goal: minus 6 and the own-goal remark whatever is logged.
     MATCHPLAYER* k0 = player(0, 0);
     MATCHPLAYER* d = player(0, 3);
-    COMM_logplayerevent(d, 12, nullptr);
+    COMM_logplayerevent(d, PLAYEREVENT_PENALTYTAKER, nullptr);
     COMM_ongoal(k0, d);
     EXPECT_EQ(rating(d), -6);
     EXPECT_EQ(cues(), (std::vector<int32_t>{306, 38}));
@@ -348,7 +348,7 @@ TEST_F(Comm, SecondBookingWithTheFoulLatest)
     foulrecord.kind = 5;
     foulrecord.card = 1;
     u->attrs[PS_DISCIPLINE] |= 2;
-    COMM_logplayerevent(u, 3, player(0, 7));
+    COMM_logplayerevent(u, PLAYEREVENT_TACKLE, player(0, 7));
     COMM_onfoulrestart();
     std::vector<int32_t> said = cues();
     ASSERT_EQ(said.size(), 1u);
@@ -356,8 +356,8 @@ TEST_F(Comm, SecondBookingWithTheFoulLatest)
 
     // With another event after the foul the card remark follows.
     fresh();
-    COMM_logplayerevent(u, 3, player(0, 7));
-    COMM_logplayerevent(player(1, 2), 9, nullptr);
+    COMM_logplayerevent(u, PLAYEREVENT_TACKLE, player(0, 7));
+    COMM_logplayerevent(player(1, 2), PLAYEREVENT_WALL, nullptr);
     COMM_onfoulrestart();
     EXPECT_FALSE(offered(93) || offered(388));
     EXPECT_TRUE(offered(280) || offered(274));

@@ -773,11 +773,11 @@ void passorclear(MATCHPLAYER* p, const AIPASS* passes, int32_t bi, int32_t mode)
                     heading += off >= 0 ? off - cover : off + cover;
             }
             SIMMATH_offsetpoint(&p->mover.pos, pitch.halflength, heading, &aim);
-            COMM_logplayerevent(p, 5, nullptr);
+            COMM_logplayerevent(p, PLAYEREVENT_CLEARANCE, nullptr);
             kick(p, aim, 336, 1, 64, nullptr);
         } else {
             SIMMATH_offsetpoint(&p->mover.pos, 720, forwardheading(t), &aim);
-            COMM_logplayerevent(p, 6, nullptr);
+            COMM_logplayerevent(p, PLAYEREVENT_PUNT, nullptr);
             kick(p, aim, 336, 1, 59, nullptr);
         }
         return;

@@ -377,8 +377,8 @@ void REF_decidepractice(int32_t event, int32_t team)
             REF_recordfoul(2, culprit, victim, &d.startspot);
         }
         if ((type() == DRILL_CORNER || type() == DRILL_FREEKICK || type() == DRILL_THROWIN) && !d.option)
-            REF_pushrestart(9);
-        REF_pushrestart(4);
+            REF_pushrestart(REFSTATE_SETPIECE);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     }
     case 1:
@@ -402,9 +402,9 @@ void REF_decidepractice(int32_t event, int32_t team)
         }
         d.judging = 1;
         matchclock.clockflags |= CLOCK_HELD;
-        MATCH_playeffect(35, &referee.mover.pos);
+        MATCH_playeffect(SFX_WHISTLE, &referee.mover.pos);
         DRILL_scoreattempt();
-        REF_pushrestart(10);
+        REF_pushrestart(REFSTATE_PRACTICEATTEMPT);
         break;
     case 10:
         matchclock.clockflags &= ~(CLOCK_DEAD | CLOCK_HELD);
@@ -412,7 +412,7 @@ void REF_decidepractice(int32_t event, int32_t team)
         ballstate.outofplay = 0;
         matchstate.focus = &ballstate.pos;
         MATCH_setphase(PHASE_INPLAY, team);
-        matchhooks.event(0);
+        matchhooks.event(PRESEVENT_PLAYON);
         break;
     default:
         break;

@@ -32,7 +32,7 @@ int32_t position(const TEAMLOG* log, int32_t n)
 
 void COMM_clearplayerlog() { std::memset(&eventlog, 0, sizeof eventlog); }
 
-void COMM_logplayerevent(MATCHPLAYER* p, int32_t kind, MATCHPLAYER* other)
+void COMM_logplayerevent(MATCHPLAYER* p, PLAYEREVENT kind, MATCHPLAYER* other)
 {
     if (commstate.logmute)
         return;

@@ -9,10 +9,10 @@ namespace {
 
 // What the engine meets before a caller binds a hook: silence, no crowd,
 // nobody booked or barred, no substitutions, commentary taken as said.
-void noevent(int32_t) { }
-int32_t eventnotrunning(int32_t) { return 0; }
-void noeffect(int32_t) { }
-void noeffectvolume(int32_t, int32_t) { }
+void noevent(PRESEVENT) { }
+int32_t eventnotrunning(PRESEVENT) { return 0; }
+void noeffect(SFX) { }
+void noeffectvolume(SFX, int32_t) { }
 void nocrowd(int32_t) { }
 void nobooking(int32_t, int32_t, int32_t) { }
 int32_t notbarred(int32_t, int32_t) { return 0; }
@@ -127,7 +127,7 @@ void MATCH_resethooks()
     padhooks = DEFAULTPADHOOKS;
 }
 
-void MATCH_playeffect(int32_t effect, const SIMPOINT* at)
+void MATCH_playeffect(SFX effect, const SIMPOINT* at)
 {
     matchstate.effectpos = *at;
     matchhooks.effect(effect);

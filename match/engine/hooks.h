@@ -5,12 +5,45 @@
 #pragma once
 #include <cstdint>
 
+#include "services/sfxcode.h"
+
 namespace kova {
 
-using HOOKEVENT = void (*)(int32_t event);
-using HOOKEVENTRUNNING = int32_t (*)(int32_t event);
-using HOOKEFFECT = void (*)(int32_t effect);
-using HOOKEFFECTVOLUME = void (*)(int32_t effect, int32_t volume);
+// The presentation events the engine raises through slot 5 (and waits on
+// through slot 6 where a restart step holds for the presentation). The
+// director gives them their meaning; the engine only passes them.
+enum PRESEVENT : int32_t {
+    PRESEVENT_PLAYON = 0, // the referee lets play go on
+    PRESEVENT_KICKOFF = 1, // waits
+    PRESEVENT_GOAL = 2, // the restart after a goal; waits
+    PRESEVENT_KEEPERBALL = 3, // both teams organise for a goalkeeper's restart
+    PRESEVENT_FOULRESTART = 4, // waits
+    PRESEVENT_FOUL = 5, // a foul without a card; waits
+    PRESEVENT_CARD = 6, // a foul with a card; waits
+    PRESEVENT_SENTOFF = 7, // a sent-off player leaves the line-up
+    PRESEVENT_OFFSIDE = 8, // waits
+    PRESEVENT_PERIODEND = 9, // also each practice attempt; waits
+    PRESEVENT_TIMEUP = 10, // the clock ends a period
+    PRESEVENT_SUBLEAVES = 11, // waits
+    PRESEVENT_SUBMADE = 12,
+    PRESEVENT_SUBENTERS = 13, // waits
+    PRESEVENT_FRAME = 14, // the ball hits the goal frame
+    PRESEVENT_PLACEBALL = 17, // the restart that places the ball; waits
+    PRESEVENT_SETPIECE = 18,
+    PRESEVENT_SETPIECEHANDOVER = 19, // handed over to its receiver
+    PRESEVENT_SETPIECERECEIVER = 20, // the pad passes to a receiver near the aim
+    PRESEVENT_TAKER = 21, // the ball is given to the set-piece taker
+    PRESEVENT_NEXTATTEMPT = 22, // the next practice attempt; waits
+    PRESEVENT_INJURY = 23,
+    PRESEVENT_SETPIECESTEP = 24, // a later step of a set piece
+    PRESEVENT_PENALTYTAKER = 25, // a penalty taker steps up
+    PRESEVENT_CEREMONY = 26, // each step of the trophy ceremony
+};
+
+using HOOKEVENT = void (*)(PRESEVENT event);
+using HOOKEVENTRUNNING = int32_t (*)(PRESEVENT event);
+using HOOKEFFECT = void (*)(SFX effect);
+using HOOKEFFECTVOLUME = void (*)(SFX effect, int32_t volume);
 using HOOKCROWD = void (*)(int32_t cue);
 using HOOKBOOK = void (*)(int32_t team, int32_t playerid, int32_t card);
 using HOOKPLAYERQUESTION = int32_t (*)(int32_t team, int32_t player);
@@ -84,6 +117,6 @@ void MATCH_resethooks();
 
 // Plays an effect at a point of the pitch: the point goes to effectpos first.
 struct SIMPOINT;
-void MATCH_playeffect(int32_t effect, const SIMPOINT* at);
+void MATCH_playeffect(SFX effect, const SIMPOINT* at);
 
 } // namespace kova

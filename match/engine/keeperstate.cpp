@@ -124,7 +124,7 @@ void gather(MATCHPLAYER* p)
     decide(5, p);
     savecrowd();
     COMM_onsave(p, p->state);
-    MATCH_playeffect(4, &b.pos);
+    MATCH_playeffect(SFX_CATCH, &b.pos);
     if (matchstate.flags & MS::keeperball)
         p->flags |= PF::holdsball;
     if (b.ontarget) {
@@ -185,7 +185,7 @@ void punch(MATCHPLAYER* p)
     }
     b.held = 0;
     BALL_settoucher(p);
-    MATCH_playeffect(p->state == PS::keeperlowblock ? 22 : 30, &b.pos);
+    MATCH_playeffect(p->state == PS::keeperlowblock ? SFX_BOOM : SFX_PUNCH, &b.pos);
     savecrowd();
     keeper.inputlock[teamof(p)] = 10;
     BALL_predict();
@@ -396,7 +396,7 @@ void KEEPER_state28(MATCHPLAYER* p)
     }
     if (SETPIECE_update(p, 180) != 1)
         return;
-    COMM_logplayerevent(p, 14, nullptr);
+    COMM_logplayerevent(p, PLAYEREVENT_KEEPERBALL, nullptr);
     COMM_saycueifquiet(CUE::keeperdistributes, p);
     SIMVECTOR v = {};
     if (humanaims(p)) {
@@ -518,7 +518,7 @@ void KEEPER_state29(MATCHPLAYER* p)
         set = ANI::keeperlongkick;
     if (!ANIM_isbound(set))
         set = ANI::keeperkick2;
-    COMM_logplayerevent(p, 14, nullptr);
+    COMM_logplayerevent(p, PLAYEREVENT_KEEPERBALL, nullptr);
     // The remark never feeds play: its draw is the library's.
     if (random() & 5)
         COMM_saycueifquiet(CUE::keeperdistributes, p);

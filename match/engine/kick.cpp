@@ -168,13 +168,13 @@ int32_t axisstrength(const PADSLOT* pad)
     return int32_t((s << 16) / 419430400);
 }
 
-void playeffect(int32_t effect, const SIMPOINT* at) { MATCH_playeffect(effect, at); }
+void playeffect(SFX effect, const SIMPOINT* at) { MATCH_playeffect(effect, at); }
 
 void crowdeffect()
 {
     int32_t volume = 75 + SIMMATH_random() % 25;
     if (SIMMATH_random() % 10 > 7) {
-        int32_t effect = 15 + SIMMATH_random() % 5;
+        SFX effect = SFX(SFX_CROWD + SIMMATH_random() % 5);
         matchhooks.effectvolume(effect, volume);
     }
 }
@@ -336,7 +336,7 @@ void PLAYER_aimshot(MATCHPLAYER* p, SIMVECTOR* out, int32_t* lift, int32_t zone)
             target.x = PLAYER_aimzones[z][0];
             target.y = PLAYER_aimzones[z][1];
         }
-        COMM_logplayerevent(p, 15, nullptr);
+        COMM_logplayerevent(p, PLAYEREVENT_SHOTAIMED, nullptr);
     } else {
         int32_t z;
         if ((SIMMATH_random() & 0x7F) > 100) {
@@ -589,7 +589,7 @@ void PLAYER_requestkick(MATCHPLAYER* p, const SIMVECTOR* vector, int32_t lift, i
             break;
         }
         if (turn && pitch.venue == VENUE_INDOOR && (SIMMATH_random() & 3) != 0)
-            playeffect(37 + (SIMMATH_random() & 3), &p->mover.pos);
+            playeffect(SFX(SFX_TURN + (SIMMATH_random() & 3)), &p->mover.pos);
     }
     if (kind == 7)
         turn = 0;
@@ -675,28 +675,28 @@ void PLAYER_kicksound(int32_t anim, int32_t)
 {
     matchstate.effectpos = ballstate.pos;
     if (anim == ANI::throwin || anim == ANI::keeperthrow || anim == ANI::keeperkick || anim == ANI::throwin2) {
-        matchhooks.effect(33);
+        matchhooks.effect(SFX_THROW);
         return;
     }
     const int32_t kind = kickrequest.kind;
     const int32_t length = kickrequest.vector[0];
-    int32_t effect;
+    SFX effect;
     if (kind == 4)
-        effect = 20 + (SIMMATH_random() & 1);
+        effect = SFX(SFX_HEADER + (SIMMATH_random() & 1));
     else if (kind == 2 || length < 480)
-        effect = length <= 720 ? 28 : length <= 1200 ? 27 : 26;
+        effect = length <= 720 ? SFX_PASSSHORT : length <= 1200 ? SFX_PASSMEDIUM : SFX_PASSLONG;
     else if (length <= 1440)
-        effect = 24;
+        effect = SFX_KICKMEDIUM;
     else if (length <= 2640)
-        effect = 23;
+        effect = SFX_KICKLONG;
     else
-        effect = (SIMMATH_random() & 1) ? 10 : 22;
+        effect = (SIMMATH_random() & 1) ? SFX_BOOMOTHER : SFX_BOOM;
     matchhooks.effect(effect);
     const MATCHPLAYER* p = kickrequest.kicker;
     if (kind == 3 && p && p->team && MATCH_inpenaltybox(&ballstate.pos) &&
         ballstate.pos.z * towardgoal(p->team) > 0)
         matchhooks.crowd(9);
-    if (effect == 22 || effect == 10)
+    if (effect == SFX_BOOM || effect == SFX_BOOMOTHER)
         crowdeffect();
 }
 

@@ -117,7 +117,7 @@ TEST_F(Match, SilentDefaultsAndPartialBinding)
     EXPECT_EQ(matchhooks.bouncemiddle, 1);
     EXPECT_EQ(matchhooks.bouncelow, 2);
     EXPECT_EQ(matchhooks.defaultbench, 1);
-    EXPECT_EQ(matchhooks.eventrunning(3), 0);
+    EXPECT_EQ(matchhooks.eventrunning(PRESEVENT_KEEPERBALL), 0);
     EXPECT_EQ(matchhooks.barred(0, 1), 0);
     EXPECT_EQ(matchhooks.mayenter(0, 1), 0);
     EXPECT_EQ(matchhooks.pickbench(0, 1), -1);
@@ -143,7 +143,7 @@ TEST_F(Match, SilentDefaultsAndPartialBinding)
     // MATCH_init does not touch the table.
     TESTHOST::start(1);
     EXPECT_NE(matchhooks.effect, nullptr);
-    matchhooks.effect(3);
+    matchhooks.effect(SFX_BALLSOFT);
     EXPECT_EQ(TESTHOST::count(7), 1);
 }
 
@@ -200,7 +200,7 @@ TEST_F(Match, InitLinksTheRecordsAndStartsEveryMatchAlike)
     BALL_kick(matchteams[0].players[9], &v, 300, 0, 1);
     MATCH_bindpad(0, 0, 1, 0, 0);
     TESTHOST::tick(200);
-    COMM_logplayerevent(matchteams[0].players[3], 5, nullptr);
+    COMM_logplayerevent(matchteams[0].players[3], PLAYEREVENT_CLEARANCE, nullptr);
     ASSERT_NE(TESTHOST::hash(), fresh);
     TESTHOST::start(5);
     EXPECT_EQ(TESTHOST::hash(), fresh);
@@ -461,7 +461,7 @@ std::vector<uint64_t> scenario(int32_t seed)
     for (int i = 0; i < 300; ++i) {
         TESTHOST::buttons[0] = (i / 20) & 1 ? 0x10 | PAD_MINUSZ : 0;
         if (i == 100)
-            COMM_logplayerevent(matchteams[0].players[2], 15, nullptr);
+            COMM_logplayerevent(matchteams[0].players[2], PLAYEREVENT_SHOTAIMED, nullptr);
         TESTHOST::tick();
         hashes.push_back(TESTHOST::hash());
     }

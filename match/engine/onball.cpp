@@ -365,7 +365,7 @@ void PLAYER_stategoforball(MATCHPLAYER* p)
     matchstate.effectpos = ballstate.pos;
     if (int32_t(matchclock.ticks) - matchstate.touchsoundtick > 60) {
         matchstate.touchsoundtick = int32_t(matchclock.ticks);
-        matchhooks.effect(34);
+        matchhooks.effect(SFX_TOUCH);
     }
 }
 
@@ -485,7 +485,7 @@ void PLAYER_stateknockon(MATCHPLAYER* p)
     if (p->statearg == 0) {
         const int32_t set = ((SIMMATH_random() & 3) != 0 && ANIM_isbound(ANI::knockon2)) ? ANI::knockon2 : ANI::knockon;
         ANIM_play(&p->anim, set, 0);
-        MATCH_playeffect(5, &ballstate.pos);
+        MATCH_playeffect(SFX_KNOCKON, &ballstate.pos);
         SIMVECTOR v;
         SIMMATH_polarvector(attr(p, 7) + 4, p->mover.heading, &v);
         const KICKVECTOR k = {v.length, v.dx, v.dz, 0};
@@ -614,7 +614,7 @@ void PLAYER_statedivingheader(MATCHPLAYER* p)
             if (length > 1920)
                 length = 1920;
             COMM_saycue(COMM_takeplayerevent(1, p, 18) ? CUE::divingheaderfromcross : CUE::divingheader, p);
-            COMM_logplayerevent(p, 7, nullptr);
+            COMM_logplayerevent(p, PLAYEREVENT_DIVINGHEADER, nullptr);
             matchhooks.crowd(0);
             if (random() & 0x100)
                 COMM_saycue(CUE::divingheaderextra, p);

@@ -206,7 +206,7 @@ void REF_updateclock()
     if (c.periodseconds == c.periodlength && c.addedseconds != 0 && !(c.clockflags & CLOCK_ADDEDTIME)) {
         c.clockflags |= CLOCK_ADDEDTIME;
         COMM_ontimeup();
-        matchhooks.event(10);
+        matchhooks.event(PRESEVENT_TIMEUP);
     }
     // At or past the time: a step of several ticks may pass over it.
     if (c.periodseconds >= c.periodlength + c.addedseconds && matchstate.phase == PHASE_INPLAY &&

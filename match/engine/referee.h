@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "match/engine/anim.h"
+#include "match/engine/hooks.h"
 #include "match/engine/move.h"
 #include "match/engine/simmath.h"
 
@@ -18,7 +19,7 @@ struct REFEREE {
     int32_t state; // 0-12; 0: play is on
     int32_t step;
     int32_t substep;
-    int32_t eventno;
+    PRESEVENT eventno; // the presentation event the foul handler waits on
     int32_t ticks;
     ANIMCTRL anim;
     MOVER mover;

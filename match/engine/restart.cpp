@@ -57,12 +57,12 @@ void resetqueue()
     restartqueue.tail = 1;
 }
 
-void whistle() { MATCH_playeffect(35, &referee.mover.pos); }
+void whistle() { MATCH_playeffect(SFX_WHISTLE, &referee.mover.pos); }
 
 void dead() { matchclock.clockflags |= CLOCK_DEAD; }
 
 // While hook slot 6 reports the presentation event as running.
-bool running(int32_t event) { return matchhooks.eventrunning(event) != 0; }
+bool running(PRESEVENT event) { return matchhooks.eventrunning(event) != 0; }
 
 void nextstep()
 {
@@ -119,11 +119,11 @@ void goal(int32_t team)
     if (matchclock.periodkind == PERIOD_EXTRATIME) {
         // The golden goal.
         endbywinner(leader());
-        REF_pushrestart(8);
+        REF_pushrestart(REFSTATE_PERIODEND);
     } else {
         ms.restart = 0;
-        REF_pushrestart(7);
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_AFTERGOAL);
+        REF_pushrestart(REFSTATE_RESTART);
     }
 }
 
@@ -142,7 +142,7 @@ void inplay(int32_t team)
     ballstate.outofplay = 0;
     matchstate.focus = &ballstate.pos;
     MATCH_setphase(PHASE_INPLAY, team);
-    matchhooks.event(0);
+    matchhooks.event(PRESEVENT_PLAYON);
 }
 
 } // namespace
@@ -181,7 +181,7 @@ void REF_setresult(int32_t kind, int32_t code, int32_t side)
         matchclock.clockflags |= CLOCK_DECIDED;
 }
 
-void REF_pushrestart(int32_t state)
+void REF_pushrestart(REFSTATE state)
 {
     RESTARTQUEUE& q = restartqueue;
     const int32_t next = q.tail + 1 == 5 ? 0 : q.tail + 1;
@@ -266,34 +266,34 @@ void REF_decide(int32_t event, int32_t team)
         matchclock.clockflags |= CLOCK_HELD;
         if (matchclock.periodindex == 0) {
             if (!indoor())
-                REF_pushrestart(3);
+                REF_pushrestart(REFSTATE_KICKOFF);
             TEAM_startingtactics(0);
         }
         ms.restart = 0;
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     case EV_THROWIN:
         whistle();
         dead();
         ms.restart = 1;
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     case EV_CORNER:
         whistle();
         dead();
         matchstats.teamstats[team & 1].header[TS::corners] += 1;
         ms.restart = 2;
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     case EV_GOALKICK:
         whistle();
         dead();
         ms.restart = 3;
         COMM_delaycue(CUE::goalkickgiven, 60, nullptr);
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     case EV_REORGANISE:
-        matchhooks.event(3);
+        matchhooks.event(PRESEVENT_KEEPERBALL);
         TEAM_organiserestart(0);
         TEAM_organiserestart(1);
         break;
@@ -319,8 +319,8 @@ void REF_decide(int32_t event, int32_t team)
         ms.restartteam = culpritopp;
         ms.effectpos = referee.mover.pos;
         ms.restart = foulrecord.penalty ? 4 : 5;
-        REF_pushrestart(5);
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_AFTERFOUL);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     case EV_OFFSIDE:
         // With the offside rule off play simply goes on.
@@ -330,17 +330,17 @@ void REF_decide(int32_t event, int32_t team)
         dead();
         whistle();
         ms.restart = 5;
-        REF_pushrestart(6);
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_AFTEROFFSIDE);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     case EV_PERIODEND:
         dead();
         MATCH_setphase(ms.endcode, ms.resultside);
         if (ms.resultkind == 1)
-            REF_pushrestart(1);
+            REF_pushrestart(REFSTATE_HALFTIME);
         else if (ms.resultkind == 2)
-            REF_pushrestart(2);
-        REF_pushrestart(8);
+            REF_pushrestart(REFSTATE_FULLTIME);
+        REF_pushrestart(REFSTATE_PERIODEND);
         break;
     case EV_INPLAY:
         inplay(team);
@@ -349,7 +349,7 @@ void REF_decide(int32_t event, int32_t team)
         dead();
         whistle();
         ms.restart = 7;
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     default:
         break;
@@ -368,12 +368,12 @@ void REF_decideshootout(int32_t event, int32_t team)
         ms.restartteam = s.flags & 1;
         if (r == 2) {
             if (scored)
-                REF_pushrestart(7);
+                REF_pushrestart(REFSTATE_AFTERGOAL);
             ms.restart = PHASE_SHOOTOUT;
-            REF_pushrestart(4);
+            REF_pushrestart(REFSTATE_RESTART);
         } else {
             endbywinner(r);
-            REF_pushrestart(8);
+            REF_pushrestart(REFSTATE_PERIODEND);
         }
     };
     switch (event) {
@@ -392,7 +392,7 @@ void REF_decideshootout(int32_t event, int32_t team)
         ms.restart = PHASE_SHOOTOUT;
         BALL_restartspot(PHASE_SHOOTOUT);
         BALL_setpos(&ballstate.restartspot, 0);
-        REF_pushrestart(4);
+        REF_pushrestart(REFSTATE_RESTART);
         break;
     }
     case EV_THROWIN:
@@ -412,7 +412,7 @@ void REF_decideshootout(int32_t event, int32_t team)
         break;
     case EV_INPLAY:
         inplay(team);
-        REF_pushrestart(11);
+        REF_pushrestart(REFSTATE_SHOOTOUTKICK);
         break;
     default:
         break;
@@ -426,7 +426,7 @@ void REF_dokickoff()
     switch (referee.step) {
     case 0:
         MATCH_setphase(12, matchstate.restartteam);
-        matchhooks.event(1);
+        matchhooks.event(PRESEVENT_KICKOFF);
         m.pos = m.animpos = m.lasttarget = pitch.benchpoints[0];
         m.pos.y = m.animpos.y = 0;
         MOVE_settarget(&m, &pitch.benchpoints[1]);
@@ -434,7 +434,7 @@ void REF_dokickoff()
         nextstep();
         break;
     case 1:
-        if (!running(1)) {
+        if (!running(PRESEVENT_KICKOFF)) {
             REF_nextrestart();
         } else if (m.totarget.length < 96) {
             REF_settarget(0);
@@ -442,7 +442,7 @@ void REF_dokickoff()
         }
         break;
     default:
-        if (!running(1))
+        if (!running(PRESEVENT_KICKOFF))
             REF_nextrestart();
         break;
     }
@@ -473,13 +473,13 @@ void REF_dorestart()
             ms.focus = &ballstate.pos;
         }
         REF_settarget(kind);
-        matchhooks.event(17);
+        matchhooks.event(PRESEVENT_PLACEBALL);
         nextstep();
         break;
     }
     case 1: {
         REF_settarget(kind);
-        if (running(17))
+        if (running(PRESEVENT_PLACEBALL))
             break;
         // A player who cannot reach his place does not stop the match.
         const bool late = referee.ticks >= 2400;
@@ -532,22 +532,22 @@ int32_t REF_substitutions()
         if (!last)
             return 0;
         COMM_onplayerleaves(last);
-        matchhooks.event(11);
+        matchhooks.event(PRESEVENT_SUBLEAVES);
         referee.substep = 1;
         return 1;
     }
     case 1:
-        if (!running(11))
+        if (!running(PRESEVENT_SUBLEAVES))
             referee.substep = 2;
         return 1;
     case 2:
         if (TEAM_hasdeferred(0) || TEAM_hasdeferred(1))
             return 1;
-        matchhooks.event(13);
+        matchhooks.event(PRESEVENT_SUBENTERS);
         referee.substep = 3;
         return 1;
     default:
-        if (running(13))
+        if (running(PRESEVENT_SUBENTERS))
             return 1;
         ms.flags &= ~MS::substitution;
         return 0;
@@ -583,8 +583,8 @@ void REF_doafterfoul()
         MOVE_settarget(&m, &t);
         m.maxspeed = 10 << 16;
         restarttable.whistle = 0;
-        referee.eventno = 4;
-        matchhooks.event(4);
+        referee.eventno = PRESEVENT_FOULRESTART;
+        matchhooks.event(PRESEVENT_FOULRESTART);
         nextstep();
         break;
     }
@@ -593,7 +593,7 @@ void REF_doafterfoul()
             restarttable.whistle = 1;
             whistle();
         }
-        if (running(4) || m.totarget.length >= 64)
+        if (running(PRESEVENT_FOULRESTART) || m.totarget.length >= 64)
             break;
         MOVE_resettarget(&m);
         ms.flags &= ~MS::foul;
@@ -604,7 +604,7 @@ void REF_doafterfoul()
             const int32_t dz = c && c->team && c->team->end == 1 ? 1 : -1;
             MOVE_setfacing(&m, 0, dz);
             ANIM_play(&referee.anim, ANI::refpoint, 0);
-            referee.eventno = 5;
+            referee.eventno = PRESEVENT_FOUL;
         } else {
             if (c)
                 facepoint(c->mover.pos);
@@ -620,7 +620,7 @@ void REF_doafterfoul()
                 ms.flags |= MS::foul;
                 st.restart_sentoff = true;
             }
-            referee.eventno = 6;
+            referee.eventno = PRESEVENT_CARD;
         }
         matchhooks.event(referee.eventno);
         nextstep();
@@ -641,7 +641,7 @@ void REF_doafterfoul()
             FORM_choosetactic(&matchteams[t]);
             LINEUP_partners(t);
             FORM_clearuseroffsets(t);
-            matchhooks.event(7);
+            matchhooks.event(PRESEVENT_SENTOFF);
         }
         REF_nextrestart();
         break;
@@ -660,9 +660,9 @@ void REF_doafteroffside()
         const SIMPOINT& s = foulrecord.spot;
         SIMPOINT t = {s.x + 96 * sign(m.pos.x - s.x), 0, s.z + 96 * sign(m.pos.z - s.z)};
         MOVE_settarget(&m, &t);
-        matchhooks.event(8);
+        matchhooks.event(PRESEVENT_OFFSIDE);
         nextstep();
-    } else if (!running(8)) {
+    } else if (!running(PRESEVENT_OFFSIDE)) {
         REF_nextrestart();
     }
 }
@@ -673,9 +673,9 @@ void REF_doaftergoal()
         CEREMONY_pickcelebration();
         MATCH_setphase(13, matchstate.restartteam);
         REF_settarget(matchstate.restart);
-        matchhooks.event(2);
+        matchhooks.event(PRESEVENT_GOAL);
         nextstep();
-    } else if (!running(2)) {
+    } else if (!running(PRESEVENT_GOAL)) {
         REF_nextrestart();
     }
 }
@@ -683,7 +683,7 @@ void REF_doaftergoal()
 void REF_dohalftime()
 {
     if (referee.step == 0) {
-        MATCH_playeffect(36, &referee.mover.pos);
+        MATCH_playeffect(SFX_LONGWHISTLE, &referee.mover.pos);
         nextstep();
     } else if (referee.ticks >= 60) {
         whistle();
@@ -695,12 +695,12 @@ void REF_dofulltime()
 {
     switch (referee.step) {
     case 0:
-        MATCH_playeffect(36, &referee.mover.pos);
+        MATCH_playeffect(SFX_LONGWHISTLE, &referee.mover.pos);
         nextstep();
         break;
     case 1:
         if (referee.ticks >= 45) {
-            MATCH_playeffect(36, &referee.mover.pos);
+            MATCH_playeffect(SFX_LONGWHISTLE, &referee.mover.pos);
             nextstep();
         }
         break;
@@ -723,9 +723,9 @@ void REF_doperiodend()
         keepersdrop();
         MATCH_setphase(matchstate.endcode, matchstate.resultside);
         REF_settarget(matchstate.endcode);
-        matchhooks.event(9);
+        matchhooks.event(PRESEVENT_PERIODEND);
         nextstep();
-    } else if (!running(9)) {
+    } else if (!running(PRESEVENT_PERIODEND)) {
         matchclock.clockflags |= CLOCK_PERIODOVER;
         REF_nextrestart();
     }
@@ -783,7 +783,7 @@ void REF_dosetpiece()
             DRILL_setspot();
         }
         SETPIECE_clear();
-        matchhooks.event(21);
+        matchhooks.event(PRESEVENT_TAKER);
         REF_nextrestart();
         break;
     }
@@ -794,11 +794,11 @@ void REF_dopracticeattempt()
     switch (referee.step) {
     case 0:
         MATCH_setphase(8, 1);
-        matchhooks.event(9);
+        matchhooks.event(PRESEVENT_PERIODEND);
         nextstep();
         break;
     case 1:
-        if (!running(9))
+        if (!running(PRESEVENT_PERIODEND))
             nextstep();
         break;
     case 2:
@@ -809,11 +809,11 @@ void REF_dopracticeattempt()
         nextstep();
         [[fallthrough]];
     case 3:
-        matchhooks.event(22);
+        matchhooks.event(PRESEVENT_NEXTATTEMPT);
         referee.step = 4;
         break;
     default:
-        if (!running(22))
+        if (!running(PRESEVENT_NEXTATTEMPT))
             REF_nextrestart();
         break;
     }

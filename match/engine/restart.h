@@ -10,6 +10,21 @@ namespace kova {
 struct MATCHPLAYER;
 
 using RESTARTSTATE = void (*)();
+
+// The restart states a decision queues, by their handlers (REF_do...).
+enum REFSTATE : int32_t {
+    REFSTATE_HALFTIME = 1,
+    REFSTATE_FULLTIME = 2,
+    REFSTATE_KICKOFF = 3,
+    REFSTATE_RESTART = 4,
+    REFSTATE_AFTERFOUL = 5,
+    REFSTATE_AFTEROFFSIDE = 6,
+    REFSTATE_AFTERGOAL = 7,
+    REFSTATE_PERIODEND = 8,
+    REFSTATE_SETPIECE = 9,
+    REFSTATE_PRACTICEATTEMPT = 10,
+    REFSTATE_SHOOTOUTKICK = 11,
+};
 using RESTARTDECIDE = void (*)(int32_t event, int32_t team);
 
 struct RESTARTTABLE {
@@ -65,7 +80,7 @@ int32_t REF_decidebooking();
 // position, else the culprit's, on the ground and on the pitch.
 void REF_recordfoul(int32_t kind, MATCHPLAYER* culprit, MATCHPLAYER* victim, const SIMPOINT* spot);
 void REF_setresult(int32_t kind, int32_t code, int32_t side);
-void REF_pushrestart(int32_t state);
+void REF_pushrestart(REFSTATE state);
 void REF_nextrestart();
 // 1 while the substitutions run, 0 when done.
 int32_t REF_substitutions();

@@ -45,7 +45,7 @@ void enterstage3(MATCHPLAYER* taker)
     ms.flags |= MS::setpiece;
     ms.aimpad = taker->pad;
     ms.aimmode = 1;
-    matchhooks.event(19);
+    matchhooks.event(PRESEVENT_SETPIECEHANDOVER);
 }
 
 void newhop()
@@ -90,7 +90,7 @@ void SETPIECE_start(MATCHPLAYER* taker)
     ms.spstage = 0;
     ms.aimmode = 0;
     ms.aimpad = nullptr;
-    matchhooks.event(18);
+    matchhooks.event(PRESEVENT_SETPIECE);
     if (taker->pad && !keeperball() && !(ms.flags & MS::walkin))
         PAD_claim(padid(taker));
     SETPIECEAIM& a = setpieceaim;
@@ -155,7 +155,7 @@ int32_t SETPIECE_update(MATCHPLAYER* taker, int32_t limit)
                 st = 0;
             ms.spstage = st;
             if (st == 0) {
-                matchhooks.event(18);
+                matchhooks.event(PRESEVENT_SETPIECE);
                 if (taker->pad)
                     PAD_claim(padid(taker));
             } else if (st == 1) {
@@ -166,13 +166,13 @@ int32_t SETPIECE_update(MATCHPLAYER* taker, int32_t limit)
                     PLAYER_handoverpad(taker, r);
                     ms.featured = r;
                     ms.aimmode = 2;
-                    matchhooks.event(20);
+                    matchhooks.event(PRESEVENT_SETPIECERECEIVER);
                 } else {
                     ms.spstage = skip2 ? 3 : 2;
                     // Straight on without the entry actions of that stage.
                 }
             } else if (st == 2) {
-                matchhooks.event(24);
+                matchhooks.event(PRESEVENT_SETPIECESTEP);
                 padback(taker);
                 ms.aimmode = 0;
                 ms.aimpad = nullptr;
@@ -278,7 +278,7 @@ int32_t SETPIECE_update(MATCHPLAYER* taker, int32_t limit)
     aim.cursor = nullptr;
     ms.flags &= ~MS::setpiece;
     SETPIECE_clearaim();
-    matchhooks.event(21);
+    matchhooks.event(PRESEVENT_TAKER);
     return 1;
 }
 
@@ -293,7 +293,7 @@ void SETPIECE_handover(MATCHPLAYER* taker)
     ms.flags |= MS::setpiece;
     ms.aimpad = taker->pad;
     ms.aimmode = 1;
-    matchhooks.event(19);
+    matchhooks.event(PRESEVENT_SETPIECEHANDOVER);
     PAD_clearsaved(taker->pad);
     taker->pad->pressed = 0;
 }

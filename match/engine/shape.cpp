@@ -558,7 +558,7 @@ void TEAM_assignmarking(int32_t t)
             if (!r)
                 r = TEAM_findplayer(&at, &team, 0, 0, METRIC_DISTANCE, nullptr);
             if (r && !r->marking) {
-                COMM_logplayerevent(r, 1, q);
+                COMM_logplayerevent(r, PLAYEREVENT_SHAPE, q);
                 r->marktimer = 240;
                 take(r);
                 r->marking = q;
@@ -672,7 +672,7 @@ void TEAM_buildwall(int32_t t)
         MATCHPLAYER* p = TEAM_findplayer(&at, &team, 0, 0x7, METRIC_TARGET, nullptr);
         if (!p)
             continue;
-        COMM_logplayerevent(p, 9, nullptr);
+        COMM_logplayerevent(p, PLAYEREVENT_WALL, nullptr);
         PLAYER_setstate(p, PS::wall, 0, 0);
         p->flags |= PF::inwall | PF::offpitch;
         p->mover.target = at;

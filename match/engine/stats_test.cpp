@@ -150,16 +150,16 @@ TEST_F(Stats, EventLogRingPerTeam)
     MATCHPLAYER* b = &matchplayers[5];
     MATCHPLAYER* other = &matchplayers[14];
     matchclock.ticks = 77;
-    COMM_logplayerevent(a, 7, other);
+    COMM_logplayerevent(a, PLAYEREVENT_DIVINGHEADER, other);
     EXPECT_EQ(COMM_recentplayerevent(1, a), 7);
     EXPECT_EQ(COMM_recentplayerevent(1, b), 0);
     EXPECT_EQ(eventlog.team[0].rings[2][0].tick, 77u);
     EXPECT_EQ(eventlog.team[0].rings[2][0].other, other);
-    COMM_logplayerevent(b, 9, nullptr);
+    COMM_logplayerevent(b, PLAYEREVENT_WALL, nullptr);
     EXPECT_EQ(COMM_recentplayerevent(2, a), 7);
     EXPECT_EQ(COMM_recentplayerevent(1, a), 0);
     // The other team's log is its own.
-    COMM_logplayerevent(other, 3, nullptr);
+    COMM_logplayerevent(other, PLAYEREVENT_TACKLE, nullptr);
     EXPECT_EQ(COMM_recentplayerevent(1, b), 9);
     // Consumed once.
     EXPECT_EQ(COMM_takeplayerevent(1, b, 8), 0);
@@ -175,15 +175,15 @@ TEST_F(Stats, EventLogMuteAndWrap)
     MATCHPLAYER* a = &matchplayers[2];
     MATCHPLAYER* b = &matchplayers[5];
     commstate.logmute = 2;
-    COMM_logplayerevent(a, 4, nullptr);
+    COMM_logplayerevent(a, PLAYEREVENT_TACKLEOTHER, nullptr);
     EXPECT_EQ(eventlog.team[0].cursor, 0);
     EXPECT_EQ(COMM_recentplayerevent(1, a), 0);
     commstate.logmute = 0;
-    COMM_logplayerevent(a, 1, nullptr);
+    COMM_logplayerevent(a, PLAYEREVENT_SHAPE, nullptr);
     for (int i = 0; i < 9; ++i)
-        COMM_logplayerevent(b, 20, nullptr);
+        COMM_logplayerevent(b, PLAYEREVENT_RUN, nullptr);
     EXPECT_EQ(COMM_recentplayerevent(10, a), 1);
-    COMM_logplayerevent(b, 20, nullptr); // the 11th overwrites the 1st
+    COMM_logplayerevent(b, PLAYEREVENT_RUN, nullptr); // the 11th overwrites the 1st
     EXPECT_EQ(eventlog.team[0].rings[2][0].kind, 0);
     EXPECT_EQ(COMM_recentplayerevent(10, b), 20);
     COMM_clearplayerlog();

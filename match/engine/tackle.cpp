@@ -60,7 +60,7 @@ int32_t strength(const MATCHPLAYER* p) { return attr(p, 13) + attr(p, 5); }
 void winball(MATCHPLAYER* p, MATCHPLAYER* q, int32_t length, int32_t heading, int32_t kind, int32_t lift)
 {
     if (q)
-        COMM_logplayerevent(p, 4, q);
+        COMM_logplayerevent(p, PLAYEREVENT_TACKLEOTHER, q);
     COMM_ontacklewon(p);
     PLAYER_takepossession(p);
     SIMVECTOR v;
@@ -260,7 +260,7 @@ void slidefoul(MATCHPLAYER* p, MATCHPLAYER* q)
         // Commentary only: the library generator keeps the match's own untouched.
         if (random() & 0x800)
             COMM_saycueifquiet(CUE::lastmanfoul + (matchstate.endcode & 1), q);
-        COMM_logplayerevent(p, 3, q);
+        COMM_logplayerevent(p, PLAYEREVENT_TACKLE, q);
         COMM_onfoul(p);
         PLAYER_setstate(q, PS::fallen, 0, 0);
     } else if (g >= 256) {
@@ -297,7 +297,7 @@ void PLAYER_stateslide(MATCHPLAYER* p)
         SIMPOINT target = {m.pos.x + int32_t((8 * int64_t(v.x)) >> 16), 0, m.pos.z + int32_t((8 * int64_t(v.z)) >> 16)};
         MOVE_settarget(&m, &target);
         ANIM_start(&p->anim, ANI::slidetackle, 0, 0);
-        MATCH_playeffect(31 + (SIMMATH_random() & 1), &m.pos);
+        MATCH_playeffect(SFX(SFX_CHARGE + (SIMMATH_random() & 1)), &m.pos);
         p->statearg = 1;
         p->stateticks = 0;
         break;
@@ -487,7 +487,7 @@ void PLAYER_statefallen(MATCHPLAYER* p)
                 putle16(p->attrs + PS_DISCIPLINE, uint16_t(getle16(p->attrs + PS_DISCIPLINE) | 1));
             PLAYER_injure(p);
             COMM_noteinjury();
-            matchhooks.event(23);
+            matchhooks.event(PRESEVENT_INJURY);
             // A computer side replaces him at the next stoppage; a human picks his own.
             if (p->team && p->team->humans == 0) {
                 const int32_t t = p->team->index & 1;
@@ -506,9 +506,9 @@ void PLAYER_statefallen(MATCHPLAYER* p)
         ANIM_start(&p->anim, anim, 0, 0);
         const int32_t volume = 75 + SIMMATH_random() % 25;
         matchstate.effectpos = m.pos;
-        matchhooks.effectvolume(TACKLE_PAINEFFECT + (SIMMATH_random() & 3), volume);
+        matchhooks.effectvolume(SFX(TACKLE_PAINEFFECT + (SIMMATH_random() & 3)), volume);
         if (SIMMATH_random() & 1)
-            matchhooks.effectvolume(15 + SIMMATH_random() % 5, volume);
+            matchhooks.effectvolume(SFX(SFX_CROWD + SIMMATH_random() % 5), volume);
         COMM_saycue(CUE::playerdown, p);
         p->statearg = 1;
         p->stateticks = 0;
@@ -519,7 +519,7 @@ void PLAYER_statefallen(MATCHPLAYER* p)
             if (ANIM_current(&p->anim) == ANI::fallinjured && !animends(p))
                 break;
             ANIM_start(&p->anim, ANI::injuredgetup, 0, 0);
-            MATCH_playeffect(14, &m.pos);
+            MATCH_playeffect(SFX_INJURY, &m.pos);
             p->stateticks = 0;
         }
         p->statearg = 2;

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "services/sfxcode.h"
+
 namespace kova {
 
 struct MATCHPLAYER;
@@ -25,7 +27,7 @@ extern DRIBBLE dribble;
 void PLAYER_clearreceiver();
 
 // First of the four pain effects of a fall.
-constexpr int32_t TACKLE_PAINEFFECT = 41;
+constexpr SFX TACKLE_PAINEFFECT = SFX_PAIN;
 
 int32_t TACKLE_clamp(int32_t padclass);
 // A computer tackler's reach cap by half his strength b / 2.

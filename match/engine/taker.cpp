@@ -398,7 +398,7 @@ void PLAYER_statethrowin(MATCHPLAYER* p)
         MOVE_setfacing(&m, v.dx, v.dz);
         PLAYER_requestkick(p, &v, ballstate.pos.y + (v.length >> shift), 10, anim, 0);
         COMM_delaycue(CUE::throwintaken, 30, p);
-        COMM_logplayerevent(p, 13, nullptr);
+        COMM_logplayerevent(p, PLAYEREVENT_RESTARTTAKER, nullptr);
         p->statearg = 6;
         if (!routine && ms.spresult == 8)
             AI_distribute(p, anim);
@@ -487,7 +487,7 @@ void PLAYER_statesetpiece(MATCHPLAYER* p)
         int32_t b = 0x20;
         PADSLOT* pad = p->pad;
         if (corner) {
-            COMM_logplayerevent(p, 10, nullptr);
+            COMM_logplayerevent(p, PLAYEREVENT_SETPIECETAKER, nullptr);
             COMM_oncornerkick(p);
         } else {
             COMM_onsetpiecekick(p);
@@ -582,9 +582,9 @@ void PLAYER_statepenalty(MATCHPLAYER* p)
     }
     case 1:
         if (totarget(p) < 32) {
-            COMM_logplayerevent(p, 12, nullptr);
+            COMM_logplayerevent(p, PLAYEREVENT_PENALTYTAKER, nullptr);
             COMM_onpenaltyrunup(p);
-            matchhooks.event(25);
+            matchhooks.event(PRESEVENT_PENALTYTAKER);
             p->flags &= ~PF::restartsetup;
             MOVE_setfacing(&m, ballstate.pos.x - m.pos.x, ballstate.pos.z - m.pos.z);
             p->statearg = 2;
@@ -745,7 +745,7 @@ void PLAYER_statesubbedoff(MATCHPLAYER* p)
     if (totarget(p) >= 32)
         return;
     LINEUP_dosubstitution(p->team->index);
-    matchhooks.event(12);
+    matchhooks.event(PRESEVENT_SUBMADE);
     p->flags &= ~PF::deferred;
     const SIMPOINT on = {-pitch.halfwidth - 320, 0, 0};
     m.pos = m.target = m.animpos = on;

@@ -117,20 +117,20 @@ struct TESTHOST {
     {
         MATCH_resethooks();
         MATCH_seteventhooks(
-            [](int32_t e) {
+            [](PRESEVENT e) {
                 record(5, e);
                 if (e >= 0 && e < 32) {
                     eventstart[e] = matchclock.ticks;
                     eventcount[e] += 1;
                 }
             },
-            [](int32_t e) {
+            [](PRESEVENT e) {
                 record(6, e);
                 if (eventticks == 0 || e < 0 || e >= 32)
                     return 0;
                 return int32_t(matchclock.ticks - eventstart[e] < uint32_t(eventticks));
             });
-        MATCH_setsoundhooks([](int32_t e) { record(7, e); }, [](int32_t e, int32_t v) { record(8, e, v); },
+        MATCH_setsoundhooks([](SFX e) { record(7, e); }, [](SFX e, int32_t v) { record(8, e, v); },
                             [](int32_t c) { record(9, c); });
         MATCH_setballhook([](int32_t h) {
             record(16, h);

@@ -424,7 +424,7 @@ int32_t MATCHLOOP_mode(int32_t mode)
                                                 : MATCHLOOP_calls.PAUSE_hotkey(k.screen, device);
             if (!opened)
                 return MATCHLOOP_PLAY;
-            AUDIO_playsfx(43);
+            AUDIO_playsfx(SFX_PRESS);
             return MATCHLOOP_MENU;
         }
         return MATCHLOOP_PLAY;
@@ -802,7 +802,7 @@ void bindengine()
     MATCH_setpadclaimhook(MATCHLOOP_calls.INPUT_claimslot);
     MATCH_seteventhooks(DIRECTOR_raise, DIRECTOR_tick);
     MATCH_setballhook([](int32_t) { return CAMERA_getheading(); });
-    MATCH_setsoundhooks([](int32_t e) { AUDIO_playsfx(e); }, [](int32_t e, int32_t v) { AUDIO_playsfxvolume(e, v); },
+    MATCH_setsoundhooks([](SFX e) { AUDIO_playsfx(e); }, [](SFX e, int32_t v) { AUDIO_playsfxvolume(e, v); },
                         CROWD_event);
     // Slot 23 has nothing behind it.
     MATCH_setspeechhooks(SPEECH_saycue, SPEECH_saysituation, SPEECH_speak, SPEECH_sayscore, SPEECH_saynumber,

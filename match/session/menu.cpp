@@ -30,7 +30,7 @@ namespace {
 
 MENUSTATE& ms() { return menustate; }
 int32_t now() { return int32_t(MATCHLOOP_now()); }
-void sfx(int32_t effect) { menuhooks.AUDIO_playsfx(effect); }
+void sfx(SFX effect) { menuhooks.AUDIO_playsfx(effect); }
 void usefont(const void* font)
 {
     if (font)

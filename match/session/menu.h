@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "lib/gfx/shape.h"
+#include "services/sfxcode.h"
 
 namespace kova {
 
@@ -35,7 +36,7 @@ constexpr int32_t MENU_CODENONE = 0, MENU_CODESELECT = 1, MENU_CODELEFT = 2, MEN
                   MENU_CODEFREEUP = 4, MENU_CODEFREEDOWN = 5, MENU_CODECANCEL = 6, MENU_CODEHOVER = 7,
                   MENU_CODEMOUSEDOWN = 8;
 // Sound effects of the menu: focus moved, pressed.
-constexpr int32_t MENU_SFXFOCUS = 42, MENU_SFXPRESS = 43;
+constexpr SFX MENU_SFXFOCUS = SFX_FOCUS, MENU_SFXPRESS = SFX_PRESS;
 
 // A shape animation: the record's shape is taken from a cycle of frames.
 struct MENUANIM {
@@ -153,7 +154,7 @@ extern MENUSTATE menustate;
 // menu event and the open-menu key from the controllers (tests script
 // them).
 struct MENUHOOKS {
-    int32_t (*AUDIO_playsfx)(int32_t effect);
+    int32_t (*AUDIO_playsfx)(SFX effect);
     int32_t (*INPUT_takemenuevent)(int32_t* w0, int32_t* w1, int32_t* w2, int32_t* w3);
     int32_t (*INPUT_testmenukey)(int32_t command, int32_t* device);
 };

@@ -40,7 +40,7 @@ int32_t scripted(int32_t* w0, int32_t* w1, int32_t* w2, int32_t* w3)
     *w3 = e.mouse;
     return 1;
 }
-int32_t recordeffect(int32_t effect)
+int32_t recordeffect(SFX effect)
 {
     effects.push_back(effect);
     return 0;

@@ -57,7 +57,7 @@ int32_t menukey(int32_t command, int32_t* device)
     *device = command == 2 ? keydevice : -1;
     return *device >= 0;
 }
-int32_t noeffect(int32_t) { return 0; }
+int32_t noeffect(SFX) { return 0; }
 
 void settle() { pausestate.menuticks = PAUSE_SETTLETICKS; }
 

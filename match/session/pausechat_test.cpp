@@ -282,7 +282,7 @@ int32_t fakemenukey(int32_t command, int32_t* device)
 int32_t keyboardremoved = 0, keyboardinstalled = 0, effects43 = 0;
 void removekeyboard() { keyboardremoved++; }
 void installkeyboard() { keyboardinstalled++; }
-int32_t playsfx(int32_t effect)
+int32_t playsfx(SFX effect)
 {
     effects43 += effect == 43;
     return 0;

@@ -250,14 +250,14 @@ void PAUSE_refreshicon(int32_t row)
 
 namespace {
 
-constexpr int32_t SFX_MOVE = 45;
+constexpr SFX SFX_MOVE = SFX_MOVED;
 constexpr int32_t ICON_TEXTX = 52; // right of the device picture
 constexpr int32_t TEXT_HELP = 1162;
 constexpr int32_t HELP_Y = 48; // under the title banner
 constexpr int32_t COUNT_Y = 398; // above the panel, which is held in at 424
 constexpr int32_t FIRES = 16 | 32, EXTRA = 0x80;
 
-void sfx(int32_t effect) { menuhooks.AUDIO_playsfx(effect); }
+void sfx(SFX effect) { menuhooks.AUDIO_playsfx(effect); }
 
 // Only this machine's rows have icons.
 void refreshown(int32_t machine, int32_t row)

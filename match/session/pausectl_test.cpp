@@ -41,7 +41,7 @@ namespace kova {
 namespace {
 
 std::vector<int32_t> effects;
-int32_t recordeffect(int32_t effect)
+int32_t recordeffect(SFX effect)
 {
     effects.push_back(effect);
     return 0;

@@ -302,7 +302,7 @@ int32_t menukey(int32_t command, int32_t* device)
     *device = command == 2 ? keydevice : -1;
     return *device >= 0;
 }
-int32_t quiet(int32_t) { return 0; }
+int32_t quiet(SFX) { return 0; }
 
 // The menus over a headless match: the manager with its art, the kit
 // driven by a script, the link's waits on a clock that the system tasks

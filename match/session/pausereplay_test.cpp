@@ -265,7 +265,7 @@ int32_t menukey(int32_t command, int32_t* device)
     *device = command == 2 ? keydevice : -1;
     return *device >= 0;
 }
-int32_t effect(int32_t n)
+int32_t effect(SFX n)
 {
     effects.push_back(n);
     return 0;

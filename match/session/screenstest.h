@@ -47,7 +47,7 @@ inline int32_t screensmenukey(int32_t command, int32_t* device)
     *device = command == 2 ? screenskeydevice : -1;
     return *device >= 0;
 }
-inline int32_t screenseffect(int32_t effect)
+inline int32_t screenseffect(SFX effect)
 {
     screenseffects.push_back(effect);
     return 0;

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "lib/sys/file.h"
+#include "lib/sys/testdrivec.h"
 #include "match/view/art.h"
 #include "match/view/pcob.h"
 #include "platform/dosfile.h"
@@ -24,7 +25,7 @@ protected:
         disc = svcdiscdir();
         if (disc.empty())
             GTEST_SKIP() << "KOVA_DISC not set";
-        dos_mapdrive(2, disc.c_str());
+        dos_mapdrive(2, TESTDRIVE_copy(disc).c_str());
         loadfilecallback = PATHS_loadcallback;
         ASSERT_EQ(PATHS_init(), 1);
     }

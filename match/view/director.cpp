@@ -755,7 +755,7 @@ void DIRECTOR_resethooks() { DIRECTOR_hooks = director_defaults; }
 
 void DIRECTOR_reset() { st = {}; }
 
-void DIRECTOR_raise(int32_t event)
+void DIRECTOR_raise(PRESEVENT event)
 {
     if (event < 0 || event >= 27)
         return;
@@ -766,7 +766,7 @@ void DIRECTOR_raise(int32_t event)
     d.running[size_t(event)] = PRESEVENTTICK[size_t(event)];
 }
 
-int32_t DIRECTOR_tick(int32_t event)
+int32_t DIRECTOR_tick(PRESEVENT event)
 {
     if (event < 0 || event >= 27)
         return 0;
@@ -870,7 +870,7 @@ void DIRECTOR_tickhighlight()
     // The engine never waits on a sent-off player's exit, so nothing else
     // asks its handler: asked once a step here, it ends when its time is up
     // instead of staying installed for the rest of the match.
-    DIRECTOR_tick(7);
+    DIRECTOR_tick(PRESEVENT_SENTOFF);
 }
 
 } // namespace kova

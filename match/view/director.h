@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "match/engine/hooks.h"
 #include "match/engine/simmath.h"
 
 namespace kova {
@@ -87,8 +88,8 @@ void DIRECTOR_resethooks();
 // Forgets the routines' own words, as the program starts.
 void DIRECTOR_reset();
 // Hook slots 5 and 6 of the engine.
-void DIRECTOR_raise(int32_t event);
-int32_t DIRECTOR_tick(int32_t event);
+void DIRECTOR_raise(PRESEVENT event);
+int32_t DIRECTOR_tick(PRESEVENT event);
 int32_t DIRECTOR_runreplay();
 // The saved replay the automatic replay plays: the block of the highlight
 // stored at the goal; none (the ring) when no highlight was stored.

@@ -69,7 +69,7 @@ struct Director : ::testing::Test {
         return out;
     }
     // Ticks the engine waits on the event.
-    int32_t held(int32_t event, int32_t limit = 5000)
+    int32_t held(PRESEVENT event, int32_t limit = 5000)
     {
         int32_t n = 0;
         while (DIRECTOR_tick(event) && n < limit) {
@@ -106,7 +106,7 @@ TEST_F(Director, RestartsFrameTheirKindForHumansAndComputers)
         SetUp();
         matchstate.restart = c.kind;
         matchstate.restartteam = c.team;
-        DIRECTOR_raise(17);
+        DIRECTOR_raise(PRESEVENT_PLACEBALL);
         EXPECT_EQ(requests(), c.want) << "kind " << c.kind << " team " << c.team;
         EXPECT_EQ(posts, c.posted) << "kind " << c.kind;
         EXPECT_EQ(directorstate.refreshpending, 1);
@@ -116,12 +116,14 @@ TEST_F(Director, RestartsFrameTheirKindForHumansAndComputers)
 TEST_F(Director, EventsPostAndHoldTheEngineAsLongAsTheySay)
 {
     struct Case {
-        int32_t event;
+        PRESEVENT event;
         std::vector<int32_t> posted;
         int32_t ticks;
     };
-    for (Case c : {Case{4, {3}, 12}, Case{5, {}, 120}, Case{6, {7}, 180}, Case{8, {14}, 12}, Case{11, {5}, 12},
-                   Case{13, {6}, 12}, Case{23, {28}, 0}, Case{1, {}, 420}, Case{10, {}, 0}}) {
+    for (Case c :
+         {Case{PRESEVENT_FOULRESTART, {3}, 12}, Case{PRESEVENT_FOUL, {}, 120}, Case{PRESEVENT_CARD, {7}, 180},
+          Case{PRESEVENT_OFFSIDE, {14}, 12}, Case{PRESEVENT_SUBLEAVES, {5}, 12}, Case{PRESEVENT_SUBENTERS, {6}, 12},
+          Case{PRESEVENT_INJURY, {28}, 0}, Case{PRESEVENT_KICKOFF, {}, 420}, Case{PRESEVENT_TIMEUP, {}, 0}}) {
         SetUp();
         DIRECTOR_raise(c.event);
         EXPECT_EQ(posts, c.posted) << "event " << c.event;
@@ -134,26 +136,26 @@ TEST_F(Director, EventsPostAndHoldTheEngineAsLongAsTheySay)
         SetUp();
         if (fixed)
             camerastate.chosenmode = 7;
-        DIRECTOR_raise(1);
+        DIRECTOR_raise(PRESEVENT_KICKOFF);
         camerastate.mode = fixed ? 7 : 15;
         matchstate.restart = 0;
-        DIRECTOR_raise(17);
-        EXPECT_EQ(held(17), 600) << "fixed camera " << fixed;
+        DIRECTOR_raise(PRESEVENT_PLACEBALL);
+        EXPECT_EQ(held(PRESEVENT_PLACEBALL), 600) << "fixed camera " << fixed;
     }
     // The kick-off after a goal asked for none: the usual short hold.
     SetUp();
     camerastate.mode = 15;
     matchstate.restart = 0;
-    DIRECTOR_raise(17);
-    EXPECT_EQ(held(17), 12);
+    DIRECTOR_raise(PRESEVENT_PLACEBALL);
+    EXPECT_EQ(held(PRESEVENT_PLACEBALL), 12);
     // A penalty taker: the shoot-out's panel, else 29, nothing in practice.
     matchclock.periodkind = PERIOD_SHOOTOUT;
     posts.clear();
-    DIRECTOR_raise(25);
+    DIRECTOR_raise(PRESEVENT_PENALTYTAKER);
     matchclock.periodkind = PERIOD_FIRSTHALF;
-    DIRECTOR_raise(25);
+    DIRECTOR_raise(PRESEVENT_PENALTYTAKER);
     matchsetup.gametype = 4;
-    DIRECTOR_raise(25);
+    DIRECTOR_raise(PRESEVENT_PENALTYTAKER);
     EXPECT_EQ(posts, (std::vector<int32_t>{10, 29}));
 }
 
@@ -161,14 +163,14 @@ TEST_F(Director, AComputerSetPieceGetsNoCameraButThePanelPosts)
 {
     matchstate.phase = 5;
     matchstate.restartteam = 1;
-    DIRECTOR_raise(18);
+    DIRECTOR_raise(PRESEVENT_SETPIECE);
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(posts, (std::vector<int32_t>{29}));
     matchstate.restartteam = 0;
-    DIRECTOR_raise(18);
+    DIRECTOR_raise(PRESEVENT_SETPIECE);
     EXPECT_EQ(requests(), (REQ{{10, 1, 0}}));
     EXPECT_EQ(directorstate.setpiecekind, 5);
-    DIRECTOR_raise(19);
+    DIRECTOR_raise(PRESEVENT_SETPIECEHANDOVER);
     EXPECT_EQ(directorstate.setpiecepoint, 1);
     EXPECT_EQ(requests(), (REQ{{28, 0, 0}}));
 }
@@ -176,10 +178,10 @@ TEST_F(Director, AComputerSetPieceGetsNoCameraButThePanelPosts)
 TEST_F(Director, WithoutReplaysAGoalHoldsTenSecondsOfCelebration)
 {
     OPTIONS_setraw(8, 0);
-    DIRECTOR_raise(2);
+    DIRECTOR_raise(PRESEVENT_GOAL);
     EXPECT_EQ(posts, (std::vector<int32_t>{12}));
     EXPECT_EQ(requests(), (REQ{{5, 0, 100}}));
-    int32_t n = held(2);
+    int32_t n = held(PRESEVENT_GOAL);
     EXPECT_EQ(n, 600);
     EXPECT_EQ(directorstate.goalstored, 1);
     EXPECT_GE(fastmoves, 1);
@@ -188,19 +190,19 @@ TEST_F(Director, WithoutReplaysAGoalHoldsTenSecondsOfCelebration)
 TEST_F(Director, AGoalInAShootOutPostsItsPanelAndNeverReplays)
 {
     matchclock.periodkind = PERIOD_SHOOTOUT;
-    DIRECTOR_raise(2);
+    DIRECTOR_raise(PRESEVENT_GOAL);
     EXPECT_EQ(posts, (std::vector<int32_t>{20}));
-    EXPECT_EQ(held(2), 600);
+    EXPECT_EQ(held(PRESEVENT_GOAL), 600);
     EXPECT_EQ(words[0], 0); // no replay asked for
 }
 
 TEST_F(Director, ASkippedCelebrationGetsNoReplay)
 {
     directorstate.replaysource = &playbackstate.slots[0]; // as if a highlight was stored
-    DIRECTOR_raise(2);
-    EXPECT_EQ(held(2, 200), 200); // held, the sequence running
+    DIRECTOR_raise(PRESEVENT_GOAL);
+    EXPECT_EQ(held(PRESEVENT_GOAL, 200), 200); // held, the sequence running
     sequence = 2; // the player skips
-    int32_t n = held(2);
+    int32_t n = held(PRESEVENT_GOAL);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(words[0], 0);
     EXPECT_GE(fastmoves, 1);
@@ -286,16 +288,16 @@ TEST_F(Director, ASendingOffEndsItsPresentationUnasked)
             DIRECTOR_tickhighlight();
         }
     };
-    DIRECTOR_raise(7);
+    DIRECTOR_raise(PRESEVENT_SENTOFF);
     EXPECT_EQ(posts, std::vector<int32_t>{8});
     steps(179);
     EXPECT_NE(directorstate.running[7], nullptr);
-    DIRECTOR_raise(7);
+    DIRECTOR_raise(PRESEVENT_SENTOFF);
     steps(179);
     EXPECT_NE(directorstate.running[7], nullptr);
     steps(1);
     EXPECT_EQ(directorstate.running[7], nullptr);
-    EXPECT_EQ(DIRECTOR_tick(7), 0);
+    EXPECT_EQ(DIRECTOR_tick(PRESEVENT_SENTOFF), 0);
 }
 
 // The trophy ceremony flies the scripted camera from the leader's first step
@@ -336,7 +338,7 @@ TEST_F(Director, TheCeremonyFliesItsScriptedShotsFromItsFirstStep)
             SCOPED_TRACE(testing::Message() << "venue " << venue << " step " << s.arg << " ticks " << s.ticks);
             leader.statearg = s.arg;
             leader.stateticks = s.ticks;
-            DIRECTOR_raise(26);
+            DIRECTOR_raise(PRESEVENT_CEREMONY);
             EXPECT_EQ(camerastate.scripteye.x, s.eye.x);
             EXPECT_EQ(camerastate.scripteye.y, s.eye.y);
             EXPECT_EQ(camerastate.scripteye.z, s.eye.z);

@@ -1,0 +1,178 @@
+// The reset table against the memory it must put back: the game's variables
+// (testkit/snapshot.h) after the resets, then after a match's steps, a
+// season's day and a front-end screen followed by the resets again, must
+// agree; each variable that does not is named, so that a variable added
+// without its reset fails here rather than in whichever test runs next.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "competition/league.h"
+#include "competition/season.h"
+#include "competition/seasonscreens.h"
+#include "frontend/shell.h"
+#include "lib/sys/random.h"
+#include "lib/sys/testabort.h"
+#include "match/engine/match.h"
+#include "match/engine/testhost.h"
+#include "services/teamtest.h"
+#include "testkit/resets.h"
+#include "testkit/snapshot.h"
+#include "tools/formwriter.h"
+
+namespace kova {
+// A variable of the game that no reset puts back: the detector must name it.
+int32_t snapshotplanted;
+} // namespace kova
+
+namespace {
+
+using namespace kova;
+
+// What the resets leave as it is, on purpose, by the lifetime of the
+// record: the process (built once and kept), a program run, a match (the
+// engine's records, which MATCH_init sets whole at the start of every
+// match), and test support. A name is a prefix of the demangled name, a
+// module's private variable led by its file.
+struct KEPTVAR {
+    const char* lifetime;
+    const char* name;
+    const char* why;
+};
+const KEPTVAR KEPT[] = {
+    {"process", "kova::(anonymous namespace)::heights", "the engine's table of heights, computed at first use"},
+    {"process", "kova::(anonymous namespace)::ratememo", "the engine's memo of rates, a cache of pure results"},
+    {"process", "motionwriter.cpp: ", "the data builder's motion tables, built at first use"},
+    {"process", "dosfile.cpp: kova::(anonymous namespace)::st",
+     "the drives' host paths are strings: their reset makes them anew at other heap addresses"},
+    {"process", "gf1.cpp: kova::(anonymous namespace)::st", "the emulated card's memory lives on the heap"},
+    {"process", "ipx.cpp: kova::(anonymous namespace)::drv", "the network driver's sockets and buffers"},
+    {"process", "serial.cpp: kova::(anonymous namespace)::com", "the serial ports' cables and buffers"},
+    {"program run", "init.cpp: kova::(anonymous namespace)::exitlist", "the program's exit list, run once at its end"},
+    {"program run", "init.cpp: kova::(anonymous namespace)::exitcount", "the program's exit list, run once at its end"},
+    {"match", "kova::matchstate", "MATCH_init"},
+    {"match", "kova::matchclock", "MATCH_init"},
+    {"match", "kova::matchplayers", "MATCH_init"},
+    {"match", "kova::matchteams", "MATCH_init"},
+    {"match", "kova::pitch", "MATCH_setpitch before MATCH_init"},
+    {"match", "kova::ballstate", "MATCH_init"},
+    {"match", "kova::referee", "MATCH_init (REF_init)"},
+    {"match", "kova::kickrequest", "MATCH_init"},
+    {"match", "kova::dribble", "MATCH_init"},
+    {"match", "kova::keeper", "MATCH_init"},
+    {"match", "kova::matchstats", "MATCH_init"},
+    {"match", "kova::motionrequest", "MATCH_init"},
+    {"match", "kova::lineups", "MATCH_init"},
+    {"match", "kova::formtactics", "MATCH_init"},
+    {"match", "kova::speedtables", "MATCH_init"},
+    {"match", "kova::PLAYER_aimzones", "MATCH_setpitch"},
+    {"match", "kova::animsets", "MATCH_setobjects"},
+    {"match", "kova::SIMRANDOM", "MATCH_init's seed"},
+    {"match", "kova::SIMMATH_lastrandom", "MATCH_init"},
+    {"match", "kova::padslots", "MATCH_init"},
+    {"match", "kova::commzones", "MATCH_init"},
+    {"test support", "kova::TESTHOST::", "the engine's test host keeps its records across tests"},
+    {"test support", "kova::TEAMTEST::", "the services' test fixture"},
+    {"test support", "kova::snapshotplanted", "the detector's own plant, checked apart"},
+};
+
+std::vector<std::string> keptnames()
+{
+    std::vector<std::string> names;
+    for (const KEPTVAR& k : KEPT)
+        names.push_back(k.name);
+    return names;
+}
+
+class ResetSnapshot : public TEAMTEST {
+public:
+    // The game directory and the disc, as a season needs them; false
+    // without the disc.
+    bool game()
+    {
+        install();
+        return disc;
+    }
+
+protected:
+    std::vector<SNAPVAR> vars;
+    void SetUp() override
+    {
+        TEAMTEST::SetUp();
+        vars = SNAPSHOT_vars("kova::snapshotplanted", &snapshotplanted, keptnames());
+        ASSERT_FALSE(vars.empty()) << "no symbol table in the test program";
+    }
+
+    // The first state after the resets, as each test starts: the one that
+    // play and the resets after it must come back to.
+    SNAPSHOT fresh()
+    {
+        RESET_all();
+        return SNAPSHOT_take(vars);
+    }
+
+    static std::string list(const std::vector<std::string>& names)
+    {
+        std::string s;
+        for (const std::string& n : names)
+            s += "\n  " + n;
+        return s;
+    }
+};
+
+TEST_F(ResetSnapshot, TheDetectorNamesAVariableNoResetPutsBack)
+{
+    const SNAPSHOT before = SNAPSHOT_take(SNAPSHOT_vars("kova::snapshotplanted", &snapshotplanted, {}));
+    snapshotplanted += 1;
+    RESET_all();
+    const std::vector<std::string> changed = SNAPSHOT_changed(before);
+    EXPECT_NE(std::find(changed.begin(), changed.end(), "kova::snapshotplanted"), changed.end()) << list(changed);
+    snapshotplanted -= 1;
+}
+
+TEST_F(ResetSnapshot, EveryVariableComesBackAfterPlay)
+{
+    // Table of the plays: each one step of a layer, on the resets' fresh
+    // state, and the resets after it.
+    struct PLAY {
+        const char* name;
+        void (*run)(ResetSnapshot* t);
+    };
+    const PLAY plays[] = {
+        {"match steps",
+         [](ResetSnapshot*) {
+             libtestinit();
+             TESTHOST::setup();
+             TESTHOST::loadformations(FORMWRITER_archive());
+             TESTHOST::start(1);
+             TESTHOST::tick(120);
+         }},
+        {"season day",
+         [](ResetSnapshot* t) {
+             if (!t->game())
+                 return;
+             ASSERT_EQ(TEAMDB_open(), 0);
+             LEAGUE_alloc();
+             seasonhooks.OVERLAY_ask = [](const char*, int32_t, int32_t) { return 1; };
+             seedrand15(3);
+             SEASON_dbleague = 7;
+             SEASON_numhumans = 1;
+             SEASON_humans[0] = TEAMDB_leagueteam(7, 0);
+             ASSERT_EQ(SEASON_makeschedule(7), 0);
+             SEASON_selday = 1;
+             SEASON_hubenter(0);
+             SEASON_hubaction(3);
+         }},
+    };
+    for (const PLAY& p : plays) {
+        SCOPED_TRACE(p.name);
+        const SNAPSHOT before = fresh();
+        p.run(this);
+        RESET_all();
+        EXPECT_EQ(list(SNAPSHOT_changed(before)), "") << "not put back by the resets after " << p.name;
+    }
+}
+
+} // namespace
