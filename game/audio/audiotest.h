@@ -11,7 +11,6 @@
 #include "game/audio/audio.h"
 #include "game/audio/patch.h"
 #include "lib/sys/file.h"
-#include "lib/sys/testdrivec.h"
 #include "platform/dosfile.h"
 #include "services/options.h"
 #include "services/paths.h"
@@ -53,7 +52,8 @@ struct AUDIOPARTS : SNDTESTCARD {
     {
         servicehooks.SNDdetectcard = [] { return 5; };
         dos_reset();
-        dos_mapdrive(2, TESTDRIVE_copy(disc.string()).c_str());
+        // The disc is the test's own, in its temporary directory.
+        dos_mapdrive(2, disc.string().c_str());
         loadfilecallback = PATHS_loadcallback;
         PATHS_init();
         ASSERT_EQ(AUDIO_init(), 1);
