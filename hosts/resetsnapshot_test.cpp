@@ -43,10 +43,13 @@ struct KEPTVAR {
 };
 const KEPTVAR KEPT[] = {
     {"process", "kova::(anonymous namespace)::heights", "the engine's table of heights, computed at first use"},
+    {"process", "ball.cpp: kova::(anonymous namespace)::rises", "the engine's table of rise times, computed with the heights"},
     {"process", "kova::(anonymous namespace)::ratememo", "the engine's memo of rates, a cache of pure results"},
     {"process", "motionwriter.cpp: ", "the data builder's motion tables, built at first use"},
     {"process", "dosfile.cpp: kova::(anonymous namespace)::st",
      "the drives' host paths are strings: their reset makes them anew at other heap addresses"},
+    {"process", "cpu.cpp: kova::(anonymous namespace)::cpu",
+     "the emulated machine holds its interrupt thread, locks and heap lists; platform_resetcpu puts its registers back"},
     {"process", "gf1.cpp: kova::(anonymous namespace)::st", "the emulated card's memory lives on the heap"},
     {"process", "ipx.cpp: kova::(anonymous namespace)::drv", "the network driver's sockets and buffers"},
     {"process", "serial.cpp: kova::(anonymous namespace)::com", "the serial ports' cables and buffers"},
