@@ -5,7 +5,7 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/cdrom.h"
 #include "lib/sys/memman.h"
-#include "match/engine/testhost.h"
+#include "engine/testhost.h"
 #include "services/lang.h"
 #include "platform/linmem.h"
 #include "platform/video.h"

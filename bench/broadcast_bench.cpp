@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
-#include "match/engine/match.h"
-#include "match/view/camera.h"
-#include "match/view/director.h"
-#include "match/view/playback.h"
-#include "match/view/replay.h"
+#include "engine/match.h"
+#include "view/camera.h"
+#include "view/director.h"
+#include "view/playback.h"
+#include "view/replay.h"
 #include "testkit/view/viewhost.h"
 
 namespace kova {

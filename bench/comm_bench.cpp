@@ -3,7 +3,7 @@
 // alone on a moving ball (the goal: under 5% of a step).
 #include <benchmark/benchmark.h>
 
-#include "match/engine/testhost.h"
+#include "engine/testhost.h"
 #include "tools/formwriter.h"
 
 namespace kova {

@@ -9,8 +9,8 @@
 #include "lib/sys/key.h"
 #include "lib/sys/timer.h"
 #include "link/link.h"
-#include "match/session/controls.h"
-#include "match/view/camera.h"
+#include "session/controls.h"
+#include "view/camera.h"
 #include "platform/cpu.h"
 #include "platform/gameport.h"
 

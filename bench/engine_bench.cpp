@@ -2,7 +2,7 @@
 // player states arrive.
 #include <benchmark/benchmark.h>
 
-#include "match/engine/testhost.h"
+#include "engine/testhost.h"
 #include "tools/formwriter.h"
 
 namespace kova {

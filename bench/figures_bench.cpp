@@ -2,8 +2,8 @@
 // pose sampling the presentation asks for every frame.
 #include <benchmark/benchmark.h>
 
-#include "match/engine/anim.h"
-#include "match/engine/testhost.h"
+#include "engine/anim.h"
+#include "engine/testhost.h"
 #include "tools/formwriter.h"
 
 namespace kova {

@@ -9,9 +9,9 @@
 #include "bench/benchmachine.h"
 #include "bench/benchpanel.h"
 #include "lib/sys/timer.h"
-#include "match/engine/match.h"
-#include "match/engine/stats.h"
-#include "match/session/hud.h"
+#include "engine/match.h"
+#include "engine/stats.h"
+#include "session/hud.h"
 #include "services/lang.h"
 
 namespace kova {

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/benchpanel.h"
-#include "match/view/kitlut.h"
-#include "match/view/model.h"
+#include "view/kitlut.h"
+#include "view/model.h"
 #include "testkit/view/viewhost.h"
 
 namespace kova {

@@ -17,7 +17,7 @@
 #include "hosts/matchhost.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/memman.h"
-#include "match/view/view.h"
+#include "view/view.h"
 
 namespace kova {
 namespace {

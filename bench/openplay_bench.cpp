@@ -4,10 +4,10 @@
 // run whose counters show that every kind of play occurs.
 #include <benchmark/benchmark.h>
 
-#include "match/engine/launch.h"
-#include "match/engine/onball.h"
-#include "match/engine/player.h"
-#include "match/engine/playsweep.h"
+#include "engine/launch.h"
+#include "engine/onball.h"
+#include "engine/player.h"
+#include "engine/playsweep.h"
 
 namespace kova {
 

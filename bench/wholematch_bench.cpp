@@ -4,7 +4,7 @@
 // The sweep of 128 seeds reports its own total time (matchsweep).
 #include <benchmark/benchmark.h>
 
-#include "match/engine/testhost.h"
+#include "engine/testhost.h"
 #include "tools/formwriter.h"
 
 namespace kova {

@@ -5,7 +5,7 @@
 #include "lib/sys/bytes.h"
 #include "lib/sys/hooktable.h"
 #include "lib/sys/random.h"
-#include "match/engine/stats.h"
+#include "engine/stats.h"
 #include "services/matchsetup.h"
 #include "services/teamdb.h"
 

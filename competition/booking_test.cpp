@@ -9,7 +9,7 @@
 
 #include "lib/sys/bytes.h"
 #include "lib/sys/random.h"
-#include "match/engine/stats.h"
+#include "engine/stats.h"
 #include "services/teamtest.h"
 
 namespace kova {

@@ -16,7 +16,7 @@
 #include "frontend/hotspot.h"
 #include "frontend/shell.h"
 #include "frontend/teamsel.h"
-#include "game/audio/music.h"
+#include "audio/music.h"
 #include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"

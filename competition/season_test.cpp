@@ -17,7 +17,7 @@
 #include "lib/sys/bytes.h"
 #include "lib/sys/random.h"
 #include "lib/sys/timer.h"
-#include "match/session/matchloop.h"
+#include "session/matchloop.h"
 #include "services/matchsetup.h"
 #include "services/teamtest.h"
 

@@ -9,7 +9,7 @@
 #include "frontend/fesprite.h"
 #include "frontend/hotspot.h"
 #include "frontend/shell.h"
-#include "game/audio/music.h"
+#include "audio/music.h"
 #include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"

@@ -13,7 +13,7 @@
 #include "frontend/fehooks.h"
 #include "frontend/shell.h"
 #include "lib/sys/random.h"
-#include "match/engine/stats.h"
+#include "engine/stats.h"
 #include "services/matchsetup.h"
 #include "services/teamdb.h"
 #include "services/teamtest.h"

@@ -7,7 +7,7 @@
 
 #include "frontend/custom.h"
 #include "frontend/teamsel.h"
-#include "game/audio/patch.h"
+#include "audio/patch.h"
 #include "lib/gfx/font/text.h"
 #include "lib/sys/bytes.h"
 #include "lib/sys/random.h"

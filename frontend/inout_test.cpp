@@ -14,7 +14,7 @@
 #include "lib/sys/testdrivec.h"
 #include "lib/sys/timer.h"
 #include "link/link.h"
-#include "match/view/art.h"
+#include "view/art.h"
 #include "platform/dosfile.h"
 #include "platform/video.h"
 #include "services/fedraw.h"

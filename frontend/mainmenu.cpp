@@ -5,7 +5,7 @@
 #include "frontend/hotspot.h"
 #include "frontend/overlay.h"
 #include "frontend/shell.h"
-#include "game/audio/music.h"
+#include "audio/music.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/window.h"

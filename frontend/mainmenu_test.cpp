@@ -14,7 +14,7 @@
 #include "frontend/shell.h"
 #include "lib/sys/testdrivec.h"
 #include "lib/sys/timer.h"
-#include "match/view/art.h"
+#include "view/art.h"
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"

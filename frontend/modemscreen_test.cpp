@@ -17,7 +17,7 @@
 #include "lib/sys/testfiles.h"
 #include "link/link.h"
 #include "link/modemcfg.h"
-#include "match/view/art.h"
+#include "view/art.h"
 #include "platform/dosfile.h"
 #include "services/fedraw.h"
 #include "services/lang.h"

@@ -21,7 +21,7 @@
 #include "link/fakenet.h"
 #include "link/link.h"
 #include "link/lobby.h"
-#include "match/view/art.h"
+#include "view/art.h"
 #include "platform/dosfile.h"
 #include "platform/video.h"
 #include "services/fedraw.h"

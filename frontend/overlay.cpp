@@ -9,7 +9,7 @@
 #include "frontend/felink.h"
 #include "frontend/fesprite.h"
 #include "frontend/hotspot.h"
-#include "game/audio/sfx.h"
+#include "audio/sfx.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/draw.h"
 #include "lib/gfx/font/font.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frontend/fehooks.h"
-#include "game/audio/audio.h"
+#include "audio/audio.h"
 #include "lib/sys/bytes.h"
 #include "lib/sys/random.h"
 #include "services/matchsetup.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "frontend/felink.h"
-#include "match/engine/discipline.h" // TEAMSEL_indoor, the one indoor flag
+#include "engine/discipline.h" // TEAMSEL_indoor, the one indoor flag
 #include "lib/gfx/shape.h"
 #include "lib/gfx/window.h"
 

@@ -33,9 +33,9 @@
 #include "hosts/hostmachine.h"
 #include "lib/sys/random.h"
 #include "lib/sys/testabort.h"
-#include "match/engine/comm.h"
-#include "match/engine/drill.h"
-#include "match/engine/testhost.h"
+#include "engine/comm.h"
+#include "engine/drill.h"
+#include "engine/testhost.h"
 
 namespace kova {
 namespace {

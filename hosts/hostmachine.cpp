@@ -5,7 +5,7 @@
 #include "lib/gfx/font/font.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/testabort.h"
-#include "match/engine/testhost.h"
+#include "engine/testhost.h"
 #include "services/fefont.h"
 #include "services/matchsetup.h"
 #include "services/paths.h"

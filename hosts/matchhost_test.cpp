@@ -15,16 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "game/audio/audio.h"
-#include "game/audio/cache.h"
-#include "game/audio/patch.h"
-#include "game/audio/speech.h"
+#include "audio/audio.h"
+#include "audio/cache.h"
+#include "audio/patch.h"
+#include "audio/speech.h"
 #include "lib/sys/timer.h"
-#include "match/engine/ball.h"
-#include "match/engine/match.h"
-#include "match/session/controls.h"
-#include "match/session/matchloop.h"
-#include "match/view/r3d.h"
+#include "engine/ball.h"
+#include "engine/match.h"
+#include "session/controls.h"
+#include "session/matchloop.h"
+#include "view/r3d.h"
 #include "services/lang.h"
 #include "services/svctest.h"
 

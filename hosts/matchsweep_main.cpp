@@ -40,9 +40,9 @@
 #include "hosts/hostmachine.h"
 #include "lib/sys/random.h"
 #include "lib/sys/testabort.h"
-#include "match/engine/offside.h"
-#include "match/engine/player.h"
-#include "match/engine/testhost.h"
+#include "engine/offside.h"
+#include "engine/player.h"
+#include "engine/testhost.h"
 #include "tools/formwriter.h"
 #include "tools/teamwriter.h"
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "lib/sys/init.h"
-#include "match/engine/match.h"
-#include "match/view/camera.h"
-#include "match/view/playback.h"
+#include "engine/match.h"
+#include "view/camera.h"
+#include "view/playback.h"
 #include "testkit/view/viewhost.h"
 
 namespace kova {

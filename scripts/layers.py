@@ -19,10 +19,10 @@ LAYERS = {
     "alib": 3,
     "services": 4,
     "link": 5,
-    "match/engine": 5,
-    "game/audio": 6,
-    "match/view": 7,
-    "match/session": 8,
+    "engine": 5,
+    "audio": 6,
+    "view": 7,
+    "session": 8,
     "frontend": 9,
     # The competition modes' hubs and tables are front-end screens: they draw
     # with the front end's kit (sprites, hot spots, art, fonts) and run its
@@ -65,7 +65,7 @@ def faults(src, name, inc):
     if src in LAYERS and dst == "testkit":
         if not testcode(name):
             return "library code includes test support"
-        if inc.startswith("testkit/view/") and LAYERS[src] < LAYERS["match/view"]:
+        if inc.startswith("testkit/view/") and LAYERS[src] < LAYERS["view"]:
             return "the view host is above this layer"
     return None
 

@@ -35,14 +35,14 @@
 #include "frontend/teamsel.h"
 #include "frontend/tradescreen.h"
 #include "frontend/tradesets.h"
-#include "game/audio/audio.h"
-#include "game/audio/cache.h"
-#include "game/audio/crowd.h"
-#include "game/audio/movie.h"
-#include "game/audio/music.h"
-#include "game/audio/patch.h"
-#include "game/audio/sfx.h"
-#include "game/audio/speech.h"
+#include "audio/audio.h"
+#include "audio/cache.h"
+#include "audio/crowd.h"
+#include "audio/movie.h"
+#include "audio/music.h"
+#include "audio/patch.h"
+#include "audio/sfx.h"
+#include "audio/speech.h"
 #include "install/install.h"
 #include "install/instart.h"
 #include "install/instbutton.h"
@@ -98,48 +98,48 @@
 #include "link/packet.h"
 #include "link/session.h"
 #include "link/uart.h"
-#include "match/engine/anim.h"
-#include "match/engine/ball.h"
-#include "match/engine/celebrate.h"
-#include "match/engine/comm.h"
-#include "match/engine/decide.h"
-#include "match/engine/form.h"
-#include "match/engine/hooks.h"
-#include "match/engine/keeper.h"
-#include "match/engine/match.h"
-#include "match/engine/motion.h"
-#include "match/engine/restart.h"
-#include "match/session/controls.h"
-#include "match/session/hud.h"
-#include "match/session/matchloop.h"
-#include "match/session/menu.h"
-#include "match/session/pause.h"
-#include "match/session/pausebest.h"
-#include "match/session/pausecamera.h"
-#include "match/session/pausechat.h"
-#include "match/session/pausectl.h"
-#include "match/session/pauseend.h"
-#include "match/session/pauselineup.h"
-#include "match/session/pausemain.h"
-#include "match/session/pausepractice.h"
-#include "match/session/pausereplay.h"
-#include "match/session/pausesettings.h"
-#include "match/session/pausestats.h"
-#include "match/session/pausetactics.h"
-#include "match/session/sessionhooks.h"
-#include "match/view/art.h"
-#include "match/view/director.h"
-#include "match/view/kit.h"
-#include "match/view/model.h"
-#include "match/view/pal.h"
-#include "match/view/pcob.h"
-#include "match/view/playback.h"
-#include "match/view/playerdraw.h"
-#include "match/view/preview.h"
-#include "match/view/r3d.h"
-#include "match/view/stadium.h"
-#include "match/view/turf.h"
-#include "match/view/view.h"
+#include "engine/anim.h"
+#include "engine/ball.h"
+#include "engine/celebrate.h"
+#include "engine/comm.h"
+#include "engine/decide.h"
+#include "engine/form.h"
+#include "engine/hooks.h"
+#include "engine/keeper.h"
+#include "engine/match.h"
+#include "engine/motion.h"
+#include "engine/restart.h"
+#include "session/controls.h"
+#include "session/hud.h"
+#include "session/matchloop.h"
+#include "session/menu.h"
+#include "session/pause.h"
+#include "session/pausebest.h"
+#include "session/pausecamera.h"
+#include "session/pausechat.h"
+#include "session/pausectl.h"
+#include "session/pauseend.h"
+#include "session/pauselineup.h"
+#include "session/pausemain.h"
+#include "session/pausepractice.h"
+#include "session/pausereplay.h"
+#include "session/pausesettings.h"
+#include "session/pausestats.h"
+#include "session/pausetactics.h"
+#include "session/sessionhooks.h"
+#include "view/art.h"
+#include "view/director.h"
+#include "view/kit.h"
+#include "view/model.h"
+#include "view/pal.h"
+#include "view/pcob.h"
+#include "view/playback.h"
+#include "view/playerdraw.h"
+#include "view/preview.h"
+#include "view/r3d.h"
+#include "view/stadium.h"
+#include "view/turf.h"
+#include "view/view.h"
 #include "platform/cdrom.h"
 #include "platform/cpu.h"
 #include "platform/dosfile.h"
@@ -235,7 +235,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"installer README viewer", "maxlines, startline, txtypos, txtwidth, txtleft, wid", INSTREADME_reset},
         {"installer sound test", "INSTSOUND_handle", INSTSOUND_reset},
 #endif
-#ifdef KOVA_RESETS_match_session
+#ifdef KOVA_RESETS_session
         {"match loop", "matchloop, MATCHLOOP_periods, MATCHLOOPMODSTATE", MATCHLOOP_reset},
         {"match loop calls", "MATCHLOOP_calls", MATCHLOOP_resetcalls},
         {"match menus' hooks", "menuhooks", MENU_resethooks},
@@ -260,7 +260,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"tactics screen", "PAUSE_tactics", PAUSE_resettactics},
         {"session hooks", "SESSIONHOOKSSTATE", SESSIONHOOKS_reset},
 #endif
-#ifdef KOVA_RESETS_match_view
+#ifdef KOVA_RESETS_view
         {"match art", "ARTSTATE", ART_reset},
         {"player models", "MODEL_state, MODEL_render, MODEL_teams, MODELMODSTATE", MODEL_reset},
         {"player models' view", "MODEL_state", MODEL_resetview},
@@ -277,7 +277,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"3-D renderer", "R3DSTATE", R3D_reset},
         {"turf", "TURFMODSTATE", TURF_reset},
 #endif
-#ifdef KOVA_RESETS_match_engine
+#ifdef KOVA_RESETS_engine
         {"match engine's hooks", "matchhooks, padhooks", MATCH_resethooks},
         {"commentary", "commstate, cuegates", COMM_reset},
         {"ceremony", "ceremony", CEREMONY_reset},
@@ -290,7 +290,7 @@ const std::vector<RESETENTRY>& RESET_table()
         {"restarts", "RESTARTMODSTATE", REF_resetrestart},
         {"decisions", "AI_dribblecount", AI_reset},
 #endif
-#ifdef KOVA_RESETS_game_audio
+#ifdef KOVA_RESETS_audio
         {"audio", "audiochannels, music, crowd, speech", AUDIO_reset},
         {"audio hooks", "audiohooks", AUDIO_resethooks},
         {"films", "MOVIE_shownhook, MOVIESTATE", MOVIE_reset},

@@ -11,7 +11,7 @@
 #include "lib/gfx/gfxtest.h"
 #include "lib/sys/bigfile.h"
 #include "lib/sys/unpack.h"
-#include "match/view/pcob.h"
+#include "view/pcob.h"
 #include "tools/gameartwriter.h"
 
 namespace kova {

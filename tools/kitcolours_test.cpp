@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "match/view/kit.h"
+#include "view/kit.h"
 #include "tools/gameartwriter.h"
 #include "tools/teamwriter.h"
 

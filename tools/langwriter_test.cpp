@@ -210,7 +210,7 @@ TEST(LangWriter, EveryTextTheCodeNamesIsListed)
     const std::set<std::string> others = {"STATS_TEXTS", "SCREENS_TEXTS", "MODEMCFG_TEXT", "CAPTURETEXT",
                                           "INOUT_WAITTEXT", "ID_TEXTS", "ID_LEFTTEXT", "ID_RIGHTTEXT"};
     size_t files = 0, named = 0;
-    for (const char* folder : {"frontend", "competition", "match", "services", "link", "game", "install"}) {
+    for (const char* folder : {"frontend", "competition", "engine", "audio", "view", "session", "services", "link", "install"}) {
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
             const std::string name = entry.path().filename().string();
             if (!entry.is_regular_file() || name.find("_test") != std::string::npos ||

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/gfx/gfxtest.h"
-#include "match/view/tube.h"
+#include "view/tube.h"
 #include "tools/limbwriter.h"
 
 namespace kova {

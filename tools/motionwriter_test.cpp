@@ -12,8 +12,8 @@
 #include "lib/sys/file.h"
 #include "lib/sys/testabort.h"
 #include "lib/sys/testfiles.h"
-#include "match/engine/anim.h"
-#include "match/engine/motion.h"
+#include "engine/anim.h"
+#include "engine/motion.h"
 
 namespace kova {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "game/audio/audiotest.h"
+#include "audio/audiotest.h"
 #include "lib/sys/bigfile.h"
 #include "lib/sys/bytes.h"
 #include "lib/sys/memman.h"

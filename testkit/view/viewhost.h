@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "match/view/view.h"
+#include "view/view.h"
 
 namespace kova {
 

@@ -10,7 +10,7 @@
 
 #include "lib/gfx/linpoly.h"
 #include "lib/gfx/font/text.h"
-#include "match/engine/testhost.h"
+#include "engine/testhost.h"
 #include "platform/dosfile.h"
 #include "services/matchsetup.h"
 #include "services/options.h"

@@ -1,0 +1,167 @@
+#include "view/turf.h"
+
+#include "lib/gfx/trig.h"
+#include "lib/gfx/window.h"
+#include "view/art.h"
+#include "view/lines.h"
+#include "view/pal.h"
+#include "view/stadium.h"
+
+namespace kova {
+
+const TURFROW TURF_rows[14] = {
+    {"turfs0p0.fsh", 1, 28}, {"turfs0p1.fsh", 1, 28}, {"turfs0p2.fsh", 1, 28}, {"turfs1p0.fsh", 1, 28},
+    {"turfs1p1.fsh", 1, 28}, {"turfs1p2.fsh", 1, 28}, {"turfs2p0.fsh", 1, 28}, {"turfs2p1.fsh", 1, 28},
+    {"turfs2p2.fsh", 1, 28}, {"turfs3p0.fsh", 1, 28}, {"turfs3p1.fsh", 1, 28}, {"turfs3p2.fsh", 1, 28},
+    {"flrdark.fsh", 1, 14},  {"flrlite.fsh", 1, 24},
+};
+
+TURFSTATE TURF_state;
+
+namespace {
+
+// The module's state; the reset puts it back as a whole.
+struct TURFMODSTATE {
+    const uint8_t* turftexels = nullptr;
+};
+TURFMODSTATE st;
+
+inline uint8_t turftexel(uint32_t u, uint32_t v) { return st.turftexels[((v & 0xFC0000u) | (u & 0x3FFFFu)) >> 12]; }
+
+// 16.16 product rounded to the nearest, in 64 bits.
+inline int64_t turfmul(int64_t a, int64_t b) { return (a * b + 0x8000) >> 16; }
+
+} // namespace
+
+void TURF_select(int32_t row)
+{
+    TURF_state.row = row >= 0 && row < 14 ? row : 0;
+    ART_setfile(1, TURF_rows[TURF_state.row].file);
+}
+
+void TURF_setcorners()
+{
+    int32_t width = 0, length = 0;
+    STADIUM_pitchsize(&width, &length);
+    int32_t w = width / 2, l = length / 2;
+    auto x = [w](int k) { return w + (-2 * w * k) / 10; };
+    OTPOINT* p = LINES_state.world + 95;
+    const OTPOINT corners[10] = {{w, 0, l},    {w, 0, -l},    {-w, 0, -l},   {-w, 0, l},    {x(4), 0, l},
+                                 {x(4), 0, -l}, {x(3), 0, l}, {x(3), 0, -l}, {x(2), 0, l}, {x(2), 0, -l}};
+    for (int i = 0; i < 10; i++)
+        p[i] = corners[i];
+    TURF_addcolours();
+}
+
+void TURF_addcolours()
+{
+    ART_getshapes(0, TURF_state.shapes, 2);
+    bool indoor = STADIUM_state.indoorvenue != 0;
+    TURF_state.drawn = TURF_state.shapes[indoor ? 1 : 0];
+    TURF_state.other = TURF_state.shapes[indoor ? 0 : 1];
+    const TURFROW& r = TURF_rows[TURF_state.row];
+    HIST_addrange(TURF_state.drawn, r.first, r.last - r.first + 1, 1);
+}
+
+void TURF_remap()
+{
+    PAL_remapshape(TURF_state.shapes[0], 0, 0);
+    PAL_remapshape(TURF_state.shapes[1], 0, 0);
+}
+
+void TURF_draw(VIEWPORT* view, const CAMERAREC* camera, int32_t depth, R3DMATRIX* matrix)
+{
+    (void)matrix;
+    VIEW_state.turfflag = 0; // the mirrored writer is never wanted
+    TURF_state.texture = TURF_state.drawn ? shapepixels(TURF_state.drawn) : nullptr;
+    if (!TURF_state.texture)
+        return;
+    TURF_settexture(TURF_state.texture);
+    TURF_drawspans(view, camera, depth);
+}
+
+void TURF_settexture(const uint8_t* texels) { st.turftexels = texels; }
+
+void TURF_reset() { st = {}; }
+
+void TURF_drawspans(VIEWPORT* view, const CAMERAREC* camera, int32_t depth)
+{
+    const int32_t minx = view->clipleft, maxx = view->clipright, miny = view->cliptop, maxy = view->clipbottom;
+    const int32_t width = view->windowwidth, height = view->windowheight;
+    // 1: the ground's first row from the reference points' rows.
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    bool near = false;
+    for (int i = 95; i <= 103; i++) {
+        int32_t row = LINES_state.screen[i].y >> 16;
+        top = row < top ? row : top;
+        bottom = row > bottom ? row : bottom;
+        near = near || LINES_state.view[i].z < depth;
+    }
+    if (near)
+        bottom = maxy;
+    if (top >= bottom)
+        return;
+    int32_t j0 = top < miny ? miny : top;
+    // 2
+    if (maxy - j0 <= 1)
+        return;
+    if ((maxy - j0) & 1)
+        j0++;
+    // 3-4: the ray of the first row; rows and columns count from the
+    // projection's centre, the play window's middle.
+    int32_t sp, cp, sy, cy;
+    finesincos(-camera->pitch, &sp, &cp);
+    finesincos(camera->yaw, &sy, &cy);
+    const int64_t s = view->scalex;
+    int64_t u = j0 - (miny + height / 2);
+    int64_t a = turfmul(s, cp) - u * sp;
+    int64_t b = turfmul(s, sp) + u * cp;
+    const int64_t h = int64_t(camera->eyey) << 12;
+    const int64_t ex = int64_t(camera->eyex) << 16, ez = int64_t(camera->eyez) << 16;
+    // 5
+    const int32_t n = maxx - minx;
+    const int64_t e = minx - (minx + width / 2);
+    void (*writer)(uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, int32_t) =
+        n % 40 != 0 ? TURF_spanblock16 : (width == 640 ? TURF_spanwide : TURF_spanfull);
+    for (int32_t j = j0; j < maxy; j++) {
+        if (b > 6000) {
+            int64_t d = ((h << 16) / b) << 4;
+            int64_t du = turfmul(d, cy), dv = turfmul(d, sy);
+            int64_t uu = ex - turfmul(dv, a) + du * e;
+            int64_t vv = ez + turfmul(du, a) + dv * e;
+            uint8_t* row = currentwindow.wshape + currentwindow.wrowtbl[j] + minx;
+            writer(row, uint32_t(uint64_t(uu) >> 6), uint32_t(uint64_t(vv)), uint32_t(uint64_t(du) >> 6),
+                   uint32_t(uint64_t(dv)), n);
+        }
+        b += cp;
+        a -= sp;
+    }
+}
+
+void TURF_spanfull(uint8_t* destination, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++, u += du, v += dv)
+        destination[i] = turftexel(u, v);
+}
+
+void TURF_spanwide(uint8_t* destination, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int32_t count)
+{
+    du *= 2, dv *= 2;
+    int32_t i = 0;
+    for (; i + 1 < count; i += 2, u += du, v += dv)
+        destination[i] = destination[i + 1] = turftexel(u, v);
+    if (i < count)
+        destination[i] = turftexel(u, v);
+}
+
+void TURF_spanblock16(uint8_t* destination, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int32_t count)
+{
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+        for (int k = 0; k < 16; k++, u += du, v += dv)
+            destination[i + k] = turftexel(u, v);
+    for (; i < count; i++, u += du, v += dv)
+        destination[i] = turftexel(u, v);
+}
+
+} // namespace kova
