@@ -212,18 +212,25 @@ PY
 # differ A B: the two pictures differ.
 differ() { ! cmp -s "$1" "$2" || { echo "$1 and $2 look the same" >&2; return 1; }; }
 
-# wav FILE [MINUTES]: sound in every whole minute (and at least MINUTES of
-# them), none clipped.
+# wav FILE [MINUTES [SILENT]]: sound in every whole minute (and at least
+# MINUTES of them), none clipped. With SILENT a minute may be silent (a
+# practice's own menus mute music, crowd and commentary, so a minute spent
+# in them has only the clicks), as long as one has sound.
 wav() {
-  local minutes
+  local minutes heard=0
   minutes=$(sox "$1" -n stat 2>&1 | awk '/Length/ {print int($3 / 60)}')
   [ "$minutes" -ge "${2:-0}" ] || { echo "$1: $minutes minutes of sound" >&2; return 1; }
   sox "$1" -n stat 2>&1 | awk -v f="$1" '
     /Maximum amplitude/ {hi = $3} /Minimum amplitude/ {lo = $3}
     END {if (hi >= 0.999 || lo <= -0.999) {print f ": clipped " hi " " lo; exit 1}}' >&2
   for m in $(seq 0 $((minutes - 1))); do
-    sox "$1" -n trim $((m * 60)) 60 stat 2>&1 | awk -v m="$m" -v f="$1" '
+    if sox "$1" -n trim $((m * 60)) 60 stat 2>&1 | awk -v m="$m" -v f="$1" '
       /RMS     amplitude/ {rms = $3}
-      END {if (rms < 0.001) {print f ": minute " m " silent (rms " rms ")"; exit 1}}' >&2
+      END {if (rms < 0.001) {print f ": minute " m " silent (rms " rms ")"; exit 1}}' >&2; then
+      heard=1
+    elif [ -z "${3:-}" ]; then
+      return 1
+    fi
   done
+  [ "$heard" = 1 ] || [ "$minutes" = 0 ] || { echo "$1: no minute with sound" >&2; return 1; }
 }

@@ -49,5 +49,5 @@ KOVA_MATCHSEED=7 KOVA_MATCHSHOTS="$out/match" game "$out/game" "$out/practice.tx
 pngs "$out"/*.png "$out"/match/*.png
 differ "$out/practice.png" "$out/drills.png"
 differ "$out/drills.png" "$out/drills_penalties.png"
-wav "$out/practice.wav" 1
+wav "$out/practice.wav" 1 silent
 echo "practice: captures in $out"
