@@ -104,6 +104,7 @@ int16_t copyfiles()
     DrawInstall();
     TotalKB = INSTCOPY_total();
     const auto& t = locs[size_t(ls)];
+    INSTSCREEN_screen = uint32_t(TotalKB) > spaceleft ? "copyfull" : "copyask";
     if (uint32_t(TotalKB) > spaceleft) {
         INSTSCREEN_font(notefnt, 3);
         VyxPr(320, 160, 1, t[31]);
@@ -140,6 +141,7 @@ int16_t copyfiles()
     INSTSCREEN_background();
     DrawInstall();
     instkit.show(0, 0, 640, 480);
+    INSTSCREEN_screen = "copying";
     installmsg(t[44]);
     st.copylastpercent = -1;
     INSTCOPY_drawhook = INSTCOPYSCREEN_bar;
@@ -163,6 +165,11 @@ int16_t copyfiles()
     } else if (failure == INSTCOPY_NODATA)
         VyxPrintj(320, 280, 1, t[24], destpath[0]);
     VyxPr(320, 440, 1, t[8]);
+    INSTSCREEN_screen = result == 12                  ? "copydone"
+        : failure == INSTCOPY_DISKFULL                ? "copydiskfull"
+        : failure == INSTCOPY_FAILED                  ? "copyfailed"
+        : failure == INSTCOPY_NODATA                  ? "copynodata"
+                                                      : "copystopped";
     instkit.show(0, 0, 640, 480);
     instkit.debounce(1);
     int32_t end = 0;
