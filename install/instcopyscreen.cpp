@@ -26,8 +26,9 @@ namespace {
 // The module's state; the reset puts it back as a whole.
 struct INSTCOPYSCREENSTATE {
     bool copymsgshown = false; // the installing line stands until the first file
-    // The bar and the names are drawn at most once a timer tick unless the
-    // percentage moved: a screen per file would cost more than the copy.
+    // The bar and the names are drawn at most once a timer tick (and at the
+    // end, the full bar): a screen per file, or per percent, would cost more
+    // than the copy.
     int32_t copylastpercent = -1;
     uint32_t copylastticks = 0;
 };
@@ -38,7 +39,8 @@ INSTCOPYSCREENSTATE st;
 void INSTCOPYSCREEN_bar(int32_t percent, int32_t length)
 {
     uint32_t now = ticks.load();
-    if (percent == st.copylastpercent && now == st.copylastticks && !st.copymsgshown)
+    const bool full = percent == 100 && st.copylastpercent != 100;
+    if (now == st.copylastticks && !full && !st.copymsgshown)
         return;
     st.copylastpercent = percent;
     st.copylastticks = now;

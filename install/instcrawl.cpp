@@ -132,8 +132,9 @@ std::string crawllabels()
 
 // The keys a player tries on any screen, the ones that move about first,
 // those that choose or leave last.
-constexpr const char* crawlkeys[] = {"down", "up", "pgdn", "pgup", "end", "home", "tab",
-                                     "space", "f1", "n", "y", "enter", "esc"};
+// The letters are the six languages' no and yes.
+constexpr const char* crawlkeys[] = {"down", "up", "pgdn", "pgup", "end", "home", "tab", "space", "f1",
+                                     "n",    "y",  "j",    "o",    "s",   "enter", "esc"};
 // Destinations typed on the destination screen: a drive that does not
 // exist, a directory name too long, an extension too many.
 constexpr const char* crawltyped[] = {"home+right+backspace+q+enter", "end+backslash+a+b+c+d+e+f+g+h+i+j+enter",

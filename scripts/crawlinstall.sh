@@ -9,15 +9,15 @@
 # pictures and logs land in OUT/LANG/, its contact sheet in
 # OUT/sheet-LANG.png, the screens it reached in OUT/screens-LANG.txt and its
 # offences in OUT/offences-LANG.txt. It fails when a language misses a
-# screen of scripts/crawlinstall/screens (the screens the last crawl
-# reached), when a crawl does not finish, or on any offence of the text
+# screen of scripts/crawlinstall/screens-LANG (the screens the last crawl
+# reached in that language), when a crawl does not finish, or on any offence of the text
 # checker (a text past its box or off the window, a placeholder, texts over
 # each other, a text hidden by later paint or drawn over itself, a blank
 # label, a button drawn nowhere).
 # Usage: scripts/crawlinstall.sh BUILD_DIR OUT_DIR [LANGUAGE...] (0-5:
 # English, German, French, Spanish, Swedish, Italian; all by default).
-# KOVA_CRAWL_UPDATE=1 writes the screens reached in English to
-# scripts/crawlinstall/screens instead of comparing.
+# KOVA_CRAWL_UPDATE=1 writes the screens reached to
+# scripts/crawlinstall/screens-LANG before comparing.
 set -euo pipefail
 export LC_ALL=C # lists sorted and compared byte by byte (the texts are Latin-1)
 build=$(cd "$1" && pwd)
@@ -72,20 +72,17 @@ for pid in "${pids[@]}"; do wait "$pid"; done
 echo "crawlinstall: $(($(date +%s) - started)) s for ${#languages[@]} languages"
 
 failed=0
-list=$here/crawlinstall/screens
-if [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ]; then
-  mkdir -p "$here/crawlinstall"
-  cp "$top/screens-english.txt" "$list"
-fi
 for lang in "${languages[@]}"; do
   name=${names[$lang]}
+  list=$here/crawlinstall/screens-$name
+  [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ] && cp "$top/screens-$name.txt" "$list"
   echo "crawlinstall $name: $(wc -l < "$top/screens-$name.txt") screens"
   if [ -f "$top/$name/unfinished" ]; then
     cat "$top/$name/unfinished" >&2
     failed=1
   fi
-  # Every screen of the last crawl still reached (by name: the labels are
-  # the language's).
+  # Every screen of the last crawl still reached (a language's own list: a
+  # README short enough has no scroll bar).
   missing=$(comm -23 <(cut -d' ' -f1 "$list" | sort -u) <(cut -d' ' -f1 "$top/screens-$name.txt" | sort -u))
   if [ -n "$missing" ]; then
     echo "crawlinstall $name: screens no longer reached:" >&2
