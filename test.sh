@@ -136,6 +136,7 @@ stamp "screen crawl"
 # screens missing, no offence of the text checker but the known ones; the
 # contact sheets land in build/crawl.
 scripts/crawl.sh build build/crawl
+scripts/crawlinstall.sh build build/crawlinstall # the installer's every screen, the same checks
 stamp "hook tables"
 # The game's hook tables: a demo match reports which slots stay at their
 # defaults, each of which the test lists with its reason.

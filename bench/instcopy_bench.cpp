@@ -3,7 +3,11 @@
 // same directories in the same run, the two taken in turn: into tmpfs
 // (goal: at least cp's speed, the counter speed_vs_cp), and into a directory
 // on the build's own file system against "cp -r" followed by "sync" (goal:
-// within 1.5 times its time, speed_vs_cpsync at least 0.67).
+// within 1.5 times its time, speed_vs_cpsync at least 0.67). Five
+// repetitions, their median and spread; run on one pinned core:
+//   taskset -c 6 kova_bench --benchmark_filter=BM_installcopy
+// (the flush of a shared disk waits for other programs' writes too: the
+// spread on a busy machine is wide, the median the figure).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -111,7 +115,12 @@ void BM_installcopy(benchmark::State& state)
 {
     installcopy(state, fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path(), false);
 }
-BENCHMARK(BM_installcopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_installcopy)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Beside the benchmark program: on the build's file system.
 void BM_installcopy_disk(benchmark::State& state)
@@ -120,7 +129,12 @@ void BM_installcopy_disk(benchmark::State& state)
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     installcopy(state, ec ? fs::current_path() : self.parent_path(), true);
 }
-BENCHMARK(BM_installcopy_disk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_installcopy_disk)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

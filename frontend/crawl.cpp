@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "frontend/hotspot.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/text.h"
+#include "lib/sys/crawlgraph.h"
 #include "lib/sys/mouse.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
@@ -56,13 +55,10 @@ enum class PHASE { settle, pointing, pressed };
 // The crawler's state: the graph it knows, the screen it stands on and the
 // action under way. The watchdog thread reads 'lastcall' and, under the lock,
 // the pending action and the journal.
-struct CRAWLER {
+struct CRAWLER : CRAWLGRAPH {
     std::string dir;
     FILE* journal = nullptr;
     std::mutex lock;
-    std::map<std::string, std::vector<std::string>> actions; // a screen's actions, in order
-    std::map<std::string, std::map<std::string, std::string>> edges; // screen, action: result
-    std::set<std::string> seen, screens, offences; // states, screens, offences
     // The way in: the screens entered from the first one on, each with the
     // action that left it (the top's empty). A state is a screen reached
     // along one such way: the screens on it, and the choices made on the
@@ -72,8 +68,6 @@ struct CRAWLER {
     // screen make one state of it.
     std::vector<std::pair<std::string, std::string>> stack;
     std::string state;
-    std::map<std::string, std::string> screenof; // state: its screen
-    std::map<std::string, std::map<std::string, std::string>> screenedges; // screen, action: screen
     bool done = false;
     // The screen under the pointer now.
     std::string sig;
@@ -155,18 +149,6 @@ void crawlnote(const char* kind, const char* text)
         crawler->notes.push_back(std::string(kind) + " " + text);
 }
 
-std::string crawlhash(const std::string& text)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char ch : text) {
-        h ^= ch;
-        h *= 1099511628211ull;
-    }
-    char name[24];
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(h));
-    return name;
-}
-
 // The way in after arriving at a screen by the pending action: back to the
 // screen where it was already on the way, else one screen deeper.
 void crawlenter(CRAWLER& c, const std::string& sig)
@@ -187,7 +169,7 @@ void crawlenter(CRAWLER& c, const std::string& sig)
     std::string way;
     for (size_t i = 0; i < st.size(); i++)
         way += st[i].first + ":" + (i < choicedepth ? st[i].second : "") + "/";
-    c.state = crawlhash(way);
+    c.state = CRAWLGRAPH_hash(way);
     c.screenof[c.state] = sig;
 }
 
@@ -224,67 +206,13 @@ void crawlnewscreen(CRAWLER& c)
         video_savepng((c.dir + "/" + c.sig + ".png").c_str());
 }
 
-// The result of an action in a state, and where it led on its screen in
-// any state (the screen, or OUT or EXIT).
-void crawlresult(CRAWLER& c, const std::string& from, const std::string& action, const std::string& to)
-{
-    c.edges[from][action] = to;
-    const auto at = c.screenof.find(to);
-    c.screenedges[c.screenof[from]][action] = at == c.screenof.end() ? to : at->second;
-}
-
-// Whether an action of a state is still to try: not tried there, and not
-// known, from the same screen in another state, to stay on it (a row
-// chosen, a setting changed) or to leave the menus: the screen's own
-// buttons were checked there already, only the ways on differ.
-bool crawlworth(CRAWLER& c, const std::string& state, const std::string& action)
-{
-    if (c.edges[state].count(action))
-        return false;
-    const std::string& screen = c.screenof[state];
-    const auto& known = c.screenedges[screen];
-    const auto at = known.find(action);
-    return at == known.end() || (at->second != screen && at->second != "OUT" && at->second != "EXIT");
-}
-
-// The next action from this screen: one not tried here, else the first step
-// of the shortest known way to a screen that has one; none when nothing is
-// left.
-std::string crawlnext(CRAWLER& c)
-{
-    auto untried = [&c](const std::string& s) -> std::string {
-        for (const std::string& a : c.actions[s])
-            if (crawlworth(c, s, a))
-                return a;
-        return "";
-    };
-    std::map<std::string, std::string> first; // screen: the first action on the way to it
-    std::deque<std::string> queue{c.state};
-    first[c.state] = "";
-    while (!queue.empty()) {
-        std::string s = queue.front();
-        queue.pop_front();
-        if (std::string a = untried(s); !a.empty())
-            return s == c.state ? a : first[s];
-        for (const auto& [action, to] : c.edges[s]) {
-            if (!c.actions.count(to) || first.count(to))
-                continue;
-            first[to] = s == c.state ? action : first[s];
-            queue.push_back(to);
-        }
-    }
-    return "";
-}
-
 // Nothing left to try from here: the crawl is done, or, where screens
 // elsewhere still have actions and this run has done something, the program
 // ends for the next run to go on from the start.
 void crawlfinish(CRAWLER& c)
 {
     bool left = OPTIONS_get(OPT_LANGUAGE) != c.language;
-    for (const auto& [screen, list] : c.actions)
-        for (const std::string& a : list)
-            left = left || crawlworth(c, screen, a);
+    left = left || CRAWLGRAPH_left(c);
     {
         std::lock_guard<std::mutex> lk(c.lock);
         if (!left || c.actioncount == 0)
@@ -346,7 +274,7 @@ void crawlstep()
         if (c.actions[c.state].empty() || !c.seen.count(c.state))
             crawlnewscreen(c);
         if (c.haspending) {
-            crawlresult(c, c.pending.from, c.pending.action, c.state);
+            CRAWLGRAPH_result(c, c.pending.from, c.pending.action, c.state);
             crawlwrite("E " + c.pending.from + " " + c.pending.action + " " + c.state);
             c.haspending = false;
         }
@@ -358,7 +286,7 @@ void crawlstep()
             c.language = OPTIONS_get(OPT_LANGUAGE);
         // A run stays in its language: the options' language button starts
         // the program again (in the language its files keep).
-        next = OPTIONS_get(OPT_LANGUAGE) == c.language ? crawlnext(c) : "";
+        next = OPTIONS_get(OPT_LANGUAGE) == c.language ? CRAWLGRAPH_next(c, c.state) : "";
         if (next.empty() || ++c.actioncount > maxactions) {
             // Nothing left: the program ends, its text report written.
         } else {
@@ -378,7 +306,7 @@ void crawlstep()
     if (index >= hotspots.count || s.disabled || s.width <= 0 || s.height <= 0) {
         // Nothing to click now: the button counts as tried, to nowhere new.
         std::lock_guard<std::mutex> lk(c.lock);
-        crawlresult(c, c.state, next, c.state);
+        CRAWLGRAPH_result(c, c.state, next, c.state);
         crawlwrite("E " + c.state + " " + next + " " + c.state);
         c.haspending = false;
         return;
@@ -440,19 +368,10 @@ void crawlload(CRAWLER& c, FILE* f)
     char line[1024];
     while (std::fgets(line, sizeof line, f)) {
         line[std::strcspn(line, "\n")] = 0;
-        char kind = line[0];
-        char a[64] = "", b[64] = "", d[64] = "";
-        int count = 0;
-        if (kind == 'S' && std::sscanf(line + 1, "%63s %63s %d", a, b, &count) == 3) {
-            c.seen.insert(a);
-            c.screens.insert(b);
-            c.screenof[a] = b;
-            crawlactions(c, a, count);
-        } else if (kind == 'E' && std::sscanf(line + 1, "%63s %63s %63s", a, b, d) == 3) {
-            crawlresult(c, a, b, d);
-        } else if (kind == 'O') {
-            c.offences.insert(line + 2);
-        }
+        std::string state;
+        int32_t count = 0;
+        if (CRAWLGRAPH_readline(c, line, &state, &count) == 'S')
+            crawlactions(c, state, count);
     }
 }
 

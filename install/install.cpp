@@ -171,6 +171,7 @@ void release_system_play()
 
 int16_t langscreen()
 {
+    INSTSCREEN_screen = "lang";
     instkit.cleardoubleclick();
     instkit.resetbuttons();
     instkit.button(13, 65, 430, 1, "dos2", "ddo2", "DOS", 0);
@@ -218,6 +219,7 @@ int16_t firstscreen()
     int row = 0;
     int16_t result = 0;
     while (!result) {
+        INSTSCREEN_screen = "main";
         instkit.resetbuttons();
         if (VyxController)
             instkit.button(150, 91, 342, 0, "x4bu", "dx4b", locs[size_t(ls)][5], 1);

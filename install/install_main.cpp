@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "install/install.h"
+#include "install/instcrawl.h"
 #include "lib/gfx/font/text.h"
 #include "platform/cdrom.h"
 #include "platform/cpu.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     kova::soundcard_attach();
     kova::platform_startinterrupts();
     kova::soundcard_start();
+    kova::INSTCRAWL_setup();
     char* dosargv[] = {program, nullptr};
     return kova::INSTALL_main(1, dosargv);
 }

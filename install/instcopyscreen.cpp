@@ -26,8 +26,9 @@ namespace {
 // The module's state; the reset puts it back as a whole.
 struct INSTCOPYSCREENSTATE {
     bool copymsgshown = false; // the installing line stands until the first file
-    // The bar and the names are drawn at most once a timer tick unless the
-    // percentage moved: a screen per file would cost more than the copy.
+    // The bar and the names are drawn at most once a timer tick (and at the
+    // end, the full bar): a screen per file, or per percent, would cost more
+    // than the copy.
     int32_t copylastpercent = -1;
     uint32_t copylastticks = 0;
 };
@@ -38,7 +39,8 @@ INSTCOPYSCREENSTATE st;
 void INSTCOPYSCREEN_bar(int32_t percent, int32_t length)
 {
     uint32_t now = ticks.load();
-    if (percent == st.copylastpercent && now == st.copylastticks && !st.copymsgshown)
+    const bool full = percent == 100 && st.copylastpercent != 100;
+    if (now == st.copylastticks && !full && !st.copymsgshown)
         return;
     st.copylastpercent = percent;
     st.copylastticks = now;
@@ -104,6 +106,7 @@ int16_t copyfiles()
     DrawInstall();
     TotalKB = INSTCOPY_total();
     const auto& t = locs[size_t(ls)];
+    INSTSCREEN_screen = uint32_t(TotalKB) > spaceleft ? "copyfull" : "copyask";
     if (uint32_t(TotalKB) > spaceleft) {
         INSTSCREEN_font(notefnt, 3);
         VyxPr(320, 160, 1, t[31]);
@@ -140,6 +143,7 @@ int16_t copyfiles()
     INSTSCREEN_background();
     DrawInstall();
     instkit.show(0, 0, 640, 480);
+    INSTSCREEN_screen = "copying";
     installmsg(t[44]);
     st.copylastpercent = -1;
     INSTCOPY_drawhook = INSTCOPYSCREEN_bar;
@@ -163,6 +167,11 @@ int16_t copyfiles()
     } else if (failure == INSTCOPY_NODATA)
         VyxPrintj(320, 280, 1, t[24], destpath[0]);
     VyxPr(320, 440, 1, t[8]);
+    INSTSCREEN_screen = result == 12                  ? "copydone"
+        : failure == INSTCOPY_DISKFULL                ? "copydiskfull"
+        : failure == INSTCOPY_FAILED                  ? "copyfailed"
+        : failure == INSTCOPY_NODATA                  ? "copynodata"
+                                                      : "copystopped";
     instkit.show(0, 0, 640, 480);
     instkit.debounce(1);
     int32_t end = 0;

@@ -14,7 +14,9 @@
 #include "install/instcopyscreen.h"
 #include "install/instdest.h"
 #include "install/instlib.h"
+#include "lib/gfx/draw.h"
 #include "lib/gfx/font/font.h"
+#include "lib/gfx/window.h"
 #include "lib/gfx/font/text.h"
 #include "install/instscreen.h"
 #include "lib/sys/file.h"
@@ -127,4 +129,22 @@ TEST_F(CopyScreen, AnUnwritableInstallDatGoesBackToTheDestination)
 }
 
 } // namespace
+// The bar is drawn at most once a timer tick, but the full bar always: a
+// copy that ends within the tick of its last picture still shows it whole.
+// (The test's clock does not run: every call falls in one tick.)
+TEST_F(CopyScreen, TheFullBarShowsEvenWithinOneTick)
+{
+    INSTCOPYSCREEN_reset();
+    hiddenwindow();
+    clearwindow(0);
+    TotalKB = 1000;
+    INSTCOPYSCREEN_bar(10, 50); // the tick's picture
+    hiddenwindow();
+    EXPECT_NE(readpixel(70 + 400, 205), 127u);
+    INSTCOPYSCREEN_bar(100, 500);
+    hiddenwindow();
+    EXPECT_EQ(readpixel(70 + 400, 205), 127u);
+    EXPECT_EQ(readpixel(70 + 499, 205), 127u);
+}
+
 } // namespace kova

@@ -51,10 +51,15 @@ const DESTGROUP destgroups[4] = {
     {23, &fInstSndEfx, grpSndEfx, st.SndEfxAmt, {"se  ", "dse ", "xse ", "dxse"}},
 };
 
+// The path's room in its field: from x 87 to the screen's edge, less the
+// cursor after the last letter.
+constexpr int DESTFIELDWIDTH = 549;
+
 void destshow() { instkit.show(10, 100, 620, 330); }
 
 void destbuild()
 {
+    INSTSCREEN_screen = "dest";
     instkit.cleardoubleclick();
     instkit.resetbuttons();
     instkit.button(13, 65, 430, 1, "can ", "dcan", locb[size_t(ls)][1], 0);
@@ -80,13 +85,15 @@ void destfield(const char* path, int cursor, bool visible)
     INSTSCREEN_restore(82, 365, 640, 392);
     instkit.shadebox(82, 364, 640, 389);
     INSTSCREEN_font(smallfnt, 0);
-    VyxPr(87, 369, 0, path);
+    // The cursor goes under the text: where it stands between two letters
+    // it must not cut into them.
     if (visible) {
         int length = int(std::strlen(path));
         int x = cursor == length ? 87 + textpixels(path) : cursor == 0 ? 86 : 85 + textnpixels(path, cursor);
         hiddenwindow();
         drawline(x, 367, x, 387, 127);
     }
+    VyxPr(87, 369, 0, path);
     instkit.show(82, 364, 640, 392);
 }
 
@@ -115,6 +122,7 @@ int32_t destwaitkey(uint32_t timeout)
 
 int destask()
 {
+    INSTSCREEN_screen = "destask";
     hiddenwindow();
     drawrect(22, 280, 598, 45, 127);
     INSTSCREEN_font(smallfnt, 6);
@@ -125,12 +133,14 @@ int destask()
     while (!(key = destwaitkey(0)))
         ;
     int yes = INSTDEST_isyes(key);
+    INSTSCREEN_screen = "dest";
     destredraw();
     return yes;
 }
 
 void destmessage(int code, const char* path)
 {
+    INSTSCREEN_screen = "destmessage";
     destshow();
     hiddenwindow();
     drawrect(22, 280, 596, 45, 127);
@@ -163,6 +173,7 @@ void destmessage(int code, const char* path)
     instkit.show(0, 275, 640, 335);
     if (destwaitkey(600) == INSTKEY_F1)
         st.desthelp = true;
+    INSTSCREEN_screen = "dest";
     destredraw();
     instkit.drawbuttons(1);
     instkit.debounce(28);
@@ -275,7 +286,7 @@ int16_t getdestpath()
             blink = 0;
             // A character that does not fit the field goes again at once.
             INSTSCREEN_font(smallfnt, 0);
-            while (textpixels(destpath) > 554 && cursor > 0) {
+            while (textpixels(destpath) > DESTFIELDWIDTH && cursor > 0) {
                 length = int(std::strlen(destpath));
                 std::memmove(destpath + cursor - 1, destpath + cursor, size_t(length - cursor + 1));
                 cursor--;

@@ -210,6 +210,7 @@ constexpr INSTKIT kitdefaults = {
 } // namespace
 
 INSTKIT instkit = kitdefaults;
+const char* INSTSCREEN_screen = "";
 
 namespace {
 
@@ -243,6 +244,7 @@ void INSTSCREEN_reset()
     InterfaceBtn = ArtBtn = SpeechBtn = SndEfxBtn = instbut = autobut = BUTTON{};
     bigfnt = titlefnt = listfnt = notefnt = readmefnt = brd22 = nullptr;
     st = {};
+    INSTSCREEN_screen = "";
 }
 
 void INSTSCREEN_background()

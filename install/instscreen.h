@@ -80,6 +80,9 @@ struct INSTKIT {
     void (*initart)(); // loads the art, the palette and the colour tables
 };
 extern INSTKIT instkit;
+// The name of the screen whose loop runs now ("lang", "main", "dest"...):
+// what the screen crawler calls it.
+extern const char* INSTSCREEN_screen;
 void INSTSCREEN_resetkit();
 // All the screens' buttons, fonts and list memory back as the program starts.
 void INSTSCREEN_reset();

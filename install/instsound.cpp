@@ -62,6 +62,7 @@ int32_t soundanykey()
 
 void soundbuild()
 {
+    INSTSCREEN_screen = "sound";
     instkit.cleardoubleclick();
     instkit.resetbuttons();
     instkit.button(12, 580, 430, 28, "ok  ", "dok ", nullptr, 0);
@@ -97,6 +98,7 @@ void drawcards()
 int32_t INSTSOUND_test()
 {
     INSTSOUND_handle = -1;
+    INSTSCREEN_screen = "soundtest";
     INSTSCREEN_font(smallfnt, 0);
     int32_t error = 0;
     STREAM* stream = nullptr;
@@ -187,6 +189,7 @@ int32_t INSTSOUND_test()
     if (int scan = key ? instkit.scancode(key) : 0)
         instkit.debounce(scan);
     instkit.enablebutton(107);
+    INSTSCREEN_screen = "sound";
     return error;
 }
 

@@ -47,6 +47,7 @@ void viewdraw(const char* text)
 
 void viewreadme()
 {
+    INSTSCREEN_screen = "readme";
     instkit.removesliders();
     INSTSCREEN_background();
     DrawInstall();

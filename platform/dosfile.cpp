@@ -92,6 +92,7 @@ struct STATE {
     std::vector<PENDING> pending;
     std::unordered_map<std::string, LISTING> listings; // host directory -> its listing, in a batch
     std::unordered_map<std::string, std::string> walks; // drive root and directories -> host directory
+    std::unordered_map<std::string, int> rootfds; // drive root -> open on it (O_PATH), in a batch
 
     ~STATE()
     {
@@ -372,6 +373,29 @@ bool walk(const std::string& root, const std::vector<std::string>& canon, const 
     return true;
 }
 
+// dospath_open, with the drive's root kept open during a batch (thousands of
+// files are opened beneath the same two roots).
+int openbeneath(const std::string& root, const std::string& hostpath, int flags, int mode)
+{
+    if (!st.batch)
+        return dospath_open(root, hostpath, flags, mode);
+    auto at = st.rootfds.find(root);
+    if (at == st.rootfds.end()) {
+        int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return -errno;
+        at = st.rootfds.emplace(root, fd).first;
+    }
+    return dospath_openat(at->second, root, hostpath, flags, mode);
+}
+
+void closeroots()
+{
+    for (const auto& [root, fd] : st.rootfds)
+        ::close(fd);
+    st.rootfds.clear();
+}
+
 // A name this process made in a host directory, into its cached listing.
 void listingadd(const std::string& dir, const std::string& hostname)
 {
@@ -399,7 +423,7 @@ int resolve(const char* path, RESOLVED* r, bool wild)
     const DRIVE& d = st.drives[size_t(drive)];
     if (d.root.empty())
         return DOSERR_BADDRIVE;
-    while (!isdir(d.root)) {
+    while (!(st.batch && st.rootfds.count(d.root)) && !isdir(d.root)) {
         // A drive whose directory is gone is a drive without its disc.
         if (!critical())
             return DOSERR_NOTREADY;
@@ -518,6 +542,9 @@ int32_t closeone(HANDLE& h, bool commit)
         // Its flush and rename wait for the batch's commit.
         if (h.attributes & DOSATTR_READONLY)
             ::fchmod(h.fd, 0444);
+        // Its data starts on its way to the disk now, while the next files
+        // are copied: the batch's flush then has little left to wait for.
+        ::sync_file_range(h.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         if (::close(h.fd) != 0) {
             ::unlink(h.temp.c_str());
             error = DOSERR_WRITEFAULT;
@@ -589,7 +616,7 @@ int32_t dos_open(const char* path, int mode)
         h.extender = true;
     } else {
         int flags = mode == DOS_READ ? O_RDONLY : mode == DOS_WRITE ? O_WRONLY : O_RDWR;
-        h.fd = dospath_open(r.droot, hostpathof(r), flags);
+        h.fd = openbeneath(r.droot, hostpathof(r), flags, 0);
         if (h.fd < 0)
             return -doserror(-h.fd, DOSERR_ACCESSDENIED);
     }
@@ -692,7 +719,7 @@ int32_t dos_create(const char* path, int attributes)
     // A name DOS cannot see, in the same directory, so the rename is atomic.
     h.temp = r.hostdir + "/.~" + (r.hostname.empty() ? r.typed : r.hostname) + "." + std::to_string(::getpid()) + "." +
         std::to_string(++st.tempcount);
-    h.fd = dospath_open(r.droot, h.temp, O_RDWR | O_CREAT | O_EXCL, 0666);
+    h.fd = openbeneath(r.droot, h.temp, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (h.fd < 0)
         return -doserror(-h.fd, DOSERR_ACCESSDENIED);
     if (exists)
@@ -1248,6 +1275,7 @@ int32_t dos_batchcommit()
     st.pending.clear();
     st.listings.clear();
     st.walks.clear();
+    closeroots();
     st.batch = false;
     return error ? -error : 0;
 }
@@ -1259,6 +1287,7 @@ void dos_batchdiscard()
     st.pending.clear();
     st.listings.clear();
     st.walks.clear();
+    closeroots();
     st.batch = false;
 }
 

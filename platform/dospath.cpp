@@ -153,7 +153,7 @@ bool dospath_walk(const std::string& root, const std::vector<std::string>& canon
     return true;
 }
 
-int dospath_open(const std::string& root, const std::string& hostpath, int flags, int mode)
+int dospath_openat(int rootfd, const std::string& root, const std::string& hostpath, int flags, int mode)
 {
     if (hostpath.size() <= root.size() + 1 || hostpath.compare(0, root.size(), root) != 0 ||
         hostpath[root.size()] != '/')
@@ -162,19 +162,14 @@ int dospath_open(const std::string& root, const std::string& hostpath, int flags
     // Never follow a link at the end; never wait for a FIFO's other side.
     bool blocking = !(flags & O_NONBLOCK);
     flags |= O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = -1;
-    int rootfd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (rootfd < 0)
-        return -errno;
     open_how how{};
     how.flags = uint64_t(flags);
     how.mode = (flags & O_CREAT) ? uint64_t(mode) : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    fd = int(::syscall(SYS_openat2, rootfd, rel.c_str(), &how, sizeof how));
+    int fd = int(::syscall(SYS_openat2, rootfd, rel.c_str(), &how, sizeof how));
     if (fd < 0 && (errno == ENOSYS || errno == EPERM)) // no openat2 here: the walk stands guard alone
         fd = ::openat(rootfd, rel.c_str(), flags, mode);
     int e = errno;
-    ::close(rootfd);
     if (fd < 0)
         return -(e == ENXIO || e == EXDEV || e == ELOOP ? EACCES : e);
     struct stat s;
@@ -182,8 +177,20 @@ int dospath_open(const std::string& root, const std::string& hostpath, int flags
         ::close(fd);
         return -EACCES;
     }
+    // F_SETFL takes only the status flags: the access mode and the open's
+    // own flags in 'flags' are left alone.
     if (blocking)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+int dospath_open(const std::string& root, const std::string& hostpath, int flags, int mode)
+{
+    int rootfd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootfd < 0)
+        return -errno;
+    int fd = dospath_openat(rootfd, root, hostpath, flags, mode);
+    ::close(rootfd);
     return fd;
 }
 

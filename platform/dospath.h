@@ -58,5 +58,7 @@ bool dospath_walk(const std::string& root, const std::vector<std::string>& canon
 // link, and only when it is a regular file (with O_CREAT: a new one). The
 // descriptor, or -errno (ELOOP for a link, EACCES for something not a file).
 int dospath_open(const std::string& root, const std::string& hostpath, int flags, int mode = 0);
+// The same beneath a directory already open on the root (O_PATH), kept open.
+int dospath_openat(int rootfd, const std::string& root, const std::string& hostpath, int flags, int mode = 0);
 
 } // namespace kova

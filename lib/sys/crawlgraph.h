@@ -1,0 +1,48 @@
+// The graph a screen crawler learns as it walks a program's screens: the
+// states it reached, the actions each offers and where each action led. The
+// crawlers of the game and of the installer keep it in a journal, a line
+// each, so that a program started again goes on where the last one stopped:
+//   S STATE SCREEN COUNT LABELS...   a state reached, on that screen
+//   E STATE ACTION TO                an action and where it led (a state,
+//                                    OUT or EXIT)
+//   O SCREEN KIND: TEXT              an offending text found on a screen
+//   D                                nothing left to try
+#pragma once
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kova {
+
+struct CRAWLGRAPH {
+    std::map<std::string, std::vector<std::string>> actions; // a state's actions, in order
+    std::map<std::string, std::map<std::string, std::string>> edges; // state, action: result
+    std::set<std::string> seen, screens, offences; // states, screens, offences
+    std::map<std::string, std::string> screenof; // state: its screen
+    std::map<std::string, std::map<std::string, std::string>> screenedges; // screen, action: screen
+};
+
+// A short stable name for a text (16 hex digits).
+std::string CRAWLGRAPH_hash(const std::string& text);
+// Records where an action of a state led, and where it led on its screen in
+// any state (the screen, or OUT or EXIT as given).
+void CRAWLGRAPH_result(CRAWLGRAPH& g, const std::string& from, const std::string& action, const std::string& to);
+// Whether an action of a state is still to try: not tried there, and not
+// known, from the same screen in another state, to stay on it or to leave
+// the program (OUT, EXIT): the screen's own controls were checked there
+// already, only the ways on differ.
+bool CRAWLGRAPH_worth(CRAWLGRAPH& g, const std::string& state, const std::string& action);
+// The next action from a state: one not tried there, else the first step of
+// the shortest known way to a state that has one; empty when none is left
+// within reach.
+std::string CRAWLGRAPH_next(CRAWLGRAPH& g, const std::string& state);
+// Whether any state known still has an action to try.
+bool CRAWLGRAPH_left(CRAWLGRAPH& g);
+// One journal line read back into the graph: its kind ('S', 'E', 'O', 'D',
+// else 0 for a line not understood). For an S line *state is its state and
+// *count its count, for the caller to give the state its actions.
+char CRAWLGRAPH_readline(CRAWLGRAPH& g, const char* line, std::string* state, int32_t* count);
+
+} // namespace kova

@@ -1,0 +1,77 @@
+#include "lib/sys/crawlgraph.h"
+
+#include <gtest/gtest.h>
+
+namespace kova {
+
+namespace {
+
+// Three screens: the top leads to a list, the list to a form; the form's
+// last action is untried.
+CRAWLGRAPH crawlgraphthree()
+{
+    CRAWLGRAPH g;
+    for (const char* s : {"top", "list", "form"}) {
+        g.seen.insert(s);
+        g.screenof[s] = s;
+    }
+    g.actions["top"] = {"c0", "esc"};
+    g.actions["list"] = {"c0", "c1", "esc"};
+    g.actions["form"] = {"c0", "c1"};
+    CRAWLGRAPH_result(g, "top", "c0", "list");
+    CRAWLGRAPH_result(g, "top", "esc", "EXIT");
+    CRAWLGRAPH_result(g, "list", "c0", "list");
+    CRAWLGRAPH_result(g, "list", "c1", "form");
+    CRAWLGRAPH_result(g, "list", "esc", "top");
+    CRAWLGRAPH_result(g, "form", "c0", "list");
+    return g;
+}
+
+TEST(CrawlGraph, NextTakesTheShortestKnownWayToAnUntriedAction)
+{
+    CRAWLGRAPH g = crawlgraphthree();
+    EXPECT_EQ(CRAWLGRAPH_next(g, "form"), "c1");
+    EXPECT_EQ(CRAWLGRAPH_next(g, "list"), "c1"); // on to the form
+    EXPECT_EQ(CRAWLGRAPH_next(g, "top"), "c0"); // by the list
+    EXPECT_TRUE(CRAWLGRAPH_left(g));
+    CRAWLGRAPH_result(g, "form", "c1", "OUT");
+    EXPECT_EQ(CRAWLGRAPH_next(g, "top"), "");
+    EXPECT_FALSE(CRAWLGRAPH_left(g));
+}
+
+// An action known, on the same screen in another state, to stay or to leave
+// the program is not tried again; one that led elsewhere is.
+TEST(CrawlGraph, AnotherStateOfAScreenSkipsOnlyActionsThatGoNowhereNew)
+{
+    CRAWLGRAPH g = crawlgraphthree();
+    g.screenof["list2"] = "list";
+    g.actions["list2"] = {"c0", "c1", "esc"};
+    EXPECT_FALSE(CRAWLGRAPH_worth(g, "list2", "c0")); // stayed on the list
+    EXPECT_TRUE(CRAWLGRAPH_worth(g, "list2", "c1"));
+    g.screenedges["list"]["c1"] = "EXIT";
+    EXPECT_FALSE(CRAWLGRAPH_worth(g, "list2", "c1"));
+}
+
+TEST(CrawlGraph, JournalLinesReadBackAndBadOnesAreLeftOut)
+{
+    CRAWLGRAPH g;
+    std::string state;
+    int32_t count = -1;
+    EXPECT_EQ(CRAWLGRAPH_readline(g, "S s1 screenA 3 OK / Back", &state, &count), 'S');
+    EXPECT_EQ(state, "s1");
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(g.screenof["s1"], "screenA");
+    EXPECT_EQ(CRAWLGRAPH_readline(g, "E s1 c2 OUT", &state, &count), 'E');
+    EXPECT_EQ(g.edges["s1"]["c2"], "OUT");
+    EXPECT_EQ(g.screenedges["screenA"]["c2"], "OUT");
+    EXPECT_EQ(CRAWLGRAPH_readline(g, "O screenA blank: button 1", &state, &count), 'O');
+    EXPECT_EQ(g.offences.count("screenA blank: button 1"), 1u);
+    EXPECT_EQ(CRAWLGRAPH_readline(g, "D", &state, &count), 'D');
+    for (const char* bad : {"S s2 onlytwo", "E s1 c2", "Ox", "", "A s1 c0,c1",
+                            "S aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa b 1"})
+        EXPECT_EQ(CRAWLGRAPH_readline(g, bad, &state, &count), 0) << bad;
+}
+
+} // namespace
+
+} // namespace kova

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The installer's screen crawl: install's crawler (KOVA_CRAWL) walks every
+# button, list row, key and typed destination of every screen it reaches
+# from the language list, headless and flat out, in each language at once
+# (the runs of a language one after the other: the program starts again
+# after an action that ends it, until the crawler has nothing left to try).
+# Drive C: is the language's own, kept between its runs (a second
+# installation finds the first). Each language's journal, screen
+# pictures and logs land in OUT/LANG/, its contact sheet in
+# OUT/sheet-LANG.png, the screens it reached in OUT/screens-LANG.txt and its
+# offences in OUT/offences-LANG.txt. It fails when a language misses a
+# screen of scripts/crawlinstall/screens-LANG (the screens the last crawl
+# reached in that language), when a crawl does not finish, or on any offence of the text
+# checker (a text past its box or off the window, a placeholder, texts over
+# each other, a text hidden by later paint or drawn over itself, a blank
+# label, a button drawn nowhere).
+# Usage: scripts/crawlinstall.sh BUILD_DIR OUT_DIR [LANGUAGE...] (0-5:
+# English, German, French, Spanish, Swedish, Italian; all by default).
+# KOVA_CRAWL_UPDATE=1 writes the screens reached to
+# scripts/crawlinstall/screens-LANG before comparing.
+set -euo pipefail
+export LC_ALL=C # lists sorted and compared byte by byte (the texts are Latin-1)
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+top=$(cd "$2" && pwd)
+shift 2
+languages=("$@")
+[ ${#languages[@]} -gt 0 ] || languages=(0 1 2 3 4 5)
+here=$(cd "$(dirname "$0")" && pwd)
+names=(english german french spanish swedish italian)
+disc=$build/disc
+# A crawl that needs more runs than this goes round in circles.
+maxruns=80
+command -v montage > /dev/null || { echo "crawlinstall: montage (imagemagick) is missing: scripts/deps.sh" >&2; exit 1; }
+
+crawl() {
+  local lang=$1 name=${names[$1]} out=$top/${names[$1]}
+  rm -rf "$out" && mkdir -p "$out/c" "$out/crawl"
+  local run rc
+  for run in $(seq 1 "$maxruns"); do
+    grep -aq '^D' "$out/crawl/journal" 2> /dev/null && break
+    rc=0
+    (cd "$out/c" && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_DRIVE_C="$out/c" \
+      KOVA_CDROM="$disc" KOVA_SOUNDCARD=sb16 KOVA_CLOCK="1997-07-14 17:00" KOVA_CRAWL="$out/crawl" \
+      KOVA_CRAWL_LANGUAGE="$lang" KOVA_TEXTREPORT="$out/run$run.text" \
+      timeout 300 "$build/install" > "$out/run$run.log" 2>&1) || rc=$?
+    # 0 and 1: the installer left or installed; 3: the crawler ended it to
+    # go on from the start.
+    if [ "$rc" != 0 ] && [ "$rc" != 1 ] && [ "$rc" != 3 ]; then
+      echo "crawlinstall $name: run $run ended with status $rc" >&2
+      tail -n 5 "$out/run$run.log" >&2
+    fi
+  done
+  grep -aq '^D' "$out/crawl/journal" || echo "crawlinstall $name: not done after $maxruns runs" > "$out/unfinished"
+  awk '$1 == "S" && !seen[$3]++ { $1 = $2 = $4 = ""; sub(/^ +/, ""); print }' "$out/crawl/journal" \
+    | sort > "$top/screens-$name.txt"
+  awk -v lang="$name" '$1 == "O" { $1 = lang; print }' "$out/crawl/journal" | sort -u > "$top/offences-$name.txt"
+  local shots=()
+  mapfile -t shots < <(ls "$out/crawl/"*.png 2> /dev/null || true)
+  if [ ${#shots[@]} -gt 0 ]; then
+    montage -label '%t' -pointsize 10 -geometry 320x240+4+4 -tile 5x "${shots[@]}" "$top/sheet-$name.png"
+  fi
+}
+
+started=$(date +%s)
+pids=()
+for lang in "${languages[@]}"; do
+  crawl "$lang" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
+echo "crawlinstall: $(($(date +%s) - started)) s for ${#languages[@]} languages"
+
+failed=0
+for lang in "${languages[@]}"; do
+  name=${names[$lang]}
+  list=$here/crawlinstall/screens-$name
+  [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ] && cp "$top/screens-$name.txt" "$list"
+  echo "crawlinstall $name: $(wc -l < "$top/screens-$name.txt") screens"
+  if [ -f "$top/$name/unfinished" ]; then
+    cat "$top/$name/unfinished" >&2
+    failed=1
+  fi
+  # Every screen of the last crawl still reached (a language's own list: a
+  # README short enough has no scroll bar).
+  missing=$(comm -23 <(cut -d' ' -f1 "$list" | sort -u) <(cut -d' ' -f1 "$top/screens-$name.txt" | sort -u))
+  if [ -n "$missing" ]; then
+    echo "crawlinstall $name: screens no longer reached:" >&2
+    echo "$missing" >&2
+    failed=1
+  fi
+  if [ -s "$top/offences-$name.txt" ]; then
+    echo "crawlinstall $name: offences (language, screen, check, text):" >&2
+    cat "$top/offences-$name.txt" >&2
+    failed=1
+  fi
+done
+exit "$failed"
