@@ -1,0 +1,49 @@
+// The competitions' shared run loop (see comprun.h).
+#include "competition/comprun.h"
+#include "competition/season.h"
+#include "frontend/shell.h"
+
+namespace kova {
+
+int32_t COMP_run(const COMPMODE& m)
+{
+    COMPSTATE state = m.first;
+    int32_t entry = m.hubentry;
+    for (;;) {
+        if (m.takeover && m.takeover()) {
+            state = COMPSTATE_HUB;
+        } else if (SHELL_resumetype == m.savekind) {
+            m.load();
+            state = COMPSTATE_HUB;
+            entry = m.hubentry;
+        } else if (SHELL_resumetype != -1) {
+            state = COMPSTATE_LEAVE;
+        }
+        if (SHELL_quitrequest)
+            state = COMPSTATE_LEAVE;
+        switch (state) {
+        case COMPSTATE_LEAVE:
+            m.release();
+            return 0;
+        case COMPSTATE_SETUP1:
+        case COMPSTATE_SETUP2: {
+            *m.unsaved = 0;
+            m.release();
+            const int32_t r = seasonhooks.COMPSETUP_run(m.setupkind, m.league, m.numhumans, m.humans,
+                                                        m.setupstart[state == COMPSTATE_SETUP1 ? 0 : 1]);
+            state = r == 1 ? COMPSTATE_HUB : COMPSTATE_LEAVE;
+            entry = m.hubentry;
+            break;
+        }
+        case COMPSTATE_HUB:
+            state = static_cast<COMPSTATE>(m.hub(entry));
+            entry = m.hubentry;
+            break;
+        default:
+            state = m.step(state, &entry);
+            break;
+        }
+    }
+}
+
+} // namespace kova
