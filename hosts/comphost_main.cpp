@@ -337,7 +337,7 @@ void hostmatchflip()
     hostclock.menuframes = MATCHLOOP_calls.PAUSE_isopen() ? hostclock.menuframes + 1 : 0;
     if (hostclock.menuframes == 30) {
         hostclock.menuframes = 0;
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
     }
 }
 

@@ -330,7 +330,7 @@ void PAUSE_statstick()
     MENU_input(&action, &value, &code);
     if (statsownerkey() || code == MENU_CODECANCEL || code == MENU_CODESELECT) {
         MENU_listmode();
-        PAUSE_setscreen(1);
+        PAUSE_setscreen(PAUSESCREEN_MAINLIST);
     }
 }
 

@@ -249,7 +249,7 @@ TEST_F(Stats, APageLeavesOnTheOwnersKeyOnlyAfterItSettles)
     pausehooks.INPUT_testmenukey = fakemenukey;
     // The main list stands as the current screen, so that the switch back
     // to it is the manager's no-op and only this screen's part is seen.
-    pausestate.screen = 1;
+    pausestate.screen = PAUSESCREEN_MAINLIST;
     pausestate.owner = 2;
     struct {
         int32_t ticks, key;
