@@ -12,11 +12,20 @@
 #include "competition/league.h"
 #include "competition/season.h"
 #include "competition/seasonscreens.h"
+#include "frontend/fetest.h"
+#include "frontend/mainmenu.h"
 #include "frontend/shell.h"
+#include "lib/sys/memman.h"
+#include "lib/sys/mouse.h"
 #include "lib/sys/random.h"
+#include "lib/sys/timer.h"
 #include "lib/sys/testabort.h"
 #include "engine/match.h"
 #include "engine/testhost.h"
+#include "services/fedraw.h"
+#include "services/lang.h"
+#include "services/paths.h"
+#include "view/art.h"
 #include "services/teamtest.h"
 #include "testkit/resets.h"
 #include "testkit/snapshot.h"
@@ -55,6 +64,10 @@ const KEPTVAR KEPT[] = {
     {"process", "serial.cpp: kova::(anonymous namespace)::com", "the serial ports' cables and buffers"},
     {"program run", "init.cpp: kova::(anonymous namespace)::exitlist", "the program's exit list, run once at its end"},
     {"program run", "init.cpp: kova::(anonymous namespace)::exitcount", "the program's exit list, run once at its end"},
+    {"program run", "key.cpp: kova::(anonymous namespace)::exitregistered", "stands for the keyboard's entry in the exit list"},
+    {"program run", "zone.cpp: kova::(anonymous namespace)::registered", "stands for the zones' entry in the exit list"},
+    {"program run", "display.cpp: kova::(anonymous namespace)::videoexitregistered",
+     "stands for the video mode's entry in the exit list"},
     {"match", "kova::matchstate", "MATCH_init"},
     {"match", "kova::matchclock", "MATCH_init"},
     {"match", "kova::matchplayers", "MATCH_init"},
@@ -78,6 +91,7 @@ const KEPTVAR KEPT[] = {
     {"match", "kova::commzones", "MATCH_init"},
     {"test support", "kova::TESTHOST::", "the engine's test host keeps its records across tests"},
     {"test support", "kova::TEAMTEST::", "the services' test fixture"},
+    {"test support", "kova::fetest", "the front end's scripted mouse and keys"},
     {"test support", "kova::snapshotplanted", "the detector's own plant, checked apart"},
 };
 
@@ -167,6 +181,28 @@ TEST_F(ResetSnapshot, EveryVariableComesBackAfterPlay)
              SEASON_selday = 1;
              SEASON_hubenter(0);
              SEASON_hubaction(3);
+         }},
+        {"front-end screen",
+         [](ResetSnapshot* t) {
+             if (!t->game())
+                 return;
+             // The main menu on the disc's art, left alone until it hands
+             // over to the attract loop: each read of the mouse is half a
+             // second.
+             fetestinit();
+             PATHS_init();
+             LANG_init(0);
+             SHELL_font_begoth9 = FEDRAW_loaddata(FEDRAW_artpath("begoth9.ffn"), 0x20);
+             SHELL_font_begoth11 = FEDRAW_loaddata(FEDRAW_artpath("begoth11.ffn"), 0x20);
+             SHELL_mousefile = FEDRAW_loaddata(FEDRAW_artpath("mouse.fsh"), 0x20);
+             SHELL_mouselength = ART_blocklength(SHELL_mousefile);
+             SHELL_localmouse = reservememadr("LocalMouse", SHELL_mouselength, 0);
+             fetestscript();
+             mousehooks.readmouse = [] {
+                 ticks += 50;
+                 return fetestreadmouse();
+             };
+             EXPECT_EQ(MAINMENU_run(), SHELL_ATTRACT);
          }},
     };
     for (const PLAY& p : plays) {
