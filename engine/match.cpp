@@ -83,6 +83,24 @@ void clampsetup()
 
 void MATCH_resetstate() { st = {}; }
 
+void MATCH_clearplay()
+{
+    std::memset(matchteams, 0, sizeof matchteams);
+    std::memset(matchplayers, 0, sizeof matchplayers);
+    std::memset(&matchstate, 0, sizeof matchstate);
+    std::memset(&referee, 0, sizeof referee);
+    // BALL_buildtables sets the radius again; the host sets its own after.
+    std::memset(&ballstate, 0, sizeof ballstate);
+    std::memset(&matchclock, 0, sizeof matchclock);
+    dribble = {};
+    kickrequest = {};
+    keeper = {};
+    setpieceaim = {};
+    // Not in the list of records cleared, but a second match must not
+    // inherit the first one's last foul.
+    foulrecord = {};
+}
+
 void MATCH_setobjects(const void* kickoff, const void* play, const void* penalty, const void* freekick,
                       const void* setpiece, const void* motion)
 {
@@ -245,20 +263,8 @@ void MATCH_init(int32_t seed)
     SIMMATH_lastrandom = &matchstate.lastrandom;
     SIMMATH_seedrandom(seed);
     clampsetup();
-    std::memset(matchteams, 0, sizeof matchteams);
+    MATCH_clearplay();
     TEAM_initsquads();
-    std::memset(&matchstate, 0, sizeof matchstate);
-    std::memset(&referee, 0, sizeof referee);
-    // BALL_buildtables sets the radius again; the host sets its own after.
-    std::memset(&ballstate, 0, sizeof ballstate);
-    std::memset(&matchclock, 0, sizeof matchclock);
-    dribble = {};
-    kickrequest = {};
-    keeper = {};
-    setpieceaim = {};
-    // Not in the list of records cleared, but a second match must not
-    // inherit the first one's last foul.
-    foulrecord = {};
     // A replay from the same seed must decide as the first run did.
     AI_reset();
     FORM_init(pitch.hostdata[0], pitch.hostdata[1], pitch.hostdata[2], pitch.hostdata[3], pitch.hostdata[4]);

@@ -42,8 +42,9 @@ using namespace kova;
 
 // What the resets leave as it is, on purpose, by the lifetime of the
 // record: the process (built once and kept), a program run, a match (the
-// engine's records, which MATCH_init sets whole at the start of every
-// match), and test support. A name is a prefix of the demangled name, a
+// records the match's set-up and MATCH_init set whole at the start of every
+// match; its play is cleared by MATCH_clearplay, which the resets run too),
+// and test support. A name is a prefix of the demangled name, a
 // module's private variable led by its file.
 struct KEPTVAR {
     const char* lifetime;
@@ -68,16 +69,7 @@ const KEPTVAR KEPT[] = {
     {"program run", "zone.cpp: kova::(anonymous namespace)::registered", "stands for the zones' entry in the exit list"},
     {"program run", "display.cpp: kova::(anonymous namespace)::videoexitregistered",
      "stands for the video mode's entry in the exit list"},
-    {"match", "kova::matchstate", "MATCH_init"},
-    {"match", "kova::matchclock", "MATCH_init"},
-    {"match", "kova::matchplayers", "MATCH_init"},
-    {"match", "kova::matchteams", "MATCH_init"},
     {"match", "kova::pitch", "MATCH_setpitch before MATCH_init"},
-    {"match", "kova::ballstate", "MATCH_init"},
-    {"match", "kova::referee", "MATCH_init (REF_init)"},
-    {"match", "kova::kickrequest", "MATCH_init"},
-    {"match", "kova::dribble", "MATCH_init"},
-    {"match", "kova::keeper", "MATCH_init"},
     {"match", "kova::matchstats", "MATCH_init"},
     {"match", "kova::motionrequest", "MATCH_init"},
     {"match", "kova::lineups", "MATCH_init"},

@@ -287,6 +287,9 @@ const std::vector<RESETENTRY>& RESET_table()
         {"formations", "FORMSTATE", FORM_reset},
         {"keepers", "KEEPERMODSTATE", KEEPER_resetstate},
         {"match", "MATCHMODSTATE", MATCH_resetstate},
+        {"match's play", "matchteams, matchplayers, matchstate, referee, ballstate, matchclock, dribble, kickrequest, "
+                         "keeper, setpieceaim, foulrecord",
+         MATCH_clearplay},
         {"restarts", "RESTARTMODSTATE", REF_resetrestart},
         {"decisions", "AI_dribblecount", AI_reset},
 #endif
