@@ -23,12 +23,14 @@ int32_t COMP_run(const COMPMODE& m)
             state = COMPSTATE_LEAVE;
         switch (state) {
         case COMPSTATE_LEAVE:
-            m.release();
+            m.freeart();
+            *m.current = nullptr;
             return 0;
         case COMPSTATE_SETUP1:
         case COMPSTATE_SETUP2: {
             *m.unsaved = 0;
-            m.release();
+            m.freeart();
+            *m.current = nullptr;
             const int32_t r = seasonhooks.COMPSETUP_run(m.setupkind, m.league, m.numhumans, m.humans,
                                                         m.setupstart[state == COMPSTATE_SETUP1 ? 0 : 1]);
             state = r == 1 ? COMPSTATE_HUB : COMPSTATE_LEAVE;

@@ -9,6 +9,8 @@
 
 namespace kova {
 
+struct LEAGUE;
+
 // The states of the run loop, as the hubs return them (a hub's -1 keeps it
 // open). 0 to 3 are shared; the mode's own screens follow from 4.
 enum COMPSTATE : int32_t {
@@ -44,8 +46,8 @@ struct COMPMODE {
     // handed on by another mode): 1 when it did, and the hub follows.
     int32_t (*takeover)();
     void (*load)();
-    // The screen art freed and the competition forgotten.
-    void (*release)();
+    LEAGUE** current; // the competition played, forgotten on leaving and before the set-up
+    void (*freeart)(); // the mode's screen art freed
     int32_t (*hub)(int32_t entry);
     // A state of the mode's own: the next state and the hub's entry word.
     COMPSTATE (*step)(COMPSTATE state, int32_t* entry);

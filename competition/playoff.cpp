@@ -363,12 +363,6 @@ int32_t playofftakeover()
     return 1;
 }
 
-void playoffrelease()
-{
-    playofffreeart();
-    PLAYOFF_league = nullptr;
-}
-
 int32_t playoffhub(int32_t)
 {
     const int32_t art = PLAYOFF_bracketsize(PLAYOFF_kind) == 16 ? 11 : 12;
@@ -413,7 +407,8 @@ int32_t PLAYOFF_run()
                                0,
                                playofftakeover,
                                PLAYOFF_load,
-                               playoffrelease,
+                               &PLAYOFF_league,
+                               playofffreeart,
                                playoffhub,
                                playoffstep};
     return COMP_run(mode);

@@ -1000,12 +1000,6 @@ int32_t SEASON_hubaction(int32_t code)
 
 namespace {
 
-void seasonrelease()
-{
-    FEART_free(9);
-    SEASON_league = nullptr;
-}
-
 int32_t seasonhub(int32_t cameback)
 {
     if (!SEASON_league) {
@@ -1061,7 +1055,8 @@ int32_t SEASON_run()
                                0,
                                nullptr,
                                [] { SEASON_load(); },
-                               seasonrelease,
+                               &SEASON_league,
+                               [] { FEART_free(9); },
                                seasonhub,
                                seasonstep};
     SEASON_returning = 0;

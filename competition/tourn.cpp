@@ -573,12 +573,6 @@ int32_t TOURN_hubaction(int32_t code)
 
 namespace {
 
-void tournrelease()
-{
-    FEART_free(10);
-    TOURN_league = nullptr;
-}
-
 int32_t tournhub(int32_t fresh)
 {
     if (!TOURN_league) {
@@ -625,7 +619,8 @@ int32_t TOURN_run()
                                1,
                                nullptr,
                                TOURN_load,
-                               tournrelease,
+                               &TOURN_league,
+                               [] { FEART_free(10); },
                                tournhub,
                                tournstep};
     return COMP_run(mode);
