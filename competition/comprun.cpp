@@ -2,8 +2,34 @@
 #include "competition/comprun.h"
 #include "competition/season.h"
 #include "frontend/shell.h"
+#include "services/matchsetup.h"
 
 namespace kova {
+
+namespace {
+
+// A state of the mode's own: the match or one of its screens.
+COMPSTATE modestep(const COMPMODE& m, COMPSTATE state, int32_t* entry)
+{
+    if (state == m.play) {
+        m.freeart();
+        matchsetup.gametype = m.gametype;
+        shellhooks.SHELL_playmatch();
+        m.aftermatch();
+        *entry = m.hubentry;
+        return COMPSTATE_HUB;
+    }
+    for (int32_t i = 0; i < m.screencount; i++) {
+        if (m.screens[i].state == state) {
+            m.screens[i].show();
+            *entry = m.screens[i].entry;
+            return COMPSTATE_HUB;
+        }
+    }
+    return COMPSTATE_LEAVE;
+}
+
+} // namespace
 
 int32_t COMP_run(const COMPMODE& m)
 {
@@ -42,7 +68,7 @@ int32_t COMP_run(const COMPMODE& m)
             entry = m.hubentry;
             break;
         default:
-            state = m.step(state, &entry);
+            state = modestep(m, state, &entry);
             break;
         }
     }

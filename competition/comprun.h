@@ -34,6 +34,12 @@ enum COMPSTATE : int32_t {
     COMPSTATE_CUPSETUPAGAIN = COMPSTATE_SETUP1,
 };
 
+struct COMPSCREEN {
+    COMPSTATE state;
+    void (*show)();
+    int32_t entry; // the hub's entry word after it
+};
+
 struct COMPMODE {
     COMPSTATE first; // the state the loop starts in
     int32_t savekind; // SHELL_resumetype of the mode's saved game
@@ -49,8 +55,14 @@ struct COMPMODE {
     LEAGUE** current; // the competition played, forgotten on leaving and before the set-up
     void (*freeart)(); // the mode's screen art freed
     int32_t (*hub)(int32_t entry);
-    // A state of the mode's own: the next state and the hub's entry word.
-    COMPSTATE (*step)(COMPSTATE state, int32_t* entry);
+    // The match: its state and game type, and what the mode does after it
+    // (the hub is entered as after the set-up).
+    COMPSTATE play;
+    int32_t gametype;
+    void (*aftermatch)();
+    // The mode's screens, each back to the hub with its entry word.
+    const COMPSCREEN* screens;
+    int32_t screencount;
 };
 
 // The loop of one mode, until it leaves; returns 0.

@@ -374,13 +374,8 @@ int32_t playoffhub(int32_t)
     return PLAYOFF_hubscreen ? PLAYOFF_hubscreen() : PLAYOFF_hub();
 }
 
-COMPSTATE playoffstep(COMPSTATE state, int32_t*)
+void playoffaftermatch()
 {
-    if (state != COMPSTATE_PLAYOFFPLAY)
-        return COMPSTATE_LEAVE;
-    playofffreeart();
-    matchsetup.gametype = GAME_PLAYOFF;
-    shellhooks.SHELL_playmatch();
     LEAGUE* l = PLAYOFF_league;
     if (!SHELL_quitrequest && bookinghooks.playedtoend() && l && PLAYOFF_humanmatch > l->current) {
         // The same round's earlier matches go first, so that the human
@@ -389,7 +384,6 @@ COMPSTATE playoffstep(COMPSTATE state, int32_t*)
             SEASON_assignscorers(l, PLAYOFF_stats);
         SEASON_recordmatch(l, PLAYOFF_stats);
     }
-    return COMPSTATE_HUB;
 }
 
 } // namespace
@@ -410,7 +404,11 @@ int32_t PLAYOFF_run()
                                &PLAYOFF_league,
                                playofffreeart,
                                playoffhub,
-                               playoffstep};
+                               COMPSTATE_PLAYOFFPLAY,
+                               GAME_PLAYOFF,
+                               playoffaftermatch,
+                               nullptr,
+                               0};
     return COMP_run(mode);
 }
 

@@ -1013,32 +1013,11 @@ int32_t seasonhub(int32_t cameback)
 }
 
 // Each screen goes back to the hub, which then knows which one it was.
-COMPSTATE seasonstep(COMPSTATE state, int32_t* cameback)
-{
-    switch (state) {
-    case COMPSTATE_SEASONSTANDINGS:
-        SEASON_standingsscreen(SEASON_league);
-        *cameback = 1;
-        return COMPSTATE_HUB;
-    case COMPSTATE_SEASONSTATISTICS:
-        SEASON_statsscreen(SEASON_league, SEASON_stats);
-        *cameback = 1;
-        return COMPSTATE_HUB;
-    case COMPSTATE_SEASONRESULTS:
-        SEASON_resultsscreen(SEASON_league);
-        *cameback = 2;
-        return COMPSTATE_HUB;
-    case COMPSTATE_SEASONPLAY:
-        FEART_free(9);
-        matchsetup.gametype = GAME_SEASON;
-        shellhooks.SHELL_playmatch();
-        SEASON_returning = 1;
-        *cameback = 0;
-        return COMPSTATE_HUB;
-    default:
-        return COMPSTATE_LEAVE;
-    }
-}
+constexpr COMPSCREEN seasonscreens[] = {
+    {COMPSTATE_SEASONSTANDINGS, [] { SEASON_standingsscreen(SEASON_league); }, 1},
+    {COMPSTATE_SEASONSTATISTICS, [] { SEASON_statsscreen(SEASON_league, SEASON_stats); }, 1},
+    {COMPSTATE_SEASONRESULTS, [] { SEASON_resultsscreen(SEASON_league); }, 2},
+};
 
 } // namespace
 
@@ -1058,7 +1037,11 @@ int32_t SEASON_run()
                                &SEASON_league,
                                [] { FEART_free(9); },
                                seasonhub,
-                               seasonstep};
+                               COMPSTATE_SEASONPLAY,
+                               GAME_SEASON,
+                               [] { SEASON_returning = 1; },
+                               seasonscreens,
+                               3};
     SEASON_returning = 0;
     return COMP_run(mode);
 }

@@ -584,24 +584,14 @@ int32_t tournhub(int32_t fresh)
     return TOURN_hubscreen ? TOURN_hubscreen(fresh) : TOURN_hub(fresh);
 }
 
-COMPSTATE tournstep(COMPSTATE state, int32_t* fresh)
+constexpr COMPSCREEN tournscreens[] = {
+    {COMPSTATE_TOURNGROUPS, [] { TOURN_groupstandingsscreen(TOURN_league); }, 0},
+};
+
+void tournaftermatch()
 {
-    switch (state) {
-    case COMPSTATE_TOURNGROUPS:
-        TOURN_groupstandingsscreen(TOURN_league);
-        *fresh = 0;
-        return COMPSTATE_HUB;
-    case COMPSTATE_TOURNPLAY:
-        FEART_free(10);
-        matchsetup.gametype = GAME_TOURNAMENT;
-        shellhooks.SHELL_playmatch();
-        if (!SHELL_quitrequest)
-            SEASON_recordmatch(TOURN_league, TOURN_stats);
-        *fresh = 1;
-        return COMPSTATE_HUB;
-    default:
-        return COMPSTATE_LEAVE;
-    }
+    if (!SHELL_quitrequest)
+        SEASON_recordmatch(TOURN_league, TOURN_stats);
 }
 
 } // namespace
@@ -622,7 +612,11 @@ int32_t TOURN_run()
                                &TOURN_league,
                                [] { FEART_free(10); },
                                tournhub,
-                               tournstep};
+                               COMPSTATE_TOURNPLAY,
+                               GAME_TOURNAMENT,
+                               tournaftermatch,
+                               tournscreens,
+                               1};
     return COMP_run(mode);
 }
 

@@ -12,20 +12,15 @@
 #include "competition/league.h"
 #include "competition/season.h"
 #include "competition/seasonscreens.h"
+#include "engine/match.h"
+#include "engine/testhost.h"
 #include "frontend/fetest.h"
 #include "frontend/mainmenu.h"
 #include "frontend/shell.h"
-#include "lib/sys/memman.h"
 #include "lib/sys/mouse.h"
 #include "lib/sys/random.h"
-#include "lib/sys/timer.h"
 #include "lib/sys/testabort.h"
-#include "engine/match.h"
-#include "engine/testhost.h"
-#include "services/fedraw.h"
-#include "services/lang.h"
-#include "services/paths.h"
-#include "view/art.h"
+#include "lib/sys/timer.h"
 #include "services/teamtest.h"
 #include "testkit/resets.h"
 #include "testkit/snapshot.h"
@@ -53,34 +48,32 @@ struct KEPTVAR {
 };
 const KEPTVAR KEPT[] = {
     {"process", "kova::(anonymous namespace)::heights", "the engine's table of heights, computed at first use"},
-    {"process", "ball.cpp: kova::(anonymous namespace)::rises", "the engine's table of rise times, computed with the heights"},
+    {"process", "ball.cpp: kova::(anonymous namespace)::rises",
+     "the engine's table of rise times, computed with the heights"},
     {"process", "kova::(anonymous namespace)::ratememo", "the engine's memo of rates, a cache of pure results"},
+    {"process", "kova::speedtables", "the engine's speed ramps, computed from constants as a match starts"},
     {"process", "motionwriter.cpp: ", "the data builder's motion tables, built at first use"},
     {"process", "dosfile.cpp: kova::(anonymous namespace)::st",
      "the drives' host paths are strings: their reset makes them anew at other heap addresses"},
     {"process", "cpu.cpp: kova::(anonymous namespace)::cpu",
-     "the emulated machine holds its interrupt thread, locks and heap lists; platform_resetcpu puts its registers back"},
+     "the emulated machine holds its interrupt thread, locks and heap lists; platform_resetcpu puts its registers "
+     "back"},
     {"process", "gf1.cpp: kova::(anonymous namespace)::st", "the emulated card's memory lives on the heap"},
     {"process", "ipx.cpp: kova::(anonymous namespace)::drv", "the network driver's sockets and buffers"},
     {"process", "serial.cpp: kova::(anonymous namespace)::com", "the serial ports' cables and buffers"},
     {"program run", "init.cpp: kova::(anonymous namespace)::exitlist", "the program's exit list, run once at its end"},
     {"program run", "init.cpp: kova::(anonymous namespace)::exitcount", "the program's exit list, run once at its end"},
-    {"program run", "key.cpp: kova::(anonymous namespace)::exitregistered", "stands for the keyboard's entry in the exit list"},
-    {"program run", "zone.cpp: kova::(anonymous namespace)::registered", "stands for the zones' entry in the exit list"},
+    {"program run", "key.cpp: kova::(anonymous namespace)::exitregistered",
+     "stands for the keyboard's entry in the exit list"},
+    {"program run", "zone.cpp: kova::(anonymous namespace)::registered",
+     "stands for the zones' entry in the exit list"},
     {"program run", "display.cpp: kova::(anonymous namespace)::videoexitregistered",
      "stands for the video mode's entry in the exit list"},
-    {"match", "kova::pitch", "MATCH_setpitch before MATCH_init"},
-    {"match", "kova::matchstats", "MATCH_init"},
-    {"match", "kova::motionrequest", "MATCH_init"},
-    {"match", "kova::lineups", "MATCH_init"},
-    {"match", "kova::formtactics", "MATCH_init"},
-    {"match", "kova::speedtables", "MATCH_init"},
-    {"match", "kova::PLAYER_aimzones", "MATCH_setpitch"},
-    {"match", "kova::animsets", "MATCH_setobjects"},
-    {"match", "kova::SIMRANDOM", "MATCH_init's seed"},
-    {"match", "kova::SIMMATH_lastrandom", "MATCH_init"},
-    {"match", "kova::padslots", "MATCH_init"},
-    {"match", "kova::commzones", "MATCH_init"},
+    {"match", "kova::pitch", "the match's set-up writes it whole before MATCH_init (MATCH_setpitch)"},
+    {"match", "kova::PLAYER_aimzones", "the set-up writes them whole with the pitch (MATCH_setpitch)"},
+    {"match", "kova::animsets", "the set-up writes them whole before MATCH_init (MATCH_setobjects)"},
+    {"match", "kova::SIMRANDOM", "seeded whole by MATCH_init; the words before are the program's own"},
+    {"match", "kova::commzones", "COMM_reset works them out from the pitch the set-up chose"},
     {"test support", "kova::TESTHOST::", "the engine's test host keeps its records across tests"},
     {"test support", "kova::TEAMTEST::", "the services' test fixture"},
     {"test support", "kova::fetest", "the front end's scripted mouse and keys"},
@@ -182,13 +175,7 @@ TEST_F(ResetSnapshot, EveryVariableComesBackAfterPlay)
              // over to the attract loop: each read of the mouse is half a
              // second.
              fetestinit();
-             PATHS_init();
-             LANG_init(0);
-             SHELL_font_begoth9 = FEDRAW_loaddata(FEDRAW_artpath("begoth9.ffn"), 0x20);
-             SHELL_font_begoth11 = FEDRAW_loaddata(FEDRAW_artpath("begoth11.ffn"), 0x20);
-             SHELL_mousefile = FEDRAW_loaddata(FEDRAW_artpath("mouse.fsh"), 0x20);
-             SHELL_mouselength = ART_blocklength(SHELL_mousefile);
-             SHELL_localmouse = reservememadr("LocalMouse", SHELL_mouselength, 0);
+             fetestshellart();
              fetestscript();
              mousehooks.readmouse = [] {
                  ticks += 50;

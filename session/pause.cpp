@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "audio/audio.h"
 #include "audio/music.h"
@@ -580,22 +581,36 @@ int32_t PAUSE_hotkey(int32_t kind, int32_t machine)
     p.owner = machine;
     PAUSE_patchmasks();
     const int32_t s = PAUSE_situation(0);
+    // Each kind's screen opens when the main list's row for it shows in the
+    // situation (no row: always), else its second screen by its own row.
+    struct HOTKEY {
+        int32_t row;
+        PAUSESCREEN screen;
+        int32_t otherrow;
+        PAUSESCREEN other;
+    };
     constexpr PAUSESCREEN none = PAUSESCREEN_NONE;
+    constexpr HOTKEY hotkeys[] = {
+        {-1, PAUSESCREEN_LEAVEMATCH, -1, none},
+        {24, PAUSESCREEN_LEAVEGAME, -1, none},
+        {12, PAUSESCREEN_CONTROLLERS, -1, none},
+        {6, PAUSESCREEN_TACTICS, -1, none},
+        {7, PAUSESCREEN_LINEUP, 8, PAUSESCREEN_LINEUP},
+        {14, PAUSESCREEN_CHART, 17, PAUSESCREEN_PRACTICELOG},
+        {10, PAUSESCREEN_SETTINGS, 11, PAUSESCREEN_PRACTICESETTINGS},
+        {16, PAUSESCREEN_GOALS, 15, PAUSESCREEN_RECORDS},
+        {18, PAUSESCREEN_BOOKINGS, -1, none},
+        {5, PAUSESCREEN_REPLAY, -1, none},
+        {9, PAUSESCREEN_CHAT, -1, none},
+        {13, PAUSESCREEN_MACHINES, -1, none},
+    };
     PAUSESCREEN screen = none;
-    switch (kind) {
-    case 0: screen = PAUSESCREEN_LEAVEMATCH; break;
-    case 1: screen = has(24, s) ? PAUSESCREEN_LEAVEGAME : none; break;
-    case 2: screen = has(12, s) ? PAUSESCREEN_CONTROLLERS : none; break;
-    case 3: screen = has(6, s) ? PAUSESCREEN_TACTICS : none; break;
-    case 4: screen = has(7, s) || has(8, s) ? PAUSESCREEN_LINEUP : none; break;
-    case 5: screen = has(14, s) ? PAUSESCREEN_CHART : has(17, s) ? PAUSESCREEN_PRACTICELOG : none; break;
-    case 6: screen = has(10, s) ? PAUSESCREEN_SETTINGS : has(11, s) ? PAUSESCREEN_PRACTICESETTINGS : none; break;
-    case 7: screen = has(16, s) ? PAUSESCREEN_GOALS : has(15, s) ? PAUSESCREEN_RECORDS : none; break;
-    case 8: screen = has(18, s) ? PAUSESCREEN_BOOKINGS : none; break;
-    case 9: screen = has(5, s) ? PAUSESCREEN_REPLAY : none; break;
-    case 10: screen = has(9, s) ? PAUSESCREEN_CHAT : none; break;
-    case 11: screen = has(13, s) ? PAUSESCREEN_MACHINES : none; break;
-    default: break;
+    if (kind >= 0 && kind < int32_t(std::size(hotkeys))) {
+        const HOTKEY& h = hotkeys[kind];
+        if (h.row < 0 || has(h.row, s))
+            screen = h.screen;
+        else if (h.otherrow >= 0 && has(h.otherrow, s))
+            screen = h.other;
     }
     if (screen == none)
         return 0;

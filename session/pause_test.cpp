@@ -385,8 +385,9 @@ TEST_F(Manager, LeavingTheMatchOnTheOwnersMachine)
         bool disabled;
     };
     // This lone machine is machine 0 and the master.
-    for (const CASE c : {CASE{PAUSESCREEN_LEAVEMATCH, 0, 1, 1, 0, false}, CASE{PAUSESCREEN_LEAVEGAME, 0, 1, 1, 1, false},
-                          CASE{PAUSESCREEN_LEAVEMATCH, 1, 0, 0, 0, true}}) {
+    for (const CASE c :
+         {CASE{PAUSESCREEN_LEAVEMATCH, 0, 1, 1, 0, false}, CASE{PAUSESCREEN_LEAVEGAME, 0, 1, 1, 1, false},
+          CASE{PAUSESCREEN_LEAVEMATCH, 1, 0, 0, 0, true}}) {
         clear();
         PAUSE_resethooks();
         pausehooks.INPUT_testmenukey = menukey;

@@ -98,7 +98,8 @@ TEST_F(CameraFrame, OverAMatchFrameInTwoLanguages)
         ASSERT_GE(LANG_load(language), 0);
         for (int32_t venue : {0, 3}) {
             matchsetup.venue = venue;
-            pngs.push_back(shoot(PAUSESCREEN_CAMERA, "camera_venue" + std::to_string(venue) + "_lang" + std::to_string(language),
+            pngs.push_back(shoot(PAUSESCREEN_CAMERA,
+                                 "camera_venue" + std::to_string(venue) + "_lang" + std::to_string(language),
                                  "150,116,490,362"));
         }
     }
