@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "competition/booking.h"
+#include "competition/comprun.h"
 #include "competition/league.h"
 #include "competition/playoff.h"
 #include "competition/savegame.h"
@@ -274,7 +275,7 @@ int32_t hostplayoffhub()
         if (hostargs.save >= 0 && !hostmarked && l->current + 1 < hostargs.after) {
             SEASON_assignscorers(l, PLAYOFF_stats);
             PLAYOFF_unsaved = 1;
-            return 3;
+            return COMPSTATE_HUB;
         }
         return PLAYOFF_hubaction(4);
     }
