@@ -22,7 +22,7 @@ namespace {
 
 // A match frame's machine with the panel and the menu's art, and screen n
 // open for machine 0.
-bool pausebenchstart(benchmark::State& state, int32_t screen)
+bool pausebenchstart(benchmark::State& state, PAUSESCREEN screen)
 {
     if (!benchpanelstart(state, true))
         return false;
@@ -42,7 +42,7 @@ bool pausebenchstart(benchmark::State& state, int32_t screen)
 
 void pausebenchstop()
 {
-    pausestate.screen = 0;
+    pausestate.screen = PAUSESCREEN_NONE;
     pausestate.current = &pausescreens[0];
     PAUSE_clear();
     PAUSE_resethooks();
@@ -57,7 +57,7 @@ void frame(bool panel)
     PAUSE_draw();
 }
 
-void pauseframe(benchmark::State& state, int32_t screen, bool panel)
+void pauseframe(benchmark::State& state, PAUSESCREEN screen, bool panel)
 {
     if (!pausebenchstart(state, screen))
         return;
@@ -70,13 +70,13 @@ void pauseframe(benchmark::State& state, int32_t screen, bool panel)
     pausebenchstop();
 }
 
-void BM_pause_mainlist(benchmark::State& state) { pauseframe(state, 1, false); }
+void BM_pause_mainlist(benchmark::State& state) { pauseframe(state, PAUSESCREEN_MAINLIST, false); }
 BENCHMARK(BM_pause_mainlist)->Unit(benchmark::kMicrosecond);
 
-void BM_pause_mainlist_and_hud(benchmark::State& state) { pauseframe(state, 1, true); }
+void BM_pause_mainlist_and_hud(benchmark::State& state) { pauseframe(state, PAUSESCREEN_MAINLIST, true); }
 BENCHMARK(BM_pause_mainlist_and_hud)->Unit(benchmark::kMicrosecond);
 
-void BM_pause_leave_and_hud(benchmark::State& state) { pauseframe(state, 2, true); }
+void BM_pause_leave_and_hud(benchmark::State& state) { pauseframe(state, PAUSESCREEN_LEAVEMATCH, true); }
 BENCHMARK(BM_pause_leave_and_hud)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "competition/comprun.h"
 #include "competition/savegame.h"
 #include "competition/season.h"
 #include "competition/seasonscreens.h"
@@ -332,9 +333,9 @@ int32_t PLAYOFF_hubaction(int32_t code)
     switch (code) {
     case 0:
     case 1:
-        return SEASON_mayleave(PLAYOFF_unsaved) ? code : -1;
+        return SEASON_mayleave(PLAYOFF_unsaved) ? (code == 0 ? COMPSTATE_LEAVE : COMPSTATE_CUPSETUPAGAIN) : -1;
     case 2:
-        return SEASON_hubload(SAVE_PLAYOFF, PLAYOFF_unsaved, SEASON_TEXTLOADOVER) ? 3 : -1;
+        return SEASON_hubload(SAVE_PLAYOFF, PLAYOFF_unsaved, SEASON_TEXTLOADOVER) ? COMPSTATE_HUB : -1;
     case 3:
         PLAYOFF_save();
         return -1;
@@ -343,75 +344,72 @@ int32_t PLAYOFF_hubaction(int32_t code)
             return -1;
         PLAYOFF_unsaved = 1;
         playoffsetupmatch();
-        return 4;
+        return COMPSTATE_PLAYOFFPLAY;
     default:
         return -1;
     }
 }
 
+namespace {
+
+// A tournament's qualifiers: a new bracket is built from them.
+int32_t playofftakeover()
+{
+    if (!PLAYOFF_fromtourn)
+        return 0;
+    SHELL_resumetype = -1;
+    PLAYOFF_league = nullptr;
+    PLAYOFF_unsaved = 0;
+    return 1;
+}
+
+int32_t playoffhub(int32_t)
+{
+    const int32_t art = PLAYOFF_bracketsize(PLAYOFF_kind) == 16 ? 11 : 12;
+    if (playoffart != art)
+        playofffreeart();
+    playoffart = art;
+    if (!PLAYOFF_league)
+        PLAYOFF_makebracket(PLAYOFF_kind);
+    return PLAYOFF_hubscreen ? PLAYOFF_hubscreen() : PLAYOFF_hub();
+}
+
+void playoffaftermatch()
+{
+    LEAGUE* l = PLAYOFF_league;
+    if (!SHELL_quitrequest && bookinghooks.playedtoend() && l && PLAYOFF_humanmatch > l->current) {
+        // The same round's earlier matches go first, so that the human
+        // match is the next one recorded.
+        while (l->current + 1 < PLAYOFF_humanmatch)
+            SEASON_assignscorers(l, PLAYOFF_stats);
+        SEASON_recordmatch(l, PLAYOFF_stats);
+    }
+}
+
+} // namespace
+
 int32_t PLAYOFF_run()
 {
-    int32_t state = 2;
-    for (;;) {
-        if (PLAYOFF_fromtourn) {
-            // A tournament's qualifiers: a new bracket is built from them.
-            SHELL_resumetype = -1;
-            PLAYOFF_league = nullptr;
-            PLAYOFF_unsaved = 0;
-            state = 3;
-        } else if (SHELL_resumetype == SAVE_PLAYOFF) {
-            PLAYOFF_load();
-            state = 3;
-        } else if (SHELL_resumetype != -1) {
-            state = 0;
-        }
-        if (SHELL_quitrequest)
-            state = 0;
-        switch (state) {
-        case 0:
-            playofffreeart();
-            PLAYOFF_league = nullptr;
-            return 0;
-        case 1:
-        case 2: {
-            PLAYOFF_unsaved = 0;
-            PLAYOFF_league = nullptr;
-            playofffreeart();
-            int32_t r = seasonhooks.COMPSETUP_run(COMPSETUP_PLAYOFF, &PLAYOFF_kind, &PLAYOFF_numhumans, PLAYOFF_humans,
-                                                  state == 1 ? 1 : 0);
-            state = r == 1 ? 3 : 0;
-            break;
-        }
-        case 3: {
-            int32_t art = PLAYOFF_bracketsize(PLAYOFF_kind) == 16 ? 11 : 12;
-            if (playoffart != art)
-                playofffreeart();
-            playoffart = art;
-            if (!PLAYOFF_league)
-                PLAYOFF_makebracket(PLAYOFF_kind);
-            state = PLAYOFF_hubscreen ? PLAYOFF_hubscreen() : PLAYOFF_hub();
-            break;
-        }
-        case 4: {
-            playofffreeart();
-            matchsetup.gametype = GAME_PLAYOFF;
-            shellhooks.SHELL_playmatch();
-            LEAGUE* l = PLAYOFF_league;
-            if (!SHELL_quitrequest && bookinghooks.playedtoend() && l && PLAYOFF_humanmatch > l->current) {
-                // The same round's earlier matches go first, so that the
-                // human match is the next one recorded.
-                while (l->current + 1 < PLAYOFF_humanmatch)
-                    SEASON_assignscorers(l, PLAYOFF_stats);
-                SEASON_recordmatch(l, PLAYOFF_stats);
-            }
-            state = 3;
-            break;
-        }
-        default:
-            state = 0;
-            break;
-        }
-    }
+    static const COMPMODE mode{COMPSTATE_CUPSETUP,
+                               SAVE_PLAYOFF,
+                               COMPSETUP_PLAYOFF,
+                               &PLAYOFF_kind,
+                               &PLAYOFF_numhumans,
+                               PLAYOFF_humans,
+                               &PLAYOFF_unsaved,
+                               {1, 0},
+                               0,
+                               playofftakeover,
+                               PLAYOFF_load,
+                               &PLAYOFF_league,
+                               playofffreeart,
+                               playoffhub,
+                               COMPSTATE_PLAYOFFPLAY,
+                               GAME_PLAYOFF,
+                               playoffaftermatch,
+                               nullptr,
+                               0};
+    return COMP_run(mode);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "competition/comprun.h"
 #include "competition/savegame.h"
 #include "competition/seasonscreens.h"
 #include "frontend/feart.h"
@@ -948,22 +949,25 @@ int32_t SEASON_hubaction(int32_t code)
             return -1;
         }
         seasonsetupmatch();
-        return 7;
+        return COMPSTATE_SEASONPLAY;
     case 5:
     case 6:
         if (!SEASON_mayleave(SEASON_unsaved))
             return -1;
-        return code == 5 ? 0 : 2;
+        return code == 5 ? COMPSTATE_LEAVE : COMPSTATE_SEASONSETUPAGAIN;
     case 7:
         SEASON_save();
         return -1;
     case 8:
-        return SEASON_hubload(SAVE_SEASON, SEASON_unsaved) ? 3 : -1;
+        return SEASON_hubload(SAVE_SEASON, SEASON_unsaved) ? COMPSTATE_HUB : -1;
     case 9:
     case 10:
-    case 11:
+    case 11: {
         SEASON_selday = -SEASON_selday;
-        return code - 5;
+        constexpr COMPSTATE screens[] = {COMPSTATE_SEASONSTANDINGS, COMPSTATE_SEASONSTATISTICS,
+                                         COMPSTATE_SEASONRESULTS};
+        return screens[code - 9];
+    }
     case 22:
         if (SEASON_dbleague == 4)
             return -1;
@@ -972,7 +976,7 @@ int32_t SEASON_hubaction(int32_t code)
         shellhooks.TRADESCREEN_run(1);
         LEAGUE_followsquads(l, SEASON_stats);
         SEASON_selday = -SEASON_selday;
-        return 3;
+        return COMPSTATE_HUB;
     default:
         if (code >= 12 && code <= 19 && l) {
             int32_t row = code - 12;
@@ -994,74 +998,52 @@ int32_t SEASON_hubaction(int32_t code)
 
 // ---- The controller ----
 
-int32_t SEASON_run()
+namespace {
+
+int32_t seasonhub(int32_t cameback)
 {
-    SEASON_returning = 0;
-    int32_t state = 1, cameback = 0;
-    for (;;) {
-        if (SHELL_resumetype == SAVE_SEASON) {
-            SEASON_load();
-            state = 3;
-            cameback = 0;
-        } else if (SHELL_resumetype != -1) {
-            return 0;
-        }
-        if (SHELL_quitrequest)
-            state = 0;
-        switch (state) {
-        case 0:
-            FEART_free(9);
-            SEASON_league = nullptr;
-            return 0;
-        case 1:
-        case 2: {
-            SEASON_unsaved = 0;
-            FEART_free(9);
-            SEASON_league = nullptr;
-            int32_t r = seasonhooks.COMPSETUP_run(COMPSETUP_SEASON, &SEASON_dbleague, &SEASON_numhumans,
-                                                  SEASON_humans, state == 1 ? 0 : 1);
-            if (r != 1)
-                state = 0;
-            else
-                state = 3, cameback = 0;
-            break;
-        }
-        case 3:
-            if (!SEASON_league) {
-                SEASON_selday = 1;
-                if (SEASON_makeschedule(SEASON_dbleague) < 0) {
-                    seasonhooks.OVERLAY_ask(SEASON_scheduleerror(), 1, 0);
-                    state = 2;
-                    break;
-                }
-            }
-            state = seasonhooks.SEASON_hub ? seasonhooks.SEASON_hub(cameback) : SEASON_hub(cameback);
-            cameback = 0;
-            break;
-        case 4:
-            SEASON_standingsscreen(SEASON_league);
-            state = 3, cameback = 1;
-            break;
-        case 5:
-            SEASON_statsscreen(SEASON_league, SEASON_stats);
-            state = 3, cameback = 1;
-            break;
-        case 6:
-            SEASON_resultsscreen(SEASON_league);
-            state = 3, cameback = 2;
-            break;
-        case 7:
-            FEART_free(9);
-            matchsetup.gametype = GAME_SEASON;
-            shellhooks.SHELL_playmatch();
-            SEASON_returning = 1;
-            state = 3, cameback = 0;
-            break;
-        default:
-            state = 0;
-            break;
+    if (!SEASON_league) {
+        SEASON_selday = 1;
+        if (SEASON_makeschedule(SEASON_dbleague) < 0) {
+            seasonhooks.OVERLAY_ask(SEASON_scheduleerror(), 1, 0);
+            return COMPSTATE_SEASONSETUPAGAIN;
         }
     }
+    return seasonhooks.SEASON_hub ? seasonhooks.SEASON_hub(cameback) : SEASON_hub(cameback);
+}
+
+// Each screen goes back to the hub, which then knows which one it was.
+constexpr COMPSCREEN seasonscreens[] = {
+    {COMPSTATE_SEASONSTANDINGS, [] { SEASON_standingsscreen(SEASON_league); }, 1},
+    {COMPSTATE_SEASONSTATISTICS, [] { SEASON_statsscreen(SEASON_league, SEASON_stats); }, 1},
+    {COMPSTATE_SEASONRESULTS, [] { SEASON_resultsscreen(SEASON_league); }, 2},
+};
+
+} // namespace
+
+int32_t SEASON_run()
+{
+    static const COMPMODE mode{COMPSTATE_SEASONSETUP,
+                               SAVE_SEASON,
+                               COMPSETUP_SEASON,
+                               &SEASON_dbleague,
+                               &SEASON_numhumans,
+                               SEASON_humans,
+                               &SEASON_unsaved,
+                               {0, 1},
+                               0,
+                               nullptr,
+                               [] { SEASON_load(); },
+                               &SEASON_league,
+                               [] { FEART_free(9); },
+                               seasonhub,
+                               COMPSTATE_SEASONPLAY,
+                               GAME_SEASON,
+                               [] { SEASON_returning = 1; },
+                               seasonscreens,
+                               3};
+    SEASON_returning = 0;
+    return COMP_run(mode);
 }
 
 } // namespace kova

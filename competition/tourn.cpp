@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "competition/comprun.h"
 #include "competition/playoff.h"
 #include "competition/savegame.h"
 #include "competition/season.h"
@@ -524,14 +525,14 @@ int32_t TOURN_hubaction(int32_t code)
         if (!SEASON_mayleave(TOURN_unsaved))
             return -1;
         TOURN_selday = -1;
-        return code == 14 ? 0 : 1;
+        return code == 14 ? COMPSTATE_LEAVE : COMPSTATE_CUPSETUPAGAIN;
     case 16:
-        return SEASON_hubload(SAVE_TOURNAMENT, TOURN_unsaved) ? 3 : -1;
+        return SEASON_hubload(SAVE_TOURNAMENT, TOURN_unsaved) ? COMPSTATE_HUB : -1;
     case 17:
         TOURN_save();
         return -1;
     case 18:
-        return 4;
+        return COMPSTATE_TOURNGROUPS;
     case 20:
     case 21:
         // The slider: one row up or down within the shown day.
@@ -544,7 +545,7 @@ int32_t TOURN_hubaction(int32_t code)
         if (TOURN_stageover()) {
             PLAYOFF_setqualified(l, TOURN_kind);
             SHELL_resumetype = SAVE_PLAYOFF;
-            return 0;
+            return COMPSTATE_LEAVE;
         }
         TOURN_unsaved = 1;
         tournplayon(0);
@@ -554,7 +555,7 @@ int32_t TOURN_hubaction(int32_t code)
         }
         tournshowmatch(l->current + 1);
         tournsetupmatch();
-        return 5;
+        return COMPSTATE_TOURNPLAY;
     default:
         if (code >= 5 && code <= 12 && TOURN_selday >= 0 && TOURN_selday < TOURN_DAYS) {
             int32_t row = TOURN_scroll[TOURN_selday] + code - 5;
@@ -570,63 +571,53 @@ int32_t TOURN_hubaction(int32_t code)
     }
 }
 
+namespace {
+
+int32_t tournhub(int32_t fresh)
+{
+    if (!TOURN_league) {
+        if (TOURN_teamcount() < 2)
+            return COMPSTATE_CUPSETUP;
+        TOURN_setup(TOURN_kind);
+        TOURN_selday = -1;
+    }
+    return TOURN_hubscreen ? TOURN_hubscreen(fresh) : TOURN_hub(fresh);
+}
+
+constexpr COMPSCREEN tournscreens[] = {
+    {COMPSTATE_TOURNGROUPS, [] { TOURN_groupstandingsscreen(TOURN_league); }, 0},
+};
+
+void tournaftermatch()
+{
+    if (!SHELL_quitrequest)
+        SEASON_recordmatch(TOURN_league, TOURN_stats);
+}
+
+} // namespace
+
 int32_t TOURN_run()
 {
-    int32_t state = 2, fresh = 1;
-    for (;;) {
-        if (SHELL_resumetype == SAVE_TOURNAMENT) {
-            TOURN_load();
-            state = 3, fresh = 1;
-        } else if (SHELL_resumetype != -1) {
-            state = 0;
-        }
-        if (SHELL_quitrequest)
-            state = 0;
-        switch (state) {
-        case 0:
-            FEART_free(10);
-            TOURN_league = nullptr;
-            return 0;
-        case 1:
-        case 2: {
-            TOURN_unsaved = 0;
-            TOURN_league = nullptr;
-            FEART_free(10);
-            int32_t r = seasonhooks.COMPSETUP_run(COMPSETUP_TOURNAMENT, &TOURN_kind, &TOURN_numhumans, TOURN_humans,
-                                                  state == 1 ? 1 : 0);
-            state = r == 1 ? 3 : 0;
-            fresh = 1;
-            break;
-        }
-        case 3:
-            if (!TOURN_league) {
-                if (TOURN_teamcount() < 2) {
-                    state = 2;
-                    break;
-                }
-                TOURN_setup(TOURN_kind);
-                TOURN_selday = -1;
-            }
-            state = TOURN_hubscreen ? TOURN_hubscreen(fresh) : TOURN_hub(fresh);
-            fresh = 1;
-            break;
-        case 4:
-            TOURN_groupstandingsscreen(TOURN_league);
-            state = 3, fresh = 0;
-            break;
-        case 5:
-            FEART_free(10);
-            matchsetup.gametype = GAME_TOURNAMENT;
-            shellhooks.SHELL_playmatch();
-            if (!SHELL_quitrequest)
-                SEASON_recordmatch(TOURN_league, TOURN_stats);
-            state = 3, fresh = 1;
-            break;
-        default:
-            state = 0;
-            break;
-        }
-    }
+    static const COMPMODE mode{COMPSTATE_CUPSETUP,
+                               SAVE_TOURNAMENT,
+                               COMPSETUP_TOURNAMENT,
+                               &TOURN_kind,
+                               &TOURN_numhumans,
+                               TOURN_humans,
+                               &TOURN_unsaved,
+                               {1, 0},
+                               1,
+                               nullptr,
+                               TOURN_load,
+                               &TOURN_league,
+                               [] { FEART_free(10); },
+                               tournhub,
+                               COMPSTATE_TOURNPLAY,
+                               GAME_TOURNAMENT,
+                               tournaftermatch,
+                               tournscreens,
+                               1};
+    return COMP_run(mode);
 }
 
 namespace {

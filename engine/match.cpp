@@ -11,6 +11,8 @@
 #include "engine/form.h"
 #include "engine/hooks.h"
 #include "engine/keeper.h"
+#include "engine/lineup.h"
+#include "engine/motion.h"
 #include "engine/kick.h"
 #include "engine/pad.h"
 #include "engine/referee.h"
@@ -18,6 +20,7 @@
 #include "engine/search.h"
 #include "engine/setpiece.h"
 #include "engine/shape.h"
+#include "engine/simmath.h"
 #include "engine/stats.h"
 #include "engine/tackle.h"
 #include "engine/team.h"
@@ -82,6 +85,34 @@ void clampsetup()
 } // namespace
 
 void MATCH_resetstate() { st = {}; }
+
+void MATCH_clearplay()
+{
+    std::memset(matchteams, 0, sizeof matchteams);
+    std::memset(matchplayers, 0, sizeof matchplayers);
+    std::memset(&matchstate, 0, sizeof matchstate);
+    std::memset(&referee, 0, sizeof referee);
+    // BALL_buildtables sets the radius again; the host sets its own after.
+    std::memset(&ballstate, 0, sizeof ballstate);
+    std::memset(&matchclock, 0, sizeof matchclock);
+    dribble = {};
+    kickrequest = {};
+    keeper = {};
+    setpieceaim = {};
+    // Not in the list of records cleared, but a second match must not
+    // inherit the first one's last foul.
+    foulrecord = {};
+    // Set whole again as the match starts (the statistics, the pads, the
+    // motion request, the line-ups and tactics of the teams' set-up).
+    std::memset(&matchstats, 0, sizeof matchstats);
+    std::memset(padslots, 0, sizeof padslots);
+    motionrequest = MOTIONREQ{};
+    for (LINEUP& l : lineups)
+        l = {};
+    for (TACTIC& t : formtactics)
+        t = {};
+    SIMMATH_lastrandom = nullptr;
+}
 
 void MATCH_setobjects(const void* kickoff, const void* play, const void* penalty, const void* freekick,
                       const void* setpiece, const void* motion)
@@ -242,23 +273,11 @@ void MATCH_bindpad(int32_t slot, int32_t side, int32_t padclass, int32_t, int32_
 
 void MATCH_init(int32_t seed)
 {
+    MATCH_clearplay();
     SIMMATH_lastrandom = &matchstate.lastrandom;
     SIMMATH_seedrandom(seed);
     clampsetup();
-    std::memset(matchteams, 0, sizeof matchteams);
     TEAM_initsquads();
-    std::memset(&matchstate, 0, sizeof matchstate);
-    std::memset(&referee, 0, sizeof referee);
-    // BALL_buildtables sets the radius again; the host sets its own after.
-    std::memset(&ballstate, 0, sizeof ballstate);
-    std::memset(&matchclock, 0, sizeof matchclock);
-    dribble = {};
-    kickrequest = {};
-    keeper = {};
-    setpieceaim = {};
-    // Not in the list of records cleared, but a second match must not
-    // inherit the first one's last foul.
-    foulrecord = {};
     // A replay from the same seed must decide as the first run did.
     AI_reset();
     FORM_init(pitch.hostdata[0], pitch.hostdata[1], pitch.hostdata[2], pitch.hostdata[3], pitch.hostdata[4]);

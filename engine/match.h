@@ -311,6 +311,11 @@ void MATCH_tick(int32_t elapsed);
 // Inside the engine.
 // Forgets the custom bench points, as the program starts.
 void MATCH_resetstate();
+// Every record of a match's play cleared: the one place a match's state is
+// cleared, at the start of each match (MATCH_init) and by the resets. The
+// venue, the objects and the sides' choices (pitch, animation sets,
+// line-ups, tactics) are set before MATCH_init and are not touched.
+void MATCH_clearplay();
 void MATCH_resetplay();
 void MATCH_setphase(int32_t phase, int32_t team);
 void MATCH_goalkickpoint(const SIMPOINT* point, SIMPOINT* out);

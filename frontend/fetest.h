@@ -12,6 +12,7 @@
 #include "frontend/fesprite.h"
 #include "frontend/hotspot.h"
 #include "frontend/overlay.h"
+#include "frontend/shell.h"
 #include "audio/audio.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/draw.h"
@@ -19,11 +20,16 @@
 #include "lib/gfx/font/text.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/key.h"
+#include "lib/sys/memman.h"
 #include "lib/sys/mouse.h"
 #include "session/sessiontest.h"
+#include "view/art.h"
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
+#include "services/fedraw.h"
+#include "services/lang.h"
 #include "services/options.h"
+#include "services/paths.h"
 #include "services/svctest.h"
 
 namespace kova {
@@ -69,6 +75,19 @@ inline void fetestdone()
 {
     keyreset();
     FEUI_freezones();
+}
+
+// The data paths and texts of the game on drive C:, with the shell's two
+// small fonts and its mouse pointer, as the menus find them.
+inline void fetestshellart()
+{
+    PATHS_init();
+    LANG_init(0);
+    SHELL_font_begoth9 = FEDRAW_loaddata(FEDRAW_artpath("begoth9.ffn"), 0x20);
+    SHELL_font_begoth11 = FEDRAW_loaddata(FEDRAW_artpath("begoth11.ffn"), 0x20);
+    SHELL_mousefile = FEDRAW_loaddata(FEDRAW_artpath("mouse.fsh"), 0x20);
+    SHELL_mouselength = ART_blocklength(SHELL_mousefile);
+    SHELL_localmouse = reservememadr("LocalMouse", SHELL_mouselength, 0);
 }
 
 // A shape of one colour with a one-pixel frame of another, so that any

@@ -327,7 +327,7 @@ void kovadoswatchsetup()
 int kovadosapproach(int code)
 {
     const MATCHPLAYER* o = matchstate.owner;
-    if (!MATCHLOOP_matchactive || pausestate.screen != 0 || matchstate.phase != PHASE_INPLAY || !o || !o->pad ||
+    if (!MATCHLOOP_matchactive || pausestate.screen != PAUSESCREEN_NONE || matchstate.phase != PHASE_INPLAY || !o || !o->pad ||
         !o->team || o->slot == 0)
         return 0;
     // The spot he shoots from: this near the goal line, the mouth at an angle
@@ -366,7 +366,7 @@ int kovadospoint(int code, int* dx, int* dy)
         const bool showing = mode == MATCHLOOP_SEQUENCE || mode == MATCHLOOP_REPLAY;
         return MATCHLOOP_matchactive && (code == -90 || (code == -91 && !leaving) || (code == -89 && !showing));
     }
-    const bool menu = MATCHLOOP_matchactive && pausestate.screen != 0;
+    const bool menu = MATCHLOOP_matchactive && pausestate.screen != PAUSESCREEN_NONE;
     if (code >= -98 && code <= -93 && code != -96) {
         *dx = *dy = 0;
         if (code == -98 || menu || !MATCHLOOP_matchactive)

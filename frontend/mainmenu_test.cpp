@@ -76,13 +76,7 @@ protected:
         fetestinit();
         dos_mapdrive(2, TESTDRIVE_copy(disc).c_str());
         dos_setdrive(2);
-        PATHS_init();
-        LANG_init(0);
-        SHELL_font_begoth9 = FEDRAW_loaddata(FEDRAW_artpath("begoth9.ffn"), 0x20);
-        SHELL_font_begoth11 = FEDRAW_loaddata(FEDRAW_artpath("begoth11.ffn"), 0x20);
-        SHELL_mousefile = FEDRAW_loaddata(FEDRAW_artpath("mouse.fsh"), 0x20);
-        SHELL_mouselength = ART_blocklength(SHELL_mousefile);
-        SHELL_localmouse = reservememadr("LocalMouse", SHELL_mouselength, 0);
+        fetestshellart();
         fetestscript();
         mousehooks.readmouse = menureadmouse;
         frameticks = 1;

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "competition/booking.h"
+#include "competition/comprun.h"
 #include "competition/league.h"
 #include "competition/playoff.h"
 #include "competition/savegame.h"
@@ -274,7 +275,7 @@ int32_t hostplayoffhub()
         if (hostargs.save >= 0 && !hostmarked && l->current + 1 < hostargs.after) {
             SEASON_assignscorers(l, PLAYOFF_stats);
             PLAYOFF_unsaved = 1;
-            return 3;
+            return COMPSTATE_HUB;
         }
         return PLAYOFF_hubaction(4);
     }
@@ -337,7 +338,7 @@ void hostmatchflip()
     hostclock.menuframes = MATCHLOOP_calls.PAUSE_isopen() ? hostclock.menuframes + 1 : 0;
     if (hostclock.menuframes == 30) {
         hostclock.menuframes = 0;
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
     }
 }
 

@@ -211,7 +211,7 @@ void linkhandframe()
     if (!pausestate.startphase && pausestate.owner != LINK_getownid())
         return;
     linkwrite("hand screen %d", int(h.screen));
-    if (h.screen == 27) {
+    if (h.screen == PAUSESCREEN_ENDCHOICE) {
         static const char* const draw[] = {"down", "down", "a"};
         linkpress(draw, 3);
     } else {

@@ -12,11 +12,15 @@
 #include "competition/league.h"
 #include "competition/season.h"
 #include "competition/seasonscreens.h"
-#include "frontend/shell.h"
-#include "lib/sys/random.h"
-#include "lib/sys/testabort.h"
 #include "engine/match.h"
 #include "engine/testhost.h"
+#include "frontend/fetest.h"
+#include "frontend/mainmenu.h"
+#include "frontend/shell.h"
+#include "lib/sys/mouse.h"
+#include "lib/sys/random.h"
+#include "lib/sys/testabort.h"
+#include "lib/sys/timer.h"
 #include "services/teamtest.h"
 #include "testkit/resets.h"
 #include "testkit/snapshot.h"
@@ -33,8 +37,9 @@ using namespace kova;
 
 // What the resets leave as it is, on purpose, by the lifetime of the
 // record: the process (built once and kept), a program run, a match (the
-// engine's records, which MATCH_init sets whole at the start of every
-// match), and test support. A name is a prefix of the demangled name, a
+// records the match's set-up and MATCH_init set whole at the start of every
+// match; its play is cleared by MATCH_clearplay, which the resets run too),
+// and test support. A name is a prefix of the demangled name, a
 // module's private variable led by its file.
 struct KEPTVAR {
     const char* lifetime;
@@ -43,41 +48,35 @@ struct KEPTVAR {
 };
 const KEPTVAR KEPT[] = {
     {"process", "kova::(anonymous namespace)::heights", "the engine's table of heights, computed at first use"},
-    {"process", "ball.cpp: kova::(anonymous namespace)::rises", "the engine's table of rise times, computed with the heights"},
+    {"process", "ball.cpp: kova::(anonymous namespace)::rises",
+     "the engine's table of rise times, computed with the heights"},
     {"process", "kova::(anonymous namespace)::ratememo", "the engine's memo of rates, a cache of pure results"},
+    {"process", "kova::speedtables", "the engine's speed ramps, computed from constants as a match starts"},
     {"process", "motionwriter.cpp: ", "the data builder's motion tables, built at first use"},
     {"process", "dosfile.cpp: kova::(anonymous namespace)::st",
      "the drives' host paths are strings: their reset makes them anew at other heap addresses"},
     {"process", "cpu.cpp: kova::(anonymous namespace)::cpu",
-     "the emulated machine holds its interrupt thread, locks and heap lists; platform_resetcpu puts its registers back"},
+     "the emulated machine holds its interrupt thread, locks and heap lists; platform_resetcpu puts its registers "
+     "back"},
     {"process", "gf1.cpp: kova::(anonymous namespace)::st", "the emulated card's memory lives on the heap"},
     {"process", "ipx.cpp: kova::(anonymous namespace)::drv", "the network driver's sockets and buffers"},
     {"process", "serial.cpp: kova::(anonymous namespace)::com", "the serial ports' cables and buffers"},
     {"program run", "init.cpp: kova::(anonymous namespace)::exitlist", "the program's exit list, run once at its end"},
     {"program run", "init.cpp: kova::(anonymous namespace)::exitcount", "the program's exit list, run once at its end"},
-    {"match", "kova::matchstate", "MATCH_init"},
-    {"match", "kova::matchclock", "MATCH_init"},
-    {"match", "kova::matchplayers", "MATCH_init"},
-    {"match", "kova::matchteams", "MATCH_init"},
-    {"match", "kova::pitch", "MATCH_setpitch before MATCH_init"},
-    {"match", "kova::ballstate", "MATCH_init"},
-    {"match", "kova::referee", "MATCH_init (REF_init)"},
-    {"match", "kova::kickrequest", "MATCH_init"},
-    {"match", "kova::dribble", "MATCH_init"},
-    {"match", "kova::keeper", "MATCH_init"},
-    {"match", "kova::matchstats", "MATCH_init"},
-    {"match", "kova::motionrequest", "MATCH_init"},
-    {"match", "kova::lineups", "MATCH_init"},
-    {"match", "kova::formtactics", "MATCH_init"},
-    {"match", "kova::speedtables", "MATCH_init"},
-    {"match", "kova::PLAYER_aimzones", "MATCH_setpitch"},
-    {"match", "kova::animsets", "MATCH_setobjects"},
-    {"match", "kova::SIMRANDOM", "MATCH_init's seed"},
-    {"match", "kova::SIMMATH_lastrandom", "MATCH_init"},
-    {"match", "kova::padslots", "MATCH_init"},
-    {"match", "kova::commzones", "MATCH_init"},
+    {"program run", "key.cpp: kova::(anonymous namespace)::exitregistered",
+     "stands for the keyboard's entry in the exit list"},
+    {"program run", "zone.cpp: kova::(anonymous namespace)::registered",
+     "stands for the zones' entry in the exit list"},
+    {"program run", "display.cpp: kova::(anonymous namespace)::videoexitregistered",
+     "stands for the video mode's entry in the exit list"},
+    {"match", "kova::pitch", "the match's set-up writes it whole before MATCH_init (MATCH_setpitch)"},
+    {"match", "kova::PLAYER_aimzones", "the set-up writes them whole with the pitch (MATCH_setpitch)"},
+    {"match", "kova::animsets", "the set-up writes them whole before MATCH_init (MATCH_setobjects)"},
+    {"match", "kova::SIMRANDOM", "seeded whole by MATCH_init; the words before are the program's own"},
+    {"match", "kova::commzones", "COMM_reset works them out from the pitch the set-up chose"},
     {"test support", "kova::TESTHOST::", "the engine's test host keeps its records across tests"},
     {"test support", "kova::TEAMTEST::", "the services' test fixture"},
+    {"test support", "kova::fetest", "the front end's scripted mouse and keys"},
     {"test support", "kova::snapshotplanted", "the detector's own plant, checked apart"},
 };
 
@@ -167,6 +166,22 @@ TEST_F(ResetSnapshot, EveryVariableComesBackAfterPlay)
              SEASON_selday = 1;
              SEASON_hubenter(0);
              SEASON_hubaction(3);
+         }},
+        {"front-end screen",
+         [](ResetSnapshot* t) {
+             if (!t->game())
+                 return;
+             // The main menu on the disc's art, left alone until it hands
+             // over to the attract loop: each read of the mouse is half a
+             // second.
+             fetestinit();
+             fetestshellart();
+             fetestscript();
+             mousehooks.readmouse = [] {
+                 ticks += 50;
+                 return fetestreadmouse();
+             };
+             EXPECT_EQ(MAINMENU_run(), SHELL_ATTRACT);
          }},
     };
     for (const PLAY& p : plays) {

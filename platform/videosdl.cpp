@@ -577,9 +577,10 @@ void videosdl_reset()
     WINDOWSTATE& st = state();
     {
         std::lock_guard<std::mutex> lk(st.lock);
-        st.hooks.clear();
+        // Emptied with their storage, as a fresh program has none.
+        std::vector<VIDEOEVENTHOOK>().swap(st.hooks);
         st.capturewanted = st.captured = false;
-        st.capture.clear();
+        std::vector<uint32_t>().swap(st.capture);
         st.quit = 0;
     }
     pacing.on = 1;

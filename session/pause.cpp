@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "audio/audio.h"
 #include "audio/music.h"
@@ -153,7 +154,7 @@ void PAUSE_clear()
 {
     pausestate = PAUSESTATE{};
     pausestate.current = &pausescreens[0];
-    pausestate.previous = -1;
+    pausestate.previous = PAUSESCREEN_UNSET;
     pausestate.owner = -1;
     pausestate.insertresult = -1;
     pausestate.closetime = -1;
@@ -366,7 +367,7 @@ void PAUSE_init()
     if (!p.artloaded) {
         loadart();
         p.artloaded = 1;
-        p.previous = -1;
+        p.previous = PAUSESCREEN_UNSET;
         p.leftcount = p.rightcount = 0;
         p.substitutions.fill(0);
         p.keeperchanges.fill(0);
@@ -375,7 +376,7 @@ void PAUSE_init()
     }
     // A new play starts with no menu: closed quietly, the match has not
     // begun to run yet.
-    p.screen = 0;
+    p.screen = PAUSESCREEN_NONE;
     p.current = &pausescreens[0];
     p.startphase = p.forcefinished = p.startmenu = p.hotkey = 0;
     p.replaycamerarow = 0;
@@ -432,7 +433,7 @@ void PAUSE_clearresults()
 void PAUSE_reset()
 {
     PAUSE_clearresults();
-    PAUSE_setscreen(0);
+    PAUSE_setscreen(PAUSESCREEN_NONE);
 }
 
 void PAUSE_tick()
@@ -481,14 +482,14 @@ void PAUSE_draw()
 
 void PAUSE_grabscreen()
 {
-    if (ps().screen != 0)
+    if (ps().screen != PAUSESCREEN_NONE)
         return;
     pausepointer.shape = pauseart.arrows[4];
     pausehooks.INPUT_givemenucontrol(ps().owner);
     VIEW_fullwindow();
 }
 
-void PAUSE_setscreen(int32_t n)
+void PAUSE_setscreen(PAUSESCREEN n)
 {
     PAUSESTATE& p = ps();
     if (n < 0 || n >= PAUSE_SCREENS || n == p.screen)
@@ -496,11 +497,11 @@ void PAUSE_setscreen(int32_t n)
     p.menuticks = 0;
     if (p.hotkey) {
         p.hotkey = 0;
-        n = 0;
+        n = PAUSESCREEN_NONE;
     }
-    if (p.screen == 0 && n != 0) {
+    if (p.screen == PAUSESCREEN_NONE && n != PAUSESCREEN_NONE) {
         PAUSE_grabscreen();
-    } else if (n == 0 && p.screen != 0) {
+    } else if (n == PAUSESCREEN_NONE && p.screen != PAUSESCREEN_NONE) {
         if (p.startmenu) {
             CAMERA_releaseintro();
             const int32_t timeofday = pausehooks.INTRO_timeofday();
@@ -568,7 +569,7 @@ int32_t PAUSE_openmain(int32_t machine)
     if (guarded())
         return 0;
     p.owner = machine;
-    PAUSE_setscreen(1);
+    PAUSE_setscreen(PAUSESCREEN_MAINLIST);
     return 1;
 }
 
@@ -580,23 +581,38 @@ int32_t PAUSE_hotkey(int32_t kind, int32_t machine)
     p.owner = machine;
     PAUSE_patchmasks();
     const int32_t s = PAUSE_situation(0);
-    int32_t screen = 0;
-    switch (kind) {
-    case 0: screen = 2; break;
-    case 1: screen = has(24, s) ? 3 : 0; break;
-    case 2: screen = has(12, s) ? 10 : 0; break;
-    case 3: screen = has(6, s) ? 18 : 0; break;
-    case 4: screen = has(7, s) || has(8, s) ? 19 : 0; break;
-    case 5: screen = has(14, s) ? 12 : has(17, s) ? 14 : 0; break;
-    case 6: screen = has(10, s) ? 5 : has(11, s) ? 6 : 0; break;
-    case 7: screen = has(16, s) ? 13 : has(15, s) ? 25 : 0; break;
-    case 8: screen = has(18, s) ? 15 : 0; break;
-    case 9: screen = has(5, s) ? 11 : 0; break;
-    case 10: screen = has(9, s) ? 17 : 0; break;
-    case 11: screen = has(13, s) ? 16 : 0; break;
-    default: break;
+    // Each kind's screen opens when the main list's row for it shows in the
+    // situation (no row: always), else its second screen by its own row.
+    struct HOTKEY {
+        int32_t row;
+        PAUSESCREEN screen;
+        int32_t otherrow;
+        PAUSESCREEN other;
+    };
+    constexpr PAUSESCREEN none = PAUSESCREEN_NONE;
+    constexpr HOTKEY hotkeys[] = {
+        {-1, PAUSESCREEN_LEAVEMATCH, -1, none},
+        {24, PAUSESCREEN_LEAVEGAME, -1, none},
+        {12, PAUSESCREEN_CONTROLLERS, -1, none},
+        {6, PAUSESCREEN_TACTICS, -1, none},
+        {7, PAUSESCREEN_LINEUP, 8, PAUSESCREEN_LINEUP},
+        {14, PAUSESCREEN_CHART, 17, PAUSESCREEN_PRACTICELOG},
+        {10, PAUSESCREEN_SETTINGS, 11, PAUSESCREEN_PRACTICESETTINGS},
+        {16, PAUSESCREEN_GOALS, 15, PAUSESCREEN_RECORDS},
+        {18, PAUSESCREEN_BOOKINGS, -1, none},
+        {5, PAUSESCREEN_REPLAY, -1, none},
+        {9, PAUSESCREEN_CHAT, -1, none},
+        {13, PAUSESCREEN_MACHINES, -1, none},
+    };
+    PAUSESCREEN screen = none;
+    if (kind >= 0 && kind < int32_t(std::size(hotkeys))) {
+        const HOTKEY& h = hotkeys[kind];
+        if (h.row < 0 || has(h.row, s))
+            screen = h.screen;
+        else if (h.otherrow >= 0 && has(h.otherrow, s))
+            screen = h.other;
     }
-    if (!screen)
+    if (screen == none)
         return 0;
     PAUSE_setscreen(screen);
     // (A screen that closed as it opened leaves no flag behind.)
@@ -616,17 +632,17 @@ void PAUSE_openend(int32_t machine)
     }
     p.owner = machine;
     if (practice())
-        PAUSE_setscreen(24);
+        PAUSE_setscreen(PAUSESCREEN_BRIEFING);
     else if (matchsetup.gametype == 0 && matchsetup.levelrule == 3 && matchclock.periodkind == PERIOD_SECONDHALF &&
              matchstats.score[0] == matchstats.score[1])
-        PAUSE_setscreen(27);
+        PAUSE_setscreen(PAUSESCREEN_ENDCHOICE);
     else
-        PAUSE_setscreen(1);
+        PAUSE_setscreen(PAUSESCREEN_MAINLIST);
 }
 
 namespace {
 
-void openstart(int32_t machine, int32_t screen)
+void openstart(int32_t machine, PAUSESCREEN screen)
 {
     PAUSESTATE& p = ps();
     p.owner = machine;
@@ -638,8 +654,8 @@ void openstart(int32_t machine, int32_t screen)
 
 } // namespace
 
-void PAUSE_opencontrollers(int32_t machine) { openstart(machine, 10); }
-void PAUSE_openpractice(int32_t machine) { openstart(machine, 7); }
+void PAUSE_opencontrollers(int32_t machine) { openstart(machine, PAUSESCREEN_CONTROLLERS); }
+void PAUSE_openpractice(int32_t machine) { openstart(machine, PAUSESCREEN_SETPIECE); }
 
 void PAUSE_usealtkeys()
 {
@@ -657,11 +673,11 @@ int32_t PAUSE_checkowner()
     VIEW_setcamerapreset(0);
     int32_t count = 0;
     MODEL_previewformation(0, -1, &count);
-    PAUSE_setscreen(0);
+    PAUSE_setscreen(PAUSESCREEN_NONE);
     return 0;
 }
 
-int32_t PAUSE_isopen() { return ps().screen != 0 ? 1 : 0; }
+int32_t PAUSE_isopen() { return ps().screen != PAUSESCREEN_NONE ? 1 : 0; }
 int32_t PAUSE_isstartmenu() { return ps().startmenu; }
 
 void PAUSE_titlefrom(const char* text, const char* name) { pausetitlefrom(text, name); }
@@ -721,10 +737,10 @@ void PAUSE_openrecordentry()
 {
     const int32_t row = pausehooks.PAUSE_insertbesttime();
     ps().insertresult = row;
-    PAUSE_setscreen(row >= 0 ? 26 : 1);
+    PAUSE_setscreen(row >= 0 ? PAUSESCREEN_NAMEENTRY : PAUSESCREEN_MAINLIST);
 }
 
-void PAUSE_opennameentry() { PAUSE_setscreen(26); }
+void PAUSE_opennameentry() { PAUSE_setscreen(PAUSESCREEN_NAMEENTRY); }
 
 MENUREC PAUSE_listarrow(int32_t x, int32_t y, int32_t w, int32_t h, int32_t dy, SHAPE* shape, SHAPE* pressed)
 {

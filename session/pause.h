@@ -13,6 +13,38 @@
 
 namespace kova {
 
+// The in-match screens, by their place in the screen table (pausetable.cpp).
+enum PAUSESCREEN : int32_t {
+    PAUSESCREEN_UNSET = -1, // the previous screen before the first switch
+    PAUSESCREEN_NONE = 0, // no menu: the match plays
+    PAUSESCREEN_MAINLIST = 1,
+    PAUSESCREEN_LEAVEMATCH = 2, // leave the match (confirm)
+    PAUSESCREEN_LEAVEGAME = 3, // leave the game (confirm)
+    PAUSESCREEN_MATCHSETTINGS = 4, // settings, first set
+    PAUSESCREEN_SETTINGS = 5, // settings, second set
+    PAUSESCREEN_PRACTICESETTINGS = 6, // settings, third set
+    PAUSESCREEN_SETPIECE = 7, // practice set-up, step 1
+    PAUSESCREEN_DRILL = 8, // practice set-up, step 2
+    PAUSESCREEN_VARIANT = 9, // practice set-up, step 3
+    PAUSESCREEN_CONTROLLERS = 10, // controller assignment
+    PAUSESCREEN_REPLAY = 11, // replay and free camera
+    PAUSESCREEN_CHART = 12, // statistics chart
+    PAUSESCREEN_GOALS = 13, // team sheet, first
+    PAUSESCREEN_PRACTICELOG = 14, // practice statistics
+    PAUSESCREEN_BOOKINGS = 15, // team sheet, second
+    PAUSESCREEN_MACHINES = 16, // network statistics
+    PAUSESCREEN_CHAT = 17,
+    PAUSESCREEN_TACTICS = 18,
+    PAUSESCREEN_LINEUP = 19, // line-up and substitutions
+    PAUSESCREEN_CAMERA = 20,
+    PAUSESCREEN_CHANGEDRILL = 21,
+    PAUSESCREEN_RESTARTDRILL = 22,
+    PAUSESCREEN_RESTARTPRACTICE = 23,
+    PAUSESCREEN_BRIEFING = 24, // practice briefing and result
+    PAUSESCREEN_RECORDS = 25, // practice records
+    PAUSESCREEN_NAMEENTRY = 26, // record name entry
+    PAUSESCREEN_ENDCHOICE = 27, // end-of-match choice
+};
 constexpr int32_t PAUSE_SCREENS = 28; // entry 0: no menu
 constexpr int32_t PAUSE_ITEMS = 25; // rows of the main list table
 constexpr int32_t PAUSE_TITLESIZE = 80;
@@ -42,7 +74,7 @@ struct PAUSEITEM {
 
 struct PAUSESTATE {
     int32_t artloaded;
-    int32_t screen, previous; // current and previous screen numbers
+    PAUSESCREEN screen, previous; // current and previous screens
     const MENUSCREEN* current;
     int32_t owner; // the machine that opened the menu
     int32_t altkeys; // key set 2: demo matches
@@ -168,7 +200,7 @@ int32_t PAUSE_isopen();
 int32_t PAUSE_isstartmenu();
 
 // Used by the screens.
-void PAUSE_setscreen(int32_t n);
+void PAUSE_setscreen(PAUSESCREEN n);
 void PAUSE_addtitle(const char* text);
 void PAUSE_retitle(const char* text);
 // The title buffer from an upper-cased title and the owner's name (null for

@@ -212,7 +212,7 @@ TEST_F(Manager, HotKeysOpenTheirScreenWhenTheSituationHasIt)
         EXPECT_EQ(PAUSE_hotkey(c.kind, 0), c.screen ? 1 : 0) << c.kind << " " << c.phase;
         EXPECT_EQ(c.screen ? opened() : pausestate.screen, c.screen) << c.kind << " " << c.phase;
         EXPECT_EQ(pausestate.owner, 0);
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
     }
 }
 
@@ -221,14 +221,14 @@ TEST_F(Manager, AScreenOpenedByAHotKeyClosesOnItsNextSwitch)
     ASSERT_EQ(PAUSE_hotkey(0, 0), 1);
     EXPECT_EQ(pausestate.screen, 2);
     EXPECT_EQ(pausestate.hotkey, 1);
-    PAUSE_setscreen(1);
+    PAUSE_setscreen(PAUSESCREEN_MAINLIST);
     EXPECT_EQ(pausestate.screen, 0);
     EXPECT_EQ(pausestate.hotkey, 0);
     // Opened from the main list, the same screen goes back to the list.
     ASSERT_EQ(PAUSE_openmain(0), 0); // within the guard
     matchclock.ticks += PAUSE_REOPENGUARD;
     ASSERT_EQ(PAUSE_openmain(0), 1);
-    PAUSE_setscreen(2);
+    PAUSE_setscreen(PAUSESCREEN_LEAVEMATCH);
     settle();
     run({MENU_FIRE1, 0}); // "no"
     EXPECT_EQ(pausestate.screen, 1);
@@ -239,7 +239,7 @@ TEST_F(Manager, TheMenuWillNotOpenWithinTwentyTicksOfAClose)
     ASSERT_EQ(PAUSE_openmain(0), 1);
     EXPECT_EQ(pausestate.screen, 1);
     matchclock.ticks = 5000;
-    PAUSE_setscreen(0);
+    PAUSE_setscreen(PAUSESCREEN_NONE);
     EXPECT_EQ(pausestate.closetime, 5000);
     for (uint32_t t : {5000u, 5010u, 5019u}) {
         matchclock.ticks = t;
@@ -249,7 +249,7 @@ TEST_F(Manager, TheMenuWillNotOpenWithinTwentyTicksOfAClose)
     }
     matchclock.ticks = 5020;
     EXPECT_EQ(PAUSE_hotkey(0, 0), 1);
-    PAUSE_setscreen(0);
+    PAUSE_setscreen(PAUSESCREEN_NONE);
     // A clock that started again (the match played again) is past it.
     matchclock.ticks = 3;
     EXPECT_EQ(PAUSE_openmain(0), 1);
@@ -265,16 +265,16 @@ TEST_F(Manager, SwitchingHandsTheControllersToTheOwnerAndBack)
     EXPECT_EQ(PAUSE_isopen(), 1);
     // The same screen again changes nothing.
     pausestate.menuticks = 7;
-    PAUSE_setscreen(1);
+    PAUSE_setscreen(PAUSESCREEN_MAINLIST);
     EXPECT_EQ(pausestate.menuticks, 7);
     // Between screens the owner keeps the menu.
-    PAUSE_setscreen(2);
+    PAUSE_setscreen(PAUSESCREEN_LEAVEMATCH);
     EXPECT_EQ(pausestate.previous, 1);
     EXPECT_EQ(pausestate.menuticks, 0);
     EXPECT_EQ(pausestandins.givemenucontrol, 1);
     // The start menu's close speaks the introduction.
     pausestate.startmenu = 1;
-    PAUSE_setscreen(0);
+    PAUSE_setscreen(PAUSESCREEN_NONE);
     EXPECT_EQ(pausestandins.releasemenucontrol, 1);
     EXPECT_EQ(controls.menuowner, -1);
     EXPECT_EQ(controls.menumode.load(), 0);
@@ -367,7 +367,7 @@ TEST_F(Manager, RestartingIsTheMastersAloneInTheList)
     choose(item);
     EXPECT_EQ(pausestate.screen, 1);
     // The master's choice opens the restart confirmation.
-    PAUSE_setscreen(0);
+    PAUSE_setscreen(PAUSESCREEN_NONE);
     matchclock.ticks += 100;
     ASSERT_EQ(PAUSE_openmain(0), 1);
     EXPECT_EQ(MENU_isdisabled(item), 0);
@@ -379,12 +379,15 @@ TEST_F(Manager, RestartingIsTheMastersAloneInTheList)
 TEST_F(Manager, LeavingTheMatchOnTheOwnersMachine)
 {
     struct CASE {
-        int32_t screen, owner;
+        PAUSESCREEN screen;
+        int32_t owner;
         int32_t quit, hudreset, quitrequest;
         bool disabled;
     };
     // This lone machine is machine 0 and the master.
-    for (const CASE c : {CASE{2, 0, 1, 1, 0, false}, CASE{3, 0, 1, 1, 1, false}, CASE{2, 1, 0, 0, 0, true}}) {
+    for (const CASE c :
+         {CASE{PAUSESCREEN_LEAVEMATCH, 0, 1, 1, 0, false}, CASE{PAUSESCREEN_LEAVEGAME, 0, 1, 1, 1, false},
+          CASE{PAUSESCREEN_LEAVEMATCH, 1, 0, 0, 0, true}}) {
         clear();
         PAUSE_resethooks();
         pausehooks.INPUT_testmenukey = menukey;
@@ -411,11 +414,11 @@ TEST_F(Manager, PracticeConfirmations)
 {
     matchsetup.gametype = 4;
     pausestate.owner = 0;
-    PAUSE_setscreen(23);
+    PAUSE_setscreen(PAUSESCREEN_RESTARTPRACTICE);
     settle();
     run({MENU_CANCEL, 0});
     EXPECT_EQ(pausestate.screen, 1); // back to the list
-    PAUSE_setscreen(23);
+    PAUSE_setscreen(PAUSESCREEN_RESTARTPRACTICE);
     settle();
     choose(1);
     EXPECT_EQ(pausestandins.restart, 1);
@@ -423,7 +426,7 @@ TEST_F(Manager, PracticeConfirmations)
     EXPECT_EQ(pausestate.screen, 0);
     // Changing the drill opens the practice set-up as at the start.
     matchclock.ticks += 100;
-    PAUSE_setscreen(21);
+    PAUSE_setscreen(PAUSESCREEN_CHANGEDRILL);
     settle();
     choose(1);
     EXPECT_EQ(pausestandins.resetcontrollers, 1);
@@ -503,7 +506,7 @@ struct LeaveCable : testing::Test {
             PAUSE_resethooks();
             pausehooks.INPUT_testmenukey = menukey;
             pausestate.owner = owner;
-            PAUSE_setscreen(2);
+            PAUSE_setscreen(PAUSESCREEN_LEAVEMATCH);
             ASSERT_EQ(pausestate.screen, 2);
             // The other machine's owner sees the choice enabled only when
             // the owner is the master.

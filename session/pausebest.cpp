@@ -344,7 +344,7 @@ void finishname()
     menuhooks.AUDIO_playsfx(MENU_SFXPRESS);
     if (BESTROW* row = PAUSE_bestrow(b.drill, b.side, pausestate.insertresult))
         row->name[st.bestnamelength] = 0;
-    PAUSE_setscreen(25);
+    PAUSE_setscreen(PAUSESCREEN_RECORDS);
     pausehooks.INPUT_setmenukeys(3);
     besthooks.FE_installkeyboard();
 }
@@ -423,12 +423,12 @@ void PAUSE_briefingtick()
     if (drillstate.finished) {
         const int32_t row = PAUSE_insertbesttime();
         pausestate.insertresult = row;
-        PAUSE_setscreen(row < 0 ? 1 : 26);
+        PAUSE_setscreen(row < 0 ? PAUSESCREEN_MAINLIST : PAUSESCREEN_NAMEENTRY);
         return;
     }
     // Before the drill: it starts as the menu closes.
     pausestate.startphase = 0;
-    PAUSE_setscreen(0);
+    PAUSE_setscreen(PAUSESCREEN_NONE);
     pausehooks.HUD_post(21);
 }
 
@@ -460,7 +460,7 @@ void PAUSE_recordstick()
     MENU_input(&action, &value, &code);
     if (bestownerkey() || code == MENU_CODECANCEL) {
         HUD_restore();
-        PAUSE_setscreen(1);
+        PAUSE_setscreen(PAUSESCREEN_MAINLIST);
         return;
     }
     if (code == MENU_CODELEFT || code == MENU_CODERIGHT) {
@@ -479,7 +479,7 @@ void PAUSE_recordstick()
         MENU_settext(b.records[1], besttext(b.side == 0 ? HUD_DEFENDTEXT : HUD_ATTACKTEXT), 1);
     } else if (value == b.records[2]) {
         HUD_restore();
-        PAUSE_setscreen(1);
+        PAUSE_setscreen(PAUSESCREEN_MAINLIST);
     }
 }
 

@@ -308,7 +308,7 @@ TEST_F(BestScreens, TheBriefingExplainsTheDrillOrSumsItUp)
         for (int32_t e = 0; e < c.hits + c.misses; e++)
             drillstate.history[e][0] = e < c.hits ? 1 : 0;
         pausestate.practicedrill = c.drill;
-        open(24);
+        open(PAUSESCREEN_BRIEFING);
         char want[160];
         auto t = [](int32_t id) { return LANG_text(id) ? LANG_text(id) : ""; };
         if (c.finished)
@@ -318,7 +318,7 @@ TEST_F(BestScreens, TheBriefingExplainsTheDrillOrSumsItUp)
         else
             std::snprintf(want, sizeof want, "%s.", t(c.texts[0]));
         EXPECT_STREQ(PAUSE_briefingtext(), want) << c.drill;
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         matchclock.ticks += PAUSE_REOPENGUARD;
     }
 }
@@ -326,7 +326,7 @@ TEST_F(BestScreens, TheBriefingExplainsTheDrillOrSumsItUp)
 TEST_F(BestScreens, LeavingTheBriefingStartsTheDrillOrEntersTheResult)
 {
     pausestate.startphase = 1;
-    open(24);
+    open(PAUSESCREEN_BRIEFING);
     screenskey(0);
     EXPECT_EQ(pausestate.screen, 0);
     EXPECT_EQ(pausestate.startphase, 0);
@@ -335,15 +335,15 @@ TEST_F(BestScreens, LeavingTheBriefingStartsTheDrillOrEntersTheResult)
     // Afterwards: a result that does not enter goes to the main list.
     playdrill(0, 1, 4, 10, 100);
     matchclock.ticks += PAUSE_REOPENGUARD;
-    open(24);
+    open(PAUSESCREEN_BRIEFING);
     screensrun({MENU_FIRE1, 0});
     EXPECT_EQ(pausestate.screen, 1);
     EXPECT_EQ(pausestate.insertresult, -1);
     // One that enters asks for the name on its row.
-    PAUSE_setscreen(0);
+    PAUSE_setscreen(PAUSESCREEN_NONE);
     playdrill(0, 1, 9, 10, 100);
     matchclock.ticks += PAUSE_REOPENGUARD;
-    open(24);
+    open(PAUSESCREEN_BRIEFING);
     screensrun({MENU_CANCEL, 0});
     EXPECT_EQ(pausestate.screen, 26);
     EXPECT_EQ(pausestate.insertresult, 0);
@@ -358,7 +358,7 @@ TEST_F(BestScreens, TypingTheName)
     ASSERT_EQ(pausestate.insertresult, 0);
     pausestate.owner = 0;
     typed = {'Z'}; // waiting when the screen opens: taken as the last key
-    PAUSE_setscreen(26);
+    PAUSE_setscreen(PAUSESCREEN_NAMEENTRY);
     EXPECT_EQ(keyboardcalls[0], 1);
     EXPECT_EQ(pausestandins.lastmenukeys, 2);
     screenssettle();
@@ -396,7 +396,7 @@ TEST_F(BestScreens, NamesStopAt28CharactersOr250Pixels)
         pausestate.insertresult = PAUSE_insertbesttime();
         ASSERT_EQ(pausestate.insertresult, 0);
         pausestate.owner = 0;
-        PAUSE_setscreen(26);
+        PAUSE_setscreen(PAUSESCREEN_NAMEENTRY);
         screenssettle();
         for (int i = 0; i < 40; i++)
             type({i % 2 ? 'b' : 'c'});
@@ -405,7 +405,7 @@ TEST_F(BestScreens, NamesStopAt28CharactersOr250Pixels)
         screenskey(0); // the open-menu key finishes too
         EXPECT_EQ(std::strlen(PAUSE_bestrow(1, 1, 0)->name), size_t(want));
         EXPECT_EQ(pausestate.screen, 25);
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         matchclock.ticks += PAUSE_REOPENGUARD;
     }
 }
@@ -414,7 +414,7 @@ TEST_F(BestScreens, TheRecordsTableTurnsThroughDrillsAndSides)
 {
     pausestate.practicedrill = 4;
     drillstate.humanside = 2;
-    open(25);
+    open(PAUSESCREEN_RECORDS);
     EXPECT_EQ(PAUSE_recordsdrill(), 4);
     EXPECT_EQ(PAUSE_recordsside(), 1);
     ASSERT_GE(menustate.focus, 0);
@@ -455,15 +455,15 @@ TEST_F(BestFrame, OverAMatchFrameInTwoLanguages)
         drillstate = DRILLSTATE{};
         drillstate.challenge = 1;
         pausestate.practicedrill = 2;
-        pngs.push_back(shoot(24, "best24" + l, "150,200,489,280"));
+        pngs.push_back(shoot(PAUSESCREEN_BRIEFING, "best24" + l, "150,200,489,280"));
         pausestate.practicedrill = 5;
-        pngs.push_back(shoot(25, "best25_penalties" + l, "50,150,589,274"));
+        pngs.push_back(shoot(PAUSESCREEN_RECORDS, "best25_penalties" + l, "50,150,589,274"));
         pausestate.practicedrill = 0;
-        pngs.push_back(shoot(25, "best25_corners" + l, "50,150,589,274"));
+        pngs.push_back(shoot(PAUSESCREEN_RECORDS, "best25_corners" + l, "50,150,589,274"));
         playdrill(0, 1, 8, 10, 100);
         pausestate.insertresult = PAUSE_insertbesttime();
         std::strcpy(PAUSE_bestrow(0, 1, pausestate.insertresult)->name, "Typing_");
-        pngs.push_back(shoot(26, "best26" + l, "50,150,589,274"));
+        pngs.push_back(shoot(PAUSESCREEN_NAMEENTRY, "best26" + l, "50,150,589,274"));
         PAUSE_defaultbesttimes();
     }
     check(pngs, 3000);

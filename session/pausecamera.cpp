@@ -111,7 +111,7 @@ void PAUSE_cameratick()
     MENU_input(&action, &value, &code);
     int32_t device = -1;
     if ((pausehooks.INPUT_testmenukey(2, &device) && device == pausestate.owner) || code == MENU_CODECANCEL) {
-        PAUSE_setscreen(1);
+        PAUSE_setscreen(PAUSESCREEN_MAINLIST);
         return;
     }
     if (code == MENU_CODESELECT && action == 1 && value >= 0 && value < camerascreen.count &&

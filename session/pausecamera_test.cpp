@@ -25,13 +25,13 @@ TEST_F(Camera, ModesByVenue)
 {
     for (int32_t venue : {0, 3}) {
         matchsetup.venue = venue;
-        open(20);
+        open(PAUSESCREEN_CAMERA);
         const std::vector<int32_t> modes(camerascreen.modes.begin(), camerascreen.modes.begin() + camerascreen.count);
         const std::vector<int32_t> want = venue == 3 ? std::vector<int32_t>{0, 2, 6, 7}
                                                      : std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7};
         EXPECT_EQ(modes, want);
         EXPECT_EQ(menustate.visible, std::min(camerascreen.count, 6));
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         matchclock.ticks += PAUSE_REOPENGUARD;
     }
 }
@@ -65,7 +65,7 @@ TEST_F(Camera, OnlyTheOwnersMachineChangesItsCamera)
 {
     camerastate.mode = camerastate.chosenmode = 0;
     for (int32_t owner : {1, 0}) {
-        open(20, owner);
+        open(PAUSESCREEN_CAMERA, owner);
         for (int32_t i = 0; i < camerascreen.count; i++)
             EXPECT_EQ(MENU_isdisabled(i), owner == 1 ? 1 : 0);
         screenschoose(3);
@@ -75,10 +75,10 @@ TEST_F(Camera, OnlyTheOwnersMachineChangesItsCamera)
         EXPECT_EQ(camerastate.chosenmode, owner == 0 ? 3 : 0); // the cursor alone changes nothing
         screenskey(owner);
         EXPECT_EQ(pausestate.screen, 1);
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         matchclock.ticks += PAUSE_REOPENGUARD;
     }
-    open(20);
+    open(PAUSESCREEN_CAMERA);
     screensrun({MENU_CANCEL, 0});
     EXPECT_EQ(pausestate.screen, 1);
 }
@@ -98,7 +98,8 @@ TEST_F(CameraFrame, OverAMatchFrameInTwoLanguages)
         ASSERT_GE(LANG_load(language), 0);
         for (int32_t venue : {0, 3}) {
             matchsetup.venue = venue;
-            pngs.push_back(shoot(20, "camera_venue" + std::to_string(venue) + "_lang" + std::to_string(language),
+            pngs.push_back(shoot(PAUSESCREEN_CAMERA,
+                                 "camera_venue" + std::to_string(venue) + "_lang" + std::to_string(language),
                                  "150,116,490,362"));
         }
     }

@@ -298,7 +298,7 @@ void PAUSE_chattick()
     int32_t machine = -1;
     if (pausehooks.INPUT_testmenukey(2, &machine) && machine == pausestate.owner) {
         menuhooks.AUDIO_playsfx(MENU_SFXPRESS);
-        PAUSE_setscreen(1);
+        PAUSE_setscreen(PAUSESCREEN_MAINLIST);
         pausehooks.INPUT_setmenukeys(3);
         chathooks.FE_installkeyboard();
     }

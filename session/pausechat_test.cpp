@@ -298,7 +298,7 @@ TEST_F(Chat, TheScreenIgnoresItsFirstKeysAndLeavesOnlyOnTheOwnersKey)
     keyboardremoved = keyboardinstalled = effects43 = 0;
     // The main list stands as the current screen, so that the switch back
     // to it is the manager's no-op and only this screen's part is seen.
-    pausestate.screen = 1;
+    pausestate.screen = PAUSESCREEN_MAINLIST;
     pausestate.owner = 1;
     PAUSE_chatinit();
     EXPECT_EQ(keyboardremoved, 1);

@@ -327,18 +327,18 @@ void finishscreen()
     HUD_hidebig();
     VIEW_setcamerapreset(0);
     INPUT_givemenucontrol(pausestate.owner);
-    int32_t next;
+    PAUSESCREEN next;
     if (!pausectlpractice()) {
-        next = pausestate.startmenu && pausestate.startphase ? 4 : 1;
+        next = pausestate.startmenu && pausestate.startphase ? PAUSESCREEN_MATCHSETTINGS : PAUSESCREEN_MAINLIST;
     } else {
         CONTROLS_assign();
         if (pausestate.leftcount == 0 && pausestate.rightcount == 0) {
-            next = pausestate.previous >= 0 ? pausestate.previous : 0;
+            next = pausestate.previous >= PAUSESCREEN_NONE ? pausestate.previous : PAUSESCREEN_NONE;
         } else {
             DRILL_start(pausestate.practicedrill, pausestate.practicevariant, matchteams[1].humans > 0 ? 1 : 0, 1);
             DRILL_startattempt();
             MODEL_syncteams(1);
-            next = 24;
+            next = PAUSESCREEN_BRIEFING;
         }
     }
     pausectl.finished = next;

@@ -137,7 +137,7 @@ struct ControllerScreen : testing::Test {
     // Screen 10 open, settled.
     static void open()
     {
-        pausestate.screen = 10;
+        pausestate.screen = PAUSESCREEN_CONTROLLERS;
         pausestate.current = &pausescreens[10];
         PAUSE_controllersinit();
         pausestate.menuticks = 10;
@@ -340,7 +340,7 @@ TEST_F(ControllerScreen, LaterOnlyTheOwnerConfirms)
 TEST_F(ControllerScreen, PracticeStartsTheDrillOrGoesBack)
 {
     practicematch();
-    pausestate.previous = 9;
+    pausestate.previous = PAUSESCREEN_VARIANT;
     pausestate.practicedrill = 5;
     pausestate.practicevariant = 1;
     open();
@@ -348,7 +348,7 @@ TEST_F(ControllerScreen, PracticeStartsTheDrillOrGoesBack)
     tick({{0, DEVICE_KEYBOARD, FIRE}});
     EXPECT_EQ(pausectl.finished, 9);
     pausestate.practicesetpiece = 1;
-    pausestate.previous = 9;
+    pausestate.previous = PAUSESCREEN_VARIANT;
     open();
     EXPECT_EQ(pausectl.rows, 1);
     tick({{0, DEVICE_KEYBOARD, RIGHT}, {0, DEVICE_MOUSE, RIGHT}});
@@ -461,7 +461,7 @@ TEST_F(ControllerScreenFrame, IconsAndControlTypesOverTheMatch)
     for (int32_t language : {0, 2}) {
         LANG_init(language);
         ASSERT_EQ(LANG_current(), language);
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         controlslots[0] = CONTROLSLOT{0, DEVICE_KEYBOARD, 0, 1, 0, 0, 0, 0};
         controlslots[1] = CONTROLSLOT{0, DEVICE_MOUSE, 1, 2, 0, 0, 0, 1};
         controlslots[2] = CONTROLSLOT{0, DEVICE_STICK, 0, 0, 1, 0, 0, 3};
@@ -501,7 +501,7 @@ TEST_F(ControllerScreenFrame, IconsAndControlTypesOverTheMatch)
         for (int x = 205; x < 435; x++)
             boxchanged += f.pixels[size_t(640 * y + x)] != f.pixels[size_t(640 * 165 + 205)];
     EXPECT_GT(boxchanged, 100) << "the two texts in the box";
-    PAUSE_setscreen(0);
+    PAUSE_setscreen(PAUSESCREEN_NONE);
     delsystemtask(fakeclocktask);
 }
 

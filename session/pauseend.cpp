@@ -68,16 +68,16 @@ void PAUSE_endtick()
         return;
     switch (value) {
     case 0:
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         break; // extra time follows
     case 1:
         MATCHLOOP_jumptoperiod(1);
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         break;
     case 2:
         MATCHLOOP_jumptoperiod(2);
         pausestate.forcefinished = 1;
-        PAUSE_setscreen(1);
+        PAUSE_setscreen(PAUSESCREEN_MAINLIST);
         break;
     default:
         break;

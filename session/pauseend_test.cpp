@@ -24,7 +24,7 @@ TEST_F(EndChoice, TheChoiceSetsThePeriodsThatFollow)
     for (const CASE& c : cases) {
         matchloop.period = 2;
         matchstate.phase = 15;
-        open(27);
+        open(PAUSESCREEN_ENDCHOICE);
         ASSERT_EQ(menustate.count, 3);
         screenskey(0);
         screensrun({MENU_CANCEL, 0});
@@ -39,7 +39,7 @@ TEST_F(EndChoice, TheChoiceSetsThePeriodsThatFollow)
                       (std::vector<int32_t>{1, 5, 14, 16, 18, 21}));
             EXPECT_EQ(pausestate.forcefinished, 0);
         }
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         matchclock.ticks += PAUSE_REOPENGUARD;
     }
 }
@@ -57,7 +57,7 @@ TEST_F(EndChoiceFrame, OverAMatchFrameInTwoLanguages)
     std::vector<std::pair<std::string, std::string>> pngs;
     for (int32_t language : {0, 1}) {
         ASSERT_GE(LANG_load(language), 0);
-        pngs.push_back(shoot(27, "end27_lang" + std::to_string(language), "159,116,479,362"));
+        pngs.push_back(shoot(PAUSESCREEN_ENDCHOICE, "end27_lang" + std::to_string(language), "159,116,479,362"));
     }
     check(pngs, 5000);
 }

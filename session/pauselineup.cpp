@@ -395,7 +395,7 @@ void leave(int32_t apply)
         pausestate.keeperchanges = s.keeperchanges;
         PAUSE_lineupapply();
     }
-    PAUSE_setscreen(1);
+    PAUSE_setscreen(PAUSESCREEN_MAINLIST);
 }
 
 } // namespace

@@ -349,7 +349,7 @@ protected:
         restoretimer();
         LineupMatch::TearDown();
     }
-    static void open(int32_t screen)
+    static void open(PAUSESCREEN screen)
     {
         PAUSE_setscreen(screen);
         pausestate.menuticks = PAUSE_SETTLETICKS;
@@ -370,7 +370,7 @@ TEST_F(MenuMatch, LeavingWithTheCrossDiscardsTheSwapAndWithTheTickAppliesIt)
 {
     const int32_t one = LINEUP_currentof(0, 0), two = LINEUP_currentof(0, 1);
     for (int32_t leave : {4, 5}) {
-        open(19);
+        open(PAUSESCREEN_LINEUP);
         ASSERT_EQ(pausestate.screen, 19);
         const PAUSELINEUPSTATE& s = PAUSE_lineup;
         EXPECT_EQ(s.inplay, 0);
@@ -392,7 +392,7 @@ TEST_F(MenuMatch, LeavingWithTheCrossDiscardsTheSwapAndWithTheTickAppliesIt)
             EXPECT_EQ(LINEUP_currentof(0, a), sb);
             EXPECT_EQ(LINEUP_currentof(0, b), sa);
         }
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
     }
     (void)one, (void)two;
 }
@@ -401,7 +401,7 @@ TEST_F(MenuMatch, LeavingWithTheCrossDiscardsTheSwapAndWithTheTickAppliesIt)
 // one under the pointer, and a message of the swap stands over them.
 TEST_F(MenuMatch, TheMessageLineNamesTheIconUnderThePointer)
 {
-    open(19);
+    open(PAUSESCREEN_LINEUP);
     ASSERT_EQ(pausestate.screen, 19);
     const PAUSELINEUPSTATE& s = PAUSE_lineup;
     auto line = [&] { return std::string(menustate.records[size_t(s.records[7])].text); };
@@ -416,7 +416,7 @@ TEST_F(MenuMatch, TheMessageLineNamesTheIconUnderThePointer)
     click(400, 455); // swap: its message
     run({{0, 612, 455, 0}, {0, 612, 455, 0}});
     EXPECT_EQ(line(), LANG_text(922));
-    PAUSE_setscreen(0);
+    PAUSE_setscreen(PAUSESCREEN_NONE);
 }
 
 TEST_F(MenuMatch, TheOpenMenuKeyAppliesSubstitutionsAndKeepsTheCount)
@@ -425,7 +425,7 @@ TEST_F(MenuMatch, TheOpenMenuKeyAppliesSubstitutionsAndKeepsTheCount)
     matchsetup.skill = 2;
     matchsetup.sublimit = 3;
     matchsetup.changelimit = 1;
-    open(19);
+    open(PAUSESCREEN_LINEUP);
     PAUSELINEUPSTATE& s = PAUSE_lineup;
     EXPECT_EQ(s.inplay, 1);
     // A bench row through the list: down to the last row, then on.
@@ -446,7 +446,7 @@ TEST_F(MenuMatch, TheOpenMenuKeyAppliesSubstitutionsAndKeepsTheCount)
 
 TEST_F(MenuMatch, TheTacticsDiagramTakesThePointerAndLeavingAppliesTheOffsets)
 {
-    open(18);
+    open(PAUSESCREEN_TACTICS);
     ASSERT_EQ(pausestate.screen, 18);
     EXPECT_EQ(VIEW_state.activepreset >= 0, true);
     EXPECT_EQ(previewon, 1);
@@ -468,7 +468,7 @@ TEST_F(MenuMatch, TheTacticsDiagramTakesThePointerAndLeavingAppliesTheOffsets)
 
 TEST_F(MenuMatch, TheValueColumnStepsThroughTheSeventeenAttributesAndWraps)
 {
-    open(19);
+    open(PAUSESCREEN_LINEUP);
     ASSERT_EQ(pausestate.screen, 19);
     const PAUSELINEUPSTATE& s = PAUSE_lineup;
     ASSERT_EQ(s.attribute, 0);
@@ -504,7 +504,7 @@ TEST_F(MenuMatch, TheValueColumnStepsThroughTheSeventeenAttributesAndWraps)
 // build and read back by the stock PNG reader.
 class MenuFrames : public MenuMatch {
 protected:
-    void shoot(const char* name, int32_t screen)
+    void shoot(const char* name, PAUSESCREEN screen)
     {
         if (std::system("/usr/bin/python3 -c 'import png' 2>/dev/null") != 0)
             GTEST_SKIP() << "python3-png is missing";
@@ -542,16 +542,16 @@ protected:
             run({{0}});
             keydevice = -1;
             EXPECT_EQ(pausestate.screen, 1);
-            PAUSE_setscreen(0);
+            PAUSE_setscreen(PAUSESCREEN_NONE);
         }
         REPLAY_stopplay(-1);
         REPLAY_free();
     }
 };
 
-TEST_F(MenuFrames, Replay) { shoot("replay", 11); }
-TEST_F(MenuFrames, Tactics) { shoot("tactics", 18); }
-TEST_F(MenuFrames, Lineup) { shoot("lineup", 19); }
+TEST_F(MenuFrames, Replay) { shoot("replay", PAUSESCREEN_REPLAY); }
+TEST_F(MenuFrames, Tactics) { shoot("tactics", PAUSESCREEN_TACTICS); }
+TEST_F(MenuFrames, Lineup) { shoot("lineup", PAUSESCREEN_LINEUP); }
 
 } // namespace
 } // namespace kova

@@ -24,9 +24,15 @@ namespace {
 PAUSEMAIN& pm() { return pausemain; }
 PAUSESTATE& ps() { return pausestate; }
 
-// The screen each row of the main list opens (0: the row acts itself).
-constexpr std::array<int32_t, PAUSE_ITEMS> pausemainopens = {0,  0,  0,  0,  20, 11, 18, 19, 19, 17, 5,  6, 10,
-                                                             16, 12, 25, 13, 14, 15, 21, 22, 0,  2,  2,  3};
+// The screen each row of the main list opens (none: the row acts itself).
+constexpr std::array<PAUSESCREEN, PAUSE_ITEMS> pausemainopens = {
+    PAUSESCREEN_NONE,         PAUSESCREEN_NONE,        PAUSESCREEN_NONE,       PAUSESCREEN_NONE,
+    PAUSESCREEN_CAMERA,       PAUSESCREEN_REPLAY,      PAUSESCREEN_TACTICS,    PAUSESCREEN_LINEUP,
+    PAUSESCREEN_LINEUP,       PAUSESCREEN_CHAT,        PAUSESCREEN_SETTINGS,   PAUSESCREEN_PRACTICESETTINGS,
+    PAUSESCREEN_CONTROLLERS,  PAUSESCREEN_MACHINES,    PAUSESCREEN_CHART,      PAUSESCREEN_RECORDS,
+    PAUSESCREEN_GOALS,        PAUSESCREEN_PRACTICELOG, PAUSESCREEN_BOOKINGS,   PAUSESCREEN_CHANGEDRILL,
+    PAUSESCREEN_RESTARTDRILL, PAUSESCREEN_NONE,        PAUSESCREEN_LEAVEMATCH, PAUSESCREEN_LEAVEMATCH,
+    PAUSESCREEN_LEAVEGAME};
 
 bool settled() { return ps().menuticks >= PAUSE_SETTLETICKS; }
 
@@ -191,7 +197,7 @@ void PAUSE_mainlisttick()
     int32_t action = -1, value = -1, code = 0;
     MENU_input(&action, &value, &code);
     if (ownerkey() || code == MENU_CODECANCEL) {
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         return;
     }
     if (code != MENU_CODESELECT || action != 1 || value < 0 || value >= pm().count)
@@ -200,14 +206,16 @@ void PAUSE_mainlisttick()
     switch (row) {
     case 0:
     case 1:
-    case 3: PAUSE_setscreen(0); break;
+    case 3:
+        PAUSE_setscreen(PAUSESCREEN_NONE);
+        break;
     case 2:
         pausehooks.MATCHLOOP_quit();
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         break;
     case 21:
         if (PAUSE_ownerismaster())
-            PAUSE_setscreen(23);
+            PAUSE_setscreen(PAUSESCREEN_RESTARTPRACTICE);
         break;
     default: PAUSE_setscreen(pausemainopens[size_t(row)]); break;
     }
@@ -277,7 +285,7 @@ void PAUSE_leavetick()
         return;
     const int32_t owner = ps().owner;
     const bool masterowner = PAUSE_ownerismaster();
-    PAUSE_setscreen(0);
+    PAUSE_setscreen(PAUSESCREEN_NONE);
     if (pm().variant == 1)
         pausehooks.SHELL_quitrequest();
     // The master's leaving ends the match for every machine (each runs this
@@ -307,19 +315,19 @@ void PAUSE_practiceconfirmtick()
     MENU_input(&action, &value, &code);
     const bool chosen = code == MENU_CODESELECT && action == 1;
     if (ownerkey() || code == MENU_CODECANCEL || (chosen && value == 0)) {
-        PAUSE_setscreen(1);
+        PAUSE_setscreen(PAUSESCREEN_MAINLIST);
         return;
     }
     if (!chosen || value != 1)
         return;
-    PAUSE_setscreen(0);
+    PAUSE_setscreen(PAUSESCREEN_NONE);
     leavereset();
     switch (pm().practicevariant) {
     case 0:
         pausehooks.PAUSE_resetcontrollers();
         ps().startmenu = 1;
         ps().startphase = 1;
-        PAUSE_setscreen(7);
+        PAUSE_setscreen(PAUSESCREEN_SETPIECE);
         break;
     case 1:
         DRILL_start(ps().practicedrill, ps().practicevariant, matchteams[1].humans > 0 ? 1 : 0, 1);

@@ -84,14 +84,14 @@ TEST_F(MainListFrame, TheListAndTheConfirmationOverAMatchFrame)
     for (int32_t language : {0, 1}) {
         ASSERT_GE(LANG_load(language), 0);
         // The list as the open-menu key opens it, before kick-off.
-        pausestate.screen = 1;
+        pausestate.screen = PAUSESCREEN_MAINLIST;
         pausestate.current = &pausescreens[1];
         PAUSE_mainlistinit();
         ASSERT_EQ(pausemain.count, 7);
         const int32_t x = 249 - pausemain.halfwidest, w = pausemain.widest + 141;
         pngs.push_back({write(VIEWHOST_frame(1), "mainlist_lang" + std::to_string(language)),
                         std::to_string(x) + ",116," + std::to_string(x + w - 1) + ",362"});
-        pausestate.screen = 2;
+        pausestate.screen = PAUSESCREEN_LEAVEMATCH;
         pausestate.current = &pausescreens[2];
         PAUSE_leaveinit();
         pngs.push_back({write(VIEWHOST_frame(1), "leave_lang" + std::to_string(language)), "180,130,459,349"});
@@ -107,7 +107,7 @@ TEST_F(MainListFrame, TheListAndTheConfirmationOverAMatchFrame)
         EXPECT_GT(d[k].all, d[k].inside);
         EXPECT_LT(d[k].all - d[k].inside, 26000);
     }
-    pausestate.screen = 0;
+    pausestate.screen = PAUSESCREEN_NONE;
     pausestate.current = &pausescreens[0];
     PAUSE_shutdown();
     EXPECT_EQ(pausestandins.savebesttimes, 1);
@@ -129,13 +129,13 @@ TEST_F(MainListFrame, TheOtherConfirmationsOverAMatchFrame)
     pausestate.owner = 0;
     pausepointer.shape = pauseart.arrows[4];
     struct {
-        int32_t screen;
+        PAUSESCREEN screen;
         void (*init)();
         const char* name;
-    } screens[] = {{3, PAUSE_quitinit, "quit"},
-                   {21, PAUSE_changedrillinit, "changedrill"},
-                   {22, PAUSE_restartdrillinit, "restartdrill"},
-                   {23, PAUSE_restartinit, "restart"}};
+    } screens[] = {{PAUSESCREEN_LEAVEGAME, PAUSE_quitinit, "quit"},
+                   {PAUSESCREEN_CHANGEDRILL, PAUSE_changedrillinit, "changedrill"},
+                   {PAUSESCREEN_RESTARTDRILL, PAUSE_restartdrillinit, "restartdrill"},
+                   {PAUSESCREEN_RESTARTPRACTICE, PAUSE_restartinit, "restart"}};
     std::vector<std::pair<std::string, std::string>> pngs;
     std::vector<std::string> titles;
     for (int32_t language : {0, 1}) {
@@ -160,7 +160,7 @@ TEST_F(MainListFrame, TheOtherConfirmationsOverAMatchFrame)
         EXPECT_GT(d[k].inside, 20000);
         EXPECT_LT(d[k].all - d[k].inside, 26000);
     }
-    pausestate.screen = 0;
+    pausestate.screen = PAUSESCREEN_NONE;
     pausestate.current = &pausescreens[0];
     PAUSE_clear();
 }

@@ -113,14 +113,14 @@ void PAUSE_setpiecetick()
 {
     const int32_t n = practiceinput();
     if (n == -2) {
-        PAUSE_setscreen(2);
+        PAUSE_setscreen(PAUSESCREEN_LEAVEMATCH);
     } else if (n == 0) {
         setsetpiece(1);
         setvariant(2);
-        PAUSE_setscreen(8);
+        PAUSE_setscreen(PAUSESCREEN_DRILL);
     } else if (n == 1) {
         setsetpiece(0);
-        PAUSE_setscreen(8);
+        PAUSE_setscreen(PAUSESCREEN_DRILL);
     }
 }
 
@@ -128,10 +128,10 @@ void PAUSE_drilltick()
 {
     const int32_t n = practiceinput();
     if (n == -2) {
-        PAUSE_setscreen(7);
+        PAUSE_setscreen(PAUSESCREEN_SETPIECE);
     } else if (n >= 0) {
         setdrill(n);
-        PAUSE_setscreen(n == DRILL_PENALTY || drillstate.challenge ? 10 : 9);
+        PAUSE_setscreen(n == DRILL_PENALTY || drillstate.challenge ? PAUSESCREEN_CONTROLLERS : PAUSESCREEN_VARIANT);
     }
 }
 
@@ -139,10 +139,10 @@ void PAUSE_varianttick()
 {
     const int32_t n = practiceinput();
     if (n == -2) {
-        PAUSE_setscreen(8);
+        PAUSE_setscreen(PAUSESCREEN_DRILL);
     } else if (n >= 0) {
         setvariant(n);
-        PAUSE_setscreen(10);
+        PAUSE_setscreen(PAUSESCREEN_CONTROLLERS);
     }
 }
 

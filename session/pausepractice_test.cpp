@@ -43,7 +43,7 @@ TEST_F(Practice, EachStepLeadsToTheNext)
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
-        open(7);
+        open(PAUSESCREEN_SETPIECE);
         ASSERT_EQ(practicescreen.count, 2);
         screenschoose(c.kind);
         ASSERT_EQ(now(), 8);
@@ -58,14 +58,14 @@ TEST_F(Practice, EachStepLeadsToTheNext)
         }
         EXPECT_EQ(pausestate.screen == 10 || pausestate.previous == 10, true) << pausestate.screen;
         check(c.setpiece, c.drill, c.wantvariant);
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         matchclock.ticks += PAUSE_REOPENGUARD;
     }
 }
 
 TEST_F(Practice, BackingOut)
 {
-    open(9);
+    open(PAUSESCREEN_VARIANT);
     screensrun({MENU_CANCEL, 0});
     EXPECT_EQ(now(), 8);
     screenssettle();
@@ -77,7 +77,7 @@ TEST_F(Practice, BackingOut)
     screensrun({MENU_CANCEL, 0});
     EXPECT_EQ(now(), 2); // offers to leave the match
     // Input within the first ten ticks does nothing.
-    PAUSE_setscreen(8);
+    PAUSE_setscreen(PAUSESCREEN_DRILL);
     screensrun({MENU_CANCEL, 0});
     EXPECT_EQ(now(), 8);
 }
@@ -96,7 +96,7 @@ TEST_F(PracticeFrame, OverAMatchFrameInTwoLanguages)
     std::vector<std::pair<std::string, std::string>> pngs;
     for (int32_t language : {0, 1}) {
         ASSERT_GE(LANG_load(language), 0);
-        for (int32_t screen : {7, 8, 9})
+        for (PAUSESCREEN screen : {PAUSESCREEN_SETPIECE, PAUSESCREEN_DRILL, PAUSESCREEN_VARIANT})
             pngs.push_back(shoot(screen, "practice" + std::to_string(screen) + "_lang" + std::to_string(language),
                                  "180,130,459,349"));
     }

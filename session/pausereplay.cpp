@@ -236,7 +236,7 @@ void leave()
     MENU_listmode();
     MENU_setfireselect();
     MENU_mousecancelon();
-    PAUSE_setscreen(1);
+    PAUSE_setscreen(PAUSESCREEN_MAINLIST);
 }
 
 } // namespace

@@ -315,7 +315,7 @@ protected:
     }
     static void open()
     {
-        PAUSE_setscreen(11);
+        PAUSE_setscreen(PAUSESCREEN_REPLAY);
         pausestate.menuticks = PAUSE_SETTLETICKS;
     }
     static void run(std::initializer_list<SCRIPTEVENT> events)
@@ -388,7 +388,7 @@ TEST_F(ReplayScreen, LeavingRestoresTheCameraAndTheNextVisitKeepsTheRow)
     EXPECT_EQ(menustate.freemode, 0);
     EXPECT_EQ(menustate.fire2selects, 1);
     EXPECT_EQ(menustate.mousecancel, 1);
-    PAUSE_setscreen(11);
+    PAUSE_setscreen(PAUSESCREEN_REPLAY);
     EXPECT_EQ(PAUSE_replay.camerarow, 2);
     EXPECT_EQ(CAMERA_getmode(), 2);
 }

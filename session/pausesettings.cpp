@@ -127,7 +127,7 @@ void PAUSE_settingstick()
             pausestate.startphase = 0;
         }
         OPTIONS_matchflags();
-        PAUSE_setscreen(1);
+        PAUSE_setscreen(PAUSESCREEN_MAINLIST);
         return;
     }
     if ((code != MENU_CODELEFT && code != MENU_CODERIGHT) || action != 1 || value < 0 || value >= s.count)

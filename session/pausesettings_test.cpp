@@ -38,15 +38,18 @@ struct Settings : ScreensTest {
 TEST_F(Settings, ListsByScreenAndVenue)
 {
     struct CASE {
-        int32_t screen, venue;
+        PAUSESCREEN screen;
+        int32_t venue;
         std::vector<int32_t> options;
     };
+    constexpr PAUSESCREEN first = PAUSESCREEN_MATCHSETTINGS, second = PAUSESCREEN_SETTINGS,
+                          third = PAUSESCREEN_PRACTICESETTINGS;
     const CASE cases[] = {
-        {4, 0, {9, 14, 13, 10, 16, 11}},
-        {4, 3, {9, 14, 13, 10, 11}},
-        {5, 1, {0, 18, 1, 17, 2, 19, 8, 6, 20, 7, 10, 11, 16, 22}},
-        {5, 3, {0, 18, 1, 17, 2, 19, 8, 6, 20, 7, 10, 11, 22}},
-        {6, 3, {0, 18, 1, 17, 7, 22}},
+        {first, 0, {9, 14, 13, 10, 16, 11}},
+        {first, 3, {9, 14, 13, 10, 11}},
+        {second, 1, {0, 18, 1, 17, 2, 19, 8, 6, 20, 7, 10, 11, 16, 22}},
+        {second, 3, {0, 18, 1, 17, 2, 19, 8, 6, 20, 7, 10, 11, 22}},
+        {third, 3, {0, 18, 1, 17, 7, 22}},
     };
     for (const CASE& c : cases) {
         matchsetup.venue = c.venue;
@@ -60,7 +63,7 @@ TEST_F(Settings, ListsByScreenAndVenue)
             EXPECT_STREQ(settingsscreen.values[size_t(i)], text ? text : "");
             EXPECT_EQ(MENU_isdisabled(i), 0);
         }
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         matchclock.ticks += PAUSE_REOPENGUARD;
     }
 }
@@ -70,7 +73,7 @@ TEST_F(Settings, TheOwnersOwnSettingsChangeOnlyOnItsMachine)
     // This machine is machine 0; the menu belongs to machine 1 or to itself.
     for (int32_t owner : {1, 0}) {
         OPTIONS_reset();
-        open(5, owner);
+        open(PAUSESCREEN_SETTINGS, owner);
         for (int32_t i = 0; i < settingsscreen.count; i++) {
             const int32_t o = settingsscreen.options[size_t(i)];
             const bool shared = o == 8 || o == 10 || o == 11 || o == 16;
@@ -87,7 +90,7 @@ TEST_F(Settings, TheOwnersOwnSettingsChangeOnlyOnItsMachine)
         // Left takes it back.
         change(10, MENU_LEFT);
         EXPECT_EQ(OPTIONS_get(10), bookings);
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         matchclock.ticks += PAUSE_REOPENGUARD;
     }
     EXPECT_EQ(PAUSE_settingsshared(9), 1);
@@ -101,7 +104,7 @@ TEST_F(Settings, LeavingTheStartSettingsAppliesTheMatchLength)
         OPTIONS_reset();
         MATCHLOOP_periods[0].length = 1;
         pausestate.startphase = 1;
-        open(4);
+        open(PAUSESCREEN_MATCHSETTINGS);
         const int32_t length = OPTIONS_get(14);
         change(1); // option 14, the match length
         ASSERT_NE(OPTIONS_get(14), length);
@@ -115,17 +118,17 @@ TEST_F(Settings, LeavingTheStartSettingsAppliesTheMatchLength)
         EXPECT_EQ(pausestate.screen, 1) << how;
         EXPECT_EQ(pausestate.startphase, 0);
         EXPECT_EQ(MATCHLOOP_periods[0].length, MATCHLOOP_halfminutes(OPTIONS_get(14)) * 60) << how;
-        PAUSE_setscreen(0);
+        PAUSE_setscreen(PAUSESCREEN_NONE);
         matchclock.ticks += PAUSE_REOPENGUARD;
     }
     // Later in the match the length stays as it is.
     MATCHLOOP_periods[0].length = 1;
-    open(5);
+    open(PAUSESCREEN_SETTINGS);
     screenskey(0);
     EXPECT_EQ(pausestate.screen, 1);
     EXPECT_EQ(MATCHLOOP_periods[0].length, 1);
     // Another machine's key does not leave.
-    PAUSE_setscreen(5);
+    PAUSE_setscreen(PAUSESCREEN_SETTINGS);
     screenssettle();
     screenskey(1);
     EXPECT_EQ(pausestate.screen, 5);
@@ -145,7 +148,7 @@ TEST_F(SettingsFrame, OverAMatchFrameInTwoLanguages)
     std::vector<std::pair<std::string, std::string>> pngs;
     for (int32_t language : {0, 1}) {
         ASSERT_GE(LANG_load(language), 0);
-        for (int32_t screen : {4, 5, 6})
+        for (PAUSESCREEN screen : {PAUSESCREEN_MATCHSETTINGS, PAUSESCREEN_SETTINGS, PAUSESCREEN_PRACTICESETTINGS})
             pngs.push_back(shoot(screen, "settings" + std::to_string(screen) + "_lang" + std::to_string(language),
                                  "50,140,589,339"));
     }

@@ -274,16 +274,16 @@ int32_t PAUSE_statsmachines(STATSMACHINE* rows)
     return n;
 }
 
-void PAUSE_buildstats(int32_t screen, STATSPAGE* page)
+void PAUSE_buildstats(PAUSESCREEN screen, STATSPAGE* page)
 {
     *page = {};
     page->screen = screen;
     switch (screen) {
-    case 12: statschart(page); break;
-    case 13: statslog(page, true); break;
-    case 14: statspractice(page); break;
-    case 15: statslog(page, false); break;
-    case 16: statsmachinespage(page); break;
+    case PAUSESCREEN_CHART: statschart(page); break;
+    case PAUSESCREEN_GOALS: statslog(page, true); break;
+    case PAUSESCREEN_PRACTICELOG: statspractice(page); break;
+    case PAUSESCREEN_BOOKINGS: statslog(page, false); break;
+    case PAUSESCREEN_MACHINES: statsmachinespage(page); break;
     default: break;
     }
 }
@@ -292,7 +292,7 @@ namespace {
 
 // The shared frame of the five pages: a kit with no visible rows, free
 // mode, the title.
-void statsinit(int32_t screen)
+void statsinit(PAUSESCREEN screen)
 {
     PAUSE_buildstats(screen, &statspage);
     MENU_reset(&pausepointer, 0, 0, 4);
@@ -316,11 +316,11 @@ int32_t statsownerkey()
 
 } // namespace
 
-void PAUSE_chartinit() { statsinit(12); }
-void PAUSE_goalsinit() { statsinit(13); }
-void PAUSE_practiceloginit() { statsinit(14); }
-void PAUSE_bookingsinit() { statsinit(15); }
-void PAUSE_machinesinit() { statsinit(16); }
+void PAUSE_chartinit() { statsinit(PAUSESCREEN_CHART); }
+void PAUSE_goalsinit() { statsinit(PAUSESCREEN_GOALS); }
+void PAUSE_practiceloginit() { statsinit(PAUSESCREEN_PRACTICELOG); }
+void PAUSE_bookingsinit() { statsinit(PAUSESCREEN_BOOKINGS); }
+void PAUSE_machinesinit() { statsinit(PAUSESCREEN_MACHINES); }
 
 void PAUSE_statstick()
 {
@@ -330,7 +330,7 @@ void PAUSE_statstick()
     MENU_input(&action, &value, &code);
     if (statsownerkey() || code == MENU_CODECANCEL || code == MENU_CODESELECT) {
         MENU_listmode();
-        PAUSE_setscreen(1);
+        PAUSE_setscreen(PAUSESCREEN_MAINLIST);
     }
 }
 
@@ -339,7 +339,7 @@ void PAUSE_statsdraw()
     const STATSPAGE& p = statspage;
     zonerect(p.boxx, p.boxy, p.boxw, p.boxh);
     MENU_framebox(p.boxx, p.boxy, p.boxw, p.boxh, 1);
-    if (p.screen == 12)
+    if (p.screen == PAUSESCREEN_CHART)
         for (int side = 0; side < 2; side++)
             if (WINDOW* f = hudpanel.flags[size_t(side)])
                 tmaskcfxya(windowshape(f), p.flagx[side], p.flagy);

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "session/pause.h"
+
 namespace kova {
 
 // A text of a page: its anchor, colour ramp, alignment (0 left at x,
@@ -18,7 +20,7 @@ struct STATSTEXT {
 
 constexpr int32_t STATS_TEXTS = 64;
 struct STATSPAGE {
-    int32_t screen;
+    PAUSESCREEN screen;
     int32_t boxx, boxy, boxw, boxh;
     int32_t title;
     int32_t count;
@@ -41,7 +43,7 @@ int32_t PAUSE_statsmachines(STATSMACHINE* rows);
 
 // Lays out screen 12-16's texts from the records as they stand. The width
 // measure is the current font's unless set (tests).
-void PAUSE_buildstats(int32_t screen, STATSPAGE* page);
+void PAUSE_buildstats(PAUSESCREEN screen, STATSPAGE* page);
 extern int32_t (*PAUSE_statswidth)(int32_t font, const char* text);
 
 // The screens' handlers.

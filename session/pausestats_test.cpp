@@ -105,7 +105,7 @@ TEST_F(Stats, TheGoalPageListsTheLastTenWithOwnGoalsMarked)
     }
     matchstats.goalcount = 12;
     STATSPAGE p;
-    PAUSE_buildstats(13, &p);
+    PAUSE_buildstats(PAUSESCREEN_GOALS, &p);
     EXPECT_EQ(p.title, 901);
     std::vector<std::string> times = column(p, 570, 158);
     ASSERT_EQ(times.size(), 10u);
@@ -121,12 +121,12 @@ TEST_F(Stats, TheGoalPageListsTheLastTenWithOwnGoalsMarked)
     EXPECT_EQ(heading->ramp, 3);
     // The language with option value 1 heads the column with its own word.
     OPTIONS_setraw(3, 1);
-    PAUSE_buildstats(13, &p);
+    PAUSE_buildstats(PAUSESCREEN_GOALS, &p);
     EXPECT_STREQ(at(p, 70, 130)->text, "TEAM");
     EXPECT_STREQ(at(p, 570, 130)->text, "T1068");
     // No goals: text 671 across the screen.
     matchstats.goalcount = 0;
-    PAUSE_buildstats(13, &p);
+    PAUSE_buildstats(PAUSESCREEN_GOALS, &p);
     const STATSTEXT* none = at(p, 320, 237);
     ASSERT_NE(none, nullptr);
     EXPECT_STREQ(none->text, "T671");
@@ -141,13 +141,13 @@ TEST_F(Stats, TheBookingsPageShowsTheCardColour)
     }
     matchstats.cardcount = 3;
     STATSPAGE p;
-    PAUSE_buildstats(15, &p);
+    PAUSE_buildstats(PAUSESCREEN_BOOKINGS, &p);
     EXPECT_EQ(p.title, 402);
     EXPECT_EQ(column(p, 570, 158), (std::vector<std::string>{"T1155", "T833", "T1155"}));
     EXPECT_EQ(column(p, 205, 158)[1], "Brook, B.");
     EXPECT_STREQ(at(p, 570, 130)->text, "T181");
     matchstats.cardcount = 0;
-    PAUSE_buildstats(15, &p);
+    PAUSE_buildstats(PAUSESCREEN_BOOKINGS, &p);
     EXPECT_STREQ(at(p, 320, 237)->text, "T664");
 }
 
@@ -165,7 +165,7 @@ TEST_F(Stats, ThePracticePageShowsAtMostSeventeenAttempts)
     for (const auto& c : cases) {
         drillstate.logged = c.attempts;
         STATSPAGE p;
-        PAUSE_buildstats(14, &p);
+        PAUSE_buildstats(PAUSESCREEN_PRACTICELOG, &p);
         std::vector<std::string> numbers = column(p, 65, 152);
         ASSERT_FALSE(numbers.empty()) << c.attempts;
         EXPECT_EQ(numbers.front(), std::to_string(c.firstnumber)) << c.attempts;
@@ -179,7 +179,7 @@ TEST_F(Stats, ThePracticePageShowsAtMostSeventeenAttempts)
     }
     drillstate.logged = 0;
     STATSPAGE p;
-    PAUSE_buildstats(14, &p);
+    PAUSE_buildstats(PAUSESCREEN_PRACTICELOG, &p);
     EXPECT_STREQ(at(p, 320, 250)->text, "T671");
 }
 
@@ -191,7 +191,7 @@ TEST_F(Stats, TheChartShowsCountsAndTimes)
     matchstats.teamstats[1].header[TS::attackticks] = 60 * 65; // 65 s
     matchstats.teamstats[0].header[TS::defendticks] = 60 * 125 + 59;
     STATSPAGE p;
-    PAUSE_buildstats(12, &p);
+    PAUSE_buildstats(PAUSESCREEN_CHART, &p);
     EXPECT_EQ(p.title, 444);
     std::vector<std::string> labels = column(p, 320, 160);
     EXPECT_EQ(labels, (std::vector<std::string>{"T894", "T888", "T957", "T403", "T246", "T120", "T621", "T289"}));
@@ -206,7 +206,7 @@ TEST_F(Stats, TheChartShowsCountsAndTimes)
     EXPECT_STREQ(at(p, 185, 116)->text, "NORTHFIELD");
     matchsquad[1].team.shortname = "Southport Albion Athletic";
     matchsquad[1].team.longname = nullptr;
-    PAUSE_buildstats(12, &p);
+    PAUSE_buildstats(PAUSESCREEN_CHART, &p);
     EXPECT_STREQ(at(p, 455, 116)->text, "SOUTHPORT ALBION");
 }
 
@@ -231,7 +231,7 @@ TEST_F(Stats, TheMachineTableCountsEachMachinesSides)
     EXPECT_STREQ(rows[2].side0, "0");
     EXPECT_STREQ(rows[2].side1, "0");
     STATSPAGE p;
-    PAUSE_buildstats(16, &p);
+    PAUSE_buildstats(PAUSESCREEN_MACHINES, &p);
     EXPECT_EQ(column(p, 420, 158), (std::vector<std::string>{"0", "2", "0"}));
     EXPECT_EQ(column(p, 80, 158), (std::vector<std::string>{"4", "1", "2"}));
 }
@@ -249,7 +249,7 @@ TEST_F(Stats, APageLeavesOnTheOwnersKeyOnlyAfterItSettles)
     pausehooks.INPUT_testmenukey = fakemenukey;
     // The main list stands as the current screen, so that the switch back
     // to it is the manager's no-op and only this screen's part is seen.
-    pausestate.screen = 1;
+    pausestate.screen = PAUSESCREEN_MAINLIST;
     pausestate.owner = 2;
     struct {
         int32_t ticks, key;
@@ -305,20 +305,20 @@ TEST_F(StatsFrame, EveryPageOverAMatchFrameInTwoLanguages)
         drillstate.history[e][1] = e, drillstate.history[e][2] = e;
     VIEW_hooks.PAUSE_draw = PAUSE_statsdraw;
     struct PAGE {
-        int32_t screen;
+        PAUSESCREEN screen;
         void (*init)();
     };
-    const PAGE pages[] = {{12, PAUSE_chartinit},
-                          {13, PAUSE_goalsinit},
-                          {14, PAUSE_practiceloginit},
-                          {15, PAUSE_bookingsinit},
-                          {16, PAUSE_machinesinit}};
+    const PAGE pages[] = {{PAUSESCREEN_CHART, PAUSE_chartinit},
+                          {PAUSESCREEN_GOALS, PAUSE_goalsinit},
+                          {PAUSESCREEN_PRACTICELOG, PAUSE_practiceloginit},
+                          {PAUSESCREEN_BOOKINGS, PAUSE_bookingsinit},
+                          {PAUSESCREEN_MACHINES, PAUSE_machinesinit}};
     std::vector<std::pair<std::string, std::string>> pngs;
     for (int32_t language : {0, 1}) {
         ASSERT_GE(LANG_load(language), 0);
         for (const PAGE& page : pages) {
             // German for the pages with headings of their own.
-            if (language == 1 && page.screen != 13 && page.screen != 14)
+            if (language == 1 && page.screen != PAUSESCREEN_GOALS && page.screen != PAUSESCREEN_PRACTICELOG)
                 continue;
             page.init();
             const STATSPAGE& p = statspage;

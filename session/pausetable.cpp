@@ -17,7 +17,7 @@
 namespace kova {
 
 namespace {
-void pausetable_closeatonce() { PAUSE_setscreen(0); }
+void pausetable_closeatonce() { PAUSE_setscreen(PAUSESCREEN_NONE); }
 constexpr MENUSCREEN standin{pausetable_closeatonce, nullptr, nullptr};
 } // namespace
 

@@ -283,7 +283,7 @@ void leave()
     VIEW_setcamerapreset(0);
     s.moving = 0;
     MENU_listmode();
-    PAUSE_setscreen(1);
+    PAUSE_setscreen(PAUSESCREEN_MAINLIST);
 }
 
 } // namespace

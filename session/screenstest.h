@@ -136,7 +136,7 @@ protected:
         sessiontestdone();
     }
     // Open screen n for the owner and let it take input.
-    static void open(int32_t n, int32_t owner = 0)
+    static void open(PAUSESCREEN n, int32_t owner = 0)
     {
         pausestate.owner = owner;
         PAUSE_setscreen(n);
@@ -181,7 +181,7 @@ protected:
     // Build the screen for this machine as its own and write the next frame
     // with it drawn (the switch itself would wait for the other machines);
     // the box is where the screen draws ("x0,y0,x1,y1").
-    std::pair<std::string, std::string> shoot(int32_t screen, const std::string& name, const std::string& box)
+    std::pair<std::string, std::string> shoot(PAUSESCREEN screen, const std::string& name, const std::string& box)
     {
         pausestate.owner = LINK_getownid();
         pausestate.screen = screen;
@@ -191,7 +191,7 @@ protected:
         zonerect(0, 0, 640, 480);
         std::pair<std::string, std::string> png{write(VIEWHOST_frame(1), name), box};
         VIEW_hooks.PAUSE_draw = [] {};
-        pausestate.screen = 0;
+        pausestate.screen = PAUSESCREEN_NONE;
         pausestate.current = &pausescreens[0];
         return png;
     }

@@ -9,14 +9,27 @@
 // it): a layer's test program resets what it links and links nothing above
 // its layer. A line for a new module goes in its library's group.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 namespace kova {
+
+// How long the state a line resets lives in the game: the process (the
+// emulated machine), a program run (settings, the shell, hook tables), a
+// competition (season, tournament, play-off) or a match (engine, view and
+// the in-match menus).
+enum RESETLIFE : int32_t {
+    RESETLIFE_PROCESS,
+    RESETLIFE_RUN,
+    RESETLIFE_COMPETITION,
+    RESETLIFE_MATCH,
+};
 
 struct RESETENTRY {
     const char* name; // the module and what of it is reset
     const char* state; // the record(s) or variables the reset puts back
     void (*reset)();
+    RESETLIFE life = RESETLIFE_RUN;
 };
 
 // Every reset, in the order they run (resets.cpp): the interrupt thread

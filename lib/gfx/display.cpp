@@ -49,6 +49,9 @@ namespace {
 uint8_t oldequipment = 0;
 uint16_t oldcolumns = 0;
 uint8_t oldrows = 0;
+// The restore of the video mode has its entry in the exit list: the entry
+// lasts as long as the list, so the flag is not reset.
+bool videoexitregistered = false;
 
 uint8_t* mappedlinear = nullptr; // the frame buffer, mapped once per run
 uint32_t mappedphysical = 0, mappedsize = 0;
@@ -545,7 +548,12 @@ void savevideo()
     oldequipment = *bios(0x410);
     oldcolumns = uint16_t(getle16(bios(0x44A)));
     oldrows = *bios(0x484);
-    addexit(restorevideo);
+    // Every return to text mode forgets the saved mode, and the next
+    // graphics start saves it again: the exit list takes the restore once.
+    if (!videoexitregistered) {
+        addexit(restorevideo);
+        videoexitregistered = true;
+    }
 }
 
 void restorevideo()

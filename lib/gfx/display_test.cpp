@@ -13,6 +13,7 @@
 #include "lib/gfx/draw.h"
 #include "lib/gfx/gfxtest.h"
 #include "lib/gfx/scale.h"
+#include "lib/sys/init.h"
 #include "platform/linmem.h"
 
 namespace kova {
@@ -71,6 +72,20 @@ TEST_F(Display, InitgraphicsChoosesAndSetsTheMode)
     EXPECT_EQ(video_mode().mode, 0x113);
     EXPECT_EQ(screenwindow.type, 0x7E);
     EXPECT_EQ(screenwindow.wbytes, 1600);
+}
+
+// A program goes from graphics to text mode and back many times (every
+// season day plays a match): the video mode's restore takes one entry of the
+// exit list, however often the mode is saved again.
+TEST_F(Display, GraphicsStartedAgainAndAgainTakeOneEntryOfTheExitList)
+{
+    for (int i = 0; i < 40; i++) {
+        initgraphics(640, 480, 8);
+        restorevideo();
+        grmode = 0;
+    }
+    // The list holds 32: after 40 starts a leak would have filled it.
+    EXPECT_EQ(addexit(+[] {}), 0);
 }
 
 TEST_F(Display, WithoutVesaModeThirteenIsSet)

@@ -20,6 +20,7 @@
 #include "lib/sys/file.h"
 #include "lib/sys/init.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/testdrivec.h"
 #include "lib/sys/timer.h"
 #include "engine/anim.h"
 #include "engine/match.h"
@@ -181,24 +182,8 @@ std::string hostdrivec(const std::string& disc)
     }
     const fs::path& root = hostdrive.root;
     fs::remove_all(root, ec);
-    const fs::path from = fs::absolute(disc, ec);
-    fs::create_directories(root, ec);
-    if (ec)
-        return {};
-    std::vector<fs::path> dirs = {root};
-    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        const fs::path to = root / fs::relative(it->path(), from);
-        if (it->is_directory()) {
-            fs::create_directory(to, ec);
-            dirs.push_back(to);
-        } else {
-            fs::create_hard_link(it->path(), to, ec);
-            if (ec)
-                fs::copy_file(it->path(), to, ec);
-        }
-    }
-    if (ec)
+    std::vector<fs::path> dirs;
+    if (!TESTDRIVE_linktree(disc, root, &dirs))
         return {};
     for (const fs::path& d : dirs)
         hostdrive.dirs.emplace_back(d, fs::last_write_time(d, ec));

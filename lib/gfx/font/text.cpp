@@ -297,6 +297,11 @@ void textreset()
     textcheckreset();
     st = {};
     drawnframe = 0;
+    // The overlap check's record of what is on the pages, and the hooks
+    // through which the pages tell it what went.
+    std::vector<DRAWNTEXT>().swap(drawntexts);
+    windowremovehook = nullptr;
+    blitcoverhook = nullptr;
 }
 
 TEXTCHECK textcheck;
