@@ -443,8 +443,10 @@ void teambytes(WORLDTEAM& t, WORLDRANDOM& r)
     b[42] = uint8_t(r.range(1, 2));
     b[43] = uint8_t(r.range(1, 2)); // sock codes
     b[44] = uint8_t(r.range(1, 2));
-    const int home[9] = {c0, c1, c2, c1, c0, c0, c1, c2, c0};
-    const int away[9] = {c1, c0, c2, c0, c1, c1, c0, c2, c1};
+    // Shorts (the fourth colour) and thighs in the shirt's own colour: the
+    // kit choice keeps two sides' shirts apart, and so their shorts too.
+    const int home[9] = {c0, c1, c2, c0, c0, c0, c1, c2, c0};
+    const int away[9] = {c1, c0, c2, c1, c1, c1, c0, c2, c1};
     for (int i = 0; i < 9; i++) {
         b[45 + i] = uint8_t(home[i]);
         b[54 + i] = uint8_t(away[i]);
