@@ -410,13 +410,16 @@ PY
 # every one again in the sanitizer build once it is made (any sanitizer
 # report fails); and friendlies played by a seeded random player, new seeds
 # every day (scripts/accept/randomplay.sh: each seed printed, with how to
-# play it again). The runs wait on the game's clock, side by side, the
-# longest first, beside the steps that follow; checked at the end. They
-# start after the steps whose scripts keep time by the clock alone, which a
-# loaded machine can put out of step (the runs' own scripts wait for each
-# screen).
-timeout 3600 scripts/kovaccept.sh build build-asan friendly randomplay season custom linknet linkpty practice \
-  install tournament linkmodem > build/kovaccept.log 2>&1 &
+# play it again); and a kick-off left waiting for its player for minutes
+# (in the plain build only: it mostly waits, and its sanitized run would
+# show nothing the others do not). The runs wait on the game's clock, side
+# by side, the longest first, beside the steps that follow; checked at the
+# end. They start after the steps whose scripts keep time by the clock
+# alone, which a loaded machine can put out of step (the runs' own scripts
+# wait for each screen).
+KOVACCEPT_SANITIZED="friendly randomplay season custom linknet linkpty practice install tournament linkmodem" \
+  timeout 3600 scripts/kovaccept.sh build build-asan waitkickoff friendly randomplay season custom linknet linkpty \
+  practice install tournament linkmodem > build/kovaccept.log 2>&1 &
 kovaccept=$!
 background+=("$kovaccept")
 stamp "practice from its screens"
@@ -581,9 +584,9 @@ stamp "damaged art"
 timeout 600 hosts/damagedart.sh build
 stamp "replayed packets"
 # A linked match over the network with its own packets, captured off the
-# wire, sent into it again as the other machine: repeated, with sequence
-# numbers moved into the window and with a forged machine id. The digests
-# stay equal or the link ends, said so.
+# wire, sent into it again as the other machine: repeated, in reverse
+# order, with sequence numbers moved into the window and with a forged
+# machine id. The digests stay equal or the link ends, said so.
 timeout 300 /usr/bin/python3 hosts/linkreplay.py build build/linkreplay
 stamp "fuzz targets"
 # Fuzz targets: a short run of each under the address sanitizer (clang),

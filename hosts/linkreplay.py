@@ -13,11 +13,12 @@ with the peer's source address.
 
   LINKREPLAY_ATTACKS=KIND,... linkreplay.py BUILD OUTDIR
 
-The kinds: repeated, sequence (numbers moved into the window), forged (the
-machine id), all three by default; reversed (old packets as they were, in
-reverse order) is not among them: an old command or control message whose
-sequence number falls in the window is taken as new, and no counter of the
-link's messages but the frames' tells it from the master's own.
+The kinds: repeated, reversed (old packets as they were, in reverse order),
+sequence (numbers moved into the window), forged (the machine id), all four
+by default. An old packet whose 7-bit number falls in the window again
+carries an acknowledgement of the past, by which the packet layer drops
+it; where that cannot tell, the machine's own packet under the same number
+comes too, differs, and the connection ends.
 """
 import os
 import random
@@ -147,7 +148,7 @@ def attack(raw, captured):
         if packetcrc(pk) != (pk[4] << 8 | pk[5]):
             sys.exit("linkreplay: the captured packets' CRC is not the one expected")
         sent["checked"] += 1
-    kinds = os.environ.get("LINKREPLAY_ATTACKS", "repeated,sequence,forged").split(",")
+    kinds = os.environ.get("LINKREPLAY_ATTACKS", "repeated,reversed,sequence,forged").split(",")
     for s, d, p in packets if "repeated" in kinds else []:
         for _ in range(2):
             spoof(raw, s, d, p)

@@ -160,6 +160,26 @@ void shutdown(PKTBUFFER* b, const char* why)
     qappend(&st.pktclosed, &b->link);
 }
 
+// The peer's acknowledgement is one it could send now: of a packet sent and
+// not yet acknowledged, or behind the last one by less than a window (a
+// packet overtaken on the way). Any other is from a packet of the past
+// (replayed or forged): such a packet is not taken at all.
+bool plausibleack(const PKTBUFFER* b, uint8_t ack)
+{
+    uint32_t a = widen(ack, b->lastack);
+    return a < b->nextsend || a >= b->lastack + 128 - uint32_t(b->window);
+}
+
+// A fingerprint of a data packet's length and data (its number, acknowledgement
+// and CRC apart, which a repeat may change).
+uint32_t fingerprint(const uint8_t* data, int32_t length)
+{
+    uint32_t h = 2166136261u ^ uint32_t(length);
+    for (int32_t i = 0; i < length; i++)
+        h = (h ^ data[i]) * 16777619u;
+    return h;
+}
+
 void takeack(PKTBUFFER* b, uint8_t ack)
 {
     uint32_t a = widen(ack, b->lastack);
@@ -228,6 +248,10 @@ int32_t parse(PKTBUFFER* b, const uint8_t* p, int32_t n, int32_t* newdata)
         }
     }
     b->garbage += i;
+    if (pk[3] < 128 && !plausibleack(b, pk[3])) {
+        pktlog(b, 4, "old", 1);
+        return i + total;
+    }
     if (b->conn->state != 0)
         b->conn->state = pkttimeout;
     b->goodpackets++;
@@ -236,13 +260,28 @@ int32_t parse(PKTBUFFER* b, const uint8_t* p, int32_t n, int32_t* newdata)
     uint8_t seq = pk[2];
     if (length != 0 && seq < 128) {
         uint32_t s = widen(seq, b->nextrecv);
+        uint32_t print = fingerprint(pk + 4 + k, length);
         PKTSLOT* slot = reinterpret_cast<PKTSLOT*>(qfetchpriority(&b->waitq, s));
+        // The number taken last under these 7 bits: this packet's own (held,
+        // not yet delivered), or the one 128 before, delivered so lately
+        // that the peer may still send it again.
+        const uint32_t taken = b->takenseq[seq];
+        const bool same = taken != 0 && (taken == s || (taken + 128 == s && s >= b->nextrecv + 128 - uint32_t(b->window)));
         if (slot) {
             std::memcpy(pktslotdata(slot), pk, size_t(total));
             qinsertpriority(&b->okayq, &slot->link);
+            b->takenseq[seq] = s;
+            b->takenprint[seq] = print;
             b->gaptested = 0;
             (*newdata)++;
             pktlog(b, 3, "recv", 0, &s);
+        } else if (same && b->takenprint[seq] != print) {
+            // Two different packets under one number: one of them is not
+            // the peer's, and which one cannot be told; what was delivered
+            // may already be wrong, so the connection ends.
+            std::fprintf(stderr, "PKT - TWO DIFFERENT PACKETS NUMBERED %u, THE CONNECTION IS CLOSED\n", unsigned(s));
+            shutdown(b, "conflict");
+            return i + total;
         } else {
             pktlog(b, 4, "bad#", 1, &s);
         }

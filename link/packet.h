@@ -98,6 +98,11 @@ struct PKTBUFFER {
     QUEUE okayq; // numokay
     uint32_t (*crc)(const void* data, int32_t length);
     PKTCALLBACK closedsaved;
+    // The data packets taken lately, by their 7-bit number: the whole
+    // number and a fingerprint of the data, so that a second, different
+    // packet under a number already taken is found.
+    uint32_t takenseq[128];
+    uint32_t takenprint[128];
 };
 
 extern int32_t pktloglevel;

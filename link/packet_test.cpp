@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "lib/sys/systask.h"
@@ -269,6 +270,61 @@ TEST_F(Packets, TheWindowHoldsSevenPacketsUntilAcknowledged)
     for (auto& w : a.end.sent)
         resent |= w[1] == 1 && w[2] == 6;
     EXPECT_TRUE(resent);
+}
+
+// The peer's packets of the past sent again, as one replaying them off the
+// wire would: after the stream has wrapped its 7-bit numbers, some fall in
+// the window again. Each message still arrives once and in its place, or the
+// connection ends; never is an old packet taken as new. Traffic one way
+// leaves the acknowledgements standing, so that only the second, different
+// packet under one number can tell.
+TEST_F(Packets, ReplayedPacketsAreNeverTakenAsNew)
+{
+    struct REPLAYCASE {
+        const char* name;
+        bool reversed, bothways;
+    };
+    const REPLAYCASE cases[] = {
+        {"reversed, one way", true, false},
+        {"reversed, both ways", true, true},
+        {"in order, both ways", false, true},
+    };
+    for (const REPLAYCASE& rc : cases) {
+        SCOPED_TRACE(rc.name);
+        TearDown();
+        SetUp();
+        pair(&wiredatagram);
+        const int n = 400, replayat = 200;
+        int nextb = 0, nexta = 0;
+        std::vector<std::vector<uint8_t>> old;
+        for (int t = 0; t < 40000 && a.got.size() < size_t(n) && a.t.pkt.state.load() != 0; t++) {
+            while (nextb < n && sendpacket(&b.t.pkt, message(nextb).data(), int32_t(message(nextb).size())))
+                nextb++;
+            while (rc.bothways && nexta < n && sendpacket(&a.t.pkt, message(nexta).data(), int32_t(message(nexta).size())))
+                nexta++;
+            tick();
+            if (old.empty() && a.got.size() >= size_t(replayat)) {
+                for (const auto& w : b.end.sent)
+                    if (w.size() > 6 && w[1] > 0 && old.size() < 150)
+                        old.push_back(w);
+                if (rc.reversed)
+                    std::reverse(old.begin(), old.end());
+                for (const auto& w : old)
+                    a.end.in.push_back(w);
+            }
+        }
+        ASSERT_FALSE(old.empty());
+        for (size_t i = 0; i < a.got.size(); i++)
+            ASSERT_EQ(a.got[i], message(int(i))) << i;
+        if (a.t.pkt.state.load() != 0) {
+            EXPECT_EQ(a.got.size(), size_t(n));
+        } else {
+            EXPECT_EQ(a.closedcalls, 1);
+        }
+        if (!rc.bothways) {
+            EXPECT_EQ(a.t.pkt.state.load(), 0); // some old number fell in the window
+        }
+    }
 }
 
 TEST_F(Packets, ThePeersCloseAndTheTimeOutEndTheConnectionOnce)

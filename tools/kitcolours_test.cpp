@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "services/matchsetup.h"
 #include "view/kit.h"
 #include "tools/gameartwriter.h"
 #include "tools/teamwriter.h"
@@ -15,10 +16,7 @@
 namespace kova {
 namespace {
 
-// Bytes of a team record's kits: nine colours a kit from byte 45, home then
-// away.
-constexpr int KITBYTES = 45;
-// How far apart two shirts must be, in 6-bit red, green and blue at the
+// How far apart two kit colours must be, in 6-bit red, green and blue at the
 // shade a lit shirt shows: about half the colour cube's edge.
 constexpr double APART = 28;
 // The goalkeepers' kit cycle: team 0 wears row 2 x turn, team 1 the next.
@@ -33,41 +31,44 @@ double distance(int a, int b)
     return std::sqrt(d);
 }
 
-// A shirt as drawn: its two parts' colours, the first kit colour and, where
-// the style draws a good part of the shirt in it, the second (else the first
-// again).
+// A shirt as drawn: its two parts' ramps, the shirt class of the kit list
+// and, where the style draws a good part of the shirt in it, the second
+// class (else the shirt's again).
 constexpr double SECONDPART = 0.25;
-struct SHIRT {
-    int part[2];
+// Kit list classes the kit art is painted in.
+constexpr int CLASS_SHIRT = 2, CLASS_SECOND = 3, CLASS_SHORTS = 6;
+struct FIGURE {
+    int shirt[2];
+    int shorts;
 };
-SHIRT drawn(int c0, int c1, int style, bool keeper)
+bool twoparts(int style, bool keeper)
 {
     // Measured once a style (and a keeper kit).
-    static const auto twoparts = [] {
+    static const auto parts = [] {
         std::array<std::array<bool, 20>, 2> t{};
         for (int k = 0; k < 20; k++)
             t[0][size_t(k)] = GAMEART_shirtshare(k, false) >= SECONDPART,
             t[1][size_t(k)] = k < 12 && GAMEART_shirtshare(k, true) >= SECONDPART;
         return t;
     }();
-    return {{c0, twoparts[keeper ? 1 : 0][size_t(style)] ? c1 : c0}};
+    return parts[keeper ? 1 : 0][size_t(style)];
 }
-SHIRT shirt(const uint8_t* team, int kit, int style)
+FIGURE figure(const int32_t* list, int style, bool keeper)
 {
-    return drawn(int8_t(team[KITBYTES + 9 * kit]), int8_t(team[KITBYTES + 9 * kit + 1]), style, false);
+    return {{list[CLASS_SHIRT], twoparts(style, keeper) ? list[CLASS_SECOND] : list[CLASS_SHIRT]}, list[CLASS_SHORTS]};
 }
-SHIRT keepershirt(int kit) { return drawn(KEEPERKIT[kit][0], KEEPERKIT[kit][1], kit, true); }
 
 // Two shirts differ as far as their most different part does.
-double apart(const SHIRT& a, const SHIRT& b)
+double shirtsapart(const FIGURE& a, const FIGURE& b)
 {
-    return std::max(distance(a.part[0], b.part[0]), distance(a.part[1], b.part[1]));
+    return std::max(distance(a.shirt[0], b.shirt[0]), distance(a.shirt[1], b.shirt[1]));
 }
 
 // Every ordered pairing (the same teams play indoors and outdoors, with the
-// same choice of kits), every turn of the keepers' cycle: the two sides'
-// shirts, each keeper's shirt against both sides' and against the other
-// keeper's.
+// same choice of kits), the kit lists as the match builds them: the two
+// sides' shirts and shorts, every keeper kit's shirt and shorts against
+// both sides', and the two keepers of each turn of their cycle by their
+// shirts (every keeper kit has the same shorts).
 TEST(KitColours, EveryPairingsSidesAndKeepersStandApart)
 {
     const WORLD& world = TEAMWRITER_world();
@@ -76,41 +77,68 @@ TEST(KitColours, EveryPairingsSidesAndKeepersStandApart)
     std::string first;
     std::array<int, 2> parts = {};
     for (int k = 0; k < 20; k++)
-        parts[GAMEART_shirtshare(k, false) >= SECONDPART]++;
+        parts[twoparts(k, false)]++;
     EXPECT_GT(parts[1], 0); // both kinds of shirt are met
     EXPECT_GT(parts[0], 0);
-    auto check = [&](double d, const std::string& what) {
+    // The text of a close pair is made only when one is found.
+    auto check = [&](double d, const auto& what) {
         if (d >= APART)
             return;
         if (close++ < 12)
-            first += what + " " + std::to_string(d) + "\n";
+            first += what() + " " + std::to_string(d) + "\n";
     };
+    KIT_reset();
+    // The match's kit lists for a pairing of teams i and j (keeper turn 0
+    // unless a turn is given: the cycle moves on by one for a new pairing).
+    auto setteams = [&](size_t i, size_t j, int turn) {
+        static uint8_t a[sizeof world.teams[i].bytes], b[sizeof world.teams[j].bytes];
+        // The kit choice may change the second team's record: copies.
+        std::memcpy(a, world.teams[i].bytes, sizeof a);
+        std::memcpy(b, world.teams[j].bytes, sizeof b);
+        matchsetup.side[0].team = a;
+        matchsetup.side[1].team = b;
+        KIT_state.keepercycle = turn - 1;
+        KIT_state.previous[0] = KIT_state.previous[1] = -1;
+        KIT_setteams();
+        return KIT_state.teams;
+    };
+    // The keepers' kits, whoever plays: turn t gives the home keeper kit 2t
+    // and the away keeper kit 2t + 1, which must stand apart.
+    std::array<FIGURE, 2 * KEEPERTURNS> keepers{};
+    for (int turn = 0; turn < KEEPERTURNS; turn++) {
+        const TEAMKIT* tk = setteams(0, 1, turn);
+        ASSERT_EQ(tk[0].keeper, 2 * turn);
+        ASSERT_EQ(tk[1].keeper, 2 * turn + 1);
+        for (int s = 0; s < 2; s++)
+            keepers[size_t(tk[s].keeper)] = figure(tk[s].keeperkit, tk[s].keeper, true);
+        check(shirtsapart(keepers[size_t(2 * turn)], keepers[size_t(2 * turn + 1)]),
+              [&] { return "the keepers of turn " + std::to_string(turn); });
+    }
     for (size_t i = 0; i < world.teams.size(); i++)
         for (size_t j = 0; j < world.teams.size(); j++) {
             if (i == j)
                 continue;
-            uint8_t a[sizeof world.teams[i].bytes], b[sizeof world.teams[j].bytes];
-            std::memcpy(a, world.teams[i].bytes, sizeof a);
-            std::memcpy(b, world.teams[j].bytes, sizeof b);
-            int32_t kit[2], style[2];
-            KIT_choosepair(a, b, kit, style);
-            const SHIRT sides[2] = {shirt(a, kit[0], style[0]), shirt(b, kit[1], style[1])};
-            const std::string name = world.teams[i].longname + " v " + world.teams[j].longname;
-            std::string cs;
-            for (int s2 = 0; s2 < 2; s2++)
-                for (int c : sides[s2].part)
-                    cs += " " + std::to_string(c);
-            check(apart(sides[0], sides[1]),
-                  name + ": shirts" + cs + " kits " + std::to_string(kit[0]) + std::to_string(kit[1]));
-            for (int turn = 0; turn < KEEPERTURNS; turn++) {
-                const SHIRT keeper[2] = {keepershirt(2 * turn), keepershirt(2 * turn + 1)};
-                for (int s = 0; s < 2; s++)
-                    for (int side = 0; side < 2; side++)
-                        check(apart(keeper[s], sides[side]), name + ": a keeper " + std::to_string(2 * turn + s) + cs);
-                check(apart(keeper[0], keeper[1]), name + ": the keepers");
-            }
+            const TEAMKIT* tk = setteams(i, j, 0);
+            const FIGURE sides[2] = {figure(tk[0].kit, tk[0].style, false), figure(tk[1].kit, tk[1].style, false)};
+            auto name = [&] {
+                std::string cs;
+                for (const FIGURE& f : sides)
+                    cs += " " + std::to_string(f.shirt[0]) + "/" + std::to_string(f.shirt[1]) + "+" +
+                          std::to_string(f.shorts);
+                return world.teams[i].longname + " v " + world.teams[j].longname + cs;
+            };
+            check(shirtsapart(sides[0], sides[1]), [&] { return name() + ": shirts"; });
+            check(distance(sides[0].shorts, sides[1].shorts), [&] { return name() + ": shorts"; });
+            for (size_t k = 0; k < keepers.size(); k++)
+                for (const FIGURE& side : sides) {
+                    check(shirtsapart(keepers[k], side), [&] { return name() + ": keeper kit " + std::to_string(k); });
+                    check(distance(keepers[k].shorts, side.shorts),
+                          [&] { return name() + ": keeper kit " + std::to_string(k) + "'s shorts"; });
+                }
             pairings++;
         }
+    matchsetup.side[0].team = matchsetup.side[1].team = nullptr;
+    KIT_reset();
     EXPECT_EQ(close, 0u) << "of " << pairings << " pairings; the first: " << first;
 }
 

@@ -405,6 +405,22 @@ void squadratings(WORLD& w, WORLDTEAM& t)
 // a keeper's nor the other side's.
 constexpr int32_t TEAMCOLOURS[] = {0, 2, 3, 4, 5, 8, 19};
 
+// The shorts worn with a shirt colour: one colour for each, never the
+// shirt's own (a back number is painted in the shorts' colour), so that two
+// sides whose shirts differ wear different shorts too.
+int shortsof(int shirt)
+{
+    switch (shirt) {
+    case 0: return 2; // white, blue
+    case 2: return 0;
+    case 3: return 4; // yellow, green
+    case 4: return 3;
+    case 5: return 8; // red, lilac
+    case 8: return 19; // lilac, orange
+    default: return 5; // orange, red
+    }
+}
+
 void teambytes(WORLDTEAM& t, WORLDRANDOM& r)
 {
     uint8_t* b = t.bytes;
@@ -431,9 +447,11 @@ void teambytes(WORLDTEAM& t, WORLDRANDOM& r)
     do
         c1 = TEAMCOLOURS[own.range(0, n - 1)];
     while (c1 == c0);
+    // The third (the trim, a number's outline) apart from the shorts, the
+    // number's colour.
     do
         c2 = TEAMCOLOURS[own.range(0, n - 1)];
-    while (c2 == c0 || c2 == c1);
+    while (c2 == c0 || c2 == c1 || c2 == shortsof(c0) || c2 == shortsof(c1));
     b[DBTEAM_COLOURS] = uint8_t(c0);
     b[DBTEAM_COLOURS + 1] = uint8_t(c1);
     b[DBTEAM_COLOURS + 2] = uint8_t(c2);
@@ -443,8 +461,8 @@ void teambytes(WORLDTEAM& t, WORLDRANDOM& r)
     b[42] = uint8_t(r.range(1, 2));
     b[43] = uint8_t(r.range(1, 2)); // sock codes
     b[44] = uint8_t(r.range(1, 2));
-    const int home[9] = {c0, c1, c2, c1, c0, c0, c1, c2, c0};
-    const int away[9] = {c1, c0, c2, c0, c1, c1, c0, c2, c1};
+    const int home[9] = {c0, c1, c2, shortsof(c0), c0, c0, c1, c2, c0};
+    const int away[9] = {c1, c0, c2, shortsof(c1), c1, c1, c0, c2, c1};
     for (int i = 0; i < 9; i++) {
         b[45 + i] = uint8_t(home[i]);
         b[54 + i] = uint8_t(away[i]);
