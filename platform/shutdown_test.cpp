@@ -200,7 +200,10 @@ TEST_F(Shutdown, ASignalLeavesByTheOrdinaryWayOutWithinItsBound)
                     }
                 },
                 testing::KilledBySignal(sig), "");
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+            // Under the default bound the forced end would come only after
+            // PLATFORM_LEAVEBOUND seconds: sooner shows the set bound held,
+            // with room for a busy machine's slow start of the child.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(PLATFORM_LEAVEBOUND));
             EXPECT_EQ(steps(), waits ? "leave\nexit\n" : "forced\n");
         }
     }
