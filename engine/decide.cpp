@@ -82,7 +82,9 @@ bool inbox(const MATCHPLAYER* p) { return MATCH_inpenaltybox(&p->mover.pos) != 0
 bool inbox(const SIMPOINT& q) { return MATCH_inpenaltybox(&q) != 0; }
 bool usable(const MATCHPLAYER* q) { return q && !(q->flags & (PF::down | PF::offpitch)) && !PLAYER_isinjured(q); }
 
-void vectorto(const SIMPOINT& from, const SIMPOINT& to, AIVECTOR* v)
+// Inlined: it runs millions of times a match, and its call costs about as
+// much as its work.
+[[gnu::always_inline]] inline void vectorto(const SIMPOINT& from, const SIMPOINT& to, AIVECTOR* v)
 {
     SIMVECTOR s;
     v->length = SIMMATH_delta(&from, &to, &s);

@@ -215,7 +215,9 @@ int32_t squeeze(int32_t ratio, int32_t own, int32_t mirror, int32_t line, int32_
 }
 
 // A byte-table position: own entry and the mirror slot's entry of the same table.
-void bytespot(const MATCHPLAYER* p, const uint8_t* table, int32_t entrysize, int32_t offset, bool user, SIMPOINT* out)
+// Inlined into its few callers: every player asks for it each step.
+[[gnu::always_inline]] inline void bytespot(const MATCHPLAYER* p, const uint8_t* table, int32_t entrysize,
+                                            int32_t offset, bool user, SIMPOINT* out)
 {
     int32_t slot = validslot(p->homeslot);
     const uint8_t* e = table + entrysize * slot + offset;

@@ -419,9 +419,9 @@ bool inlist(MOSTATE* const* list, const MOSTATE* s)
     return false;
 }
 
-} // namespace
-
-void MOTION_advance(MOSTATE** list, MOSTATE* s)
+// The frames of one state up to the clock; inlined into the list's advance,
+// which runs for every figure each step.
+[[gnu::always_inline]] inline void advance(MOSTATE** list, MOSTATE* s)
 {
     while (int32_t(uint32_t(s->nexttime) - uint32_t(motionpool.clock)) <= 0) {
         const MOTIONREC* m = s->motion;
@@ -489,12 +489,16 @@ void MOTION_advance(MOSTATE** list, MOSTATE* s)
     }
 }
 
+} // namespace
+
+void MOTION_advance(MOSTATE** list, MOSTATE* s) { advance(list, s); }
+
 void MOTION_advancelist(MOSTATE** list)
 {
     // Most figures play one motion: nothing to take in order then.
     if (MOSTATE* s = *list; s && !s->next) {
         if (!(s->blendflags & BLEND_FADING))
-            MOTION_advance(list, s);
+            advance(list, s);
         return;
     }
     // The callbacks may reshape the list: take the states as they stand.
@@ -506,7 +510,7 @@ void MOTION_advancelist(MOSTATE** list)
         MOSTATE* s = order[i];
         if (!inlist(list, s) || (s->blendflags & BLEND_FADING))
             continue;
-        MOTION_advance(list, s);
+        advance(list, s);
     }
 }
 

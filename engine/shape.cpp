@@ -62,8 +62,8 @@ void octrow(MATCHTEAM& a, int32_t i, MATCHTEAM& b)
 }
 
 // The player's place and the team's size are read once, before the stores
-// into the table.
-void matesrow(MATCHTEAM& team, int32_t c)
+// into the table. Inlined into the step's update.
+[[gnu::always_inline]] inline void matesrow(MATCHTEAM& team, int32_t c)
 {
     team.mates[c][c] = 0;
     const SIMPOINT at = team.players[c]->mover.pos;
@@ -172,9 +172,10 @@ int32_t besidecandidates(const MATCHTEAM& other, BESIDE* out)
 }
 
 // The nearest candidate each side of x between z1 and z2 by the row of
-// distances, within limit; the first of equals.
-void nearestbeside(const BESIDE* c, int32_t n, const int32_t* row, int32_t x, int32_t z1, int32_t z2, int32_t limit,
-                   MATCHPLAYER** left, MATCHPLAYER** right)
+// distances, within limit; the first of equals. Inlined: each player's
+// support position asks for it every step.
+[[gnu::always_inline]] inline void nearestbeside(const BESIDE* c, int32_t n, const int32_t* row, int32_t x, int32_t z1,
+                                                 int32_t z2, int32_t limit, MATCHPLAYER** left, MATCHPLAYER** right)
 {
     MATCHPLAYER* bestleft = nullptr;
     MATCHPLAYER* bestright = nullptr;
