@@ -1,5 +1,10 @@
 #include "view/turf.h"
 
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "lib/gfx/trig.h"
 #include "lib/gfx/window.h"
 #include "view/art.h"
@@ -23,6 +28,9 @@ namespace {
 // The module's state; the reset puts it back as a whole.
 struct TURFMODSTATE {
     const uint8_t* turftexels = nullptr;
+    // The texture copied with room after it: the vector writers read four
+    // bytes at each texel's offset.
+    alignas(64) uint8_t texels[64 * 64 + 64] = {};
 };
 TURFMODSTATE st;
 
@@ -80,7 +88,12 @@ void TURF_draw(VIEWPORT* view, const CAMERAREC* camera, int32_t depth, R3DMATRIX
     TURF_drawspans(view, camera, depth);
 }
 
-void TURF_settexture(const uint8_t* texels) { st.turftexels = texels; }
+void TURF_settexture(const uint8_t* texels)
+{
+    if (texels)
+        std::memcpy(st.texels, texels, 64 * 64);
+    st.turftexels = texels ? st.texels : nullptr;
+}
 
 void TURF_reset() { st = {}; }
 
@@ -138,8 +151,62 @@ void TURF_drawspans(VIEWPORT* view, const CAMERAREC* camera, int32_t depth)
     }
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// Sixteen texels at a time: their offsets in the texture from sixteen
+// lanes of u and v, gathered as dwords whose low byte is the texel; doubled,
+// each texel fills two pixels. Returns the pixels written (whole blocks).
+template <bool doubled>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) int32_t turfspan512(uint8_t* destination, uint32_t u,
+                                                                          uint32_t v, uint32_t du, uint32_t dv,
+                                                                          int32_t count)
+{
+    constexpr int32_t block = doubled ? 32 : 16;
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i uu = _mm512_add_epi32(_mm512_set1_epi32(int32_t(u)), _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(du))));
+    __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(int32_t(v)), _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(dv))));
+    const __m512i stepu = _mm512_set1_epi32(int32_t(du * 16)), stepv = _mm512_set1_epi32(int32_t(dv * 16));
+    const __m512i umask = _mm512_set1_epi32(0x3FFFF), vmask = _mm512_set1_epi32(0xFC0000);
+    int32_t i = 0;
+    for (; i + block <= count; i += block) {
+        // (The masked forms: the plain ones start from undefined registers,
+        // which the compiler warns of.)
+        const __m512i at = _mm512_maskz_srli_epi32(
+            0xFFFF, _mm512_or_si512(_mm512_and_si512(vv, vmask), _mm512_and_si512(uu, umask)), 12);
+        const __m512i g = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, at, st.turftexels, 1);
+        const __m128i t = _mm512_maskz_cvtepi32_epi8(0xFFFF, g);
+        if (doubled) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_unpacklo_epi8(t, t));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i + 16), _mm_unpackhi_epi8(t, t));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), t);
+        }
+        uu = _mm512_add_epi32(uu, stepu);
+        vv = _mm512_add_epi32(vv, stepv);
+    }
+    return i;
+}
+
+bool turfvectors()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl");
+    return yes;
+}
+#endif
+
+} // namespace
+
 void TURF_spanfull(uint8_t* destination, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int32_t count)
 {
+#if defined(__x86_64__)
+    if (turfvectors()) {
+        const int32_t done = turfspan512<false>(destination, u, v, du, dv, count);
+        destination += done, count -= done;
+        u += du * uint32_t(done), v += dv * uint32_t(done);
+    }
+#endif
     for (int32_t i = 0; i < count; i++, u += du, v += dv)
         destination[i] = turftexel(u, v);
 }
@@ -148,6 +215,12 @@ void TURF_spanwide(uint8_t* destination, uint32_t u, uint32_t v, uint32_t du, ui
 {
     du *= 2, dv *= 2;
     int32_t i = 0;
+#if defined(__x86_64__)
+    if (turfvectors()) {
+        i = turfspan512<true>(destination, u, v, du, dv, count);
+        u += du * uint32_t(i / 2), v += dv * uint32_t(i / 2);
+    }
+#endif
     for (; i + 1 < count; i += 2, u += du, v += dv)
         destination[i] = destination[i + 1] = turftexel(u, v);
     if (i < count)

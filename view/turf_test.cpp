@@ -149,5 +149,30 @@ TEST_F(Turf, SpanWritersStopAtTheirCount)
     EXPECT_EQ(row[2], shapepixels(texture)[66]);
 }
 
+// Every writer reads the texel its u and v address, stepping with 32-bit
+// wrap-around, whatever the direction, length or size of its steps.
+TEST_F(Turf, SpanWritersReadTheTexelOfEachStep)
+{
+    TURF_settexture(shapepixels(texture));
+    const uint8_t* t = shapepixels(texture);
+    auto texel = [t](uint32_t u, uint32_t v) { return t[((v & 0xFC0000u) | (u & 0x3FFFFu)) >> 12]; };
+    const struct {
+        uint32_t u, v, du, dv;
+    } steps[] = {{0x12345, 0x6789A, 0x1F3, 0x2A1},         {0xFFFFF000u, 0xFFFF0000u, 0x3000, 0x41000},
+                 {0x7FFF0, 0x10, 0xFFFFF001u, 0xFFFC1234u}, {0, 0, 0x80000000u, 0x80000000u},
+                 {0x3FFFF, 0xFC0000, 1, 0xFFFFFFFFu}};
+    for (const auto& s : steps)
+        for (int32_t count : {1, 16, 31, 33, 640, 647}) {
+            std::vector<uint8_t> wide(static_cast<size_t>(count)), full(static_cast<size_t>(count));
+            TURF_spanwide(wide.data(), s.u, s.v, s.du, s.dv, count);
+            TURF_spanfull(full.data(), s.u, s.v, s.du, s.dv, count);
+            for (int32_t i = 0; i < count; i++) {
+                const uint32_t k = uint32_t(i), pair = uint32_t(i / 2) * 2;
+                ASSERT_EQ(full[size_t(i)], texel(s.u + k * s.du, s.v + k * s.dv)) << count << " at " << i;
+                ASSERT_EQ(wide[size_t(i)], texel(s.u + pair * s.du, s.v + pair * s.dv)) << count << " at " << i;
+            }
+        }
+}
+
 } // namespace
 } // namespace kova

@@ -81,6 +81,16 @@ struct DRAWNTEXT {
 constexpr int64_t shadowreach = 2;
 std::vector<DRAWNTEXT> drawntexts;
 uint32_t drawnframe = 0;
+// A rectangle holding every listed text of one page (never smaller than
+// they are): paint on that page outside it passes the list by, as paint on
+// pages that hold no text does.
+struct PAGEBOX {
+    const uint8_t* page = nullptr;
+    bool known = false;
+    BOUNDS box{};
+    void widen(const DRAWNTEXT& d) { box.widen(d.l, d.t, d.r - d.l, d.b - d.t); }
+};
+PAGEBOX pagebox;
 
 // A window given up takes its texts with it: a scratch page made again at
 // the same place for the next label holds none of the last one's.
@@ -102,6 +112,15 @@ void textforgetcovered(int32_t l, int32_t t, int32_t r, int32_t b)
         return;
     textcheckpicturedone();
     const uint8_t* page = currentwindow.wshape;
+    if (!pagebox.known || pagebox.page != page) {
+        pagebox = {page, true, {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN}};
+        for (const DRAWNTEXT& d : drawntexts)
+            if (d.page == page)
+                pagebox.widen(d);
+    }
+    const BOUNDS& box = pagebox.box;
+    if (l >= box.r || box.l >= r || t >= box.b || box.t >= b)
+        return;
     bool gone = false;
     for (DRAWNTEXT& d : drawntexts) {
         if (d.page != page || l >= d.r || d.l >= r || t >= d.b || d.t >= b)
@@ -170,8 +189,11 @@ void textcheckoverlap(const char* string, BOUNDS g)
                       static_cast<long long>(g.t), static_cast<long long>(g.r), static_cast<long long>(g.b));
         textchecknote("overlaps:", string, (where + (" \"" + d.text.substr(0, 60) + "\"")).c_str());
     }
-    if (drawntexts.size() < 1024)
+    if (drawntexts.size() < 1024) {
         drawntexts.push_back({page, g.l, g.t, g.r, g.b, string, g.l, g.t});
+        if (pagebox.page == page)
+            pagebox.widen(drawntexts.back());
+    }
 }
 
 // "Text 12" and its forms in the other languages, in any case: what a
