@@ -704,9 +704,11 @@ TESTMATCHCONFIG footballconfig(int32_t seed, int32_t venue)
     discplayers(c);
     if (venue == VENUE_INDOOR)
         c.onpitch[0] = c.onpitch[1] = 6;
-    // Indoors each side takes a formation as the disc's clubs do.
-    for (int32_t t = 0; t < 2; ++t)
+    // Each side takes a formation as the disc's clubs do.
+    for (int32_t t = 0; t < 2; ++t) {
+        c.formation[t] = TEAMWRITER_outdoorformation((seed * 5 + t * 3) % 6);
         c.indoorformation[t] = TEAMWRITER_indoorformation((seed + t) % 3);
+    }
     return c;
 }
 

@@ -422,7 +422,7 @@ struct GoalReplay : MatchLoop {
 TEST_F(GoalReplay, TheAutomaticReplayShowsTheGoalFromTheCopySavedAtIt)
 {
     VIEWSETUP v;
-    v.players = 1, v.bound = 1, v.seed = 0, v.venuetype = 3; // the arena: a goal in the first half
+    v.players = 1, v.bound = 1, v.seed = 1, v.venuetype = 3; // the arena: a goal in the first half
     VIEWHOST_start(v);
     DIRECTORHOOKS& d = DIRECTOR_hooks;
     d.MATCHLOOP_startsequence = MATCHLOOP_startsequence;

@@ -310,6 +310,15 @@ int32_t TEAMWRITER_decent(const std::string& name)
     return 1;
 }
 
+int32_t TEAMWRITER_outdoorformation(int32_t draw)
+{
+    // Half the clubs play 4-3-3, the others the sweeper's 1-3-4-2, 4-2-4 or
+    // 4-5-1: with three forwards against a back four a match has more of
+    // football's fouls and fewer balls cleared over the touch line.
+    static constexpr int32_t FORMATIONS[6] = {2, 2, 0, 1, 2, 3};
+    return FORMATIONS[draw < 0 ? 0 : draw > 5 ? 5 : draw];
+}
+
 int32_t TEAMWRITER_indoorformation(int32_t draw)
 {
     // Two in three clubs play 2-2-1, the others 2-1-2: a six-a-side team
@@ -333,6 +342,8 @@ int32_t TEAMWRITER_attributebias(int32_t position, int32_t a)
     if (position >= 1 && position <= 4 && (a == 2 || a == 3))
         v += 2;
     switch (a) {
+    case 0:
+        return v + 8;
     case 2:
         return v - 10;
     case 5:
@@ -426,7 +437,7 @@ void teambytes(WORLDTEAM& t, WORLDRANDOM& r)
     uint8_t* b = t.bytes;
     b[DBTEAM_MOOD] = uint8_t(r.range(1, 3));
     b[DBTEAM_VALUE] = uint8_t(r.range(0, 2));
-    b[DBTEAM_FORMATION] = uint8_t(r.range(0, 5));
+    b[DBTEAM_FORMATION] = uint8_t(TEAMWRITER_outdoorformation(r.range(0, 5)));
     b[DBTEAM_INDOORFORMATION] = uint8_t(TEAMWRITER_indoorformation(r.range(0, 2)) - 6);
     b[DBTEAM_PITCH] = uint8_t(r.range(0, 2));
     // Three different team colours; home shirts in the first, away in the

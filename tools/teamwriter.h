@@ -52,8 +52,14 @@ struct WORLD {
 // the touch line) and waits for the ball rather than dive in (2: the
 // match's eagerness to tackle climbs steeply with it, and a standing tackle
 // that reaches the ball wins it at once). The shot range (4) keeps the
-// quality's: raised, nearly every shot came from 1,400 or farther.
+// quality's: raised, nearly every shot came from 1,400 or farther. Every
+// outfield player reads the game better (0, 8 higher: half of it is the
+// match's tackling reach; fewer tackles knock the ball over the touch line,
+// and more slides reach the man and foul him).
 int32_t TEAMWRITER_attributebias(int32_t position, int32_t a);
+
+// The formation (0-3) a club takes into an outdoor match for a draw of 0-5.
+int32_t TEAMWRITER_outdoorformation(int32_t draw);
 
 // The formation (6-8) a club takes into an indoor match for a draw of 0-2;
 // its team record holds it less 6.
