@@ -70,6 +70,23 @@ void alongheading(const MATCHPLAYER* p, int32_t length, SIMVECTOR* v)
     SIMMATH_polarvector(length, p->mover.heading, v);
 }
 
+// A throw reaches at least this far past the touch line. One that comes down
+// beyond the line is retaken by the same side: a taker turned to face out, or
+// a quick throw tapped short along the line, was retaken again and again
+// while his player kept pressing.
+constexpr int32_t THROWINSIDE = 64;
+
+void intothepitch(SIMVECTOR* v)
+{
+    const int32_t x = ballstate.pos.x;
+    const int32_t in = x < 0 ? 1 : -1;
+    const int32_t need = absval(x) - pitch.halfwidth + THROWINSIDE;
+    if (v->dx * in >= need)
+        return;
+    const SIMPOINT from = {0, 0, 0}, to = {in * need, 0, v->dz};
+    SIMMATH_delta(&from, &to, v);
+}
+
 void kicknow(MATCHPLAYER* p) { PLAYER_setstate(p, PS::kick, 0, 1); }
 
 // A computer's quick move away from the ball at the kick-off.
@@ -393,6 +410,7 @@ void PLAYER_statethrowin(MATCHPLAYER* p)
             if (l != v.length)
                 SIMMATH_polarvector(l, (v.dx || v.dz) ? intatan(v.dx, v.dz) : m.heading, &v);
         }
+        intothepitch(&v);
         matchclock.countdown = 300;
         const int32_t anim = (SIMMATH_random() & 3) && ANIM_isbound(ANI::throwin2) ? ANI::throwin2 : ANI::throwin;
         MOVE_setfacing(&m, v.dx, v.dz);
