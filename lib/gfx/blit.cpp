@@ -792,25 +792,23 @@ bool readdraw8(SHAPE* grab, SHAPE* shape, int32_t x, int32_t y, READDRAW op)
 
 void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
 {
-    if (blitgrabhook && table == &readtable) {
+    // A hook told of the part of the window the shape at (x, y) meets.
+    auto tell = [&](void (*hook)(const SHAPE*, int32_t, int32_t, int32_t, int32_t)) {
         int64_t l = std::max<int64_t>(x, currentwindow.minx), t = std::max<int64_t>(y, currentwindow.miny);
         int64_t r = std::min<int64_t>(int64_t(x) + shapewidth(shape), currentwindow.maxx);
         int64_t b = std::min<int64_t>(int64_t(y) + shapeheight(shape), currentwindow.maxy);
         if (l < r && t < b)
-            blitgrabhook(shape, int32_t(l), int32_t(t), int32_t(r), int32_t(b));
-    }
+            hook(shape, int32_t(l), int32_t(t), int32_t(r), int32_t(b));
+    };
+    if (blitgrabhook && table == &readtable)
+        tell(blitgrabhook);
+    // Every pixel of these is written whatever lies under it (the translated
+    // copy only at the window's own type: converted, it keeps a colour
+    // transparent).
     if (blitcoverhook &&
         (table == &movtable || table == &drawrecttable || table == &mmxtable || table == &fputable ||
-         (table == &movxtable && shapetypebyte(shape) == currentwindow.type))) {
-        // Every pixel of these is written whatever lies under it (the
-        // translated copy only at the window's own type: converted, it keeps
-        // a colour transparent).
-        int64_t l = std::max<int64_t>(x, currentwindow.minx), t = std::max<int64_t>(y, currentwindow.miny);
-        int64_t r = std::min<int64_t>(int64_t(x) + shapewidth(shape), currentwindow.maxx);
-        int64_t b = std::min<int64_t>(int64_t(y) + shapeheight(shape), currentwindow.maxy);
-        if (l < r && t < b)
-            blitcoverhook(shape, int32_t(l), int32_t(t), int32_t(r), int32_t(b));
-    }
+         (table == &movxtable && shapetypebyte(shape) == currentwindow.type)))
+        tell(blitcoverhook);
     if (movdfl8(shape, x, y, table))
         return;
     int target = table->forcedtype ? int(table->forcedtype) : currentwindow.type;
