@@ -396,19 +396,6 @@ void drawname()
     FE_addtext(ID_NAME, 214, 96, -1, -1, SHELL_font_begoth9, 1, tradescreen.name, 0);
 }
 
-// A relabelled selector that has the focus: its focused look still holds
-// the label placed for the last name (a name of another width in the same
-// buffer), so it is drawn again with the new one.
-void refocusselector()
-{
-    const int32_t focus = FE_currenthotspot();
-    for (int32_t spot : st.selectors)
-        if (spot == focus) {
-            FE_sethotspotfocus(focus, 0);
-            return;
-        }
-}
-
 void resetslider(int32_t side)
 {
     st.slider[side].value = tradescreen.side[side].top + tradescreen.side[side].focus;
@@ -427,7 +414,6 @@ void TRADESCREEN_leaguenames()
         for (int32_t half = 0; half < 2; half++)
             FE_sethotspottext(st.selectors[side * 4 + half], st.leaguelabel[side], SHELL_font_begoth9, -5, -1);
     }
-    refocusselector();
 }
 
 void TRADESCREEN_teamnames()
@@ -439,7 +425,6 @@ void TRADESCREEN_teamnames()
         for (int32_t half = 0; half < 2; half++)
             FE_sethotspottext(st.selectors[side * 4 + 2 + half], st.teamlabel[side], SHELL_font_begoth9, -5, -1);
     }
-    refocusselector();
 }
 
 void TRADESCREEN_addbuttons(int32_t mode)
