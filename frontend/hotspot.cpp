@@ -437,6 +437,10 @@ void FE_sethotspottext(int32_t index, const char* text, const void* font, int32_
     FE_removesprite(hsitem(index));
     // A label without art keeps its dimmed look while its button is disabled.
     FE_drawhotspot(index, h.disabled && !h.normal && !h.pressed ? 3 : 0);
+    // The focused look holds the label where the old text was placed (a
+    // list's row relabelled from the same buffer): drawn again with the new.
+    if (hotspots.focus == index && h.highlight && h.palettefirst == -1)
+        FE_drawhotspot(index, hotspotloop.pressedlook ? 2 : 1);
 }
 
 int32_t FE_hotspotat(int32_t x, int32_t y)

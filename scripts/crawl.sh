@@ -8,11 +8,9 @@
 # screens it reached in OUT/screens-LANG.txt and its offences in
 # OUT/offences-LANG.txt. It fails when a language misses a screen of
 # scripts/crawl/screens (the screens the last crawl reached), when a crawl
-# does not finish, or on an offence (a text past its box or off the window, a
-# placeholder, texts over each other, a text hidden by later paint or drawn
-# over itself, a blank label, a button drawn nowhere) not on
-# scripts/crawl/known-offenders, the list of offences of screens being
-# mended elsewhere, to be emptied as the mends come in.
+# does not finish, or on any offence (a text past its box or off the window,
+# a placeholder, texts over each other, a text hidden by later paint or drawn
+# over itself, a blank label, a button drawn nowhere).
 # Usage: scripts/crawl.sh BUILD_DIR OUT_DIR [LANGUAGE...] (0-5: English,
 # German, French, Spanish, Swedish, Italian; all by default).
 # KOVA_CRAWL_UPDATE=1 writes the screens reached in English to
@@ -110,7 +108,7 @@ for pid in "${pids[@]}"; do wait "$pid"; done
 echo "crawl: $(($(date +%s) - started)) s for ${#languages[@]} languages"
 
 failed=0
-list=$here/crawl/screens known=$here/crawl/known-offenders
+list=$here/crawl/screens
 if [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ]; then
   cut -d' ' -f1 "$top/screens-english.txt" > "$list.new"
   awk 'NR == FNR { l[$1] = $0; next } { print l[$1] }' "$top/screens-english.txt" "$list.new" > "$list"
@@ -130,11 +128,10 @@ for lang in "${languages[@]}"; do
     grep -F "$missing" "$list" >&2 || true
     failed=1
   fi
-  # No offence but the known ones.
-  new=$(comm -23 "$top/offences-$name.txt" <(grep -av '^#' "$known" | sort -u))
-  if [ -n "$new" ]; then
+  # No offence at all.
+  if [ -s "$top/offences-$name.txt" ]; then
     echo "crawl $name: offences (language, screen, check, text):" >&2
-    echo "$new" >&2
+    cat "$top/offences-$name.txt" >&2
     failed=1
   fi
 done

@@ -26,7 +26,8 @@ uint8_t colourx[256] = {
 };
 ROWMOVER depthmover = nullptr;
 ROWMOVER opmover = nullptr;
-void (*blitcoverhook)(int32_t, int32_t, int32_t, int32_t) = nullptr;
+void (*blitcoverhook)(const SHAPE*, int32_t, int32_t, int32_t, int32_t) = nullptr;
+void (*blitgrabhook)(const SHAPE*, int32_t, int32_t, int32_t, int32_t) = nullptr;
 int ismmx = 0;
 int isp5 = 0;
 
@@ -767,8 +768,10 @@ bool readdraw8(SHAPE* grab, SHAPE* shape, int32_t x, int32_t y, READDRAW op)
     };
     if (!apart(g0, glast, sp, slast) || !apart(g0, glast, dp, dlast) || !apart(sp, slast, dp, dlast))
         return false;
+    if (blitgrabhook)
+        blitgrabhook(grab, int32_t(X), int32_t(Y), int32_t(X + w), int32_t(Y + h));
     if (op == READDRAW::copy && blitcoverhook)
-        blitcoverhook(int32_t(X), int32_t(Y), int32_t(X + w), int32_t(Y + h));
+        blitcoverhook(shape, int32_t(X), int32_t(Y), int32_t(X + w), int32_t(Y + h));
     depthmover = nullptr;
     // The rows read back, then drawn over: one pass of both measured slower.
     copyrows512(dp, size_t(pitch), gp, size_t(gfull), size_t(w), int32_t(h));
@@ -789,18 +792,23 @@ bool readdraw8(SHAPE* grab, SHAPE* shape, int32_t x, int32_t y, READDRAW op)
 
 void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table)
 {
-    if (blitcoverhook &&
-        (table == &movtable || table == &drawrecttable || table == &mmxtable || table == &fputable ||
-         (table == &movxtable && shapetypebyte(shape) == currentwindow.type))) {
-        // Every pixel of these is written whatever lies under it (the
-        // translated copy only at the window's own type: converted, it keeps
-        // a colour transparent).
+    // A hook told of the part of the window the shape at (x, y) meets.
+    auto tell = [&](void (*hook)(const SHAPE*, int32_t, int32_t, int32_t, int32_t)) {
         int64_t l = std::max<int64_t>(x, currentwindow.minx), t = std::max<int64_t>(y, currentwindow.miny);
         int64_t r = std::min<int64_t>(int64_t(x) + shapewidth(shape), currentwindow.maxx);
         int64_t b = std::min<int64_t>(int64_t(y) + shapeheight(shape), currentwindow.maxy);
         if (l < r && t < b)
-            blitcoverhook(int32_t(l), int32_t(t), int32_t(r), int32_t(b));
-    }
+            hook(shape, int32_t(l), int32_t(t), int32_t(r), int32_t(b));
+    };
+    if (blitgrabhook && table == &readtable)
+        tell(blitgrabhook);
+    // Every pixel of these is written whatever lies under it (the translated
+    // copy only at the window's own type: converted, it keeps a colour
+    // transparent).
+    if (blitcoverhook &&
+        (table == &movtable || table == &drawrecttable || table == &mmxtable || table == &fputable ||
+         (table == &movxtable && shapetypebyte(shape) == currentwindow.type)))
+        tell(blitcoverhook);
     if (movdfl8(shape, x, y, table))
         return;
     int target = table->forcedtype ? int(table->forcedtype) : currentwindow.type;

@@ -26,9 +26,13 @@ extern int ismmx;
 extern int isp5;
 // Called with the part of the current window (clip applied, right and
 // bottom exclusive) that an opaque blit or a filled rectangle is about to
-// paint over: whatever was drawn there is gone (the text drawers forget the
-// texts under it).
-extern void (*blitcoverhook)(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// paint over, and the shape painted (a background read back earlier puts
+// back what was there then): whatever was drawn there since is gone (the
+// text drawers forget the texts under it).
+extern void (*blitcoverhook)(const SHAPE* source, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Called with the part of the current window about to be read into a shape
+// (a sprite's background grabbed).
+extern void (*blitgrabhook)(const SHAPE* into, int32_t left, int32_t top, int32_t right, int32_t bottom);
 
 void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table);
 void depthopmover(uint8_t* source, uint8_t* destination, int32_t count);

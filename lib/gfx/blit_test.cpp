@@ -199,7 +199,7 @@ TEST_F(Blit, ReadAndDrawInOneCallMatchTheTwoBlits)
     const OP refops[] = {OP::mov, OP::tmask, OP::smask};
     WINDOW* w = createwindowadr(180, 100, 8, mb_default);
     auto hook = blitcoverhook;
-    blitcoverhook = [](int32_t l, int32_t t, int32_t r, int32_t b) { covered.push_back({l, t, r, b}); };
+    blitcoverhook = [](const SHAPE*, int32_t l, int32_t t, int32_t r, int32_t b) { covered.push_back({l, t, r, b}); };
     for (const SIZE& z : sizes) {
         SHAPE* sprite = newshape(shapetype(8), z.w, z.h);
         WINDOW* background = createwindowadr(z.w, z.h, 8, mb_default);

@@ -76,6 +76,7 @@ struct DRAWNTEXT {
     std::string text;
     int64_t x = 0, y = 0;
     bool painted = false;
+    uint64_t order = 0; // when it was drawn, against the backgrounds read
 };
 // A shadow stands this many pixels off its text at most.
 constexpr int64_t shadowreach = 2;
@@ -91,6 +92,27 @@ struct PAGEBOX {
     void widen(const DRAWNTEXT& d) { box.widen(d.l, d.t, d.r - d.l, d.b - d.t); }
 };
 PAGEBOX pagebox;
+// The backgrounds read from a page in this picture (a sprite's, before it
+// is drawn): where and when. Put back, one holds the texts drawn before it
+// was read, as they were.
+struct GRAB {
+    const SHAPE* shape;
+    const uint8_t* page;
+    int64_t l, t, r, b;
+    uint64_t order;
+};
+std::vector<GRAB> grabs;
+uint64_t paintorder = 0;
+
+void textgrabbed(const SHAPE* into, int32_t l, int32_t t, int32_t r, int32_t b)
+{
+    if (drawntexts.empty())
+        return;
+    textcheckpicturedone();
+    std::erase_if(grabs, [into](const GRAB& g) { return g.shape == into; });
+    if (grabs.size() < 256)
+        grabs.push_back({into, currentwindow.wshape, l, t, r, b, ++paintorder});
+}
 
 // A window given up takes its texts with it: a scratch page made again at
 // the same place for the next label holds none of the last one's.
@@ -106,7 +128,10 @@ void textforgetpage(const WINDOW* w)
 // strips cleared one after the other still clear it. Anything else leaves
 // the text as it was: some of it may still show, and a text drawn there
 // later is over it.
-void textforgetcovered(int32_t l, int32_t t, int32_t r, int32_t b)
+// A background put back where it was read in this picture brings back the
+// texts drawn before the read, as they were: only those drawn after are
+// painted over.
+void textforgetcovered(const SHAPE* source, int32_t l, int32_t t, int32_t r, int32_t b)
 {
     if (drawntexts.empty())
         return;
@@ -121,9 +146,13 @@ void textforgetcovered(int32_t l, int32_t t, int32_t r, int32_t b)
     const BOUNDS& box = pagebox.box;
     if (l >= box.r || box.l >= r || t >= box.b || box.t >= b)
         return;
+    uint64_t restores = 0; // texts drawn before this are put back as they were
+    for (const GRAB& g : grabs)
+        if (g.shape == source && g.page == page && l >= g.l && t >= g.t && r <= g.r && b <= g.b)
+            restores = g.order;
     bool gone = false;
     for (DRAWNTEXT& d : drawntexts) {
-        if (d.page != page || l >= d.r || d.l >= r || t >= d.b || d.t >= b)
+        if (d.page != page || l >= d.r || d.l >= r || t >= d.b || d.t >= b || d.order < restores)
             continue;
         if (t <= d.t && b >= d.b) {
             if (l <= d.l)
@@ -151,6 +180,7 @@ void textcheckoverlap(const char* string, BOUNDS g)
 {
     windowremovehook = textforgetpage;
     blitcoverhook = textforgetcovered;
+    blitgrabhook = textgrabbed;
     g.l = std::max<int64_t>(g.l, currentwindow.minx);
     g.t = std::max<int64_t>(g.t, currentwindow.miny);
     g.r = std::min<int64_t>(g.r, currentwindow.maxx);
@@ -190,7 +220,7 @@ void textcheckoverlap(const char* string, BOUNDS g)
         textchecknote("overlaps:", string, (where + (" \"" + d.text.substr(0, 60) + "\"")).c_str());
     }
     if (drawntexts.size() < 1024) {
-        drawntexts.push_back({page, g.l, g.t, g.r, g.b, string, g.l, g.t});
+        drawntexts.push_back({page, g.l, g.t, g.r, g.b, string, g.l, g.t, false, ++paintorder});
         if (pagebox.page == page)
             pagebox.widen(drawntexts.back());
     }
@@ -324,6 +354,10 @@ void textreset()
     std::vector<DRAWNTEXT>().swap(drawntexts);
     windowremovehook = nullptr;
     blitcoverhook = nullptr;
+    blitgrabhook = nullptr;
+    paintorder = 0;
+    std::vector<GRAB>().swap(grabs);
+    pagebox = {};
 }
 
 TEXTCHECK textcheck;
@@ -342,6 +376,7 @@ void textcheckreset()
     textcheck = {};
     st.textchecknotes.clear();
     drawntexts.clear();
+    grabs.clear();
 }
 
 void textcheckpicturedone()
@@ -358,6 +393,7 @@ void textcheckpicturedone()
         textchecknote("hidden by later paint:", d.text.c_str(), where);
     }
     drawntexts.clear();
+    grabs.clear();
 }
 
 void textcheckbutton(const char* what, const char* label, int32_t left, int32_t top, int32_t right, int32_t bottom,

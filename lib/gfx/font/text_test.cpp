@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/fonttest.h"
+#include "lib/gfx/gfxtest.h"
+#include "lib/sys/memman.h"
 #include "platform/video.h"
 
 namespace kova {
@@ -464,14 +467,20 @@ TEST(Text, OverlapNotCountedForAPanelClearedBetweenMessages)
 // the rest showing (a button drawn over a typed line leaves stubs of it),
 // counts once the picture has gone out; paint that hides it whole, strips
 // that clear it one after the other, a text drawn again at its own place
-// after the paint, and paint in a later picture do not.
+// after the paint, and paint in a later picture do not. A sprite's
+// background put back where it was read brings back what was there at the
+// read: a text drawn before the read comes back with it, one drawn after it
+// is painted over by the stale pixels.
 TEST(Text, HiddenCountsTextsThatLaterPaintLeavesInPart)
 {
     struct PAINT {
         const char* what;
         std::function<void()> paint;
         int hidden;
+        std::function<void()> before = [] {};
     };
+    // A pointer's background: 12 x 18 pixels over the text's middle.
+    static SHAPE* grab = nullptr;
     // "Hello there" stands at 10,10-98,18.
     const std::vector<PAINT> paints = {
         {"a button over all but its last two pixels", [] { drawrect(4, 6, 92, 16, 3); }, 1},
@@ -499,12 +508,28 @@ TEST(Text, HiddenCountsTextsThatLaterPaintLeavesInPart)
          0},
         {"beside it", [] { drawrect(120, 0, 20, 100, 3); }, 0},
         {"xor rectangle", [] { xorrect(0, 0, 200, 100, 3); }, 0},
+        {"a background read after it put back",
+         [] {
+             readcfxya(grab, 40, 6);
+             movcfxya(grab, 40, 6);
+         },
+         0},
+        {"a background read before it put back", [] { movcfxya(grab, 40, 6); }, 1,
+         [] { readcfxya(grab, 40, 6); }},
+        {"a background read after it put back elsewhere",
+         [] {
+             readcfxya(grab, 70, 30);
+             movcfxya(grab, 40, 6);
+         },
+         1},
     };
     for (const PAINT& p : paints) {
         SCOPED_TRACE(p.what);
         TEXTTESTWINDOW t;
+        grab = newshape(shapetype(8), 12, 18);
         textcheckreset();
         video_refresh();
+        p.before();
         fortextxy("Hello there", 10, 10);
         p.paint();
         EXPECT_EQ(textcheck.hidden, 0) << "counted before the picture went out";
@@ -514,6 +539,7 @@ TEST(Text, HiddenCountsTextsThatLaterPaintLeavesInPart)
         if (p.hidden) {
             EXPECT_NE(textcheckreport().find("hidden by later paint: \"Hello there\""), std::string::npos);
         }
+        purgememadr(grab);
     }
 }
 
