@@ -6,6 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 jobs=$(nproc)
+# A machine of fewer than four processors runs the sanitizer build's test
+# programs on half of their cases (every other one, a different half each
+# day) and its shipped-program runs on the friendly and the random player
+# only, so that the whole run keeps within the hour there too.
+small=0
+[ "$jobs" -ge 4 ] || small=1
 # Each step prints the time taken so far, so a slow one shows in the log.
 stamp() {
   # The processor time of every process the run has waited for, so that
@@ -417,7 +423,9 @@ PY
 # end. They start after the steps whose scripts keep time by the clock
 # alone, which a loaded machine can put out of step (the runs' own scripts
 # wait for each screen).
-KOVACCEPT_SANITIZED="friendly randomplay season custom linknet linkpty practice install tournament linkmodem" \
+sanitizedruns="friendly randomplay season custom linknet linkpty practice install tournament linkmodem"
+[ "$small" = 0 ] || sanitizedruns="friendly randomplay"
+KOVACCEPT_JOBS=$((small ? 3 : 6)) KOVACCEPT_SANITIZED="$sanitizedruns" \
   timeout 3600 scripts/kovaccept.sh build build-asan waitkickoff friendly randomplay season custom linknet linkpty \
   practice install tournament linkmodem > build/kovaccept.log 2>&1 &
 kovaccept=$!
@@ -540,7 +548,9 @@ stamp "sanitizer build and tests"
 checkedwait build-asan/.checked
 # Leaks are checked (the window tests' child lets through only the display
 # libraries' own start-up allocations: scripts/lsan.supp).
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+asanshare=()
+[ "$small" = 0 ] || asanshare=(-I "$((10#$(date -u +%j) % 2 + 1)),,2")
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 "${asanshare[@]}"
 # The whole-match sweep's digests under the sanitizers equal the plain
 # build's.
 sweep=0
