@@ -280,14 +280,16 @@ int INSTCOPY_install(int* failure)
     dos_mkdir(destpath); // an existing one is no error
     pbarSrcFile[0] = pbarDstFile[0] = 0;
     progressbar();
-    // Without the options file the game would not start from the copy: that
-    // ends the installation here, reported.
-    if (!makedata(destpath)) {
-        *failure = INSTCOPY_NODATA;
-        return 13;
-    }
     if (int r = INSTCOPY_groups()) {
         *failure = r;
+        return 13;
+    }
+    // The options file comes last, once every file is whole on the disk: the
+    // game starts only from a directory that holds it, so a copy stopped,
+    // failed or cut off by a crash is never taken for an installation.
+    // Without it the game would not start from the copy: reported.
+    if (!makedata(destpath)) {
+        *failure = INSTCOPY_NODATA;
         return 13;
     }
     pbarSrcFile[0] = pbarDstFile[0] = 0;

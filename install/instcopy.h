@@ -37,8 +37,8 @@ int32_t INSTCOPY_total();
 // INSTCOPY_DONE or the first failure.
 int INSTCOPY_groups();
 // The copy screen's work after the yes-key: free space, the destination
-// directory, "install.dat", the groups; on success the destination becomes
-// the current drive and directory. 12 when done, else 13 with the reason in
+// directory, the groups and, once they are all whole, "install.dat"; on
+// success the destination becomes the current drive and directory. 12 when done, else 13 with the reason in
 // *failure (INSTCOPY_ABORTED, _DISKFULL, _FAILED or _NODATA).
 int INSTCOPY_install(int* failure);
 // The bar's figures, clamped to 0-100 % and 0-500 pixels.

@@ -106,13 +106,14 @@ protected:
         dos_reset();
         fs::remove_all(base);
     }
+    // The copy as the copy screen runs it: the failure, INSTCOPY_DONE when
+    // installed.
     int install()
     {
-        dos_mkdir(destpath);
-        TotalKB = INSTCOPY_total();
-        if (!makedata(destpath))
-            return -1;
-        return INSTCOPY_groups();
+        todrive = 2;
+        int failure = -1;
+        INSTCOPY_install(&failure);
+        return failure;
     }
 };
 
@@ -207,16 +208,44 @@ TEST_F(InstallCopy, EscHeldStopsBeforeTheNextFile)
     fInstInterface = fInstArt = fInstSpeech = fInstSndEfx = 1;
     static int files;
     files = 0;
-    INSTCOPY_eschook = [] { return ++files == 7 ? 1 : 0; };
+    // The first look comes with the empty bar, before any file.
+    INSTCOPY_eschook = [] { return ++files == 8 ? 1 : 0; };
     EXPECT_EQ(install(), INSTCOPY_ABORTED);
-    EXPECT_EQ(files, 7);
-    // The options file and the required files are there: the game can start.
-    EXPECT_TRUE(fs::exists(host(hard, "kova97/install.dat")));
+    EXPECT_EQ(files, 8);
+    // The files copied whole stay, but no options file: the game does not
+    // take the stopped copy for an installation.
+    EXPECT_FALSE(fs::exists(host(hard, "kova97/install.dat")));
     EXPECT_TRUE(fs::exists(host(hard, "kova97/kovados.exe")));
     size_t count = 0;
     for (const auto& e : fs::recursive_directory_iterator(host(hard, "kova97")))
         count += e.is_regular_file();
-    EXPECT_EQ(count, 7u); // install.dat and six copied files
+    EXPECT_EQ(count, 6u);
+}
+
+// The options file is written only after every file is whole: a failure (or
+// a crash, which the batch leaves as nothing renamed) at any file leaves none.
+TEST_F(InstallCopy, NoOptionsFileUntilEveryFileIsCopied)
+{
+    fInstInterface = fInstSpeech = 1;
+    static bool seen;
+    static fs::path dat;
+    seen = false;
+    dat = hard / "KOVA97" / "install.dat";
+    // Looked for before each file: never there while the copy runs.
+    INSTCOPY_eschook = [] {
+        if (pbarSrcFile[0])
+            seen = seen || fs::exists(dat) || fs::exists(dat.parent_path() / "INSTALL.DAT");
+        return 0;
+    };
+    dos_injectfault(EIO, 1);
+    int failure = INSTCOPY_DONE;
+    EXPECT_EQ(INSTCOPY_install(&failure), 13);
+    EXPECT_EQ(failure, INSTCOPY_FAILED);
+    EXPECT_FALSE(fs::exists(host(hard, "kova97/install.dat")));
+    dos_injectfault(0, 0);
+    EXPECT_EQ(INSTCOPY_install(&failure), 12);
+    EXPECT_FALSE(seen);
+    EXPECT_TRUE(fs::exists(host(hard, "kova97/install.dat")));
 }
 
 TEST_F(InstallCopy, CompletedInstallLeavesTheDestinationCurrent)
@@ -233,10 +262,14 @@ TEST_F(InstallCopy, CompletedInstallLeavesTheDestinationCurrent)
     EXPECT_EQ(dos_getdrive(), 2);
     ASSERT_EQ(dos_getcwd(0, cwd), 0);
     EXPECT_STREQ(cwd, "KOVA97");
-    // A destination where "install.dat" cannot be written is reported.
-    std::snprintf(destpath, sizeof destpath, "C:\\NO\\WHERE");
+    // A destination where "install.dat" cannot be written (a directory
+    // stands in its place) is reported, though every file was copied.
+    std::snprintf(destpath, sizeof destpath, "C:\\OTHER");
+    dos_mkdir(destpath);
+    dos_mkdir("C:\\OTHER\\INSTALL.DAT");
     EXPECT_EQ(INSTCOPY_install(&failure), 13);
     EXPECT_EQ(failure, INSTCOPY_NODATA);
+    EXPECT_TRUE(fs::exists(host(hard, "other/kovados.exe")));
 }
 
 TEST_F(InstallCopy, ReadFaultEndsTheCopy)

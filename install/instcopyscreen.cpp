@@ -69,7 +69,9 @@ void INSTCOPYSCREEN_bar(int32_t percent, int32_t length)
     if (length > 0)
         drawrect(70, 200, length, 15, 127);
     VyxPrintj(320, 230, 1, "%d%%", int(percent));
-    instkit.show(65, 139, 640, 425);
+    // From x 60: the installing line starts there, and its removal must
+    // reach the screen too.
+    instkit.show(60, 139, 640, 425);
 }
 
 namespace {

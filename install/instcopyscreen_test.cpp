@@ -1,7 +1,7 @@
 // The copy screen with the keys scripted: declining creates nothing, the
-// yes-key copies and leaves the destination current, Esc held stops with
-// "install.dat" already written, and a destination that cannot take
-// "install.dat" is reported instead of counted as installed.
+// yes-key copies and leaves the destination current, Esc held stops with no
+// "install.dat" written, and a destination that cannot be written is
+// reported instead of counted as installed.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -104,11 +104,10 @@ TEST_F(CopyScreen, DeclineCopyAndAbort)
     copyesc = 1;
     copykeys = {'y', ' '};
     EXPECT_EQ(copyfiles(), 13);
-    EXPECT_TRUE(fs::exists(drive / "KOVA97" / "INSTALL.DAT") || fs::exists(drive / "KOVA97" / "install.dat"));
-    int files = 0; // install.dat alone: Esc was held before the first file
+    int files = 0; // none, not even install.dat: Esc was held before the first file
     for (const auto& e : fs::recursive_directory_iterator(drive / "KOVA97"))
         files += e.is_regular_file();
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(files, 0);
 
     copyesc = 0;
     copykeys = {'y', ' '};
@@ -120,7 +119,7 @@ TEST_F(CopyScreen, DeclineCopyAndAbort)
     EXPECT_STREQ(cwd, "KOVA97");
 }
 
-TEST_F(CopyScreen, AnUnwritableInstallDatGoesBackToTheDestination)
+TEST_F(CopyScreen, AnUnwritableDestinationGoesBackToTheDestinationScreen)
 {
     std::snprintf(destpath, sizeof destpath, "C:\\NO\\WHERE");
     copykeys = {'y', ' '};
