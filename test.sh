@@ -425,7 +425,7 @@ PY
 # wait for each screen).
 sanitizedruns="friendly randomplay season custom linknet linkpty practice install tournament linkmodem"
 [ "$small" = 0 ] || sanitizedruns="friendly randomplay"
-KOVACCEPT_JOBS=$((small ? 3 : 6)) KOVACCEPT_SANITIZED="$sanitizedruns" \
+KOVACCEPT_JOBS=$((small ? 3 : 6)) KOVACCEPT_SANITIZED="$sanitizedruns" KOVACCEPT_WAIT=3600 \
   timeout 3600 scripts/kovaccept.sh build build-asan waitkickoff friendly randomplay season custom linknet linkpty \
   practice install tournament linkmodem > build/kovaccept.log 2>&1 &
 kovaccept=$!

@@ -10,9 +10,10 @@
 # Usage: scripts/kovaccept.sh BUILD_DIR [SANITIZER_BUILD_DIR] [RUN...]
 # (by default all runs).
 # With a sanitizer build, the same runs (or those named in
-# KOVACCEPT_SANITIZED) go again with its programs once its build has
-# finished (its .checked, written by test.sh's checked builds); they queue
-# apart, so the plain runs never wait for that build.
+# KOVACCEPT_SANITIZED) go again with its programs. While that build is
+# still being made beside the runs (test.sh sets KOVACCEPT_WAIT, the
+# seconds to wait for its .checked), they queue apart, so the plain runs
+# never wait for it; by hand, a sanitizer build already made goes at once.
 # Each run's captures, sound and logs land in BUILD_DIR/kovaccept/RUN/ (the
 # sanitizer build's in SANITIZER_BUILD_DIR/kovaccept/RUN/).
 set -euo pipefail
@@ -61,21 +62,23 @@ dispatch() {
 dispatch "${queue[@]}" &
 plain=$!
 # checked: the sanitizer runs once the sanitizer build is made beside the
-# plain runs (KOVACCEPT_WAIT seconds at most, 3600 by default).
+# plain runs (its .checked, KOVACCEPT_WAIT seconds at most), or at once.
 checked() {
   local waited=0 q o
-  while [ ! -e "$sanitized/.checked" ] && [ "$waited" -lt "${KOVACCEPT_WAIT:-3600}" ]; do
-    sleep 2
-    waited=$((waited + 2))
-  done
-  if [ -x "$sanitized/kovados" ] && [ -e "$sanitized/.checked" ]; then
+  if [ -n "${KOVACCEPT_WAIT:-}" ]; then
+    while [ ! -e "$sanitized/.checked" ] && [ "$waited" -lt "$KOVACCEPT_WAIT" ]; do
+      sleep 2
+      waited=$((waited + 2))
+    done
+  fi
+  if [ -x "$sanitized/kovados" ] && { [ -z "${KOVACCEPT_WAIT:-}" ] || [ -e "$sanitized/.checked" ]; }; then
     dispatch "${squeue[@]}"
     return
   fi
   for q in "${squeue[@]}"; do
     o="$sanitized/kovaccept/${q#*:}"
     rm -rf "$o" && mkdir -p "$o"
-    echo "no sanitizer build in $sanitized after $waited s" > "$o/run.log"
+    echo "no sanitizer build in $sanitized (waited $waited s for its .checked)" > "$o/run.log"
     echo "1 0" > "$o/status"
   done
 }
