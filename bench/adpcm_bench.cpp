@@ -1,16 +1,23 @@
-// Decoding speed of the ADPCM unpackers against the stock decoder (ffmpeg)
-// on the same coded bytes in the same run: DVI as IMA ADPCM in a "KVAG" file,
-// XA as CD-ROM XA sectors.
+// Decoding speed of the ADPCM unpackers against the stock decoders (ffmpeg's
+// library) on the same coded bytes, in the same process: DVI as the IMA ADPCM
+// of a "KVAG" file, XA as the sound groups of CD-ROM XA sectors. Each
+// iteration decodes with ours and then with the reference, so each
+// repetition times both afresh under the same load; the reference is fed the
+// packets its demuxer would give it, made once, so the time is its decoding
+// alone (running the ffmpeg program instead, a tenth of a second of start-up
+// in each run buried its decoding in noise).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
+
+#ifdef KOVA_BENCH_AVCODEC
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+#endif
 
 #include "alib/mix/sndunpack.h"
 #include "bench/benchmachine.h"
@@ -45,8 +52,8 @@ int32_t framesof(const CODING& c, const BYTES& data)
 }
 
 // The one-shot unpacker as the mixer drives it: 512 frames a call into the
-// shared unpack buffer.
-void decodeall(const CODING& c, const BYTES& data, int32_t frames)
+// shared unpack buffer; with `keep`, the samples decoded.
+void decodeall(const CODING& c, const BYTES& data, int32_t frames, std::vector<int16_t>* keep = nullptr)
 {
     alignas(8) static uint8_t buffer[UNPACK_BUFFERBYTES];
     UNPACKFN fn = c.xa ? (c.channels == 2 ? unpacksxa : unpackmxa) : (c.channels == 2 ? unpacksdvi : unpackmdvi);
@@ -56,90 +63,120 @@ void decodeall(const CODING& c, const BYTES& data, int32_t frames)
     for (int32_t got = 0; got < frames; got += 512) {
         fn(&s, 512, buffer, &out);
         benchmark::DoNotOptimize(out);
+        if (keep) {
+            const auto* samples = reinterpret_cast<const int16_t*>(out);
+            keep->insert(keep->end(), samples, samples + std::min(512, frames - got) * c.channels);
+        }
     }
 }
 
-// The processor time (user and system) of one ffmpeg run on the file, in
-// nanoseconds: on a shared machine its wall-clock time is mostly waiting.
-double peercpu(const std::string& in, const char* demuxer, bool* ok)
-{
-    auto used = [] {
-        rusage r{};
-        getrusage(RUSAGE_CHILDREN, &r);
-        return (double(r.ru_utime.tv_sec) + double(r.ru_stime.tv_sec)) * 1e9 +
-            (double(r.ru_utime.tv_usec) + double(r.ru_stime.tv_usec)) * 1e3;
-    };
-    const double before = used();
-    *ok = ADPCM_peerrun(in, demuxer, "/dev/null") && *ok;
-    return used() - before;
-}
+#ifdef KOVA_BENCH_AVCODEC
+// The stock decoder with the packets of the coding's bytes: for DVI, what
+// the KVAG demuxer reads (1,024 bytes a channel); for XA, the 2,304 bytes of
+// sound groups of each sector.
+struct REFERENCE {
+    AVCodecContext* context = nullptr;
+    AVFrame* frame = nullptr;
+    std::vector<AVPacket*> packets;
 
-// ffmpeg against ours on the coding's bytes, taken in turn in each of a few
-// rounds, each the least of those rounds: its whole process decoding a file
-// of them, and its decoding alone, from that and a run on a file of the
-// bytes 1 + REPEATS times over (the difference leaves out its start-up,
-// probing and set-up). process 0 without ffmpeg.
-struct TIMES {
-    double ours = 0, process = 0, decoding = 0;
+    REFERENCE(const CODING& c, const BYTES& data)
+    {
+        const AVCodec* codec = avcodec_find_decoder(c.xa ? AV_CODEC_ID_ADPCM_XA : AV_CODEC_ID_ADPCM_IMA_SSI);
+        if (!codec || !(context = avcodec_alloc_context3(codec)) || !(frame = av_frame_alloc()))
+            return;
+        av_channel_layout_default(&context->ch_layout, c.channels);
+        context->sample_rate = c.xa ? 37800 : 22050;
+        if (avcodec_open2(context, codec, nullptr) < 0) {
+            avcodec_free_context(&context);
+            return;
+        }
+        auto add = [&](const uint8_t* bytes, size_t n) {
+            AVPacket* p = av_packet_alloc();
+            if (p && av_new_packet(p, int(n)) == 0) {
+                std::copy(bytes, bytes + n, p->data);
+                packets.push_back(p);
+            } else {
+                av_packet_free(&p);
+            }
+        };
+        if (c.xa) {
+            const BYTES sectors = ADPCM_xasectors(data, c.channels);
+            for (size_t at = 0; at + 2352 <= sectors.size(); at += 2352)
+                add(&sectors[at + 24], 2304);
+        } else {
+            const size_t step = size_t(1024) * size_t(c.channels);
+            for (size_t at = 0; at < data.size(); at += step)
+                add(&data[at], std::min(step, data.size() - at));
+        }
+    }
+    ~REFERENCE()
+    {
+        for (AVPacket*& p : packets)
+            av_packet_free(&p);
+        av_frame_free(&frame);
+        avcodec_free_context(&context);
+    }
+    bool ready() const { return context && !packets.empty(); }
+
+    // Every packet through the decoder from a fresh state; with `keep`,
+    // the samples interleaved. False if the decoder refuses any.
+    bool decode(std::vector<int16_t>* keep = nullptr)
+    {
+        avcodec_flush_buffers(context);
+        bool ok = true;
+        for (AVPacket* p : packets) {
+            ok = avcodec_send_packet(context, p) == 0 && ok;
+            while (avcodec_receive_frame(context, frame) == 0) {
+                benchmark::DoNotOptimize(frame->data[0]);
+                if (keep)
+                    keepframe(keep);
+            }
+        }
+        return ok;
+    }
+
+    void keepframe(std::vector<int16_t>* keep) const
+    {
+        const int channels = context->ch_layout.nb_channels;
+        const bool planar = av_sample_fmt_is_planar(AVSampleFormat(frame->format));
+        for (int i = 0; i < frame->nb_samples; i++)
+            for (int ch = 0; ch < channels; ch++)
+                keep->push_back(planar ? reinterpret_cast<const int16_t*>(frame->extended_data[ch])[i]
+                                       : reinterpret_cast<const int16_t*>(frame->data[0])[i * channels + ch]);
+    }
 };
-constexpr int REPEATS = 12, ROUNDS = 5;
+#endif
 
-TIMES timesof(const CODING& c, const BYTES& data, int32_t frames)
-{
-    TIMES t;
-    t.ours = benchminns([&] { decodeall(c, data, frames); }, 10);
-    if (!ADPCM_havepeer())
-        return t;
-    std::string dir = (std::filesystem::temp_directory_path() / "adpcmbenchXXXXXX").string();
-    if (!mkdtemp(dir.data()))
-        return t;
-    auto write = [&](const char* name, int times) {
-        BYTES codes;
-        for (int k = 0; k < times; k++)
-            codes.insert(codes.end(), data.begin(), data.end());
-        const BYTES file = c.xa ? ADPCM_xasectors(codes, c.channels) : ADPCM_kvag(codes, 22050, c.channels);
-        std::ofstream f(dir + "/" + name, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-        return dir + "/" + name;
-    };
-    const std::string once = write("once", 1), repeated = write("repeated", 1 + REPEATS);
-    const char* demuxer = c.xa ? "psxstr" : "kvag";
-    bool ok = true;
-    double best = 1e300, bestrepeated = 1e300;
-    for (int k = 0; k < ROUNDS; k++) {
-        t.ours = std::min(t.ours, benchminns([&] { decodeall(c, data, frames); }, 3));
-        best = std::min(best, peercpu(once, demuxer, &ok));
-        bestrepeated = std::min(bestrepeated, peercpu(repeated, demuxer, &ok));
-    }
-    t.process = best;
-    t.decoding = (bestrepeated - best) / REPEATS;
-    std::filesystem::remove_all(dir);
-    if (!ok)
-        t.process = t.decoding = 0;
-    return t;
-}
-
-// Output bytes a second; speed/ffmpeg is ffmpeg's decoding time for the same
-// bytes over ours (above 1: faster than ffmpeg), speed/ffmpegprocess the
-// same with its whole process.
+// Output bytes a second (ours); speed/ffmpeg is the stock decoder's time for
+// the same bytes over ours (above 1: faster than it), the median of the
+// iterations'. The reference must decode the bytes to the same samples as
+// ours, or it is not reported.
 void BM_adpcmdecode(benchmark::State& state)
 {
     const CODING& c = codings[state.range(0)];
-    state.SetLabel(c.name);
     const BYTES data = coded(c);
     const int32_t frames = framesof(c, data);
-    for (auto _ : state)
-        decodeall(c, data, frames);
-    state.SetBytesProcessed(int64_t(state.iterations()) * frames * 2 * c.channels);
-    const TIMES t = timesof(c, data, frames);
-    if (t.process > 0) {
-        state.counters["speed/ffmpeg"] = t.decoding / t.ours;
-        state.counters["speed/ffmpegprocess"] = t.process / t.ours;
+    auto ours = [&] { decodeall(c, data, frames); };
+#ifdef KOVA_BENCH_AVCODEC
+    REFERENCE reference(c, data);
+    std::vector<int16_t> mine, theirs;
+    decodeall(c, data, frames, &mine);
+    const bool same = reference.ready() && reference.decode(&theirs) && theirs == mine;
+    if (same) {
+        auto t = benchpaired(state, ours, [&] { reference.decode(); });
+        state.counters["speed/ffmpeg"] = t[0];
+        state.SetLabel(c.name);
     } else {
-        state.SetLabel(std::string(c.name) + " (no ffmpeg)");
+        benchpaired(state, ours);
+        state.SetLabel(std::string(c.name) + (reference.ready() ? " (ffmpeg decodes otherwise)" : " (no decoder)"));
     }
+#else
+    benchpaired(state, ours);
+    state.SetLabel(std::string(c.name) + " (built without ffmpeg's library)");
+#endif
+    state.SetBytesProcessed(int64_t(state.iterations()) * frames * 2 * c.channels);
 }
-BENCHMARK(BM_adpcmdecode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_adpcmdecode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Apply(benchspread);
 
 } // namespace
 

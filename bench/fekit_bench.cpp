@@ -7,10 +7,12 @@
 // monitor's picture is taken on the program's side: the frame, a frame of 5
 // changed items (a zone flip) and a zone flip with nothing changed, each
 // against the window's own page flip. And the frame's floor: its rows alone,
-// as bare vector loops, then the page copied.
+// as bare vector loops, then the bands copied, against the same flip as the
+// frame in the same rounds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -60,26 +62,42 @@ void fekitscreen()
     zoneflip();
 }
 
-// The least time of fn against the least time of the game's page flip,
-// the two taken in turn in each round (the reference of every counter here,
-// the floor's included). The flip leaves the screen selected, where the kit
-// would draw straight on: the hidden page is selected again after it.
+// The least time of each fn against the least time of the game's page
+// flip, each taken in turn with a flip after it in every round: one flip
+// is the reference of every counter here, the floor's included. The flip
+// leaves the screen selected, where the kit would draw straight on: the
+// hidden page is selected again after it.
+template <typename... F>
+std::array<double, sizeof...(F)> againstflips(F... fns)
+{
+    (fns(), ...);
+    std::array<double, sizeof...(F)> t;
+    t.fill(1e300);
+    double flip = 1e300;
+    for (int i = 0; i < 100; i++) {
+        size_t k = 0;
+        auto one = [&](auto& fn) {
+            auto t0 = std::chrono::steady_clock::now();
+            fn();
+            auto t1 = std::chrono::steady_clock::now();
+            pageflip();
+            auto t2 = std::chrono::steady_clock::now();
+            hiddenwindow();
+            t[k] = std::min(t[k], std::chrono::duration<double, std::nano>(t1 - t0).count());
+            flip = std::min(flip, std::chrono::duration<double, std::nano>(t2 - t1).count());
+            k++;
+        };
+        (one(fns), ...);
+    }
+    for (double& v : t)
+        v /= flip;
+    return t;
+}
+
 template <typename F>
 double againstflip(F fn)
 {
-    fn();
-    double t = 1e300, flip = 1e300;
-    for (int i = 0; i < 100; i++) {
-        auto t0 = std::chrono::steady_clock::now();
-        fn();
-        auto t1 = std::chrono::steady_clock::now();
-        pageflip();
-        auto t2 = std::chrono::steady_clock::now();
-        hiddenwindow();
-        t = std::min(t, std::chrono::duration<double, std::nano>(t1 - t0).count());
-        flip = std::min(flip, std::chrono::duration<double, std::nano>(t2 - t1).count());
-    }
-    return t / flip;
+    return againstflips(fn)[0];
 }
 
 void fekitframe()
@@ -140,31 +158,11 @@ void fekitoverlay()
     OVERLAY_close();
 }
 
-void BM_fekit_frame(benchmark::State& state)
-{
-    fekitscreen();
-    for (auto _ : state)
-        fekitframe();
-    state.counters["frame/pageflip"] = againstflip(fekitframe);
-    FE_freesprites();
-    FEUI_freezones();
-}
-
-void BM_fekit_overlay(benchmark::State& state)
-{
-    fekitscreen();
-    for (auto _ : state)
-        fekitoverlay();
-    state.counters["overlay/pageflip"] = againstflip(fekitoverlay);
-    FE_freesprites();
-    FEUI_freezones();
-}
-
 #if defined(__x86_64__)
 // The frame's floor: its 80 put-backs (masked), grabs and draws (half masked)
 // as bare vector loops over 32-byte rows, with no call, zone or clip, then
 // the bands of rows they touch copied to the screen, as the zone flip copies
-// them; against the game's flip, the kit's frame's reference.
+// them.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void floormasked(const uint8_t* s, size_t spitch, uint8_t* d,
                                                                       size_t dpitch)
 {
@@ -184,20 +182,25 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void floorcopy(const uint8_
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
 }
 
-void BM_fekit_frame_floor(benchmark::State& state)
+bool floorruns()
 {
     __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vl")) {
-        state.SkipWithError("no 512-bit vectors");
-        return;
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+}
+
+struct FLOOR {
+    static constexpr size_t PAGE = 640 * 480;
+    std::vector<uint8_t> page = std::vector<uint8_t>(PAGE), screen = std::vector<uint8_t>(PAGE),
+                         backgrounds = std::vector<uint8_t>(FE_SPRITES * 1024),
+                         sprites = std::vector<uint8_t>(FE_SPRITES * 1024);
+    FLOOR()
+    {
+        for (int i = 0; i < FE_SPRITES; i++)
+            std::memset(&sprites[size_t(i) * 1024], 10 + i % 200, 1024);
     }
-    constexpr size_t PAGE = 640 * 480;
-    std::vector<uint8_t> page(PAGE), screen(PAGE), backgrounds(FE_SPRITES * 1024), sprites(FE_SPRITES * 1024);
-    for (int i = 0; i < FE_SPRITES; i++)
-        std::memset(&sprites[size_t(i) * 1024], 10 + i % 200, 1024);
-    auto at = [&](int i) { return &page[size_t((i / 16) * 80 + 40) * 640 + size_t((i % 16) * 38 + 10)]; };
-    auto flip = [&] { std::memcpy(screen.data(), page.data(), PAGE); };
-    auto frame = [&] {
+    uint8_t* at(int i) { return &page[size_t((i / 16) * 80 + 40) * 640 + size_t((i % 16) * 38 + 10)]; }
+    void frame()
+    {
         for (int i = 1; i < FE_SPRITES; i++)
             floormasked(&backgrounds[size_t(i) * 1024], 32, at(i), 640);
         for (int i = 1; i < FE_SPRITES; i++) {
@@ -212,27 +215,61 @@ void BM_fekit_frame_floor(benchmark::State& state)
             size_t top = size_t(band * 80 + 40) * 640;
             std::memcpy(&screen[top], &page[top], 32 * 640);
         }
-    };
-    for (auto _ : state) {
-        frame();
         benchmark::DoNotOptimize(screen.data());
     }
-    // Against the game's flip, as the kit's frame is: a bare copy of the
-    // page is quicker than the flip, and would make the floor read dearer.
-    fekitscreen();
-    state.counters["frame/pageflip"] = againstflip([&] {
-        frame();
+    // A bare copy of the page.
+    void pagecopy()
+    {
+        std::memcpy(screen.data(), page.data(), PAGE);
         benchmark::DoNotOptimize(screen.data());
-    });
-    state.counters["pagecopy/pageflip"] = againstflip([&] {
-        flip();
-        benchmark::DoNotOptimize(screen.data());
-    });
-    FE_freesprites();
-    FEUI_freezones();
+    }
+};
+
+// The floor alone; its ratios are the kit's frame's (BM_fekit_frame).
+void BM_fekit_frame_floor(benchmark::State& state)
+{
+    if (!floorruns()) {
+        state.SkipWithError("no 512-bit vectors");
+        return;
+    }
+    FLOOR f;
+    for (auto _ : state)
+        f.frame();
 }
 BENCHMARK(BM_fekit_frame_floor);
 #endif
+
+void BM_fekit_frame(benchmark::State& state)
+{
+    fekitscreen();
+    for (auto _ : state)
+        fekitframe();
+#if defined(__x86_64__)
+    // The frame, its floor and a bare copy of the page against one flip.
+    if (floorruns()) {
+        FLOOR f;
+        const auto r = againstflips(fekitframe, [&] { f.frame(); }, [&] { f.pagecopy(); });
+        state.counters["frame/pageflip"] = r[0];
+        state.counters["floor/pageflip"] = r[1];
+        state.counters["frame/floor"] = r[0] / r[1];
+        state.counters["pagecopy/pageflip"] = r[2];
+    } else
+#endif
+        state.counters["frame/pageflip"] = againstflip(fekitframe);
+    FE_freesprites();
+    FEUI_freezones();
+}
+
+void BM_fekit_overlay(benchmark::State& state)
+{
+    fekitscreen();
+    for (auto _ : state)
+        fekitoverlay();
+    state.counters["overlay/pageflip"] = againstflip(fekitoverlay);
+    FE_freesprites();
+    FEUI_freezones();
+}
+
 
 } // namespace
 

@@ -174,11 +174,12 @@ BENCHMARK(BM_pageflip_banked)->Arg(8);
 BENCHMARK(BM_pageflip_window)->Arg(8)->Arg(16)->Arg(32);
 
 // The windowed flip as a whole: flips paced so that the window's thread
-// expands and presents every one, and the CPU time of the whole process per
-// flip (both threads; the display server's own work is another process's)
-// against a memcpy of the screen's bytes and one of the texture's, measured
-// in the same run; also less the CPU time the same pauses cost with no flip.
-// Run it under a display (xvfb-run -a).
+// expands and presents every one, and the CPU time per flip of the whole
+// process (both threads; the display server's own work is another
+// process's) and of the main thread alone (the flip as the game's loop pays
+// it), against a memcpy of the screen's bytes and one of the texture's,
+// measured in the same run; also less the CPU time the same pauses cost
+// with no flip. Run it under a display (xvfb-run -a).
 void BM_windowflip(benchmark::State& state)
 {
     gfxstart();
@@ -196,13 +197,19 @@ void BM_windowflip(benchmark::State& state)
         pageflip();
         std::this_thread::sleep_for(gap);
     }
-    double cpu = 0;
+    auto cpuns = [](clockid_t which) {
+        timespec ts{};
+        clock_gettime(which, &ts);
+        return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    };
+    double process = 0, main = 0;
     int64_t flips = 0;
     for (auto _ : state) {
-        std::clock_t t0 = std::clock();
+        const double p0 = cpuns(CLOCK_PROCESS_CPUTIME_ID), m0 = cpuns(CLOCK_THREAD_CPUTIME_ID);
         pageflip();
         std::this_thread::sleep_for(gap); // the window's thread works meanwhile
-        cpu += double(std::clock() - t0) / CLOCKS_PER_SEC * 1e9;
+        main += cpuns(CLOCK_THREAD_CPUTIME_ID) - m0;
+        process += cpuns(CLOCK_PROCESS_CPUTIME_ID) - p0;
         flips++;
     }
     auto memcpyns = [](size_t bytes) {
@@ -215,21 +222,25 @@ void BM_windowflip(benchmark::State& state)
             200);
     };
     // The same pauses with no flip: what the sleeping and waking alone are
-    // charged on this machine (the process clock counts in ticks).
+    // charged on this machine.
     double idle = 0;
     for (int64_t i = 0; i < flips; i++) {
-        std::clock_t t0 = std::clock();
+        const double p0 = cpuns(CLOCK_PROCESS_CPUTIME_ID);
         std::this_thread::sleep_for(gap);
-        idle += double(std::clock() - t0) / CLOCKS_PER_SEC * 1e9;
+        idle += cpuns(CLOCK_PROCESS_CPUTIME_ID) - p0;
     }
-    double perflip = cpu / double(std::max<int64_t>(flips, 1));
-    double net = std::max(0.0, perflip - idle / double(std::max<int64_t>(flips, 1)));
+    const double n = double(std::max<int64_t>(flips, 1));
+    const double perflip = process / n, mainperflip = main / n;
+    const double net = std::max(0.0, perflip - idle / n);
     state.counters["cpu_us/flip"] = perflip / 1000;
     state.counters["cpu_us/flip-idle"] = net / 1000;
+    state.counters["mainthread_us/flip"] = mainperflip / 1000;
+    state.counters["windowthread_us/flip"] = std::max(0.0, perflip - mainperflip) / 1000;
     state.counters["cpu/memcpy"] = perflip / memcpyns(size_t(screenwindow.wbytes) * size_t(screenheight));
     double texture = memcpyns(size_t(640 * 480 * 4));
     state.counters["cpu/memcpy(texture)"] = perflip / texture;
     state.counters["(cpu-idle)/memcpy(texture)"] = net / texture;
+    state.counters["mainthread/memcpy(texture)"] = mainperflip / texture;
     video_setbackend(VIDEOBACKEND::headless);
 }
 BENCHMARK(BM_windowflip)->Arg(8)->Arg(16)->Arg(32)->Iterations(400)->UseRealTime();

@@ -120,7 +120,8 @@ BENCHMARK(BM_installcopy)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->ReportAggregatesOnly(true)
+    ->Apply(benchspread);
 
 // Beside the benchmark program: on the build's file system.
 void BM_installcopy_disk(benchmark::State& state)
@@ -134,7 +135,8 @@ BENCHMARK(BM_installcopy_disk)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->ReportAggregatesOnly(true)
+    ->Apply(benchspread);
 
 } // namespace
 

@@ -38,7 +38,8 @@ const BYTES& sample()
 
 // The reference decoders on the sample: lz4 (its default level), zstd
 // (level 3) and zlib's inflate (level 6), as their command-line tools pack
-// by default; packed once a program run, timed with ours in each run.
+// by default; packed once a program run, each decoding timed in turn with
+// ours on every iteration.
 struct REFERENCES {
     std::vector<char> lz;
     int lzn = 0;
@@ -66,23 +67,19 @@ const REFERENCES& references()
 }
 
 // Speed of each method over the reference decoders' speed on the same bytes
-// (above 1: faster than the reference).
+// (above 1: faster than the reference), the median of the iterations'.
 void BM_unpack(benchmark::State& state)
 {
     const BYTES& data = sample();
     BYTES packed = PACK_pack(int(state.range(0)), data);
     BYTES out(data.size());
-    auto once = [&] {
-        int32_t n = unpack(packed.data(), int32_t(packed.size()), out.data(), int32_t(out.size()));
-        benchmark::DoNotOptimize(n);
-    };
-    for (auto _ : state)
-        once();
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
-    state.counters["ratio"] = double(packed.size()) / double(data.size());
     const REFERENCES& r = references();
-    auto t = benchturnsns(
-        30, once,
+    auto t = benchpaired(
+        state,
+        [&] {
+            int32_t n = unpack(packed.data(), int32_t(packed.size()), out.data(), int32_t(out.size()));
+            benchmark::DoNotOptimize(n);
+        },
         [&] {
             benchmark::DoNotOptimize(
                 LZ4_decompress_safe(r.lz.data(), reinterpret_cast<char*>(out.data()), r.lzn, int(out.size())));
@@ -92,11 +89,13 @@ void BM_unpack(benchmark::State& state)
             uLongf n = uLongf(out.size());
             benchmark::DoNotOptimize(uncompress(out.data(), &n, r.zl.data(), r.zln));
         });
-    state.counters["speed/lz4"] = t[1] / t[0];
-    state.counters["speed/zstd"] = t[2] / t[0];
-    state.counters["speed/zlib"] = t[3] / t[0];
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    state.counters["ratio"] = double(packed.size()) / double(data.size());
+    state.counters["speed/lz4"] = t[0];
+    state.counters["speed/zstd"] = t[1];
+    state.counters["speed/zlib"] = t[2];
 }
-BENCHMARK(BM_unpack)->Arg(0x10)->Arg(0x30)->Arg(0x32)->Arg(0x34)->Arg(0x46)->Arg(0x4A);
+BENCHMARK(BM_unpack)->Arg(0x10)->Arg(0x30)->Arg(0x32)->Arg(0x34)->Arg(0x46)->Arg(0x4A)->UseManualTime()->Apply(benchspread);
 
 // The measuring pass that loading in place runs first.
 void BM_unpackinplaceroom(benchmark::State& state)
@@ -119,20 +118,20 @@ void BM_unpackinplace(benchmark::State& state)
     int32_t n = int32_t(packed.size());
     int32_t total = std::max<int32_t>(int32_t(data.size()) + 1024, unpackinplaceroom(packed.data(), n));
     BYTES block(static_cast<size_t>(total)), out(data.size());
-    auto inplace = [&] {
-        std::copy(packed.begin(), packed.end(), block.end() - n);
-        benchmark::DoNotOptimize(unpackinplace(block.data(), total, n));
-    };
-    for (auto _ : state)
-        inplace();
+    auto t = benchpaired(
+        state,
+        [&] {
+            std::copy(packed.begin(), packed.end(), block.end() - n);
+            benchmark::DoNotOptimize(unpackinplace(block.data(), total, n));
+        },
+        [&] {
+            std::copy(packed.begin(), packed.end(), block.end() - n); // the same copy
+            benchmark::DoNotOptimize(unpack(packed.data(), n, out.data(), int32_t(out.size())));
+        });
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
-    auto t = benchturnsns(30, inplace, [&] {
-        std::copy(packed.begin(), packed.end(), block.end() - n); // the same copy
-        benchmark::DoNotOptimize(unpack(packed.data(), n, out.data(), int32_t(out.size())));
-    });
-    state.counters["inplace/apart"] = t[0] / t[1];
+    state.counters["inplace/apart"] = 1 / t[0];
 }
-BENCHMARK(BM_unpackinplace)->Arg(0x10)->Arg(0x30)->Arg(0x34)->Arg(0x46);
+BENCHMARK(BM_unpackinplace)->Arg(0x10)->Arg(0x30)->Arg(0x34)->Arg(0x46)->UseManualTime()->Apply(benchspread);
 
 void BM_crc16(benchmark::State& state)
 {

@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -260,8 +261,10 @@ bool takefault()
 }
 
 // Read or write all of n bytes, short only at the end of the file. On a
-// fault the result is -(host errno) and *moved the bytes it went past.
-ssize_t transfer(int fd, void* buffer, size_t n, bool write, size_t* moved)
+// fault the result is -(host errno) and *moved the bytes it went past. A
+// regular file's read comes back short only at its end: with `regular`, no
+// second read is made to hear so.
+ssize_t transfer(int fd, void* buffer, size_t n, bool write, size_t* moved, bool regular = false)
 {
     size_t done = 0;
     uint8_t* p = static_cast<uint8_t*>(buffer);
@@ -280,6 +283,9 @@ ssize_t transfer(int fd, void* buffer, size_t n, bool write, size_t* moved)
         if (r == 0)
             break;
         done += size_t(r);
+        // (The host caps one read near 2 GB: a read that long may be short.)
+        if (regular && !write && done < n && size_t(r) < (size_t(1) << 30))
+            break;
     }
     return ssize_t(done);
 }
@@ -629,6 +635,21 @@ namespace {
 // When this process began (its own temporary files are never older).
 const time_t processstart = ::time(nullptr);
 
+// This process's id, asked of the host once (and again in a forked child):
+// every created file's temporary name carries it.
+long selfpid()
+{
+    static long pid = 0;
+    if (pid == 0) {
+        static const bool watched = [] { return ::pthread_atfork(nullptr, nullptr, [] { pid = 0; }) == 0; }();
+        const long now = long(::getpid());
+        if (!watched)
+            return now;
+        pid = now;
+    }
+    return pid;
+}
+
 // A name of the form ".~NAME.PID.N" that dos_create gives its temporary
 // files: the process id, or -1 when the name is not of that form.
 long temporarypid(const char* name)
@@ -663,7 +684,7 @@ void sweeptemporaries(const std::string& dir)
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         return;
-    const long self = long(::getpid());
+    const long self = selfpid();
     while (const dirent* e = ::readdir(d)) {
         long pid = temporarypid(e->d_name);
         if (pid < 0)
@@ -717,7 +738,7 @@ int32_t dos_create(const char* path, int attributes)
     if (st.swept.insert(r.hostdir).second)
         sweeptemporaries(r.hostdir);
     // A name DOS cannot see, in the same directory, so the rename is atomic.
-    h.temp = r.hostdir + "/.~" + (r.hostname.empty() ? r.typed : r.hostname) + "." + std::to_string(::getpid()) + "." +
+    h.temp = r.hostdir + "/.~" + (r.hostname.empty() ? r.typed : r.hostname) + "." + std::to_string(selfpid()) + "." +
         std::to_string(++st.tempcount);
     h.fd = openbeneath(r.droot, h.temp, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (h.fd < 0)
@@ -771,7 +792,7 @@ int32_t dos_read(int32_t handle, void* buffer, uint32_t length)
     }
     for (;;) {
         size_t moved = 0;
-        ssize_t r = transfer(h->fd, buffer, length, false, &moved);
+        ssize_t r = transfer(h->fd, buffer, length, false, &moved, !h->standard);
         if (r >= 0)
             return int32_t(r);
         int e = int(-r);

@@ -153,25 +153,42 @@ bool dospath_walk(const std::string& root, const std::vector<std::string>& canon
     return true;
 }
 
+namespace {
+
+// openat2 kept beneath the root, never through a link; where the kernel has
+// no openat2 the walk stands guard alone. The descriptor, or -errno.
+int openbeneathat(int rootfd, const std::string& rel, int flags, int mode)
+{
+    open_how how{};
+    how.flags = uint64_t(flags);
+    how.mode = (flags & O_CREAT) ? uint64_t(mode) : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    int fd = int(::syscall(SYS_openat2, rootfd, rel.c_str(), &how, sizeof how));
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM))
+        fd = ::openat(rootfd, rel.c_str(), flags, mode);
+    const int e = errno;
+    return fd >= 0 ? fd : -(e == ENXIO || e == EXDEV || e == ELOOP ? EACCES : e);
+}
+
+} // namespace
+
 int dospath_openat(int rootfd, const std::string& root, const std::string& hostpath, int flags, int mode)
 {
     if (hostpath.size() <= root.size() + 1 || hostpath.compare(0, root.size(), root) != 0 ||
         hostpath[root.size()] != '/')
         return -EACCES;
     std::string rel = hostpath.substr(root.size() + 1);
+    // A file the open creates is a new regular file (O_EXCL refuses whatever
+    // stands at the name, links and FIFOs included): nothing to wait for and
+    // nothing to check after it. The installer creates thousands.
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && !(flags & O_NONBLOCK))
+        return openbeneathat(rootfd, rel, flags | O_NOFOLLOW | O_CLOEXEC, mode);
     // Never follow a link at the end; never wait for a FIFO's other side.
     bool blocking = !(flags & O_NONBLOCK);
     flags |= O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    open_how how{};
-    how.flags = uint64_t(flags);
-    how.mode = (flags & O_CREAT) ? uint64_t(mode) : 0;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    int fd = int(::syscall(SYS_openat2, rootfd, rel.c_str(), &how, sizeof how));
-    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) // no openat2 here: the walk stands guard alone
-        fd = ::openat(rootfd, rel.c_str(), flags, mode);
-    int e = errno;
+    int fd = openbeneathat(rootfd, rel, flags, mode);
     if (fd < 0)
-        return -(e == ENXIO || e == EXDEV || e == ELOOP ? EACCES : e);
+        return fd;
     struct stat s;
     if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
         ::close(fd);

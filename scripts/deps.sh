@@ -2,7 +2,7 @@
 # Install the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
 pkgs=(cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config
-      libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev liblz4-dev libzstd-dev libsdl2-dev libpng-dev
+      libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev liblz4-dev libzstd-dev libavcodec-dev libsdl2-dev libpng-dev
       python3 python3-crcmod python3-pil python3-png xvfb xauth
       libfreetype-dev fonts-dejavu-core sox espeak-ng socat ffmpeg imagemagick)
 missing=()

@@ -17,6 +17,7 @@
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/font.h"
 #include "lib/gfx/linpoly.h"
+#include "lib/gfx/window.h"
 #include "lib/sys/file.h"
 #include "lib/sys/init.h"
 #include "lib/sys/memman.h"
@@ -301,8 +302,10 @@ int32_t VIEWHOST_venuerow(const VIEWSETUP& s)
 int VIEWHOST_machine(const std::string& disc)
 {
     memmanreset();
-    // The motion file's block went with the old machine's memory.
+    // The motion file's block and the row table went with the old machine's
+    // memory: a row table kept would be written over the new record pool.
     TESTHOST::motion = nullptr;
+    windowreset();
     platform_setmemory(48u << 20, 600u << 10);
     initmemman(400);
     initgraphics(640, 480, 8);

@@ -8,10 +8,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "lib/gfx/gfxtest.h"
 #include "lib/gfx/linpoly.h"
 #include "lib/gfx/font/text.h"
+#include "lib/sys/memman.h"
 #include "engine/testhost.h"
 #include "platform/dosfile.h"
+#include "platform/linmem.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
 #include "services/svctest.h"
@@ -107,6 +110,30 @@ TEST_F(ViewHost, WhatDriveCGetsNeverReachesTheDisc)
     EXPECT_EQ(dos_read(h, back.data(), uint32_t(back.size())), int32_t(back.size()));
     dos_close(h);
     EXPECT_EQ(back, records);
+}
+
+// A view host machine started after another machine that had its row table:
+// the old table's memory is the new record pool's, so the windows created
+// on the new machine must not write there, and every block reserved
+// afterwards keeps what was written into it.
+TEST(ViewHostMachine, AnEarlierMachinesRowTableIsForgotten)
+{
+    gfxtestinit();
+    platform_setmemory(8u << 20, 600u << 10);
+    initmemman(200);
+    initrow();
+    VIEWHOST_machine("");
+    for (int i = 0; i < 16; i++)
+        ASSERT_NE(createwindowadr(32, 20, 8, 0), nullptr);
+    std::vector<uint8_t*> blocks;
+    for (int i = 0; i < 300; i++) {
+        auto p = static_cast<uint8_t*>(reservememadr("viewhost", 64, 0));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, i & 0xFF, 64);
+        blocks.push_back(p);
+    }
+    for (int i = 0; i < 300; i++)
+        ASSERT_EQ(blocks[size_t(i)][63], uint8_t(i & 0xFF)) << i;
 }
 
 } // namespace
