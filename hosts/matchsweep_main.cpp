@@ -123,8 +123,12 @@ struct GOALTRACE {
     int64_t shotkind[KICKKINDS] = {}, savekind[KICKKINDS] = {};
     int64_t shotband[DISTBANDS] = {}, saveband[DISTBANDS] = {};
     // Goal kicks by the kind of the kick that sent the ball out; falls (a
-    // player entering state 11, where an injury is drawn).
-    int64_t goalkicksafter[KICKKINDS] = {}, falls = 0;
+    // player entering state 11, where an injury is drawn); sliding and
+    // standing tackles begun (only a slide can foul).
+    int64_t goalkicksafter[KICKKINDS] = {}, falls = 0, slides = 0, standing = 0;
+    // Corners by the kind of the kick that sent the ball out, and of them
+    // those the defending keeper touched last.
+    int64_t cornersafter[KICKKINDS] = {}, cornersoffkeeper = 0;
     // Offside: the named receiver's margin beyond the last defender at each
     // forward kick in play (0, 1-32, 33-96, 97+), and the steps in play with
     // the attacking team's foremost player that far beyond.
@@ -388,8 +392,8 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
     };
     int64_t deadrun = 0; // dead ticks since play last stopped
     int32_t deadphase = -1; // the last restart phase since then
-    int32_t fallenbefore[22];
-    std::fill(std::begin(fallenbefore), std::end(fallenbefore), -1);
+    int32_t statebefore[22];
+    std::fill(std::begin(statebefore), std::end(statebefore), -1);
     auto marginband = [](int32_t m) { return m <= 0 ? 0 : m <= 32 ? 1 : m <= 96 ? 2 : 3; };
     auto statsum = [](int32_t word) {
         return matchstats.teamstats[0].header[word] + matchstats.teamstats[1].header[word];
@@ -488,8 +492,10 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         goalsseen = goalsnow;
         for (int32_t i = 0; i < 22; ++i) {
             const int32_t st = matchplayers[i].team ? matchplayers[i].state : -1;
-            g.falls += st == PS::fallen && fallenbefore[i] != PS::fallen;
-            fallenbefore[i] = st;
+            g.falls += st == PS::fallen && statebefore[i] != PS::fallen;
+            g.slides += st == PS::slide && statebefore[i] != PS::slide;
+            g.standing += st == PS::tackle && statebefore[i] != PS::tackle;
+            statebefore[i] = st;
         }
         if (matchstate.phase == PHASE_INPLAY && matchstate.owner && matchstate.owner->team &&
             matchstate.owner->team->other) {
@@ -559,6 +565,10 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
             }
             if (phase == 3 && lastphase == PHASE_INPLAY && lastkind >= 0)
                 g.goalkicksafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
+            if (phase == 2 && lastphase == PHASE_INPLAY && lastkind >= 0) {
+                g.cornersafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
+                g.cornersoffkeeper += ballstate.lasttoucher && ballstate.lasttoucher->slot == 0;
+            }
             if (phase != PHASE_INPLAY)
                 lastkind = -1;
             switch (phase) {
@@ -1018,9 +1028,25 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         std::snprintf(name, sizeof name, "  goal kicks after a %s", KINDNAMES[k]);
         line(name, "-", "-", get);
     }
+    for (int32_t k = 0; k < KICKKINDS; ++k) {
+        auto get = [&](const FOOTBALLROW& r) { return double(r.trace.cornersafter[k]); };
+        if (mean(0, get) == 0)
+            continue;
+        char name[64];
+        std::snprintf(name, sizeof name, "  corners after a %s", KINDNAMES[k]);
+        line(name, "-", "-", get);
+    }
+    {
+        auto get = [&](const FOOTBALLROW& r) { return double(r.trace.cornersoffkeeper); };
+        line("  corners off the keeper", "-", "-", get);
+    }
     {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.falls); };
         line("falls (state 11)", "-", "-", get);
+        auto slid = [&](const FOOTBALLROW& r) { return double(r.trace.slides); };
+        line("sliding tackles (state 8)", "-", "-", slid);
+        auto stood = [&](const FOOTBALLROW& r) { return double(r.trace.standing); };
+        line("standing tackles (state 7)", "-", "-", stood);
     }
     // Offside margins: of the named receivers at forward kicks, per match;
     // of the foremost attackers in play, the share of the time.
