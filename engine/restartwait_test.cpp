@@ -252,19 +252,22 @@ int64_t centile(std::vector<int64_t> v, int32_t c)
 // about half a minute a kind); the tests run its short form. Each line gives
 // the median, 90% and longest wait, how many waited over 1200 ticks, and
 // the ticks until the taker was ready (most of the wait is the players
-// walking to their places). KOVA_RESTARTKIND=K runs kind K alone.
+// walking to their places). KOVA_RESTARTKIND=K runs kind K alone,
+// KOVA_RESTARTFIRST=F the seeds from F on.
 TEST_F(RestartWait, EveryRestartTakenInTimeUnderRandomPresses)
 {
     const char* n = std::getenv("KOVA_RESTARTSEEDS");
     const char* only = std::getenv("KOVA_RESTARTKIND");
-    const uint32_t seeds = n ? uint32_t(std::atoi(n)) : 8u;
+    const char* first = std::getenv("KOVA_RESTARTFIRST");
+    const uint32_t from = first ? uint32_t(std::atoi(first)) : 1u;
+    const uint32_t seeds = n ? uint32_t(std::atoi(n)) : 30u;
     for (int32_t kind = 0; kind < RK_KINDS; ++kind)
         for (int32_t extra : {0, 1}) {
             if (only && std::atoi(only) != kind)
                 continue;
             std::vector<int64_t> waits, walks;
             int64_t over = 0;
-            for (uint32_t s = 1; s <= seeds; ++s) {
+            for (uint32_t s = from; s < from + seeds; ++s) {
                 const TRIAL t = restart(s, kind, extra, 6000);
                 const int64_t wait = kind == RK_PENALTY ? t.handed : t.ticks;
                 waits.push_back(wait);
