@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib/sys/testabort.h"
+#include "engine/restartscene.h"
 #include "engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -285,8 +286,6 @@ TEST_F(Taker, HumanCornerFollowsTheButtonAndItsHold)
 // good).
 TEST_F(Taker, AHumanTakesEveryRestartWithAnyButton)
 {
-    enum { KICKOFF, THROWIN, FREEKICK, CORNER, GOALKICK, PENALTY, KINDS };
-    static const char* const NAMES[KINDS] = {"kick-off", "throw-in", "free kick", "corner", "goal kick", "penalty"};
     // The words the controllers give (controls.cpp): A and Enter 0x10, S 0x20, D 0x40.
     struct BUTTON {
         const char* name;
@@ -295,79 +294,20 @@ TEST_F(Taker, AHumanTakesEveryRestartWithAnyButton)
         {"A", 0x10, 0},     {"Enter", 0x10, 0}, {"S", 0x20, 0},     {"D", 0x40, 0},
         {"pad 1", 0x10, 1}, {"pad 2", 0x20, 1}, {"pad 3", 0x40, 1},
     };
-    // The step at which each taker waits for his player.
-    const auto waiting = [](const MATCHPLAYER* p) {
-        switch (p->state) {
-        case PS::kickoff:
-        case PS::penalty:
-            return p->statearg == 3;
-        case PS::throwin:
-            return p->statearg == 5;
-        case PS::corner:
-        case PS::freekick:
-            return p->statearg == 4;
-        case PS::goalkick:
-            return p->statearg >= 4;
-        default:
-            return false;
-        }
-    };
     for (const int32_t seed : {5, 42, 90})
         for (const BUTTON& b : buttons) {
-            for (int32_t kind = 0; kind < KINDS; ++kind) {
-                const std::string what = std::string(NAMES[kind]) + " by " + b.name + ", seed " + std::to_string(seed);
-                TESTHOST::start(seed, 0, 240, true);
-                matchclock.steps = 2;
-                matchclock.matchseconds = 1;
-                REF_decide(EV_INPLAY, 0);
-                const SIMPOINT centre{0, 0, 0};
-                BALL_setpos(&centre, 0);
-                matchstate.owner = matchstate.lastowner = nullptr;
-                matchsetup.bookings = 1; // every foul is given
-                MATCH_bindpad(0, 0, 1, 0, b.extrabuttons);
-                TESTHOST::buttons[0] = 0;
-                // Team 0's own goal line and the one it attacks.
-                const int32_t own = matchteams[0].end == 0 ? -1 : 1;
-                const int32_t hl = pitch.halflength, hw = pitch.halfwidth;
-                const auto foul = [](SIMPOINT spot) {
-                    MATCHPLAYER* c = matchteams[1].players[5];
-                    MATCHPLAYER* v = matchteams[0].players[5];
-                    c->mover.pos = v->mover.pos = spot;
-                    REF_recordfoul(5, c, v, &spot);
-                    REF_decide(EV_FOUL, 0);
-                };
-                switch (kind) {
-                case KICKOFF:
-                    matchclock.periodindex = 1; // no walk-out
-                    REF_decide(EV_KICKOFF, 0);
-                    break;
-                case THROWIN:
-                    ballstate.outpos = {hw + 50, 0, 400};
-                    REF_decide(EV_THROWIN, 0);
-                    break;
-                case FREEKICK:
-                    foul({600, 0, own * 900});
-                    break;
-                case CORNER:
-                    ballstate.outpos = {hw - 200, 0, -own * (hl + 50)};
-                    REF_decide(EV_CORNER, 0);
-                    break;
-                case GOALKICK:
-                    ballstate.outpos = {300, 0, own * (hl + 50)};
-                    REF_decide(EV_GOALKICK, 0);
-                    break;
-                default:
-                    foul({100, 0, -own * (hl - 300)});
-                    break;
-                }
+            for (int32_t kind = 0; kind < RK_KINDS; ++kind) {
+                const std::string what =
+                    std::string(RESTARTSCENE_name(kind)) + " by " + b.name + ", seed " + std::to_string(seed);
+                RESTARTSCENE_start(seed, kind, b.extrabuttons, {seed * 37 % 1000, seed * 61 % 1000});
                 // Up to the taker waiting with the pad, the button untouched.
                 PADSLOT& pad = padslots[0];
                 int32_t ticks = 0;
-                while (ticks < 3000 && !(pad.player && waiting(pad.player))) {
+                while (ticks < 3000 && !RESTARTSCENE_waiting(pad.player)) {
                     TESTHOST::tick();
                     ticks += 2;
                 }
-                ASSERT_TRUE(pad.player && waiting(pad.player))
+                ASSERT_TRUE(RESTARTSCENE_waiting(pad.player))
                     << what << ": no taker waits with the pad, phase " << matchstate.phase << " referee "
                     << referee.state << " pad player state " << (pad.player ? pad.player->state : -1) << " step "
                     << (pad.player ? pad.player->statearg : -1);
@@ -377,12 +317,12 @@ TEST_F(Taker, AHumanTakesEveryRestartWithAnyButton)
                 ASSERT_NE(matchstate.phase, PHASE_INPLAY) << what << ": taken without a button";
                 ASSERT_EQ(pad.player, taker) << what;
                 // The screen tells his player to press a button while a kick-off waits.
-                EXPECT_EQ(TAKER_kickoffwaiting(), kind == KICKOFF ? taker : nullptr) << what;
+                EXPECT_EQ(TAKER_kickoffwaiting(), kind == RK_KICKOFF ? taker : nullptr) << what;
                 // A tap: held three steps, then let go.
                 TESTHOST::buttons[0] = b.word;
                 TESTHOST::tick(3);
                 TESTHOST::buttons[0] = 0;
-                const bool handover = kind == PENALTY && b.word == 0x20;
+                const bool handover = kind == RK_PENALTY && b.word == 0x20;
                 int32_t steps = 0;
                 for (; steps < 150; ++steps) {
                     if (handover ? taker->state != PS::penalty : matchstate.phase == PHASE_INPLAY)

@@ -114,13 +114,26 @@ const int garamps[32][3] = {
     {50, 34, 24}, {36, 22, 14}, {22, 14, 8},  {12, 8, 4},  {44, 30, 10}, {56, 50, 20}, {34, 18, 8}, {2, 2, 2},
 };
 
+// The brightness of shade s (0-15) of a kit ramp. A ramp has five distinct
+// shades, each standing for the shades around it: the match palette keeps
+// every shade of the two sides' kits, the keepers', the referee's and the
+// players' skins and hair beside the ground's and the stadium's colours,
+// and sixteen distinct shades a ramp would not fit (the palette would merge
+// the kits' shades by their red and green, and two kits apart only in blue
+// would be drawn alike).
+double garampshade(int s)
+{
+    static const int level[16] = {3, 3, 3, 3, 3, 7, 7, 7, 7, 10, 10, 12, 12, 15, 15, 15};
+    return 0.25 + 0.75 * level[s & 15] / 15.0;
+}
+
 std::vector<uint8_t> gakitpalette(const std::vector<int>& ramps)
 {
     std::vector<uint8_t> p = GAMEART_palette();
     for (size_t slot = 0; slot < ramps.size() && slot < 7; slot++) {
         const int* c = garamps[ramps[slot]];
         for (int s = 0; s < 16; s++) {
-            double t = 0.25 + 0.75 * s / 15.0; // dark to full
+            double t = garampshade(s); // dark to full
             for (int k = 0; k < 3; k++)
                 p[size_t(3 * (16 * gaclass[slot] + s) + k)] = uint8_t(std::lround(c[k] * t > 63 ? 63 : c[k] * t));
         }
@@ -502,7 +515,12 @@ void gacompact(std::vector<SHAPEDESC>& bank, const std::string& keep)
                 t = colours[bi];
         colours.erase(colours.begin() + long(bj));
     }
+    // Entries past the bank's colours repeat its first, so that they add no
+    // colour of their own to the match palette.
     std::vector<uint8_t> packed = pal;
+    for (size_t i = colours.size(); i < 100 && !colours.empty(); i++)
+        for (int k = 0; k < 3; k++)
+            packed[3 * (i + 1) + size_t(k)] = pal[size_t(3 * colours[0] + k)];
     int slot[256] = {};
     for (size_t i = 0; i < colours.size(); i++) {
         slot[colours[i]] = int(i) + 1;
@@ -1091,7 +1109,7 @@ std::vector<SHAPEDESC> GAMEART_bank(const std::string& name, bool small)
                 for (int s = 0; s < 16; s++)
                     for (int k = 0; k < 3; k++)
                         p[size_t(3 * (16 * r + s) + k)] =
-                            uint8_t(std::lround(garamps[16 * half + r][k] * (0.25 + 0.75 * s / 15.0)));
+                            uint8_t(std::lround(garamps[16 * half + r][k] * garampshade(s)));
             GACANVAS c(16, 16, 0);
             for (int i = 0; i < 256; i++)
                 c.put(i % 16, i / 16, i);
@@ -1101,8 +1119,13 @@ std::vector<SHAPEDESC> GAMEART_bank(const std::string& name, bool small)
     }
     if (name == "stars.fsh" || name == "arrows.fsh" || name == "target.fsh") {
         // Marker art: colours 112-115 take the team colour groups at 16,
-        // 32, 48, 64 and 80 when the marker tables are built.
-        std::vector<uint8_t> p = pal;
+        // 32, 48, 64 and 80 when the marker tables are built. Every colour
+        // the markers do not use is black: the match palette keeps each
+        // colour of the markers' palette, and the rest of the general
+        // palette there would crowd out the kits' shades.
+        std::vector<uint8_t> p(768, 0);
+        for (int k = 0; k < 3; k++)
+            p[size_t(3 * GA_CLEAR + k)] = pal[size_t(3 * GA_CLEAR + k)];
         static const int groups[5][3] = {{60, 10, 10}, {12, 20, 60}, {60, 56, 12}, {12, 50, 16}, {60, 60, 60}};
         for (int g = 0; g < 5; g++)
             for (int s = 0; s < 4; s++)

@@ -442,7 +442,7 @@ void teambytes(WORLDTEAM& t, WORLDRANDOM& r)
     b[DBTEAM_PITCH] = uint8_t(r.range(0, 2));
     // Three different team colours; home shirts in the first, away in the
     // second. They are never a colour a goalkeeper's kit is drawn in, so that
-    // the keepers stand out from both sides (tools/kitcolours_test); drawn
+    // the keepers stand out from both sides (view/kitcolours_test); drawn
     // by a generator of their own, the world's draws are those they always
     // were.
     int d0 = r.range(0, 22), d1, d2;

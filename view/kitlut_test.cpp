@@ -203,8 +203,14 @@ TEST_F(KitDisc, BackNumberIsPaintedInFivePassesAndMirrored)
     const uint8_t* rp = shapepixels(windowshape(ref));
     int32_t rpitch = shaperowbytes(windowshape(ref));
     // Pixels of the number's colour lie on the glyph, mirrored; the outline
-    // colour reaches two pixels beyond the glyph on both sides.
+    // reaches two pixels beyond the glyph on both sides: its colour, and at
+    // its outer edge the glyph's soft edge blended into the shirt (whatever
+    // palette entries the blend meets), where the back was painted over.
     const uint8_t* p = shapepixels(s);
+    const SHAPE* plain = MODEL_teams[0].outfieldback[1];
+    const uint8_t* bp = shapepixels(plain);
+    const int32_t bpitch = shaperowbytes(plain);
+    ASSERT_EQ(shapewidth(plain), width);
     int numbers = 0, outlines = 0, strays = 0;
     int32_t glyphmin = width, glyphmax = -1, outmin = width, outmax = -1;
     for (int32_t y = 0; y < height; y++)
@@ -216,8 +222,8 @@ TEST_F(KitDisc, BackNumberIsPaintedInFivePassesAndMirrored)
             if (got == number) {
                 numbers++;
                 strays += on ? 0 : 1;
-            } else if (got == outline) {
-                outlines++;
+            } else if (got != bp[y * bpitch + xx]) {
+                outlines += got == outline;
                 outmin = std::min(outmin, xx), outmax = std::max(outmax, xx);
             }
         }

@@ -361,7 +361,7 @@ TEST_P(Frames, ReadBackShowSkyMarkingsAndTurf)
     // nobody looked at: a change of art or drawing updates this value.
     EXPECT_EQ(stages, 3); // the recording stages ran
     if (kind == 1 && !lit) {
-        EXPECT_EQ(guard, 10124200133932272017ull) << guard;
+        EXPECT_EQ(guard, 67677742490316492ull) << guard;
     }
 }
 

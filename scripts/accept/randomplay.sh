@@ -188,8 +188,13 @@ def camera():
     tap("f%d" % r.randrange(1, 9), 150)
 # A player keeps pressing his buttons on their own as well (as he does at a
 # set piece): after half the actions a tap of one of the three buttons every
-# controller has (A or Enter, S, D), most often this seed's favourite.
-favourite = r.choice(("a", "enter", "s", "d", None))
+# controller has (A or Enter, S, D), most often this seed's favourite: a
+# button that takes a set piece, or none. The pass button (S) also chooses:
+# at a penalty it hands the kick to a team-mate, with a receiver chosen it
+# passes that role on; a player who taps it by habit chooses again and again
+# and does not wait. (engine/restartwait_test.cpp plays the same player at
+# every kind of restart over thousands of seeds.)
+favourite = r.choice(("a", "enter", "d", None))
 def tapbutton():
     if r.random() < 0.5:
         tap(favourite if favourite and r.random() < 0.6 else r.choice(("a", "enter", "s", "d")),

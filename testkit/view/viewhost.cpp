@@ -398,6 +398,8 @@ void VIEWHOST_start(const VIEWSETUP& s)
         hostplayers();
     }
     STADIUM_loadtrophy();
+    if (VIEWHOST_histogramhook && HIST_current())
+        VIEWHOST_histogramhook(*HIST_current());
     PAL_build();
     PAL_installhooks();
     FEFONT_init_ctables();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "view/pal.h"
 #include "view/view.h"
 
 namespace kova {
@@ -60,6 +61,9 @@ int VIEWHOST_machine(const std::string& disc);
 int VIEWHOST_disc(const std::string& disc);
 // Starts the view for the set-up (the match start's order); then frames.
 void VIEWHOST_start(const VIEWSETUP& s);
+// Called by the start, when set, with the colour histogram as the match
+// palette is about to be reduced from it (every colour the start asked for).
+inline void (*VIEWHOST_histogramhook)(const HISTOGRAM& h) = nullptr;
 void VIEWHOST_stop();
 // Draws one frame from preset 1-3, or from the camera record when preset 0.
 VIEWFRAME VIEWHOST_frame(int32_t preset, const CAMERAREC* camera = nullptr);

@@ -1,8 +1,9 @@
-// A human side's throw-in under a player who presses at random, as the
-// acceptance's random player does: runs and diagonals held for a while,
-// every button and the pairs of them tapped or held, and now and then a tap
-// of one of the three buttons every controller has, most often his
-// favourite. Over many seeds no throw-in waits longer than a player stands.
+// A human side's restarts (kick-off, throw-in, free kick, corner, goal kick,
+// penalty) under a player who presses at random, as the acceptance's random
+// player does: runs and diagonals held for a while, every button and the
+// pairs of them tapped or held, and now and then a tap of one of the three
+// buttons every controller has, most often his favourite. Over many seeds no
+// restart waits longer than a player stands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,7 @@
 #include <vector>
 
 #include "lib/sys/testabort.h"
-#include "engine/restart.h"
-#include "engine/testhost.h"
+#include "engine/restartscene.h"
 #include "tools/formwriter.h"
 
 namespace kova {
@@ -82,10 +82,11 @@ struct RANDOMPLAYER {
     uint32_t pick(std::initializer_list<uint32_t> ks) { return ks.begin()[r() % ks.size()]; }
     uint32_t button() { return pick({KEY_A, KEY_S, KEY_D, KEY_W, KEY_E, KEY_Q, KEY_ENTER}); }
 
-    explicit RANDOMPLAYER(uint32_t seed) : r(seed)
-    {
-        favourite = pick({KEY_A, KEY_ENTER, KEY_S, KEY_D, 0});
-    }
+    // His favourite is a button that takes a set piece, or none. The pass
+    // button (S) also chooses: at a penalty it hands the kick to a team-mate,
+    // with a receiver chosen it passes that role on; a player who taps it by
+    // habit chooses again and again and does not wait.
+    explicit RANDOMPLAYER(uint32_t seed) : r(seed) { favourite = pick({KEY_A, KEY_ENTER, KEY_D, 0}); }
 
     void run()
     {
@@ -165,59 +166,70 @@ struct RANDOMPLAYER {
     }
 };
 
-struct THROWTRIAL {
-    int64_t ticks = 0; // from the whistle to play going on
+struct TRIAL {
+    int64_t ready = -1; // ticks from the whistle until the taker waits for his player
+    int64_t ticks = 0; // from the whistle to the restart taken
+    int64_t handed = 0; // a penalty: from its last hand-over to play going on
     bool taken = false;
-    int32_t throws = 0; // throw-ins the referee gave on the way
     std::string how;
 };
 
-// A throw-in for team 0 with its controller bound (extrabuttons as given),
-// the player pressing from a seeded script, until play goes on.
-THROWTRIAL throwin(uint32_t seed, int32_t extrabuttons, int64_t bound)
+// The player of team 0 who takes its penalty, or null.
+const MATCHPLAYER* penaltytaker()
 {
-    THROWTRIAL t;
-    TESTHOST::start(int32_t(seed % 128), 0, 240, true);
-    matchclock.steps = 2;
-    matchclock.matchseconds = 1;
-    REF_decide(EV_INPLAY, 0);
-    matchstate.owner = matchstate.lastowner = nullptr;
-    MATCH_bindpad(0, 0, 1, 0, extrabuttons);
-    TESTHOST::buttons[0] = 0;
-    std::mt19937 where(seed * 7919u + 1u);
-    const int32_t hw = pitch.halfwidth, hl = pitch.halflength;
-    const int32_t side = where() & 1 ? 1 : -1;
-    const int32_t z = int32_t(where() % uint32_t(2 * hl - 400)) - hl + 200;
-    BALL_setpos(&pitch.centre, 0);
-    ballstate.lasttoucher = matchteams[1].players[5];
-    ballstate.outpos = {side * (hw + 50), 0, z};
-    REF_decide(EV_THROWIN, 0);
+    for (int32_t i = 0; i < matchteams[0].count; ++i)
+        if (const MATCHPLAYER* p = matchteams[0].players[i]; p && p->state == PS::penalty)
+            return p;
+    return nullptr;
+}
+
+// A restart of the kind for team 0 with its controller bound (extrabuttons
+// as given), at a place drawn from the seed, the player pressing from a
+// seeded script, until it is taken or the bound.
+TRIAL restart(uint32_t seed, int32_t kind, int32_t extrabuttons, int64_t bound)
+{
+    TRIAL t;
+    std::mt19937 where(seed * 7919u + uint32_t(kind));
+    const int32_t across = int32_t(where() % 1000u), along = int32_t(where() % 1000u);
+    RESTARTSCENE_start(int32_t(seed % 128), kind, extrabuttons, {across, along});
     RANDOMPLAYER player(seed);
     const uint32_t start = matchclock.ticks;
-    int32_t lastphase = matchstate.phase;
+    const MATCHPLAYER* taker = nullptr;
+    int64_t handedat = 0;
     while (int64_t(matchclock.ticks - start) < bound) {
         const int64_t ms = int64_t(matchclock.ticks - start) * 1000 / 60;
         TESTHOST::buttons[0] = keyword(player.keys(ms));
         TESTHOST::tick();
-        if (matchstate.phase != lastphase && matchstate.phase == 1)
-            t.throws += 1;
-        lastphase = matchstate.phase;
-        if (matchstate.phase == PHASE_INPLAY) {
+        const int64_t now = int64_t(matchclock.ticks - start);
+        if (t.ready < 0 && RESTARTSCENE_waiting(padslots[0].player))
+            t.ready = now;
+        if (kind == RK_PENALTY) {
+            const MATCHPLAYER* p = penaltytaker();
+            if (p && taker && p != taker)
+                handedat = now;
+            if (p)
+                taker = p;
+        }
+        // Taken: play goes on, or his kick went out and the other side has
+        // the ball (its restart is not his to take).
+        if (matchstate.phase == PHASE_INPLAY || matchstate.restartteam != 0) {
             t.taken = true;
             break;
         }
     }
     t.ticks = int64_t(matchclock.ticks - start);
+    t.handed = t.ticks - handedat;
     const MATCHPLAYER* p = padslots[0].player;
-    t.how = "seed " + std::to_string(seed) + " pad " + std::to_string(extrabuttons) + ": phase " +
-        std::to_string(matchstate.phase) + " restart team " + std::to_string(matchstate.restartteam) + " spstage " +
+    t.how = std::string(RESTARTSCENE_name(kind)) + " seed " + std::to_string(seed) + " pad " +
+        std::to_string(extrabuttons) + ": phase " + std::to_string(matchstate.phase) + " spstage " +
         std::to_string(matchstate.spstage) + " sparmed " + std::to_string(matchstate.sparmed) + " pad player state " +
         std::to_string(p ? p->state : -1) + " step " + std::to_string(p ? p->statearg : -1) + " favourite " +
-        std::to_string(player.favourite);
+        std::to_string(player.favourite) + " taker ready at " + std::to_string(t.ready) + " ticks " +
+        std::to_string(t.ticks) + " since the last hand-over " + std::to_string(t.handed);
     return t;
 }
 
-class ThrowIn : public ::testing::Test {
+class RestartWait : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -227,33 +239,56 @@ protected:
     }
 };
 
-TEST_F(ThrowIn, TakenInTimeUnderRandomPresses)
+int64_t centile(std::vector<int64_t> v, int32_t c)
 {
-    // KOVA_THROWSEEDS=N runs the sweep over N seeds (a thousand take a few
-    // seconds); the tests run its short form.
-    const char* n = std::getenv("KOVA_THROWSEEDS");
-    const uint32_t seeds = n ? uint32_t(std::atoi(n)) : 60u;
-    for (int32_t extra : {0, 1}) {
-        std::vector<int64_t> waits;
-        int64_t longest = 0;
-        for (uint32_t s = 1; s <= seeds; ++s) {
-            const THROWTRIAL t = throwin(s, extra, 6000);
-            waits.push_back(t.ticks);
-            longest = std::max(longest, t.ticks);
-            if (t.ticks > 1200)
-                std::printf("%s ticks %lld throws %d taken %d\n", t.how.c_str(), (long long)t.ticks, t.throws,
-                            int(t.taken));
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * size_t(c) / 100)];
+}
+
+// The wait a player stands: from the whistle, or at a penalty from the
+// moment he last handed the kick to a team-mate (he chose that, and the
+// team-mate walks up to the spot), until it is taken. KOVA_RESTARTSEEDS=N
+// runs the sweep over N seeds a kind and controller (two thousand take
+// about half a minute a kind); the tests run its short form. Each line gives
+// the median, 90% and longest wait, how many waited over 1200 ticks, and
+// the ticks until the taker was ready (most of the wait is the players
+// walking to their places). KOVA_RESTARTKIND=K runs kind K alone,
+// KOVA_RESTARTFIRST=F the seeds from F on.
+TEST_F(RestartWait, EveryRestartTakenInTimeUnderRandomPresses)
+{
+    const char* n = std::getenv("KOVA_RESTARTSEEDS");
+    const char* only = std::getenv("KOVA_RESTARTKIND");
+    const char* first = std::getenv("KOVA_RESTARTFIRST");
+    const uint32_t from = first ? uint32_t(std::atoi(first)) : 1u;
+    const uint32_t seeds = n ? uint32_t(std::atoi(n)) : 30u;
+    for (int32_t kind = 0; kind < RK_KINDS; ++kind)
+        for (int32_t extra : {0, 1}) {
+            if (only && std::atoi(only) != kind)
+                continue;
+            std::vector<int64_t> waits, walks;
+            int64_t over = 0;
+            for (uint32_t s = from; s < from + seeds; ++s) {
+                const TRIAL t = restart(s, kind, extra, 6000);
+                const int64_t wait = kind == RK_PENALTY ? t.handed : t.ticks;
+                waits.push_back(wait);
+                walks.push_back(t.ready < 0 ? t.ticks : t.ready);
+                if (wait > 1200 || !t.taken) {
+                    ++over;
+                    std::printf("%s taken %d\n", t.how.c_str(), int(t.taken));
+                }
+            }
+            std::printf("%-9s pad %d: %u seeds, waits median %lld, 90%% %lld, max %lld, over 1200: %lld; "
+                        "the taker ready after median %lld, 90%% %lld, max %lld\n",
+                        RESTARTSCENE_name(kind), extra, seeds, (long long)centile(waits, 50),
+                        (long long)centile(waits, 90), (long long)centile(waits, 100), (long long)over,
+                        (long long)centile(walks, 50), (long long)centile(walks, 90), (long long)centile(walks, 100));
+            EXPECT_EQ(over, 0) << RESTARTSCENE_name(kind) << " pad " << extra;
         }
-        std::sort(waits.begin(), waits.end());
-        std::printf("pad %d: %u seeds, median %lld, 90%% %lld, max %lld\n", extra, seeds,
-                    (long long)waits[waits.size() / 2], (long long)waits[waits.size() * 9 / 10], (long long)longest);
-        EXPECT_LE(longest, 1200);
-    }
 }
 
 // A taker turned to face out of the pitch, and a quick throw tapped short
 // along the line: each tap takes the throw-in, once.
-TEST_F(ThrowIn, ATapThrowsOntoThePitchWhereverHeFaces)
+TEST_F(RestartWait, ATapThrowsOntoThePitchWhereverHeFaces)
 {
     for (const int32_t word : {0x10, 0x20, 0x40})
         for (const int32_t side : {1, -1}) {
