@@ -7,6 +7,7 @@
 
 #include "engine/decide.h"
 #include "engine/restart.h"
+#include "engine/setpiece.h"
 #include "engine/shape.h"
 #include "engine/testhost.h"
 
@@ -113,25 +114,6 @@ inline void RESTARTSCENE_start(int32_t seed, int32_t kind, int32_t extrabuttons,
         break;
     default:
         break;
-    }
-}
-
-// The taker who waits at the step where his player takes the restart.
-inline bool RESTARTSCENE_waiting(const MATCHPLAYER* p)
-{
-    switch (p ? p->state : -1) {
-    case PS::kickoff:
-    case PS::penalty:
-        return p->statearg == 3;
-    case PS::throwin:
-        return p->statearg == 5;
-    case PS::corner:
-    case PS::freekick:
-        return p->statearg == 4;
-    case PS::goalkick:
-        return p->statearg >= 4;
-    default:
-        return false;
     }
 }
 

@@ -201,7 +201,7 @@ TRIAL restart(uint32_t seed, int32_t kind, int32_t extrabuttons, int64_t bound)
         TESTHOST::buttons[0] = keyword(player.keys(ms));
         TESTHOST::tick();
         const int64_t now = int64_t(matchclock.ticks - start);
-        if (t.ready < 0 && RESTARTSCENE_waiting(padslots[0].player))
+        if (t.ready < 0 && SETPIECE_takerwaits(padslots[0].player))
             t.ready = now;
         if (kind == RK_PENALTY) {
             const MATCHPLAYER* p = penaltytaker();

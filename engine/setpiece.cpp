@@ -439,4 +439,23 @@ void SETPIECE_turntaker(MATCHPLAYER* taker)
     }
 }
 
+bool SETPIECE_takerwaits(const MATCHPLAYER* p)
+{
+    switch (p ? p->state : -1) {
+    case PS::kickoff:
+    case PS::penalty:
+    case PS::shootoutkick:
+        return p->statearg == 3;
+    case PS::throwin:
+        return p->statearg == 5;
+    case PS::corner:
+    case PS::freekick:
+        return p->statearg == 4;
+    case PS::goalkick:
+        return p->statearg >= 4;
+    default:
+        return false;
+    }
+}
+
 } // namespace kova

@@ -36,5 +36,8 @@ void SETPIECE_moveaim();
 void SETPIECE_defaultaim(MATCHPLAYER* taker);
 void SETPIECE_aimarc(int32_t end, struct PADSLOT* slot);
 void SETPIECE_turntaker(MATCHPLAYER* taker);
+// Whether a taker stands at the step of his restart where he waits for his
+// player's press (the walk-up and the others' places behind him).
+bool SETPIECE_takerwaits(const MATCHPLAYER* p);
 
 } // namespace kova

@@ -303,11 +303,11 @@ TEST_F(Taker, AHumanTakesEveryRestartWithAnyButton)
                 // Up to the taker waiting with the pad, the button untouched.
                 PADSLOT& pad = padslots[0];
                 int32_t ticks = 0;
-                while (ticks < 3000 && !RESTARTSCENE_waiting(pad.player)) {
+                while (ticks < 3000 && !SETPIECE_takerwaits(pad.player)) {
                     TESTHOST::tick();
                     ticks += 2;
                 }
-                ASSERT_TRUE(RESTARTSCENE_waiting(pad.player))
+                ASSERT_TRUE(SETPIECE_takerwaits(pad.player))
                     << what << ": no taker waits with the pad, phase " << matchstate.phase << " referee "
                     << referee.state << " pad player state " << (pad.player ? pad.player->state : -1) << " step "
                     << (pad.player ? pad.player->statearg : -1);

@@ -21,6 +21,7 @@
 #include "lib/sys/mouse.h"
 #include "engine/match.h"
 #include "engine/pad.h"
+#include "engine/setpiece.h"
 #include "engine/stats.h"
 #include "engine/testhost.h"
 #include "session/controls.h"
@@ -89,7 +90,7 @@ struct KOVADOSWATCH {
     FILE* log = nullptr;
     bool dead = false, replayline = false, started = false;
     uint32_t deadfrom = 0, logticks = 0;
-    int32_t waited = 0, waitphase = -1, waitreported = 0, waitteam = -1;
+    int32_t waited = 0, waitphase = -1, waitreported = 0, waitteam = -1, playerwait = 0;
     std::array<int32_t, 2> waithumans{};
     int32_t periodover = 0, left = 0;
     std::string waitphases;
@@ -118,15 +119,17 @@ constexpr int32_t kovadoswaitnote = 1200;
 void kovadoswaitline(const char* how)
 {
     KOVADOSWATCH& w = kovadoswatch;
-    std::fprintf(w.log, "match %d period %d dead from %u phases %s waited %d team %d humans %d %d %s\n", int(w.match),
-                 int(matchloop.period), unsigned(w.deadfrom), w.waitphases.c_str(), int(w.waited), int(w.waitteam),
-                 int(w.waithumans[0]), int(w.waithumans[1]), how);
+    std::fprintf(w.log, "match %d period %d dead from %u phases %s waited %d team %d humans %d %d player %d %s\n",
+                 int(w.match), int(matchloop.period), unsigned(w.deadfrom), w.waitphases.c_str(), int(w.waited),
+                 int(w.waitteam), int(w.waithumans[0]), int(w.waithumans[1]), int(w.playerwait), how);
 }
 
 // The match log, once a step. A dead ball (the play phase other than 9): the
 // ticks spent in the kick-off and restart phases (0 to 11) count as the wait
 // for the restart to be taken; the walk-out, the celebration of a goal and
-// the ends of periods (12 to 17) run by themselves and do not. Its line comes
+// the ends of periods (12 to 17) run by themselves and do not. Of the wait,
+// "player" counts the ticks a human side's taker stood ready for his press
+// (the rest is the players walking to their places). Its line comes
 // when play goes on (or the next match starts), and one more for every
 // further 20 s a restart still waits. A goal of play (the score bar's, a
 // shoot-out's kicks apart); the end of each replay: whether it took the ball
@@ -183,7 +186,7 @@ void kovadoslog()
     if (!w.dead) {
         w.dead = true;
         w.deadfrom = matchclock.ticks;
-        w.waited = w.waitreported = 0;
+        w.waited = w.waitreported = w.playerwait = 0;
         w.waitphase = -1;
         w.waitphases.clear();
     }
@@ -194,6 +197,14 @@ void kovadoslog()
         w.waited += ran;
         w.waitteam = matchstate.restartteam;
         w.waithumans = {matchteams[0].humans, matchteams[1].humans};
+        // Of those, the ticks a taker of a side with a player at a
+        // controller stood ready for his press.
+        for (const MATCHTEAM& t : matchteams)
+            for (int32_t i = 0; t.humans > 0 && i < t.count; ++i)
+                if (SETPIECE_takerwaits(t.players[i])) {
+                    w.playerwait += ran;
+                    break;
+                }
     }
     if (w.waited / kovadoswaitnote > w.waitreported) {
         w.waitreported = w.waited / kovadoswaitnote;
@@ -324,6 +335,9 @@ void kovadoswatchsetup()
 // a match runs; -91, a match runs and no menu asks whether to leave it or the
 // game (where a press could end the match before its final whistle); -89, a
 // match runs and no scripted sequence or replay shows (one he lets play).
+// -88 holds where a picture of the match shows its play or its menu: no
+// sequence, replay or highlights with their cuts through black runs, or no
+// match runs at all (a script's shot of a match it has played waits for it).
 int kovadosapproach(int code)
 {
     const MATCHPLAYER* o = matchstate.owner;
@@ -365,6 +379,12 @@ int kovadospoint(int code, int* dx, int* dy)
         const bool leaving = s == 2 || s == 3 || (s >= 21 && s <= 23);
         const bool showing = mode == MATCHLOOP_SEQUENCE || mode == MATCHLOOP_REPLAY;
         return MATCHLOOP_matchactive && (code == -90 || (code == -91 && !leaving) || (code == -89 && !showing));
+    }
+    if (code == -88) {
+        *dx = *dy = 0;
+        const int32_t mode = matchloop.mode;
+        return !MATCHLOOP_matchactive || pausestate.screen != PAUSESCREEN_NONE ||
+            (mode != MATCHLOOP_SEQUENCE && mode != MATCHLOOP_REPLAY && mode != MATCHLOOP_HIGHLIGHTS);
     }
     const bool menu = MATCHLOOP_matchactive && pausestate.screen != PAUSESCREEN_NONE;
     if (code >= -98 && code <= -93 && code != -96) {

@@ -25,6 +25,9 @@ match() { # NAME ARROW...: the team selection's arrows clicked
   t_kickoff left "${name}_"
   t_shot "${name}_opening" 5000
   t_score right left 40
+  # The match as it plays on (past a goal's sequence and replay, whose cuts
+  # go through black) or its menu.
+  printf '+0 await -88\n'
   t_shot "${name}_played" 1000
   t_toend 14 "a s"
   t_shot "${name}_menu" 1500

@@ -22,9 +22,10 @@
 # every goal (unless the player skipped it, or the goal's sequence, first,
 # or the period ended with the goal, as a golden goal does),
 # and no kick-off or restart left waiting longer than a player stands (20 s
-# of play, 1200 engine ticks, while he keeps pressing): the program's match
-# log (KOVA_MATCHLOG) holds every dead ball with the ticks its restart
-# waited.
+# of play, 1200 engine ticks, with the taker ready while he keeps pressing;
+# 40 s in all, the players' walk to their places included): the program's
+# match log (KOVA_MATCHLOG) holds every dead ball with the ticks its
+# restart waited and those its taker stood ready.
 #
 # The seeds: KOVACCEPT_RANDOMSEEDS (a list), else new ones every day, from
 # the date: three for the plain build, two others for the sanitizer build
@@ -308,8 +309,11 @@ for m in matches:
             goal = None  # the player skipped the goal's sequence and its replay
         elif w[2] == "over" and goal:
             goal = None  # the period ended at the goal: no restart, no replay
-        elif w[2] == "dead" and int(w[8]) > 1200:
-            bad.append("match %d: a restart waited %d engine ticks (over 20 s): %s" % (m, int(w[8]), " ".join(w)))
+        elif w[2] == "dead" and int(w[15]) > 1200:
+            bad.append("match %d: a taker stood ready for his player %d engine ticks (over 20 s): %s" %
+                       (m, int(w[15]), " ".join(w)))
+        elif w[2] == "dead" and int(w[8]) > 2400:
+            bad.append("match %d: a restart waited %d engine ticks (over 40 s): %s" % (m, int(w[8]), " ".join(w)))
     if goal:
         bad.append("match %d: goal %s had no replay" % (m, goal))
     lines = sum(1 for w in mine if w[2] == "replay" and w[3] == "goalline")
@@ -318,8 +322,9 @@ for m in matches:
         bad.append("match %d: %d replays over the line, %d pictures of them" % (m, lines, pictures))
     goals = sum(1 for w in mine if w[2] == "goal")
     deads = [int(w[8]) for w in mine if w[2] == "dead"]
-    print("seed %s: match %d: %d goals, %d restarts, the longest wait %d ticks" % (seed, m, goals, len(deads),
-          max(deads or [0])))
+    ready = [int(w[15]) for w in mine if w[2] == "dead"]
+    print("seed %s: match %d: %d goals, %d restarts, the longest wait %d ticks, of a taker ready %d" %
+          (seed, m, goals, len(deads), max(deads or [0]), max(ready or [0])))
 for b in dict.fromkeys(bad):
     print("seed %s: %s" % (seed, b))
 sys.exit(1 if bad else 0)
