@@ -25,6 +25,8 @@ languages=("$@")
 [ ${#languages[@]} -gt 0 ] || languages=(0 1 2 3 4 5)
 here=$(cd "$(dirname "$0")" && pwd)
 names=(english german french spanish swedish italian)
+# shellcheck source=crawllib.sh
+source "$here/crawllib.sh"
 disc=$build/disc
 # A crawl that needs more runs than this goes round in circles.
 maxruns=60
@@ -69,6 +71,22 @@ PY
     KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_INPUT="$out/peer.txt" \
     exec timeout 1200 xvfb-run -a -n $((180 + lang * 7)) -f "$out/.xauth" "$build/kovados" > "$out/peer.log" 2>&1) &
   local peer=$!
+  # The guest: a third kovados on that network that joins the game in the
+  # list's second row (the peer's game sorts first) whenever there is one,
+  # so that a game the crawler creates has a guest a few seconds later.
+  # Back at the list (the host gone, its message taken by Enter), it joins
+  # again.
+  mkdir -p "$out/guest/fedata"
+  cp "$game/INSTALL.DAT" "$out/guest/" && cp "$game/fedata/options.dat" "$out/guest/fedata/"
+  { printf '0 await 30 esc\n'; click 30; printf '+0 await 14 click\n'; click 3; printf '+0 await 32 click\n'
+    for _ in $(seq 1 "$maxruns"); do
+      printf '+0 await 37 enter\n+1000 point 37\n+0 await !37 click f12\n'
+    done; } > "$out/guest.txt"
+  (cd "$out/guest" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/guest" \
+    KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
+    KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_INPUT="$out/guest.txt" \
+    exec timeout 1200 xvfb-run -a -n $((181 + lang * 7)) -f "$out/.xauth-guest" "$build/kovados" > "$out/guest.log" 2>&1) &
+  local guest=$!
   for run in $(seq 1 "$maxruns"); do
     grep -aq '^D' "$out/crawl/journal" 2> /dev/null && break
     cp "$out/options.dat" "$game/fedata/options.dat"
@@ -83,19 +101,10 @@ PY
       tail -n 5 "$out/run$run.log" >&2
     fi
   done
-  kill "$peer" 2> /dev/null || true
-  wait "$peer" 2> /dev/null || true
+  kill "$peer" "$guest" 2> /dev/null || true
+  wait "$peer" "$guest" 2> /dev/null || true
   grep -aq '^D' "$out/crawl/journal" || echo "crawl $name: not done after $maxruns runs" > "$out/unfinished"
-  # The screens reached (a screen: its buttons' labels the first time), the
-  # offences found on them.
-  awk '$1 == "S" && !seen[$3]++ { $1 = $2 = $4 = ""; sub(/^ +/, ""); print }' "$out/crawl/journal" \
-    | sort > "$top/screens-$name.txt"
-  awk -v lang="$name" '$1 == "O" { $1 = lang; print }' "$out/crawl/journal" | sort -u > "$top/offences-$name.txt"
-  local shots=()
-  mapfile -t shots < <(ls "$out/crawl/"*.png 2> /dev/null | grep -v '/out-' || true)
-  if [ ${#shots[@]} -gt 0 ]; then
-    montage -label '%t' -pointsize 10 -geometry 320x240+4+4 -tile 6x "${shots[@]}" "$top/sheet-$name.png"
-  fi
+  crawlsummary "$out" "$top" "$name" 6
 }
 
 started=$(date +%s)
@@ -115,24 +124,6 @@ if [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ]; then
   rm -f "$list.new"
 fi
 for lang in "${languages[@]}"; do
-  name=${names[$lang]}
-  echo "crawl $name: $(wc -l < "$top/screens-$name.txt") screens"
-  if [ -f "$top/$name/unfinished" ]; then
-    cat "$top/$name/unfinished" >&2
-    failed=1
-  fi
-  # Every screen of the last crawl still reached.
-  missing=$(comm -23 <(cut -d' ' -f1 "$list" | sort -u) <(cut -d' ' -f1 "$top/screens-$name.txt" | sort -u))
-  if [ -n "$missing" ]; then
-    echo "crawl $name: screens no longer reached:" >&2
-    grep -F "$missing" "$list" >&2 || true
-    failed=1
-  fi
-  # No offence at all.
-  if [ -s "$top/offences-$name.txt" ]; then
-    echo "crawl $name: offences (language, screen, check, text):" >&2
-    cat "$top/offences-$name.txt" >&2
-    failed=1
-  fi
+  crawlverdict crawl "$top" "${names[$lang]}" "$list" || failed=1
 done
 exit "$failed"
