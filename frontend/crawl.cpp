@@ -178,8 +178,7 @@ void crawlnote(const char* kind, const char* text)
     // whole for each frame, past what the checker follows: a name that moved
     // with its player is no text drawn twice. The menus' own texts are
     // checked for the rest.
-    if (MATCHLOOP_matchactive &&
-        (!PAUSE_isopen() || std::strncmp(kind, "drawn over itself", 17) == 0))
+    if (MATCHLOOP_matchactive && (!PAUSE_isopen() || std::strncmp(kind, "drawn over itself", 17) == 0))
         return;
     if (crawler && crawler->notes.size() < 200)
         crawler->notes.push_back(std::string(kind) + " " + text);
@@ -213,18 +212,33 @@ void crawlenter(CRAWLER& c, const std::string& sig)
 // hex digits).
 bool crawlinmenu(const std::string& screen) { return !screen.empty() && screen[0] == 'm'; }
 
+// The hot records of the menu of the match now (by the mouse).
+std::vector<int32_t> crawlmenurecords()
+{
+    std::vector<int32_t> hot;
+    for (int32_t i = 0; i < menustate.recordcount && i < MENU_MAXRECORDS; i++) {
+        const MENUREC& r = menustate.records[size_t(i)];
+        if (r.hot && r.w > 0 && r.h > 0)
+            hot.push_back(i);
+    }
+    return hot;
+}
+
 // The actions of a state with this many buttons: a click on each, a wait,
-// then Esc. On a menu of the match, COUNT is its list's rows: each row
-// gone to and chosen, the keys, then Esc.
+// then Esc. On a menu of the match, COUNT is its list's rows and a hundred
+// times its hot records: each row gone to by the keys and chosen, the keys,
+// a click on each record, then Esc.
 void crawlactions(CRAWLER& c, const std::string& state, int32_t count)
 {
     std::vector<std::string>& list = c.actions[state];
     list.clear();
     if (crawlinmenu(c.screenof[state])) {
-        for (int32_t i = 0; i < count; i++)
+        for (int32_t i = 0; i < count % 100; i++)
             list.push_back("r" + std::to_string(i));
         for (const char* k : menukeys)
             list.push_back(std::string("k") + k);
+        for (int32_t i = 0; i < count / 100; i++)
+            list.push_back("c" + std::to_string(i));
         list.push_back(escaction);
         return;
     }
@@ -290,7 +304,9 @@ void crawlstep()
     if (c.phase == PHASE::keys) {
         // Back from the match with keys under way: none left down.
         for (const KEYSTEP& k : c.keys)
-            if (!k.down)
+            if (!k.down && k.scan < 0)
+                mouse_button(0, 0);
+            else if (!k.down)
                 keyboard_release(k.scan, 0);
         c.keys.clear();
         c.rowgoal = -1;
@@ -440,6 +456,27 @@ void crawlmenustep()
     const MENUSTATE& m = menustate;
     const std::string sig = crawlmenusignature();
     const auto now = CLOCK::now();
+    if (c.phase == PHASE::pointing) {
+        // The pointer onto a record (the menus take the mouse's place as
+        // theirs), then its button held a tick's while.
+        const std::vector<int32_t> hot = crawlmenurecords();
+        if (c.target >= int32_t(hot.size())) {
+            c.phase = PHASE::settle;
+            c.sigsince = now;
+            return;
+        }
+        const MENUREC& r = m.records[size_t(hot[size_t(c.target)])];
+        const int32_t x = r.x + r.w / 2, y = r.y + r.h / 2;
+        if ((mx == x && my == y) || ++c.pointing > 30) {
+            c.keys.push_back({-1, true});
+            c.keys.push_back({-1, false});
+            c.phase = PHASE::keys;
+            c.keyat = nowms();
+        } else {
+            mouse_move(2 * (x - mx), y - my);
+        }
+        return;
+    }
     if (c.phase == PHASE::keys) {
         if (c.keys.empty() && c.rowgoal >= 0) {
             // On to the row, a press at a time (the list scrolls), then fire.
@@ -456,7 +493,9 @@ void crawlmenustep()
                 return;
             const KEYSTEP k = c.keys.front();
             c.keys.pop_front();
-            if (k.down)
+            if (k.scan < 0) // the mouse's left button
+                mouse_button(0, k.down ? 1 : 0);
+            else if (k.down)
                 keyboard_press(k.scan, 0);
             else
                 keyboard_release(k.scan, 0);
@@ -484,9 +523,10 @@ void crawlmenustep()
         c.state = CRAWLGRAPH_hash("match/" + sig);
         c.screenof[c.state] = sig;
         if (c.actions[c.state].empty() || !c.seen.count(c.state)) {
-            crawlactions(c, c.state, m.count);
+            const int32_t count = std::min(m.count, 99) + 100 * int32_t(crawlmenurecords().size());
+            crawlactions(c, c.state, count);
             if (c.seen.insert(c.state).second) {
-                crawlwrite("S " + c.state + " " + sig + " " + std::to_string(m.count) + " " + crawlmenulabels());
+                crawlwrite("S " + c.state + " " + sig + " " + std::to_string(count) + " " + crawlmenulabels());
                 if (c.screens.insert(sig).second)
                     video_savepng((c.dir + "/" + sig + ".png").c_str());
             }
@@ -517,6 +557,11 @@ void crawlmenustep()
         crawltap(c, input_keyscan(next.c_str() + 1));
     else if (next[0] == 'r')
         c.rowgoal = std::atoi(next.c_str() + 1);
+    else if (next[0] == 'c') {
+        c.target = std::atoi(next.c_str() + 1);
+        c.pointing = 0;
+        c.phase = PHASE::pointing;
+    }
 }
 
 // The menus left (a match, a movie, a text to type): the action that left

@@ -3,10 +3,12 @@
 # every screen it reaches from the opening screen, headless and flat out, in
 # each language at once (the runs of a language one after the other: the
 # program starts again after a button that leaves the menus, until the
-# crawler has nothing left to try). Each language's journal, screen pictures
-# and logs land in OUT/LANG/, its contact sheet in OUT/sheet-LANG.png, the
-# screens it reached in OUT/screens-LANG.txt and its offences in
-# OUT/offences-LANG.txt. It fails when a language misses a screen of
+# crawler has nothing left to try), the match's menus too. Each language's
+# network holds two more kovados: a peer hosting a game for the crawler to
+# join, and a guest joining any game the crawler creates. Each language's
+# journal, screen pictures and logs land in OUT/LANG/, its contact sheet in
+# OUT/sheet-LANG.png, the screens it reached in OUT/screens-LANG.txt and its
+# offences in OUT/offences-LANG.txt. It fails when a language misses a screen of
 # scripts/crawl/screens (the screens the last crawl reached), when a crawl
 # does not finish, or on any offence (a text past its box or off the window,
 # a placeholder, texts over each other, a text hidden by later paint or drawn
