@@ -4,13 +4,11 @@
 # each language at once (the runs of a language one after the other: the
 # program starts again after a button that leaves the menus, until the
 # crawler has nothing left to try), the match's menus too. Each language's
-# network holds two more kovados: a peer hosting a game for the crawler to
-# join, and a guest joining any game the crawler creates. Each language's
 # journal, screen pictures and logs land in OUT/LANG/, its contact sheet in
 # OUT/sheet-LANG.png, the screens it reached in OUT/screens-LANG.txt and its
-# offences in OUT/offences-LANG.txt. It fails when a language misses a screen of
-# scripts/crawl/screens (the screens the last crawl reached), when a crawl
-# does not finish, or on any offence (a text past its box or off the window,
+# offences in OUT/offences-LANG.txt. It fails when a language misses a
+# screen of scripts/crawl/screens (the screens the last crawl reached), when
+# a crawl does not finish, or on any offence (a text past its box or off the window,
 # a placeholder, texts over each other, a text hidden by later paint or drawn
 # over itself, a blank label, a button drawn nowhere).
 # Usage: scripts/crawl.sh BUILD_DIR OUT_DIR [LANGUAGE...] (0-5: English,
@@ -73,22 +71,6 @@ PY
     KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_INPUT="$out/peer.txt" \
     exec timeout 1200 xvfb-run -a -n $((180 + lang * 7)) -f "$out/.xauth" "$build/kovados" > "$out/peer.log" 2>&1) &
   local peer=$!
-  # The guest: a third kovados on that network that joins the game in the
-  # list's second row (the peer's game sorts first) whenever there is one,
-  # so that a game the crawler creates has a guest a few seconds later.
-  # Back at the list (the host gone, its message taken by Enter), it joins
-  # again.
-  mkdir -p "$out/guest/fedata"
-  cp "$game/INSTALL.DAT" "$out/guest/" && cp "$game/fedata/options.dat" "$out/guest/fedata/"
-  { printf '0 await 30 esc\n'; click 30; printf '+0 await 14 click\n'; click 3; printf '+0 await 32 click\n'
-    for _ in $(seq 1 "$maxruns"); do
-      printf '+0 await 37 enter\n+1000 point 37\n+0 await !37 click f12\n'
-    done; } > "$out/guest.txt"
-  (cd "$out/guest" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/guest" \
-    KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
-    KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_INPUT="$out/guest.txt" \
-    exec timeout 1200 xvfb-run -a -n $((181 + lang * 7)) -f "$out/.xauth-guest" "$build/kovados" > "$out/guest.log" 2>&1) &
-  local guest=$!
   for run in $(seq 1 "$maxruns"); do
     grep -aq '^D' "$out/crawl/journal" 2> /dev/null && break
     cp "$out/options.dat" "$game/fedata/options.dat"
@@ -103,8 +85,8 @@ PY
       tail -n 5 "$out/run$run.log" >&2
     fi
   done
-  kill "$peer" "$guest" 2> /dev/null || true
-  wait "$peer" "$guest" 2> /dev/null || true
+  kill "$peer" 2> /dev/null || true
+  wait "$peer" 2> /dev/null || true
   grep -aq '^D' "$out/crawl/journal" || echo "crawl $name: not done after $maxruns runs" > "$out/unfinished"
   crawlsummary "$out" "$top" "$name" 6
 }
