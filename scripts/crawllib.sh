@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the screen crawls (scripts/crawl.sh, scripts/crawlinstall.sh) share:
 # a language's journal summed up, and the verdict on it (sourced).
 
@@ -11,8 +12,10 @@ crawlsummary() {
   awk '$1 == "S" && !seen[$3]++ { $1 = $2 = $4 = ""; sub(/^ +/, ""); print }' "$out/crawl/journal" \
     | sort > "$top/screens-$name.txt"
   awk -v lang="$name" '$1 == "O" { $1 = lang; print }' "$out/crawl/journal" | sort -u > "$top/offences-$name.txt"
-  local shots=()
-  mapfile -t shots < <(ls "$out/crawl/"*.png 2> /dev/null | grep -v '/out-' || true)
+  local shots=() f
+  for f in "$out/crawl/"*.png; do
+    [ -e "$f" ] && [[ $f != */out-* ]] && shots+=("$f")
+  done
   if [ ${#shots[@]} -gt 0 ]; then
     montage -label '%t' -pointsize 10 -geometry 320x240+4+4 -tile "${tile}x" "${shots[@]}" "$top/sheet-$name.png"
   fi
