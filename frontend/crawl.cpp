@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,6 +22,9 @@
 #include "platform/mouse.h"
 #include "platform/video.h"
 #include "services/options.h"
+#include "session/matchloop.h"
+#include "session/menu.h"
+#include "session/pause.h"
 
 namespace kova {
 
@@ -42,15 +46,32 @@ constexpr auto skiptime = std::chrono::milliseconds(500);
 // A bound on the actions of one program run, should a screen keep changing.
 constexpr int32_t maxactions = 3000;
 constexpr const char* escaction = "esc";
+// Hands off for a while: a screen that another machine changes (a guest
+// joining a lobby, a call answered) shows what it becomes.
+constexpr const char* waitaction = "wait";
+constexpr auto waitspan = std::chrono::milliseconds(3000);
 // The screens of the way in whose choice tells states apart (see CRAWLER).
 constexpr size_t choicedepth = 2;
 constexpr int scanesc = 1, scanenter = 0x1C;
+// The match's menus read the keys once a tick: a key stays down, and up
+// after it, this long (longer would repeat).
+constexpr int64_t keyholdms = 80;
+// A menu of the match has settled when it has stood unchanged this long
+// (it takes no keys for its first ticks).
+constexpr auto menusettle = std::chrono::milliseconds(400);
+// The keys tried on each menu of the match besides its rows; "a" fires.
+constexpr const char* menukeys[] = {"down", "up", "left", "right", "a"};
 
 struct EDGE {
     std::string from, action;
 };
 
-enum class PHASE { settle, pointing, pressed };
+enum class PHASE { settle, pointing, pressed, waiting, keys };
+
+struct KEYSTEP {
+    int scan;
+    bool down;
+};
 
 // The crawler's state: the graph it knows, the screen it stands on and the
 // action under way. The watchdog thread reads 'lastcall' and, under the lock,
@@ -77,6 +98,13 @@ struct CRAWLER : CRAWLGRAPH {
     EDGE pending{};
     int32_t target = -1; // the button pointed at
     int32_t pointing = 0; // steps spent moving onto it
+    CLOCK::time_point waituntil{};
+    // Keys under way in the match's menus, and the list row being gone to
+    // (-1 none) with the presses spent on the way.
+    std::deque<KEYSTEP> keys;
+    int64_t keyat = 0;
+    int32_t rowgoal = -1, rowpresses = 0;
+    std::atomic<bool> inmatch{false};
     int32_t actioncount = 0;
     std::vector<std::string> notes; // offences found since the last settle
     std::atomic<int64_t> lastcall{0};
@@ -145,6 +173,13 @@ std::string crawllabels()
 
 void crawlnote(const char* kind, const char* text)
 {
+    // The match's play is no screen of the crawl, and behind its menus the
+    // pitch, with the names and numbers over the players, is painted again
+    // whole for each frame, past what the checker follows: a name that moved
+    // with its player is no text drawn twice. The menus' own texts are
+    // checked for the rest.
+    if (MATCHLOOP_matchactive && (!PAUSE_isopen() || std::strncmp(kind, "drawn over itself", 17) == 0))
+        return;
     if (crawler && crawler->notes.size() < 200)
         crawler->notes.push_back(std::string(kind) + " " + text);
 }
@@ -173,13 +208,43 @@ void crawlenter(CRAWLER& c, const std::string& sig)
     c.screenof[c.state] = sig;
 }
 
-// The actions of a state with this many buttons: a click on each, then Esc.
+// A menu of the match: its screen names start so (a front-end screen's are
+// hex digits).
+bool crawlinmenu(const std::string& screen) { return !screen.empty() && screen[0] == 'm'; }
+
+// The hot records of the menu of the match now (by the mouse).
+std::vector<int32_t> crawlmenurecords()
+{
+    std::vector<int32_t> hot;
+    for (int32_t i = 0; i < menustate.recordcount && i < MENU_MAXRECORDS; i++) {
+        const MENUREC& r = menustate.records[size_t(i)];
+        if (r.hot && r.w > 0 && r.h > 0)
+            hot.push_back(i);
+    }
+    return hot;
+}
+
+// The actions of a state with this many buttons: a click on each, a wait,
+// then Esc. On a menu of the match, COUNT is its list's rows and a hundred
+// times its hot records: each row gone to by the keys and chosen, the keys,
+// a click on each record, then Esc.
 void crawlactions(CRAWLER& c, const std::string& state, int32_t count)
 {
     std::vector<std::string>& list = c.actions[state];
     list.clear();
+    if (crawlinmenu(c.screenof[state])) {
+        for (int32_t i = 0; i < count % 100; i++)
+            list.push_back("r" + std::to_string(i));
+        for (const char* k : menukeys)
+            list.push_back(std::string("k") + k);
+        for (int32_t i = 0; i < count / 100; i++)
+            list.push_back("c" + std::to_string(i));
+        list.push_back(escaction);
+        return;
+    }
     for (int32_t i = 0; i < count; i++)
         list.push_back("c" + std::to_string(i));
+    list.push_back(waitaction);
     list.push_back(escaction);
 }
 
@@ -235,6 +300,18 @@ void crawlstep()
     std::this_thread::sleep_for(steppause);
     c.lastcall = nowms();
     c.started = true;
+    c.inmatch = false;
+    if (c.phase == PHASE::keys) {
+        // Back from the match with keys under way: none left down.
+        for (const KEYSTEP& k : c.keys)
+            if (!k.down && k.scan < 0)
+                mouse_button(0, 0);
+            else if (!k.down)
+                keyboard_release(k.scan, 0);
+        c.keys.clear();
+        c.rowgoal = -1;
+        c.phase = PHASE::settle;
+    }
     textcheckpicturedone();
     const std::string sig = crawlsignature();
     const auto now = CLOCK::now();
@@ -261,7 +338,14 @@ void crawlstep()
         c.phase = PHASE::settle;
         c.sigsince = now;
         return;
+    case PHASE::waiting:
+        if (now < c.waituntil)
+            return;
+        c.phase = PHASE::settle;
+        c.sigsince = now - settletime;
+        break;
     case PHASE::settle:
+    case PHASE::keys:
         break;
     }
     if (now - c.sigsince < settletime)
@@ -301,6 +385,11 @@ void crawlstep()
         crawlkey(scanesc);
         return;
     }
+    if (next == waitaction) {
+        c.waituntil = now + waitspan;
+        c.phase = PHASE::waiting;
+        return;
+    }
     const int32_t index = std::atoi(next.c_str() + 1);
     const HOTSPOT& s = index >= 0 && index < hotspots.count ? hotspots.spots[index] : hotspots.spots[FE_NOHOTSPOT];
     if (index >= hotspots.count || s.disabled || s.width <= 0 || s.height <= 0) {
@@ -314,6 +403,165 @@ void crawlstep()
     c.target = index;
     c.pointing = 0;
     c.phase = PHASE::pointing;
+}
+
+// The name of a menu of the match: its screen, its list's length and its
+// hot records' places (those that slide in left out), hashed; 'm' first.
+std::string crawlmenusignature()
+{
+    const MENUSTATE& m = menustate;
+    std::string t = std::to_string(pausestate.screen) + ";" + std::to_string(m.count) + ";";
+    for (int32_t i = 0; i < m.recordcount && i < MENU_MAXRECORDS; i++) {
+        const MENUREC& r = m.records[size_t(i)];
+        if (r.hot && !r.motion)
+            t += std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," +
+                std::to_string(r.h) + ";";
+    }
+    return "m" + CRAWLGRAPH_hash(t).substr(1);
+}
+
+std::string crawlmenulabels()
+{
+    const MENUSTATE& m = menustate;
+    std::string s = "(match menu " + std::to_string(pausestate.screen) + ")";
+    for (int32_t i = 0; i < m.count && m.items; i++)
+        if (m.items[i] && *m.items[i])
+            s += std::string(" / ") + m.items[i];
+    for (int32_t i = 0; i < m.recordcount && i < MENU_MAXRECORDS; i++) {
+        const MENUREC& r = m.records[size_t(i)];
+        if (r.hot && r.text && *r.text)
+            s += std::string(" / ") + r.text;
+    }
+    for (char& ch : s)
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
+    return s;
+}
+
+void crawltap(CRAWLER& c, int scan)
+{
+    c.keys.push_back({scan, true});
+    c.keys.push_back({scan, false});
+}
+
+// Each tick of a menu of the match: the keys under way played, then, the
+// menu settled, the state recorded and the next action begun.
+void crawlmenustep()
+{
+    CRAWLER& c = *crawler;
+    c.lastcall = nowms();
+    c.started = true;
+    c.inmatch = true;
+    textcheckpicturedone();
+    const MENUSTATE& m = menustate;
+    const std::string sig = crawlmenusignature();
+    const auto now = CLOCK::now();
+    if (c.phase == PHASE::pointing) {
+        // The pointer onto a record (the menus take the mouse's place as
+        // theirs), then its button held a tick's while.
+        const std::vector<int32_t> hot = crawlmenurecords();
+        if (c.target >= int32_t(hot.size())) {
+            c.phase = PHASE::settle;
+            c.sigsince = now;
+            return;
+        }
+        const MENUREC& r = m.records[size_t(hot[size_t(c.target)])];
+        const int32_t x = r.x + r.w / 2, y = r.y + r.h / 2;
+        if ((mx == x && my == y) || ++c.pointing > 30) {
+            c.keys.push_back({-1, true});
+            c.keys.push_back({-1, false});
+            c.phase = PHASE::keys;
+            c.keyat = nowms();
+        } else {
+            mouse_move(2 * (x - mx), y - my);
+        }
+        return;
+    }
+    if (c.phase == PHASE::keys) {
+        if (c.keys.empty() && c.rowgoal >= 0) {
+            // On to the row, a press at a time (the list scrolls), then fire.
+            const int32_t at = m.scroll + std::max(m.cursor, 0);
+            if (at != c.rowgoal && c.rowpresses++ < 2 * m.count + 2) {
+                crawltap(c, input_keyscan(at < c.rowgoal ? "down" : "up"));
+            } else {
+                crawltap(c, input_keyscan("a"));
+                c.rowgoal = -1;
+            }
+        }
+        if (!c.keys.empty()) {
+            if (nowms() - c.keyat < keyholdms)
+                return;
+            const KEYSTEP k = c.keys.front();
+            c.keys.pop_front();
+            if (k.scan < 0) // the mouse's left button
+                mouse_button(0, k.down ? 1 : 0);
+            else if (k.down)
+                keyboard_press(k.scan, 0);
+            else
+                keyboard_release(k.scan, 0);
+            c.keyat = nowms();
+            return;
+        }
+        if (nowms() - c.keyat < keyholdms)
+            return;
+        c.phase = PHASE::settle;
+        c.sig = sig;
+        c.sigsince = now;
+        return;
+    }
+    if (sig != c.sig) {
+        c.sig = sig;
+        c.sigsince = now;
+    }
+    if (now - c.sigsince < menusettle)
+        return;
+    std::string next;
+    {
+        std::lock_guard<std::mutex> lk(c.lock);
+        // A menu's state is its screen alone, whichever match it is in: the
+        // way into the match stays as it was.
+        c.state = CRAWLGRAPH_hash("match/" + sig);
+        c.screenof[c.state] = sig;
+        if (c.actions[c.state].empty() || !c.seen.count(c.state)) {
+            const int32_t count = std::min(m.count, 99) + 100 * int32_t(crawlmenurecords().size());
+            crawlactions(c, c.state, count);
+            if (c.seen.insert(c.state).second) {
+                crawlwrite("S " + c.state + " " + sig + " " + std::to_string(count) + " " + crawlmenulabels());
+                if (c.screens.insert(sig).second)
+                    video_savepng((c.dir + "/" + sig + ".png").c_str());
+            }
+        }
+        if (c.haspending) {
+            CRAWLGRAPH_result(c, c.pending.from, c.pending.action, c.state);
+            crawlwrite("E " + c.pending.from + " " + c.pending.action + " " + c.state);
+            c.haspending = false;
+        }
+        for (const std::string& n : c.notes)
+            if (c.offences.insert(sig + " " + n).second)
+                crawlwrite("O " + sig + " " + n);
+        c.notes.clear();
+        next = CRAWLGRAPH_next(c, c.state);
+        if (!next.empty() && ++c.actioncount <= maxactions) {
+            c.pending = {c.state, next};
+            c.haspending = true;
+        }
+    }
+    if (!c.haspending)
+        crawlfinish(c);
+    c.phase = PHASE::keys;
+    c.keyat = 0;
+    c.rowpresses = 0;
+    if (next == escaction)
+        crawltap(c, scanesc);
+    else if (next[0] == 'k')
+        crawltap(c, input_keyscan(next.c_str() + 1));
+    else if (next[0] == 'r')
+        c.rowgoal = std::atoi(next.c_str() + 1);
+    else if (next[0] == 'c') {
+        c.target = std::atoi(next.c_str() + 1);
+        c.pointing = 0;
+        c.phase = PHASE::pointing;
+    }
 }
 
 // The menus left (a match, a movie, a text to type): the action that left
@@ -339,14 +587,19 @@ void crawlwatch()
         if (quiet < std::chrono::duration_cast<std::chrono::milliseconds>(outtime).count()) {
             // A text to type (a name, a line of chat): a word and Enter;
             // then a message that waits for a key: Esc, as a player would.
-            if (typedat != c.lastcall) {
+            if (typedat != c.lastcall && !c.inmatch) {
                 typedat = c.lastcall;
                 for (const char* k : {"c", "r", "a", "w", "l", "e", "r"})
                     crawlkey(input_keyscan(k));
                 crawlkey(scanenter);
                 lastskip = CLOCK::now();
             } else if (CLOCK::now() - lastskip >= skiptime * 2) {
-                crawlkey(scanesc);
+                // In the match Esc opens its menu; the match reads the keys
+                // once a tick: held a while.
+                keyboard_press(scanesc, 0);
+                if (c.inmatch)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(keyholdms));
+                keyboard_release(scanesc, 0);
                 lastskip = CLOCK::now();
             }
             continue;
@@ -406,6 +659,7 @@ void CRAWL_setup()
     }
     textchecksetnotehook(crawlnote);
     FE_runhook = crawlstep;
+    PAUSE_tickhook = crawlmenustep;
     std::atexit(crawlexit);
     std::thread(crawlwatch).detach();
 }

@@ -17,6 +17,7 @@
 #include "lib/gfx/font/text.h"
 #include "lib/gfx/shape.h"
 #include "lib/sys/crawlgraph.h"
+#include "lib/sys/key.h"
 #include "lib/sys/mouse.h"
 #include "platform/input.h"
 #include "platform/video.h"
@@ -40,6 +41,8 @@ constexpr int32_t maxactions = 2000;
 // A key or mouse button stays down, and up, this many milliseconds: the
 // program polls them by its timer's ticks.
 constexpr int holdms = 40;
+// The longest wait, in milliseconds, for a key the crawler pressed to show.
+constexpr int escwait = 2000;
 
 struct LIST {
     int rows = 0, top = 0, height = 0, left = 0, right = 0;
@@ -144,6 +147,10 @@ constexpr const char* crawltyped[] = {"home+right+backspace+q+enter", "end+backs
 // buttons (OK and back last), typed destinations.
 std::vector<std::string> crawlactions(const CRAWLER& c, const std::string& screen)
 {
+    // The copy's end (done, stopped, failed) takes any key or click: a key,
+    // Esc and the mouse stand for them all, each a whole copy away.
+    if (screen.rfind("copy", 0) == 0 && screen.rfind("copyask", 0) != 0)
+        return {"kenter", "kesc", "m"};
     std::vector<std::string> list;
     const bool languages = screen.rfind("lang.", 0) == 0;
     if (crawllistshown(c))
@@ -351,18 +358,24 @@ int crawllisthit(int rows, int top, int height, int left, int right)
     return crawler->listhit(rows, top, height, left, right);
 }
 
-// The copy, once a third of it is done: looked at (the progress shown), then
-// left to run or stopped by Esc.
+// The copy, at its first picture with some of it done (a file under way):
+// looked at, then left to run or stopped by Esc. (The last picture, the copy
+// whole, is too late for Esc.)
 int crawlesc()
 {
     CRAWLER& c = *crawler;
     c.lastlook = nowms();
-    if (!c.copylooked && TotalKB > 0 && int64_t(copied) * 3 >= TotalKB) {
+    if (!c.copylooked && TotalKB > 0 && copied > 0 && copied < TotalKB && pbarSrcFile[0]) {
         c.copylooked = true;
         c.sig = std::string(INSTSCREEN_screen ? INSTSCREEN_screen : "unnamed") + ".copy";
         textcheckpicturedone();
         crawlsettle(c, true);
         c.sigsince = CLOCK::now();
+        // Esc is held while this picture shows: the copy goes on only once
+        // the key is down, else it would finish before the player's hand.
+        if (c.pendingaction == "kesc")
+            for (int i = 0; i < escwait && !keystate(1); i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return c.eschook ? c.eschook() : 0;
 }

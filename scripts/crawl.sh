@@ -3,12 +3,12 @@
 # every screen it reaches from the opening screen, headless and flat out, in
 # each language at once (the runs of a language one after the other: the
 # program starts again after a button that leaves the menus, until the
-# crawler has nothing left to try). Each language's journal, screen pictures
-# and logs land in OUT/LANG/, its contact sheet in OUT/sheet-LANG.png, the
-# screens it reached in OUT/screens-LANG.txt and its offences in
-# OUT/offences-LANG.txt. It fails when a language misses a screen of
-# scripts/crawl/screens (the screens the last crawl reached), when a crawl
-# does not finish, or on any offence (a text past its box or off the window,
+# crawler has nothing left to try), the match's menus too. Each language's
+# journal, screen pictures and logs land in OUT/LANG/, its contact sheet in
+# OUT/sheet-LANG.png, the screens it reached in OUT/screens-LANG.txt and its
+# offences in OUT/offences-LANG.txt. It fails when a language misses a
+# screen of scripts/crawl/screens (the screens the last crawl reached), when
+# a crawl does not finish, or on any offence (a text past its box or off the window,
 # a placeholder, texts over each other, a text hidden by later paint or drawn
 # over itself, a blank label, a button drawn nowhere).
 # Usage: scripts/crawl.sh BUILD_DIR OUT_DIR [LANGUAGE...] (0-5: English,
@@ -25,6 +25,8 @@ languages=("$@")
 [ ${#languages[@]} -gt 0 ] || languages=(0 1 2 3 4 5)
 here=$(cd "$(dirname "$0")" && pwd)
 names=(english german french spanish swedish italian)
+# shellcheck source=crawllib.sh
+source "$here/crawllib.sh"
 disc=$build/disc
 # A crawl that needs more runs than this goes round in circles.
 maxruns=60
@@ -86,16 +88,7 @@ PY
   kill "$peer" 2> /dev/null || true
   wait "$peer" 2> /dev/null || true
   grep -aq '^D' "$out/crawl/journal" || echo "crawl $name: not done after $maxruns runs" > "$out/unfinished"
-  # The screens reached (a screen: its buttons' labels the first time), the
-  # offences found on them.
-  awk '$1 == "S" && !seen[$3]++ { $1 = $2 = $4 = ""; sub(/^ +/, ""); print }' "$out/crawl/journal" \
-    | sort > "$top/screens-$name.txt"
-  awk -v lang="$name" '$1 == "O" { $1 = lang; print }' "$out/crawl/journal" | sort -u > "$top/offences-$name.txt"
-  local shots=()
-  mapfile -t shots < <(ls "$out/crawl/"*.png 2> /dev/null | grep -v '/out-' || true)
-  if [ ${#shots[@]} -gt 0 ]; then
-    montage -label '%t' -pointsize 10 -geometry 320x240+4+4 -tile 6x "${shots[@]}" "$top/sheet-$name.png"
-  fi
+  crawlsummary "$out" "$top" "$name" 6
 }
 
 started=$(date +%s)
@@ -115,24 +108,6 @@ if [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ]; then
   rm -f "$list.new"
 fi
 for lang in "${languages[@]}"; do
-  name=${names[$lang]}
-  echo "crawl $name: $(wc -l < "$top/screens-$name.txt") screens"
-  if [ -f "$top/$name/unfinished" ]; then
-    cat "$top/$name/unfinished" >&2
-    failed=1
-  fi
-  # Every screen of the last crawl still reached.
-  missing=$(comm -23 <(cut -d' ' -f1 "$list" | sort -u) <(cut -d' ' -f1 "$top/screens-$name.txt" | sort -u))
-  if [ -n "$missing" ]; then
-    echo "crawl $name: screens no longer reached:" >&2
-    grep -F "$missing" "$list" >&2 || true
-    failed=1
-  fi
-  # No offence at all.
-  if [ -s "$top/offences-$name.txt" ]; then
-    echo "crawl $name: offences (language, screen, check, text):" >&2
-    cat "$top/offences-$name.txt" >&2
-    failed=1
-  fi
+  crawlverdict crawl "$top" "${names[$lang]}" "$list" || failed=1
 done
 exit "$failed"

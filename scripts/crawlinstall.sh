@@ -28,6 +28,8 @@ languages=("$@")
 [ ${#languages[@]} -gt 0 ] || languages=(0 1 2 3 4 5)
 here=$(cd "$(dirname "$0")" && pwd)
 names=(english german french spanish swedish italian)
+# shellcheck source=crawllib.sh
+source "$here/crawllib.sh"
 disc=$build/disc
 # A crawl that needs more runs than this goes round in circles.
 maxruns=80
@@ -52,14 +54,7 @@ crawl() {
     fi
   done
   grep -aq '^D' "$out/crawl/journal" || echo "crawlinstall $name: not done after $maxruns runs" > "$out/unfinished"
-  awk '$1 == "S" && !seen[$3]++ { $1 = $2 = $4 = ""; sub(/^ +/, ""); print }' "$out/crawl/journal" \
-    | sort > "$top/screens-$name.txt"
-  awk -v lang="$name" '$1 == "O" { $1 = lang; print }' "$out/crawl/journal" | sort -u > "$top/offences-$name.txt"
-  local shots=()
-  mapfile -t shots < <(ls "$out/crawl/"*.png 2> /dev/null || true)
-  if [ ${#shots[@]} -gt 0 ]; then
-    montage -label '%t' -pointsize 10 -geometry 320x240+4+4 -tile 5x "${shots[@]}" "$top/sheet-$name.png"
-  fi
+  crawlsummary "$out" "$top" "$name" 5
 }
 
 started=$(date +%s)
@@ -76,23 +71,7 @@ for lang in "${languages[@]}"; do
   name=${names[$lang]}
   list=$here/crawlinstall/screens-$name
   [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ] && cp "$top/screens-$name.txt" "$list"
-  echo "crawlinstall $name: $(wc -l < "$top/screens-$name.txt") screens"
-  if [ -f "$top/$name/unfinished" ]; then
-    cat "$top/$name/unfinished" >&2
-    failed=1
-  fi
-  # Every screen of the last crawl still reached (a language's own list: a
-  # README short enough has no scroll bar).
-  missing=$(comm -23 <(cut -d' ' -f1 "$list" | sort -u) <(cut -d' ' -f1 "$top/screens-$name.txt" | sort -u))
-  if [ -n "$missing" ]; then
-    echo "crawlinstall $name: screens no longer reached:" >&2
-    echo "$missing" >&2
-    failed=1
-  fi
-  if [ -s "$top/offences-$name.txt" ]; then
-    echo "crawlinstall $name: offences (language, screen, check, text):" >&2
-    cat "$top/offences-$name.txt" >&2
-    failed=1
-  fi
+  # A language's own list: a README short enough has no scroll bar.
+  crawlverdict crawlinstall "$top" "$name" "$list" || failed=1
 done
 exit "$failed"

@@ -436,8 +436,12 @@ void PAUSE_reset()
     PAUSE_setscreen(PAUSESCREEN_NONE);
 }
 
+void (*PAUSE_tickhook)() = nullptr;
+
 void PAUSE_tick()
 {
+    if (PAUSE_tickhook)
+        PAUSE_tickhook();
     if (ps().current && ps().current->tick)
         ps().current->tick();
     ps().menuticks++;

@@ -188,6 +188,9 @@ void PAUSE_remapart();
 void PAUSE_shutdown();
 void PAUSE_reset();
 void PAUSE_tick();
+// Called at the start of every menu tick when set: a watcher of the menus
+// (the screen crawler) looks and acts there.
+extern void (*PAUSE_tickhook)();
 void PAUSE_draw();
 int32_t PAUSE_openmain(int32_t machine);
 int32_t PAUSE_hotkey(int32_t kind, int32_t machine);

@@ -332,7 +332,7 @@ const std::map<int, LANGROW>& langwords()
         {1159, {"Yes", "Ja", "Oui", "Sí", "Ja", "Sì"}},
         {808, {"Leave", "Verlassen", "Quitter", "Salir", "Lämna", "Esci"}},
         {813, {"Leave this match?", "Dieses Spiel verlassen?", "Quitter ce match ?", "¿Abandonar este partido?", "Lämna den här matchen?", "Abbandonare la partita?"}},
-        {817, {"Leave this practice?", "Dieses Training verlassen?", "Quitter cet entraînement ?", "¿Abandonar este entrenamiento?", "Lämna den här träningen?", "Abbandonare l'allenamento?"}},
+        {817, {"Leave this practice?", "Dieses Training verlassen?", "Quitter cet entraînement ?", "¿Dejar el entreno?", "Lämna den här träningen?", "Finire l'allenamento?"}},
         {1041, {"Team", "Mannschaft", "Équipe", "Equipo", "Lag", "Squadra"}},
         {645, {"Player", "Spieler", "Joueur", "Jugador", "Spelare", "Giocatore"}},
         {1068, {"Time", "Zeit", "Temps", "Tiempo", "Tid", "Tempo"}},

@@ -78,8 +78,9 @@ struct DRAWNTEXT {
     bool painted = false;
     uint64_t order = 0; // when it was drawn, against the backgrounds read
 };
-// A shadow stands this many pixels off its text at most.
-constexpr int64_t shadowreach = 2;
+// A shadow stands this many pixels off its text at most; a drop shadow
+// (as far down as to the side, the loading screen's titles) one more.
+constexpr int64_t shadowreach = 2, dropreach = 3;
 std::vector<DRAWNTEXT> drawntexts;
 uint32_t drawnframe = 0;
 // A rectangle holding every listed text of one page (never smaller than
@@ -200,7 +201,9 @@ void textcheckoverlap(const char* string, BOUNDS g)
         if (d.text == string) {
             // Itself again a few pixels off is its shadow; further off, the
             // two copies smear into each other.
-            if (!doubled && (std::abs(d.x - g.l) > shadowreach || std::abs(d.y - g.t) > shadowreach)) {
+            const int64_t dx = std::abs(d.x - g.l), dy = std::abs(d.y - g.t);
+            const bool shadow = (dx <= shadowreach && dy <= shadowreach) || (dx == dy && dx <= dropreach);
+            if (!doubled && !shadow) {
                 doubled = true;
                 textcheck.doubled++;
                 char where[96];

@@ -544,7 +544,8 @@ TEST(Text, HiddenCountsTextsThatLaterPaintLeavesInPart)
 }
 
 // One text drawn twice in a picture where the two copies meet: its shadow
-// (a pixel or two off) and a redraw at its own place are not counted, two
+// (a pixel or two off, a drop shadow three down and three to the side) and
+// a redraw at its own place are not counted, two
 // copies further apart are, as are copies far apart only when they meet.
 TEST(Text, DoubledCountsOneTextDrawnOverItselfAtAnotherPlace)
 {
@@ -555,9 +556,11 @@ TEST(Text, DoubledCountsOneTextDrawnOverItselfAtAnotherPlace)
         int doubled;
     };
     const std::vector<SECOND> seconds = {
-        {"its own place", 10, 10, false, 0},      {"its shadow", 11, 11, false, 0},
-        {"a wider shadow", 12, 12, false, 0},     {"three pixels to the right", 13, 10, false, 1},
-        {"half a line down", 10, 14, false, 1},   {"clear below", 10, 30, false, 0},
+        {"its own place", 10, 10, false, 0},          {"its shadow", 11, 11, false, 0},
+        {"a wider shadow", 12, 12, false, 0},         {"three pixels to the right", 13, 10, false, 1},
+        {"half a line down", 10, 14, false, 1},       {"clear below", 10, 30, false, 0},
+        {"a drop shadow", 13, 13, false, 0},          {"a drop shadow up and left", 7, 7, false, 0},
+        {"three across, two down", 13, 12, false, 1}, {"four down and across", 14, 14, false, 1},
         {"in the next picture", 13, 10, true, 0},
     };
     for (const SECOND& c : seconds) {
