@@ -35,8 +35,11 @@ constexpr auto settletime = std::chrono::milliseconds(150);
 constexpr auto steppause = std::chrono::milliseconds(2);
 // No look for this long after an action: the program is stuck or busy.
 constexpr auto outtime = std::chrono::seconds(20);
-// A list counts as the screen's while its loop asked for it this recently.
-constexpr auto listtime = std::chrono::milliseconds(100);
+// A list counts as the screen's while its loop asked for it within this many
+// of the crawler's looks (a loop looks once or twice a pass): counted in
+// looks, not time, so that a crawl starved of the processor sees the same
+// screens.
+constexpr int64_t listlooks = 4;
 constexpr int32_t maxactions = 2000;
 // A key or mouse button stays down, and up, this many milliseconds: the
 // program polls them by its timer's ticks.
@@ -46,7 +49,7 @@ constexpr int escwait = 2000;
 
 struct LIST {
     int rows = 0, top = 0, height = 0, left = 0, right = 0;
-    CLOCK::time_point at{};
+    int64_t at = 0; // the look it was asked at
 };
 
 struct CRAWLER : CRAWLGRAPH {
@@ -63,6 +66,7 @@ struct CRAWLER : CRAWLGRAPH {
     bool copylooked = false, done = false;
     std::vector<std::string> notes; // offences found since the last settle
     std::atomic<int64_t> lastlook{0};
+    int64_t looks = 0; // the screen loops' looks so far
     LIST list;
     // The kit's own functions, under the crawler's.
     int32_t (*readmouse)() = nullptr;
@@ -93,7 +97,7 @@ void crawlnote(const char* kind, const char* text)
         crawler->notes.push_back(std::string(kind) + " " + text);
 }
 
-bool crawllistshown(const CRAWLER& c) { return c.list.rows > 0 && CLOCK::now() - c.list.at < listtime; }
+bool crawllistshown(const CRAWLER& c) { return c.list.rows > 0 && c.looks - c.list.at < listlooks; }
 
 template <typename F> void crawlbuttons(F&& each)
 {
@@ -322,6 +326,7 @@ void crawlstep()
 {
     CRAWLER& c = *crawler;
     c.lastlook = nowms();
+    c.looks++;
     std::this_thread::sleep_for(steppause);
     textcheckpicturedone();
     if (inputscript_pending() > 0) {
@@ -354,7 +359,7 @@ int32_t crawlgetkey()
 
 int crawllisthit(int rows, int top, int height, int left, int right)
 {
-    crawler->list = {rows, top, height, left, right, CLOCK::now()};
+    crawler->list = {rows, top, height, left, right, crawler->looks};
     return crawler->listhit(rows, top, height, left, right);
 }
 
