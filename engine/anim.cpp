@@ -161,9 +161,11 @@ void rootmotion(ANIMCTRL* c, const MOSTATE* s)
         return;
     int32_t face, dir, dist, height;
     MOTION_root(c->motions, &face, &dir, &dist, &height);
-    int32_t d = m->rootdistance << 8;
-    m->push[0] = int32_t(uint32_t(m->push[0]) + uint32_t(fixmul(intsin(m->rootdirection), d)));
-    m->push[1] = int32_t(uint32_t(m->push[1]) + uint32_t(fixmul(intcos(m->rootdirection), d)));
+    // A frame without travel (a figure standing) adds nothing.
+    if (const int32_t d = m->rootdistance << 8; d != 0) {
+        m->push[0] = int32_t(uint32_t(m->push[0]) + uint32_t(fixmul(intsin(m->rootdirection), d)));
+        m->push[1] = int32_t(uint32_t(m->push[1]) + uint32_t(fixmul(intcos(m->rootdirection), d)));
+    }
     m->pushlength = SIMMATH_octdistance(m->push[0], m->push[1]);
     m->rootfacing = face;
     m->rootdirection = dir;

@@ -139,28 +139,40 @@ bool inpossession(const MATCHPLAYER* p)
     return matchstate.restartteam == team;
 }
 
+// The player's team as a spot reads it: read once, before any store.
+struct SIDE {
+    const MATCHTEAM* t;
+    int32_t team; // teamof
+    int32_t end; // endof
+};
+SIDE sideof(const MATCHPLAYER* p)
+{
+    const MATCHTEAM* t = p->team;
+    return {t, t && t->index == 1 ? 1 : 0, t && t->end == 1 ? 1 : 0};
+}
+
+// Within the pitch's half sizes; worked in locals and stored once.
+int32_t holdwithin(int32_t v, int32_t half)
+{
+    v = v > half ? half : v;
+    return v < -half ? -half : v;
+}
 void holdinside(SIMPOINT* out)
 {
-    if (out->x > pitch.halfwidth)
-        out->x = pitch.halfwidth;
-    if (out->x < -pitch.halfwidth)
-        out->x = -pitch.halfwidth;
-    if (out->z > pitch.halflength)
-        out->z = pitch.halflength;
-    if (out->z < -pitch.halflength)
-        out->z = -pitch.halflength;
+    out->x = holdwithin(out->x, pitch.halfwidth);
+    out->z = holdwithin(out->z, pitch.halflength);
 }
 
 // Scaled, turned for the team's direction, held inside the pitch.
-void finish(const MATCHPLAYER* p, int32_t x, int32_t z, SIMPOINT* out)
+void finish(int32_t end, int32_t x, int32_t z, SIMPOINT* out)
 {
-    if (endof(p)) {
+    if (end) {
         x = -x;
         z = -z;
     }
-    *out = {x, 0, z};
-    holdinside(out);
+    *out = {holdwithin(x, pitch.halfwidth), 0, holdwithin(z, pitch.halflength)};
 }
+void finish(const MATCHPLAYER* p, int32_t x, int32_t z, SIMPOINT* out) { finish(endof(p), x, z, out); }
 
 // Each slot's line and place in it (0-4 from one side), looked up: the
 // formation spots are asked for many times a step.
@@ -175,25 +187,28 @@ constexpr std::array<SLOTPLACE, FORM_SLOTS> SLOTPLACES = [] {
     return t;
 }();
 
-int32_t lineratio(const MATCHPLAYER* p, int32_t slot)
+// The squeeze ratio of a place by the number of players in its line (0-4;
+// more have none) and the place in the line.
+constexpr int32_t LINERATIOS[5][5] = {
+    {0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0},
+    {0, 29491, 0, 29491, 0},
+    {0, -29491, 0, -29491, 0},
+    {19660, 36044, 0, 36044, 19660},
+};
+
+// Inlined into the spot of each place, which runs for every player many
+// times a step.
+[[gnu::always_inline]] inline int32_t lineratio(const SIDE& side, int32_t slot)
 {
-    int32_t line = SLOTPLACES[size_t(slot)].line;
-    if (line < 2)
+    const SLOTPLACE place = SLOTPLACES[size_t(slot)];
+    if (place.line < 2)
         return 0;
-    int32_t a = SLOTPLACES[size_t(slot)].across;
-    const MATCHTEAM* t = p->team;
-    int32_t c = line == 2 ? (t ? t->defenders : 0)
-        : line == 3       ? (t ? t->midfielders : 0)
-                          : formtactics[teamof(p)].counts[4];
-    int32_t r = 0;
-    if (c == 2 && (a == 1 || a == 3))
-        r = 29491;
-    else if (c == 3 && (a == 1 || a == 3))
-        r = -29491;
-    else if (c == 4 && (a == 0 || a == 4))
-        r = 19660;
-    else if (c == 4 && (a == 1 || a == 3))
-        r = 36044;
+    const MATCHTEAM* t = side.t;
+    const int32_t c = place.line == 2 ? (t ? t->defenders : 0)
+        : place.line == 3             ? (t ? t->midfielders : 0)
+                                      : formtactics[side.team].counts[4];
+    int32_t r = uint32_t(c) < 5u ? LINERATIOS[c][place.across] : 0;
     if (r != 0 && pitch.venue == VENUE_INDOOR)
         r -= 6553;
     return r;
@@ -216,20 +231,20 @@ int32_t squeeze(int32_t ratio, int32_t own, int32_t mirror, int32_t line, int32_
 
 // A byte-table position: own entry and the mirror slot's entry of the same table.
 // Inlined into its few callers: every player asks for it each step.
-[[gnu::always_inline]] inline void bytespot(const MATCHPLAYER* p, const uint8_t* table, int32_t entrysize,
-                                            int32_t offset, bool user, SIMPOINT* out)
+[[gnu::always_inline]] inline void bytespot(const MATCHPLAYER* p, const SIDE& side, const uint8_t* table,
+                                            int32_t entrysize, int32_t offset, bool user, SIMPOINT* out)
 {
     int32_t slot = validslot(p->homeslot);
     const uint8_t* e = table + entrysize * slot + offset;
     const uint8_t* m = table + entrysize * MIRROR[slot] + offset;
     int32_t px = int8_t(e[0]), pz = int8_t(e[1]), q = int8_t(m[0]);
-    int32_t x = px + squeeze(lineratio(p, slot), px, q, SLOTPLACES[size_t(slot)].line, pz);
+    int32_t x = px + squeeze(lineratio(side, slot), px, q, SLOTPLACES[size_t(slot)].line, pz);
     int32_t z = pz;
     if (user) {
-        x += st.useroffsets[teamof(p)][slot][0] >> 1;
-        z += st.useroffsets[teamof(p)][slot][1] >> 1;
+        x += st.useroffsets[side.team][slot][0] >> 1;
+        z += st.useroffsets[side.team][slot][1] >> 1;
     }
-    finish(p, fixmul(x, st.scales.bytex), fixmul(z, st.scales.bytez), out);
+    finish(side.end, fixmul(x, st.scales.bytex), fixmul(z, st.scales.bytez), out);
 }
 
 void wordspot(const MATCHPLAYER* p, const uint8_t* e, SIMPOINT* out)
@@ -241,18 +256,23 @@ void wordspot(const MATCHPLAYER* p, const uint8_t* e, SIMPOINT* out)
 
 void stay(MATCHPLAYER* p, SIMPOINT* out) { *out = p->mover.pos; }
 
-void openplayzone(MATCHPLAYER* p, int32_t zone, SIMPOINT* out)
+[[gnu::always_inline]] inline void openplayzone(MATCHPLAYER* p, const SIDE& side, int32_t zone, SIMPOINT* out)
 {
-    if (!st.tables[FORMTABLE_PLAY] || zone < 0 || zone >= FORM_ZONES) {
+    const uint8_t* table = st.tables[FORMTABLE_PLAY];
+    if (!table || zone < 0 || zone >= FORM_ZONES) {
         stay(p, out);
         return;
     }
-    bytespot(p, st.tables[FORMTABLE_PLAY], FORM_PLAYENTRY, zone * 2, true, out);
+    bytespot(p, side, table, FORM_PLAYENTRY, zone * 2, true, out);
 }
 
-void openplay(MATCHPLAYER* p, SIMPOINT* out) { openplayzone(p, ballstate.zone[endof(p)], out); }
+void openplay(MATCHPLAYER* p, SIMPOINT* out)
+{
+    const SIDE side = sideof(p);
+    openplayzone(p, side, ballstate.zone[side.end], out);
+}
 
-void fixedzone(MATCHPLAYER* p, SIMPOINT* out) { openplayzone(p, inpossession(p) ? 188 : 111, out); }
+void fixedzone(MATCHPLAYER* p, SIMPOINT* out) { openplayzone(p, sideof(p), inpossession(p) ? 188 : 111, out); }
 
 void freekick(MATCHPLAYER* p, SIMPOINT* out)
 {
@@ -494,7 +514,7 @@ void FORM_getposition(MATCHPLAYER* p, SIMPOINT* out)
         stay(p, out);
         return;
     }
-    bytespot(p, st.tables[FORMTABLE_KICKOFF], FORM_KICKOFFENTRY, inpossession(p) ? 2 : 0, false, out);
+    bytespot(p, sideof(p), st.tables[FORMTABLE_KICKOFF], FORM_KICKOFFENTRY, inpossession(p) ? 2 : 0, false, out);
 }
 
 int32_t FORM_restartpositions(int32_t end, int32_t kind, SIMPOINT out[3])

@@ -173,9 +173,12 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     int32_t px = join(m->pos.x, m->posfrac.x), pz = join(m->pos.z, m->posfrac.z);
     int32_t ax = join(m->animpos.x, m->animposfrac.x), az = join(m->animpos.z, m->animposfrac.z);
     int32_t py = join(m->pos.y, m->posfrac.y);
+    // A figure standing keeps his place: only the animation's moves.
+    bool standing = false;
     if (!c || (c->ctrlflags & AC_VELOCITY)) {
         bool blending = c && c->motions && (c->motions->blendflags & BLEND_HASPARTNER);
         if (speed == 0 && !blending) {
+            standing = true;
             ax = SIMMATH_wrapadd(ax, m->push[0]);
             az = SIMMATH_wrapadd(az, m->push[1]);
         } else {
@@ -205,9 +208,11 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
         int64_t y = (int64_t(m->rootheight) - 243200) * 16;
         py = int32_t(y < 0 ? 0 : y > 10485760 ? 10485760 : y);
     }
-    split(px, &m->pos.x, &m->posfrac.x);
-    split(pz, &m->pos.z, &m->posfrac.z);
-    split(py, &m->pos.y, &m->posfrac.y);
+    if (!standing) {
+        split(px, &m->pos.x, &m->posfrac.x);
+        split(pz, &m->pos.z, &m->posfrac.z);
+        split(py, &m->pos.y, &m->posfrac.y);
+    }
     split(ax, &m->animpos.x, &m->animposfrac.x);
     split(az, &m->animpos.z, &m->animposfrac.z);
     // 8. Bounds.
