@@ -91,6 +91,8 @@ int32_t clearband(int32_t dx, int32_t dz, int32_t end)
 
 // Restarts that resume play: phases 0 to 5.
 constexpr int32_t RESTARTKINDS = 6;
+enum DEADSTAGE : int32_t { DS_STOPPAGE, DS_WALKIN, DS_TAKER, DEADSTAGES };
+constexpr const char* DEADSTAGENAMES[DEADSTAGES] = {"stoppage", "walk-in", "taker"};
 constexpr const char* RESTARTNAMES[RESTARTKINDS] = {"kick-off",  "throw-in", "corner",
                                                     "goal kick", "penalty",  "free kick"};
 
@@ -180,6 +182,10 @@ struct OUTCOME {
     // that resumed it (kick-off, throw-in, corner, goal kick, penalty, free
     // kick), and how many of each.
     int64_t deadby[RESTARTKINDS] = {}, resumedby[RESTARTKINDS] = {};
+    // The same dead ticks by stage: before the players were sent to their
+    // places (a foul, an offside, a goal), while they walked there, and
+    // from then until the taker's kick.
+    int64_t deadstage[RESTARTKINDS][DEADSTAGES] = {};
     int64_t passends[PE_COUNT] = {};
     GOALTRACE trace;
 };
@@ -391,6 +397,7 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         passer = nullptr;
     };
     int64_t deadrun = 0; // dead ticks since play last stopped
+    int64_t stagerun[DEADSTAGES] = {};
     int32_t deadphase = -1; // the last restart phase since then
     int32_t statebefore[22];
     std::fill(std::begin(statebefore), std::end(statebefore), -1);
@@ -614,10 +621,17 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
             if (matchstate.phase != PHASE_INPLAY) {
                 deadrun += matchclock.steps;
                 deadphase = matchstate.phase;
+                const bool placed = deadphase >= 0 && deadphase < RESTARTKINDS;
+                stagerun[!placed ? DS_STOPPAGE : (matchstate.flags & MS::walkin) ? DS_WALKIN : DS_TAKER] +=
+                    matchclock.steps;
             } else if (deadrun > 0) {
-                if (deadphase >= 0 && deadphase < RESTARTKINDS)
+                if (deadphase >= 0 && deadphase < RESTARTKINDS) {
                     o.deadby[deadphase] += deadrun, o.resumedby[deadphase] += 1;
+                    for (int32_t st = 0; st < DEADSTAGES; ++st)
+                        o.deadstage[deadphase][st] += stagerun[st];
+                }
                 deadrun = 0;
+                std::fill(std::begin(stagerun), std::end(stagerun), 0);
             }
             o.halfticks += matchclock.steps;
             if (redcards() == 0)
@@ -694,6 +708,7 @@ struct FOOTBALLROW {
     int64_t throwinsafterpass = 0, throwinsafterclear = 0;
     int64_t clears[CLEARBANDS] = {}, clearsout[CLEARBANDS] = {};
     int64_t deadby[RESTARTKINDS] = {}, resumedby[RESTARTKINDS] = {};
+    int64_t deadstage[RESTARTKINDS][DEADSTAGES] = {};
     int64_t passends[PE_COUNT] = {};
     GOALTRACE trace;
     int32_t seed = 0, goals = 0, ended = 0, broken = 0;
@@ -736,6 +751,7 @@ FOOTBALLROW footballmatch(int32_t seed, int32_t venue)
     std::copy(std::begin(o.clearsout), std::end(o.clearsout), r.clearsout);
     std::copy(std::begin(o.deadby), std::end(o.deadby), r.deadby);
     std::copy(std::begin(o.resumedby), std::end(o.resumedby), r.resumedby);
+    std::copy(&o.deadstage[0][0], &o.deadstage[0][0] + RESTARTKINDS * DEADSTAGES, &r.deadstage[0][0]);
     std::copy(std::begin(o.passends), std::end(o.passends), r.passends);
     r.trace = o.trace;
     r.seed = seed;
@@ -903,6 +919,16 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         char name[64];
         std::snprintf(name, sizeof name, "  dead s before a %s", RESTARTNAMES[k]);
         std::printf("%-30s %8s %8.1f %13s %8s %8.1f\n", name, "-", each(0), "", "-", each(1));
+        for (int32_t st = 0; st < DEADSTAGES; ++st) {
+            auto stage = [&](size_t v) {
+                return ratio(
+                           v, [&](const FOOTBALLROW& r) { return r.deadstage[k][st]; },
+                           [&](const FOOTBALLROW& r) { return r.resumedby[k]; }) /
+                    60;
+            };
+            std::snprintf(name, sizeof name, "    %s", DEADSTAGENAMES[st]);
+            std::printf("%-30s %8s %8.1f %13s %8s %8.1f\n", name, "-", stage(0), "", "-", stage(1));
+        }
     }
     line("  dead seconds a match", "-", "-", [](const FOOTBALLROW& r) {
         int64_t t = 0;
