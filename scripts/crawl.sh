@@ -30,6 +30,9 @@ source "$here/crawllib.sh"
 disc=$build/disc
 # A crawl that needs more runs than this goes round in circles.
 maxruns=60
+# Each language's network and modem on ports of their own, away from those
+# of another crawl on the machine (the link tests draw theirs from 20000 up).
+ipxbase=$((41000 + RANDOM % 4000 * 6)) modembase=$((12000 + RANDOM % 1000 * 6))
 command -v xvfb-run > /dev/null || { echo "crawl: xvfb-run is missing: scripts/deps.sh" >&2; exit 1; }
 command -v montage > /dev/null || { echo "crawl: montage (imagemagick) is missing: scripts/deps.sh" >&2; exit 1; }
 
@@ -53,7 +56,7 @@ PY
   # Each run begins with these options: a run that changed the language
   # (the options' language button) leaves the next in its own.
   cp "$game/fedata/options.dat" "$out/options.dat"
-  local run rc ipxport=$((21300 + lang))
+  local run rc ipxport=$((ipxbase + lang))
   # The peer: a second kovados on the same network (this language's own
   # port) that hosts a game from the start to the end of the crawl, so that
   # the crawler finds a game to join; driven by an input script (the opening
@@ -76,7 +79,7 @@ PY
     cp "$out/options.dat" "$game/fedata/options.dat"
     rc=0
     (cd "$game" && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$game" \
-      KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=modem KOVA_MODEM_PORT=$((7600 + lang)) \
+      KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=modem KOVA_MODEM_PORT=$((modembase + lang)) \
       KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_CRAWL="$out/crawl" \
       KOVA_TEXTREPORT="$out/run$run.text" timeout 600 "$build/kovados" > "$out/run$run.log" 2>&1) || rc=$?
     # 3: the crawler ended the program to go on from the start.
