@@ -9,7 +9,8 @@ jobs=$(nproc)
 # A machine of fewer than four processors runs the sanitizer build's test
 # programs on half of their cases (every other one, a different half each
 # day) and its shipped-program runs on the friendly and the random player
-# only, so that the whole run keeps within the hour there too.
+# only (one seed of the two, by the day), so that the whole run keeps within
+# the hour there too.
 small=0
 [ "$jobs" -ge 4 ] || small=1
 # Each step prints the time taken so far, so a slow one shows in the log.
@@ -425,7 +426,7 @@ PY
 # wait for each screen).
 sanitizedruns="friendly randomplay season custom linknet linkpty practice install tournament linkmodem"
 [ "$small" = 0 ] || sanitizedruns="friendly randomplay"
-KOVACCEPT_JOBS=$((small ? 3 : 6)) KOVACCEPT_SANITIZED="$sanitizedruns" KOVACCEPT_WAIT=3600 \
+KOVACCEPT_JOBS=$((small ? 3 : 6)) KOVACCEPT_SANITIZED="$sanitizedruns" KOVACCEPT_WAIT=3600 KOVACCEPT_SMALL=$small \
   timeout 3600 scripts/kovaccept.sh build build-asan waitkickoff friendly randomplay season custom linknet linkpty \
   practice install tournament linkmodem > build/kovaccept.log 2>&1 &
 kovaccept=$!

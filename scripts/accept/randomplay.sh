@@ -29,7 +29,7 @@
 #
 # The seeds: KOVACCEPT_RANDOMSEEDS (a list), else new ones every day, from
 # the date: three for the plain build, two others for the sanitizer build
-# (slower, so fewer). Each seed's lines in the log start with it; to play
+# (slower, so fewer; one of them on a small machine). Each seed's lines in the log start with it; to play
 # one again: KOVACCEPT_RANDOMSEEDS=SEED scripts/kovaccept.sh BUILD randomplay
 # (the same script and match generator; the keys follow the real clock, so
 # a replay meets the same situations, not always at the same ticks).
@@ -37,6 +37,8 @@ source "$(dirname "$0")/lib.sh"
 day=$(date -u +%Y%m%d)
 if grep -q "^KOVA_SANITIZE:BOOL=ON" "$build/CMakeCache.txt" 2>/dev/null; then
   seeds=(${KOVACCEPT_RANDOMSEEDS:-${day}4 ${day}5})
+  # A small machine (KOVACCEPT_SMALL=1) plays one of the two, by the day.
+  [ "${KOVACCEPT_SMALL:-0}" = 0 ] || [ -n "${KOVACCEPT_RANDOMSEEDS:-}" ] || seeds=(${day}$((4 + 10#$day % 2)))
 else
   seeds=(${KOVACCEPT_RANDOMSEEDS:-${day}1 ${day}2 ${day}3})
 fi
