@@ -436,9 +436,10 @@ TEST_F(IpxLink, TwoProcessesFindEachOtherAndCarryPackets)
     EXPECT_EQ(openpacketconnection(&a.conn.pkt, &ipxdatagrams, 0, 0, 116, 4), 1);
     if (a.conn.pkt.state != 0) {
         ipxexchange({&a}, 100);
-        for (int i = 0; i < 5000 && a.conn.pkt.state != 0; i++)
+        for (int i = 0; i < 5000 && linkpeerclosings(a.peer) == 0; i++)
             timedwait(1); // the other machine closes
-        EXPECT_EQ(a.peer.closed, 1);
+        EXPECT_EQ(a.conn.pkt.state.load(), 0);
+        EXPECT_EQ(linkpeerclosings(a.peer), 1);
     }
     EXPECT_EQ(linkpeerwait(child), 0);
 }

@@ -55,6 +55,14 @@ inline int32_t linkpeerclosed(PKTCONN* c)
     linkpeers[c]->closed++;
     return 0;
 }
+// The closings heard so far. The packet layer marks a connection shut
+// before it calls its closed hook, on the interrupt thread: a test waits on
+// this, not on the state, to see the hook has run.
+inline int linkpeerclosings(const LINKPEER& p)
+{
+    std::lock_guard<std::mutex> lk(linkpeerslock);
+    return p.closed;
+}
 // Opening gives up after 50 x timerhz ticks.
 inline uint32_t linkpeerstart = 0;
 inline int32_t linkpeergiveup(PKTCONN*) { return ticks - linkpeerstart > 50 * timerhz; }

@@ -118,9 +118,10 @@ TEST_F(ModemLink, ACallBetweenTwoProcessesCarriesPackets)
         EXPECT_EQ(uartcarrier(0), 1);
         linkpeerexchange(std::vector<LINKPEER*>{&answer}, 100);
         // The caller hangs up: its close packet ends the connection here.
-        for (int i = 0; i < 5000 && answer.pkt.state != 0; i++)
+        for (int i = 0; i < 5000 && linkpeerclosings(answer) == 0; i++)
             timedwait(1);
-        EXPECT_EQ(answer.closed, 1);
+        EXPECT_EQ(answer.pkt.state.load(), 0);
+        EXPECT_EQ(linkpeerclosings(answer), 1);
         EXPECT_EQ(modemhangupmask(), 1u);
         for (int i = 0; i < 5000 && modemhangupmask() != 0; i++)
             timedwait(1);

@@ -172,7 +172,7 @@ TEST_F(SerialLink, TwoEndsOfACableCarryPacketsThroughFaults)
     ASSERT_NE(a.serial.pkt.state.load(), 0);
     ASSERT_NE(b.serial.pkt.state.load(), 0);
     linkpeerexchange(&a, &b, 300);
-    EXPECT_EQ(a.closed + b.closed, 0);
+    EXPECT_EQ(linkpeerclosings(a) + linkpeerclosings(b), 0);
     EXPECT_EQ(closepacketconnection(&a.serial.pkt), 1);
     EXPECT_EQ(closepacketconnection(&b.serial.pkt), 1);
 }
@@ -218,10 +218,10 @@ TEST_F(SerialLink, OtherProcess)
     ASSERT_EQ(openserialconn(&b.serial, 0, 0, 12, 4), 1);
     linkpeerexchange(std::vector<LINKPEER*>{&b}, 200);
     // The first end closes; its close packet ends this one.
-    for (int i = 0; i < 3000 && b.pkt.state != 0; i++)
+    for (int i = 0; i < 3000 && linkpeerclosings(b) == 0; i++)
         timedwait(1);
     EXPECT_EQ(b.pkt.state.load(), 0);
-    EXPECT_EQ(b.closed, 1);
+    EXPECT_EQ(linkpeerclosings(b), 1);
     closepacketconnection(&b.pkt);
 }
 
