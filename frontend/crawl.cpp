@@ -208,6 +208,21 @@ void crawlenter(CRAWLER& c, const std::string& sig)
     c.screenof[c.state] = sig;
 }
 
+// On a settled screen: the action that led here, and the offences found
+// on its way, go to the journal.
+void crawlrecord(CRAWLER& c, const std::string& sig)
+{
+    if (c.haspending) {
+        CRAWLGRAPH_result(c, c.pending.from, c.pending.action, c.state);
+        crawlwrite("E " + c.pending.from + " " + c.pending.action + " " + c.state);
+        c.haspending = false;
+    }
+    for (const std::string& n : c.notes)
+        if (c.offences.insert(sig + " " + n).second)
+            crawlwrite("O " + sig + " " + n);
+    c.notes.clear();
+}
+
 // A menu of the match: its screen names start so (a front-end screen's are
 // hex digits).
 bool crawlinmenu(const std::string& screen) { return !screen.empty() && screen[0] == 'm'; }
@@ -357,15 +372,7 @@ void crawlstep()
         crawlenter(c, sig);
         if (c.actions[c.state].empty() || !c.seen.count(c.state))
             crawlnewscreen(c);
-        if (c.haspending) {
-            CRAWLGRAPH_result(c, c.pending.from, c.pending.action, c.state);
-            crawlwrite("E " + c.pending.from + " " + c.pending.action + " " + c.state);
-            c.haspending = false;
-        }
-        for (const std::string& n : c.notes)
-            if (c.offences.insert(sig + " " + n).second)
-                crawlwrite("O " + sig + " " + n);
-        c.notes.clear();
+        crawlrecord(c, sig);
         if (c.language < 0)
             c.language = OPTIONS_get(OPT_LANGUAGE);
         // A run stays in its language: the options' language button starts
@@ -531,15 +538,7 @@ void crawlmenustep()
                     video_savepng((c.dir + "/" + sig + ".png").c_str());
             }
         }
-        if (c.haspending) {
-            CRAWLGRAPH_result(c, c.pending.from, c.pending.action, c.state);
-            crawlwrite("E " + c.pending.from + " " + c.pending.action + " " + c.state);
-            c.haspending = false;
-        }
-        for (const std::string& n : c.notes)
-            if (c.offences.insert(sig + " " + n).second)
-                crawlwrite("O " + sig + " " + n);
-        c.notes.clear();
+        crawlrecord(c, sig);
         next = CRAWLGRAPH_next(c, c.state);
         if (!next.empty() && ++c.actioncount <= maxactions) {
             c.pending = {c.state, next};
