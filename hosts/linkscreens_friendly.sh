@@ -124,6 +124,18 @@ check() {
     "($(grep "^match 1 end" "$dir/$m.log" | cut -d' ' -f4)) and of $n of match 2 agree"
 }
 
+# failed DIR A B: a road whose machines did not both end well shows what
+# each had reached, and fails.
+failed() {
+  local f
+  for f in "$2" "$3"; do
+    echo "road $(basename "$1"): $f's log and messages:"
+    grep -av "^game row\|^hand" "$1/$f.log" | tail -n 12 | cut -c1-100
+    tail -n 5 "$1/$f.out"
+  done
+  false
+}
+
 # ---- The serial link: the modem screen's call and answer, the cable on TCP or a pty pair ----
 serial() {
   local kind=$1 dir="$out/$1" cable=""
@@ -147,10 +159,12 @@ serial() {
   sleep 1
   KOVA_COM1=$wireb run "$dir" answerer "$dir/answerer.txt" modem
   local r=0
-  wait "$pid_caller" "$pid_answerer" || r=1
+  wait "$pid_caller" || r=1
+  wait "$pid_answerer" || r=1
   [ -z "$cable" ] || kill "$cable" 2> /dev/null || true
   [ -z "$cable" ] || wait "$cable" 2> /dev/null || true
-  [ $r = 0 ] && check "$dir" caller answerer
+  [ $r = 0 ] || failed "$dir" caller answerer
+  check "$dir" caller answerer
 }
 
 # ---- Emulated modems: Amy answers, Ben dials the directory's first number ----
@@ -169,7 +183,10 @@ modem() {
   KOVA_COM1=modem KOVA_MODEM_PORT=$((port + 1)) run "$dir" amy "$dir/amy.txt" modem
   KOVA_COM1=modem KOVA_MODEM_PORT=$((port + 2)) KOVA_MODEM_BOOK="$number=127.0.0.1:$((port + 1))" \
     run "$dir" ben "$dir/ben.txt" modem afterinput="$dir/after.txt"
-  wait "$pid_amy" "$pid_ben" || return 1
+  local r=0
+  wait "$pid_amy" || r=1
+  wait "$pid_ben" || r=1
+  [ $r = 0 ] || failed "$dir" ben amy
   check "$dir" ben amy
 }
 
@@ -183,7 +200,10 @@ net() {
   { again_indoors "$dir"; play; } > "$dir/after.txt"
   run "$dir" ann "$dir/ann.txt" net afterinput="$dir/after.txt"
   run "$dir" cy "$dir/cy.txt" net
-  wait "$pid_ann" "$pid_cy" || return 1
+  local r=0
+  wait "$pid_ann" || r=1
+  wait "$pid_cy" || r=1
+  [ $r = 0 ] || failed "$dir" ann cy
   check "$dir" ann cy
 }
 
