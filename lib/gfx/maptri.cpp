@@ -97,7 +97,7 @@ struct TRIEDGES {
 };
 
 // The 8-bit row writers the triangle writes itself, and how.
-enum TRIROWS { TRIROWS_WRITER, TRIROWS_COPY, TRIROWS_MASK };
+enum TRIROWS { TRIROWS_WRITER, TRIROWS_COPY, TRIROWS_MASK, TRIROWS_SHADE };
 
 #if defined(__x86_64__)
 bool trivectors()
@@ -121,6 +121,35 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void trirow512(uint8_t* d, 
         const __m128i t = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, g, 24));
         const __mmask16 write = mask ? __mmask16(m & _mm_cmpneq_epi8_mask(t, _mm_set1_epi8(char(0xFF)))) : m;
         _mm_mask_storeu_epi8(d + i, write, t);
+    }
+}
+
+bool trishadevectors()
+{
+    static const bool yes = trivectors() && __builtin_cpu_supports("avx512vbmi");
+    return yes;
+}
+
+// The shadow writer sixteen pixels at a time: FFh leaves the pixel, FEh
+// darkens what lies there through the shadow table (looked up in four
+// 64-entry quarters), any other texel is drawn.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void trishade512(uint8_t* d, const uint8_t* s,
+                                                                                 const int32_t* steps, int32_t count)
+{
+    const uint8_t* base = s - 3;
+    const __m512i q0 = _mm512_loadu_si512(shadowx), q1 = _mm512_loadu_si512(shadowx + 64);
+    const __m512i q2 = _mm512_loadu_si512(shadowx + 128), q3 = _mm512_loadu_si512(shadowx + 192);
+    for (int32_t i = 0; i < count; i += 16) {
+        const __mmask16 m = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
+        const __m512i at = _mm512_maskz_loadu_epi32(m, steps + i);
+        const __m512i g = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m, at, base, 1);
+        const __m128i t = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, g, 24));
+        const __mmask16 drawn = m & _mm_cmpneq_epi8_mask(t, _mm_set1_epi8(char(0xFF)));
+        const __mmask16 shade = drawn & _mm_cmpeq_epi8_mask(t, _mm_set1_epi8(char(0xFE)));
+        const __m512i under = _mm512_zextsi128_si512(_mm_maskz_loadu_epi8(shade, d + i));
+        const __m512i low = _mm512_permutex2var_epi8(q0, under, q1), high = _mm512_permutex2var_epi8(q2, under, q3);
+        const __m512i dark = _mm512_mask_blend_epi8(_mm512_movepi8_mask(under), low, high);
+        _mm_mask_storeu_epi8(d + i, drawn, _mm_mask_blend_epi8(shade, t, _mm512_maskz_extracti32x4_epi32(0xF, dark, 0)));
     }
 }
 #endif
@@ -182,6 +211,11 @@ struct TRIANGLE {
         // The writer reads entry i for the row's pixel i: the table starts at
         // the cut columns, so a clipped row reads what the whole row would.
 #if defined(__x86_64__)
+        if (own == TRIROWS_SHADE) {
+            trishade512(cw.wshape + int64_t(cw.wrowtbl[y]) + cw.wbpptbl[x0], pixels + (fv * pitch + fu),
+                        scalesteptable + skip, int32_t(count));
+            return;
+        }
         if (own != TRIROWS_WRITER) {
             trirow512(cw.wshape + int64_t(cw.wrowtbl[y]) + cw.wbpptbl[x0], pixels + (fv * pitch + fu),
                       scalesteptable + skip, int32_t(count), own == TRIROWS_MASK);
@@ -212,6 +246,8 @@ void maptrirows(ROWWRITER writer, SHAPE* shape, const int64_t* P, const int64_t*
 #if defined(__x86_64__)
     if (bytes == 1 && trivectors())
         t.own = writer == scalerowmovf ? TRIROWS_COPY : writer == scalerowtmaskf ? TRIROWS_MASK : TRIROWS_WRITER;
+    if (bytes == 1 && writer == scalerowsmaskf && trishadevectors())
+        t.own = TRIROWS_SHADE;
 #endif
     t.w = shapewidth(shape);
     t.h = shapeheight(shape);
