@@ -70,7 +70,8 @@ struct CARD {
     std::mutex shownlock;
     VIDEOFRAMEREF shown; // null before the first refresh
     std::vector<std::shared_ptr<VIDEOFRAME>> buffers; // buffers refresh fills in turn
-    uint32_t frames = 0;
+    // Written under the shown lock; read without it for the count alone.
+    std::atomic<uint32_t> frames{0};
     // The monitor scans the visible page by itself: when it last did, and
     // whether the DAC changed since.
     std::chrono::steady_clock::time_point lastshown{};
@@ -110,7 +111,8 @@ CARD& card()
     // or window thread): the memory is made exactly once, before anyone maps it.
     static std::once_flag made;
     std::call_once(made, [] { c.vram.assign(VIDEO_MEMSIZE, 0); });
-    cardmade = true;
+    if (!cardmade.load(std::memory_order_relaxed))
+        cardmade = true;
     return c;
 }
 
@@ -872,9 +874,7 @@ void videoframe_release(VIDEOFRAMEREF& f)
 
 uint32_t video_framecount()
 {
-    CARD& c = card();
-    std::lock_guard<std::mutex> lk(c.shownlock);
-    return c.frames;
+    return card().frames.load();
 }
 
 namespace {

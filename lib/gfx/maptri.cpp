@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "lib/gfx/convert.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/memman.h"
@@ -79,10 +83,80 @@ struct TRIEDGES {
         u = stepby(u, k, du);
         v = stepby(v, k, dv);
     }
+
+    // Values and steps small enough that the given number of plain steps
+    // stays far inside the saturation bounds, where stepping saturated and
+    // plain agree.
+    bool plain(int64_t steps) const
+    {
+        constexpr int64_t SMALL = int64_t(1) << 48;
+        auto small = [](int64_t a) { return a > -SMALL && a < SMALL; };
+        return steps < 8192 && small(lx) && small(rx) && small(ls) && small(rs) && small(u) && small(v) &&
+            small(du) && small(dv);
+    }
 };
+
+// The 8-bit row writers the triangle writes itself, and how.
+enum TRIROWS { TRIROWS_WRITER, TRIROWS_COPY, TRIROWS_MASK, TRIROWS_SHADE };
+
+#if defined(__x86_64__)
+bool trivectors()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl");
+    return yes;
+}
+
+// Sixteen pixels at a time: each texel gathered as the top byte of the dword
+// that ends on it, so that no read goes past the texel (the bytes before the
+// first lie in the shape's header); masked, FFh leaves the pixel.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void trirow512(uint8_t* d, const uint8_t* s,
+                                                                    const int32_t* steps, int32_t count, bool mask)
+{
+    const uint8_t* base = s - 3;
+    for (int32_t i = 0; i < count; i += 16) {
+        const __mmask16 m = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
+        const __m512i at = _mm512_maskz_loadu_epi32(m, steps + i);
+        const __m512i g = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m, at, base, 1);
+        const __m128i t = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, g, 24));
+        const __mmask16 write = mask ? __mmask16(m & _mm_cmpneq_epi8_mask(t, _mm_set1_epi8(char(0xFF)))) : m;
+        _mm_mask_storeu_epi8(d + i, write, t);
+    }
+}
+
+bool trishadevectors()
+{
+    static const bool yes = trivectors() && __builtin_cpu_supports("avx512vbmi");
+    return yes;
+}
+
+// The shadow writer sixteen pixels at a time: FFh leaves the pixel, FEh
+// darkens what lies there through the shadow table (looked up in four
+// 64-entry quarters), any other texel is drawn.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void trishade512(uint8_t* d, const uint8_t* s,
+                                                                                 const int32_t* steps, int32_t count)
+{
+    const uint8_t* base = s - 3;
+    const __m512i q0 = _mm512_loadu_si512(shadowx), q1 = _mm512_loadu_si512(shadowx + 64);
+    const __m512i q2 = _mm512_loadu_si512(shadowx + 128), q3 = _mm512_loadu_si512(shadowx + 192);
+    for (int32_t i = 0; i < count; i += 16) {
+        const __mmask16 m = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
+        const __m512i at = _mm512_maskz_loadu_epi32(m, steps + i);
+        const __m512i g = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m, at, base, 1);
+        const __m128i t = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, g, 24));
+        const __mmask16 drawn = m & _mm_cmpneq_epi8_mask(t, _mm_set1_epi8(char(0xFF)));
+        const __mmask16 shade = drawn & _mm_cmpeq_epi8_mask(t, _mm_set1_epi8(char(0xFE)));
+        const __m512i under = _mm512_zextsi128_si512(_mm_maskz_loadu_epi8(shade, d + i));
+        const __m512i low = _mm512_permutex2var_epi8(q0, under, q1), high = _mm512_permutex2var_epi8(q2, under, q3);
+        const __m512i dark = _mm512_mask_blend_epi8(_mm512_movepi8_mask(under), low, high);
+        _mm_mask_storeu_epi8(d + i, drawn, _mm_mask_blend_epi8(shade, t, _mm512_maskz_extracti32x4_epi32(0xF, dark, 0)));
+    }
+}
+#endif
 
 struct TRIANGLE {
     ROWWRITER writer;
+    TRIROWS own;
     uint8_t* pixels;
     int64_t w, h, pitch, bytes;
     int64_t dudx, dvdx, columns;
@@ -99,6 +173,13 @@ struct TRIANGLE {
             int64_t k = std::min<int64_t>(cw.miny, end) - y;
             e.advance(k);
             y += k;
+        }
+        if (y < end && e.plain(end - y)) {
+            for (; y < end; y++) {
+                draw(e, y);
+                e.lx += e.ls, e.rx += e.rs, e.u += e.du, e.v += e.dv;
+            }
+            return;
         }
         for (; y < end; y++, e.advance(1))
             draw(e, y);
@@ -129,6 +210,18 @@ struct TRIANGLE {
         int64_t fv = std::clamp<int64_t>(e.v >> 16, -rmin, h - 1 - rmax);
         // The writer reads entry i for the row's pixel i: the table starts at
         // the cut columns, so a clipped row reads what the whole row would.
+#if defined(__x86_64__)
+        if (own == TRIROWS_SHADE) {
+            trishade512(cw.wshape + int64_t(cw.wrowtbl[y]) + cw.wbpptbl[x0], pixels + (fv * pitch + fu),
+                        scalesteptable + skip, int32_t(count));
+            return;
+        }
+        if (own != TRIROWS_WRITER) {
+            trirow512(cw.wshape + int64_t(cw.wrowtbl[y]) + cw.wbpptbl[x0], pixels + (fv * pitch + fu),
+                      scalesteptable + skip, int32_t(count), own == TRIROWS_MASK);
+            return;
+        }
+#endif
         setscalesource(pixels, scalesteptable + skip);
         writer(int32_t(int64_t(cw.wrowtbl[y]) + cw.wbpptbl[x0]), int32_t((fv * pitch + fu) * bytes), int32_t(count));
     }
@@ -149,6 +242,13 @@ void maptrirows(ROWWRITER writer, SHAPE* shape, const int64_t* P, const int64_t*
         return;
     TRIANGLE t;
     t.writer = writer;
+    t.own = TRIROWS_WRITER;
+#if defined(__x86_64__)
+    if (bytes == 1 && trivectors())
+        t.own = writer == scalerowmovf ? TRIROWS_COPY : writer == scalerowtmaskf ? TRIROWS_MASK : TRIROWS_WRITER;
+    if (bytes == 1 && writer == scalerowsmaskf && trishadevectors())
+        t.own = TRIROWS_SHADE;
+#endif
     t.w = shapewidth(shape);
     t.h = shapeheight(shape);
     t.bytes = bytes;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 
+#include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/draw.h"
 #include "lib/gfx/lineclip.h"
@@ -343,6 +345,28 @@ void fillquadargs(uint32_t colour, int32_t x0, int32_t y0, int32_t x1, int32_t y
 
 void rectspans(const int32_t* left, const int32_t* right, int32_t firstrow, int32_t rows, uint32_t colour)
 {
+    const WINDOW& w = currentwindow;
+    if (w.wbpp == 8 && !w.wram && w.wshape && w.wrowtbl && w.wbpptbl) {
+        // A linear 8-bit window: each row's run cut to the clip and filled
+        // in place, the blitter's cover hook told of it as a rectangle's
+        // row would tell it.
+        uint8_t c = uint8_t(colour);
+        for (int32_t i = 0; i < rows; i++) {
+            int64_t y = int64_t(firstrow) + i;
+            int64_t l = std::max<int64_t>(left[i], w.minx);
+            int64_t r = std::min<int64_t>(int64_t(left[i]) + std::min<int64_t>(int64_t(right[i]) - left[i] + 1, INT32_MAX),
+                                          w.maxx);
+            if (r <= l || y < w.miny || y >= w.maxy)
+                continue;
+            if (blitcoverhook) {
+                SHAPE header;
+                setshapeheader(&header, w.type, int(r - l), 1);
+                blitcoverhook(&header, int32_t(l), int32_t(y), int32_t(r), int32_t(y + 1));
+            }
+            std::memset(w.wshape + w.wrowtbl[y] + w.wbpptbl[l], c, size_t(r - l));
+        }
+        return;
+    }
     for (int32_t i = 0; i < rows; i++) {
         int64_t width = int64_t(right[i]) - left[i] + 1;
         if (width > 0)

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <random>
 
+#include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/draw.h"
 #include "lib/gfx/gfxtest.h"
@@ -332,6 +334,56 @@ TEST_F(Polygon, WildInputStaysInsideTheClip)
                 ASSERT_EQ(at(x, y), 7) << x << "," << y;
             }
         }
+}
+
+// The flat span writer fills and reports each row as a one-row rectangle
+// would: the same pixels, and the blitter's cover hook told of the same
+// parts, for runs inside, across and beyond the clip, empty and reversed
+// runs and runs of the whole integer range.
+std::vector<std::array<int32_t, 4>> coveredrows;
+
+TEST_F(Polygon, SpansFillAndReportAsRectangleRows)
+{
+    struct CASE {
+        int32_t left, right;
+    };
+    const CASE rows[] = {
+        {10, 50},  {-30, 5},  {300, 400}, {-5, -1}, {319, 319}, {320, 330}, {40, 39},
+        {60, 20},  {0, 0},    {INT32_MIN, INT32_MAX}, {INT32_MIN, -1}, {7, INT32_MAX}, {19, 21}, {100, 299},
+    };
+    constexpr int32_t n = int32_t(std::size(rows));
+    int32_t left[n], right[n];
+    for (int32_t i = 0; i < n; i++)
+        left[i] = rows[i].left, right[i] = rows[i].right;
+    auto hook = blitcoverhook;
+    blitcoverhook = [](const SHAPE*, int32_t l, int32_t t, int32_t r, int32_t b) { coveredrows.push_back({l, t, r, b}); };
+    // Rows from above the clip to below it, clip cut on all four sides.
+    for (int32_t first : {0, 10, 14, 200, 207, 215}) {
+        SCOPED_TRACE("first row " + std::to_string(first));
+        auto draw = [&](bool spans) {
+            resetclip();
+            clearwindow(0);
+            setclip(20, 15, 300, 220);
+            coveredrows.clear();
+            if (spans)
+                rectspans(left, right, first, n, 0x1234A7);
+            else
+                for (int32_t i = 0; i < n; i++) {
+                    int64_t width = int64_t(right[i]) - left[i] + 1;
+                    if (width > 0)
+                        drawrect(left[i], first + i, int32_t(std::min<int64_t>(width, INT32_MAX)), 1, 0x1234A7);
+                }
+            resetclip();
+            return std::make_pair(pixels(), coveredrows);
+        };
+        auto want = draw(false), got = draw(true);
+        EXPECT_EQ(got.first, want.first);
+        EXPECT_EQ(got.second, want.second);
+        if (first + n > 15 && first < 220) {
+            EXPECT_NE(std::count(got.first.begin(), got.first.end(), 0xA7), 0);
+        }
+    }
+    blitcoverhook = hook;
 }
 
 TEST_F(Polygon, TooManyArgumentVertices)

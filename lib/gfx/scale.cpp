@@ -3,6 +3,9 @@
 #include <iterator>
 #include <algorithm>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "lib/gfx/blit.h"
 #include "lib/gfx/convert.h"
@@ -26,10 +29,45 @@ void setscalesource(uint8_t* source, int32_t* steps)
 
 void setscaletranslation(uint8_t** table) { scaletranslation = table; }
 
+#if defined(__x86_64__)
+namespace {
+
+bool stepvectors()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return yes;
+}
+
+// Eight entries at a time in 64-bit lanes, each entry's low 32 bits kept.
+__attribute__((target("avx512f,avx512dq"))) int32_t scalesteps512(int32_t* table, int64_t u, int64_t v, int64_t du,
+                                                                  int64_t dv, int64_t pitch, int32_t n)
+{
+    const __m512i lane = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    __m512i uu = _mm512_add_epi64(_mm512_set1_epi64(u), _mm512_mullo_epi64(lane, _mm512_set1_epi64(du)));
+    __m512i vv = _mm512_add_epi64(_mm512_set1_epi64(v), _mm512_mullo_epi64(lane, _mm512_set1_epi64(dv)));
+    const __m512i stepu = _mm512_set1_epi64(du * 8), stepv = _mm512_set1_epi64(dv * 8), p = _mm512_set1_epi64(pitch);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m512i e = _mm512_add_epi64(_mm512_mullo_epi64(_mm512_maskz_srai_epi64(0xFF, vv, 16), p), _mm512_maskz_srai_epi64(0xFF, uu, 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(table + i), _mm512_maskz_cvtepi64_epi32(0xFF, e));
+        uu = _mm512_add_epi64(uu, stepu);
+        vv = _mm512_add_epi64(vv, stepv);
+    }
+    return i;
+}
+
+} // namespace
+#endif
+
 void buildscalesteps(int32_t* table, int32_t u, int32_t v, int32_t du, int32_t dv, int32_t pitch, int32_t count)
 {
     int32_t n = (count + 1) & ~1; // written in pairs
-    for (int32_t i = 0; i < n; i++) {
+    int32_t i = 0;
+#if defined(__x86_64__)
+    if (n >= 8 && stepvectors())
+        i = scalesteps512(table, u, v, du, dv, pitch, n);
+#endif
+    for (; i < n; i++) {
         int64_t ui = int64_t(u) + int64_t(i) * du, vi = int64_t(v) + int64_t(i) * dv;
         table[i] = int32_t((vi >> 16) * pitch + (ui >> 16));
     }

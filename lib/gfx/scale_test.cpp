@@ -221,6 +221,23 @@ TEST_F(Scale, RowWritersAndSteps)
     EXPECT_EQ(table[2], 2 * 256 + 3);
     EXPECT_EQ(table[3], 2 * 256 + 5); // an odd count writes one more
     EXPECT_EQ(table[4], -1);
+    // Long tables, steps either way and past a 16-bit row: each entry is
+    // its own point's row times the pitch plus its column, whatever length.
+    struct STEPS {
+        int32_t u, v, du, dv, pitch, count;
+    };
+    const STEPS cases[] = {{0x8000, 0x8000, 0x10000, 0, 64, 7},          {0x8000, 0x8000, 0x1234, 0x5678, 37, 8},
+                           {0x7FFF0000, 0x8000, -0x23456, 0x789, 300, 9}, {0x8000, 0x400000, 0x9ABC, -0x4321, 1000, 17},
+                           {-0x8000, 0x10000, 0x7FFFFFFF, 0x7FFFFFFF, 3, 100}};
+    for (const STEPS& c : cases) {
+        std::vector<int32_t> got(size_t(c.count) + 2, -1);
+        buildscalesteps(got.data(), c.u, c.v, c.du, c.dv, c.pitch, c.count);
+        for (int32_t i = 0; i < ((c.count + 1) & ~1); i++) {
+            int64_t ui = int64_t(c.u) + int64_t(i) * c.du, vi = int64_t(c.v) + int64_t(i) * c.dv;
+            ASSERT_EQ(got[size_t(i)], int32_t((vi >> 16) * c.pitch + (ui >> 16))) << c.count << " entry " << i;
+        }
+        EXPECT_EQ(got[size_t((c.count + 1) & ~1)], -1) << c.count;
+    }
 
     WINDOW* w = createwindowadr(16, 1, 8, mb_default);
     window(w);

@@ -223,6 +223,18 @@ void radixsort16(int32_t count, uint32_t* items, uint32_t* scratch)
 {
     if (count < 1)
         return;
+    if (count <= 32) {
+        // Few keys (a figure's polygons): the same stable order by insertion,
+        // without the two passes over the buckets.
+        for (int32_t i = 1; i < count; ++i) {
+            const uint32_t x = items[i];
+            int32_t j = i;
+            for (; j > 0 && (items[j - 1] & 0xFFFF) < (x & 0xFFFF); --j)
+                items[j] = items[j - 1];
+            items[j] = x;
+        }
+        return;
+    }
     std::array<uint32_t, 256> low{};
     std::array<uint32_t, 256> high{};
     std::array<uint32_t, 256> at;

@@ -243,7 +243,7 @@ TEST(VecMat, RadixSortIsStableDescendingOnLow16)
     EXPECT_EQ(items[1], 327681u);
 
     std::mt19937 gen(4);
-    for (int32_t count : {0, 1, 3, 300, 4000}) {
+    for (int32_t count : {0, 1, 3, 32, 33, 300, 4000}) {
         std::vector<uint32_t> v(count);
         for (int32_t i = 0; i < count; ++i)
             v[i] = (uint32_t(i) << 16) | ((gen() % (i % 2 ? 70000 : 40)) & 0xFFFF); // many ties
