@@ -126,8 +126,12 @@ struct GOALTRACE {
     int64_t shotband[DISTBANDS] = {}, saveband[DISTBANDS] = {};
     // Goal kicks by the kind of the kick that sent the ball out; falls (a
     // player entering state 11, where an injury is drawn); sliding and
-    // standing tackles begun (only a slide can foul).
+    // standing tackles begun (only a slide can foul); of the outfield
+    // players' slides, those begun at an owner all but standing (below 0.5:
+    // the closing-down tackle point lies ten raw velocity words ahead of the
+    // ball, so a running owner is never in range).
     int64_t goalkicksafter[KICKKINDS] = {}, falls = 0, slides = 0, standing = 0;
+    int64_t outfieldslides = 0, slidesatstill = 0;
     // Corners by the kind of the kick that sent the ball out, and of them
     // those the defending keeper touched last.
     int64_t cornersafter[KICKKINDS] = {}, cornersoffkeeper = 0;
@@ -500,7 +504,13 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
         for (int32_t i = 0; i < 22; ++i) {
             const int32_t st = matchplayers[i].team ? matchplayers[i].state : -1;
             g.falls += st == PS::fallen && statebefore[i] != PS::fallen;
-            g.slides += st == PS::slide && statebefore[i] != PS::slide;
+            const bool slid = st == PS::slide && statebefore[i] != PS::slide;
+            g.slides += slid;
+            if (slid && matchplayers[i].slot != 0) {
+                const MATCHPLAYER* o = matchstate.owner;
+                g.outfieldslides += 1;
+                g.slidesatstill += o && o->team != matchplayers[i].team && o->mover.velocity.length < (1 << 15);
+            }
             g.standing += st == PS::tackle && statebefore[i] != PS::tackle;
             statebefore[i] = st;
         }
@@ -1071,6 +1081,10 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         line("falls (state 11)", "-", "-", get);
         auto slid = [&](const FOOTBALLROW& r) { return double(r.trace.slides); };
         line("sliding tackles (state 8)", "-", "-", slid);
+        auto outslid = [&](const FOOTBALLROW& r) { return double(r.trace.outfieldslides); };
+        line("  by outfield players", "-", "-", outslid);
+        auto still = [&](const FOOTBALLROW& r) { return double(r.trace.slidesatstill); };
+        line("    at an owner below 0.5", "-", "-", still);
         auto stood = [&](const FOOTBALLROW& r) { return double(r.trace.standing); };
         line("standing tackles (state 7)", "-", "-", stood);
     }
