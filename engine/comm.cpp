@@ -660,7 +660,7 @@ void shotremark(MATCHPLAYER* p)
         COMM_logplayerevent(p, PLAYEREVENT_SHOTREMARK, nullptr);
         COMM_addrating(p, 3);
         COMM_delaycue(CUE::overheadshot, 30, p);
-    } else if (absval(p->mover.pos.z) < pitch.length / 6) {
+    } else if (absval(p->mover.pos.z) < pitch.thirdline[1]) {
         COMM_logplayerevent(p, PLAYEREVENT_SHOTREMARK, nullptr);
         COMM_addrating(p, 2);
         COMM_delaycue(rnd(8) ? CUE::shotlongrange : CUE::shotlongrange2, 30, p);

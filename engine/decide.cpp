@@ -74,8 +74,8 @@ int32_t teamcount(const MATCHTEAM* t) { return clampi(t->count, 0, 11); }
 // z measured toward the goal the team attacks.
 int32_t depth(const MATCHTEAM* t, int32_t z) { return t->end == 0 ? z : -z; }
 bool attackinghalf(const MATCHTEAM* t, int32_t z) { return t->end == 0 ? z >= 0 : z < 0; }
-bool attackingthird(const MATCHTEAM* t, int32_t z) { return depth(t, z) > pitch.length / 6; }
-bool ownthird(const MATCHTEAM* t, int32_t z) { return depth(t, z) < -(pitch.length / 6); }
+bool attackingthird(const MATCHTEAM* t, int32_t z) { return depth(t, z) > pitch.thirdline[1]; }
+bool ownthird(const MATCHTEAM* t, int32_t z) { return depth(t, z) < pitch.thirdline[0]; }
 int32_t forwardheading(const MATCHTEAM* t) { return t->end == 0 ? 0 : 512; }
 int32_t attackedline(const MATCHTEAM* t) { return t->end == 0 ? pitch.halflength : -pitch.halflength; }
 bool inbox(const MATCHPLAYER* p) { return MATCH_inpenaltybox(&p->mover.pos) != 0; }

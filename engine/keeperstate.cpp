@@ -661,7 +661,7 @@ void KEEPER_state51(MATCHPLAYER* p)
     // The free kick is taken where the foul was: its restart spot.
     const SIMPOINT spot = ballstate.restartspot;
     const int32_t s = endsign(p);
-    if (matchstate.restartteam == teamof(p) || spot.z * s <= pitch.length / 6) {
+    if (matchstate.restartteam == teamof(p) || spot.z * s <= pitch.thirdline[1]) {
         PLAYER_setstate(p, PS::position, 0, 0);
         return;
     }

@@ -336,7 +336,7 @@ int32_t MOVE_setspeedlimit(MATCHPLAYER* p)
     } else if (p->state == PS::goforball) {
         const MATCHTEAM* team = p->team;
         int32_t dir = team ? team->end : 0;
-        int32_t sixth = pitch.length / 6;
+        int32_t sixth = pitch.thirdline[1];
         // Deep in his own half he chases at 6.0.
         bool deep = dir == 0 ? SIMMATH_wrapadd(m.pos.z, sixth) < 0 : SIMMATH_wrapsub(m.pos.z, sixth) >= 0;
         s = deep ? 0x60000 : PLAYER_basespeed(p);

@@ -40,8 +40,8 @@ int32_t mood(const MATCHTEAM* t) { return clampi(t->mood, 0, 4); }
 // z measured toward the goal the team attacks.
 int32_t depth(const MATCHTEAM* t, int32_t z) { return t->end == 0 ? z : -z; }
 bool ownhalf(const MATCHTEAM* t, int32_t z) { return t->end == 0 ? z < 0 : z >= 0; }
-bool attackingthird(const MATCHTEAM* t, int32_t z) { return depth(t, z) > pitch.length / 6; }
-bool defensivethird(const MATCHTEAM* t, int32_t z) { return depth(t, z) < -(pitch.length / 6); }
+bool attackingthird(const MATCHTEAM* t, int32_t z) { return depth(t, z) > pitch.thirdline[1]; }
+bool defensivethird(const MATCHTEAM* t, int32_t z) { return depth(t, z) < pitch.thirdline[0]; }
 bool inbox(const SIMPOINT& q) { return MATCH_inpenaltybox(&q) != 0; }
 SIMPOINT owngoal(const MATCHTEAM* t) { return {0, 0, t->end == 0 ? -pitch.halflength : pitch.halflength}; }
 

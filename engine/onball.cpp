@@ -195,7 +195,7 @@ int32_t PLAYER_shouldsprint(const MATCHPLAYER* p)
     const bool near = d < 0;
     if (ownhalf(p))
         return inbox(p) ? 1 : (near || (d > 0 && d < 480)) ? 1 : 0;
-    const int32_t third = pitch.length / 6;
+    const int32_t third = pitch.thirdline[1];
     if (p->team->end == 0 ? m.pos.z >= third : m.pos.z < -third)
         return (near || (d > 0 && d < 256)) ? 1 : 0;
     return inbox(p) ? 1 : 0;
@@ -348,7 +348,7 @@ void PLAYER_stategoforball(MATCHPLAYER* p)
             settarget(p, b.landing);
         } else if (o) {
             const int32_t cd = t->crossdistance[clampi(p->index, 0, 10)][clampi(o->index, 0, 10)];
-            const int32_t third = pitch.length / 6;
+            const int32_t third = pitch.thirdline[1];
             const bool attackthird = t->end == 0 ? m.pos.z >= third : m.pos.z < -third;
             if ((cd < 192 || attackthird) && absval((m.heading & 1023) - ballreverse()) <= 170) {
                 PLAYER_setstate(p, PS::jump, 0, 1);

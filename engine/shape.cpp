@@ -41,8 +41,8 @@ int32_t clampslot(int32_t s) { return s < 0 ? 0 : s > 16 ? 16 : s; }
 // z measured toward the goal the team attacks.
 int32_t depth(const MATCHTEAM& team, int32_t z) { return team.end == 0 ? z : -z; }
 int32_t forward(const MATCHTEAM& team) { return team.end == 0 ? 1 : -1; }
-bool indefensivethird(const MATCHTEAM& team, int32_t z) { return depth(team, z) < -(pitch.length / 6); }
-bool inattackingthird(const MATCHTEAM& team, int32_t z) { return depth(team, z) > pitch.length / 6; }
+bool indefensivethird(const MATCHTEAM& team, int32_t z) { return depth(team, z) < pitch.thirdline[0]; }
+bool inattackingthird(const MATCHTEAM& team, int32_t z) { return depth(team, z) > pitch.thirdline[1]; }
 
 int32_t octdistance(const SIMPOINT& a, const SIMPOINT& b) { return SIMMATH_octdistance(a.x - b.x, a.z - b.z); }
 
@@ -551,7 +551,7 @@ void TEAM_assignmarking(int32_t t)
         const int32_t dq = -depth(team, at.z);
         if (q->markedby) {
             const bool outside = absval(at.x) > pitch.halfboxwidth + 192 || dq < pitch.boxline - b - 288;
-            const bool away = mood != 0 || -dq > -(pitch.length / 6) + 48;
+            const bool away = mood != 0 || -dq > pitch.thirdline[0] + 48;
             if (outside && away)
                 PLAYER_dropmarking(q);
         } else if (absval(at.x) <= pitch.halfboxwidth + 144 && dq > pitch.boxline - b - 240) {

@@ -137,7 +137,9 @@ TEST(SimMath, Distances)
 {
     struct Oct {
         int32_t a, b, r;
-    } octs[] = {{3, -4, 6}, {0, 0, 0}, {-10, 10, 15}, {7, 0, 7}, {0, -7, 7}, {-5, -3, 7}};
+    } octs[] = {{3, -4, 6},           {0, 0, 0},         {-10, 10, 15},           {7, 0, 7},
+                {0, -7, 7},           {-5, -3, 7},       {-65536, 65535, 98304}, {INT32_MIN, 0, INT32_MIN},
+                {INT32_MIN, -2, INT32_MIN + 1}};
     for (const Oct& o : octs)
         EXPECT_EQ(SIMMATH_octdistance(o.a, o.b), o.r) << o.a << "," << o.b;
 
