@@ -156,6 +156,36 @@ void BM_modeldrawall(benchmark::State& state)
 }
 BENCHMARK(BM_modeldrawall)->Unit(benchmark::kMicrosecond);
 
+// Not a speed: the digest of a run of pictures of a seeded match (the
+// kick-off and every 25 steps after it, each from the ball's broadcast
+// eye, the three presets and behind a player), so that two builds can be
+// shown to draw the same bytes. The low 32 bits of the FNV-1a of the
+// pictures' digests.
+void BM_viewpictures(benchmark::State& state)
+{
+    if (!viewbenchstart(state, 1))
+        return;
+    uint64_t h = 14695981039346656037ull;
+    auto add = [&h](const VIEWFRAME& f) {
+        const uint64_t one = VIEWHOST_hash(f);
+        for (int k = 0; k < 8; k++)
+            h = (h ^ ((one >> (8 * k)) & 0xFF)) * 1099511628211ull;
+    };
+    for (auto _ : state) {
+        for (int32_t shot = 0; shot < 16; shot++) {
+            CAMERAREC ball = VIEWHOST_followball(), behind = VIEWHOST_behind(shot % 22, 600);
+            add(VIEWHOST_frame(0, &ball));
+            for (int32_t preset = 1; preset <= 3; preset++)
+                add(VIEWHOST_frame(preset));
+            add(VIEWHOST_frame(0, &behind));
+            VIEWHOST_step(25);
+        }
+    }
+    state.counters["picture"] = double(uint32_t(h));
+    VIEWHOST_stop();
+}
+BENCHMARK(BM_viewpictures)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_turfspans(benchmark::State& state)
 {
     benchmachine();

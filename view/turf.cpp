@@ -28,9 +28,12 @@ namespace {
 // The module's state; the reset puts it back as a whole.
 struct TURFMODSTATE {
     const uint8_t* turftexels = nullptr;
-    // The texture copied with room after it: the vector writers read four
-    // bytes at each texel's offset.
+    // The texture copied with its first row again after the last: the
+    // gathers read four bytes at each texel's offset, and any two rows that
+    // follow each other on the ground (63 and 0 too) lie together.
     alignas(64) uint8_t texels[64 * 64 + 64] = {};
+    // The same by columns: column c's texels, row by row, at 64 c.
+    alignas(64) uint8_t columns[64 * 64 + 64] = {};
 };
 TURFMODSTATE st;
 
@@ -90,8 +93,15 @@ void TURF_draw(VIEWPORT* view, const CAMERAREC* camera, int32_t depth, R3DMATRIX
 
 void TURF_settexture(const uint8_t* texels)
 {
-    if (texels)
+    // The same texture frame after frame: the copies stand.
+    if (texels && (st.turftexels != st.texels || std::memcmp(st.texels, texels, 64 * 64) != 0)) {
         std::memcpy(st.texels, texels, 64 * 64);
+        std::memcpy(st.texels + 64 * 64, texels, 64);
+        for (int r = 0; r < 64; r++)
+            for (int c = 0; c < 64; c++)
+                st.columns[c * 64 + r] = texels[r * 64 + c];
+        std::memcpy(st.columns + 64 * 64, st.columns, 64);
+    }
     st.turftexels = texels ? st.texels : nullptr;
 }
 
@@ -154,13 +164,28 @@ void TURF_drawspans(VIEWPORT* view, const CAMERAREC* camera, int32_t depth)
 namespace {
 
 #if defined(__x86_64__)
+// How a block of sixteen texels is fetched: gathered, or when the row's
+// step moves less than a texel over the block, from the two texture rows
+// (or two columns) the block lies in, 128 bytes picked by one byte permute.
+enum TURFFETCH { TURFFETCH_GATHER, TURFFETCH_ROWS, TURFFETCH_COLUMNS };
+
+TURFFETCH turffetch(uint32_t du, uint32_t dv)
+{
+    auto size = [](uint32_t d) { return int64_t(int32_t(d)) < 0 ? -int64_t(int32_t(d)) : int64_t(int32_t(d)); };
+    if (size(dv) * 15 < (1 << 18))
+        return TURFFETCH_ROWS;
+    if (size(du) * 15 < (1 << 12))
+        return TURFFETCH_COLUMNS;
+    return TURFFETCH_GATHER;
+}
+
 // Sixteen texels at a time: their offsets in the texture from sixteen
-// lanes of u and v, gathered as dwords whose low byte is the texel; doubled,
-// each texel fills two pixels. Returns the pixels written (whole blocks).
-template <bool doubled>
-__attribute__((target("avx512f,avx512bw,avx512vl"))) int32_t turfspan512(uint8_t* destination, uint32_t u,
-                                                                          uint32_t v, uint32_t du, uint32_t dv,
-                                                                          int32_t count)
+// lanes of u and v (column u bits 12-17, row v bits 18-23); doubled, each
+// texel fills two pixels. Returns the pixels written (whole blocks).
+template <bool doubled, TURFFETCH fetch>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) int32_t turfspan512(uint8_t* destination, uint32_t u,
+                                                                                    uint32_t v, uint32_t du,
+                                                                                    uint32_t dv, int32_t count)
 {
     constexpr int32_t block = doubled ? 32 : 16;
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -168,14 +193,35 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) int32_t turfspan512(uint8_t
     __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(int32_t(v)), _mm512_mullo_epi32(lane, _mm512_set1_epi32(int32_t(dv))));
     const __m512i stepu = _mm512_set1_epi32(int32_t(du * 16)), stepv = _mm512_set1_epi32(int32_t(dv * 16));
     const __m512i umask = _mm512_set1_epi32(0x3FFFF), vmask = _mm512_set1_epi32(0xFC0000);
+    const __m512i six = _mm512_set1_epi32(63);
+    // The block's lanes lie in its first lane's row (column) and the next,
+    // or the one before when the step goes back: the pair starts at base.
+    const bool back = int32_t(fetch == TURFFETCH_COLUMNS ? du : dv) < 0;
     int32_t i = 0;
     for (; i + block <= count; i += block) {
         // (The masked forms: the plain ones start from undefined registers,
         // which the compiler warns of.)
-        const __m512i at = _mm512_maskz_srli_epi32(
-            0xFFFF, _mm512_or_si512(_mm512_and_si512(vv, vmask), _mm512_and_si512(uu, umask)), 12);
-        const __m512i g = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, at, st.turftexels, 1);
-        const __m128i t = _mm512_maskz_cvtepi32_epi8(0xFFFF, g);
+        __m128i t;
+        if constexpr (fetch == TURFFETCH_GATHER) {
+            const __m512i at = _mm512_maskz_srli_epi32(
+                0xFFFF, _mm512_or_si512(_mm512_and_si512(vv, vmask), _mm512_and_si512(uu, umask)), 12);
+            const __m512i g = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, at, st.turftexels, 1);
+            t = _mm512_maskz_cvtepi32_epi8(0xFFFF, g);
+        } else {
+            const __m512i row = _mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, vv, 18), six);
+            const __m512i col = _mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, uu, 12), six);
+            constexpr bool byrows = fetch == TURFFETCH_ROWS;
+            const uint32_t first = byrows ? (v + dv * uint32_t(i / (block / 16))) >> 18 : (u + du * uint32_t(i / (block / 16))) >> 12;
+            const uint32_t base = (first - (back ? 1 : 0)) & 63;
+            const __m512i pair = _mm512_and_si512(_mm512_sub_epi32(byrows ? row : col, _mm512_set1_epi32(int32_t(base))),
+                                                  six);
+            const __m512i at = _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, pair, 6), byrows ? col : row);
+            const uint8_t* from = (byrows ? st.texels : st.columns) + 64 * base;
+            const __m512i low = _mm512_load_si512(from), high = _mm512_load_si512(from + 64);
+            t = _mm512_maskz_extracti32x4_epi32(
+                0xF, _mm512_permutex2var_epi8(low, _mm512_zextsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, at)), high),
+                0);
+        }
         if (doubled) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_unpacklo_epi8(t, t));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i + 16), _mm_unpackhi_epi8(t, t));
@@ -188,10 +234,20 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) int32_t turfspan512(uint8_t
     return i;
 }
 
+template <bool doubled>
+int32_t turfspanvectors(uint8_t* destination, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, int32_t count)
+{
+    switch (turffetch(du, dv)) {
+    case TURFFETCH_ROWS: return turfspan512<doubled, TURFFETCH_ROWS>(destination, u, v, du, dv, count);
+    case TURFFETCH_COLUMNS: return turfspan512<doubled, TURFFETCH_COLUMNS>(destination, u, v, du, dv, count);
+    default: return turfspan512<doubled, TURFFETCH_GATHER>(destination, u, v, du, dv, count);
+    }
+}
+
 bool turfvectors()
 {
     static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl");
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
     return yes;
 }
 #endif
@@ -202,7 +258,7 @@ void TURF_spanfull(uint8_t* destination, uint32_t u, uint32_t v, uint32_t du, ui
 {
 #if defined(__x86_64__)
     if (turfvectors()) {
-        const int32_t done = turfspan512<false>(destination, u, v, du, dv, count);
+        const int32_t done = turfspanvectors<false>(destination, u, v, du, dv, count);
         destination += done, count -= done;
         u += du * uint32_t(done), v += dv * uint32_t(done);
     }
@@ -217,7 +273,7 @@ void TURF_spanwide(uint8_t* destination, uint32_t u, uint32_t v, uint32_t du, ui
     int32_t i = 0;
 #if defined(__x86_64__)
     if (turfvectors()) {
-        i = turfspan512<true>(destination, u, v, du, dv, count);
+        i = turfspanvectors<true>(destination, u, v, du, dv, count);
         u += du * uint32_t(i / 2), v += dv * uint32_t(i / 2);
     }
 #endif

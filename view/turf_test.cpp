@@ -160,7 +160,11 @@ TEST_F(Turf, SpanWritersReadTheTexelOfEachStep)
         uint32_t u, v, du, dv;
     } steps[] = {{0x12345, 0x6789A, 0x1F3, 0x2A1},         {0xFFFFF000u, 0xFFFF0000u, 0x3000, 0x41000},
                  {0x7FFF0, 0x10, 0xFFFFF001u, 0xFFFC1234u}, {0, 0, 0x80000000u, 0x80000000u},
-                 {0x3FFFF, 0xFC0000, 1, 0xFFFFFFFFu}};
+                 {0x3FFFF, 0xFC0000, 1, 0xFFFFFFFFu},
+                 // Steps along a column, across its last texel and its first.
+                 {0x3F800, 0x123456, 0x80, 0x41000},       {0x800, 0x35, 0xFFFFFF80u, 0xFFFBF000u},
+                 // Along a row, back across the first row.
+                 {0x2345, 0x20000, 0x3001, 0xFFFFFC00u}};
     for (const auto& s : steps)
         for (int32_t count : {1, 16, 31, 33, 640, 647}) {
             std::vector<uint8_t> wide(static_cast<size_t>(count)), full(static_cast<size_t>(count));

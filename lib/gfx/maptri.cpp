@@ -107,43 +107,81 @@ bool trivectors()
     return yes;
 }
 
-// Sixteen pixels at a time: each texel gathered as the top byte of the dword
-// that ends on it, so that no read goes past the texel (the bytes before the
-// first lie in the shape's header); masked, FFh leaves the pixel.
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void trirow512(uint8_t* d, const uint8_t* s,
-                                                                    const int32_t* steps, int32_t count, bool mask)
-{
-    const uint8_t* base = s - 3;
-    for (int32_t i = 0; i < count; i += 16) {
-        const __mmask16 m = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
-        const __m512i at = _mm512_maskz_loadu_epi32(m, steps + i);
-        const __m512i g = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m, at, base, 1);
-        const __m128i t = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, g, 24));
-        const __mmask16 write = mask ? __mmask16(m & _mm_cmpneq_epi8_mask(t, _mm_set1_epi8(char(0xFF)))) : m;
-        _mm_mask_storeu_epi8(d + i, write, t);
-    }
-}
-
 bool trishadevectors()
 {
     static const bool yes = trivectors() && __builtin_cpu_supports("avx512vbmi");
     return yes;
 }
 
+// Where a row's texels lie: the row's start, and when every texel it reads
+// falls in a window of at most 128 bytes from its start plus lo, that
+// window, so that sixteen texels are picked from registers by one byte
+// permute in place of a gather.
+struct TEXELROW {
+    const uint8_t* s;
+    int64_t lo, span; // the window: s + lo to s + lo + span
+};
+
+// Sixteen texels for entries i to i + 15 of the step table (m marks those
+// the row has). Gathered, each texel is the top byte of the dword that ends
+// on it, so that no read goes past the texel (the bytes before the first
+// lie in the shape's header); windowed, the window's bytes were read with
+// a mask that stops at its last byte.
+template <bool WINDOW>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m128i
+texels16(const TEXELROW& r, __m512i w0, __m512i w1, const int32_t* steps, __mmask16 m)
+{
+    const __m512i at = _mm512_maskz_loadu_epi32(m, steps);
+    if constexpr (WINDOW) {
+        const __m128i index = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_sub_epi32(at, _mm512_set1_epi32(int32_t(r.lo))));
+        return _mm512_maskz_extracti32x4_epi32(0xF, _mm512_permutex2var_epi8(w0, _mm512_zextsi128_si512(index), w1), 0);
+    }
+    const __m512i g = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m, at, r.s - 3, 1);
+    return _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, g, 24));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline void texelwindow(const TEXELROW& r, __m512i& w0,
+                                                                                    __m512i& w1)
+{
+    const uint8_t* base = r.s + r.lo;
+    w0 = _mm512_maskz_loadu_epi8(r.span >= 63 ? ~__mmask64(0) : (__mmask64(1) << (r.span + 1)) - 1, base);
+    w1 = r.span < 64 ? _mm512_setzero_si512()
+                     : _mm512_maskz_loadu_epi8(r.span >= 127 ? ~__mmask64(0) : (__mmask64(1) << (r.span - 63)) - 1,
+                                               base + 64);
+}
+
+// Sixteen pixels at a time; masked, FFh leaves the pixel.
+template <bool WINDOW>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void trirowvbmi(uint8_t* d, const TEXELROW& r,
+                                                                               const int32_t* steps, int32_t count,
+                                                                               bool mask)
+{
+    __m512i w0 = _mm512_setzero_si512(), w1 = _mm512_setzero_si512();
+    if constexpr (WINDOW)
+        texelwindow(r, w0, w1);
+    for (int32_t i = 0; i < count; i += 16) {
+        const __mmask16 m = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
+        const __m128i t = texels16<WINDOW>(r, w0, w1, steps + i, m);
+        const __mmask16 write = mask ? __mmask16(m & _mm_cmpneq_epi8_mask(t, _mm_set1_epi8(char(0xFF)))) : m;
+        _mm_mask_storeu_epi8(d + i, write, t);
+    }
+}
+
 // The shadow writer sixteen pixels at a time: FFh leaves the pixel, FEh
 // darkens what lies there through the shadow table (looked up in four
 // 64-entry quarters), any other texel is drawn.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void trishade512(uint8_t* d, const uint8_t* s,
+template <bool WINDOW>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void trishadevbmi(uint8_t* d, const TEXELROW& r,
                                                                                  const int32_t* steps, int32_t count)
 {
-    const uint8_t* base = s - 3;
+    __m512i w0 = _mm512_setzero_si512(), w1 = _mm512_setzero_si512();
+    if constexpr (WINDOW)
+        texelwindow(r, w0, w1);
     const __m512i q0 = _mm512_loadu_si512(shadowx), q1 = _mm512_loadu_si512(shadowx + 64);
     const __m512i q2 = _mm512_loadu_si512(shadowx + 128), q3 = _mm512_loadu_si512(shadowx + 192);
     for (int32_t i = 0; i < count; i += 16) {
         const __mmask16 m = count - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - i)) - 1);
-        const __m512i at = _mm512_maskz_loadu_epi32(m, steps + i);
-        const __m512i g = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m, at, base, 1);
-        const __m128i t = _mm512_maskz_cvtepi32_epi8(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, g, 24));
+        const __m128i t = texels16<WINDOW>(r, w0, w1, steps + i, m);
         const __mmask16 drawn = m & _mm_cmpneq_epi8_mask(t, _mm_set1_epi8(char(0xFF)));
         const __mmask16 shade = drawn & _mm_cmpeq_epi8_mask(t, _mm_set1_epi8(char(0xFE)));
         const __m512i under = _mm512_zextsi128_si512(_mm_maskz_loadu_epi8(shade, d + i));
@@ -211,14 +249,16 @@ struct TRIANGLE {
         // The writer reads entry i for the row's pixel i: the table starts at
         // the cut columns, so a clipped row reads what the whole row would.
 #if defined(__x86_64__)
-        if (own == TRIROWS_SHADE) {
-            trishade512(cw.wshape + int64_t(cw.wrowtbl[y]) + cw.wbpptbl[x0], pixels + (fv * pitch + fu),
-                        scalesteptable + skip, int32_t(count));
-            return;
-        }
         if (own != TRIROWS_WRITER) {
-            trirow512(cw.wshape + int64_t(cw.wrowtbl[y]) + cw.wbpptbl[x0], pixels + (fv * pitch + fu),
-                      scalesteptable + skip, int32_t(count), own == TRIROWS_MASK);
+            // Entry i is row(i) pitches and col(i) texels from the start.
+            const TEXELROW r = {pixels + (fv * pitch + fu), cmin + rmin * pitch, cmax - cmin + (rmax - rmin) * pitch};
+            uint8_t* d = cw.wshape + int64_t(cw.wrowtbl[y]) + cw.wbpptbl[x0];
+            const int32_t* steps = scalesteptable + skip;
+            const bool window = r.span >= 0 && r.span < 128;
+            if (own == TRIROWS_SHADE)
+                (window ? trishadevbmi<true> : trishadevbmi<false>)(d, r, steps, int32_t(count));
+            else
+                (window ? trirowvbmi<true> : trirowvbmi<false>)(d, r, steps, int32_t(count), own == TRIROWS_MASK);
             return;
         }
 #endif
@@ -244,10 +284,11 @@ void maptrirows(ROWWRITER writer, SHAPE* shape, const int64_t* P, const int64_t*
     t.writer = writer;
     t.own = TRIROWS_WRITER;
 #if defined(__x86_64__)
-    if (bytes == 1 && trivectors())
-        t.own = writer == scalerowmovf ? TRIROWS_COPY : writer == scalerowtmaskf ? TRIROWS_MASK : TRIROWS_WRITER;
-    if (bytes == 1 && writer == scalerowsmaskf && trishadevectors())
-        t.own = TRIROWS_SHADE;
+    if (bytes == 1 && trishadevectors())
+        t.own = writer == scalerowmovf     ? TRIROWS_COPY
+            : writer == scalerowtmaskf ? TRIROWS_MASK
+            : writer == scalerowsmaskf ? TRIROWS_SHADE
+                                       : TRIROWS_WRITER;
 #endif
     t.w = shapewidth(shape);
     t.h = shapeheight(shape);

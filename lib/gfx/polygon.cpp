@@ -351,6 +351,10 @@ void rectspans(const int32_t* left, const int32_t* right, int32_t firstrow, int3
         // in place, the blitter's cover hook told of it as a rectangle's
         // row would tell it.
         uint8_t c = uint8_t(colour);
+        // One header for the whole polygon, its width set per row.
+        SHAPE header;
+        if (blitcoverhook)
+            setshapeheader(&header, w.type, 0, 1);
         for (int32_t i = 0; i < rows; i++) {
             int64_t y = int64_t(firstrow) + i;
             int64_t l = std::max<int64_t>(left[i], w.minx);
@@ -359,8 +363,7 @@ void rectspans(const int32_t* left, const int32_t* right, int32_t firstrow, int3
             if (r <= l || y < w.miny || y >= w.maxy)
                 continue;
             if (blitcoverhook) {
-                SHAPE header;
-                setshapeheader(&header, w.type, int(r - l), 1);
+                setshapesize(&header, int(r - l), 1);
                 blitcoverhook(&header, int32_t(l), int32_t(y), int32_t(r), int32_t(y + 1));
             }
             std::memset(w.wshape + w.wrowtbl[y] + w.wbpptbl[l], c, size_t(r - l));

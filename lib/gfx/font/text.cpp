@@ -136,7 +136,9 @@ void textforgetcovered(const SHAPE* source, int32_t l, int32_t t, int32_t r, int
 {
     if (drawntexts.empty())
         return;
-    textcheckpicturedone();
+    // The box holds every listed text, those of a picture already shown
+    // too: paint outside it leaves the list as it is, and the shown
+    // picture's texts are settled by the next call that needs the list.
     const uint8_t* page = currentwindow.wshape;
     if (!pagebox.known || pagebox.page != page) {
         pagebox = {page, true, {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN}};
@@ -147,6 +149,7 @@ void textforgetcovered(const SHAPE* source, int32_t l, int32_t t, int32_t r, int
     const BOUNDS& box = pagebox.box;
     if (l >= box.r || box.l >= r || t >= box.b || box.t >= b)
         return;
+    textcheckpicturedone();
     uint64_t restores = 0; // texts drawn before this are put back as they were
     for (const GRAB& g : grabs)
         if (g.shape == source && g.page == page && l >= g.l && t >= g.t && r <= g.r && b <= g.b)

@@ -11,6 +11,7 @@
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/fonttest.h"
 #include "lib/gfx/gfxtest.h"
+#include "lib/gfx/polygon.h"
 #include "lib/sys/memman.h"
 #include "platform/video.h"
 
@@ -507,6 +508,25 @@ TEST(Text, HiddenCountsTextsThatLaterPaintLeavesInPart)
          },
          0},
         {"beside it", [] { drawrect(120, 0, 20, 100, 3); }, 0},
+        {"a flat polygon over all but its last two columns",
+         [] {
+             const POLYVERTEX q[4] = {{4, 6}, {95, 6}, {95, 22}, {4, 22}};
+             fillquad(3, q);
+         },
+         1},
+        {"a flat polygon over all of it",
+         [] {
+             const POLYVERTEX q[4] = {{4, 6}, {120, 6}, {120, 22}, {4, 22}};
+             fillquad(3, q);
+         },
+         0},
+        {"a flat polygon beside it in the next picture",
+         [] {
+             video_refresh();
+             const POLYVERTEX q[4] = {{120, 6}, {150, 6}, {150, 22}, {120, 22}};
+             fillquad(3, q);
+         },
+         0},
         {"xor rectangle", [] { xorrect(0, 0, 200, 100, 3); }, 0},
         {"a background read after it put back",
          [] {
