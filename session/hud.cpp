@@ -1090,8 +1090,15 @@ void HUD_update()
         if (h.clockinpanel) {
             hudinwindow(h.panelwindow, [&](bool pixels) {
                 int32_t fh = HUD_drawer.height(HUDWIN_PANEL);
+                // The band clears the clock's own place only: the team
+                // blocks' line above reaches down into its rows (the tails
+                // of g, p, y) and across the panel's width it cut them.
+                // As wide as any clock, so that no wider one before it
+                // shows at its ends.
+                const int32_t bw = std::min(HUD_PANELW, std::max(hudwidth(HUDWIN_PANEL, clock),
+                                                                 hudwidth(HUDWIN_PANEL, "000:00")) + 16);
                 if (pixels)
-                    drawrect(0, h.linetwo[1], HUD_PANELW, fh > 0 ? fh : 12, 254);
+                    drawrect((HUD_PANELW - bw) / 2, h.linetwo[1], bw, fh > 0 ? fh : 12, 254);
                 hudcentre(HUDWIN_PANEL, 0, HUD_PANELW, h.linetwo[1], 0, clock);
             });
         }

@@ -742,6 +742,61 @@ TEST_F(HudFrame, FlagsByTeamIdElseBandsInTheKitColours)
         matchsetup.side[side].team = kept[side];
 }
 
+// The clock printed over the panel each frame clears its own place only:
+// the team blocks' line above reaches down into the clock's rows (the
+// tails of "Goalkeeping" and "Shooting" in the penalty drill), and the
+// panel drawn afresh and the panel after a frame show them the same.
+TEST_F(HudFrame, TheClockInThePanelLeavesTheTeamBlocksWhole)
+{
+    hudpanel = {};
+    ticks = 0;
+    HUD_init();
+    HUD_installhooks();
+    const MATCHSETUP keptsetup = matchsetup;
+    const DRILLSTATE keptdrill = drillstate;
+    matchsetup.gametype = GAME_PRACTICE;
+    pausestate.practicesetpiece = 1;
+    drillstate.drilltype = DRILL_PENALTY;
+    drillstate.timelimit = 5;
+    HUD_post(21);
+    ticks = 200;
+    VIEWHOST_frame(1);
+    ASSERT_EQ(hudpanel.state, HUD_HOLD);
+    ASSERT_TRUE(hudpanel.clockinpanel);
+    WINDOW* w = hudpanel.panelwindow;
+    ASSERT_NE(w, nullptr);
+    auto image = [w] {
+        std::vector<uint32_t> px;
+        WINDOW saved[2];
+        savewindow(saved);
+        window(w);
+        for (int32_t y = 0; y < w->wheight; y++)
+            for (int32_t x = 0; x < w->wwidth; x++)
+                px.push_back(readpixel(x, y));
+        restorewindow(saved);
+        return px;
+    };
+    HUD_drawpanel();
+    const std::vector<uint32_t> whole = image();
+    VIEWHOST_frame(1);
+    const std::vector<uint32_t> after = image();
+    // Below the clock's line top, at the blocks' ends (the clock is centred).
+    int32_t ink = 0, changed = 0;
+    for (int32_t y = hudpanel.linetwo[1]; y < w->wheight - 2; y++)
+        for (int32_t x = 0; x < w->wwidth; x++) {
+            if (x >= w->wwidth / 3 && x < 2 * w->wwidth / 3)
+                continue;
+            const size_t i = size_t(y * w->wwidth + x);
+            ink += whole[i] != 254;
+            changed += whole[i] != after[i];
+        }
+    EXPECT_GT(ink, 0); // the tails are there to cut
+    EXPECT_EQ(changed, 0);
+    pausestate.practicesetpiece = 0;
+    drillstate = keptdrill;
+    matchsetup = keptsetup;
+}
+
 // The replay's two icons and the set-piece indicator (art row 17, remapped
 // to the match palette here) keep their transparent colour: drawn over a
 // filled window they leave its colour at their corners, outside their discs.
