@@ -399,6 +399,7 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
     uint32_t savestart[2] = {}; // the tick each keeper's save began
     int32_t saveforeseen[2] = {};
     int32_t savetypeof[2] = {}; // each keeper's latest save type
+    bool saveheld[2] = {}, savetouched[2] = {}, savecounted[2] = {};
     bool penaltydue = false; // the next kick is a penalty's
     int32_t ballvx = ballstate.vel16.x, ballvz = ballstate.vel16.z;
     int32_t goalsseen = matchstats.score[0] + matchstats.score[1];
@@ -550,10 +551,18 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                 saveforeseen[t] = KEEPER_reachtime(k, keeper.savetype);
                 savetypeof[t] = keeper.savetype >= 1 && keeper.savetype <= 15 ? keeper.savetype : 0;
                 g.savesoftype[savetypeof[t]] += 1;
+                saveheld[t] = savetouched[t] = false, savecounted[t] = true;
             }
-            if (!saving(state) && saving(keeperstates[t]) && matchstate.phase == PHASE_INPLAY) {
-                g.heldoftype[savetypeof[t]] += matchstate.owner == k;
-                g.parriedoftype[savetypeof[t]] += matchstate.owner != k && ballstate.lasttoucher == k;
+            // How the save went, seen while it runs: a ball that leaves the
+            // field after a touch ends play before the save ends.
+            if (saving(state) && matchstate.owner == k)
+                saveheld[t] = true;
+            if (saving(state) && ballstate.lasttoucher == k)
+                savetouched[t] = true;
+            if (!saving(state) && saving(keeperstates[t]) && savecounted[t]) {
+                savecounted[t] = false;
+                g.heldoftype[savetypeof[t]] += saveheld[t];
+                g.parriedoftype[savetypeof[t]] += !saveheld[t] && savetouched[t];
             }
             // Steps 0 and 1 wait for the contact, which step 2 judges in the
             // same tick; a save that ends without one clears the contact.
