@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "lib/gfx/trig.h"
 #include "lib/sys/bytes.h"
 #include "lib/sys/testabort.h"
+#include "engine/keeper.h"
 #include "engine/player.h"
 #include "engine/testhost.h"
 #include "tools/formwriter.h"
@@ -292,6 +294,33 @@ TEST_F(Anim, AStrikeReportsContactsAndEndsIntoRunning)
     EXPECT_EQ(ticks, kick->kickframe * kick->frameduration / 100);
     EXPECT_GT(at.z, 20);
     EXPECT_EQ(ANIM_predict(0, -3, 0, &from, &at, &ticks), -1);
+}
+
+// Every save the keeper makes to one side reaches that side: from where he
+// stands, the contact point of its motion lies on the ball's side of him,
+// and a punch or dive meets the ball there.
+TEST_F(Anim, EverySideSaveReachesTheBallsSide)
+{
+    const SIMPOINT keeper = {0, 0, -(pitch.halflength - 64)}; // heading 0: facing +z
+    struct CASE {
+        int32_t type, height, offset, reach; // reach: the judge's distance
+    };
+    static constexpr CASE CASES[] = {
+        {1, 130, 170, 160}, {5, 130, 170, 160}, {2, 130, 80, 160}, {4, 130, 80, 160},
+        {6, 80, 170, 121},  {10, 80, 170, 121}, {7, 80, 80, 160},  {9, 80, 80, 160},
+        {11, 25, 170, 121}, {15, 25, 170, 121},
+    };
+    for (const CASE& c : CASES) {
+        SCOPED_TRACE(c.type);
+        // The side of the keeper on which a ball crossing there gets this save.
+        int32_t x = KEEPER_classify(keeper.x, keeper.z, c.offset << 16, c.height << 16) == c.type ? c.offset : -c.offset;
+        ASSERT_EQ(KEEPER_classify(keeper.x, keeper.z, x << 16, c.height << 16), c.type);
+        SIMPOINT at;
+        int32_t ticks = 0;
+        ASSERT_GE(ANIM_predict(KEEPER_saveset(c.type, keeper.z), -2, 0, &keeper, &at, &ticks), 0);
+        EXPECT_GT((at.x - keeper.x) * x, 0) << "contact x " << at.x << ", ball x " << x;
+        EXPECT_LE(std::abs(at.x - x), c.reach) << "contact x " << at.x << ", ball x " << x;
+    }
 }
 
 TEST_F(Anim, ASlideCarriesTheFigure)

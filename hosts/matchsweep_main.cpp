@@ -7,7 +7,8 @@
 // and nothing broke.
 //
 //   matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] [--vary] [--quiet]
-//              [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J]] [--shootouts N]
+//              [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J] [--outdoors]]
+//              [--shootouts N]
 //
 // --long N plays the first N seeds with 45-minute halves (default 8);
 // --digests writes "seed digest" lines for comparison with another run;
@@ -22,7 +23,8 @@
 // --football N prints the football report instead: N matches (seeds from
 // --first on) of the game's defaults outdoors and indoors, per-match figures
 // beside real football's and arena football's (J processes share the
-// matches). It fails only for a match that hung or broke an invariant.
+// matches; --outdoors leaves the indoor matches out and their column at
+// zero). It fails only for a match that hung or broke an invariant.
 // --shootouts N plays N shoot-outs of that set-up outdoors, each from its
 // start, and prints the share of kicks scored.
 #include <algorithm>
@@ -135,6 +137,11 @@ struct GOALTRACE {
     // Corners by the kind of the kick that sent the ball out, and of them
     // those the defending keeper touched last.
     int64_t cornersafter[KICKKINDS] = {}, cornersoffkeeper = 0;
+    // Save attempts by save type (1-15), how each ended (the keeper holding
+    // the ball, the keeper touching it last, neither), and the corners and
+    // goals that followed a keeper's last save of each type.
+    int64_t savesoftype[16] = {}, heldoftype[16] = {}, parriedoftype[16] = {};
+    int64_t cornersoftype[16] = {}, goalsoftype[16] = {};
     // Offside: the named receiver's margin beyond the last defender at each
     // forward kick in play (0, 1-32, 33-96, 97+), and the steps in play with
     // the attacking team's foremost player that far beyond.
@@ -156,6 +163,7 @@ struct OPTIONS {
     bool playonly = false, vary = false, quiet = false, digestsonly = false, gate = false;
     int64_t tracefrom = -1, traceto = -1;
     int32_t football = 0, jobs = 1, shootouts = 0;
+    bool outdoors = false; // the football report without its indoor matches
 };
 
 OPTIONS options;
@@ -390,6 +398,8 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
     int32_t keeperstates[2] = {-1, -1}, keepersteps[2] = {-1, -1};
     uint32_t savestart[2] = {}; // the tick each keeper's save began
     int32_t saveforeseen[2] = {};
+    int32_t savetypeof[2] = {}; // each keeper's latest save type
+    bool saveheld[2] = {}, savetouched[2] = {}, savecounted[2] = {};
     bool penaltydue = false; // the next kick is a penalty's
     int32_t ballvx = ballstate.vel16.x, ballvz = ballstate.vel16.z;
     int32_t goalsseen = matchstats.score[0] + matchstats.score[1];
@@ -499,6 +509,7 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                            : s >= 7 && s <= 12 ? KA_DOWN
                                                : KA_OTHER] += 1;
             g.goalbeforecontact += saving(s) && keepersteps[defending] <= 1;
+            g.goalsoftype[kick.tried ? savetypeof[defending] : 0] += 1;
         }
         goalsseen = goalsnow;
         for (int32_t i = 0; i < 22; ++i) {
@@ -538,6 +549,20 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                     kick.tried = true;
                 savestart[t] = matchclock.ticks;
                 saveforeseen[t] = KEEPER_reachtime(k, keeper.savetype);
+                savetypeof[t] = keeper.savetype >= 1 && keeper.savetype <= 15 ? keeper.savetype : 0;
+                g.savesoftype[savetypeof[t]] += 1;
+                saveheld[t] = savetouched[t] = false, savecounted[t] = true;
+            }
+            // How the save went, seen while it runs: a ball that leaves the
+            // field after a touch ends play before the save ends.
+            if (saving(state) && matchstate.owner == k)
+                saveheld[t] = true;
+            if (saving(state) && ballstate.lasttoucher == k)
+                savetouched[t] = true;
+            if (!saving(state) && saving(keeperstates[t]) && savecounted[t]) {
+                savecounted[t] = false;
+                g.heldoftype[savetypeof[t]] += saveheld[t];
+                g.parriedoftype[savetypeof[t]] += !saveheld[t] && savetouched[t];
             }
             // Steps 0 and 1 wait for the contact, which step 2 judges in the
             // same tick; a save that ends without one clears the contact.
@@ -584,7 +609,11 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                 g.goalkicksafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
             if (phase == 2 && lastphase == PHASE_INPLAY && lastkind >= 0) {
                 g.cornersafter[ballstate.lasttoucher == lastkicker ? lastkind : KICKOTHER] += 1;
-                g.cornersoffkeeper += ballstate.lasttoucher && ballstate.lasttoucher->slot == 0;
+                const MATCHPLAYER* lt = ballstate.lasttoucher;
+                if (lt && lt->slot == 0 && lt->team) {
+                    g.cornersoffkeeper += 1;
+                    g.cornersoftype[savetypeof[lt->team == &matchteams[0] ? 0 : 1]] += 1;
+                }
             }
             if (phase != PHASE_INPLAY)
                 lastkind = -1;
@@ -853,6 +882,13 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
     bool sound = true;
     std::vector<std::vector<FOOTBALLROW>> venues;
     for (int32_t venue : {0, int32_t(VENUE_INDOOR)}) {
+        if (venue == VENUE_INDOOR && options.outdoors) {
+            // Rows of no play, so that the indoor column reads zero.
+            venues.emplace_back(size_t(seeds));
+            for (int32_t s = 0; s < seeds; ++s)
+                venues.back()[size_t(s)].seed = first + s, venues.back()[size_t(s)].ended = 1;
+            continue;
+        }
         venues.push_back(footballmatches(first, seeds, venue, jobs));
         if (venues.back().size() != size_t(seeds)) {
             std::fprintf(stderr, "matchsweep: a football worker failed\n");
@@ -1076,6 +1112,18 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.cornersoffkeeper); };
         line("  corners off the keeper", "-", "-", get);
     }
+    // The keepers' saves by type: side 1-5 across the goal, high, middle, low.
+    for (int32_t ty = 1; ty < 16; ++ty) {
+        double n[5] = {};
+        for (const FOOTBALLROW& r : venues[0]) {
+            n[0] += double(r.trace.savesoftype[ty]), n[1] += double(r.trace.heldoftype[ty]);
+            n[2] += double(r.trace.parriedoftype[ty]), n[3] += double(r.trace.cornersoftype[ty]);
+            n[4] += double(r.trace.goalsoftype[ty]);
+        }
+        const double m = double(venues[0].size());
+        std::printf("  save type %2d: tries %5.2f held %5.2f touched %5.2f corners %5.2f goals %5.2f\n", ty,
+                    n[0] / m, n[1] / m, n[2] / m, n[3] / m, n[4] / m);
+    }
     {
         auto get = [&](const FOOTBALLROW& r) { return double(r.trace.falls); };
         line("falls (state 11)", "-", "-", get);
@@ -1292,6 +1340,8 @@ int main(int argc, char** argv)
             opt.football = std::atoi(argv[++i]);
         else if (a == "--shootouts" && more)
             opt.shootouts = std::atoi(argv[++i]);
+        else if (a == "--outdoors")
+            opt.outdoors = true;
         else if (a == "--jobs" && more)
             opt.jobs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--trace" && more && std::sscanf(argv[++i], "%lld:%lld", &from, &to) == 2)
@@ -1299,7 +1349,7 @@ int main(int argc, char** argv)
         else {
             std::fprintf(stderr,
                          "usage: matchsweep [--seeds N] [--first S] [--long N] [--digests FILE] [--playonly] "
-                         "[--vary] [--quiet] [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J]] "
+                         "[--vary] [--quiet] [--digestsonly] [--gate] [--trace FROM:TO] [--football N [--jobs J] [--outdoors]] "
                          "[--shootouts N]\n");
             return 2;
         }
