@@ -688,25 +688,29 @@ TEST_F(HudFrame, ThePanelTheBoxAndTheTallyOverAMatchFrame)
     }
 }
 
+// A window's pixels row by row (none for no window), the current window
+// kept.
+std::vector<uint32_t> windowpixels(WINDOW* w)
+{
+    std::vector<uint32_t> px;
+    if (!w)
+        return px;
+    WINDOW saved[2];
+    savewindow(saved);
+    window(w);
+    for (int32_t y = 0; y < w->wheight; y++)
+        for (int32_t x = 0; x < w->wwidth; x++)
+            px.push_back(readpixel(x, y));
+    restorewindow(saved);
+    return px;
+}
+
 // A national side's flag is its shape of the art by team id; any other side
 // gets three bands of its kit colours. (The flags are made once a match:
 // the art row is let go afterwards.)
 TEST_F(HudFrame, FlagsByTeamIdElseBandsInTheKitColours)
 {
-    auto image = [](int32_t side) {
-        std::vector<uint32_t> px;
-        WINDOW* w = hudpanel.flags[size_t(side)];
-        if (!w)
-            return px;
-        WINDOW saved[2];
-        savewindow(saved);
-        window(w);
-        for (int32_t y = 0; y < w->wheight; y++)
-            for (int32_t x = 0; x < w->wwidth; x++)
-                px.push_back(readpixel(x, y));
-        restorewindow(saved);
-        return px;
-    };
+    auto image = [](int32_t side) { return windowpixels(hudpanel.flags[size_t(side)]); };
     auto bands = [](int32_t side) {
         uint8_t colours[18];
         KIT_flagcolours(side, colours, 0);
@@ -765,17 +769,7 @@ TEST_F(HudFrame, TheClockInThePanelLeavesTheTeamBlocksWhole)
     ASSERT_TRUE(hudpanel.clockinpanel);
     WINDOW* w = hudpanel.panelwindow;
     ASSERT_NE(w, nullptr);
-    auto image = [w] {
-        std::vector<uint32_t> px;
-        WINDOW saved[2];
-        savewindow(saved);
-        window(w);
-        for (int32_t y = 0; y < w->wheight; y++)
-            for (int32_t x = 0; x < w->wwidth; x++)
-                px.push_back(readpixel(x, y));
-        restorewindow(saved);
-        return px;
-    };
+    auto image = [w] { return windowpixels(w); };
     HUD_drawpanel();
     const std::vector<uint32_t> whole = image();
     VIEWHOST_frame(1);

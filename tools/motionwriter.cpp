@@ -994,29 +994,11 @@ void punch(BUILD& b, int variant)
 {
     // 0 straight up over the bar; 1 and 2 a leap to his left and to his
     // right, as far as a full dive reaches, for a high ball wide of him.
-    if (variant == 1 || variant == 2) {
-        double sideways = variant == 1 ? 1 : -1;
-        int dir = variant == 1 ? 256 : -256;
-        int frames = 18, c = 6;
-        b.spec.firstcontact = int16_t(c - 2);
-        b.spec.kickframe = int16_t(c);
-        for (int k = 0; k < frames; ++k) {
-            double t = double(k) / (frames - 1), u = double(c) / (frames - 1);
-            POSE p = readypose(60, 0);
-            double r = bump(t, u), d = smooth(t / (u * 1.5));
-            p.height += 420 * r;
-            p.roll = sideways * 45 * d;
-            p.arm[1][0] = 170 * r;
-            p.arm[1][2] = 60 * (1 - r);
-            p.arm[0][0] = 160 * r;
-            b.add(p, mix(6.0, 0, smooth(t / (u * 2.2))) * 2, dir, -dir);
-            if (k >= c - 2 && k <= c)
-                b.contact(sideways * (70 + 10 * k), 150, 8);
-        }
-        return;
-    }
-    int frames = 14, c = 6;
-    b.spec.firstcontact = int16_t(c - 1);
+    const double sideways = variant == 1 ? 1 : variant == 2 ? -1 : 0;
+    const bool leap = sideways != 0;
+    const int dir = int(256 * sideways);
+    const int frames = leap ? 18 : 14, c = 6, first = leap ? c - 2 : c - 1;
+    b.spec.firstcontact = int16_t(first);
     b.spec.kickframe = int16_t(c);
     for (int k = 0; k < frames; ++k) {
         double t = double(k) / (frames - 1), u = double(c) / (frames - 1);
@@ -1026,9 +1008,14 @@ void punch(BUILD& b, int variant)
         p.arm[1][0] = 170 * r;
         p.arm[1][2] = 60 * (1 - r);
         p.arm[0][0] = 160 * r;
-        b.add(p, 1.0 * 2 * r);
-        if (k == c - 1 || k == c)
-            b.contact(0, 180, 20);
+        if (leap) {
+            p.roll = sideways * 45 * smooth(t / (u * 1.5));
+            b.add(p, mix(6.0, 0, smooth(t / (u * 2.2))) * 2, dir, -dir);
+        } else {
+            b.add(p, 1.0 * 2 * r);
+        }
+        if (k >= first && k <= c)
+            b.contact(leap ? sideways * (70 + 10 * k) : 0, leap ? 150 : 180, leap ? 8 : 20);
     }
 }
 
