@@ -73,6 +73,10 @@ int32_t TUBE_buildset(SHAPEFILE* bank, TUBESET* set, std::string* reason)
     int32_t n = shapecount(bank);
     for (int32_t i = 0; i < n; i++) {
         SHAPE* s = shapepointer(bank, i);
+        if (!s) {
+            *reason = "shape " + std::to_string(i) + " is damaged";
+            return 0;
+        }
         if (shapetypebyte(s) != shapetype(8))
             continue;
         char name[5] = {};

@@ -43,8 +43,9 @@ int32_t TUBE_hexdigit(char c); // -1 for no hex digit
 // 1 when the four characters are hex digits; roll in degrees (value x 2) and tilt.
 int32_t TUBE_parsename(const char* name, int32_t* roll, int32_t* tilt);
 // Builds a set from a bank. Returns 0 and a reason when the bank cannot
-// serve (no 8-bit shape, a shape without a hex name or anchors, more than
-// 15 tilt groups or 100 sprites in one group); nothing is reserved then.
+// serve (a damaged shape, no 8-bit shape, a shape without a hex name or
+// anchors, more than 15 tilt groups or 100 sprites in one group); nothing is
+// reserved then.
 int32_t TUBE_buildset(SHAPEFILE* bank, TUBESET* set, std::string* reason);
 void TUBE_freeset(TUBESET* set);
 void TUBE_initlimb(TUBELIMB* limb, const TUBESET* set, int32_t rolloffset, int32_t thickness, int32_t mirror,

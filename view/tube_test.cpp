@@ -2,6 +2,7 @@
 // limb's sprite gets on the screen and the limbs that are not drawn.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "lib/gfx/gfxtest.h"
@@ -166,6 +167,15 @@ TEST_F(Tube, BanksThatCannotServeAreRefusedWithAReason)
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
         EXPECT_EQ(s.sprites, nullptr);
     }
+    // A directory entry pointing past the file, as one flipped bit on the disc gives.
+    std::vector<uint8_t> f = shapefile_build(bank({90}));
+    uint32_t past = uint32_t(f.size() + 64);
+    std::memcpy(f.data() + 16 + 8 * 1 + 4, &past, 4);
+    std::string why;
+    TUBESET s = {};
+    EXPECT_EQ(TUBE_buildset(reinterpret_cast<SHAPEFILE*>(toblock(f)), &s, &why), 0);
+    EXPECT_EQ(why, "shape 1 is damaged");
+    EXPECT_EQ(s.sprites, nullptr);
 }
 
 TEST_F(Tube, GroupSearchTakesTheNearestAndOnATieTheLargerTilt)
