@@ -93,8 +93,33 @@ int32_t clearband(int32_t dx, int32_t dz, int32_t end)
 
 // Restarts that resume play: phases 0 to 5.
 constexpr int32_t RESTARTKINDS = 6;
-enum DEADSTAGE : int32_t { DS_STOPPAGE, DS_WALKIN, DS_TAKER, DEADSTAGES };
-constexpr const char* DEADSTAGENAMES[DEADSTAGES] = {"stoppage", "walk-in", "taker"};
+// The walk-in by whom it waits for: the taker (or the kick-off's partner,
+// or the goalkeeper at a goal kick) still on his way, else an opponent still
+// walking out of the way, else a team-mate still walking to his place, else
+// nobody in set-up (the referee's whistle, a deferred state change).
+enum DEADSTAGE : int32_t { DS_STOPPAGE, DS_WALKTAKER, DS_WALKTHEM, DS_WALKMATES, DS_WALKREST, DS_TAKER, DEADSTAGES };
+constexpr const char* DEADSTAGENAMES[DEADSTAGES] = {"stoppage",   "  the taker", "  opponents",
+                                                    "  team-mates", "  nobody",    "taker"};
+
+// Whom the walk-in waits for this step.
+DEADSTAGE walkinstage()
+{
+    const int32_t own = matchstate.restartteam;
+    bool them = false, mates = false;
+    for (int32_t t = 0; t < 2; ++t)
+        for (int32_t i = 0; i < matchteams[t].count && i < 11; ++i) {
+            const MATCHPLAYER* p = matchteams[t].players[i];
+            if (!p || !(p->flags & PF::restartsetup))
+                continue;
+            if (t != own)
+                them = true;
+            else if (p->state == PS::position)
+                mates = true;
+            else
+                return DS_WALKTAKER;
+        }
+    return them ? DS_WALKTHEM : mates ? DS_WALKMATES : DS_WALKREST;
+}
 constexpr const char* RESTARTNAMES[RESTARTKINDS] = {"kick-off",  "throw-in", "corner",
                                                     "goal kick", "penalty",  "free kick"};
 
@@ -661,7 +686,7 @@ OUTCOME play(const TESTMATCHCONFIG& c, bool playonly, bool vary, bool halves = f
                 deadrun += matchclock.steps;
                 deadphase = matchstate.phase;
                 const bool placed = deadphase >= 0 && deadphase < RESTARTKINDS;
-                stagerun[!placed ? DS_STOPPAGE : (matchstate.flags & MS::walkin) ? DS_WALKIN : DS_TAKER] +=
+                stagerun[!placed ? DS_STOPPAGE : (matchstate.flags & MS::walkin) ? walkinstage() : DS_TAKER] +=
                     matchclock.steps;
             } else if (deadrun > 0) {
                 if (deadphase >= 0 && deadphase < RESTARTKINDS) {
@@ -965,15 +990,25 @@ bool footballreport(int32_t first, int32_t seeds, int32_t jobs)
         char name[64];
         std::snprintf(name, sizeof name, "  dead s before a %s", RESTARTNAMES[k]);
         std::printf("%-30s %8s %8.1f %13s %8s %8.1f\n", name, "-", each(0), "", "-", each(1));
+        auto stages = [&](size_t v, int32_t from, int32_t to) {
+            return ratio(
+                       v,
+                       [&](const FOOTBALLROW& r) {
+                           int64_t t = 0;
+                           for (int32_t st = from; st < to; ++st)
+                               t += r.deadstage[k][st];
+                           return t;
+                       },
+                       [&](const FOOTBALLROW& r) { return r.resumedby[k]; }) /
+                60;
+        };
         for (int32_t st = 0; st < DEADSTAGES; ++st) {
-            auto stage = [&](size_t v) {
-                return ratio(
-                           v, [&](const FOOTBALLROW& r) { return r.deadstage[k][st]; },
-                           [&](const FOOTBALLROW& r) { return r.resumedby[k]; }) /
-                    60;
-            };
+            if (st == DS_WALKTAKER)
+                std::printf("%-30s %8s %8.1f %13s %8s %8.1f\n", "    walk-in", "-", stages(0, st, DS_TAKER), "", "-",
+                            stages(1, st, DS_TAKER));
             std::snprintf(name, sizeof name, "    %s", DEADSTAGENAMES[st]);
-            std::printf("%-30s %8s %8.1f %13s %8s %8.1f\n", name, "-", stage(0), "", "-", stage(1));
+            std::printf("%-30s %8s %8.1f %13s %8s %8.1f\n", name, "-", stages(0, st, st + 1), "", "-",
+                        stages(1, st, st + 1));
         }
     }
     line("  dead seconds a match", "-", "-", [](const FOOTBALLROW& r) {
