@@ -8,6 +8,7 @@
 #include "engine/move.h"
 #include "engine/player.h"
 #include "engine/search.h"
+#include "engine/shape.h"
 #include "engine/tackle.h"
 #include "services/matchsetup.h"
 
@@ -105,7 +106,7 @@ void polar(int32_t length, int32_t heading, AIVECTOR* v)
 
 // Opponent j of the player: distance and heading from the relation tables.
 int32_t oppdistance(const MATCHPLAYER* p, int32_t j) { return p->team->crossdistance[clampi(p->index, 0, 10)][j]; }
-int32_t oppheading(const MATCHPLAYER* p, int32_t j) { return p->team->crossangle[clampi(p->index, 0, 10)][j]; }
+int32_t oppheading(const MATCHPLAYER* p, int32_t j) { return TEAM_crossangle(p->team, clampi(p->index, 0, 10), j); }
 
 MATCHPLAYER* nearestopponent(const MATCHPLAYER* p, int32_t* distance)
 {

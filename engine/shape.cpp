@@ -53,11 +53,14 @@ void octrow(MATCHTEAM& a, int32_t i, MATCHTEAM& b)
         const SIMPOINT& to = b.players[j]->mover.pos;
         const int32_t dx = to.x - from.x, dz = to.z - from.z;
         const int32_t d = SIMMATH_octdistance(dx, dz);
-        const int32_t angle = intatan(dx, dz);
         a.crossdistance[i][j] = d;
         b.crossdistance[j][i] = d;
-        a.crossangle[i][j] = angle;
-        b.crossangle[j][i] = (angle <= 0 ? angle + 1024 : angle) - 512;
+        // Most headings are never read before the row comes round again:
+        // the arctangent waits for a reader.
+        a.crossdx[i][j] = b.crossdx[j][i] = dx;
+        a.crossdz[i][j] = b.crossdz[j][i] = dz;
+        a.crossangle[i][j] = CROSSANGLE_PENDING;
+        b.crossangle[j][i] = CROSSANGLE_PENDINGBACK;
     }
 }
 
@@ -104,6 +107,16 @@ void TEAM_updatecrossdistances()
         octrow(a, a.crosscursor, b);
         a.crosscursor += 1;
     }
+}
+
+int32_t TEAM_crossangle(MATCHTEAM* team, int32_t i, int32_t j)
+{
+    int32_t& entry = team->crossangle[i][j];
+    if (entry > CROSSANGLE_PENDINGBACK)
+        return entry;
+    const int32_t angle = intatan(team->crossdx[i][j], team->crossdz[i][j]);
+    entry = entry == CROSSANGLE_PENDING ? angle : (angle <= 0 ? angle + 1024 : angle) - 512;
+    return entry;
 }
 
 void TEAM_updatedistances(int32_t t)

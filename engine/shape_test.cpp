@@ -213,7 +213,7 @@ TEST_F(Shape, KeyPlayersAndDistanceTables)
     for (int i = 0; i < 11; ++i)
         for (int j = 0; j < 11; ++j) {
             EXPECT_EQ(matchteams[0].crossdistance[i][j], matchteams[1].crossdistance[j][i]);
-            int32_t a = matchteams[0].crossangle[i][j], b = matchteams[1].crossangle[j][i];
+            int32_t a = TEAM_crossangle(&matchteams[0], i, j), b = TEAM_crossangle(&matchteams[1], j, i);
             EXPECT_EQ(((a - b) % 1024 + 1024) % 1024, 512) << a << " " << b;
         }
     // One step at one tick refreshes two cross rows.
@@ -221,6 +221,44 @@ TEST_F(Shape, KeyPlayersAndDistanceTables)
     int32_t before = matchteams[0].crosscursor;
     TEAM_updatecrossdistances();
     EXPECT_EQ(matchteams[0].crosscursor, (before % 11) + 2 > 11 ? 1 : before % 11 + 2);
+}
+
+TEST_F(Shape, CrossHeadingsAreThoseOfTheRowsRefreshWhenReadLater)
+{
+    // Two rows refreshed, then everyone moves before anything is read: a
+    // heading read late (either team's side first) is the one the players
+    // had at the refresh, and the other team's is its reverse.
+    matchclock.steps = 1;
+    matchteams[0].crosscursor = 3;
+    TEAM_updatecrossdistances();
+    struct CASE {
+        int32_t i, j;
+        bool otherfirst;
+        int32_t want;
+    };
+    CASE cases[] = {{3, 0, false, 0}, {3, 7, true, 0}, {4, 10, false, 0}, {4, 4, true, 0}};
+    for (CASE& c : cases) {
+        const SIMPOINT& from = matchteams[0].players[c.i]->mover.pos;
+        const SIMPOINT& to = matchteams[1].players[c.j]->mover.pos;
+        c.want = intatan(to.x - from.x, to.z - from.z);
+    }
+    for (MATCHPLAYER& p : matchplayers)
+        p.mover.pos.x += 37 * (p.index + 1), p.mover.pos.z -= 53;
+    for (const CASE& c : cases) {
+        int32_t a, b;
+        if (c.otherfirst) {
+            b = TEAM_crossangle(&matchteams[1], c.j, c.i);
+            a = TEAM_crossangle(&matchteams[0], c.i, c.j);
+        } else {
+            a = TEAM_crossangle(&matchteams[0], c.i, c.j);
+            b = TEAM_crossangle(&matchteams[1], c.j, c.i);
+        }
+        EXPECT_EQ(a, c.want) << c.i << " " << c.j;
+        EXPECT_EQ(((a - b) % 1024 + 1024) % 1024, 512) << a << " " << b;
+        // Read again: the same.
+        EXPECT_EQ(TEAM_crossangle(&matchteams[0], c.i, c.j), a);
+        EXPECT_EQ(TEAM_crossangle(&matchteams[1], c.j, c.i), b);
+    }
 }
 
 TEST_F(Shape, Deterministic)
