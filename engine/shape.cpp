@@ -243,9 +243,9 @@ void TEAM_updatesupport(int32_t t)
     // player's side search.
     BESIDE c[11];
     const int32_t n = team.other ? besidecandidates(*team.other, c) : 0;
-    SEARCHLIST opponents;
+    SEARCHLIST* opponents = AI_supportlist(t, &team);
     if (team.other)
-        TEAM_searchlist(team.other, &opponents);
+        TEAM_searchlist(team.other, opponents);
     const int32_t count = teamcount(team);
     for (int32_t i = 0; i < count; ++i) {
         MATCHPLAYER* p = team.players[i];
@@ -261,10 +261,9 @@ void TEAM_updatesupport(int32_t t)
                 TEAM_nearestbeside(p, at.x, z1, z2, d, &left, &right);
             else if (team.other)
                 nearestbeside(c, n, team.crossdistance[p->index], at.x, z1, z2, d, &left, &right);
-            AI_supportposition(p, left, right, d / 2, &p->supportpos,
-                               p->team == &team && team.other ? &opponents : nullptr);
+            AI_plansupport(p, left, right, d / 2, p->team == &team && team.other ? t : -1);
         } else {
-            p->supportpos = at;
+            AI_supportat(p, at);
         }
     }
 }

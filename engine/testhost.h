@@ -15,6 +15,7 @@
 #include "engine/ball.h"
 #include "engine/comm.h"
 #include "engine/condition.h"
+#include "engine/decide.h"
 #include "engine/discipline.h"
 #include "engine/drill.h"
 #include "engine/eventlog.h"
@@ -615,9 +616,9 @@ struct TESTHOST {
         h.words(&b.curve, 5), h.add(b.contactset), h.add(b.followcontacts), h.add(b.saved);
         for (const CROSSING& w : b.windows)
             h.add(w.pos), h.add(w.vel), h.add(w.tick);
-        for (const MATCHPLAYER& p : matchplayers) {
+        for (MATCHPLAYER& p : matchplayers) {
             h.words(&p.index, 5), h.add(p.team ? p.team - matchteams : -1), h.pad(p.pad);
-            h.words(&p.state, 5), h.mover(p.mover), h.anim(p.anim), h.words(p.words1, 2), h.add(p.supportpos);
+            h.words(&p.state, 5), h.mover(p.mover), h.anim(p.anim), h.words(p.words1, 2), h.add(AI_supportpos(&p));
             h.words(p.statewords, 2), h.add(p.flags), h.add(p.scatter), h.words(&p.fatigue, 3);
             h.player(p.nearest), h.player(p.marking), h.player(p.markedby), h.add(p.marktimer), h.words(p.words3, 3);
         }
