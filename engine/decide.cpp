@@ -8,6 +8,7 @@
 #include "engine/move.h"
 #include "engine/player.h"
 #include "engine/search.h"
+#include "engine/shape.h"
 #include "engine/tackle.h"
 #include "services/matchsetup.h"
 
@@ -15,7 +16,11 @@ namespace kova {
 
 int32_t AI_dribblecount;
 
-void AI_reset() { AI_dribblecount = 0; }
+void AI_reset()
+{
+    AI_dribblecount = 0;
+    AI_dropsupport();
+}
 
 namespace {
 
@@ -105,7 +110,7 @@ void polar(int32_t length, int32_t heading, AIVECTOR* v)
 
 // Opponent j of the player: distance and heading from the relation tables.
 int32_t oppdistance(const MATCHPLAYER* p, int32_t j) { return p->team->crossdistance[clampi(p->index, 0, 10)][j]; }
-int32_t oppheading(const MATCHPLAYER* p, int32_t j) { return p->team->crossangle[clampi(p->index, 0, 10)][j]; }
+int32_t oppheading(const MATCHPLAYER* p, int32_t j) { return TEAM_crossangle(p->team, clampi(p->index, 0, 10), j); }
 
 MATCHPLAYER* nearestopponent(const MATCHPLAYER* p, int32_t* distance)
 {
@@ -561,30 +566,159 @@ void AI_dribble(MATCHPLAYER* p, int32_t a, int32_t b, int32_t mode, AIVECTOR* ou
     polar(length, negative ? b - e : b + e, out);
 }
 
-void AI_sidestep(const MATCHPLAYER* p, const MATCHPLAYER* other, int32_t distance, SIMPOINT* out)
+namespace {
+
+// A player at 'at' with 'heading' steps away from the side of 'other'.
+void sidestepfrom(const SIMPOINT& at, int32_t heading, const MATCHTEAM* team, const SIMPOINT& other, int32_t distance,
+                  SIMPOINT* out)
 {
     AIVECTOR v;
-    vectorto(p->mover.pos, other->mover.pos, &v);
+    vectorto(at, other, &v);
     // Away from the other player's side of his line, keeping forward.
-    const int32_t side = wrapangle(v.heading - p->mover.heading) >= 0 ? -1 : 1;
-    SIMMATH_offsetpoint(&p->mover.pos, distance, forwardheading(p->team) + side * 128, out);
+    const int32_t side = wrapangle(v.heading - heading) >= 0 ? -1 : 1;
+    SIMMATH_offsetpoint(&at, distance, forwardheading(team) + side * 128, out);
+}
+
+// What a support position is worked out from: the player's place, heading
+// and team, the mates beside him (their places), the distance and the
+// opponents' list.
+struct SUPPORTIN {
+    SIMPOINT at;
+    int32_t heading;
+    const MATCHTEAM* team;
+    int32_t a;
+    bool has[2];
+    SIMPOINT mate[2];
+    const SEARCHLIST* opponents;
+};
+
+// A support position waiting for a reader, and the opponents' lists it
+// reads (one for each team's support update).
+struct SUPPORTPLAN {
+    SUPPORTIN in;
+    int32_t list;
+};
+struct SUPPORTSTATE {
+    SEARCHLIST lists[2];
+    SUPPORTPLAN plans[22];
+    uint32_t pending; // a bit for each player of matchplayers
+};
+SUPPORTSTATE support;
+
+void supportfrom(const SUPPORTIN& in, SIMPOINT* out);
+
+// The player's place in matchplayers, or -1.
+int32_t playerbit(const MATCHPLAYER* p)
+{
+    const intptr_t i = p - matchplayers;
+    return i >= 0 && i < 22 ? int32_t(i) : -1;
+}
+
+void settle(int32_t i)
+{
+    const uint32_t bit = 1u << i;
+    if (!(support.pending & bit))
+        return;
+    support.pending &= ~bit;
+    supportfrom(support.plans[i].in, &matchplayers[i].supportpos);
+}
+
+} // namespace
+
+void AI_sidestep(const MATCHPLAYER* p, const MATCHPLAYER* other, int32_t distance, SIMPOINT* out)
+{
+    sidestepfrom(p->mover.pos, p->mover.heading, p->team, other->mover.pos, distance, out);
 }
 
 void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_t a, SIMPOINT* out,
                         const SEARCHLIST* opponents)
 {
-    *out = p->mover.pos;
-    if (!p->team)
+    SUPPORTIN in = {p->mover.pos, p->mover.heading, p->team, a, {m1 != nullptr, m2 != nullptr}, {}, opponents};
+    if (m1)
+        in.mate[0] = m1->mover.pos;
+    if (m2)
+        in.mate[1] = m2->mover.pos;
+    supportfrom(in, out);
+}
+
+void AI_plansupport(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_t a, int32_t list)
+{
+    const int32_t i = playerbit(p);
+    if (i >= 0)
+        support.pending &= ~(1u << i);
+    // Between two mates the position draws on the generator and reads the
+    // ball: worked out now, as the rest of the step would see it.
+    if (i < 0 || list < 0 || list > 1 || !p->team || (m1 && m2 && a > 0)) {
+        AI_supportposition(p, m1, m2, a, &p->supportpos, list == 0 || list == 1 ? &support.lists[list] : nullptr);
         return;
-    const MATCHTEAM* t = p->team;
-    const SIMPOINT& at = p->mover.pos;
+    }
+    SUPPORTPLAN& plan = support.plans[i];
+    plan.in = {p->mover.pos, p->mover.heading, p->team, a, {m1 != nullptr, m2 != nullptr}, {}, &support.lists[list]};
+    if (m1)
+        plan.in.mate[0] = m1->mover.pos;
+    if (m2)
+        plan.in.mate[1] = m2->mover.pos;
+    plan.list = list;
+    support.pending |= 1u << i;
+}
+
+void AI_supportat(MATCHPLAYER* p, const SIMPOINT& at)
+{
+    if (const int32_t i = playerbit(p); i >= 0)
+        support.pending &= ~(1u << i);
+    p->supportpos = at;
+}
+
+SEARCHLIST* AI_supportlist(int32_t list, const MATCHTEAM* team)
+{
+    // The positions waiting on this list that the update will not replace
+    // are worked out before it changes.
+    const int32_t count = teamcount(team);
+    for (uint32_t bits = support.pending; bits; bits &= bits - 1) {
+        const int32_t i = __builtin_ctz(bits);
+        const MATCHPLAYER* p = &matchplayers[i];
+        if (support.plans[i].list != list)
+            continue;
+        if (p->team == team && p->index >= 0 && p->index < count && team->players[p->index] == p)
+            continue;
+        settle(i);
+    }
+    return &support.lists[list];
+}
+
+const SIMPOINT& AI_supportpos(MATCHPLAYER* p)
+{
+    if (const int32_t i = playerbit(p); i >= 0)
+        settle(i);
+    return p->supportpos;
+}
+
+void AI_settlesupport()
+{
+    for (int32_t i = 0; i < 22; ++i)
+        settle(i);
+}
+
+void AI_dropsupport() { support.pending = 0; }
+
+namespace {
+
+void supportfrom(const SUPPORTIN& in, SIMPOINT* out)
+{
+    *out = in.at;
+    if (!in.team)
+        return;
+    const MATCHTEAM* t = in.team;
+    const SIMPOINT at = in.at;
+    const int32_t a = in.a;
+    const SEARCHLIST* opponents = in.opponents;
     const SIMPOINT nearpost = {at.x < 0 ? -pitch.halfgoalwidth : pitch.halfgoalwidth, 0, attackedline(t)};
     AIVECTOR v;
-    if ((!m1 && !m2) || a <= 0) {
+    if ((!in.has[0] && !in.has[1]) || a <= 0) {
         vectorto(at, nearpost, &v);
         SIMMATH_offsetpoint(&at, a > 0 ? a : 0, v.heading, out);
-    } else if (!m1 || !m2) {
-        AI_sidestep(p, m1 ? m1 : m2, a, out);
+    } else if (!in.has[0] || !in.has[1]) {
+        sidestepfrom(at, in.heading, t, in.has[0] ? in.mate[0] : in.mate[1], a, out);
     } else {
         const bool ahead = depth(t, at.z) > pitch.boxline + 96;
         // The search matters only short of the box.
@@ -593,11 +727,11 @@ void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_
             SIMMATH_offsetpoint(&at, a / 2, forwardheading(t), out);
         } else {
             AIVECTOR v1, v2;
-            vectorto(at, m1->mover.pos, &v1);
-            vectorto(at, m2->mover.pos, &v2);
+            vectorto(at, in.mate[0], &v1);
+            vectorto(at, in.mate[1], &v2);
             if (folded(v1.heading, v2.heading) < 44) {
                 if (attackingthird(t, at.z)) {
-                    AI_sidestep(p, (SIMMATH_random() & 1) ? m1 : m2, a, out);
+                    sidestepfrom(at, in.heading, t, (SIMMATH_random() & 1) ? in.mate[0] : in.mate[1], a, out);
                 } else {
                     vectorto(at, nearpost, &v);
                     SIMMATH_offsetpoint(&at, a, v.heading, out);
@@ -609,11 +743,18 @@ void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_
     }
     int32_t dn = 0;
     const MATCHPLAYER* q = opponents ? TEAM_nearestin(opponents, out, &dn) : TEAM_nearestto(out, t->other, NOSLOT, &dn);
-    if (q && dn < 288)
-        AI_sidestep(p, q, a, out);
+    if (q && dn < 288) {
+        // Where the list had him: the list is as the players stood.
+        SIMPOINT there = q->mover.pos;
+        if (opponents)
+            for (int32_t k = 0; k < opponents->count; ++k)
+                if (opponents->players[k] == q)
+                    there = {opponents->x[k], 0, opponents->z[k]};
+        sidestepfrom(at, in.heading, t, there, a, out);
+    }
     vectorto(at, *out, &v);
-    if (v.length && folded(v.heading, p->mover.heading) > 198)
-        SIMMATH_offsetpoint(&at, a / 2, p->mover.heading, out);
+    if (v.length && folded(v.heading, in.heading) > 198)
+        SIMMATH_offsetpoint(&at, a / 2, in.heading, out);
     const int32_t xl = pitch.halfwidth - 576, zl = pitch.halflength - 288;
     if (absval(out->x) > xl || absval(out->z) > zl) {
         // Outside the safe area: a run of a along the nearer safe direction.
@@ -624,6 +765,8 @@ void AI_supportposition(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_
     }
     out->y = 0;
 }
+
+} // namespace
 
 namespace {
 

@@ -9,6 +9,7 @@ namespace kova {
 
 struct MATCHPLAYER;
 struct SEARCHLIST;
+struct MATCHTEAM;
 
 // A ground vector with its heading.
 struct AIVECTOR {
@@ -59,6 +60,23 @@ int32_t AI_evaluateshot(MATCHPLAYER* shooter, AISHOT records[5]);
 // they stand (the team's support update takes it once for all its players).
 void AI_supportposition(MATCHPLAYER* player, MATCHPLAYER* mate1, MATCHPLAYER* mate2, int32_t distance, SIMPOINT* out,
                         const SEARCHLIST* opponents = nullptr);
+// The team's support update sets each player's supportpos through these.
+// AI_supportlist gives the update's list of opponents (0 or 1, one for each
+// team), to be filled before the plans: the positions still waiting on it
+// for players outside the team's first 'count' are worked out first. A plan
+// is AI_supportposition with that list: worked out at once between two
+// mates (it draws on the generator and reads the ball), otherwise kept with
+// the places it is worked out from and worked out when first read
+// (list -1: at once, without a list).
+SEARCHLIST* AI_supportlist(int32_t list, const MATCHTEAM* team);
+void AI_plansupport(MATCHPLAYER* player, MATCHPLAYER* mate1, MATCHPLAYER* mate2, int32_t distance, int32_t list);
+void AI_supportat(MATCHPLAYER* player, const SIMPOINT& at);
+// A player's support position, worked out first if it waits.
+const SIMPOINT& AI_supportpos(MATCHPLAYER* player);
+// Works out every waiting position: before the ends change.
+void AI_settlesupport();
+// Forgets the waiting positions: the players are cleared.
+void AI_dropsupport();
 int32_t AI_isgoalpathclear(MATCHPLAYER* player);
 int32_t AI_wingclear(MATCHPLAYER* player, SIMVECTOR* out);
 void AI_dribble(MATCHPLAYER* player, int32_t distance, int32_t heading, int32_t mode, AIVECTOR* out);

@@ -29,11 +29,24 @@ struct SCALES {
     int32_t bytex, bytez, wordx, wordz, zonex, zonez;
 };
 
+// An open-play spot of a team's slot as last worked out, with what it was
+// worked out from besides the tables, scales and user offsets (a change to
+// those forgets every spot).
+struct SPOTMEMO {
+    uint32_t key; // 0 when none: 1, the zone, the end, the line's count, indoors
+    int32_t halfwidth;
+    int32_t halflength;
+    SIMPOINT spot;
+};
+
 // The module's state; the reset puts it back as a whole.
 struct FORMSTATE {
     const uint8_t* tables[5];
     SCALES scales;
     int8_t useroffsets[2][FORM_SLOTS][2];
+    // The spots are asked for every step and change only as the ball
+    // crosses into another zone.
+    SPOTMEMO spots[2][FORM_SLOTS];
 };
 FORMSTATE st;
 
@@ -199,15 +212,25 @@ constexpr int32_t LINERATIOS[5][5] = {
 
 // Inlined into the spot of each place, which runs for every player many
 // times a step.
-[[gnu::always_inline]] inline int32_t lineratio(const SIDE& side, int32_t slot)
+// The number of players in the slot's line as the squeeze counts them (0
+// for the keeper's and the sweeper's).
+[[gnu::always_inline]] inline int32_t linecount(const SIDE& side, int32_t slot)
 {
     const SLOTPLACE place = SLOTPLACES[size_t(slot)];
     if (place.line < 2)
         return 0;
     const MATCHTEAM* t = side.t;
-    const int32_t c = place.line == 2 ? (t ? t->defenders : 0)
-        : place.line == 3             ? (t ? t->midfielders : 0)
-                                      : formtactics[side.team].counts[4];
+    return place.line == 2 ? (t ? t->defenders : 0)
+        : place.line == 3  ? (t ? t->midfielders : 0)
+                           : formtactics[side.team].counts[4];
+}
+
+[[gnu::always_inline]] inline int32_t lineratio(const SIDE& side, int32_t slot)
+{
+    const SLOTPLACE place = SLOTPLACES[size_t(slot)];
+    if (place.line < 2)
+        return 0;
+    const int32_t c = linecount(side, slot);
     int32_t r = uint32_t(c) < 5u ? LINERATIOS[c][place.across] : 0;
     if (r != 0 && pitch.venue == VENUE_INDOOR)
         r -= 6553;
@@ -263,7 +286,17 @@ void stay(MATCHPLAYER* p, SIMPOINT* out) { *out = p->mover.pos; }
         stay(p, out);
         return;
     }
+    const int32_t slot = validslot(p->homeslot);
+    const int32_t count = linecount(side, slot);
+    const uint32_t key = 1u | uint32_t(zone) << 1 | uint32_t(side.end) << 10 |
+        uint32_t(uint32_t(count) < 5u ? count : 5) << 11 | uint32_t(pitch.venue == VENUE_INDOOR) << 14;
+    SPOTMEMO& memo = st.spots[side.team][slot];
+    if (memo.key == key && memo.halfwidth == pitch.halfwidth && memo.halflength == pitch.halflength) {
+        *out = memo.spot;
+        return;
+    }
     bytespot(p, side, table, FORM_PLAYENTRY, zone * 2, true, out);
+    memo = {key, pitch.halfwidth, pitch.halflength, *out};
 }
 
 void openplay(MATCHPLAYER* p, SIMPOINT* out)
@@ -355,6 +388,8 @@ constexpr FORMRULE RULES[18] = {
     openplay,         stay,     stay,     FORM_getposition, gather,  offside,  offside,  celebrate, celebrate,
 };
 
+void forgetspots() { std::memset(st.spots, 0, sizeof st.spots); }
+
 } // namespace
 
 void FORM_reset() { st = {}; }
@@ -380,6 +415,7 @@ void FORM_init(const void* kickoff, const void* play, const void* penalty, const
     st.tables[FORMTABLE_PENALTY] = static_cast<const uint8_t*>(penalty);
     st.tables[FORMTABLE_FREEKICK] = static_cast<const uint8_t*>(freekick);
     st.tables[FORMTABLE_SETPIECE] = static_cast<const uint8_t*>(setpiece);
+    forgetspots();
 }
 
 void FORM_scale()
@@ -398,6 +434,7 @@ void FORM_scale()
     st.scales.wordz = int32_t((int64_t(l) << 16) / 5380);
     st.scales.zonex = pitch.width > 0 ? int32_t((int64_t(11) << 16) / pitch.width) : 0;
     st.scales.zonez = pitch.length > 0 ? int32_t((int64_t(21) << 16) / pitch.length) : 0;
+    forgetspots();
 }
 
 int32_t FORM_getzone(const SIMPOINT* p, int32_t* zone0, int32_t* zone1)
@@ -492,6 +529,7 @@ void FORM_setuseroffsets(int32_t team, const int8_t pairs[17][2])
             int32_t v = pairs[s][k];
             st.useroffsets[team][s][k] = int8_t(v > limit ? limit : v < -limit ? -limit : v);
         }
+    forgetspots();
 }
 
 void FORM_getuseroffsets(int32_t team, int8_t pairs[17][2])
@@ -504,6 +542,7 @@ void FORM_clearuseroffsets(int32_t team)
 {
     if (team == 0 || team == 1)
         std::memset(st.useroffsets[team], 0, sizeof st.useroffsets[team]);
+    forgetspots();
 }
 
 FORMRULE FORM_handler(int32_t phase) { return phase >= 0 && phase < 18 ? RULES[phase] : stay; }

@@ -194,6 +194,54 @@ TEST_F(Form, OpenPlayFollowsTheBall)
     EXPECT_GT(spot(striker, PHASE_INPLAY).z, mine.z);
 }
 
+TEST_F(Form, AnOpenPlaySpotAskedAgainFollowsEveryChangeToWhatItDependsOn)
+{
+    // Each change is made between two asks for the same player's spot; the
+    // second ask must give what a first ask would (the tables loaded again
+    // forget every spot kept), and each change here moves the spot.
+    MATCHPLAYER* p = inslot(0, 8);
+    ASSERT_NE(p, nullptr);
+    matchteams[0].end = 0;
+    matchteams[0].midfielders = 4;
+    matchteams[0].defenders = 4;
+    const SIMPOINT b{900, 0, 700};
+    BALL_setpos(&b, 0);
+    const auto fresh = [&] {
+        FORM_init(pitch.hostdata[0], pitch.hostdata[1], pitch.hostdata[2], pitch.hostdata[3], pitch.hostdata[4]);
+        return spot(p, PHASE_INPLAY);
+    };
+    struct CASE {
+        const char* change;
+        void (*apply)(MATCHPLAYER* p);
+    };
+    const CASE cases[] = {
+        {"the ball into another zone", [](MATCHPLAYER*) { ballstate.zone[0] += 1; }},
+        {"the venue alone", [](MATCHPLAYER*) { pitch.venue = VENUE_INDOOR; }},
+        {"the line's count", [](MATCHPLAYER*) { matchteams[0].midfielders = 5; }},
+        {"a slot in a line of three", [](MATCHPLAYER* q) { q->homeslot = 3; matchteams[0].defenders = 3; }},
+        {"the player's home slot", [](MATCHPLAYER* q) { q->homeslot = 10; }},
+        {"the team's end", [](MATCHPLAYER*) { matchteams[0].end = 1; }},
+        {"the user offsets", [](MATCHPLAYER*) {
+             int8_t offsets[17][2] = {};
+             offsets[10][0] = 9;
+             FORM_setuseroffsets(0, offsets);
+         }},
+        {"the user offsets cleared", [](MATCHPLAYER*) { FORM_clearuseroffsets(0); }},
+        {"the pitch's size", [](MATCHPLAYER*) { MATCH_setpitch(2); }},
+        {"the pitch's half width alone", [](MATCHPLAYER*) { pitch.halfwidth = 40; }},
+    };
+    for (const CASE& c : cases) {
+        const SIMPOINT before = spot(p, PHASE_INPLAY);
+        EXPECT_EQ(spot(p, PHASE_INPLAY).x, before.x) << c.change;
+        c.apply(p);
+        const SIMPOINT after = spot(p, PHASE_INPLAY);
+        const SIMPOINT want = fresh();
+        EXPECT_EQ(after.x, want.x) << c.change;
+        EXPECT_EQ(after.z, want.z) << c.change;
+        EXPECT_TRUE(after.x != before.x || after.z != before.z) << c.change;
+    }
+}
+
 TEST_F(Form, KickOffAndRestartRules)
 {
     matchteams[0].end = 0;

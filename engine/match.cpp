@@ -90,6 +90,7 @@ void MATCH_clearplay()
 {
     std::memset(matchteams, 0, sizeof matchteams);
     std::memset(matchplayers, 0, sizeof matchplayers);
+    AI_dropsupport();
     std::memset(&matchstate, 0, sizeof matchstate);
     std::memset(&referee, 0, sizeof referee);
     // BALL_buildtables sets the radius again; the host sets its own after.
@@ -303,6 +304,9 @@ void MATCH_init(int32_t seed)
 
 void MATCH_startperiod(int32_t index, const MATCHPERIOD* period)
 {
+    // The support positions still waiting are worked out with the ends they
+    // were planned with.
+    AI_settlesupport();
     MATCH_resetplay();
     MATCHCLOCK& c = matchclock;
     c.periodkind = period->kind;

@@ -262,6 +262,10 @@ struct MATCHTEAM {
     int32_t word2;
     int32_t mates[11][11];
     int32_t crossdistance[11][11];
+    // The heading from each own player to each opponent, worked out when
+    // first read after its row is refreshed (TEAM_crossangle): until then
+    // CROSSANGLE_PENDING, or CROSSANGLE_PENDINGBACK for the heading back
+    // along the other team's row.
     int32_t crossangle[11][11];
     int32_t partners[17][4];
     SIMPOINT supportpoints[4];
@@ -279,7 +283,15 @@ struct MATCHTEAM {
     int32_t crosscursor; // next row of the cross tables (team 0's)
     int32_t word4;
     int32_t tactflags;
+    // The vectors the pending headings are worked out from: for a pair's
+    // two entries the same one, from team 0's player to team 1's.
+    int32_t crossdx[11][11];
+    int32_t crossdz[11][11];
 };
+
+// Out of the -512..512 of a heading.
+constexpr int32_t CROSSANGLE_PENDING = INT32_MIN;
+constexpr int32_t CROSSANGLE_PENDINGBACK = INT32_MIN + 1;
 
 // A period of the host's period table.
 struct MATCHPERIOD {

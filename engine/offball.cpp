@@ -233,7 +233,8 @@ void PLAYER_attackingrun(MATCHPLAYER* p)
     SIMPOINT c[7] = {};
     bool offered[7] = {false, false, true, true, true, true, true};
     c[2] = {m.pos.x, 0, z0};
-    c[3] = {p->supportpos.x, 0, p->supportpos.z};
+    const SIMPOINT& support = AI_supportpos(p);
+    c[3] = {support.x, 0, support.z};
     c[5] = formation(p);
     c[4] = {c[5].x, 0, z0};
     c[6] = {m.pos.x, 0, m.pos.z - sx * 96};

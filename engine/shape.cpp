@@ -53,11 +53,14 @@ void octrow(MATCHTEAM& a, int32_t i, MATCHTEAM& b)
         const SIMPOINT& to = b.players[j]->mover.pos;
         const int32_t dx = to.x - from.x, dz = to.z - from.z;
         const int32_t d = SIMMATH_octdistance(dx, dz);
-        const int32_t angle = intatan(dx, dz);
         a.crossdistance[i][j] = d;
         b.crossdistance[j][i] = d;
-        a.crossangle[i][j] = angle;
-        b.crossangle[j][i] = (angle <= 0 ? angle + 1024 : angle) - 512;
+        // Most headings are never read before the row comes round again:
+        // the arctangent waits for a reader.
+        a.crossdx[i][j] = b.crossdx[j][i] = dx;
+        a.crossdz[i][j] = b.crossdz[j][i] = dz;
+        a.crossangle[i][j] = CROSSANGLE_PENDING;
+        b.crossangle[j][i] = CROSSANGLE_PENDINGBACK;
     }
 }
 
@@ -104,6 +107,16 @@ void TEAM_updatecrossdistances()
         octrow(a, a.crosscursor, b);
         a.crosscursor += 1;
     }
+}
+
+int32_t TEAM_crossangle(MATCHTEAM* team, int32_t i, int32_t j)
+{
+    int32_t& entry = team->crossangle[i][j];
+    if (entry > CROSSANGLE_PENDINGBACK)
+        return entry;
+    const int32_t angle = intatan(team->crossdx[i][j], team->crossdz[i][j]);
+    entry = entry == CROSSANGLE_PENDING ? angle : (angle <= 0 ? angle + 1024 : angle) - 512;
+    return entry;
 }
 
 void TEAM_updatedistances(int32_t t)
@@ -230,9 +243,9 @@ void TEAM_updatesupport(int32_t t)
     // player's side search.
     BESIDE c[11];
     const int32_t n = team.other ? besidecandidates(*team.other, c) : 0;
-    SEARCHLIST opponents;
+    SEARCHLIST* opponents = AI_supportlist(t, &team);
     if (team.other)
-        TEAM_searchlist(team.other, &opponents);
+        TEAM_searchlist(team.other, opponents);
     const int32_t count = teamcount(team);
     for (int32_t i = 0; i < count; ++i) {
         MATCHPLAYER* p = team.players[i];
@@ -248,10 +261,9 @@ void TEAM_updatesupport(int32_t t)
                 TEAM_nearestbeside(p, at.x, z1, z2, d, &left, &right);
             else if (team.other)
                 nearestbeside(c, n, team.crossdistance[p->index], at.x, z1, z2, d, &left, &right);
-            AI_supportposition(p, left, right, d / 2, &p->supportpos,
-                               p->team == &team && team.other ? &opponents : nullptr);
+            AI_plansupport(p, left, right, d / 2, p->team == &team && team.other ? t : -1);
         } else {
-            p->supportpos = at;
+            AI_supportat(p, at);
         }
     }
 }

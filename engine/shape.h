@@ -9,8 +9,12 @@
 namespace kova {
 
 struct MATCHPLAYER;
+struct MATCHTEAM;
 
 void TEAM_updatecrossdistances();
+// The heading from the team's player i to the other team's player j as of
+// the last refresh of their row (kept once worked out).
+int32_t TEAM_crossangle(MATCHTEAM* team, int32_t i, int32_t j);
 void TEAM_updatedistances(int32_t team);
 void TEAM_updatesupport(int32_t team);
 // 1 attack, 0 defence.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/sys/testabort.h"
+#include "engine/decide.h"
 #include "engine/form.h"
 #include "engine/team.h"
 #include "engine/testhost.h"
@@ -213,7 +214,7 @@ TEST_F(Shape, KeyPlayersAndDistanceTables)
     for (int i = 0; i < 11; ++i)
         for (int j = 0; j < 11; ++j) {
             EXPECT_EQ(matchteams[0].crossdistance[i][j], matchteams[1].crossdistance[j][i]);
-            int32_t a = matchteams[0].crossangle[i][j], b = matchteams[1].crossangle[j][i];
+            int32_t a = TEAM_crossangle(&matchteams[0], i, j), b = TEAM_crossangle(&matchteams[1], j, i);
             EXPECT_EQ(((a - b) % 1024 + 1024) % 1024, 512) << a << " " << b;
         }
     // One step at one tick refreshes two cross rows.
@@ -221,6 +222,44 @@ TEST_F(Shape, KeyPlayersAndDistanceTables)
     int32_t before = matchteams[0].crosscursor;
     TEAM_updatecrossdistances();
     EXPECT_EQ(matchteams[0].crosscursor, (before % 11) + 2 > 11 ? 1 : before % 11 + 2);
+}
+
+TEST_F(Shape, CrossHeadingsAreThoseOfTheRowsRefreshWhenReadLater)
+{
+    // Two rows refreshed, then everyone moves before anything is read: a
+    // heading read late (either team's side first) is the one the players
+    // had at the refresh, and the other team's is its reverse.
+    matchclock.steps = 1;
+    matchteams[0].crosscursor = 3;
+    TEAM_updatecrossdistances();
+    struct CASE {
+        int32_t i, j;
+        bool otherfirst;
+        int32_t want;
+    };
+    CASE cases[] = {{3, 0, false, 0}, {3, 7, true, 0}, {4, 10, false, 0}, {4, 4, true, 0}};
+    for (CASE& c : cases) {
+        const SIMPOINT& from = matchteams[0].players[c.i]->mover.pos;
+        const SIMPOINT& to = matchteams[1].players[c.j]->mover.pos;
+        c.want = intatan(to.x - from.x, to.z - from.z);
+    }
+    for (MATCHPLAYER& p : matchplayers)
+        p.mover.pos.x += 37 * (p.index + 1), p.mover.pos.z -= 53;
+    for (const CASE& c : cases) {
+        int32_t a, b;
+        if (c.otherfirst) {
+            b = TEAM_crossangle(&matchteams[1], c.j, c.i);
+            a = TEAM_crossangle(&matchteams[0], c.i, c.j);
+        } else {
+            a = TEAM_crossangle(&matchteams[0], c.i, c.j);
+            b = TEAM_crossangle(&matchteams[1], c.j, c.i);
+        }
+        EXPECT_EQ(a, c.want) << c.i << " " << c.j;
+        EXPECT_EQ(((a - b) % 1024 + 1024) % 1024, 512) << a << " " << b;
+        // Read again: the same.
+        EXPECT_EQ(TEAM_crossangle(&matchteams[0], c.i, c.j), a);
+        EXPECT_EQ(TEAM_crossangle(&matchteams[1], c.j, c.i), b);
+    }
 }
 
 TEST_F(Shape, Deterministic)
@@ -523,6 +562,81 @@ TEST_F(Shape, SupportPoints)
     for (int i = 0; i < t.count; ++i)
         roles += t.players[i]->attackrole <= 3;
     EXPECT_GE(roles, 3);
+}
+
+TEST_F(Shape, ASupportPositionReadLaterIsTheOneOfItsUpdate)
+{
+    // The positions as read at once after the update; then the same update
+    // again (the generator as it was), a change, and the positions read
+    // after it must be the same. Scattered players give every kind of
+    // position: between two opponents, beside one, none near.
+    MATCHTEAM& t = matchteams[0];
+    const auto scatter = [&t] {
+        t.count = 11;
+        t.end = 0;
+        matchteams[1].end = 1;
+        matchstate.owner = t.players[6];
+        for (MATCHPLAYER& p : matchplayers) {
+            const int32_t own = p.team == &t ? 41 : 0;
+            p.mover.pos = {p.index * 331 % 2400 - 1200, 0, (p.index * 577 + own) % 3600 - 1800};
+            p.mover.heading = p.index * 97;
+        }
+    };
+    scatter();
+    for (int k = 0; k < 6; ++k)
+        TEAM_updatedistances(0), TEAM_updatedistances(1), TEAM_updatecrossdistances();
+    const auto random = SIMRANDOM;
+    TEAM_updatesupport(0);
+    SIMPOINT want[11];
+    for (int i = 0; i < t.count; ++i)
+        want[i] = AI_supportpos(t.players[i]);
+    static SIMPOINT lastwant;
+    lastwant = want[10];
+    struct CASE {
+        const char* change;
+        void (*apply)(MATCHTEAM& t);
+        int32_t first; // the players before it are planned again by the change
+    };
+    const CASE cases[] = {
+        {"everyone moved and turned",
+         [](MATCHTEAM&) {
+             for (MATCHPLAYER& p : matchplayers)
+                 p.mover.pos.x += 200 + 30 * p.index, p.mover.pos.z -= 150, p.mover.heading += 300;
+         },
+         0},
+        {"the other team's update",
+         [](MATCHTEAM&) {
+             matchstate.owner = nullptr;
+             matchteams[1].passreceiver = matchteams[1].players[4];
+             TEAM_updatesupport(1);
+         },
+         0},
+        {"a new period with the ends changed",
+         [](MATCHTEAM&) {
+             const MATCHPERIOD second = {PERIOD_SECONDHALF, 45, 1, 0};
+             MATCH_startperiod(1, &second);
+         },
+         0},
+        {"the last player gone from the count, then the list refilled with the opponents around his position",
+         [](MATCHTEAM& t) {
+             const SIMPOINT at = lastwant;
+             for (int j = 0; j < 11; ++j)
+                 matchteams[1].players[j]->mover.pos = {at.x + 10 * j - 50, 0, at.z + 20};
+             t.count -= 1;
+             TEAM_updatesupport(0);
+         },
+         10},
+    };
+    for (const CASE& c : cases) {
+        SIMRANDOM = random;
+        scatter();
+        TEAM_updatesupport(0);
+        c.apply(t);
+        for (int i = c.first; i < 11; ++i) {
+            const SIMPOINT& got = AI_supportpos(t.players[i]);
+            EXPECT_TRUE(got.x == want[i].x && got.z == want[i].z) << c.change << ", player " << i;
+        }
+    }
 }
 
 TEST_F(Shape, NearestBesideAsTwoBoxes)

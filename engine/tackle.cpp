@@ -21,6 +21,7 @@
 #include "engine/referee.h"
 #include "engine/restart.h"
 #include "engine/search.h"
+#include "engine/shape.h"
 #include "engine/stats.h"
 #include "services/matchsetup.h"
 
@@ -249,7 +250,7 @@ void slidefoul(MATCHPLAYER* p, MATCHPLAYER* q)
         PLAYER_setstate(q, PS::fallen, 0, 0);
         return;
     }
-    const int32_t g = folded(p->team->crossangle[p->index][q->index], q->mover.heading);
+    const int32_t g = folded(TEAM_crossangle(p->team, p->index, q->index), q->mover.heading);
     if (g < 128 && (!iskeeper(p) || (SIMMATH_random() & 8))) {
         int32_t kind;
         if (g > 28 && ((SIMMATH_random() % 45) * 1024 + 180) / 360 < g)
@@ -338,7 +339,7 @@ void PLAYER_stateslide(MATCHPLAYER* p)
                 PLAYER_requestkick(p, &v, 32, 8, -1, 0);
                 PLAYER_setstate(p, PS::kick, 0, 0);
                 if (q && (SIMMATH_random() & 0x3F) == 0 && a >= p->team->crossdistance[p->index][q->index] &&
-                    folded(m.heading, p->team->crossangle[p->index][q->index]) <= 85)
+                    folded(m.heading, TEAM_crossangle(p->team, p->index, q->index)) <= 85)
                     slidefoul(p, q);
                 return;
             }
@@ -353,7 +354,7 @@ void PLAYER_stateslide(MATCHPLAYER* p)
             return;
         }
         if (a >= p->team->crossdistance[p->index][q->index] &&
-            folded(m.heading, p->team->crossangle[p->index][q->index]) <= 85) {
+            folded(m.heading, TEAM_crossangle(p->team, p->index, q->index)) <= 85) {
             slidefoul(p, q);
             p->statearg = 2;
         }

@@ -4,6 +4,7 @@
 
 #include "engine/ball.h"
 #include "engine/control.h"
+#include "engine/decide.h"
 #include "engine/form.h"
 #include "engine/keeper.h"
 #include "engine/lineup.h"
@@ -20,6 +21,7 @@ namespace kova {
 void TEAM_initsquads()
 {
     std::memset(matchplayers, 0, sizeof matchplayers);
+    AI_dropsupport();
     for (int i = 0; i < 11; ++i) {
         matchteams[0].players[i] = &matchplayers[i];
         matchteams[1].players[i] = &matchplayers[11 + i];

@@ -15,6 +15,7 @@
 #include "engine/ball.h"
 #include "engine/comm.h"
 #include "engine/condition.h"
+#include "engine/decide.h"
 #include "engine/discipline.h"
 #include "engine/drill.h"
 #include "engine/eventlog.h"
@@ -32,6 +33,7 @@
 #include "engine/restart.h"
 #include "engine/search.h"
 #include "engine/setpiece.h"
+#include "engine/shape.h"
 #include "engine/stats.h"
 #include "engine/tackle.h"
 #include "engine/team.h"
@@ -614,13 +616,13 @@ struct TESTHOST {
         h.words(&b.curve, 5), h.add(b.contactset), h.add(b.followcontacts), h.add(b.saved);
         for (const CROSSING& w : b.windows)
             h.add(w.pos), h.add(w.vel), h.add(w.tick);
-        for (const MATCHPLAYER& p : matchplayers) {
+        for (MATCHPLAYER& p : matchplayers) {
             h.words(&p.index, 5), h.add(p.team ? p.team - matchteams : -1), h.pad(p.pad);
-            h.words(&p.state, 5), h.mover(p.mover), h.anim(p.anim), h.words(p.words1, 2), h.add(p.supportpos);
+            h.words(&p.state, 5), h.mover(p.mover), h.anim(p.anim), h.words(p.words1, 2), h.add(AI_supportpos(&p));
             h.words(p.statewords, 2), h.add(p.flags), h.add(p.scatter), h.words(&p.fatigue, 3);
             h.player(p.nearest), h.player(p.marking), h.player(p.markedby), h.add(p.marktimer), h.words(p.words3, 3);
         }
-        for (const MATCHTEAM& t : matchteams) {
+        for (MATCHTEAM& t : matchteams) {
             h.add(t.index), h.add(t.end);
             for (const MATCHPLAYER* p : t.players)
                 h.player(p);
@@ -629,7 +631,11 @@ struct TESTHOST {
                   t.nearestlandingany, t.receiver, t.chaser, t.firsttimer, t.leader, t.key23, t.passreceiver})
                 h.player(p);
             h.add(t.routinestep), h.add(t.command), h.words(t.words1, 20), h.words(&t.mood, 3);
-            h.words(&t.mates[0][0], 3 * 121 + 68);
+            h.words(&t.mates[0][0], 2 * 121);
+            for (int32_t i = 0; i < 11; ++i)
+                for (int32_t j = 0; j < 11; ++j)
+                    h.add(TEAM_crossangle(&t, i, j));
+            h.words(&t.partners[0][0], 68);
             for (const SIMPOINT& p : t.supportpoints)
                 h.add(p);
             h.words(&t.slottimer, 14);
