@@ -29,7 +29,7 @@ match() { # NAME ARROW...: the team selection's arrows clicked
   # go through black) or its menu.
   printf '+0 await -88\n'
   t_shot "${name}_played" 1000
-  t_toend 14 "a s"
+  t_toend 14
   t_shot "${name}_menu" 1500
 }
 # Club sides (their matches have more goals), the keyboard's the strongest

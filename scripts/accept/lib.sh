@@ -72,8 +72,8 @@ t_kickoff() {
   printf '+0 await !-101 a\n+0 await -100\n'
 }
 # To the end of a match and the screen with button CODE after it: fire
-# every two seconds while it plays (KEYS in turn, fire by default; a human
-# side takes its set pieces by the pass key, s);
+# every two seconds while it plays (KEYS in turn, fire by default, which
+# takes a human side's set pieces);
 # each menu that opens (-98: a match menu up; -97: one up or the match
 # over) gets down, down and fire (a level friendly's choice: a draw), then
 # Esc, up and fire in turn until it closes (a screen opened from it goes
@@ -98,10 +98,11 @@ t_toend() {
 # (awaits of -61 to -70: at the goal, and across to its mouth where he is
 # wide of it), a few turns over, until he is near enough to shoot; there he
 # shoots (d, held until the shot goes of itself at full power) with the
-# arrows that aim low at the far side of the goal (-71 to -80); at a dead
-# ball d is held a moment (a penalty is taken by it, not by s). Where the ball
-# is dead he takes his side's set piece (s) until play goes on (await
-# !-93). So until a goal is on the score bar (-95 and -94 end on it, on the
+# arrows that aim low at the far side of the goal (-71 to -80). Where the
+# ball is dead he takes his side's set piece with fire (a) until play goes
+# on (await !-93): every button takes a set piece, but the pass button (s)
+# at his side's penalty hands the kick to a team-mate, so pressed alone it
+# would hand it on for ever. So until a goal is on the score bar (-95 and -94 end on it, on the
 # half's end, and when a menu opens or the match stops), at most SHOTS times
 # a half; then he lets go (the times left go at once, in the celebration or
 # the break, where a shot does nothing; the steering's awaits pass at once
@@ -120,7 +121,7 @@ t_score() {
       for c in 1 2 3; do
         for k in 5 9 6 10; do t_arrows "$k" "+0 await !$((-70 - k))"; done
       done
-      printf '+0 key d up\n+0 await !-93 s\n'
+      printf '+0 key d up\n+0 await !-93 a\n'
     done
   done
 }

@@ -11,14 +11,14 @@
 # read back; the saved hub and the loaded one show the same standings
 # area; sound in every minute.
 source "$(dirname "$0")/lib.sh"
-# To the end of the human side's match and the hub: fire and the second
-# button in turn while it plays (the human side takes its set pieces, its
-# kick-offs with the second button); a match menu that opens gets fire on
+# To the end of the human side's match and the hub: fire while it plays
+# (the human side takes its set pieces with it; the second button would
+# hand its penalty on to a team-mate); a match menu that opens gets fire on
 # its first row (at the end: Continue), then Esc and fire in turn until it
 # closes.
 t_humanend() {
   for _ in 1 2 3 4 5 6; do
-    printf '+0 await -97 a s\n+1000 key a down\n+150 key a up\n+500 await !-98 esc a\n'
+    printf '+0 await -97 a\n+1000 key a down\n+150 key a up\n+500 await !-98 esc a\n'
   done
   printf '+0 await 22\n'
 }
