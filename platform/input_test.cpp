@@ -82,9 +82,10 @@ TEST_F(Input, ScriptPlaysOnItsOwnClock)
     // Real time on a thread of its own.
     ASSERT_EQ(inputscript_load("5 key a\n+5 key b", nullptr), 1);
     inputscript_start();
-    for (int i = 0; i < 200 && inputscript_pending(); i++)
+    for (int i = 0; i < 2000 && inputscript_pending(); i++)
         platform_idle(), std::this_thread::sleep_for(std::chrono::milliseconds(5));
     inputscript_stop();
+    platform_idle();
     EXPECT_EQ(seen.size(), 9u);
     EXPECT_EQ(seen.back(), 0x30 | 0x80);
 }
@@ -181,16 +182,19 @@ TEST_F(Input, AwaitHoldsTheScriptUntilTheButtonShows)
     shown = 0;
     ASSERT_EQ(inputscript_load("0 key c\n+0 await 5\n+20 key b", &error), 1) << error;
     inputscript_start();
-    for (int i = 0; i < 100 && seen.size() < 2; i++)
+    // The bounds only stop a broken player: a loaded machine may be slow.
+    for (int i = 0; i < 5000 && seen.size() < 2; i++)
         platform_idle(), std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     platform_idle();
     EXPECT_EQ(seen, (std::vector<uint8_t>{0x2E, 0xAE})); // b waits
     shown = 1;
-    for (int i = 0; i < 200 && inputscript_pending(); i++)
+    // The last event leaves the list before it is played: the player's
+    // thread is joined before what it played is delivered.
+    for (int i = 0; i < 2000 && inputscript_pending(); i++)
         platform_idle(), std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    platform_idle();
     inputscript_stop();
+    platform_idle();
     EXPECT_EQ(seen, (std::vector<uint8_t>{0x2E, 0xAE, 0x30, 0xB0}));
     // "!": until the button is gone.
     seen.clear();
@@ -200,10 +204,10 @@ TEST_F(Input, AwaitHoldsTheScriptUntilTheButtonShows)
     platform_idle();
     EXPECT_TRUE(seen.empty());
     shown = 0;
-    for (int i = 0; i < 200 && inputscript_pending(); i++)
+    for (int i = 0; i < 2000 && inputscript_pending(); i++)
         platform_idle(), std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    platform_idle();
     inputscript_stop();
+    platform_idle();
     EXPECT_EQ(seen, (std::vector<uint8_t>{0x2E, 0xAE}));
     input_setpointquery(nullptr);
 }
