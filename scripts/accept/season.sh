@@ -40,8 +40,10 @@ mkdir -p "$out/match"
   # Played on, three times.
   for i in 1 2 3; do t_click 3; t_shot "on$i" 2000; done
   t_shot month 1000
-  # Saved in slot 4 as "cup".
-  t_click 7; t_shot savedialog 1500
+  # Saved in slot 4 as "cup". The dialog's buttons take the hub's place, so
+  # Save game is pressed again until it has gone: slot 4 shares its code
+  # with the hub's Play, which a lost press would leave to be clicked.
+  t_click 7 '!7'; t_shot savedialog 1500
   t_click 4; printf '+1500 type cup\n+600 key enter\n'
   printf '+2000 point 0\n'; t_shot saved 1500
   # Quit to the menu (nothing unsaved: no question), quit.
@@ -50,7 +52,7 @@ mkdir -p "$out/match"
 } > "$out/season.txt"
 {
   t_boot
-  t_click 11; t_shot loaddialog 1500
+  t_click 11 '!11'; t_shot loaddialog 1500
   t_click 4; printf '+0 await 22\n+2000 point 0\n'; t_shot loaded 1500
   for i in 1 2; do t_click 3; t_shot "loaded_on$i" 2000; done
   t_shot loaded_on 1000
