@@ -168,9 +168,10 @@ bool r3dmeshaway(const PCMESH* mesh)
                 return false;
             e[r] = sum + int64_t(w[9 + r]) * 65536;
         }
-        // The projection's quotient and the centre added to it stay in 32 bits.
-        if ((std::abs(e[0]) / 65536 + 1) * std::abs(xs) + std::abs(int64_t(centerx)) >= BIG ||
-            (std::abs(e[1]) / 65536 + 1) * std::abs(ys) + std::abs(int64_t(centery)) >= BIG)
+        // The projection's quotient and the centre added to it stay in 32
+        // bits (a point's coordinate lies within two units of e / 65,536).
+        if ((std::abs(e[0]) / 65536 + 2) * std::abs(xs) + std::abs(int64_t(centerx)) >= BIG ||
+            (std::abs(e[1]) / 65536 + 2) * std::abs(ys) + std::abs(int64_t(centery)) >= BIG)
             return false;
         // A point at or behind the eye drops its polygons; one in front
         // lies beyond an edge when its quotient does (x s <= d z for the
