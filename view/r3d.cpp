@@ -441,7 +441,7 @@ int32_t R3D_addobject(PCOBHEADER* object, const R3DMATRIX* base, int32_t cull)
     int32_t need = r3dobjectpoints(object);
     if (need > r3dlist.points)
         return 0;
-    for (PCMESH* m = object->firstmesh; m; m = m->next)
+    for (PCMESH* m = object->firstmesh; !object->checked && m; m = m->next)
         if (!r3dmeshfits(m, object->jointcount == 0 ? m->vertexcount : need))
             return 0;
     if (object->jointcount == 0) {
