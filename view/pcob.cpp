@@ -450,6 +450,7 @@ int32_t PCOB_compile(const uint8_t* model, int32_t length, SHAPEFILE* bank1, SHA
         purgememadr(lookup);
     }
 
+    header->checked = 1;
     PCOB_shrink(&g);
     if (headerresult)
         *headerresult = header;

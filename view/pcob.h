@@ -63,6 +63,10 @@ struct PCOBHEADER {
     int32_t polytotal;
     int32_t meshcount;
     PCMESH* firstmesh;
+    // 1 when the compiler has checked every polygon's vertex numbers against
+    // the points the object numbers, so the list need not check them again
+    // each time it is drawn; 0 for an object put together by hand.
+    int32_t checked;
 };
 
 struct GROWBLOCK {

@@ -1,5 +1,7 @@
 #include "view/r3d.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "lib/gfx/blit.h"
@@ -122,6 +124,68 @@ bool r3dmeshfits(const PCMESH* mesh, int32_t n)
             if (mesh->polys[i].index[k] < 0 || mesh->polys[i].index[k] >= n)
                 return false;
     return true;
+}
+
+// Whether every point of a rigid mesh lies beyond one edge of the window,
+// or at or behind the eye, so that none of its polygons can be added: the
+// points are then not worked out. Each view coordinate is the floor of a
+// linear function of the point plus the translation, so over the box of
+// the points its extremes lie at the box's corners, each within one unit of
+// the exact value; a box where the 32-bit sums or the projection could
+// wrap is never passed over.
+bool r3dmeshaway(const PCMESH* mesh)
+{
+    const int32_t n = mesh->vertexcount;
+    if (n <= 0)
+        return false;
+    const int32_t* p = mesh->vertices;
+    int32_t lo[3] = {p[0], p[1], p[2]}, hi[3] = {p[0], p[1], p[2]};
+    for (int32_t i = 1; i < n; i++)
+        for (int c = 0; c < 3; c++)
+            lo[c] = std::min(lo[c], p[3 * i + c]), hi[c] = std::max(hi[c], p[3 * i + c]);
+    const int32_t* w = r3dwords(&currentmatrix);
+    constexpr int64_t WORD = int64_t(1) << 24, COORD = int64_t(1) << 30, BIG = int64_t(1) << 31;
+    for (int k = 0; k < 9; k++)
+        if (w[k] <= -WORD || w[k] >= WORD)
+            return false;
+    for (int c = 0; c < 3; c++)
+        if (lo[c] <= -COORD || hi[c] >= COORD)
+            return false;
+    const VIEWPORT& v = VIEW_viewport;
+    const int64_t xs = xscale, ys = yscale, left = int64_t(v.clipleft) - centerx, right = int64_t(v.clipright) - centerx,
+                  top = int64_t(v.cliptop) - centery, bottom = int64_t(v.clipbottom) - centery;
+    for (int64_t d : {left, right, top, bottom})
+        if (d <= -32768 || d >= 32768)
+            return false;
+    bool isleft = true, isright = true, istop = true, isbottom = true, behind = true;
+    for (int corner = 0; corner < 8; corner++) {
+        const int64_t x = corner & 1 ? hi[0] : lo[0], y = corner & 2 ? hi[1] : lo[1], z = corner & 4 ? hi[2] : lo[2];
+        int64_t e[3]; // the view coordinates x 65,536, exact
+        for (int r = 0; r < 3; r++) {
+            const int64_t sum = int64_t(w[r]) * x + int64_t(w[r + 3]) * y + int64_t(w[r + 6]) * z;
+            const int64_t whole = (sum >> 16) + w[9 + r];
+            if (sum <= -BIG || sum >= BIG || whole <= -BIG / 2 || whole >= BIG / 2)
+                return false;
+            e[r] = sum + int64_t(w[9 + r]) * 65536;
+        }
+        // The projection's quotient and the centre added to it stay in 32
+        // bits (a point's coordinate lies within two units of e / 65,536).
+        if ((std::abs(e[0]) / 65536 + 2) * std::abs(xs) + std::abs(int64_t(centerx)) >= BIG ||
+            (std::abs(e[1]) / 65536 + 2) * std::abs(ys) + std::abs(int64_t(centery)) >= BIG)
+            return false;
+        // A point at or behind the eye drops its polygons; one in front
+        // lies beyond an edge when its quotient does (x s <= d z for the
+        // left edge, with the unit of rounding on each side as margin).
+        auto beyond = [&](int64_t c, int64_t scale, int64_t d) {
+            return c * scale - d * e[2] + 65536 * (std::abs(scale) + std::abs(d));
+        };
+        isleft = isleft && beyond(e[0], xs, left) <= 0;
+        isright = isright && -beyond(-e[0], xs, -right) >= 0;
+        istop = istop && beyond(e[1], ys, top) <= 0;
+        isbottom = isbottom && -beyond(-e[1], ys, -bottom) >= 0;
+        behind = behind && e[2] <= 0;
+    }
+    return isleft || isright || istop || isbottom || behind;
 }
 
 void r3ddrawentry(const POLYINFO& e)
@@ -377,12 +441,12 @@ int32_t R3D_addobject(PCOBHEADER* object, const R3DMATRIX* base, int32_t cull)
     int32_t need = r3dobjectpoints(object);
     if (need > r3dlist.points)
         return 0;
-    for (PCMESH* m = object->firstmesh; m; m = m->next)
+    for (PCMESH* m = object->firstmesh; !object->checked && m; m = m->next)
         if (!r3dmeshfits(m, object->jointcount == 0 ? m->vertexcount : need))
             return 0;
     if (object->jointcount == 0) {
         PCMESH* mesh = object->firstmesh;
-        if (!mesh)
+        if (!mesh || r3dmeshaway(mesh))
             return 1;
         R3D_project(mesh->vertexcount, reinterpret_cast<const OTPOINT*>(mesh->vertices), r3dscreenpoints,
                     r3dviewpoints);

@@ -3,6 +3,7 @@
 // the table from material kinds to the library's fillers.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,83 @@ TEST_F(R3d, AnObjectNumberingPastThePointBuffersIsRefused)
     polys[0].index[2] = 3; // a vertex number past the mesh
     EXPECT_EQ(R3D_addobject(&h, &base, 0), 0);
     EXPECT_EQ(r3dlist.entries, 1);
+}
+
+// A rigid object wholly beyond an edge of the window, or behind the eye,
+// is passed over without its points worked out: what it adds is what its
+// points, each worked out and put to the list, add. Seeded meshes about the
+// window's edges and the eye, under turned and moved matrices.
+TEST_F(R3d, ARigidObjectAddsWhatItsPointsAddWhereverItLies)
+{
+    std::mt19937 gen(29);
+    auto pick = [&gen](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(gen); };
+    PCMATERIAL m = {};
+    int32_t passed = 0, added = 0;
+    for (int n = 0; n < 4000; n++) {
+        R3DMATRIX base;
+        std::vector<int32_t> vertices;
+        if (n % 2) {
+            R3D_anglematrix(&base, pick(0, 1023), pick(0, 1023), pick(0, 1023));
+            const VECTOR at = {pick(-3000, 3000), pick(-3000, 3000), pick(-3000, 6000)};
+            R3D_settranslation(&base, &at);
+            // Points about a centre, from one spot to spread wide.
+            const int32_t spread = 1 << pick(0, 13), cx = pick(-6000, 6000), cy = pick(-6000, 6000),
+                          cz = pick(-6000, 6000);
+            for (int k = 0; k < 10; k++)
+                for (int32_t c : {cx, cy, cz})
+                    vertices.push_back(c + pick(-spread, spread));
+        } else {
+            // Square to the eye, every point a unit or so either side of one
+            // edge, some close to the eye where a unit is many pixels.
+            R3D_anglematrix(&base, 0, 0, 0);
+            const VIEWPORT& v = VIEW_viewport;
+            const int edge = pick(0, 3), depth = 1 + pick(0, 1 << pick(0, 12));
+            for (int k = 0; k < 10; k++) {
+                const int32_t z = depth + pick(0, 2);
+                const int32_t x = pick(-20000, 20000), y = pick(-20000, 20000);
+                const int32_t nearx = int32_t(int64_t((edge ? v.clipright : v.clipleft) - centerx) * z / xscale);
+                const int32_t neary = int32_t(int64_t((edge == 2 ? v.cliptop : v.clipbottom) - centery) * z / yscale);
+                const int32_t j = pick(-3, 1) * (edge == 0 || edge == 3 ? 1 : -1);
+                vertices.insert(vertices.end(), {edge < 2 ? nearx + j : x, edge < 2 ? y : neary + j, z});
+            }
+        }
+        std::vector<PCPOLY> polys;
+        for (int k = 0; k < 8; k++)
+            polys.push_back(k % 2 ? poly(&m, {pick(0, 9), pick(0, 9), pick(0, 9)})
+                                  : poly(&m, {pick(0, 9), pick(0, 9), pick(0, 9), pick(0, 9)}));
+        PCMESH mesh = this->mesh(polys);
+        mesh.vertices = vertices.data();
+        mesh.vertexcount = 10;
+        PCOBHEADER h = {};
+        h.meshcount = 1;
+        h.firstmesh = &mesh;
+
+        R3D_setmatrix(&base);
+        R3D_beginlist();
+        R3D_project(10, reinterpret_cast<const OTPOINT*>(vertices.data()), r3dscreenpoints, r3dviewpoints);
+        R3D_addpolygon(&mesh, r3dviewpoints, r3dscreenpoints, 0);
+        const int32_t want = r3dlist.entries;
+        std::vector<POLYINFO> wantpolys(r3dpolys, r3dpolys + want);
+        std::vector<PSORTV> wantkeys(r3dkeys, r3dkeys + want);
+
+        R3D_beginlist();
+        for (int k = 0; k < 10; k++)
+            r3dscreenpoints[k] = {R3D_BEHIND + 1, 7};
+        ASSERT_EQ(R3D_addobject(&h, &base, 0), 1);
+        ASSERT_EQ(r3dlist.entries, want) << n;
+        for (int32_t i = 0; i < want; i++) {
+            ASSERT_EQ(std::vector<int32_t>(r3dpolys[i].points, r3dpolys[i].points + 8),
+                      std::vector<int32_t>(wantpolys[size_t(i)].points, wantpolys[size_t(i)].points + 8))
+                << n;
+            ASSERT_EQ(r3dkeys[i], wantkeys[size_t(i)]) << n;
+        }
+        const bool untouched = r3dscreenpoints[0].x == R3D_BEHIND + 1 && r3dscreenpoints[0].y == 7;
+        passed += untouched;
+        added += want > 0;
+    }
+    // Both kinds came up often enough to tell.
+    EXPECT_GT(passed, 400);
+    EXPECT_GT(added, 400);
 }
 
 } // namespace
