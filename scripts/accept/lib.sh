@@ -102,11 +102,11 @@ t_toend() {
 # ball is dead he takes his side's set piece with fire (a) until play goes
 # on (await !-93): every button takes a set piece, but the pass button (s)
 # at his side's penalty hands the kick to a team-mate, so pressed alone it
-# would hand it on for ever. So until a goal is on the score bar (-95 and -94 end on it, on the
-# half's end, and when a menu opens or the match stops), at most SHOTS times
-# a half; then he lets go (the times left go at once, in the celebration or
-# the break, where a shot does nothing; the steering's awaits pass at once
-# where he is not on the ball).
+# would hand it on for ever. So until a goal is on the score bar (-95 and
+# -94 end on it, on the half's end, and when a menu opens or the match
+# stops), at most SHOTS times a half; then he lets go (the times left go at
+# once, in the celebration or the break, where a shot does nothing; the
+# steering's awaits pass at once where he is not on the ball).
 t_score() {
   local i c k half arrow
   for half in 1 2; do
