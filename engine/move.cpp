@@ -1,7 +1,9 @@
 #include "engine/move.h"
 
 #include <array>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/gfx/trig.h"
 #include "engine/anim.h"
@@ -49,18 +51,22 @@ void holdaxis(int32_t* whole, int32_t* frac, int32_t lo, int32_t hi)
 // index is a player's place in his team, one player to each).
 bool anyclose(const int32_t* row, int32_t self)
 {
-    // The first eight as two vectors of four (a lane that holds is -1).
-    using LANES = int32_t __attribute__((vector_size(16)));
-    LANES a, b;
-    std::memcpy(&a, row, sizeof a);
-    std::memcpy(&b, row + 4, sizeof b);
-    const LANES limit = {160, 160, 160, 160};
-    const LANES held = (a <= limit) + (b <= limit);
-    int32_t close = -(held[0] + held[1] + held[2] + held[3]);
-    close += (row[8] <= 160) + (row[9] <= 160) + (row[10] <= 160);
+    // One bit a player at 160 or less (below 161, signed as the table is).
+    uint32_t close = 0;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi32(161);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4));
+    close = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(a, limit)))) |
+        uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(b, limit)))) << 4;
+#else
+    for (int32_t j = 0; j < 8; ++j)
+        close |= uint32_t(row[j] <= 160) << j;
+#endif
+    close |= uint32_t(row[8] <= 160) << 8 | uint32_t(row[9] <= 160) << 9 | uint32_t(row[10] <= 160) << 10;
     if (self >= 0)
-        close -= row[self] <= 160;
-    return close > 0;
+        close &= ~(1u << self);
+    return close != 0;
 }
 
 // The berth around a player d away, fixasinratio(40, d), for the distances
