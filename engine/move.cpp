@@ -83,6 +83,67 @@ int32_t berth(int32_t d)
     return uint32_t(d) < uint32_t(BERTHS) ? table[size_t(d)] : fixasinratio(40, d);
 }
 
+// The detour round the nearest in the way, with someone of a side (or
+// both) within 160; the point is worked out in a local and written once:
+// stored piecemeal, the caller's whole read of it waits for the pieces.
+[[gnu::noinline]] MATCHPLAYER* steerpast(const MOVER* m, const MATCHPLAYER* p, bool matesclose, bool oppsclose,
+                                         SIMPOINT* result)
+{
+    const SIMPOINT t = m->target;
+    SIMPOINT out = t;
+    if (pitch.venue == VENUE_INDOOR && (absval(t.x) >= pitch.halfwidth - 128 || absval(t.z) >= pitch.halflength - 128))
+        return nullptr;
+    MATCHPLAYER* chosen = nullptr;
+    int32_t widest = 0;
+    const MATCHTEAM* own = p->team;
+    const MATCHTEAM* teams[2] = {own, own->other};
+    const SIMPOINT at = m->pos;
+    // The target's distance and direction matter only with someone in the way.
+    bool targetknown = false;
+    int32_t targetdistance = 0, targetangle = 0;
+    for (int k = 0; k < 2; ++k) {
+        if (!(k == 0 ? matesclose : oppsclose))
+            continue;
+        const MATCHTEAM* team = teams[k];
+        const int32_t* row = k == 0 ? own->mates[p->index] : own->crossdistance[p->index];
+        const int32_t count = team->count < 11 ? team->count : 11;
+        for (int i = 0; i < count; ++i) {
+            MATCHPLAYER* q = team->players[i];
+            if (!q || q == p || row[q->index] > 160)
+                continue;
+            const SIMPOINT& o = q->mover.pos;
+            int32_t dx = SIMMATH_wrapsub(o.x, at.x), dz = SIMMATH_wrapsub(o.z, at.z);
+            int32_t d = SIMMATH_octdistance(dx, dz);
+            int32_t dt = SIMMATH_octdistance(SIMMATH_wrapsub(o.x, t.x), SIMMATH_wrapsub(o.z, t.z));
+            if (dt <= 40) {
+                // He stands on the target: stop short of him.
+                SIMMATH_offsetpoint(&at, SIMMATH_wrapsub(d, 40), intatan(dx, dz), &out);
+                *result = out;
+                return q;
+            }
+            // Only a wider berth than the one taken so far steers.
+            int32_t h = berth(d) + 3;
+            if (h <= widest)
+                continue;
+            if (!targetknown) {
+                const int32_t tx = SIMMATH_wrapsub(t.x, at.x), tz = SIMMATH_wrapsub(t.z, at.z);
+                targetdistance = SIMMATH_octdistance(tx, tz);
+                targetangle = intatan(tx, tz);
+                targetknown = true;
+            }
+            int32_t a = intatan(dx, dz);
+            int32_t delta = wrapangle(targetangle - a);
+            if (absval(delta) < h) {
+                SIMMATH_offsetpoint(&at, targetdistance, delta < 0 ? a - h : a + h, &out);
+                chosen = q;
+                widest = h;
+            }
+        }
+    }
+    *result = out;
+    return chosen;
+}
+
 void settotarget(MOVER* m)
 {
     SIMVECTOR v;
@@ -255,68 +316,18 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
 
 MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
 {
-    // The point is worked out in a local and written once: stored piecemeal,
-    // the caller's whole read of it waits for the pieces.
     *result = m->target;
     MATCHPLAYER* p = matchstate.current;
     if (!p || (m->velocity.length >> 16) == 0 || !p->team)
         return nullptr;
-    const SIMPOINT t = m->target;
-    SIMPOINT out = t;
-    if (pitch.venue == VENUE_INDOOR && (absval(t.x) >= pitch.halfwidth - 128 || absval(t.z) >= pitch.halflength - 128))
-        return nullptr;
-    MATCHPLAYER* chosen = nullptr;
-    int32_t widest = 0;
+    // Most steps no one of either side is within 160: nothing to steer round,
+    // and the target stands.
     const MATCHTEAM* own = p->team;
-    const MATCHTEAM* teams[2] = {own, own->other};
-    const SIMPOINT at = m->pos;
-    // The target's distance and direction matter only with someone close:
-    // most steps there is no one.
-    bool targetknown = false;
-    int32_t targetdistance = 0, targetangle = 0;
-    for (int k = 0; k < 2; ++k) {
-        const MATCHTEAM* team = teams[k];
-        if (!team)
-            continue;
-        const int32_t* row = k == 0 ? own->mates[p->index] : own->crossdistance[p->index];
-        if (!anyclose(row, k == 0 ? p->index : -1))
-            continue;
-        const int32_t count = team->count < 11 ? team->count : 11;
-        for (int i = 0; i < count; ++i) {
-            MATCHPLAYER* q = team->players[i];
-            if (!q || q == p || row[q->index] > 160)
-                continue;
-            const SIMPOINT& o = q->mover.pos;
-            int32_t dx = SIMMATH_wrapsub(o.x, at.x), dz = SIMMATH_wrapsub(o.z, at.z);
-            int32_t d = SIMMATH_octdistance(dx, dz);
-            int32_t dt = SIMMATH_octdistance(SIMMATH_wrapsub(o.x, t.x), SIMMATH_wrapsub(o.z, t.z));
-            if (dt <= 40) {
-                // He stands on the target: stop short of him.
-                SIMMATH_offsetpoint(&at, SIMMATH_wrapsub(d, 40), intatan(dx, dz), &out);
-                *result = out;
-                return q;
-            }
-            // Only a wider berth than the one taken so far steers.
-            int32_t h = berth(d) + 3;
-            if (h <= widest)
-                continue;
-            if (!targetknown) {
-                const int32_t tx = SIMMATH_wrapsub(t.x, at.x), tz = SIMMATH_wrapsub(t.z, at.z);
-                targetdistance = SIMMATH_octdistance(tx, tz);
-                targetangle = intatan(tx, tz);
-                targetknown = true;
-            }
-            int32_t a = intatan(dx, dz);
-            int32_t delta = wrapangle(targetangle - a);
-            if (absval(delta) < h) {
-                SIMMATH_offsetpoint(&at, targetdistance, delta < 0 ? a - h : a + h, &out);
-                chosen = q;
-                widest = h;
-            }
-        }
-    }
-    *result = out;
-    return chosen;
+    const bool matesclose = anyclose(own->mates[p->index], p->index);
+    const bool oppsclose = own->other && anyclose(own->crossdistance[p->index], -1);
+    if (!matesclose && !oppsclose)
+        return nullptr;
+    return steerpast(m, p, matesclose, oppsclose, result);
 }
 
 int32_t MOVE_setspeedlimit(MATCHPLAYER* p)
