@@ -302,12 +302,13 @@ void ANIM_start(ANIMCTRL* c, int32_t n, int32_t startevent, int32_t followup)
 
 void ANIM_tick(ANIMCTRL* c, MOVER* m)
 {
-    // 1. Sound cues of the current event.
-    for (int b = 0; b < 2; ++b)
-        if (((c->cues >> (8 * b)) & 0xFF) == 1) {
-            MATCH_playeffect(SFX(SFX_STEP + (SIMMATH_random() & 3)), &m->pos);
-            c->cues &= ~(0xFF << (8 * b));
-        }
+    // 1. Sound cues of the current event (a byte of 1: most events have none).
+    if (c->cues & 0x0101)
+        for (int b = 0; b < 2; ++b)
+            if (((c->cues >> (8 * b)) & 0xFF) == 1) {
+                MATCH_playeffect(SFX(SFX_STEP + (SIMMATH_random() & 3)), &m->pos);
+                c->cues &= ~(0xFF << (8 * b));
+            }
     // 2.
     st.tickmover = m;
     if ((c->ctrlflags & AC_MAYTURN) && c->motions)
