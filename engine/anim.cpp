@@ -163,8 +163,10 @@ void rootmotion(ANIMCTRL* c, const MOSTATE* s)
     MOTION_root(c->motions, &face, &dir, &dist, &height);
     // A frame without travel (a figure standing) adds nothing.
     if (const int32_t d = m->rootdistance << 8; d != 0) {
-        m->push[0] = int32_t(uint32_t(m->push[0]) + uint32_t(fixmul(intsin(m->rootdirection), d)));
-        m->push[1] = int32_t(uint32_t(m->push[1]) + uint32_t(fixmul(intcos(m->rootdirection), d)));
+        int32_t sn, cs;
+        SIMMATH_sincos(m->rootdirection, &sn, &cs);
+        m->push[0] = int32_t(uint32_t(m->push[0]) + uint32_t(fixmul(sn, d)));
+        m->push[1] = int32_t(uint32_t(m->push[1]) + uint32_t(fixmul(cs, d)));
     }
     m->pushlength = SIMMATH_octdistance(m->push[0], m->push[1]);
     m->rootfacing = face;
