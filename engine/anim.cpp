@@ -124,8 +124,11 @@ MATCHPLAYER* playerof(const MOVER* m)
     // Every player's mover lies at the same offset in his record: the index
     // from the address, without a search (the referee's is elsewhere).
     const uintptr_t offset = reinterpret_cast<uintptr_t>(m) - reinterpret_cast<uintptr_t>(&matchplayers[0].mover);
+    // Past the last player (or before the first, wrapped) is no player's.
+    if (offset >= sizeof matchplayers)
+        return nullptr;
     const uintptr_t i = offset / sizeof(MATCHPLAYER);
-    if (offset % sizeof(MATCHPLAYER) != 0 || i >= std::size(matchplayers))
+    if (offset != i * sizeof(MATCHPLAYER))
         return nullptr;
     return &matchplayers[i];
 }
