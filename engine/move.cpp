@@ -46,10 +46,10 @@ void holdaxis(int32_t* whole, int32_t* frac, int32_t lo, int32_t hi)
     }
 }
 
-// Whether a row of a distance table has an entry of 160 or less but the
-// player's own: on most steps none has, and no one need be looked at (an
-// index is a player's place in his team, one player to each).
-bool anyclose(const int32_t* row, int32_t self)
+// The entries of a row of a distance table at 160 or less, but the player's
+// own, one bit each: on most steps there are none, and no one need be looked
+// at (an index is a player's place in his team, one player to each).
+uint32_t closemask(const int32_t* row, int32_t self)
 {
     // One bit a player at 160 or less (below 161, signed as the table is).
     uint32_t close = 0;
@@ -66,7 +66,7 @@ bool anyclose(const int32_t* row, int32_t self)
     close |= uint32_t(row[8] <= 160) << 8 | uint32_t(row[9] <= 160) << 9 | uint32_t(row[10] <= 160) << 10;
     if (self >= 0)
         close &= ~(1u << self);
-    return close != 0;
+    return close;
 }
 
 // The berth around a player d away, fixasinratio(40, d), for the distances
@@ -86,7 +86,7 @@ int32_t berth(int32_t d)
 // The detour round the nearest in the way, with someone of a side (or
 // both) within 160; the point is worked out in a local and written once:
 // stored piecemeal, the caller's whole read of it waits for the pieces.
-[[gnu::noinline]] MATCHPLAYER* steerpast(const MOVER* m, const MATCHPLAYER* p, bool matesclose, bool oppsclose,
+[[gnu::noinline]] MATCHPLAYER* steerpast(const MOVER* m, const MATCHPLAYER* p, uint32_t matesclose, uint32_t oppsclose,
                                          SIMPOINT* result)
 {
     const SIMPOINT t = m->target;
@@ -102,13 +102,14 @@ int32_t berth(int32_t d)
     bool targetknown = false;
     int32_t targetdistance = 0, targetangle = 0;
     for (int k = 0; k < 2; ++k) {
-        if (!(k == 0 ? matesclose : oppsclose))
-            continue;
         const MATCHTEAM* team = teams[k];
         const int32_t* row = k == 0 ? own->mates[p->index] : own->crossdistance[p->index];
-        const int32_t count = team->count < 11 ? team->count : 11;
-        for (int i = 0; i < count; ++i) {
-            MATCHPLAYER* q = team->players[i];
+        const int32_t count = team ? (team->count < 11 ? team->count : 11) : 0;
+        // Only the players close are looked at, in their order in the team:
+        // a player's index is his place there.
+        uint32_t close = (k == 0 ? matesclose : oppsclose) & ((1u << (count > 0 ? count : 0)) - 1);
+        for (; close != 0; close &= close - 1) {
+            MATCHPLAYER* q = team->players[__builtin_ctz(close)];
             if (!q || q == p || row[q->index] > 160)
                 continue;
             const SIMPOINT& o = q->mover.pos;
@@ -323,9 +324,9 @@ MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
     // Most steps no one of either side is within 160: nothing to steer round,
     // and the target stands.
     const MATCHTEAM* own = p->team;
-    const bool matesclose = anyclose(own->mates[p->index], p->index);
-    const bool oppsclose = own->other && anyclose(own->crossdistance[p->index], -1);
-    if (!matesclose && !oppsclose)
+    const uint32_t matesclose = closemask(own->mates[p->index], p->index);
+    const uint32_t oppsclose = own->other ? closemask(own->crossdistance[p->index], -1) : 0;
+    if ((matesclose | oppsclose) == 0)
         return nullptr;
     return steerpast(m, p, matesclose, oppsclose, result);
 }

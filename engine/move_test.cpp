@@ -230,6 +230,17 @@ TEST_F(Move, DetoursAroundAMateOrAnOpponentAloneInTheWay)
         EXPECT_EQ(MOVE_steeraround(&p->mover, &r), &matchplayers[near]);
         EXPECT_LT(intatan(r.x, r.z), 0);
     }
+    // One past his side's count (sent off, walking away) is no one to steer
+    // round, though his distance still stands in the row.
+    MATCHPLAYER* gone = matchteams[1].players[10];
+    PLAYER_place(&matchplayers[15], pt(-pitch.halfwidth + 150, 0, -pitch.halflength + 300), 0);
+    PLAYER_place(gone, pt(10, 0, 100), 0);
+    for (int r = 0; r < 11; ++r)
+        TEAM_updatecrossdistances();
+    matchteams[1].count = 10;
+    SIMPOINT r;
+    EXPECT_EQ(MOVE_steeraround(&p->mover, &r), nullptr);
+    EXPECT_EQ(r.z, 400);
 }
 
 TEST_F(Move, SpeedLimitsByStateAndPhase)
