@@ -124,8 +124,11 @@ MATCHPLAYER* playerof(const MOVER* m)
     // Every player's mover lies at the same offset in his record: the index
     // from the address, without a search (the referee's is elsewhere).
     const uintptr_t offset = reinterpret_cast<uintptr_t>(m) - reinterpret_cast<uintptr_t>(&matchplayers[0].mover);
+    // Past the last player (or before the first, wrapped) is no player's.
+    if (offset >= sizeof matchplayers)
+        return nullptr;
     const uintptr_t i = offset / sizeof(MATCHPLAYER);
-    if (offset % sizeof(MATCHPLAYER) != 0 || i >= std::size(matchplayers))
+    if (offset != i * sizeof(MATCHPLAYER))
         return nullptr;
     return &matchplayers[i];
 }
@@ -163,8 +166,10 @@ void rootmotion(ANIMCTRL* c, const MOSTATE* s)
     MOTION_root(c->motions, &face, &dir, &dist, &height);
     // A frame without travel (a figure standing) adds nothing.
     if (const int32_t d = m->rootdistance << 8; d != 0) {
-        m->push[0] = int32_t(uint32_t(m->push[0]) + uint32_t(fixmul(intsin(m->rootdirection), d)));
-        m->push[1] = int32_t(uint32_t(m->push[1]) + uint32_t(fixmul(intcos(m->rootdirection), d)));
+        int32_t sn, cs;
+        SIMMATH_sincos(m->rootdirection, &sn, &cs);
+        m->push[0] = int32_t(uint32_t(m->push[0]) + uint32_t(fixmul(sn, d)));
+        m->push[1] = int32_t(uint32_t(m->push[1]) + uint32_t(fixmul(cs, d)));
     }
     m->pushlength = SIMMATH_octdistance(m->push[0], m->push[1]);
     m->rootfacing = face;
@@ -302,12 +307,13 @@ void ANIM_start(ANIMCTRL* c, int32_t n, int32_t startevent, int32_t followup)
 
 void ANIM_tick(ANIMCTRL* c, MOVER* m)
 {
-    // 1. Sound cues of the current event.
-    for (int b = 0; b < 2; ++b)
-        if (((c->cues >> (8 * b)) & 0xFF) == 1) {
-            MATCH_playeffect(SFX(SFX_STEP + (SIMMATH_random() & 3)), &m->pos);
-            c->cues &= ~(0xFF << (8 * b));
-        }
+    // 1. Sound cues of the current event (a byte of 1: most events have none).
+    if (c->cues & 0x0101)
+        for (int b = 0; b < 2; ++b)
+            if (((c->cues >> (8 * b)) & 0xFF) == 1) {
+                MATCH_playeffect(SFX(SFX_STEP + (SIMMATH_random() & 3)), &m->pos);
+                c->cues &= ~(0xFF << (8 * b));
+            }
     // 2.
     st.tickmover = m;
     if ((c->ctrlflags & AC_MAYTURN) && c->motions)

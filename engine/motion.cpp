@@ -582,9 +582,9 @@ void MOTION_root(const MOSTATE* head, int32_t* facing, int32_t* direction, int32
         int32_t pdist = g.distance;
         face += scale(wrapangle(pface - face), t);
         int32_t sn, cs;
-        sincos(dir, &sn, &cs);
+        SIMMATH_sincos(dir, &sn, &cs);
         int32_t cx = fixmul(dist, sn), cz = fixmul(dist, cs);
-        sincos(pdir, &sn, &cs);
+        SIMMATH_sincos(pdir, &sn, &cs);
         int32_t px = fixmul(pdist, sn), pz = fixmul(pdist, cs);
         int32_t x = scale(cx, MOTION_ONE - t) + scale(px, t);
         int32_t z = scale(cz, MOTION_ONE - t) + scale(pz, t);
@@ -634,7 +634,7 @@ int32_t MOTION_predict(const MOSTATE* state, const MOTIONREC* m, int32_t f, int3
     for (int32_t k = start; k < f; ++k) {
         const uint8_t* g = m->frameptr[k];
         int32_t sn, cs;
-        sincos(SIMMATH_wrapadd(MOTION_framedirection(g), heading), &sn, &cs);
+        SIMMATH_sincos(SIMMATH_wrapadd(MOTION_framedirection(g), heading), &sn, &cs);
         int32_t d = MOTION_framedistance(g) >> 8;
         x = SIMMATH_wrapadd(x, fixmul(d, sn));
         z = SIMMATH_wrapadd(z, fixmul(d, cs));

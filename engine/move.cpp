@@ -1,7 +1,9 @@
 #include "engine/move.h"
 
 #include <array>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/gfx/trig.h"
 #include "engine/anim.h"
@@ -44,23 +46,27 @@ void holdaxis(int32_t* whole, int32_t* frac, int32_t lo, int32_t hi)
     }
 }
 
-// Whether a row of a distance table has an entry of 160 or less but the
-// player's own: on most steps none has, and no one need be looked at (an
-// index is a player's place in his team, one player to each).
-bool anyclose(const int32_t* row, int32_t self)
+// The entries of a row of a distance table at 160 or less, but the player's
+// own, one bit each: on most steps there are none, and no one need be looked
+// at (an index is a player's place in his team, one player to each).
+uint32_t closemask(const int32_t* row, int32_t self)
 {
-    // The first eight as two vectors of four (a lane that holds is -1).
-    using LANES = int32_t __attribute__((vector_size(16)));
-    LANES a, b;
-    std::memcpy(&a, row, sizeof a);
-    std::memcpy(&b, row + 4, sizeof b);
-    const LANES limit = {160, 160, 160, 160};
-    const LANES held = (a <= limit) + (b <= limit);
-    int32_t close = -(held[0] + held[1] + held[2] + held[3]);
-    close += (row[8] <= 160) + (row[9] <= 160) + (row[10] <= 160);
+    // One bit a player at 160 or less (below 161, signed as the table is).
+    uint32_t close = 0;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi32(161);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4));
+    close = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(a, limit)))) |
+        uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(b, limit)))) << 4;
+#else
+    for (int32_t j = 0; j < 8; ++j)
+        close |= uint32_t(row[j] <= 160) << j;
+#endif
+    close |= uint32_t(row[8] <= 160) << 8 | uint32_t(row[9] <= 160) << 9 | uint32_t(row[10] <= 160) << 10;
     if (self >= 0)
-        close -= row[self] <= 160;
-    return close > 0;
+        close &= ~(1u << self);
+    return close;
 }
 
 // The berth around a player d away, fixasinratio(40, d), for the distances
@@ -75,6 +81,68 @@ int32_t berth(int32_t d)
         return t;
     }();
     return uint32_t(d) < uint32_t(BERTHS) ? table[size_t(d)] : fixasinratio(40, d);
+}
+
+// The detour round the nearest in the way, with someone of a side (or
+// both) within 160; the point is worked out in a local and written once:
+// stored piecemeal, the caller's whole read of it waits for the pieces.
+[[gnu::noinline]] MATCHPLAYER* steerpast(const MOVER* m, const MATCHPLAYER* p, uint32_t matesclose, uint32_t oppsclose,
+                                         SIMPOINT* result)
+{
+    const SIMPOINT t = m->target;
+    SIMPOINT out = t;
+    if (pitch.venue == VENUE_INDOOR && (absval(t.x) >= pitch.halfwidth - 128 || absval(t.z) >= pitch.halflength - 128))
+        return nullptr;
+    MATCHPLAYER* chosen = nullptr;
+    int32_t widest = 0;
+    const MATCHTEAM* own = p->team;
+    const MATCHTEAM* teams[2] = {own, own->other};
+    const SIMPOINT at = m->pos;
+    // The target's distance and direction matter only with someone in the way.
+    bool targetknown = false;
+    int32_t targetdistance = 0, targetangle = 0;
+    for (int k = 0; k < 2; ++k) {
+        const MATCHTEAM* team = teams[k];
+        const int32_t* row = k == 0 ? own->mates[p->index] : own->crossdistance[p->index];
+        const int32_t count = team ? (team->count < 11 ? team->count : 11) : 0;
+        // Only the players close are looked at, in their order in the team:
+        // a player's index is his place there.
+        uint32_t close = (k == 0 ? matesclose : oppsclose) & ((1u << (count > 0 ? count : 0)) - 1);
+        for (; close != 0; close &= close - 1) {
+            MATCHPLAYER* q = team->players[__builtin_ctz(close)];
+            if (!q || q == p || row[q->index] > 160)
+                continue;
+            const SIMPOINT& o = q->mover.pos;
+            int32_t dx = SIMMATH_wrapsub(o.x, at.x), dz = SIMMATH_wrapsub(o.z, at.z);
+            int32_t d = SIMMATH_octdistance(dx, dz);
+            int32_t dt = SIMMATH_octdistance(SIMMATH_wrapsub(o.x, t.x), SIMMATH_wrapsub(o.z, t.z));
+            if (dt <= 40) {
+                // He stands on the target: stop short of him.
+                SIMMATH_offsetpoint(&at, SIMMATH_wrapsub(d, 40), intatan(dx, dz), &out);
+                *result = out;
+                return q;
+            }
+            // Only a wider berth than the one taken so far steers.
+            int32_t h = berth(d) + 3;
+            if (h <= widest)
+                continue;
+            if (!targetknown) {
+                const int32_t tx = SIMMATH_wrapsub(t.x, at.x), tz = SIMMATH_wrapsub(t.z, at.z);
+                targetdistance = SIMMATH_octdistance(tx, tz);
+                targetangle = intatan(tx, tz);
+                targetknown = true;
+            }
+            int32_t a = intatan(dx, dz);
+            int32_t delta = wrapangle(targetangle - a);
+            if (absval(delta) < h) {
+                SIMMATH_offsetpoint(&at, targetdistance, delta < 0 ? a - h : a + h, &out);
+                chosen = q;
+                widest = h;
+            }
+        }
+    }
+    *result = out;
+    return chosen;
 }
 
 void settotarget(MOVER* m)
@@ -249,68 +317,18 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
 
 MATCHPLAYER* MOVE_steeraround(MOVER* m, SIMPOINT* result)
 {
-    // The point is worked out in a local and written once: stored piecemeal,
-    // the caller's whole read of it waits for the pieces.
     *result = m->target;
     MATCHPLAYER* p = matchstate.current;
     if (!p || (m->velocity.length >> 16) == 0 || !p->team)
         return nullptr;
-    const SIMPOINT t = m->target;
-    SIMPOINT out = t;
-    if (pitch.venue == VENUE_INDOOR && (absval(t.x) >= pitch.halfwidth - 128 || absval(t.z) >= pitch.halflength - 128))
-        return nullptr;
-    MATCHPLAYER* chosen = nullptr;
-    int32_t widest = 0;
+    // Most steps no one of either side is within 160: nothing to steer round,
+    // and the target stands.
     const MATCHTEAM* own = p->team;
-    const MATCHTEAM* teams[2] = {own, own->other};
-    const SIMPOINT at = m->pos;
-    // The target's distance and direction matter only with someone close:
-    // most steps there is no one.
-    bool targetknown = false;
-    int32_t targetdistance = 0, targetangle = 0;
-    for (int k = 0; k < 2; ++k) {
-        const MATCHTEAM* team = teams[k];
-        if (!team)
-            continue;
-        const int32_t* row = k == 0 ? own->mates[p->index] : own->crossdistance[p->index];
-        if (!anyclose(row, k == 0 ? p->index : -1))
-            continue;
-        const int32_t count = team->count < 11 ? team->count : 11;
-        for (int i = 0; i < count; ++i) {
-            MATCHPLAYER* q = team->players[i];
-            if (!q || q == p || row[q->index] > 160)
-                continue;
-            const SIMPOINT& o = q->mover.pos;
-            int32_t dx = SIMMATH_wrapsub(o.x, at.x), dz = SIMMATH_wrapsub(o.z, at.z);
-            int32_t d = SIMMATH_octdistance(dx, dz);
-            int32_t dt = SIMMATH_octdistance(SIMMATH_wrapsub(o.x, t.x), SIMMATH_wrapsub(o.z, t.z));
-            if (dt <= 40) {
-                // He stands on the target: stop short of him.
-                SIMMATH_offsetpoint(&at, SIMMATH_wrapsub(d, 40), intatan(dx, dz), &out);
-                *result = out;
-                return q;
-            }
-            // Only a wider berth than the one taken so far steers.
-            int32_t h = berth(d) + 3;
-            if (h <= widest)
-                continue;
-            if (!targetknown) {
-                const int32_t tx = SIMMATH_wrapsub(t.x, at.x), tz = SIMMATH_wrapsub(t.z, at.z);
-                targetdistance = SIMMATH_octdistance(tx, tz);
-                targetangle = intatan(tx, tz);
-                targetknown = true;
-            }
-            int32_t a = intatan(dx, dz);
-            int32_t delta = wrapangle(targetangle - a);
-            if (absval(delta) < h) {
-                SIMMATH_offsetpoint(&at, targetdistance, delta < 0 ? a - h : a + h, &out);
-                chosen = q;
-                widest = h;
-            }
-        }
-    }
-    *result = out;
-    return chosen;
+    const uint32_t matesclose = closemask(own->mates[p->index], p->index);
+    const uint32_t oppsclose = own->other ? closemask(own->crossdistance[p->index], -1) : 0;
+    if ((matesclose | oppsclose) == 0)
+        return nullptr;
+    return steerpast(m, p, matesclose, oppsclose, result);
 }
 
 int32_t MOVE_setspeedlimit(MATCHPLAYER* p)

@@ -10,6 +10,7 @@
 #include "lib/sys/testabort.h"
 #include "engine/anim.h"
 #include "engine/player.h"
+#include "engine/shape.h"
 #include "engine/testhost.h"
 #include "tools/formwriter.h"
 
@@ -201,6 +202,45 @@ TEST_F(Move, DetoursAroundTheWidestPlayerOnTheWay)
     p->mover.target = {pitch.halfwidth - 100, 0, 0};
     PLAYER_place(near, pt(pitch.halfwidth - 150, 0, 0), 0);
     EXPECT_EQ(MOVE_steeraround(&p->mover, &r), nullptr);
+}
+
+TEST_F(Move, DetoursAroundAMateOrAnOpponentAloneInTheWay)
+{
+    matchstate.phase = PHASE_INPLAY;
+    MATCHPLAYER* p = standing(7, {0, 0, 0});
+    // The look for someone in the way goes by each side's distance row: with
+    // the rest of both sides far off, a mate alone and an opponent alone on
+    // the line are each steered round.
+    for (int near : {8, 15}) {
+        SCOPED_TRACE(near);
+        for (int i = 0; i < 22; ++i)
+            if (i != 7)
+                PLAYER_place(&matchplayers[i],
+                             pt(-pitch.halfwidth + 150 * (i % 11 + 1), 0, -pitch.halflength + 100 * (i / 11 + 1)), 0);
+        PLAYER_place(&matchplayers[near], pt(10, 0, 100), 0);
+        for (int r = 0; r < 11; ++r) {
+            TEAM_updatecrossdistances();
+            TEAM_updatedistances(0);
+            TEAM_updatedistances(1);
+        }
+        p->mover.velocity = {3 << 16, 0, 3 << 16, 0};
+        p->mover.target = {0, 0, 400};
+        matchstate.current = p;
+        SIMPOINT r;
+        EXPECT_EQ(MOVE_steeraround(&p->mover, &r), &matchplayers[near]);
+        EXPECT_LT(intatan(r.x, r.z), 0);
+    }
+    // One past his side's count (sent off, walking away) is no one to steer
+    // round, though his distance still stands in the row.
+    MATCHPLAYER* gone = matchteams[1].players[10];
+    PLAYER_place(&matchplayers[15], pt(-pitch.halfwidth + 150, 0, -pitch.halflength + 300), 0);
+    PLAYER_place(gone, pt(10, 0, 100), 0);
+    for (int r = 0; r < 11; ++r)
+        TEAM_updatecrossdistances();
+    matchteams[1].count = 10;
+    SIMPOINT r;
+    EXPECT_EQ(MOVE_steeraround(&p->mover, &r), nullptr);
+    EXPECT_EQ(r.z, 400);
 }
 
 TEST_F(Move, SpeedLimitsByStateAndPhase)

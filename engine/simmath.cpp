@@ -5,6 +5,13 @@ namespace kova {
 std::array<uint32_t, 6> SIMRANDOM = {0xAFE5, 0xF527, 0xD2F5, 0x56B7, 0x0ACD, 0x1638};
 int32_t* SIMMATH_lastrandom = nullptr;
 
+const std::array<SIMSINCOS, 1024> simsincos = [] {
+    std::array<SIMSINCOS, 1024> t{};
+    for (int32_t a = 0; a < 1024; ++a)
+        t[size_t(a)] = {intsin(a), intcos(a)};
+    return t;
+}();
+
 void SIMMATH_seedrandom(int32_t seed)
 {
     static constexpr char text[] = "VuRuVo-ReZuRo";

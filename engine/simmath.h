@@ -26,6 +26,21 @@ struct SIMVECTOR {
     int32_t dz;
 };
 
+// The sine and cosine of each coarse angle (intsin and intcos, which read
+// only its low 10 bits), side by side: a direction's pair in one look, with
+// no test of its quadrant, which changes at random from call to call.
+struct SIMSINCOS {
+    int32_t sine;
+    int32_t cosine;
+};
+extern const std::array<SIMSINCOS, 1024> simsincos;
+inline void SIMMATH_sincos(int32_t angle, int32_t* sine, int32_t* cosine)
+{
+    const SIMSINCOS& e = simsincos[uint32_t(angle) & 1023u];
+    *sine = e.sine;
+    *cosine = e.cosine;
+}
+
 // The engine's fixed-point product: the 64-bit product, plus 0x8000, shifted
 // right by 16 (a half rounds up); the low 32 bits.
 constexpr int32_t fixmul(int32_t a, int32_t b)
@@ -78,14 +93,14 @@ inline int32_t SIMMATH_delta(const SIMPOINT* from, const SIMPOINT* to, SIMVECTOR
 inline void SIMMATH_offsetpoint(const SIMPOINT* from, int32_t d, int32_t a, SIMPOINT* out)
 {
     int32_t s, c;
-    sincos(a, &s, &c);
+    SIMMATH_sincos(a, &s, &c);
     out->x = SIMMATH_wrapadd(from->x, fixmul(d, s));
     out->z = SIMMATH_wrapadd(from->z, fixmul(d, c));
 }
 inline void SIMMATH_backpoint(const SIMPOINT* from, int32_t d, int32_t a, SIMPOINT* out)
 {
     int32_t s, c;
-    sincos(a, &s, &c);
+    SIMMATH_sincos(a, &s, &c);
     out->x = SIMMATH_wrapsub(from->x, fixmul(d, s));
     out->z = SIMMATH_wrapsub(from->z, fixmul(d, c));
 }
@@ -93,14 +108,14 @@ inline void SIMMATH_backpoint(const SIMPOINT* from, int32_t d, int32_t a, SIMPOI
 inline void SIMMATH_polar(int32_t d, int32_t a, SIMPOINT* out)
 {
     int32_t s, c;
-    sincos(a, &s, &c);
+    SIMMATH_sincos(a, &s, &c);
     out->x = fixmul(d, s);
     out->z = fixmul(d, c);
 }
 inline void SIMMATH_polarvector(int32_t d, int32_t a, SIMVECTOR* out)
 {
     int32_t s, c;
-    sincos(a, &s, &c);
+    SIMMATH_sincos(a, &s, &c);
     out->length = d;
     out->dx = fixmul(d, s);
     out->dz = fixmul(d, c);

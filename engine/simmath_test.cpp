@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -188,6 +189,21 @@ TEST(SimMath, PointsAlongAnAngle)
         EXPECT_EQ(v.length, c.d);
         EXPECT_EQ(v.dx, c.x) << c.a;
         EXPECT_EQ(v.dz, c.z) << c.a;
+    }
+}
+
+// The pair table answers for every angle as the sine and cosine do, the
+// angle's high bits and sign ignored.
+TEST(SimMath, SineAndCosinePairs)
+{
+    std::vector<int32_t> angles = {INT32_MIN, INT32_MIN + 255, INT32_MAX, INT32_MAX - 256};
+    for (int32_t a = -2048; a <= 2048; ++a)
+        angles.push_back(a);
+    for (int32_t a : angles) {
+        int32_t s = 0, c = 0;
+        SIMMATH_sincos(a, &s, &c);
+        ASSERT_EQ(s, intsin(a)) << a;
+        ASSERT_EQ(c, intcos(a)) << a;
     }
 }
 
