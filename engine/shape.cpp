@@ -46,12 +46,21 @@ bool inattackingthird(const MATCHTEAM& team, int32_t z) { return depth(team, z) 
 
 int32_t octdistance(const SIMPOINT& a, const SIMPOINT& b) { return SIMMATH_octdistance(a.x - b.x, a.z - b.z); }
 
+// The row's player, the other side's size and its players' places are read
+// once, before the stores: the stores into the tables could otherwise be
+// taken to change them and each would be read again for every column.
 void octrow(MATCHTEAM& a, int32_t i, MATCHTEAM& b)
 {
-    const SIMPOINT& from = a.players[i]->mover.pos;
-    for (int32_t j = 0; j < teamcount(b); ++j) {
+    const SIMPOINT from = a.players[i]->mover.pos;
+    const int32_t count = teamcount(b);
+    int32_t dxs[11], dzs[11];
+    for (int32_t j = 0; j < count; ++j) {
         const SIMPOINT& to = b.players[j]->mover.pos;
-        const int32_t dx = to.x - from.x, dz = to.z - from.z;
+        dxs[j] = to.x - from.x;
+        dzs[j] = to.z - from.z;
+    }
+    for (int32_t j = 0; j < count; ++j) {
+        const int32_t dx = dxs[j], dz = dzs[j];
         const int32_t d = SIMMATH_octdistance(dx, dz);
         a.crossdistance[i][j] = d;
         b.crossdistance[j][i] = d;
