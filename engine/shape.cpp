@@ -201,7 +201,9 @@ int32_t besidecandidates(const MATCHTEAM& other, BESIDE* out)
 {
     MATCHPLAYER* bestleft = nullptr;
     MATCHPLAYER* bestright = nullptr;
-    int32_t leftd = limit, rightd = limit;
+    // A candidate is taken below the bar: the limit itself before the first
+    // is found, the best so far strictly after.
+    int64_t leftbar = int64_t(limit) + 1, rightbar = leftbar;
     const int32_t hw = pitch.halfwidth;
     for (int32_t k = 0; k < n; ++k) {
         const BESIDE& b = c[k];
@@ -209,14 +211,14 @@ int32_t besidecandidates(const MATCHTEAM& other, BESIDE* out)
             continue;
         const int32_t d = row[b.j];
         if (-hw < b.x && b.x < x) {
-            if (d <= leftd && (!bestleft || d < leftd)) {
+            if (d < leftbar) {
                 bestleft = b.q;
-                leftd = d;
+                leftbar = d;
             }
         } else if (x < b.x && b.x < hw) {
-            if (d <= rightd && (!bestright || d < rightd)) {
+            if (d < rightbar) {
                 bestright = b.q;
-                rightd = d;
+                rightbar = d;
             }
         }
     }
