@@ -427,10 +427,10 @@ int32_t ANIM_chooselocomotion(MOVER* m)
     if (gait >= 1 && gait <= 4)
         m->moveflags |= 0x20;
     // 6. An injured player limps.
-    if (p && p->attrs && PLAYER_isinjured(p) && gait >= 2 && gait <= 4)
+    if (gait >= 2 && gait <= 4 && PLAYER_isinjured(p))
         set = 40;
-    // 7. Fall-backs.
-    if (!ANIM_isbound(set)) {
+    // 7. Fall-backs: only these three have one.
+    if (set >= 28 && set <= 30 && !ANIM_isbound(set)) {
         if (set == 28)
             set = 26;
         else if (set == 29)

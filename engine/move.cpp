@@ -57,13 +57,15 @@ uint32_t closemask(const int32_t* row, int32_t self)
     const __m128i limit = _mm_set1_epi32(161);
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4));
+    // The last four of the eleven, the eighth again: its bit is the same.
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 7));
     close = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(a, limit)))) |
-        uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(b, limit)))) << 4;
+        uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(b, limit)))) << 4 |
+        uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(e, limit)))) << 7;
 #else
-    for (int32_t j = 0; j < 8; ++j)
+    for (int32_t j = 0; j < 11; ++j)
         close |= uint32_t(row[j] <= 160) << j;
 #endif
-    close |= uint32_t(row[8] <= 160) << 8 | uint32_t(row[9] <= 160) << 9 | uint32_t(row[10] <= 160) << 10;
     if (self >= 0)
         close &= ~(1u << self);
     return close;

@@ -210,8 +210,9 @@ TEST_F(Move, DetoursAroundAMateOrAnOpponentAloneInTheWay)
     MATCHPLAYER* p = standing(7, {0, 0, 0});
     // The look for someone in the way goes by each side's distance row: with
     // the rest of both sides far off, a mate alone and an opponent alone on
-    // the line are each steered round.
-    for (int near : {8, 15}) {
+    // the line are each steered round, from the first row entries to the
+    // last ones of each side.
+    for (int near : {8, 10, 15, 18, 21}) {
         SCOPED_TRACE(near);
         for (int i = 0; i < 22; ++i)
             if (i != 7)

@@ -46,12 +46,21 @@ bool inattackingthird(const MATCHTEAM& team, int32_t z) { return depth(team, z) 
 
 int32_t octdistance(const SIMPOINT& a, const SIMPOINT& b) { return SIMMATH_octdistance(a.x - b.x, a.z - b.z); }
 
+// The row's player, the other side's size and its players' places are read
+// once, before the stores: the stores into the tables could otherwise be
+// taken to change them and each would be read again for every column.
 void octrow(MATCHTEAM& a, int32_t i, MATCHTEAM& b)
 {
-    const SIMPOINT& from = a.players[i]->mover.pos;
-    for (int32_t j = 0; j < teamcount(b); ++j) {
+    const SIMPOINT from = a.players[i]->mover.pos;
+    const int32_t count = teamcount(b);
+    int32_t dxs[11], dzs[11];
+    for (int32_t j = 0; j < count; ++j) {
         const SIMPOINT& to = b.players[j]->mover.pos;
-        const int32_t dx = to.x - from.x, dz = to.z - from.z;
+        dxs[j] = to.x - from.x;
+        dzs[j] = to.z - from.z;
+    }
+    for (int32_t j = 0; j < count; ++j) {
+        const int32_t dx = dxs[j], dz = dzs[j];
         const int32_t d = SIMMATH_octdistance(dx, dz);
         a.crossdistance[i][j] = d;
         b.crossdistance[j][i] = d;
@@ -192,7 +201,9 @@ int32_t besidecandidates(const MATCHTEAM& other, BESIDE* out)
 {
     MATCHPLAYER* bestleft = nullptr;
     MATCHPLAYER* bestright = nullptr;
-    int32_t leftd = limit, rightd = limit;
+    // A candidate is taken below the bar: the limit itself before the first
+    // is found, the best so far strictly after.
+    int64_t leftbar = int64_t(limit) + 1, rightbar = leftbar;
     const int32_t hw = pitch.halfwidth;
     for (int32_t k = 0; k < n; ++k) {
         const BESIDE& b = c[k];
@@ -200,14 +211,14 @@ int32_t besidecandidates(const MATCHTEAM& other, BESIDE* out)
             continue;
         const int32_t d = row[b.j];
         if (-hw < b.x && b.x < x) {
-            if (d <= leftd && (!bestleft || d < leftd)) {
+            if (d < leftbar) {
                 bestleft = b.q;
-                leftd = d;
+                leftbar = d;
             }
         } else if (x < b.x && b.x < hw) {
-            if (d <= rightd && (!bestright || d < rightd)) {
+            if (d < rightbar) {
                 bestright = b.q;
-                rightd = d;
+                rightbar = d;
             }
         }
     }
