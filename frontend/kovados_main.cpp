@@ -82,6 +82,7 @@ struct KOVADOSWATCH {
     // their own, so that no picture of the course keeps them out.
     int32_t goalpending = -1;
     std::string goalpendingname;
+    bool goalreplay = false; // the pending goal picture is of a replay
     // The match log: the dead ball being watched (since when, the phases it
     // went through, the engine ticks spent waiting for its restart, the team
     // that takes it and the controllers each side has), whether the replay showing has taken
@@ -220,6 +221,8 @@ void kovadosshot(const std::string& name, int32_t after, bool goal = false)
         return;
     w.eventshots += 1;
     pending = after;
+    if (goal)
+        w.goalreplay = false;
     (goal ? w.goalpendingname : w.pendingname) = kovadosshotname(name);
 }
 
@@ -264,6 +267,13 @@ void kovadosstep()
             w.goalpending = -1;
             w.replayline = true;
             kovadosshot("replay_goalline", 2, true);
+            // The frame shown now is the replay's, the ball at the line; the
+            // one two steps on shows it over, unless the replay ended (its
+            // last frames, or a press) and its cut to black came between:
+            // then this one stays.
+            if (w.goalpending >= 0)
+                video_savepng(w.goalpendingname.c_str());
+            w.goalreplay = w.goalpending >= 0;
         }
         w.lastz = z;
     } else {
@@ -271,7 +281,8 @@ void kovadosstep()
     }
     if (w.pending >= 0 && w.pending-- == 0)
         video_savepng(w.pendingname.c_str());
-    if (w.goalpending >= 0 && w.goalpending-- == 0)
+    if (w.goalpending >= 0 && w.goalpending-- == 0 &&
+        (!w.goalreplay || (m.mode == MATCHLOOP_REPLAY && m.replayend == 0)))
         video_savepng(w.goalpendingname.c_str());
     w.lastmode = m.mode;
     w.lastperiod = m.period;
