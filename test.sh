@@ -419,7 +419,9 @@ PY
 # every day (scripts/accept/randomplay.sh: each seed printed, with how to
 # play it again); and a kick-off left waiting for its player for minutes
 # (in the plain build only: it mostly waits, and its sanitized run would
-# show nothing the others do not). The runs wait on the game's clock, side
+# show nothing the others do not), and the display taken away under the
+# game, alone and as the game stops, which must end it whole (plain build
+# only as well). The runs wait on the game's clock, side
 # by side, the longest first, beside the steps that follow; checked at the
 # end. They start after the steps whose scripts keep time by the clock
 # alone, which a loaded machine can put out of step (the runs' own scripts
@@ -428,7 +430,7 @@ sanitizedruns="friendly randomplay season custom linknet linkpty practice instal
 [ "$small" = 0 ] || sanitizedruns="friendly randomplay"
 KOVACCEPT_JOBS=$((small ? 3 : 6)) KOVACCEPT_SANITIZED="$sanitizedruns" KOVACCEPT_WAIT=3600 KOVACCEPT_SMALL=$small \
   timeout 3600 scripts/kovaccept.sh build build-asan waitkickoff friendly randomplay season custom linknet linkpty \
-  practice install tournament linkmodem > build/kovaccept.log 2>&1 &
+  practice install tournament linkmodem displaygone > build/kovaccept.log 2>&1 &
 kovaccept=$!
 background+=("$kovaccept")
 stamp "practice from its screens"

@@ -7,10 +7,12 @@
 // - std::exit from the main thread (a quit through the exit list, a fatal
 //   abort) stops the threads after the exit list has run;
 // - std::exit from one of the machine's own threads (an abort inside an
-//   interrupt handler, the display's library ending the program when its
-//   display goes) stops the others and ends the process with that status at
-//   once: the main program is still running, and the exit list and the
-//   statics must not be taken away under it;
+//   interrupt handler) stops the others and ends the process with that
+//   status at once: the main program is still running, and the exit list and
+//   the statics must not be taken away under it. The display's library, which
+//   would call exit on the window's thread when its display goes, ends the
+//   program by platform_leavefromthread instead (status 1), so that it never
+//   runs the exit handlers beside a main thread already leaving;
 // - SIGTERM, SIGINT and SIGHUP (and SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM,
 //   which also end a program by default) end it by its ordinary way out: at
 //   the main thread's next waiting point (a wait, an idle pass, a picture

@@ -3,6 +3,7 @@
 // main program hands over (video_refresh), so a busy main program never
 // freezes the window.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "platform/cpu.h"
+#include "platform/shutdown.h"
 #include "platform/video.h"
 #include "platform/videoframe.h"
 
@@ -257,6 +259,32 @@ bool drawdirect(WINDOWRES& w)
     return true;
 }
 
+// The X display's library ends the program with exit() on this thread when
+// its connection goes (the server stopped). When the main program is leaving
+// at that moment (a supervisor stops the program and its display together),
+// two exits would run the exit handlers at once and crash in them; the
+// machine ends here instead, at once, with the status that exit would give.
+int displaygone(void*)
+{
+    std::fputs("video: the display has gone; the program ends\n", stderr);
+    platform_leavefromthread(1);
+}
+
+void hookdisplayloss()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return;
+    // The library SDL loaded (no new copy): its handler is process-wide.
+    void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!lib)
+        return;
+    using IOHANDLER = int (*)(void*);
+    if (auto set = reinterpret_cast<IOHANDLER (*)(IOHANDLER)>(dlsym(lib, "XSetIOErrorHandler")))
+        set(displaygone);
+    dlclose(lib);
+}
+
 void run(WINDOWSTATE& st)
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -271,6 +299,7 @@ void run(WINDOWSTATE& st)
         st.wake.notify_all();
         return;
     }
+    hookdisplayloss();
     WINDOWRES w;
     VIDEOFRAMEREF frame;
     for (;;) {

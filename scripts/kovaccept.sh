@@ -27,7 +27,7 @@ if [ $# -gt 0 ] && [ -d "$1" ]; then
 fi
 runs=("$@")
 if [ ${#runs[@]} = 0 ]; then
-  for r in friendly randomplay season linknet linkpty tournament waitkickoff practice custom install linkmodem; do
+  for r in friendly randomplay season linknet linkpty tournament waitkickoff practice custom install linkmodem displaygone; do
     [ ! -e "$here/accept/$r.sh" ] || runs+=("$r")
   done
 fi
