@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/match.h"
 #include "frontend/hotspot.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/text.h"
@@ -33,7 +34,7 @@ namespace {
 using CLOCK = std::chrono::steady_clock;
 
 // A screen has settled when its buttons have stood unchanged this long.
-constexpr auto settletime = std::chrono::milliseconds(200);
+constexpr auto settletime = std::chrono::milliseconds(120);
 // A pause at each look: the menus run flat out headless, and a crawl runs
 // beside others (one a language); the pause leaves them the processor.
 constexpr auto steppause = std::chrono::milliseconds(5);
@@ -41,6 +42,14 @@ constexpr auto steppause = std::chrono::milliseconds(5);
 constexpr auto outtime = std::chrono::seconds(6);
 // No button loop for this long: Esc now and then until outtime.
 constexpr auto waittime = std::chrono::seconds(2);
+// The same after a menu of the match closed (a Resume): the match plays
+// on, and Esc opens its menu again sooner.
+constexpr auto matchwaittime = std::chrono::milliseconds(600);
+// How long the ball is in play before that first Esc: about 12 s of play at
+// the engine's 30 steps a second.
+constexpr int64_t playonticks = 12 * 30;
+// No menu for this long while the match plays on: it went wrong.
+constexpr auto playouttime = std::chrono::seconds(15);
 // Before the first button loop (movies, the legal screen): Esc this often.
 constexpr auto skiptime = std::chrono::milliseconds(500);
 // A bound on the actions of one program run, should a screen keep changing.
@@ -49,18 +58,21 @@ constexpr const char* escaction = "esc";
 // Hands off for a while: a screen that another machine changes (a guest
 // joining a lobby, a call answered) shows what it becomes.
 constexpr const char* waitaction = "wait";
-constexpr auto waitspan = std::chrono::milliseconds(3000);
+constexpr auto waitspan = std::chrono::milliseconds(1200);
 // The screens of the way in whose choice tells states apart (see CRAWLER).
 constexpr size_t choicedepth = 2;
 constexpr int scanesc = 1, scanenter = 0x1C;
 // The match's menus read the keys once a tick: a key stays down, and up
 // after it, this long (longer would repeat).
 constexpr int64_t keyholdms = 80;
-// A menu of the match has settled when it has stood unchanged this long
-// (it takes no keys for its first ticks).
-constexpr auto menusettle = std::chrono::milliseconds(400);
-// The keys tried on each menu of the match besides its rows; "a" fires.
+// A menu of the match has settled when it takes keys (none for its first
+// ticks) and has stood unchanged this long.
+constexpr auto menusettle = std::chrono::milliseconds(150);
+// The keys tried on each menu of the match besides its rows; "a" fires. On a
+// menu of rows, going to each row and choosing it has pressed up, down and
+// fire already: left and right alone are left to try.
 constexpr const char* menukeys[] = {"down", "up", "left", "right", "a"};
+constexpr const char* rowmenukeys[] = {"left", "right"};
 
 struct EDGE {
     std::string from, action;
@@ -96,6 +108,7 @@ struct CRAWLER : CRAWLGRAPH {
     PHASE phase = PHASE::settle;
     bool haspending = false;
     EDGE pending{};
+    int64_t pendingat = 0; // when the pending action began
     int32_t target = -1; // the button pointed at
     int32_t pointing = 0; // steps spent moving onto it
     CLOCK::time_point waituntil{};
@@ -105,6 +118,11 @@ struct CRAWLER : CRAWLGRAPH {
     int64_t keyat = 0;
     int32_t rowgoal = -1, rowpresses = 0;
     std::atomic<bool> inmatch{false};
+    // The first time a match plays on after its menu (a Resume), the
+    // crawler lets the ball be in play a while before Esc, so that the menu
+    // of a match under way opens (before the kick-off it is another).
+    std::atomic<bool> playon{false};
+    int64_t inplayat = -1; // the engine's tick the ball was first in play (watchdog)
     int32_t actioncount = 0;
     std::vector<std::string> notes; // offences found since the last settle
     std::atomic<int64_t> lastcall{0};
@@ -214,7 +232,8 @@ void crawlrecord(CRAWLER& c, const std::string& sig)
 {
     if (c.haspending) {
         CRAWLGRAPH_result(c, c.pending.from, c.pending.action, c.state);
-        crawlwrite("E " + c.pending.from + " " + c.pending.action + " " + c.state);
+        crawlwrite("E " + c.pending.from + " " + c.pending.action + " " + c.state + " " +
+                   std::to_string(nowms() - c.pendingat));
         c.haspending = false;
     }
     for (const std::string& n : c.notes)
@@ -243,15 +262,19 @@ std::vector<int32_t> crawlmenurecords()
 // then Esc. On a menu of the match, COUNT is its list's rows and a hundred
 // times its hot records: each row gone to by the keys and chosen, the keys,
 // a click on each record, then Esc.
-void crawlactions(CRAWLER& c, const std::string& state, int32_t count)
+void crawlactions(CRAWLER& c, const std::string& state, int32_t count, bool lastfirst = false)
 {
     std::vector<std::string>& list = c.actions[state];
     list.clear();
     if (crawlinmenu(c.screenof[state])) {
         for (int32_t i = 0; i < count % 100; i++)
-            list.push_back("r" + std::to_string(i));
-        for (const char* k : menukeys)
-            list.push_back(std::string("k") + k);
+            list.push_back("r" + std::to_string(lastfirst ? count % 100 - 1 - i : i));
+        if (count % 100 > 0)
+            for (const char* k : rowmenukeys)
+                list.push_back(std::string("k") + k);
+        else
+            for (const char* k : menukeys)
+                list.push_back(std::string("k") + k);
         for (int32_t i = 0; i < count / 100; i++)
             list.push_back("c" + std::to_string(i));
         list.push_back(escaction);
@@ -261,6 +284,14 @@ void crawlactions(CRAWLER& c, const std::string& state, int32_t count)
         list.push_back("c" + std::to_string(i));
     list.push_back(waitaction);
     list.push_back(escaction);
+}
+
+// The end choice of a level friendly, by its journal line: its rows are
+// tried from the last, which ends the match, so that the menu at the end of
+// it is reached either way (extra time first plays on instead).
+bool crawlendchoice(const std::string& labels)
+{
+    return labels.find("(match menu " + std::to_string(PAUSESCREEN_ENDCHOICE) + ")") != std::string::npos;
 }
 
 // A state reached for the first time in this run: its buttons checked; the
@@ -382,6 +413,7 @@ void crawlstep()
             // Nothing left: the program ends, its text report written.
         } else {
             c.pending = {c.state, next};
+            c.pendingat = nowms();
             c.haspending = true;
         }
     }
@@ -458,6 +490,10 @@ void crawlmenustep()
     CRAWLER& c = *crawler;
     c.lastcall = nowms();
     c.started = true;
+    if (!c.inmatch) { // a match begins
+        c.playon = true;
+        c.inplayat = -1;
+    }
     c.inmatch = true;
     textcheckpicturedone();
     const MENUSTATE& m = menustate;
@@ -520,7 +556,7 @@ void crawlmenustep()
         c.sig = sig;
         c.sigsince = now;
     }
-    if (now - c.sigsince < menusettle)
+    if (now - c.sigsince < menusettle || pausestate.menuticks < PAUSE_SETTLETICKS)
         return;
     std::string next;
     {
@@ -531,7 +567,7 @@ void crawlmenustep()
         c.screenof[c.state] = sig;
         if (c.actions[c.state].empty() || !c.seen.count(c.state)) {
             const int32_t count = std::min(m.count, 99) + 100 * int32_t(crawlmenurecords().size());
-            crawlactions(c, c.state, count);
+            crawlactions(c, c.state, count, pausestate.screen == PAUSESCREEN_ENDCHOICE);
             if (c.seen.insert(c.state).second) {
                 crawlwrite("S " + c.state + " " + sig + " " + std::to_string(count) + " " + crawlmenulabels());
                 if (c.screens.insert(sig).second)
@@ -542,6 +578,7 @@ void crawlmenustep()
         next = CRAWLGRAPH_next(c, c.state);
         if (!next.empty() && ++c.actioncount <= maxactions) {
             c.pending = {c.state, next};
+            c.pendingat = nowms();
             c.haspending = true;
         }
     }
@@ -563,6 +600,8 @@ void crawlmenustep()
     }
 }
 
+int64_t msof(std::chrono::milliseconds span) { return span.count(); }
+
 // The menus left (a match, a movie, a text to type): the action that left
 // them leads OUT and the program ends, for the next run to go on. Before the
 // first button loop: Esc now and then, as a player skips the movies.
@@ -581,9 +620,25 @@ void crawlwatch()
             continue;
         }
         const int64_t quiet = nowms() - c.lastcall;
-        if (quiet < std::chrono::duration_cast<std::chrono::milliseconds>(waittime).count())
+        if (quiet < msof(c.inmatch ? matchwaittime : waittime))
             continue;
-        if (quiet < std::chrono::duration_cast<std::chrono::milliseconds>(outtime).count()) {
+        // In the match the way out is slower to show: the first Esc waits
+        // for the ball to be in play a while.
+        const int64_t out = msof(c.inmatch ? playouttime : outtime);
+        if (c.inmatch && c.playon && quiet < out) {
+            // The match's own thread moves these; a look a fifth of a
+            // second late costs nothing here.
+            const int64_t ticks = matchclock.ticks;
+            if (c.inplayat > ticks) // a new play of the match
+                c.inplayat = -1;
+            if (c.inplayat < 0 && matchstate.phase == PHASE_INPLAY)
+                c.inplayat = ticks;
+            if (c.inplayat < 0 || ticks - c.inplayat < playonticks)
+                continue;
+            c.playon = false;
+            lastskip = CLOCK::now() - skiptime * 2;
+        }
+        if (quiet < out) {
             // A text to type (a name, a line of chat): a word and Enter;
             // then a message that waits for a key: Esc, as a player would.
             if (typedat != c.lastcall && !c.inmatch) {
@@ -605,7 +660,8 @@ void crawlwatch()
         }
         std::lock_guard<std::mutex> lk(c.lock);
         if (c.haspending) {
-            crawlwrite("E " + c.pending.from + " " + c.pending.action + " OUT");
+            crawlwrite("E " + c.pending.from + " " + c.pending.action + " OUT " +
+                       std::to_string(nowms() - c.pendingat));
             video_savepng((c.dir + "/out-" + c.pending.from + "-" + c.pending.action + ".png").c_str());
         }
         if (c.journal)
@@ -623,7 +679,7 @@ void crawlload(CRAWLER& c, FILE* f)
         std::string state;
         int32_t count = 0;
         if (CRAWLGRAPH_readline(c, line, &state, &count) == 'S')
-            crawlactions(c, state, count);
+            crawlactions(c, state, count, crawlendchoice(line));
     }
 }
 
@@ -632,7 +688,7 @@ void crawlexit()
     CRAWLER& c = *crawler;
     std::lock_guard<std::mutex> lk(c.lock);
     if (c.haspending && !c.done)
-        crawlwrite("E " + c.pending.from + " " + c.pending.action + " EXIT");
+        crawlwrite("E " + c.pending.from + " " + c.pending.action + " EXIT " + std::to_string(nowms() - c.pendingat));
     c.haspending = false;
 }
 
@@ -656,6 +712,8 @@ void CRAWL_setup()
         std::fprintf(stderr, "KOVA_CRAWL: cannot write %s\n", path.c_str());
         std::exit(2);
     }
+    // A run's start, for the time the way in takes (a line the graph skips).
+    crawlwrite("R " + std::to_string(nowms()));
     textchecksetnotehook(crawlnote);
     FE_runhook = crawlstep;
     PAUSE_tickhook = crawlmenustep;

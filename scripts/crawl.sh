@@ -106,7 +106,11 @@ echo "crawl: $(($(date +%s) - started)) s for ${#languages[@]} languages"
 failed=0
 list=$here/crawl/screens
 if [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ]; then
-  cut -d' ' -f1 "$top/screens-english.txt" > "$list.new"
+  # Two menus of the match are reached by chance, and so are no screen the
+  # crawl must reach: the name entry (26) follows a practice record alone,
+  # the end choice (27) a friendly that ends level alone.
+  grep -av '^m[0-9a-f]* *(match menu 2[67])' "$top/screens-english.txt" \
+    | cut -d' ' -f1 > "$list.new"
   awk 'NR == FNR { l[$1] = $0; next } { print l[$1] }' "$top/screens-english.txt" "$list.new" > "$list"
   rm -f "$list.new"
 fi

@@ -7,6 +7,8 @@
 //                                    OUT or EXIT)
 //   O SCREEN KIND: TEXT              an offending text found on a screen
 //   D                                nothing left to try
+// An E line may end with the milliseconds the action took; a crawler may
+// add lines of its own kinds (a run's start, ...), which the graph skips.
 #pragma once
 #include <cstdint>
 #include <map>
