@@ -33,8 +33,11 @@ namespace {
 
 using CLOCK = std::chrono::steady_clock;
 
-// A screen has settled when its buttons have stood unchanged this long.
+// A screen has settled when its buttons, and their labels, have stood
+// unchanged this long; labels that keep changing are waited for this long
+// at most.
 constexpr auto settletime = std::chrono::milliseconds(120);
+constexpr auto labelsettlebound = std::chrono::milliseconds(1000);
 // A pause at each look: the menus run flat out headless, and a crawl runs
 // beside others (one a language); the pause leaves them the processor.
 constexpr auto steppause = std::chrono::milliseconds(5);
@@ -103,12 +106,13 @@ struct CRAWLER : CRAWLGRAPH {
     std::string state;
     bool done = false;
     // The screen under the pointer now.
-    std::string sig;
-    CLOCK::time_point sigsince{};
+    std::string sig, labels;
+    CLOCK::time_point sigsince{}, labelsince{};
     PHASE phase = PHASE::settle;
     bool haspending = false;
     EDGE pending{};
     int64_t pendingat = 0; // when the pending action began
+    std::string pendinglabels; // the labels (hashed) when it began
     int32_t target = -1; // the button pointed at
     int32_t pointing = 0; // steps spent moving onto it
     CLOCK::time_point waituntil{};
@@ -226,15 +230,41 @@ void crawlenter(CRAWLER& c, const std::string& sig)
     c.screenof[c.state] = sig;
 }
 
+// A button's label, hashed ("-" for none), by the click action on it.
+std::string crawlbuttonlabel(const std::string& action)
+{
+    const int32_t i = std::atoi(action.c_str() + 1);
+    if (action[0] != 'c' || i < 0 || i >= hotspots.count || !hotspots.spots[i].label)
+        return "-";
+    return CRAWLGRAPH_hash(hotspots.spots[i].label);
+}
+
 // On a settled screen: the action that led here, and the offences found
-// on its way, go to the journal.
-void crawlrecord(CRAWLER& c, const std::string& sig)
+// on its way, go to the journal. LABELS: the screen's labels now, hashed
+// (empty on a menu of the match). A click that changed nothing is noted as
+// such, and one that had changed nothing here is tried again once its
+// button's label changed: it shows what another machine sent since (a row
+// of a list of games).
+void crawlrecord(CRAWLER& c, const std::string& sig, const std::string& labels)
 {
     if (c.haspending) {
         CRAWLGRAPH_result(c, c.pending.from, c.pending.action, c.state);
         crawlwrite("E " + c.pending.from + " " + c.pending.action + " " + c.state + " " +
                    std::to_string(nowms() - c.pendingat));
+        if (!labels.empty() && c.pending.from == c.state && c.pending.action[0] == 'c' &&
+            c.pendinglabels == labels) {
+            const std::string label = crawlbuttonlabel(c.pending.action);
+            CRAWLGRAPH_inert(c, c.state, c.pending.action, label);
+            crawlwrite("I " + c.state + " " + c.pending.action + " " + label);
+        }
         c.haspending = false;
+    }
+    if (const auto in = c.inert.find(c.state); !labels.empty() && in != c.inert.end()) {
+        std::map<std::string, std::string> now;
+        for (const auto& [action, inert] : in->second)
+            now[action] = crawlbuttonlabel(action);
+        for (const std::string& a : CRAWLGRAPH_reopen(c, c.state, now))
+            crawlwrite("U " + c.state + " " + a);
     }
     for (const std::string& n : c.notes)
         if (c.offences.insert(sig + " " + n).second)
@@ -360,12 +390,17 @@ void crawlstep()
     }
     textcheckpicturedone();
     const std::string sig = crawlsignature();
+    const std::string labels = CRAWLGRAPH_hash(crawllabels());
     const auto now = CLOCK::now();
     if (sig != c.sig) {
         c.sig = sig;
         c.sigsince = now;
         if (c.phase != PHASE::settle) // the screen went while the pointer moved
             c.phase = PHASE::settle;
+    }
+    if (labels != c.labels) {
+        c.labels = labels;
+        c.labelsince = now;
     }
     switch (c.phase) {
     case PHASE::pointing: {
@@ -394,7 +429,7 @@ void crawlstep()
     case PHASE::keys:
         break;
     }
-    if (now - c.sigsince < settletime)
+    if (now - c.sigsince < settletime || (now - c.labelsince < settletime && now - c.sigsince < labelsettlebound))
         return;
     // Settled on this screen.
     std::string next;
@@ -403,7 +438,7 @@ void crawlstep()
         crawlenter(c, sig);
         if (c.actions[c.state].empty() || !c.seen.count(c.state))
             crawlnewscreen(c);
-        crawlrecord(c, sig);
+        crawlrecord(c, sig, labels);
         if (c.language < 0)
             c.language = OPTIONS_get(OPT_LANGUAGE);
         // A run stays in its language: the options' language button starts
@@ -414,6 +449,7 @@ void crawlstep()
         } else {
             c.pending = {c.state, next};
             c.pendingat = nowms();
+            c.pendinglabels = labels;
             c.haspending = true;
         }
     }
@@ -574,7 +610,7 @@ void crawlmenustep()
                     video_savepng((c.dir + "/" + sig + ".png").c_str());
             }
         }
-        crawlrecord(c, sig);
+        crawlrecord(c, sig, "");
         next = CRAWLGRAPH_next(c, c.state);
         if (!next.empty() && ++c.actioncount <= maxactions) {
             c.pending = {c.state, next};
