@@ -53,6 +53,11 @@ constexpr auto matchwaittime = std::chrono::milliseconds(600);
 constexpr int64_t playonticks = 12 * 30;
 // No menu for this long while the match plays on: it went wrong.
 constexpr auto playouttime = std::chrono::seconds(15);
+// No screen settled for this long (the run's start counts as one): the
+// program is stuck, and the run ends saying so.
+constexpr auto stucktime = std::chrono::seconds(90);
+// The program's status then.
+constexpr int stuckstatus = 4;
 // Before the first button loop (movies, the legal screen): Esc this often.
 constexpr auto skiptime = std::chrono::milliseconds(500);
 // A bound on the actions of one program run, should a screen keep changing.
@@ -130,6 +135,7 @@ struct CRAWLER : CRAWLGRAPH {
     int32_t actioncount = 0;
     std::vector<std::string> notes; // offences found since the last settle
     std::atomic<int64_t> lastcall{0};
+    std::atomic<int64_t> shownat{0}; // when a screen last settled
     std::atomic<bool> started{false};
     int32_t language = -1; // the language the run began in
 };
@@ -432,6 +438,7 @@ void crawlstep()
     if (now - c.sigsince < settletime || (now - c.labelsince < settletime && now - c.sigsince < labelsettlebound))
         return;
     // Settled on this screen.
+    c.shownat = nowms();
     std::string next;
     {
         std::lock_guard<std::mutex> lk(c.lock);
@@ -594,6 +601,7 @@ void crawlmenustep()
     }
     if (now - c.sigsince < menusettle || pausestate.menuticks < PAUSE_SETTLETICKS)
         return;
+    c.shownat = nowms();
     std::string next;
     {
         std::lock_guard<std::mutex> lk(c.lock);
@@ -638,6 +646,24 @@ void crawlmenustep()
 
 int64_t msof(std::chrono::milliseconds span) { return span.count(); }
 
+// No screen for a long while: the action under way led nowhere the crawl
+// can go on from (it counts as leaving the program, for the next run not to
+// take it again), and the run ends with a message that says which it was.
+[[noreturn]] void crawlstuck(CRAWLER& c)
+{
+    std::lock_guard<std::mutex> lk(c.lock);
+    const std::string what = c.haspending ? c.pending.action + " on state " + c.pending.from : "the start";
+    std::fprintf(stderr, "KOVA_CRAWL: no screen for %lld s after %s: the run ends\n",
+                 static_cast<long long>(msof(stucktime) / 1000), what.c_str());
+    if (c.haspending)
+        crawlwrite("E " + c.pending.from + " " + c.pending.action + " EXIT " + std::to_string(nowms() - c.pendingat));
+    video_savepng((c.dir + "/stuck.png").c_str());
+    if (c.journal)
+        std::fclose(c.journal);
+    c.journal = nullptr;
+    std::_Exit(stuckstatus);
+}
+
 // The menus left (a match, a movie, a text to type): the action that left
 // them leads OUT and the program ends, for the next run to go on. Before the
 // first button loop: Esc now and then, as a player skips the movies.
@@ -648,6 +674,8 @@ void crawlwatch()
     int64_t typedat = 0; // the quiet spell a word was typed in
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (nowms() - c.shownat > msof(stucktime))
+            crawlstuck(c);
         if (!c.started) {
             if (CLOCK::now() - lastskip >= skiptime) {
                 crawlkey(scanesc);
@@ -750,6 +778,7 @@ void CRAWL_setup()
     }
     // A run's start, for the time the way in takes (a line the graph skips).
     crawlwrite("R " + std::to_string(nowms()));
+    c.shownat = nowms();
     textchecksetnotehook(crawlnote);
     FE_runhook = crawlstep;
     PAUSE_tickhook = crawlmenustep;
