@@ -38,6 +38,11 @@ using CLOCK = std::chrono::steady_clock;
 // at most.
 constexpr auto settletime = std::chrono::milliseconds(120);
 constexpr auto labelsettlebound = std::chrono::milliseconds(1000);
+// A screen that awaits another machine (FE_awaitingpeer: a list of games
+// before one came) settles once it has what it waited for, or after this
+// long on it: a game hosted on the network is in the list within two of its
+// refreshes (two seconds apart), even on a loaded machine.
+constexpr auto peerwaitbound = std::chrono::seconds(8);
 // A pause at each look: the menus run flat out headless, and a crawl runs
 // beside others (one a language); the pause leaves them the processor.
 constexpr auto steppause = std::chrono::milliseconds(5);
@@ -113,6 +118,8 @@ struct CRAWLER : CRAWLGRAPH {
     // The screen under the pointer now.
     std::string sig, labels;
     CLOCK::time_point sigsince{}, labelsince{};
+    bool awaiting = false; // the screen awaits another machine, since:
+    CLOCK::time_point awaitsince{};
     PHASE phase = PHASE::settle;
     bool haspending = false;
     EDGE pending{};
@@ -408,6 +415,10 @@ void crawlstep()
         c.labels = labels;
         c.labelsince = now;
     }
+    if (bool(FE_awaitingpeer) != c.awaiting) {
+        c.awaiting = FE_awaitingpeer != 0;
+        c.awaitsince = now;
+    }
     switch (c.phase) {
     case PHASE::pointing: {
         const HOTSPOT& s = hotspots.spots[c.target];
@@ -435,7 +446,8 @@ void crawlstep()
     case PHASE::keys:
         break;
     }
-    if (now - c.sigsince < settletime || (now - c.labelsince < settletime && now - c.sigsince < labelsettlebound))
+    if (now - c.sigsince < settletime || (now - c.labelsince < settletime && now - c.sigsince < labelsettlebound) ||
+        (c.awaiting && now - c.awaitsince < peerwaitbound))
         return;
     // Settled on this screen.
     c.shownat = nowms();
