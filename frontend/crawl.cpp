@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/match.h"
 #include "frontend/hotspot.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/font/text.h"
@@ -32,8 +33,16 @@ namespace {
 
 using CLOCK = std::chrono::steady_clock;
 
-// A screen has settled when its buttons have stood unchanged this long.
-constexpr auto settletime = std::chrono::milliseconds(200);
+// A screen has settled when its buttons, and their labels, have stood
+// unchanged this long; labels that keep changing are waited for this long
+// at most.
+constexpr auto settletime = std::chrono::milliseconds(120);
+constexpr auto labelsettlebound = std::chrono::milliseconds(1000);
+// A screen that awaits another machine (FE_awaitingpeer: a list of games
+// before one came) settles once it has what it waited for, or after this
+// long on it: a game hosted on the network is in the list within two of its
+// refreshes (two seconds apart), even on a loaded machine.
+constexpr auto peerwaitbound = std::chrono::seconds(8);
 // A pause at each look: the menus run flat out headless, and a crawl runs
 // beside others (one a language); the pause leaves them the processor.
 constexpr auto steppause = std::chrono::milliseconds(5);
@@ -41,6 +50,19 @@ constexpr auto steppause = std::chrono::milliseconds(5);
 constexpr auto outtime = std::chrono::seconds(6);
 // No button loop for this long: Esc now and then until outtime.
 constexpr auto waittime = std::chrono::seconds(2);
+// The same after a menu of the match closed (a Resume): the match plays
+// on, and Esc opens its menu again sooner.
+constexpr auto matchwaittime = std::chrono::milliseconds(600);
+// How long the ball is in play before that first Esc: about 12 s of play at
+// the engine's 30 steps a second.
+constexpr int64_t playonticks = 12 * 30;
+// No menu for this long while the match plays on: it went wrong.
+constexpr auto playouttime = std::chrono::seconds(15);
+// No screen settled for this long (the run's start counts as one): the
+// program is stuck, and the run ends saying so.
+constexpr auto stucktime = std::chrono::seconds(90);
+// The program's status then.
+constexpr int stuckstatus = 4;
 // Before the first button loop (movies, the legal screen): Esc this often.
 constexpr auto skiptime = std::chrono::milliseconds(500);
 // A bound on the actions of one program run, should a screen keep changing.
@@ -49,18 +71,21 @@ constexpr const char* escaction = "esc";
 // Hands off for a while: a screen that another machine changes (a guest
 // joining a lobby, a call answered) shows what it becomes.
 constexpr const char* waitaction = "wait";
-constexpr auto waitspan = std::chrono::milliseconds(3000);
+constexpr auto waitspan = std::chrono::milliseconds(1200);
 // The screens of the way in whose choice tells states apart (see CRAWLER).
 constexpr size_t choicedepth = 2;
 constexpr int scanesc = 1, scanenter = 0x1C;
 // The match's menus read the keys once a tick: a key stays down, and up
 // after it, this long (longer would repeat).
 constexpr int64_t keyholdms = 80;
-// A menu of the match has settled when it has stood unchanged this long
-// (it takes no keys for its first ticks).
-constexpr auto menusettle = std::chrono::milliseconds(400);
-// The keys tried on each menu of the match besides its rows; "a" fires.
+// A menu of the match has settled when it takes keys (none for its first
+// ticks) and has stood unchanged this long.
+constexpr auto menusettle = std::chrono::milliseconds(150);
+// The keys tried on each menu of the match besides its rows; "a" fires. On a
+// menu of rows, going to each row and choosing it has pressed up, down and
+// fire already: left and right alone are left to try.
 constexpr const char* menukeys[] = {"down", "up", "left", "right", "a"};
+constexpr const char* rowmenukeys[] = {"left", "right"};
 
 struct EDGE {
     std::string from, action;
@@ -91,11 +116,15 @@ struct CRAWLER : CRAWLGRAPH {
     std::string state;
     bool done = false;
     // The screen under the pointer now.
-    std::string sig;
-    CLOCK::time_point sigsince{};
+    std::string sig, labels;
+    CLOCK::time_point sigsince{}, labelsince{};
+    bool awaiting = false; // the screen awaits another machine, since:
+    CLOCK::time_point awaitsince{};
     PHASE phase = PHASE::settle;
     bool haspending = false;
     EDGE pending{};
+    int64_t pendingat = 0; // when the pending action began
+    std::string pendinglabels; // the labels (hashed) when it began
     int32_t target = -1; // the button pointed at
     int32_t pointing = 0; // steps spent moving onto it
     CLOCK::time_point waituntil{};
@@ -105,9 +134,15 @@ struct CRAWLER : CRAWLGRAPH {
     int64_t keyat = 0;
     int32_t rowgoal = -1, rowpresses = 0;
     std::atomic<bool> inmatch{false};
+    // The first time a match plays on after its menu (a Resume), the
+    // crawler lets the ball be in play a while before Esc, so that the menu
+    // of a match under way opens (before the kick-off it is another).
+    std::atomic<bool> playon{false};
+    int64_t inplayat = -1; // the engine's tick the ball was first in play (watchdog)
     int32_t actioncount = 0;
     std::vector<std::string> notes; // offences found since the last settle
     std::atomic<int64_t> lastcall{0};
+    std::atomic<int64_t> shownat{0}; // when a screen last settled
     std::atomic<bool> started{false};
     int32_t language = -1; // the language the run began in
 };
@@ -208,14 +243,41 @@ void crawlenter(CRAWLER& c, const std::string& sig)
     c.screenof[c.state] = sig;
 }
 
+// A button's label, hashed ("-" for none), by the click action on it.
+std::string crawlbuttonlabel(const std::string& action)
+{
+    const int32_t i = std::atoi(action.c_str() + 1);
+    if (action[0] != 'c' || i < 0 || i >= hotspots.count || !hotspots.spots[i].label)
+        return "-";
+    return CRAWLGRAPH_hash(hotspots.spots[i].label);
+}
+
 // On a settled screen: the action that led here, and the offences found
-// on its way, go to the journal.
-void crawlrecord(CRAWLER& c, const std::string& sig)
+// on its way, go to the journal. LABELS: the screen's labels now, hashed
+// (empty on a menu of the match). A click that changed nothing is noted as
+// such, and one that had changed nothing here is tried again once its
+// button's label changed: it shows what another machine sent since (a row
+// of a list of games).
+void crawlrecord(CRAWLER& c, const std::string& sig, const std::string& labels)
 {
     if (c.haspending) {
         CRAWLGRAPH_result(c, c.pending.from, c.pending.action, c.state);
-        crawlwrite("E " + c.pending.from + " " + c.pending.action + " " + c.state);
+        crawlwrite("E " + c.pending.from + " " + c.pending.action + " " + c.state + " " +
+                   std::to_string(nowms() - c.pendingat));
+        if (!labels.empty() && c.pending.from == c.state && c.pending.action[0] == 'c' &&
+            c.pendinglabels == labels) {
+            const std::string label = crawlbuttonlabel(c.pending.action);
+            CRAWLGRAPH_inert(c, c.state, c.pending.action, label);
+            crawlwrite("I " + c.state + " " + c.pending.action + " " + label);
+        }
         c.haspending = false;
+    }
+    if (const auto in = c.inert.find(c.state); !labels.empty() && in != c.inert.end()) {
+        std::map<std::string, std::string> now;
+        for (const auto& [action, inert] : in->second)
+            now[action] = crawlbuttonlabel(action);
+        for (const std::string& a : CRAWLGRAPH_reopen(c, c.state, now))
+            crawlwrite("U " + c.state + " " + a);
     }
     for (const std::string& n : c.notes)
         if (c.offences.insert(sig + " " + n).second)
@@ -243,15 +305,19 @@ std::vector<int32_t> crawlmenurecords()
 // then Esc. On a menu of the match, COUNT is its list's rows and a hundred
 // times its hot records: each row gone to by the keys and chosen, the keys,
 // a click on each record, then Esc.
-void crawlactions(CRAWLER& c, const std::string& state, int32_t count)
+void crawlactions(CRAWLER& c, const std::string& state, int32_t count, bool lastfirst = false)
 {
     std::vector<std::string>& list = c.actions[state];
     list.clear();
     if (crawlinmenu(c.screenof[state])) {
         for (int32_t i = 0; i < count % 100; i++)
-            list.push_back("r" + std::to_string(i));
-        for (const char* k : menukeys)
-            list.push_back(std::string("k") + k);
+            list.push_back("r" + std::to_string(lastfirst ? count % 100 - 1 - i : i));
+        if (count % 100 > 0)
+            for (const char* k : rowmenukeys)
+                list.push_back(std::string("k") + k);
+        else
+            for (const char* k : menukeys)
+                list.push_back(std::string("k") + k);
         for (int32_t i = 0; i < count / 100; i++)
             list.push_back("c" + std::to_string(i));
         list.push_back(escaction);
@@ -261,6 +327,14 @@ void crawlactions(CRAWLER& c, const std::string& state, int32_t count)
         list.push_back("c" + std::to_string(i));
     list.push_back(waitaction);
     list.push_back(escaction);
+}
+
+// The end choice of a level friendly, by its journal line: its rows are
+// tried from the last, which ends the match, so that the menu at the end of
+// it is reached either way (extra time first plays on instead).
+bool crawlendchoice(const std::string& labels)
+{
+    return labels.find("(match menu " + std::to_string(PAUSESCREEN_ENDCHOICE) + ")") != std::string::npos;
 }
 
 // A state reached for the first time in this run: its buttons checked; the
@@ -329,12 +403,21 @@ void crawlstep()
     }
     textcheckpicturedone();
     const std::string sig = crawlsignature();
+    const std::string labels = CRAWLGRAPH_hash(crawllabels());
     const auto now = CLOCK::now();
     if (sig != c.sig) {
         c.sig = sig;
         c.sigsince = now;
         if (c.phase != PHASE::settle) // the screen went while the pointer moved
             c.phase = PHASE::settle;
+    }
+    if (labels != c.labels) {
+        c.labels = labels;
+        c.labelsince = now;
+    }
+    if (bool(FE_awaitingpeer) != c.awaiting) {
+        c.awaiting = FE_awaitingpeer != 0;
+        c.awaitsince = now;
     }
     switch (c.phase) {
     case PHASE::pointing: {
@@ -363,16 +446,18 @@ void crawlstep()
     case PHASE::keys:
         break;
     }
-    if (now - c.sigsince < settletime)
+    if (now - c.sigsince < settletime || (now - c.labelsince < settletime && now - c.sigsince < labelsettlebound) ||
+        (c.awaiting && now - c.awaitsince < peerwaitbound))
         return;
     // Settled on this screen.
+    c.shownat = nowms();
     std::string next;
     {
         std::lock_guard<std::mutex> lk(c.lock);
         crawlenter(c, sig);
         if (c.actions[c.state].empty() || !c.seen.count(c.state))
             crawlnewscreen(c);
-        crawlrecord(c, sig);
+        crawlrecord(c, sig, labels);
         if (c.language < 0)
             c.language = OPTIONS_get(OPT_LANGUAGE);
         // A run stays in its language: the options' language button starts
@@ -382,6 +467,8 @@ void crawlstep()
             // Nothing left: the program ends, its text report written.
         } else {
             c.pending = {c.state, next};
+            c.pendingat = nowms();
+            c.pendinglabels = labels;
             c.haspending = true;
         }
     }
@@ -458,6 +545,10 @@ void crawlmenustep()
     CRAWLER& c = *crawler;
     c.lastcall = nowms();
     c.started = true;
+    if (!c.inmatch) { // a match begins
+        c.playon = true;
+        c.inplayat = -1;
+    }
     c.inmatch = true;
     textcheckpicturedone();
     const MENUSTATE& m = menustate;
@@ -520,8 +611,9 @@ void crawlmenustep()
         c.sig = sig;
         c.sigsince = now;
     }
-    if (now - c.sigsince < menusettle)
+    if (now - c.sigsince < menusettle || pausestate.menuticks < PAUSE_SETTLETICKS)
         return;
+    c.shownat = nowms();
     std::string next;
     {
         std::lock_guard<std::mutex> lk(c.lock);
@@ -531,17 +623,18 @@ void crawlmenustep()
         c.screenof[c.state] = sig;
         if (c.actions[c.state].empty() || !c.seen.count(c.state)) {
             const int32_t count = std::min(m.count, 99) + 100 * int32_t(crawlmenurecords().size());
-            crawlactions(c, c.state, count);
+            crawlactions(c, c.state, count, pausestate.screen == PAUSESCREEN_ENDCHOICE);
             if (c.seen.insert(c.state).second) {
                 crawlwrite("S " + c.state + " " + sig + " " + std::to_string(count) + " " + crawlmenulabels());
                 if (c.screens.insert(sig).second)
                     video_savepng((c.dir + "/" + sig + ".png").c_str());
             }
         }
-        crawlrecord(c, sig);
+        crawlrecord(c, sig, "");
         next = CRAWLGRAPH_next(c, c.state);
         if (!next.empty() && ++c.actioncount <= maxactions) {
             c.pending = {c.state, next};
+            c.pendingat = nowms();
             c.haspending = true;
         }
     }
@@ -563,6 +656,26 @@ void crawlmenustep()
     }
 }
 
+int64_t msof(std::chrono::milliseconds span) { return span.count(); }
+
+// No screen for a long while: the action under way led nowhere the crawl
+// can go on from (it counts as leaving the program, for the next run not to
+// take it again), and the run ends with a message that says which it was.
+[[noreturn]] void crawlstuck(CRAWLER& c)
+{
+    std::lock_guard<std::mutex> lk(c.lock);
+    const std::string what = c.haspending ? c.pending.action + " on state " + c.pending.from : "the start";
+    std::fprintf(stderr, "KOVA_CRAWL: no screen for %lld s after %s: the run ends\n",
+                 static_cast<long long>(msof(stucktime) / 1000), what.c_str());
+    if (c.haspending)
+        crawlwrite("E " + c.pending.from + " " + c.pending.action + " EXIT " + std::to_string(nowms() - c.pendingat));
+    video_savepng((c.dir + "/stuck.png").c_str());
+    if (c.journal)
+        std::fclose(c.journal);
+    c.journal = nullptr;
+    std::_Exit(stuckstatus);
+}
+
 // The menus left (a match, a movie, a text to type): the action that left
 // them leads OUT and the program ends, for the next run to go on. Before the
 // first button loop: Esc now and then, as a player skips the movies.
@@ -573,6 +686,8 @@ void crawlwatch()
     int64_t typedat = 0; // the quiet spell a word was typed in
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (nowms() - c.shownat > msof(stucktime))
+            crawlstuck(c);
         if (!c.started) {
             if (CLOCK::now() - lastskip >= skiptime) {
                 crawlkey(scanesc);
@@ -581,9 +696,25 @@ void crawlwatch()
             continue;
         }
         const int64_t quiet = nowms() - c.lastcall;
-        if (quiet < std::chrono::duration_cast<std::chrono::milliseconds>(waittime).count())
+        if (quiet < msof(c.inmatch ? matchwaittime : waittime))
             continue;
-        if (quiet < std::chrono::duration_cast<std::chrono::milliseconds>(outtime).count()) {
+        // In the match the way out is slower to show: the first Esc waits
+        // for the ball to be in play a while.
+        const int64_t out = msof(c.inmatch ? playouttime : outtime);
+        if (c.inmatch && c.playon && quiet < out) {
+            // The match's own thread moves these; a look a fifth of a
+            // second late costs nothing here.
+            const int64_t ticks = matchclock.ticks;
+            if (c.inplayat > ticks) // a new play of the match
+                c.inplayat = -1;
+            if (c.inplayat < 0 && matchstate.phase == PHASE_INPLAY)
+                c.inplayat = ticks;
+            if (c.inplayat < 0 || ticks - c.inplayat < playonticks)
+                continue;
+            c.playon = false;
+            lastskip = CLOCK::now() - skiptime * 2;
+        }
+        if (quiet < out) {
             // A text to type (a name, a line of chat): a word and Enter;
             // then a message that waits for a key: Esc, as a player would.
             if (typedat != c.lastcall && !c.inmatch) {
@@ -605,7 +736,8 @@ void crawlwatch()
         }
         std::lock_guard<std::mutex> lk(c.lock);
         if (c.haspending) {
-            crawlwrite("E " + c.pending.from + " " + c.pending.action + " OUT");
+            crawlwrite("E " + c.pending.from + " " + c.pending.action + " OUT " +
+                       std::to_string(nowms() - c.pendingat));
             video_savepng((c.dir + "/out-" + c.pending.from + "-" + c.pending.action + ".png").c_str());
         }
         if (c.journal)
@@ -623,7 +755,7 @@ void crawlload(CRAWLER& c, FILE* f)
         std::string state;
         int32_t count = 0;
         if (CRAWLGRAPH_readline(c, line, &state, &count) == 'S')
-            crawlactions(c, state, count);
+            crawlactions(c, state, count, crawlendchoice(line));
     }
 }
 
@@ -632,7 +764,7 @@ void crawlexit()
     CRAWLER& c = *crawler;
     std::lock_guard<std::mutex> lk(c.lock);
     if (c.haspending && !c.done)
-        crawlwrite("E " + c.pending.from + " " + c.pending.action + " EXIT");
+        crawlwrite("E " + c.pending.from + " " + c.pending.action + " EXIT " + std::to_string(nowms() - c.pendingat));
     c.haspending = false;
 }
 
@@ -656,6 +788,9 @@ void CRAWL_setup()
         std::fprintf(stderr, "KOVA_CRAWL: cannot write %s\n", path.c_str());
         std::exit(2);
     }
+    // A run's start, for the time the way in takes (a line the graph skips).
+    crawlwrite("R " + std::to_string(nowms()));
+    c.shownat = nowms();
     textchecksetnotehook(crawlnote);
     FE_runhook = crawlstep;
     PAUSE_tickhook = crawlmenustep;

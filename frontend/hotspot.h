@@ -105,6 +105,9 @@ int32_t FE_runhotspots();
 // Called first each time FE_runhotspots runs, while set (the screen crawler
 // of the test runs looks at the buttons there).
 extern void (*FE_runhook)();
+// Set by a screen while it shows what another machine has still to send (the
+// list of network games before a game came), for the crawler to wait for it.
+extern int32_t FE_awaitingpeer;
 int32_t FE_checkhotkeys();
 void FE_savehotspots();
 void FE_restorehotspots();

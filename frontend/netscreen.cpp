@@ -1098,6 +1098,7 @@ int32_t mainscreen()
     while (code < 0) {
         AUDIO_servicestream();
         FE_movesprites();
+        FE_awaitingpeer = NET_gamecount == 0;
         code = FE_runhotspots();
         if (refreshdue()) {
             NET_refreshgames();
@@ -1128,6 +1129,7 @@ int32_t mainscreen()
         }
         frame();
     }
+    FE_awaitingpeer = 0;
     FE_setfocuscallback(FE_nocallback);
     FE_sethovercallback(FE_nocallback);
     st.gamesliderup = 0;

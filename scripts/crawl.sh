@@ -82,7 +82,11 @@ PY
       KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=modem KOVA_MODEM_PORT=$((modembase + lang)) \
       KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_CRAWL="$out/crawl" \
       KOVA_TEXTREPORT="$out/run$run.text" timeout 600 "$build/kovados" > "$out/run$run.log" 2>&1) || rc=$?
-    # 3: the crawler ended the program to go on from the start.
+    # 3: the crawler ended the program to go on from the start; 4: it ended
+    # a run stuck with no screen (the crawl goes on, and fails).
+    if [ "$rc" = 4 ]; then
+      echo "crawl $name: run $run: $(grep -a 'KOVA_CRAWL: no screen' "$out/run$run.log")" >> "$out/stuck"
+    fi
     if [ "$rc" != 0 ] && [ "$rc" != 3 ]; then
       echo "crawl $name: run $run ended with status $rc" >&2
       tail -n 5 "$out/run$run.log" >&2
@@ -91,6 +95,7 @@ PY
   kill "$peer" 2> /dev/null || true
   wait "$peer" 2> /dev/null || true
   grep -aq '^D' "$out/crawl/journal" || echo "crawl $name: not done after $maxruns runs" > "$out/unfinished"
+  if [ -f "$out/stuck" ]; then cat "$out/stuck" >> "$out/unfinished"; fi
   crawlsummary "$out" "$top" "$name" 6
 }
 
@@ -106,7 +111,11 @@ echo "crawl: $(($(date +%s) - started)) s for ${#languages[@]} languages"
 failed=0
 list=$here/crawl/screens
 if [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ]; then
-  cut -d' ' -f1 "$top/screens-english.txt" > "$list.new"
+  # Two menus of the match are reached by chance, and so are no screen the
+  # crawl must reach: the name entry (26) follows a practice record alone,
+  # the end choice (27) a friendly that ends level alone.
+  grep -av '^m[0-9a-f]* *(match menu 2[67])' "$top/screens-english.txt" \
+    | cut -d' ' -f1 > "$list.new"
   awk 'NR == FNR { l[$1] = $0; next } { print l[$1] }' "$top/screens-english.txt" "$list.new" > "$list"
   rm -f "$list.new"
 fi

@@ -20,6 +20,9 @@ std::string CRAWLGRAPH_hash(const std::string& text)
 void CRAWLGRAPH_result(CRAWLGRAPH& g, const std::string& from, const std::string& action, const std::string& to)
 {
     g.edges[from][action] = to;
+    if (const auto list = g.inert.find(from); list != g.inert.end())
+        if (const auto in = list->second.find(action); in != list->second.end())
+            in->second.label.clear();
     const auto at = g.screenof.find(to);
     g.screenedges[g.screenof[from]][action] = at == g.screenof.end() ? to : at->second;
 }
@@ -60,6 +63,43 @@ std::string CRAWLGRAPH_next(CRAWLGRAPH& g, const std::string& state)
     return "";
 }
 
+void CRAWLGRAPH_inert(CRAWLGRAPH& g, const std::string& state, const std::string& action, const std::string& label)
+{
+    CRAWLINERT& in = g.inert[state][action];
+    in.label = label;
+    in.tries++;
+}
+
+void CRAWLGRAPH_forget(CRAWLGRAPH& g, const std::string& state, const std::string& action)
+{
+    g.edges[state].erase(action);
+    // Where it stayed on the screen in another state, it may do something
+    // there too now.
+    const std::string& screen = g.screenof[state];
+    auto& known = g.screenedges[screen];
+    if (const auto at = known.find(action); at != known.end() && at->second == screen)
+        known.erase(at);
+}
+
+std::vector<std::string> CRAWLGRAPH_reopen(CRAWLGRAPH& g, const std::string& state,
+                                           const std::map<std::string, std::string>& labels)
+{
+    std::vector<std::string> again;
+    const auto list = g.inert.find(state);
+    if (list == g.inert.end())
+        return again;
+    for (const auto& [action, in] : list->second) {
+        const auto edge = g.edges[state].find(action);
+        const auto now = labels.find(action);
+        if (in.label.empty() || now == labels.end() || in.label == now->second ||
+            in.tries >= CRAWLGRAPH_INERTTRIES || edge == g.edges[state].end() || edge->second != state)
+            continue;
+        CRAWLGRAPH_forget(g, state, action);
+        again.push_back(action);
+    }
+    return again;
+}
+
 bool CRAWLGRAPH_left(CRAWLGRAPH& g)
 {
     for (const auto& [state, list] : g.actions)
@@ -93,6 +133,16 @@ char CRAWLGRAPH_readline(CRAWLGRAPH& g, const char* line, std::string* state, in
             return 0;
         g.offences.insert(line + 2);
         return 'O';
+    case 'I':
+        if (std::sscanf(line + 1, "%63s %63s %63s", a, b, d) != 3)
+            return 0;
+        CRAWLGRAPH_inert(g, a, b, d);
+        return 'I';
+    case 'U':
+        if (std::sscanf(line + 1, "%63s %63s", a, b) != 2)
+            return 0;
+        CRAWLGRAPH_forget(g, a, b);
+        return 'U';
     case 'D': return 'D';
     default: return 0;
     }

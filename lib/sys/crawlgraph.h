@@ -7,6 +7,11 @@
 //                                    OUT or EXIT)
 //   O SCREEN KIND: TEXT              an offending text found on a screen
 //   D                                nothing left to try
+//   I STATE ACTION LABEL             the action changed nothing there, its
+//                                    button's label hashed as LABEL
+//   U STATE ACTION                   the action is to try again
+// An E line may end with the milliseconds the action took; a crawler may
+// add lines of its own kinds (a run's start, ...), which the graph skips.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -16,18 +21,30 @@
 
 namespace kova {
 
+// A click that left its state as it was, labels and all: on a screen that
+// another machine fills (a row of a list of games that has not come yet) it
+// may do something once its button's label changes, so it is tried again
+// then, a few times at most (a label that keeps changing ends).
+struct CRAWLINERT {
+    std::string label; // its label when it last changed nothing; empty: it did something
+    int32_t tries = 0;
+};
+constexpr int32_t CRAWLGRAPH_INERTTRIES = 3;
+
 struct CRAWLGRAPH {
     std::map<std::string, std::vector<std::string>> actions; // a state's actions, in order
     std::map<std::string, std::map<std::string, std::string>> edges; // state, action: result
     std::set<std::string> seen, screens, offences; // states, screens, offences
     std::map<std::string, std::string> screenof; // state: its screen
     std::map<std::string, std::map<std::string, std::string>> screenedges; // screen, action: screen
+    std::map<std::string, std::map<std::string, CRAWLINERT>> inert; // state, action
 };
 
 // A short stable name for a text (16 hex digits).
 std::string CRAWLGRAPH_hash(const std::string& text);
 // Records where an action of a state led, and where it led on its screen in
-// any state (the screen, or OUT or EXIT as given).
+// any state (the screen, or OUT or EXIT as given); the action counts as one
+// that did something until CRAWLGRAPH_inert says otherwise.
 void CRAWLGRAPH_result(CRAWLGRAPH& g, const std::string& from, const std::string& action, const std::string& to);
 // Whether an action of a state is still to try: not tried there, and not
 // known, from the same screen in another state, to stay on it or to leave
@@ -40,7 +57,18 @@ bool CRAWLGRAPH_worth(CRAWLGRAPH& g, const std::string& state, const std::string
 std::string CRAWLGRAPH_next(CRAWLGRAPH& g, const std::string& state);
 // Whether any state known still has an action to try.
 bool CRAWLGRAPH_left(CRAWLGRAPH& g);
-// One journal line read back into the graph: its kind ('S', 'E', 'O', 'D',
+// Records that an action of a state led back to it with the labels as they
+// were; LABEL: its own button's (a hash of it).
+void CRAWLGRAPH_inert(CRAWLGRAPH& g, const std::string& state, const std::string& action, const std::string& label);
+// Forgets where an action of a state led, for it to be tried again.
+void CRAWLGRAPH_forget(CRAWLGRAPH& g, const std::string& state, const std::string& action);
+// On a state whose buttons' labels are now LABELS (action: its button's
+// label): the inert actions whose label changed since (tried fewer than
+// CRAWLGRAPH_INERTTRIES times, and last leading back to the state),
+// forgotten and returned, to be tried again.
+std::vector<std::string> CRAWLGRAPH_reopen(CRAWLGRAPH& g, const std::string& state,
+                                           const std::map<std::string, std::string>& labels);
+// One journal line read back into the graph: its kind ('S', 'E', 'O', 'D', 'I', 'U',
 // else 0 for a line not understood). For an S line *state is its state and
 // *count its count, for the caller to give the state its actions.
 char CRAWLGRAPH_readline(CRAWLGRAPH& g, const char* line, std::string* state, int32_t* count);

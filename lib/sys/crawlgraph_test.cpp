@@ -52,6 +52,44 @@ TEST(CrawlGraph, AnotherStateOfAScreenSkipsOnlyActionsThatGoNowhereNew)
     EXPECT_FALSE(CRAWLGRAPH_worth(g, "list2", "c1"));
 }
 
+// A list that another machine fills: clicks on its empty rows led back to it
+// unchanged; a row whose label changed is tried again, on the screen in its
+// other states too, and a few times at most.
+TEST(CrawlGraph, InertClicksAreTriedAgainWhenTheirLabelChanges)
+{
+    CRAWLGRAPH g = crawlgraphthree();
+    g.screenof["list2"] = "list";
+    g.actions["list2"] = {"c0", "c1", "esc"};
+    CRAWLGRAPH_inert(g, "list", "c0", "empty");
+    EXPECT_TRUE(CRAWLGRAPH_reopen(g, "list", {{"c0", "empty"}, {"c1", "other"}}).empty());
+    EXPECT_TRUE(CRAWLGRAPH_reopen(g, "list", {}).empty());
+    EXPECT_FALSE(CRAWLGRAPH_worth(g, "list2", "c0"));
+    EXPECT_EQ(CRAWLGRAPH_reopen(g, "list", {{"c0", "game"}}), std::vector<std::string>{"c0"});
+    EXPECT_TRUE(CRAWLGRAPH_worth(g, "list", "c0"));
+    EXPECT_TRUE(CRAWLGRAPH_worth(g, "list2", "c0"));
+    EXPECT_EQ(CRAWLGRAPH_next(g, "list"), "c0");
+    EXPECT_TRUE(CRAWLGRAPH_reopen(g, "list", {{"c0", "other"}}).empty()); // not tried again yet
+    // Tried again and led on, or stayed but changed the labels (a switch,
+    // a button that could not be clicked): done with.
+    CRAWLGRAPH_result(g, "list", "c0", "form");
+    EXPECT_TRUE(CRAWLGRAPH_reopen(g, "list", {{"c0", "other"}}).empty());
+    CRAWLGRAPH_inert(g, "list", "c1", "empty");
+    CRAWLGRAPH_result(g, "list", "c1", "list");
+    EXPECT_TRUE(CRAWLGRAPH_reopen(g, "list", {{"c1", "other"}}).empty());
+    // A label that keeps changing: a few tries, then the click counts as tried.
+    CRAWLGRAPH h = crawlgraphthree();
+    int32_t tries = 0;
+    for (int32_t i = 0; i < 10; i++) {
+        CRAWLGRAPH_inert(h, "list", "c0", "label" + std::to_string(i));
+        if (CRAWLGRAPH_reopen(h, "list", {{"c0", "label" + std::to_string(i + 1)}}).empty())
+            break;
+        CRAWLGRAPH_result(h, "list", "c0", "list");
+        tries++;
+    }
+    EXPECT_EQ(tries, CRAWLGRAPH_INERTTRIES - 1);
+    EXPECT_FALSE(CRAWLGRAPH_worth(h, "list", "c0"));
+}
+
 TEST(CrawlGraph, JournalLinesReadBackAndBadOnesAreLeftOut)
 {
     CRAWLGRAPH g;
@@ -67,7 +105,14 @@ TEST(CrawlGraph, JournalLinesReadBackAndBadOnesAreLeftOut)
     EXPECT_EQ(CRAWLGRAPH_readline(g, "O screenA blank: button 1", &state, &count), 'O');
     EXPECT_EQ(g.offences.count("screenA blank: button 1"), 1u);
     EXPECT_EQ(CRAWLGRAPH_readline(g, "D", &state, &count), 'D');
-    for (const char* bad : {"S s2 onlytwo", "E s1 c2", "Ox", "", "A s1 c0,c1",
+    EXPECT_EQ(CRAWLGRAPH_readline(g, "E s1 c0 s1", &state, &count), 'E');
+    EXPECT_EQ(CRAWLGRAPH_readline(g, "I s1 c0 0123", &state, &count), 'I');
+    EXPECT_EQ(g.inert["s1"]["c0"].label, "0123");
+    EXPECT_EQ(g.inert["s1"]["c0"].tries, 1);
+    EXPECT_EQ(CRAWLGRAPH_readline(g, "U s1 c0", &state, &count), 'U');
+    EXPECT_EQ(g.edges["s1"].count("c0"), 0u);
+    EXPECT_EQ(g.screenedges["screenA"].count("c0"), 0u);
+    for (const char* bad : {"S s2 onlytwo", "E s1 c2", "Ox", "", "A s1 c0,c1", "I s1 c0", "U s1",
                             "S aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa b 1"})
         EXPECT_EQ(CRAWLGRAPH_readline(g, bad, &state, &count), 0) << bad;
 }
