@@ -347,7 +347,7 @@ int32_t TEAMWRITER_attributebias(int32_t position, int32_t a)
     case 2:
         return v - 10;
     case 5:
-        return v - 3;
+        return v + 6;
     case 15:
         return v + 8;
     default:

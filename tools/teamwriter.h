@@ -44,9 +44,10 @@ struct WORLD {
 // A player's attribute a (0-15) above or below his quality, by his
 // position byte: keepers keep goal (2) and read the game (0); defenders
 // tackle (2) and head (3); forwards shoot (4, 5, 9). Every outfield player
-// shoots less accurately (5: the computer's shot spread, which puts the two
-// outer aim points of a shot wide of the posts; with a small one nearly
-// every shot is on target and the keeper catches it), plays the ball at an
+// shoots more accurately (5: the computer's shot spread, which puts the two
+// outer aim points of a shot wide of the posts; with a large one a third of
+// the shots end in a goal kick, and fewer reach the keeper's punching saves,
+// which give most of a match's corners), plays the ball at an
 // angle to where he faces (15: the computer's direction factor of passes and
 // shots; with a low one a defender finds no pass and clears, often over
 // the touch line) and waits for the ball rather than dive in (2: the
