@@ -18,7 +18,9 @@ sequence (numbers moved into the window), forged (the machine id), all four
 by default. An old packet whose 7-bit number falls in the window again
 carries an acknowledgement of the past, by which the packet layer drops
 it; where that cannot tell, the machine's own packet under the same number
-comes too, differs, and the connection ends.
+comes too, differs, and the connection ends. Should the old packet come
+first, the match has played it by then: the digests may part in the last
+steps (CAUGHT at most) of a machine that ended so, and nowhere else.
 """
 import os
 import random
@@ -33,6 +35,9 @@ DAT = 0xC7646174  # the session's data code
 HEADER = 30  # the IPX header
 MARKER = 0xFE
 STEPS = 1200
+# The steps a replayed packet can be played before the machine's own under
+# the same number comes and ends the link (about a second of the match).
+CAUGHT = 30
 
 
 def crc16(data):
@@ -199,8 +204,22 @@ def report(out, hoststatus, joinstatus, captured, attacked):
         print("linkreplay: nothing captured to replay")
         return 1
     if differ is not None:
-        print("linkreplay: the digests differ at step %d:\n  %s\n  %s" % (differ, host[differ], join[differ]))
-        return 1
+        # A packet sent again under a number the link has not had yet, whose
+        # acknowledgement looks current, cannot be told from the machine's
+        # own: should it come first, the match takes it, and the machine's
+        # own packet under that number ends the link when it comes, a few
+        # steps on. Digests that part only in those last steps, on a machine
+        # that ended so, are that; any other difference is a fault.
+        ended = [(status, len(steps)) for name, status, steps in (("host.txt", hoststatus, host),
+                                                                  ("join.txt", joinstatus, join))
+                 if status == 3 and "TWO DIFFERENT PACKETS" in text(name)]
+        caught = [steps - differ for _, steps in ended if differ >= steps - CAUGHT]
+        if not caught:
+            print("linkreplay: the digests differ at step %d:\n  %s\n  %s" % (differ, host[differ], join[differ]))
+            return 1
+        print("linkreplay: a packet sent again was taken at step %d, %d steps before its twin ended the link" %
+              (differ + 1, min(caught)))
+        both = differ
     if len(host) == STEPS and len(join) == STEPS and hoststatus == 0 and joinstatus == 0:
         print("linkreplay: the same digests to the last step")
         return 0
