@@ -58,6 +58,11 @@ constexpr auto matchwaittime = std::chrono::milliseconds(600);
 constexpr int64_t playonticks = 12 * 30;
 // No menu for this long while the match plays on: it went wrong.
 constexpr auto playouttime = std::chrono::seconds(15);
+// The ball in play at last this long after a match's first menu closed: the
+// sides walk out before the kick-off first, eleven a side outdoors, which
+// with the crawls of six languages on four processors outlasts playouttime
+// (about 18 s).
+constexpr auto kickoffouttime = std::chrono::seconds(60);
 // No screen settled for this long (the run's start counts as one): the
 // program is stuck, and the run ends saying so.
 constexpr auto stucktime = std::chrono::seconds(90);
@@ -684,6 +689,7 @@ void crawlwatch()
     CRAWLER& c = *crawler;
     auto lastskip = CLOCK::now();
     int64_t typedat = 0; // the quiet spell a word was typed in
+    int64_t playedon = 0; // when the ball had been in play long enough
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (nowms() - c.shownat > msof(stucktime))
@@ -701,7 +707,7 @@ void crawlwatch()
         // In the match the way out is slower to show: the first Esc waits
         // for the ball to be in play a while.
         const int64_t out = msof(c.inmatch ? playouttime : outtime);
-        if (c.inmatch && c.playon && quiet < out) {
+        if (c.inmatch && c.playon && quiet < msof(kickoffouttime)) {
             // The match's own thread moves these; a look a fifth of a
             // second late costs nothing here.
             const int64_t ticks = matchclock.ticks;
@@ -712,9 +718,11 @@ void crawlwatch()
             if (c.inplayat < 0 || ticks - c.inplayat < playonticks)
                 continue;
             c.playon = false;
+            playedon = nowms();
             lastskip = CLOCK::now() - skiptime * 2;
         }
-        if (quiet < out) {
+        // After the play-on, the menu is looked for from then.
+        if (nowms() - std::max<int64_t>(c.lastcall, playedon) < out) {
             // A text to type (a name, a line of chat): a word and Enter;
             // then a message that waits for a key: Esc, as a player would.
             if (typedat != c.lastcall && !c.inmatch) {
