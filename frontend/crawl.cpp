@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/discipline.h"
 #include "engine/match.h"
 #include "frontend/hotspot.h"
 #include "lib/gfx/display.h"
@@ -244,6 +245,11 @@ void crawlenter(CRAWLER& c, const std::string& sig)
     std::string way;
     for (size_t i = 0; i < st.size(); i++)
         way += st[i].first + ":" + (i < choicedepth ? st[i].second : "") + "/";
+    // A screen whose ways on hang on a choice its buttons do not show (the
+    // venue before a friendly's team selection) is a state for each; the
+    // screens after it are not split again.
+    if (FE_screenvariant != 0)
+        way += "variant" + std::to_string(FE_screenvariant);
     c.state = CRAWLGRAPH_hash(way);
     c.screenof[c.state] = sig;
 }
@@ -622,9 +628,11 @@ void crawlmenustep()
     std::string next;
     {
         std::lock_guard<std::mutex> lk(c.lock);
-        // A menu's state is its screen alone, whichever match it is in: the
-        // way into the match stays as it was.
-        c.state = CRAWLGRAPH_hash("match/" + sig);
+        // A menu's state is its screen and the venue, whichever match it is
+        // in: the way into the match stays as it was. An indoor match's
+        // menus lead on to screens of their own (its line-up, its options)
+        // through rows that look as the outdoor ones do.
+        c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : ""));
         c.screenof[c.state] = sig;
         if (c.actions[c.state].empty() || !c.seen.count(c.state)) {
             const int32_t count = std::min(m.count, 99) + 100 * int32_t(crawlmenurecords().size());
