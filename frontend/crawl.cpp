@@ -54,9 +54,10 @@ constexpr auto waittime = std::chrono::seconds(2);
 // The same after a menu of the match closed (a Resume): the match plays
 // on, and Esc opens its menu again sooner.
 constexpr auto matchwaittime = std::chrono::milliseconds(600);
-// How long the ball is in play before that first Esc: about 12 s of play at
-// the engine's 30 steps a second.
-constexpr int64_t playonticks = 12 * 30;
+// How long the ball is in play before that first Esc: 3 s of play at the
+// engine's 30 steps a second. Once the ball was in play the menu is the one
+// of a match under way; each step waited costs the crawl of each match.
+constexpr int64_t playonticks = 3 * 30;
 // No menu for this long while the match plays on: it went wrong.
 constexpr auto playouttime = std::chrono::seconds(15);
 // The ball in play at last this long after a match's first menu closed: the
@@ -88,10 +89,17 @@ constexpr int64_t keyholdms = 80;
 // ticks) and has stood unchanged this long.
 constexpr auto menusettle = std::chrono::milliseconds(150);
 // The keys tried on each menu of the match besides its rows; "a" fires. On a
-// menu of rows, going to each row and choosing it has pressed up, down and
-// fire already: left and right alone are left to try.
+// menu of rows, each row in sight after the first is clicked (going to one by
+// the keys costs a press a row, and the crawl goes to each row of each
+// menu); choosing the first (fire) and those out of sight (down, then fire)
+// has pressed down and fire already: left and right alone are left to try.
 constexpr const char* menukeys[] = {"down", "up", "left", "right", "a"};
 constexpr const char* rowmenukeys[] = {"left", "right"};
+// The ratings of the screens for the match's menus (CRAWLGRAPH_next): the
+// one the match began on (going back there plays the match again from its
+// start), and any outside the match (left, it is entered again by the way in
+// and its play).
+constexpr int32_t avoidstart = 1, avoidoutside = 2;
 
 struct EDGE {
     std::string from, action;
@@ -131,7 +139,8 @@ struct CRAWLER : CRAWLGRAPH {
     EDGE pending{};
     int64_t pendingat = 0; // when the pending action began
     std::string pendinglabels; // the labels (hashed) when it began
-    int32_t target = -1; // the button pointed at
+    int32_t target = -1; // the button pointed at (in the match: the hot record)
+    int32_t rowzone = -1; // in the match, the list row's zone pointed at instead
     int32_t pointing = 0; // steps spent moving onto it
     CLOCK::time_point waituntil{};
     // Keys under way in the match's menus, and the list row being gone to
@@ -145,6 +154,8 @@ struct CRAWLER : CRAWLGRAPH {
     // of a match under way opens (before the kick-off it is another).
     std::atomic<bool> playon{false};
     int64_t inplayat = -1; // the engine's tick the ball was first in play (watchdog)
+    // The menu the match began on, once settled (empty: to take).
+    std::string matchstart;
     int32_t actioncount = 0;
     std::vector<std::string> notes; // offences found since the last settle
     std::atomic<int64_t> lastcall{0};
@@ -543,6 +554,14 @@ std::string crawlmenulabels()
     return s;
 }
 
+// How much the match's menus avoid a screen (CRAWLGRAPH_next).
+int32_t crawlmenuavoid(const std::string& screen)
+{
+    if (!crawlinmenu(screen))
+        return avoidoutside;
+    return screen == crawler->matchstart ? avoidstart : 0;
+}
+
 void crawltap(CRAWLER& c, int scan)
 {
     c.keys.push_back({scan, true});
@@ -559,6 +578,7 @@ void crawlmenustep()
     if (!c.inmatch) { // a match begins
         c.playon = true;
         c.inplayat = -1;
+        c.matchstart.clear();
     }
     c.inmatch = true;
     textcheckpicturedone();
@@ -566,16 +586,23 @@ void crawlmenustep()
     const std::string sig = crawlmenusignature();
     const auto now = CLOCK::now();
     if (c.phase == PHASE::pointing) {
-        // The pointer onto a record (the menus take the mouse's place as
-        // theirs), then its button held a tick's while.
+        // The pointer onto a record or a row (the menus take the mouse's
+        // place as theirs), then its button held a tick's while.
         const std::vector<int32_t> hot = crawlmenurecords();
-        if (c.target >= int32_t(hot.size())) {
+        int32_t x = 0, y = 0;
+        if (c.rowzone >= 0 && c.rowzone < m.zonecount) {
+            const MENUZONE& z = m.zones[size_t(c.rowzone)];
+            x = (z.x0 + z.x1) / 2;
+            y = (z.y0 + z.y1) / 2;
+        } else if (c.rowzone < 0 && c.target < int32_t(hot.size())) {
+            const MENUREC& r = m.records[size_t(hot[size_t(c.target)])];
+            x = r.x + r.w / 2;
+            y = r.y + r.h / 2;
+        } else {
             c.phase = PHASE::settle;
             c.sigsince = now;
             return;
         }
-        const MENUREC& r = m.records[size_t(hot[size_t(c.target)])];
-        const int32_t x = r.x + r.w / 2, y = r.y + r.h / 2;
         if ((mx == x && my == y) || ++c.pointing > 30) {
             c.keys.push_back({-1, true});
             c.keys.push_back({-1, false});
@@ -628,11 +655,14 @@ void crawlmenustep()
     std::string next;
     {
         std::lock_guard<std::mutex> lk(c.lock);
-        // A menu's state is its screen and the venue, whichever match it is
-        // in: the way into the match stays as it was. An indoor match's
-        // menus lead on to screens of their own (its line-up, its options)
-        // through rows that look as the outdoor ones do.
-        c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : ""));
+        // A menu's state is its screen, the venue and the menu the match
+        // began on, whichever match it is in: the way into the match stays as
+        // it was. An indoor match's menus lead on to screens of their own
+        // (its line-up, its options) through rows that look as the outdoor
+        // ones do, and a practice's menus back to its own.
+        if (c.matchstart.empty())
+            c.matchstart = sig;
+        c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : "") + "/" + c.matchstart);
         c.screenof[c.state] = sig;
         if (c.actions[c.state].empty() || !c.seen.count(c.state)) {
             const int32_t count = std::min(m.count, 99) + 100 * int32_t(crawlmenurecords().size());
@@ -644,7 +674,7 @@ void crawlmenustep()
             }
         }
         crawlrecord(c, sig, "");
-        next = CRAWLGRAPH_next(c, c.state);
+        next = CRAWLGRAPH_next(c, c.state, crawlmenuavoid);
         if (!next.empty() && ++c.actioncount <= maxactions) {
             c.pending = {c.state, next};
             c.pendingat = nowms();
@@ -656,13 +686,25 @@ void crawlmenustep()
     c.phase = PHASE::keys;
     c.keyat = 0;
     c.rowpresses = 0;
-    if (next == escaction)
+    c.rowzone = -1;
+    if (next == escaction) {
         crawltap(c, scanesc);
-    else if (next[0] == 'k')
+    } else if (next[0] == 'k') {
         crawltap(c, input_keyscan(next.c_str() + 1));
-    else if (next[0] == 'r')
-        c.rowgoal = std::atoi(next.c_str() + 1);
-    else if (next[0] == 'c') {
+    } else if (next[0] == 'r') {
+        // A row in sight after the first is clicked; the first, or one the
+        // list has to scroll to, is gone to by the keys.
+        const int32_t row = std::atoi(next.c_str() + 1);
+        for (int32_t z = 0; row > 0 && z < m.zonecount && z < MENU_MAXZONES; z++)
+            if (m.zones[size_t(z)].kind == MENU_ZONEROW && m.zones[size_t(z)].value == row - m.scroll)
+                c.rowzone = z;
+        if (c.rowzone >= 0) {
+            c.pointing = 0;
+            c.phase = PHASE::pointing;
+        } else {
+            c.rowgoal = row;
+        }
+    } else if (next[0] == 'c') {
         c.target = std::atoi(next.c_str() + 1);
         c.pointing = 0;
         c.phase = PHASE::pointing;
