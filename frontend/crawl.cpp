@@ -23,6 +23,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
+#include "services/fedraw.h"
 #include "services/options.h"
 #include "session/matchloop.h"
 #include "session/menu.h"
@@ -51,6 +52,11 @@ constexpr auto steppause = std::chrono::milliseconds(5);
 constexpr auto outtime = std::chrono::seconds(6);
 // No button loop for this long: Esc now and then until outtime.
 constexpr auto waittime = std::chrono::seconds(2);
+// A text entry looking for keys (FEDRAW_edithook) this recently, with no
+// button loop for edittime: it is typed into at once rather than after
+// waittime (a name for each slot of each list of saved sets and games).
+constexpr auto editrecent = std::chrono::milliseconds(500);
+constexpr auto edittime = std::chrono::milliseconds(200);
 // The same after a menu of the match closed (a Resume): the match plays
 // on, and Esc opens its menu again sooner.
 constexpr auto matchwaittime = std::chrono::milliseconds(600);
@@ -160,6 +166,7 @@ struct CRAWLER : CRAWLGRAPH {
     std::vector<std::string> notes; // offences found since the last settle
     std::atomic<int64_t> lastcall{0};
     std::atomic<int64_t> shownat{0}; // when a screen last settled
+    std::atomic<int64_t> editat{0}; // when a text entry last looked for a key
     std::atomic<bool> started{false};
     int32_t language = -1; // the language the run began in
 };
@@ -752,7 +759,8 @@ void crawlwatch()
             continue;
         }
         const int64_t quiet = nowms() - c.lastcall;
-        if (quiet < msof(c.inmatch ? matchwaittime : waittime))
+        const bool editing = !c.inmatch && nowms() - c.editat < msof(editrecent) && quiet >= msof(edittime);
+        if (quiet < msof(c.inmatch ? matchwaittime : waittime) && !editing)
             continue;
         // In the match the way out is slower to show: the first Esc waits
         // for the ball to be in play a while.
@@ -851,6 +859,7 @@ void CRAWL_setup()
     c.shownat = nowms();
     textchecksetnotehook(crawlnote);
     FE_runhook = crawlstep;
+    FEDRAW_edithook = [] { crawler->editat = nowms(); };
     PAUSE_tickhook = crawlmenustep;
     std::atexit(crawlexit);
     std::thread(crawlwatch).detach();
