@@ -24,6 +24,7 @@
 #include "platform/mouse.h"
 #include "platform/video.h"
 #include "services/fedraw.h"
+#include "services/matchsetup.h"
 #include "services/options.h"
 #include "session/matchloop.h"
 #include "session/menu.h"
@@ -106,6 +107,10 @@ constexpr const char* rowmenukeys[] = {"left", "right"};
 // start), and any outside the match (left, it is entered again by the way in
 // and its play).
 constexpr int32_t avoidstart = 1, avoidoutside = 2;
+// On the controller menu left puts the keyboard on the left side, and fire
+// then starts a practice drill (with no one on a side it goes back a step):
+// fire comes before right, which would take the keyboard back to the middle.
+constexpr const char* controlmenukeys[] = {"down", "up", "left", "a", "right"};
 
 struct EDGE {
     std::string from, action;
@@ -343,6 +348,9 @@ void crawlactions(CRAWLER& c, const std::string& state, int32_t count, bool last
             list.push_back("r" + std::to_string(lastfirst ? count % 100 - 1 - i : i));
         if (count % 100 > 0)
             for (const char* k : rowmenukeys)
+                list.push_back(std::string("k") + k);
+        else if (pausestate.screen == PAUSESCREEN_CONTROLLERS)
+            for (const char* k : controlmenukeys)
                 list.push_back(std::string("k") + k);
         else
             for (const char* k : menukeys)
@@ -666,10 +674,16 @@ void crawlmenustep()
         // began on, whichever match it is in: the way into the match stays as
         // it was. An indoor match's menus lead on to screens of their own
         // (its line-up, its options) through rows that look as the outdoor
-        // ones do, and a practice's menus back to its own.
+        // ones do, and a practice's menus back to its own. A practice's drill
+        // list, variants and controllers lead on as its first choice (set
+        // pieces or open play) says, which they do not show.
         if (c.matchstart.empty())
             c.matchstart = sig;
-        c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : "") + "/" + c.matchstart);
+        const bool drillstep = matchsetup.gametype == GAME_PRACTICE &&
+            (pausestate.screen == PAUSESCREEN_DRILL || pausestate.screen == PAUSESCREEN_VARIANT ||
+             pausestate.screen == PAUSESCREEN_CONTROLLERS);
+        c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : "") + "/" + c.matchstart +
+                                  (drillstep ? "/setpiece" + std::to_string(pausestate.practicesetpiece) : ""));
         c.screenof[c.state] = sig;
         if (c.actions[c.state].empty() || !c.seen.count(c.state)) {
             const int32_t count = std::min(m.count, 99) + 100 * int32_t(crawlmenurecords().size());
