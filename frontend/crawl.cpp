@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/discipline.h"
 #include "engine/match.h"
 #include "frontend/hotspot.h"
 #include "lib/gfx/display.h"
@@ -22,6 +23,8 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"
+#include "services/fedraw.h"
+#include "services/matchsetup.h"
 #include "services/options.h"
 #include "session/matchloop.h"
 #include "session/menu.h"
@@ -50,14 +53,27 @@ constexpr auto steppause = std::chrono::milliseconds(5);
 constexpr auto outtime = std::chrono::seconds(6);
 // No button loop for this long: Esc now and then until outtime.
 constexpr auto waittime = std::chrono::seconds(2);
+// A text entry looking for keys (FEDRAW_edithook) this recently, with no
+// button loop for edittime: it is typed into at once rather than after
+// waittime (a name for each slot of each list of saved sets and games).
+constexpr auto editrecent = std::chrono::milliseconds(500);
+constexpr auto edittime = std::chrono::milliseconds(200);
 // The same after a menu of the match closed (a Resume): the match plays
 // on, and Esc opens its menu again sooner.
 constexpr auto matchwaittime = std::chrono::milliseconds(600);
-// How long the ball is in play before that first Esc: about 12 s of play at
-// the engine's 30 steps a second.
+// How long the ball is in play before that first Esc: 12 s of play at the
+// engine's 30 steps a second. Once the ball was in play the menu is the one
+// of a match under way; each step waited costs the crawl of each match, but
+// sooner the score box may still be sliding out past the left edge, which
+// the figures running there paint over behind the menu.
 constexpr int64_t playonticks = 12 * 30;
 // No menu for this long while the match plays on: it went wrong.
 constexpr auto playouttime = std::chrono::seconds(15);
+// The ball in play at last this long after a match's first menu closed: the
+// sides walk out before the kick-off first, eleven a side outdoors, which
+// with the crawls of six languages on four processors outlasts playouttime
+// (about 18 s).
+constexpr auto kickoffouttime = std::chrono::seconds(60);
 // No screen settled for this long (the run's start counts as one): the
 // program is stuck, and the run ends saying so.
 constexpr auto stucktime = std::chrono::seconds(90);
@@ -82,10 +98,21 @@ constexpr int64_t keyholdms = 80;
 // ticks) and has stood unchanged this long.
 constexpr auto menusettle = std::chrono::milliseconds(150);
 // The keys tried on each menu of the match besides its rows; "a" fires. On a
-// menu of rows, going to each row and choosing it has pressed up, down and
-// fire already: left and right alone are left to try.
+// menu of rows, each row in sight after the first is clicked (going to one by
+// the keys costs a press a row, and the crawl goes to each row of each
+// menu); choosing the first (fire) and those out of sight (down, then fire)
+// has pressed down and fire already: left and right alone are left to try.
 constexpr const char* menukeys[] = {"down", "up", "left", "right", "a"};
 constexpr const char* rowmenukeys[] = {"left", "right"};
+// The ratings of the screens for the match's menus (CRAWLGRAPH_next): the
+// one the match began on (going back there plays the match again from its
+// start), and any outside the match (left, it is entered again by the way in
+// and its play).
+constexpr int32_t avoidstart = 1, avoidoutside = 2;
+// On the controller menu left puts the keyboard on the left side, and fire
+// then starts a practice drill (with no one on a side it goes back a step):
+// fire comes before right, which would take the keyboard back to the middle.
+constexpr const char* controlmenukeys[] = {"down", "up", "left", "a", "right"};
 
 struct EDGE {
     std::string from, action;
@@ -125,7 +152,8 @@ struct CRAWLER : CRAWLGRAPH {
     EDGE pending{};
     int64_t pendingat = 0; // when the pending action began
     std::string pendinglabels; // the labels (hashed) when it began
-    int32_t target = -1; // the button pointed at
+    int32_t target = -1; // the button pointed at (in the match: the hot record)
+    int32_t rowzone = -1; // in the match, the list row's zone pointed at instead
     int32_t pointing = 0; // steps spent moving onto it
     CLOCK::time_point waituntil{};
     // Keys under way in the match's menus, and the list row being gone to
@@ -139,10 +167,13 @@ struct CRAWLER : CRAWLGRAPH {
     // of a match under way opens (before the kick-off it is another).
     std::atomic<bool> playon{false};
     int64_t inplayat = -1; // the engine's tick the ball was first in play (watchdog)
+    // The menu the match began on, once settled (empty: to take).
+    std::string matchstart;
     int32_t actioncount = 0;
     std::vector<std::string> notes; // offences found since the last settle
     std::atomic<int64_t> lastcall{0};
     std::atomic<int64_t> shownat{0}; // when a screen last settled
+    std::atomic<int64_t> editat{0}; // when a text entry last looked for a key
     std::atomic<bool> started{false};
     int32_t language = -1; // the language the run began in
 };
@@ -239,6 +270,11 @@ void crawlenter(CRAWLER& c, const std::string& sig)
     std::string way;
     for (size_t i = 0; i < st.size(); i++)
         way += st[i].first + ":" + (i < choicedepth ? st[i].second : "") + "/";
+    // A screen whose ways on hang on a choice its buttons do not show (the
+    // venue before a friendly's team selection) is a state for each; the
+    // screens after it are not split again.
+    if (FE_screenvariant != 0)
+        way += "variant" + std::to_string(FE_screenvariant);
     c.state = CRAWLGRAPH_hash(way);
     c.screenof[c.state] = sig;
 }
@@ -314,6 +350,9 @@ void crawlactions(CRAWLER& c, const std::string& state, int32_t count, bool last
             list.push_back("r" + std::to_string(lastfirst ? count % 100 - 1 - i : i));
         if (count % 100 > 0)
             for (const char* k : rowmenukeys)
+                list.push_back(std::string("k") + k);
+        else if (pausestate.screen == PAUSESCREEN_CONTROLLERS)
+            for (const char* k : controlmenukeys)
                 list.push_back(std::string("k") + k);
         else
             for (const char* k : menukeys)
@@ -532,6 +571,14 @@ std::string crawlmenulabels()
     return s;
 }
 
+// How much the match's menus avoid a screen (CRAWLGRAPH_next).
+int32_t crawlmenuavoid(const std::string& screen)
+{
+    if (!crawlinmenu(screen))
+        return avoidoutside;
+    return screen == crawler->matchstart ? avoidstart : 0;
+}
+
 void crawltap(CRAWLER& c, int scan)
 {
     c.keys.push_back({scan, true});
@@ -548,6 +595,7 @@ void crawlmenustep()
     if (!c.inmatch) { // a match begins
         c.playon = true;
         c.inplayat = -1;
+        c.matchstart.clear();
     }
     c.inmatch = true;
     textcheckpicturedone();
@@ -555,16 +603,23 @@ void crawlmenustep()
     const std::string sig = crawlmenusignature();
     const auto now = CLOCK::now();
     if (c.phase == PHASE::pointing) {
-        // The pointer onto a record (the menus take the mouse's place as
-        // theirs), then its button held a tick's while.
+        // The pointer onto a record or a row (the menus take the mouse's
+        // place as theirs), then its button held a tick's while.
         const std::vector<int32_t> hot = crawlmenurecords();
-        if (c.target >= int32_t(hot.size())) {
+        int32_t x = 0, y = 0;
+        if (c.rowzone >= 0 && c.rowzone < m.zonecount) {
+            const MENUZONE& z = m.zones[size_t(c.rowzone)];
+            x = (z.x0 + z.x1) / 2;
+            y = (z.y0 + z.y1) / 2;
+        } else if (c.rowzone < 0 && c.target < int32_t(hot.size())) {
+            const MENUREC& r = m.records[size_t(hot[size_t(c.target)])];
+            x = r.x + r.w / 2;
+            y = r.y + r.h / 2;
+        } else {
             c.phase = PHASE::settle;
             c.sigsince = now;
             return;
         }
-        const MENUREC& r = m.records[size_t(hot[size_t(c.target)])];
-        const int32_t x = r.x + r.w / 2, y = r.y + r.h / 2;
         if ((mx == x && my == y) || ++c.pointing > 30) {
             c.keys.push_back({-1, true});
             c.keys.push_back({-1, false});
@@ -617,9 +672,20 @@ void crawlmenustep()
     std::string next;
     {
         std::lock_guard<std::mutex> lk(c.lock);
-        // A menu's state is its screen alone, whichever match it is in: the
-        // way into the match stays as it was.
-        c.state = CRAWLGRAPH_hash("match/" + sig);
+        // A menu's state is its screen, the venue and the menu the match
+        // began on, whichever match it is in: the way into the match stays as
+        // it was. An indoor match's menus lead on to screens of their own
+        // (its line-up, its options) through rows that look as the outdoor
+        // ones do, and a practice's menus back to its own. A practice's drill
+        // list, variants and controllers lead on as its first choice (set
+        // pieces or open play) says, which they do not show.
+        if (c.matchstart.empty())
+            c.matchstart = sig;
+        const bool drillstep = matchsetup.gametype == GAME_PRACTICE &&
+            (pausestate.screen == PAUSESCREEN_DRILL || pausestate.screen == PAUSESCREEN_VARIANT ||
+             pausestate.screen == PAUSESCREEN_CONTROLLERS);
+        c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : "") + "/" + c.matchstart +
+                                  (drillstep ? "/setpiece" + std::to_string(pausestate.practicesetpiece) : ""));
         c.screenof[c.state] = sig;
         if (c.actions[c.state].empty() || !c.seen.count(c.state)) {
             const int32_t count = std::min(m.count, 99) + 100 * int32_t(crawlmenurecords().size());
@@ -631,7 +697,7 @@ void crawlmenustep()
             }
         }
         crawlrecord(c, sig, "");
-        next = CRAWLGRAPH_next(c, c.state);
+        next = CRAWLGRAPH_next(c, c.state, crawlmenuavoid);
         if (!next.empty() && ++c.actioncount <= maxactions) {
             c.pending = {c.state, next};
             c.pendingat = nowms();
@@ -643,13 +709,25 @@ void crawlmenustep()
     c.phase = PHASE::keys;
     c.keyat = 0;
     c.rowpresses = 0;
-    if (next == escaction)
+    c.rowzone = -1;
+    if (next == escaction) {
         crawltap(c, scanesc);
-    else if (next[0] == 'k')
+    } else if (next[0] == 'k') {
         crawltap(c, input_keyscan(next.c_str() + 1));
-    else if (next[0] == 'r')
-        c.rowgoal = std::atoi(next.c_str() + 1);
-    else if (next[0] == 'c') {
+    } else if (next[0] == 'r') {
+        // A row in sight after the first is clicked; the first, or one the
+        // list has to scroll to, is gone to by the keys.
+        const int32_t row = std::atoi(next.c_str() + 1);
+        for (int32_t z = 0; row > 0 && z < m.zonecount && z < MENU_MAXZONES; z++)
+            if (m.zones[size_t(z)].kind == MENU_ZONEROW && m.zones[size_t(z)].value == row - m.scroll)
+                c.rowzone = z;
+        if (c.rowzone >= 0) {
+            c.pointing = 0;
+            c.phase = PHASE::pointing;
+        } else {
+            c.rowgoal = row;
+        }
+    } else if (next[0] == 'c') {
         c.target = std::atoi(next.c_str() + 1);
         c.pointing = 0;
         c.phase = PHASE::pointing;
@@ -684,6 +762,7 @@ void crawlwatch()
     CRAWLER& c = *crawler;
     auto lastskip = CLOCK::now();
     int64_t typedat = 0; // the quiet spell a word was typed in
+    int64_t playedon = 0; // when the ball had been in play long enough
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (nowms() - c.shownat > msof(stucktime))
@@ -696,12 +775,13 @@ void crawlwatch()
             continue;
         }
         const int64_t quiet = nowms() - c.lastcall;
-        if (quiet < msof(c.inmatch ? matchwaittime : waittime))
+        const bool editing = !c.inmatch && nowms() - c.editat < msof(editrecent) && quiet >= msof(edittime);
+        if (quiet < msof(c.inmatch ? matchwaittime : waittime) && !editing)
             continue;
         // In the match the way out is slower to show: the first Esc waits
         // for the ball to be in play a while.
         const int64_t out = msof(c.inmatch ? playouttime : outtime);
-        if (c.inmatch && c.playon && quiet < out) {
+        if (c.inmatch && c.playon && quiet < msof(kickoffouttime)) {
             // The match's own thread moves these; a look a fifth of a
             // second late costs nothing here.
             const int64_t ticks = matchclock.ticks;
@@ -712,9 +792,11 @@ void crawlwatch()
             if (c.inplayat < 0 || ticks - c.inplayat < playonticks)
                 continue;
             c.playon = false;
+            playedon = nowms();
             lastskip = CLOCK::now() - skiptime * 2;
         }
-        if (quiet < out) {
+        // After the play-on, the menu is looked for from then.
+        if (nowms() - std::max<int64_t>(c.lastcall, playedon) < out) {
             // A text to type (a name, a line of chat): a word and Enter;
             // then a message that waits for a key: Esc, as a player would.
             if (typedat != c.lastcall && !c.inmatch) {
@@ -793,6 +875,7 @@ void CRAWL_setup()
     c.shownat = nowms();
     textchecksetnotehook(crawlnote);
     FE_runhook = crawlstep;
+    FEDRAW_edithook = [] { crawler->editat = nowms(); };
     PAUSE_tickhook = crawlmenustep;
     std::atexit(crawlexit);
     std::thread(crawlwatch).detach();

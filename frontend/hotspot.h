@@ -108,6 +108,11 @@ extern void (*FE_runhook)();
 // Set by a screen while it shows what another machine has still to send (the
 // list of network games before a game came), for the crawler to wait for it.
 extern int32_t FE_awaitingpeer;
+// Set by a screen while its buttons look alike after a choice made before it
+// that changes where they lead (the friendly's team selection, by the venue:
+// an indoor match has menus of its own), for the crawler to tell the two
+// apart: the choice plus one, 0 elsewhere.
+extern int32_t FE_screenvariant;
 int32_t FE_checkhotkeys();
 void FE_savehotspots();
 void FE_restorehotspots();

@@ -500,7 +500,10 @@ int32_t friendlyscreen(int32_t mode)
         AUDIO_servicestream();
         FE_markchanged(ID_FOREGROUND, 1);
         FE_movesprites();
+        // Its questions (Esc) are the same screen either way.
+        FE_screenvariant = 1 + TEAMSEL_indoor;
         code = FE_runhotspots();
+        FE_screenvariant = 0;
         if (mode == 2 && LINK_ismaster() && code >= 0 && code <= 7) {
             if (uint32_t(ticks.load()) - lasttaken > uint32_t(TEAMSEL_PEERTICKS))
                 lasttaken = uint32_t(ticks.load());

@@ -392,6 +392,32 @@ TEST_F(TeamSelectScreen, ArrowHalvesTakeTheFocusFromTheKeys)
     EXPECT_EQ(teamsel.leftleague, league);
 }
 
+// While the friendly's selection takes its buttons it tells a crawler which
+// venue was chosen before it (its buttons look the same either way, but an
+// indoor match follows its Play), and stops telling once left.
+TEST_F(TeamSelectScreen, TellsTheVenueWhileItTakesItsButtons)
+{
+    ASSERT_EQ(TEAMDB_open(), 0);
+    TEAMSEL_defaultteams();
+    static std::vector<int32_t> seen;
+    for (int32_t indoor : {0, 1}) {
+        screenframes = 0;
+        screenactions.clear();
+        seen.clear();
+        INOUT_indoor = indoor;
+        teamsel.returning = 1;
+        screenactions.push_back({6, [] { fetestkeys.push_back(27); }});
+        FE_runhook = [] { seen.push_back(FE_screenvariant); };
+        const int32_t result = TEAMSEL_friendly(1);
+        FE_runhook = nullptr;
+        EXPECT_EQ(result, TEAMSEL_BACK);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1 + indoor), std::ptrdiff_t(seen.size())) << indoor;
+        EXPECT_EQ(FE_screenvariant, 0) << indoor;
+    }
+    INOUT_indoor = 0;
+}
+
 // A click on the enabled button of a code, from the frame after this one:
 // onto it, down, up.
 void clickcode(int32_t code)

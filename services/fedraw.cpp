@@ -334,8 +334,12 @@ void FEDRAW_placebuttontext(const char* text, const void* font, const SHAPE* but
         *x = m * bw - 20 - *width;
 }
 
+void (*FEDRAW_edithook)() = nullptr;
+
 int32_t FEDRAW_edittextkey(char* text, int32_t size, int32_t* cursor, int32_t maximum, int32_t digitsonly)
 {
+    if (FEDRAW_edithook)
+        FEDRAW_edithook();
     if (size < 2)
         return 0;
     int32_t key = LANG_keytochar(testkey());

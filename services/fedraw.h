@@ -60,6 +60,9 @@ void FEDRAW_placetext(const char* text, const void* font, const SHAPE* panel, in
 void FEDRAW_placebuttontext(const char* text, const void* font, const SHAPE* button, int32_t* x, int32_t* y,
                             int32_t* width, int32_t* height, int32_t alignment, int32_t doublesize);
 int32_t FEDRAW_edittextkey(char* text, int32_t size, int32_t* cursor, int32_t maximum, int32_t digitsonly);
+// Run each time a text entry looks for a key (FEDRAW_edittextkey), for a
+// screen crawler to type into it at once; none by default.
+extern void (*FEDRAW_edithook)();
 int32_t FEDRAW_wraptext(const char* text, int32_t width);
 void FEDRAW_messagebox(const char* text, int32_t width, int32_t extra, int32_t* x, int32_t* y);
 

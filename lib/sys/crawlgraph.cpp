@@ -37,11 +37,29 @@ bool CRAWLGRAPH_worth(CRAWLGRAPH& g, const std::string& state, const std::string
     return at == known.end() || (at->second != screen && at->second != "OUT" && at->second != "EXIT");
 }
 
-std::string CRAWLGRAPH_next(CRAWLGRAPH& g, const std::string& state)
+namespace {
+
+// How much an action of a state is to be avoided: the rating of the screen
+// it last led to from its screen in any state (0: not known).
+int32_t crawlgraphavoided(CRAWLGRAPH& g, const std::string& state, const std::string& action,
+                          int32_t (*avoid)(const std::string&))
 {
-    auto untried = [&g](const std::string& s) -> std::string {
+    if (!avoid)
+        return 0;
+    const auto& known = g.screenedges[g.screenof[state]];
+    const auto at = known.find(action);
+    return at == known.end() ? 0 : avoid(at->second);
+}
+
+// The breadth-first search of CRAWLGRAPH_next; with AVOID, the ways that
+// lead to a screen it rates are not taken, and actions rated above ALLOWED
+// not tried.
+std::string crawlgraphsearch(CRAWLGRAPH& g, const std::string& state, int32_t (*avoid)(const std::string&),
+                             int32_t allowed)
+{
+    auto untried = [&g, avoid, allowed](const std::string& s) -> std::string {
         for (const std::string& a : g.actions[s])
-            if (CRAWLGRAPH_worth(g, s, a))
+            if (CRAWLGRAPH_worth(g, s, a) && crawlgraphavoided(g, s, a, avoid) <= allowed)
                 return a;
         return "";
     };
@@ -54,13 +72,24 @@ std::string CRAWLGRAPH_next(CRAWLGRAPH& g, const std::string& state)
         if (std::string a = untried(s); !a.empty())
             return s == state ? a : first[s];
         for (const auto& [action, to] : g.edges[s]) {
-            if (!g.actions.count(to) || first.count(to))
+            if (!g.actions.count(to) || first.count(to) || crawlgraphavoided(g, s, action, avoid) > 0)
                 continue;
             first[to] = s == state ? action : first[s];
             queue.push_back(to);
         }
     }
     return "";
+}
+
+} // namespace
+
+std::string CRAWLGRAPH_next(CRAWLGRAPH& g, const std::string& state, int32_t (*avoid)(const std::string& screen))
+{
+    if (avoid)
+        for (int32_t allowed = 0; allowed < CRAWLGRAPH_AVOIDLEVELS; allowed++)
+            if (std::string a = crawlgraphsearch(g, state, avoid, allowed); !a.empty())
+                return a;
+    return crawlgraphsearch(g, state, nullptr, 0);
 }
 
 void CRAWLGRAPH_inert(CRAWLGRAPH& g, const std::string& state, const std::string& action, const std::string& label)

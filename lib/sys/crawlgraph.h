@@ -53,8 +53,16 @@ void CRAWLGRAPH_result(CRAWLGRAPH& g, const std::string& from, const std::string
 bool CRAWLGRAPH_worth(CRAWLGRAPH& g, const std::string& state, const std::string& action);
 // The next action from a state: one not tried there, else the first step of
 // the shortest known way to a state that has one; empty when none is left
-// within reach.
-std::string CRAWLGRAPH_next(CRAWLGRAPH& g, const std::string& state);
+// within reach. AVOID, if given, rates screens (OUT and EXIT count as
+// screens) from 0, none to avoid, to CRAWLGRAPH_AVOIDLEVELS - 1: an action
+// known, from its screen in any state, to lead to a screen rated above 0 is
+// left aside while one rated lower is still within reach, and no way goes
+// through it until nothing is left within reach without: a part of the
+// program that is costly to enter again (a match, with its play) is walked
+// whole before it is left, and before it is gone through again.
+constexpr int32_t CRAWLGRAPH_AVOIDLEVELS = 3;
+std::string CRAWLGRAPH_next(CRAWLGRAPH& g, const std::string& state,
+                            int32_t (*avoid)(const std::string& screen) = nullptr);
 // Whether any state known still has an action to try.
 bool CRAWLGRAPH_left(CRAWLGRAPH& g);
 // Records that an action of a state led back to it with the labels as they

@@ -90,6 +90,54 @@ TEST(CrawlGraph, InertClicksAreTriedAgainWhenTheirLabelChanges)
     EXPECT_FALSE(CRAWLGRAPH_worth(h, "list", "c0"));
 }
 
+// A part walked once already in other states of its screens (the B ones):
+// its "yes" is known to leave it, its "again" to go back to where it is
+// entered. In its A states those wait until nothing else is left within
+// reach, going back before leaving, and no way to the rest goes through them.
+int32_t crawlgraphrating(const std::string& screen) { return screen[0] != 'm' ? 2 : screen == "mstart" ? 1 : 0; }
+
+TEST(CrawlGraph, NextLeavesAPartLastWhereItsWaysOutAreKnown)
+{
+    CRAWLGRAPH g;
+    for (const char* s : {"mstart", "mmenu", "mconfirm", "mplay"})
+        for (const char* v : {"A.", "B."}) {
+            const std::string state = v + std::string(s + 1);
+            g.seen.insert(state);
+            g.screenof[state] = s;
+        }
+    g.screenof["top"] = "top";
+    g.actions["top"] = {"c0"};
+    for (const char* v : {"A.", "B."}) {
+        const std::string at = v;
+        g.actions[at + "start"] = {"go"};
+        g.actions[at + "menu"] = {"r0", "r1"};
+        g.actions[at + "confirm"] = {"no", "yes"};
+        g.actions[at + "play"] = {"c0", "again", "esc"};
+    }
+    CRAWLGRAPH_result(g, "B.confirm", "yes", "top");
+    CRAWLGRAPH_result(g, "B.play", "again", "B.start");
+    CRAWLGRAPH_result(g, "A.start", "go", "A.menu");
+    CRAWLGRAPH_result(g, "A.menu", "r1", "A.confirm");
+    CRAWLGRAPH_result(g, "A.confirm", "no", "A.menu");
+    EXPECT_EQ(CRAWLGRAPH_next(g, "A.confirm"), "yes"); // without: its own untried action
+    EXPECT_EQ(CRAWLGRAPH_next(g, "A.confirm", crawlgraphrating), "no"); // on to the menu's r0
+    CRAWLGRAPH_result(g, "A.menu", "r0", "A.play");
+    EXPECT_EQ(CRAWLGRAPH_next(g, "A.play", crawlgraphrating), "c0");
+    CRAWLGRAPH_result(g, "A.play", "c0", "A.play");
+    EXPECT_EQ(CRAWLGRAPH_next(g, "A.play", crawlgraphrating), "esc");
+    CRAWLGRAPH_result(g, "A.play", "esc", "A.menu");
+    EXPECT_EQ(CRAWLGRAPH_next(g, "A.menu", crawlgraphrating), "r0"); // back to the start before leaving
+    CRAWLGRAPH_result(g, "A.play", "again", "A.start");
+    CRAWLGRAPH_result(g, "A.start", "go", "A.confirm");
+    EXPECT_EQ(CRAWLGRAPH_next(g, "A.play"), "again");
+    EXPECT_EQ(CRAWLGRAPH_next(g, "A.play", crawlgraphrating), "esc"); // not through the start
+    // Nothing left within the part but the way out: then anywhere beyond.
+    CRAWLGRAPH_result(g, "A.confirm", "yes", "top");
+    EXPECT_EQ(CRAWLGRAPH_next(g, "A.menu", crawlgraphrating), "r1");
+    CRAWLGRAPH_result(g, "top", "c0", "top");
+    EXPECT_EQ(CRAWLGRAPH_next(g, "A.menu", crawlgraphrating), "");
+}
+
 TEST(CrawlGraph, JournalLinesReadBackAndBadOnesAreLeftOut)
 {
     CRAWLGRAPH g;
