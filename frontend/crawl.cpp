@@ -169,6 +169,10 @@ struct CRAWLER : CRAWLGRAPH {
     int64_t inplayat = -1; // the engine's tick the ball was first in play (watchdog)
     // The menu the match began on, once settled (empty: to take).
     std::string matchstart;
+    // The engine's clock at the last look from a menu of the match, and
+    // whether the picture being checked was drawn while the match played.
+    int64_t menulookticks = -1;
+    bool playpicture = false;
     int32_t actioncount = 0;
     std::vector<std::string> notes; // offences found since the last settle
     std::atomic<int64_t> lastcall{0};
@@ -245,6 +249,8 @@ void crawlnote(const char* kind, const char* text)
     // with its player is no text drawn twice. The menus' own texts are
     // checked for the rest.
     if (MATCHLOOP_matchactive && (!PAUSE_isopen() || std::strncmp(kind, "drawn over itself", 17) == 0))
+        return;
+    if (crawler && crawler->playpicture)
         return;
     if (crawler && crawler->notes.size() < 200)
         crawler->notes.push_back(std::string(kind) + " " + text);
@@ -598,7 +604,13 @@ void crawlmenustep()
         c.matchstart.clear();
     }
     c.inmatch = true;
+    // The picture last drawn before a menu opened is the match's play (a
+    // player's number over him that the panel then covered), not the menu's:
+    // the engine's clock moved since the last look, so its notes are left out.
+    c.playpicture = matchclock.ticks != c.menulookticks;
+    c.menulookticks = matchclock.ticks;
     textcheckpicturedone();
+    c.playpicture = false;
     const MENUSTATE& m = menustate;
     const std::string sig = crawlmenusignature();
     const auto now = CLOCK::now();
