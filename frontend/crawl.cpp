@@ -63,9 +63,7 @@ constexpr auto edittime = std::chrono::milliseconds(200);
 constexpr auto matchwaittime = std::chrono::milliseconds(600);
 // How long the ball is in play before that first Esc: 12 s of play at the
 // engine's 30 steps a second. Once the ball was in play the menu is the one
-// of a match under way; each step waited costs the crawl of each match, but
-// sooner the score box may still be sliding out past the left edge, which
-// the figures running there paint over behind the menu.
+// of a match under way; each step waited costs the crawl of each match.
 constexpr int64_t playonticks = 12 * 30;
 // No menu for this long while the match plays on: it went wrong.
 constexpr auto playouttime = std::chrono::seconds(15);
