@@ -549,10 +549,33 @@ void TEAM_assignmarking(int32_t t)
         g->marktimer = 240;
         take(g);
     }
+    const int32_t mood = clampmood(team.mood);
+    const int32_t b = MARKDEPTH[mood];
+    // Whether an opponent is let go or given a marker depends on him alone
+    // and does not change while the marks are given (his marker changes only
+    // when his own turn comes): those passed by are left out before the sort.
     MATCHPLAYER* order[11];
-    const int32_t ocount = teamcount(other);
-    for (int32_t j = 0; j < ocount; ++j)
-        order[j] = other.players[j];
+    int32_t ocount = 0;
+    const int32_t others = teamcount(other);
+    for (int32_t j = 0; j < others; ++j) {
+        MATCHPLAYER* q = other.players[j];
+        if (q->slot == 0 || (q->flags & (PF::down | PF::offpitch)) || isinjured(q) || q == other.active ||
+            q == matchstate.owner || q->state == PS::goforball || q->state == PS::corner)
+            continue;
+        const SIMPOINT& at = q->mover.pos;
+        // Depth toward the marking team's goal line.
+        const int32_t dq = -depth(team, at.z);
+        bool acts;
+        if (q->markedby) {
+            const bool outside = absval(at.x) > pitch.halfboxwidth + 192 || dq < pitch.boxline - b - 288;
+            const bool away = mood != 0 || -dq > pitch.thirdline[0] + 48;
+            acts = outside && away;
+        } else {
+            acts = absval(at.x) <= pitch.halfboxwidth + 144 && dq > pitch.boxline - b - 240;
+        }
+        if (acts)
+            order[ocount++] = q;
+    }
     // Farthest from the ball first, ties in team order: an insertion sort,
     // stable and without the library sort's buffer for eleven entries.
     for (int32_t j = 1; j < ocount; ++j) {
@@ -562,32 +585,22 @@ void TEAM_assignmarking(int32_t t)
             order[i] = order[i - 1];
         order[i] = q;
     }
-    const int32_t mood = clampmood(team.mood);
-    const int32_t b = MARKDEPTH[mood];
     for (int32_t j = 0; j < ocount; ++j) {
         MATCHPLAYER* q = order[j];
-        if (q->slot == 0 || (q->flags & (PF::down | PF::offpitch)) || isinjured(q) || q == other.active ||
-            q == matchstate.owner || q->state == PS::goforball || q->state == PS::corner)
-            continue;
-        const SIMPOINT& at = q->mover.pos;
-        // Depth toward the marking team's goal line.
-        const int32_t dq = -depth(team, at.z);
         if (q->markedby) {
-            const bool outside = absval(at.x) > pitch.halfboxwidth + 192 || dq < pitch.boxline - b - 288;
-            const bool away = mood != 0 || -dq > pitch.thirdline[0] + 48;
-            if (outside && away)
-                PLAYER_dropmarking(q);
-        } else if (absval(at.x) <= pitch.halfboxwidth + 144 && dq > pitch.boxline - b - 240) {
-            MATCHPLAYER* r = TEAM_findplayer(&at, &team, 0, FIND_SIDETEST, METRIC_DISTANCE, nullptr);
-            if (!r)
-                r = TEAM_findplayer(&at, &team, 0, 0, METRIC_DISTANCE, nullptr);
-            if (r && !r->marking) {
-                COMM_logplayerevent(r, PLAYEREVENT_SHAPE, q);
-                r->marktimer = 240;
-                take(r);
-                r->marking = q;
-                q->markedby = r;
-            }
+            PLAYER_dropmarking(q);
+            continue;
+        }
+        const SIMPOINT& at = q->mover.pos;
+        MATCHPLAYER* r = TEAM_findplayer(&at, &team, 0, FIND_SIDETEST, METRIC_DISTANCE, nullptr);
+        if (!r)
+            r = TEAM_findplayer(&at, &team, 0, 0, METRIC_DISTANCE, nullptr);
+        if (r && !r->marking) {
+            COMM_logplayerevent(r, PLAYEREVENT_SHAPE, q);
+            r->marktimer = 240;
+            take(r);
+            r->marking = q;
+            q->markedby = r;
         }
     }
     for (int32_t i = 0; i < count; ++i)

@@ -537,6 +537,65 @@ TEST_F(Shape, MarkingInTheBox)
     EXPECT_EQ(r->marking, nullptr);
 }
 
+TEST_F(Shape, MarkersGoFirstToTheOpponentFarthestFromTheBall)
+{
+    // Two attackers in the box share the one defender close to both: the
+    // one farther from the ball is given him, whichever side that is.
+    MATCH_setphase(PHASE_INPLAY, 0);
+    MATCHTEAM& d = matchteams[0];
+    MATCHTEAM& a = matchteams[1];
+    d.tactflags &= ~TF_ATTACK;
+    a.active = TEAM_getkeeper(&a);
+    const int32_t z = -(pitch.boxline + 100);
+    MATCHPLAYER* r = d.players[5];
+    for (int i = 1; i < d.count; ++i) {
+        SIMPOINT far{-400 + 80 * i, 0, 1200};
+        PLAYER_place(d.players[i], &far, 0);
+    }
+    SIMPOINT between{0, 0, z - 50};
+    PLAYER_place(r, &between, 0);
+    MATCHPLAYER* left = a.players[9];
+    MATCHPLAYER* right = a.players[10];
+    SIMPOINT l{-60, 0, z}, rt{60, 0, z};
+    PLAYER_place(left, &l, 0);
+    PLAYER_place(right, &rt, 0);
+    // An attacker already marked but far upfield is let go in the same pass.
+    MATCHPLAYER* upfield = a.players[8];
+    SIMPOINT up{pitch.halfwidth - 100, 0, 0};
+    PLAYER_place(upfield, &up, 0);
+    struct CASE {
+        int32_t ballx;
+        MATCHPLAYER* first;
+    } cases[] = {{1000, left}, {-1000, right}};
+    for (const CASE& c : cases) {
+        for (const MATCHPLAYER* p : {left, right, upfield})
+            const_cast<MATCHPLAYER*>(p)->state = PS::position;
+        for (int i = 0; i < d.count; ++i) {
+            d.players[i]->marking = nullptr;
+            d.players[i]->marktimer = 0;
+        }
+        for (int i = 0; i < a.count; ++i)
+            a.players[i]->markedby = nullptr;
+        MATCHPLAYER* keeper = TEAM_getkeeper(&d);
+        upfield->markedby = keeper;
+        keeper->marking = upfield;
+        ballat(c.ballx, z);
+        for (int i = 0; i < a.count; ++i) {
+            MATCHPLAYER* p = a.players[i];
+            SIMVECTOR v;
+            p->mover.toball.length = SIMMATH_distance(&p->mover.pos, &ballstate.pos, &v);
+        }
+        TEAM_assignmarking(0);
+        EXPECT_EQ(c.first->markedby, r) << c.ballx;
+        EXPECT_EQ(r->marking, c.first) << c.ballx;
+        MATCHPLAYER* second = c.first == left ? right : left;
+        ASSERT_NE(second->markedby, nullptr) << c.ballx;
+        EXPECT_NE(second->markedby, r) << c.ballx;
+        EXPECT_EQ(upfield->markedby, nullptr) << c.ballx;
+        EXPECT_EQ(keeper->marking, nullptr) << c.ballx;
+    }
+}
+
 TEST_F(Shape, SupportPoints)
 {
     MATCH_setphase(PHASE_INPLAY, 0);
