@@ -701,8 +701,10 @@ TEST_F(Shape, ASupportPositionReadLaterIsTheOneOfItsUpdate)
 TEST_F(Shape, NearestBesideAsTwoBoxes)
 {
     // Random opponents close together: both sides of the one pass are the
-    // two box searches' answers, ties and edges included.
+    // two box searches' answers, ties and edges included, and a side short
+    // of players.
     MATCHTEAM& other = matchteams[1];
+    const int32_t full = other.count;
     MATCHPLAYER* p = matchteams[0].players[4];
     uint32_t seed = 5;
     auto pick = [&](int32_t n) {
@@ -718,6 +720,7 @@ TEST_F(Shape, NearestBesideAsTwoBoxes)
             q->slot = pick(10) == 0 ? NOSLOT : j;
             matchteams[0].crossdistance[p->index][j] = pick(40);
         }
+        other.count = pick(3) == 0 ? full - 1 - pick(3) : full;
         const int32_t x = pick(16) - 8, z1 = pick(40) - 36, z2 = z1 + pick(60), limit = pick(44);
         MATCHPLAYER* left;
         MATCHPLAYER* right;
@@ -725,6 +728,7 @@ TEST_F(Shape, NearestBesideAsTwoBoxes)
         ASSERT_EQ(left, TEAM_nearestinbox(p, -pitch.halfwidth, x, z1, z2, limit, NOSLOT)) << round;
         ASSERT_EQ(right, TEAM_nearestinbox(p, x, pitch.halfwidth, z1, z2, limit, NOSLOT)) << round;
     }
+    other.count = full;
 }
 
 } // namespace
