@@ -1,6 +1,7 @@
 #include "engine/shape.h"
 
 #include <algorithm>
+#include <iterator>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -482,19 +483,24 @@ void TEAM_checklines(int32_t t)
         }
     }
     // The players left in a line close the gaps: in slot order, the slots
-    // of a line of their number.
+    // of a line of their number. Each slot's first player in position is
+    // found in one pass (the closing changes neither).
+    int8_t inslot[12];
+    bool found = false;
     auto close = [&](int32_t n, int32_t first, int32_t last, int32_t add) {
         if (n <= 0 || n > 4)
             return;
+        if (!found) {
+            found = true;
+            std::fill(std::begin(inslot), std::end(inslot), int8_t(-1));
+            for (int32_t i = count - 1; i >= 0; --i)
+                if (inposition[i] && uint32_t(team.players[i]->slot) < 12u)
+                    inslot[team.players[i]->slot] = int8_t(i);
+        }
         int32_t k = 0;
         for (int32_t slot = first; slot <= last && k < n; ++slot)
-            for (int32_t i = 0; i < teamcount(team); ++i) {
-                MATCHPLAYER* p = team.players[i];
-                if (inposition[i] && p->slot == slot) {
-                    p->homeslot = REPLACEMENTS[n - 1][k++] + add;
-                    break;
-                }
-            }
+            if (const int32_t i = inslot[slot]; i >= 0)
+                team.players[i]->homeslot = REPLACEMENTS[n - 1][k++] + add;
     };
     if (d > 0 && d < d0)
         close(d, 1, 6, 0);
