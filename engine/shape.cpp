@@ -559,8 +559,17 @@ void TEAM_assignmarking(int32_t t)
     MATCHTEAM& other = *team.other;
     const int32_t count = teamcount(team);
     const int32_t n = FORM_tacticword(t, 1) + FORM_tacticword(t, 2);
+    // The player nearest the own penalty spot matters only when every
+    // defender marks someone: looked for then alone, before the marks below
+    // hide anyone from the search.
+    int32_t k = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const MATCHPLAYER* p = team.players[i];
+        k += p->marking && (p->line == 1 || p->line == 2);
+    }
     int32_t dg = 0;
-    MATCHPLAYER* g = TEAM_findplayer(&pitch.spot[team.end & 1], &team, 0, 0, METRIC_DISTANCE, &dg);
+    MATCHPLAYER* g =
+        k == n ? TEAM_findplayer(&pitch.spot[team.end & 1], &team, 0, 0, METRIC_DISTANCE, &dg) : nullptr;
     // Taken players carry flag bit 6 here, so that the searches pass them by.
     bool taken[11] = {};
     auto take = [&](MATCHPLAYER* p) {
@@ -569,7 +578,6 @@ void TEAM_assignmarking(int32_t t)
             p->flags |= PF::offpitch;
         }
     };
-    int32_t k = 0;
     for (int32_t i = 0; i < count; ++i) {
         MATCHPLAYER* p = team.players[i];
         if (p->marktimer > 0) {
@@ -578,8 +586,6 @@ void TEAM_assignmarking(int32_t t)
                 p->marktimer = 0;
         }
         if (p->marking) {
-            if (p->line == 1 || p->line == 2)
-                k += 1;
             const bool free = p->marktimer == 0 && (p->flags & PF::outofposition) && p->marking != other.foremost &&
                 (p->state == PS::hold || p->state == PS::position);
             if (!free)

@@ -537,6 +537,60 @@ TEST_F(Shape, MarkingInTheBox)
     EXPECT_EQ(r->marking, nullptr);
 }
 
+TEST_F(Shape, WithEveryDefenderMarkingTheOneNearestTheSpotIsHeldBack)
+{
+    // With the whole back line marking, the player nearest the own penalty
+    // spot (more than 240 from it) is held back for 240 steps, unless he is
+    // still bound to his man; he is looked for before the routine's marks
+    // hide the bound ones from the search.
+    MATCH_setphase(PHASE_INPLAY, 0);
+    MATCHTEAM& d = matchteams[0];
+    MATCHTEAM& a = matchteams[1];
+    d.tactflags &= ~TF_ATTACK;
+    std::vector<MATCHPLAYER*> back;
+    for (int i = 0; i < d.count; ++i)
+        if (d.players[i]->line == 1 || d.players[i]->line == 2)
+            back.push_back(d.players[i]);
+    ASSERT_EQ(int32_t(back.size()), FORM_tacticword(0, 1) + FORM_tacticword(0, 2));
+    const SIMPOINT spot = pitch.spot[d.end & 1];
+    struct CASE {
+        const char* what;
+        bool allmark;
+        int32_t nearesttimer;
+        int32_t nearestafter, nextafter;
+    } cases[] = {
+        {"all marking, the nearest free", true, 0, 240, 0},
+        {"one of the line not marking", false, 0, 0, 0},
+        {"the nearest still bound to his man", true, 5, 5 - matchclock.steps, 0},
+    };
+    for (const CASE& c : cases) {
+        for (int i = 0; i < d.count; ++i) {
+            MATCHPLAYER* p = d.players[i];
+            SIMPOINT at{spot.x + 40 * i - 200, 0, spot.z + 600};
+            PLAYER_place(p, &at, 0);
+            p->marking = nullptr;
+            p->marktimer = 0;
+            p->state = PS::position;
+        }
+        for (int j = 0; j < a.count; ++j)
+            a.players[j]->markedby = nullptr;
+        for (size_t k = 0; k < back.size(); ++k) {
+            if (!c.allmark && k + 1 == back.size())
+                continue;
+            MATCHPLAYER* q = a.players[10 - int(k)];
+            back[k]->marking = q;
+            q->markedby = back[k];
+        }
+        SIMPOINT nearest{spot.x, 0, spot.z + 300}, next{spot.x, 0, spot.z + 350};
+        PLAYER_place(back[0], &nearest, 0);
+        PLAYER_place(back[1], &next, 0);
+        back[0]->marktimer = c.nearesttimer;
+        TEAM_assignmarking(0);
+        EXPECT_EQ(back[0]->marktimer, c.nearestafter) << c.what;
+        EXPECT_EQ(back[1]->marktimer, c.nextafter) << c.what;
+    }
+}
+
 TEST_F(Shape, MarkersGoFirstToTheOpponentFarthestFromTheBall)
 {
     // Two attackers in the box share the one defender close to both: the
