@@ -250,15 +250,19 @@ void BALL_airstep(FIXPOINT* v, int32_t* spin, FIXPOINT* a, int32_t live)
         v->x = SIMMATH_wrapsub(v->x, fixmul(v->x, b.airdrag));
         v->y = SIMMATH_wrapsub(v->y, fixmul(v->y, b.airdrag));
         v->z = SIMMATH_wrapsub(v->z, fixmul(v->z, b.airdrag));
-        FIXPOINT c = {
-            SIMMATH_wrapsub(fixmul(a->y, v->z), fixmul(a->z, v->y)),
-            SIMMATH_wrapsub(fixmul(a->z, v->x), fixmul(a->x, v->z)),
-            SIMMATH_wrapsub(fixmul(a->x, v->y), fixmul(a->y, v->x)),
-        };
-        v->x = SIMMATH_wrapadd(v->x, fixmul(fixmul(*spin, c.x), b.magnus));
-        v->y = SIMMATH_wrapadd(v->y, fixmul(fixmul(*spin, c.y), b.magnus));
-        v->z = SIMMATH_wrapadd(v->z, fixmul(fixmul(*spin, c.z), b.magnus));
-        *spin = fixmul(*spin, b.spindecay);
+        // Without spin (a ball that has touched the ground: most of its
+        // steps) the swerve adds nothing and the spin stays 0.
+        if (*spin != 0) {
+            FIXPOINT c = {
+                SIMMATH_wrapsub(fixmul(a->y, v->z), fixmul(a->z, v->y)),
+                SIMMATH_wrapsub(fixmul(a->z, v->x), fixmul(a->x, v->z)),
+                SIMMATH_wrapsub(fixmul(a->x, v->y), fixmul(a->y, v->x)),
+            };
+            v->x = SIMMATH_wrapadd(v->x, fixmul(fixmul(*spin, c.x), b.magnus));
+            v->y = SIMMATH_wrapadd(v->y, fixmul(fixmul(*spin, c.y), b.magnus));
+            v->z = SIMMATH_wrapadd(v->z, fixmul(fixmul(*spin, c.z), b.magnus));
+            *spin = fixmul(*spin, b.spindecay);
+        }
     }
     v->y = SIMMATH_wrapadd(v->y, BALL_GRAVITY);
 }

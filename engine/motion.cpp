@@ -489,6 +489,23 @@ bool inlist(MOSTATE* const* list, const MOSTATE* s)
     }
 }
 
+// A list of several states, blending: kept apart from the one-state path,
+// which then needs no room for the order and fewer registers saved.
+[[gnu::noinline]] void advanceseveral(MOSTATE** list)
+{
+    // The callbacks may reshape the list: take the states as they stand.
+    std::array<MOSTATE*, MOTION_POOLSIZE> order;
+    size_t n = 0;
+    for (MOSTATE* s = *list; s && n < order.size(); s = s->next)
+        order[n++] = s;
+    for (size_t i = 0; i < n; ++i) {
+        MOSTATE* s = order[i];
+        if (!inlist(list, s) || (s->blendflags & BLEND_FADING))
+            continue;
+        advance(list, s);
+    }
+}
+
 } // namespace
 
 void MOTION_advance(MOSTATE** list, MOSTATE* s) { advance(list, s); }
@@ -501,17 +518,7 @@ void MOTION_advancelist(MOSTATE** list)
             advance(list, s);
         return;
     }
-    // The callbacks may reshape the list: take the states as they stand.
-    std::array<MOSTATE*, MOTION_POOLSIZE> order;
-    size_t n = 0;
-    for (MOSTATE* s = *list; s && n < order.size(); s = s->next)
-        order[n++] = s;
-    for (size_t i = 0; i < n; ++i) {
-        MOSTATE* s = order[i];
-        if (!inlist(list, s) || (s->blendflags & BLEND_FADING))
-            continue;
-        advance(list, s);
-    }
+    advanceseveral(list);
 }
 
 void MOTION_freelist(MOSTATE** list)

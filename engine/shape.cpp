@@ -1,6 +1,10 @@
 #include "engine/shape.h"
 
 #include <algorithm>
+#include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/gfx/trig.h"
 #include "engine/anim.h"
@@ -171,59 +175,91 @@ MATCHPLAYER* TEAM_nearestinbox(const MATCHPLAYER* p, int32_t x1, int32_t x2, int
 
 namespace {
 
-// An opponent the side search may take (on his feet, on the pitch, in a
-// slot), with his place in his team and where he stands.
+// The opponents the side search may take (on his feet, on the pitch, in a
+// slot): where each stands, by his place in his team, and a bit for each
+// who counts. Twelve places, the last never used, for whole blocks of four.
 struct BESIDE {
-    MATCHPLAYER* q;
-    int32_t j;
-    int32_t x;
-    int32_t z;
+    alignas(16) int32_t x[12];
+    alignas(16) int32_t z[12];
+    MATCHPLAYER* const* players;
+    uint32_t valid;
 };
 
-int32_t besidecandidates(const MATCHTEAM& other, BESIDE* out)
+void besidecandidates(const MATCHTEAM& other, BESIDE* out)
 {
-    int32_t n = 0;
+    out->players = other.players;
+    out->valid = 0;
     const int32_t count = teamcount(other);
-    for (int32_t j = 0; j < count; ++j) {
-        MATCHPLAYER* q = other.players[j];
-        if ((q->flags & (PF::down | PF::offpitch)) || q->slot == NOSLOT)
-            continue;
-        out[n++] = {q, j, q->mover.pos.x, q->mover.pos.z};
+    for (int32_t j = 0; j < 12; ++j) {
+        const MATCHPLAYER* q = j < count ? other.players[j] : nullptr;
+        if (q && !(q->flags & (PF::down | PF::offpitch)) && q->slot != NOSLOT) {
+            out->valid |= 1u << j;
+            out->x[j] = q->mover.pos.x;
+            out->z[j] = q->mover.pos.z;
+        } else {
+            out->x[j] = out->z[j] = 0;
+        }
     }
-    return n;
+}
+
+// The candidates strictly between z1 and z2, left of x (and right of the
+// left touchline) and right of it (short of the right one), a bit each.
+[[gnu::always_inline]] inline void besidemasks(const BESIDE& c, int32_t x, int32_t z1, int32_t z2, int32_t hw,
+                                               uint32_t* left, uint32_t* right)
+{
+    uint32_t l = 0, r = 0;
+#if defined(__SSE2__)
+    const __m128i vz1 = _mm_set1_epi32(z1), vz2 = _mm_set1_epi32(z2), vx = _mm_set1_epi32(x);
+    const __m128i lo = _mm_set1_epi32(-hw), hi = _mm_set1_epi32(hw);
+    for (int32_t k = 0; k < 12; k += 4) {
+        const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i*>(c.z + k));
+        const __m128i px = _mm_load_si128(reinterpret_cast<const __m128i*>(c.x + k));
+        const __m128i inz = _mm_and_si128(_mm_cmplt_epi32(vz1, z), _mm_cmplt_epi32(z, vz2));
+        const __m128i lm = _mm_and_si128(inz, _mm_and_si128(_mm_cmplt_epi32(lo, px), _mm_cmplt_epi32(px, vx)));
+        const __m128i rm = _mm_and_si128(inz, _mm_and_si128(_mm_cmplt_epi32(vx, px), _mm_cmplt_epi32(px, hi)));
+        l |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(lm))) << k;
+        r |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(rm))) << k;
+    }
+#else
+    for (int32_t j = 0; j < 12; ++j) {
+        if (!(z1 < c.z[j] && c.z[j] < z2))
+            continue;
+        l |= uint32_t(-hw < c.x[j] && c.x[j] < x) << j;
+        r |= uint32_t(x < c.x[j] && c.x[j] < hw) << j;
+    }
+#endif
+    *left = l & c.valid;
+    *right = r & c.valid;
+}
+
+// The nearest of the candidates in 'bits' by the row of distances, within
+// limit; the first of equals (the lowest place).
+MATCHPLAYER* nearestof(const BESIDE& c, uint32_t bits, const int32_t* row, int32_t limit)
+{
+    MATCHPLAYER* best = nullptr;
+    // A candidate is taken below the bar: the limit itself before the first
+    // is found, the best so far strictly after.
+    int64_t bar = int64_t(limit) + 1;
+    for (; bits; bits &= bits - 1) {
+        const int32_t j = __builtin_ctz(bits);
+        if (row[j] < bar) {
+            best = c.players[j];
+            bar = row[j];
+        }
+    }
+    return best;
 }
 
 // The nearest candidate each side of x between z1 and z2 by the row of
 // distances, within limit; the first of equals. Inlined: each player's
 // support position asks for it every step.
-[[gnu::always_inline]] inline void nearestbeside(const BESIDE* c, int32_t n, const int32_t* row, int32_t x, int32_t z1,
-                                                 int32_t z2, int32_t limit, MATCHPLAYER** left, MATCHPLAYER** right)
+[[gnu::always_inline]] inline void nearestbeside(const BESIDE& c, const int32_t* row, int32_t x, int32_t z1, int32_t z2,
+                                                 int32_t limit, MATCHPLAYER** left, MATCHPLAYER** right)
 {
-    MATCHPLAYER* bestleft = nullptr;
-    MATCHPLAYER* bestright = nullptr;
-    // A candidate is taken below the bar: the limit itself before the first
-    // is found, the best so far strictly after.
-    int64_t leftbar = int64_t(limit) + 1, rightbar = leftbar;
-    const int32_t hw = pitch.halfwidth;
-    for (int32_t k = 0; k < n; ++k) {
-        const BESIDE& b = c[k];
-        if (!(z1 < b.z && b.z < z2))
-            continue;
-        const int32_t d = row[b.j];
-        if (-hw < b.x && b.x < x) {
-            if (d < leftbar) {
-                bestleft = b.q;
-                leftbar = d;
-            }
-        } else if (x < b.x && b.x < hw) {
-            if (d < rightbar) {
-                bestright = b.q;
-                rightbar = d;
-            }
-        }
-    }
-    *left = bestleft;
-    *right = bestright;
+    uint32_t l, r;
+    besidemasks(c, x, z1, z2, pitch.halfwidth, &l, &r);
+    *left = l ? nearestof(c, l, row, limit) : nullptr;
+    *right = r ? nearestof(c, r, row, limit) : nullptr;
 }
 
 } // namespace
@@ -235,9 +271,9 @@ void TEAM_nearestbeside(const MATCHPLAYER* p, int32_t x, int32_t z1, int32_t z2,
     const MATCHTEAM* team = p->team;
     if (!team || !team->other)
         return;
-    BESIDE c[11];
-    const int32_t n = besidecandidates(*team->other, c);
-    nearestbeside(c, n, team->crossdistance[p->index], x, z1, z2, limit, left, right);
+    BESIDE c;
+    besidecandidates(*team->other, &c);
+    nearestbeside(c, team->crossdistance[p->index], x, z1, z2, limit, left, right);
 }
 
 void TEAM_updatesupport(int32_t t)
@@ -252,8 +288,11 @@ void TEAM_updatesupport(int32_t t)
     const bool ballout = !indefensivethird(team, ballstate.pos.z) && (team.tactflags & TF_ATTACK);
     // The opponents stand still meanwhile: they are sifted once for every
     // player's side search.
-    BESIDE c[11];
-    const int32_t n = team.other ? besidecandidates(*team.other, c) : 0;
+    BESIDE c;
+    c.players = nullptr;
+    c.valid = 0;
+    if (team.other)
+        besidecandidates(*team.other, &c);
     SEARCHLIST* opponents = AI_supportlist(t, &team);
     if (team.other)
         TEAM_searchlist(team.other, opponents);
@@ -271,7 +310,7 @@ void TEAM_updatesupport(int32_t t)
             if (p->team != &team)
                 TEAM_nearestbeside(p, at.x, z1, z2, d, &left, &right);
             else if (team.other)
-                nearestbeside(c, n, team.crossdistance[p->index], at.x, z1, z2, d, &left, &right);
+                nearestbeside(c, team.crossdistance[p->index], at.x, z1, z2, d, &left, &right);
             AI_plansupport(p, left, right, d / 2, p->team == &team && team.other ? t : -1);
         } else {
             AI_supportat(p, at);
@@ -444,19 +483,24 @@ void TEAM_checklines(int32_t t)
         }
     }
     // The players left in a line close the gaps: in slot order, the slots
-    // of a line of their number.
+    // of a line of their number. Each slot's first player in position is
+    // found in one pass (the closing changes neither).
+    int8_t inslot[12];
+    bool found = false;
     auto close = [&](int32_t n, int32_t first, int32_t last, int32_t add) {
         if (n <= 0 || n > 4)
             return;
+        if (!found) {
+            found = true;
+            std::fill(std::begin(inslot), std::end(inslot), int8_t(-1));
+            for (int32_t i = count - 1; i >= 0; --i)
+                if (inposition[i] && uint32_t(team.players[i]->slot) < 12u)
+                    inslot[team.players[i]->slot] = int8_t(i);
+        }
         int32_t k = 0;
         for (int32_t slot = first; slot <= last && k < n; ++slot)
-            for (int32_t i = 0; i < teamcount(team); ++i) {
-                MATCHPLAYER* p = team.players[i];
-                if (inposition[i] && p->slot == slot) {
-                    p->homeslot = REPLACEMENTS[n - 1][k++] + add;
-                    break;
-                }
-            }
+            if (const int32_t i = inslot[slot]; i >= 0)
+                team.players[i]->homeslot = REPLACEMENTS[n - 1][k++] + add;
     };
     if (d > 0 && d < d0)
         close(d, 1, 6, 0);
@@ -515,8 +559,17 @@ void TEAM_assignmarking(int32_t t)
     MATCHTEAM& other = *team.other;
     const int32_t count = teamcount(team);
     const int32_t n = FORM_tacticword(t, 1) + FORM_tacticword(t, 2);
+    // The player nearest the own penalty spot matters only when every
+    // defender marks someone: looked for then alone, before the marks below
+    // hide anyone from the search.
+    int32_t k = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const MATCHPLAYER* p = team.players[i];
+        k += p->marking && (p->line == 1 || p->line == 2);
+    }
     int32_t dg = 0;
-    MATCHPLAYER* g = TEAM_findplayer(&pitch.spot[team.end & 1], &team, 0, 0, METRIC_DISTANCE, &dg);
+    MATCHPLAYER* g =
+        k == n ? TEAM_findplayer(&pitch.spot[team.end & 1], &team, 0, 0, METRIC_DISTANCE, &dg) : nullptr;
     // Taken players carry flag bit 6 here, so that the searches pass them by.
     bool taken[11] = {};
     auto take = [&](MATCHPLAYER* p) {
@@ -525,7 +578,6 @@ void TEAM_assignmarking(int32_t t)
             p->flags |= PF::offpitch;
         }
     };
-    int32_t k = 0;
     for (int32_t i = 0; i < count; ++i) {
         MATCHPLAYER* p = team.players[i];
         if (p->marktimer > 0) {
@@ -534,8 +586,6 @@ void TEAM_assignmarking(int32_t t)
                 p->marktimer = 0;
         }
         if (p->marking) {
-            if (p->line == 1 || p->line == 2)
-                k += 1;
             const bool free = p->marktimer == 0 && (p->flags & PF::outofposition) && p->marking != other.foremost &&
                 (p->state == PS::hold || p->state == PS::position);
             if (!free)
@@ -549,10 +599,33 @@ void TEAM_assignmarking(int32_t t)
         g->marktimer = 240;
         take(g);
     }
+    const int32_t mood = clampmood(team.mood);
+    const int32_t b = MARKDEPTH[mood];
+    // Whether an opponent is let go or given a marker depends on him alone
+    // and does not change while the marks are given (his marker changes only
+    // when his own turn comes): those passed by are left out before the sort.
     MATCHPLAYER* order[11];
-    const int32_t ocount = teamcount(other);
-    for (int32_t j = 0; j < ocount; ++j)
-        order[j] = other.players[j];
+    int32_t ocount = 0;
+    const int32_t others = teamcount(other);
+    for (int32_t j = 0; j < others; ++j) {
+        MATCHPLAYER* q = other.players[j];
+        if (q->slot == 0 || (q->flags & (PF::down | PF::offpitch)) || isinjured(q) || q == other.active ||
+            q == matchstate.owner || q->state == PS::goforball || q->state == PS::corner)
+            continue;
+        const SIMPOINT& at = q->mover.pos;
+        // Depth toward the marking team's goal line.
+        const int32_t dq = -depth(team, at.z);
+        bool acts;
+        if (q->markedby) {
+            const bool outside = absval(at.x) > pitch.halfboxwidth + 192 || dq < pitch.boxline - b - 288;
+            const bool away = mood != 0 || -dq > pitch.thirdline[0] + 48;
+            acts = outside && away;
+        } else {
+            acts = absval(at.x) <= pitch.halfboxwidth + 144 && dq > pitch.boxline - b - 240;
+        }
+        if (acts)
+            order[ocount++] = q;
+    }
     // Farthest from the ball first, ties in team order: an insertion sort,
     // stable and without the library sort's buffer for eleven entries.
     for (int32_t j = 1; j < ocount; ++j) {
@@ -562,32 +635,22 @@ void TEAM_assignmarking(int32_t t)
             order[i] = order[i - 1];
         order[i] = q;
     }
-    const int32_t mood = clampmood(team.mood);
-    const int32_t b = MARKDEPTH[mood];
     for (int32_t j = 0; j < ocount; ++j) {
         MATCHPLAYER* q = order[j];
-        if (q->slot == 0 || (q->flags & (PF::down | PF::offpitch)) || isinjured(q) || q == other.active ||
-            q == matchstate.owner || q->state == PS::goforball || q->state == PS::corner)
-            continue;
-        const SIMPOINT& at = q->mover.pos;
-        // Depth toward the marking team's goal line.
-        const int32_t dq = -depth(team, at.z);
         if (q->markedby) {
-            const bool outside = absval(at.x) > pitch.halfboxwidth + 192 || dq < pitch.boxline - b - 288;
-            const bool away = mood != 0 || -dq > pitch.thirdline[0] + 48;
-            if (outside && away)
-                PLAYER_dropmarking(q);
-        } else if (absval(at.x) <= pitch.halfboxwidth + 144 && dq > pitch.boxline - b - 240) {
-            MATCHPLAYER* r = TEAM_findplayer(&at, &team, 0, FIND_SIDETEST, METRIC_DISTANCE, nullptr);
-            if (!r)
-                r = TEAM_findplayer(&at, &team, 0, 0, METRIC_DISTANCE, nullptr);
-            if (r && !r->marking) {
-                COMM_logplayerevent(r, PLAYEREVENT_SHAPE, q);
-                r->marktimer = 240;
-                take(r);
-                r->marking = q;
-                q->markedby = r;
-            }
+            PLAYER_dropmarking(q);
+            continue;
+        }
+        const SIMPOINT& at = q->mover.pos;
+        MATCHPLAYER* r = TEAM_findplayer(&at, &team, 0, FIND_SIDETEST, METRIC_DISTANCE, nullptr);
+        if (!r)
+            r = TEAM_findplayer(&at, &team, 0, 0, METRIC_DISTANCE, nullptr);
+        if (r && !r->marking) {
+            COMM_logplayerevent(r, PLAYEREVENT_SHAPE, q);
+            r->marktimer = 240;
+            take(r);
+            r->marking = q;
+            q->markedby = r;
         }
     }
     for (int32_t i = 0; i < count; ++i)

@@ -537,6 +537,119 @@ TEST_F(Shape, MarkingInTheBox)
     EXPECT_EQ(r->marking, nullptr);
 }
 
+TEST_F(Shape, WithEveryDefenderMarkingTheOneNearestTheSpotIsHeldBack)
+{
+    // With the whole back line marking, the player nearest the own penalty
+    // spot (more than 240 from it) is held back for 240 steps, unless he is
+    // still bound to his man; he is looked for before the routine's marks
+    // hide the bound ones from the search.
+    MATCH_setphase(PHASE_INPLAY, 0);
+    MATCHTEAM& d = matchteams[0];
+    MATCHTEAM& a = matchteams[1];
+    d.tactflags &= ~TF_ATTACK;
+    std::vector<MATCHPLAYER*> back;
+    for (int i = 0; i < d.count; ++i)
+        if (d.players[i]->line == 1 || d.players[i]->line == 2)
+            back.push_back(d.players[i]);
+    ASSERT_EQ(int32_t(back.size()), FORM_tacticword(0, 1) + FORM_tacticword(0, 2));
+    const SIMPOINT spot = pitch.spot[d.end & 1];
+    struct CASE {
+        const char* what;
+        bool allmark;
+        int32_t nearesttimer;
+        int32_t nearestafter, nextafter;
+    } cases[] = {
+        {"all marking, the nearest free", true, 0, 240, 0},
+        {"one of the line not marking", false, 0, 0, 0},
+        {"the nearest still bound to his man", true, 5, 5 - matchclock.steps, 0},
+    };
+    for (const CASE& c : cases) {
+        for (int i = 0; i < d.count; ++i) {
+            MATCHPLAYER* p = d.players[i];
+            SIMPOINT at{spot.x + 40 * i - 200, 0, spot.z + 600};
+            PLAYER_place(p, &at, 0);
+            p->marking = nullptr;
+            p->marktimer = 0;
+            p->state = PS::position;
+        }
+        for (int j = 0; j < a.count; ++j)
+            a.players[j]->markedby = nullptr;
+        for (size_t k = 0; k < back.size(); ++k) {
+            if (!c.allmark && k + 1 == back.size())
+                continue;
+            MATCHPLAYER* q = a.players[10 - int(k)];
+            back[k]->marking = q;
+            q->markedby = back[k];
+        }
+        SIMPOINT nearest{spot.x, 0, spot.z + 300}, next{spot.x, 0, spot.z + 350};
+        PLAYER_place(back[0], &nearest, 0);
+        PLAYER_place(back[1], &next, 0);
+        back[0]->marktimer = c.nearesttimer;
+        TEAM_assignmarking(0);
+        EXPECT_EQ(back[0]->marktimer, c.nearestafter) << c.what;
+        EXPECT_EQ(back[1]->marktimer, c.nextafter) << c.what;
+    }
+}
+
+TEST_F(Shape, MarkersGoFirstToTheOpponentFarthestFromTheBall)
+{
+    // Two attackers in the box share the one defender close to both: the
+    // one farther from the ball is given him, whichever side that is.
+    MATCH_setphase(PHASE_INPLAY, 0);
+    MATCHTEAM& d = matchteams[0];
+    MATCHTEAM& a = matchteams[1];
+    d.tactflags &= ~TF_ATTACK;
+    a.active = TEAM_getkeeper(&a);
+    const int32_t z = -(pitch.boxline + 100);
+    MATCHPLAYER* r = d.players[5];
+    for (int i = 1; i < d.count; ++i) {
+        SIMPOINT far{-400 + 80 * i, 0, 1200};
+        PLAYER_place(d.players[i], &far, 0);
+    }
+    SIMPOINT between{0, 0, z - 50};
+    PLAYER_place(r, &between, 0);
+    MATCHPLAYER* left = a.players[9];
+    MATCHPLAYER* right = a.players[10];
+    SIMPOINT l{-60, 0, z}, rt{60, 0, z};
+    PLAYER_place(left, &l, 0);
+    PLAYER_place(right, &rt, 0);
+    // An attacker already marked but far upfield is let go in the same pass.
+    MATCHPLAYER* upfield = a.players[8];
+    SIMPOINT up{pitch.halfwidth - 100, 0, 0};
+    PLAYER_place(upfield, &up, 0);
+    struct CASE {
+        int32_t ballx;
+        MATCHPLAYER* first;
+    } cases[] = {{1000, left}, {-1000, right}};
+    for (const CASE& c : cases) {
+        for (const MATCHPLAYER* p : {left, right, upfield})
+            const_cast<MATCHPLAYER*>(p)->state = PS::position;
+        for (int i = 0; i < d.count; ++i) {
+            d.players[i]->marking = nullptr;
+            d.players[i]->marktimer = 0;
+        }
+        for (int i = 0; i < a.count; ++i)
+            a.players[i]->markedby = nullptr;
+        MATCHPLAYER* keeper = TEAM_getkeeper(&d);
+        upfield->markedby = keeper;
+        keeper->marking = upfield;
+        ballat(c.ballx, z);
+        for (int i = 0; i < a.count; ++i) {
+            MATCHPLAYER* p = a.players[i];
+            SIMVECTOR v;
+            p->mover.toball.length = SIMMATH_distance(&p->mover.pos, &ballstate.pos, &v);
+        }
+        TEAM_assignmarking(0);
+        EXPECT_EQ(c.first->markedby, r) << c.ballx;
+        EXPECT_EQ(r->marking, c.first) << c.ballx;
+        MATCHPLAYER* second = c.first == left ? right : left;
+        ASSERT_NE(second->markedby, nullptr) << c.ballx;
+        EXPECT_NE(second->markedby, r) << c.ballx;
+        EXPECT_EQ(upfield->markedby, nullptr) << c.ballx;
+        EXPECT_EQ(keeper->marking, nullptr) << c.ballx;
+    }
+}
+
 TEST_F(Shape, SupportPoints)
 {
     MATCH_setphase(PHASE_INPLAY, 0);
@@ -642,8 +755,10 @@ TEST_F(Shape, ASupportPositionReadLaterIsTheOneOfItsUpdate)
 TEST_F(Shape, NearestBesideAsTwoBoxes)
 {
     // Random opponents close together: both sides of the one pass are the
-    // two box searches' answers, ties and edges included.
+    // two box searches' answers, ties and edges included, and a side short
+    // of players.
     MATCHTEAM& other = matchteams[1];
+    const int32_t full = other.count;
     MATCHPLAYER* p = matchteams[0].players[4];
     uint32_t seed = 5;
     auto pick = [&](int32_t n) {
@@ -659,6 +774,7 @@ TEST_F(Shape, NearestBesideAsTwoBoxes)
             q->slot = pick(10) == 0 ? NOSLOT : j;
             matchteams[0].crossdistance[p->index][j] = pick(40);
         }
+        other.count = pick(3) == 0 ? full - 1 - pick(3) : full;
         const int32_t x = pick(16) - 8, z1 = pick(40) - 36, z2 = z1 + pick(60), limit = pick(44);
         MATCHPLAYER* left;
         MATCHPLAYER* right;
@@ -666,6 +782,7 @@ TEST_F(Shape, NearestBesideAsTwoBoxes)
         ASSERT_EQ(left, TEAM_nearestinbox(p, -pitch.halfwidth, x, z1, z2, limit, NOSLOT)) << round;
         ASSERT_EQ(right, TEAM_nearestinbox(p, x, pitch.halfwidth, z1, z2, limit, NOSLOT)) << round;
     }
+    other.count = full;
 }
 
 } // namespace
