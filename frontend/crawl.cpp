@@ -197,7 +197,7 @@ void crawlwrite(const std::string& line)
 }
 
 // The name of the screen: its buttons (codes, slider parts, places; a
-// slider's moving parts by code only), hashed.
+// slider's moving parts by code only) and its look (FE_screenlook), hashed.
 std::string crawlsignature()
 {
     uint64_t h = 1469598103934665603ull;
@@ -208,6 +208,8 @@ std::string crawlsignature()
         }
     };
     mix(hotspots.count);
+    if (FE_screenlook != 0) // a screen's other look (its usual one keeps its name)
+        mix(FE_screenlook);
     for (int32_t i = 0; i < hotspots.count; i++) {
         const HOTSPOT& s = hotspots.spots[i];
         mix(s.code);

@@ -610,6 +610,7 @@ int FE_pointquery(int code, int* dx, int* dy)
 void (*FE_runhook)() = nullptr;
 int32_t FE_awaitingpeer = 0;
 int32_t FE_screenvariant = 0;
+int32_t FE_screenlook = 0;
 
 int32_t FE_runhotspots()
 {

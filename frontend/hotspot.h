@@ -113,6 +113,12 @@ extern int32_t FE_awaitingpeer;
 // an indoor match has menus of its own), for the crawler to tell the two
 // apart: the choice plus one, 0 elsewhere.
 extern int32_t FE_screenvariant;
+// Set by a screen while which of its buttons are enabled hangs on a
+// setting it can change on the spot (the modem screens, by the modem
+// chosen: with none the call list and the modem's own settings are
+// disabled, with a modem the call): the look's number, 0 the usual look and
+// elsewhere. The crawler names such a screen by its look as well.
+extern int32_t FE_screenlook;
 int32_t FE_checkhotkeys();
 void FE_savehotspots();
 void FE_restorehotspots();

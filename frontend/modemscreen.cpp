@@ -261,7 +261,11 @@ void MODEM_freeart()
 // ---- Connect menu ----
 
 namespace {
-}
+
+// The modem screens' look (FE_screenlook): 1 with a modem chosen, 0 with none.
+int32_t modemlook() { return MODEMCFG_getcustom(0) != 0 ? 1 : 0; }
+
+} // namespace
 
 void MODEM_updatebuttons(int32_t calllist, int32_t call, int32_t answer, int32_t settings)
 {
@@ -342,7 +346,9 @@ int32_t MODEM_connectmenu()
         AUDIO_servicestream();
         FE_markchanged(ID_FOREGROUND, 1);
         FE_movesprites();
+        FE_screenlook = modemlook();
         result = FE_runhotspots();
+        FE_screenlook = 0;
         switch (result) {
         case 1:
             FE_freesprites();
@@ -786,7 +792,9 @@ int32_t MODEM_settings()
         AUDIO_servicestream();
         FE_markchanged(ID_FOREGROUND, 1);
         FE_movesprites();
+        FE_screenlook = modemlook();
         const int32_t code = FE_runhotspots();
+        FE_screenlook = 0;
         switch (code) {
         case 1:
         case 2:

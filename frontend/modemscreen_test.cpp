@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frontend/fetest.h"
 #include "frontend/shell.h"
@@ -348,6 +350,45 @@ TEST_F(ModemScreens, SettingZeroStepsByKeyWithoutTheModemsValuesAndCancelReloads
     });
     EXPECT_EQ(MODEM_settings(), 1);
     EXPECT_EQ(MODEMCFG_getcustom(0), 0);
+}
+
+// The crawler names the two looks apart: the look follows the modem chosen
+// while the buttons run, on the settings screen the moment it changes, and
+// no screen after keeps it.
+TEST_F(ModemScreens, TheScreensLookFollowsTheModemChosen)
+{
+    drive->put("modem/custom.cfg", MODEMWRITER_choices({0, 0, 0, 0, 0, 1, 0}));
+    MODEMCFG_freelist();
+    MODEMCFG_loadlist();
+    MODEM_loadart();
+    static std::vector<int32_t> looks;
+    looks.clear();
+    FE_runhook = [] { looks.push_back(FE_screenlook); };
+    at(3, [] { fetestkeys.push_back(0x4D00); }); // the next modem
+    at(8, [] { clickcode(9); }); // OK: kept
+    at(400, [] {
+        ADD_FAILURE() << "the settings did not close";
+        SHELL_quitrequest = 1;
+    });
+    EXPECT_EQ(MODEM_settings(), 1);
+    ASSERT_FALSE(looks.empty());
+    EXPECT_EQ(looks.front(), 0);
+    EXPECT_EQ(looks.back(), 1);
+    EXPECT_EQ(FE_screenlook, 0);
+    // The connect screen with the modem: left by its back button.
+    looks.clear();
+    frames = 0;
+    frameactions.clear();
+    at(3, [] { clickcode(6); });
+    at(400, [] {
+        ADD_FAILURE() << "the connect screen did not close";
+        SHELL_quitrequest = 1;
+    });
+    MODEM_connectmenu();
+    FE_runhook = nullptr;
+    ASSERT_FALSE(looks.empty());
+    EXPECT_EQ(std::count(looks.begin(), looks.end(), 1), std::ptrdiff_t(looks.size()));
+    EXPECT_EQ(FE_screenlook, 0);
 }
 
 // The six rows share one normal look stored at the first row: each row

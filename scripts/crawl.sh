@@ -111,9 +111,11 @@ echo "crawl: $(($(date +%s) - started)) s for ${#languages[@]} languages"
 failed=0
 list=$here/crawl/screens
 if [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ]; then
-  # Two menus of the match are reached by chance, and so are no screen the
-  # crawl must reach: the name entry (26) follows a practice record alone,
-  # the end choice (27) a friendly that ends level alone.
+  # Two menus of the match are no screen the crawl must reach: the name
+  # entry (26) follows a practice record alone, which only a set-piece drill
+  # played to its end makes (a side to ten points, the practising side with
+  # half of them or more: minutes of the game's clock), and the end choice
+  # (27) a friendly played to its end level.
   grep -av '^m[0-9a-f]* *(match menu 2[67])' "$top/screens-english.txt" \
     | cut -d' ' -f1 > "$list.new"
   awk 'NR == FNR { l[$1] = $0; next } { print l[$1] }' "$top/screens-english.txt" "$list.new" > "$list"
