@@ -171,7 +171,6 @@ void rootmotion(ANIMCTRL* c, const MOSTATE* s)
         m->push[0] = int32_t(uint32_t(m->push[0]) + uint32_t(fixmul(sn, d)));
         m->push[1] = int32_t(uint32_t(m->push[1]) + uint32_t(fixmul(cs, d)));
     }
-    m->pushlength = SIMMATH_octdistance(m->push[0], m->push[1]);
     m->rootfacing = face;
     m->rootdirection = dir;
     m->rootdistance = dist;
