@@ -171,7 +171,6 @@ void rootmotion(ANIMCTRL* c, const MOSTATE* s)
         m->push[0] = int32_t(uint32_t(m->push[0]) + uint32_t(fixmul(sn, d)));
         m->push[1] = int32_t(uint32_t(m->push[1]) + uint32_t(fixmul(cs, d)));
     }
-    m->pushlength = SIMMATH_octdistance(m->push[0], m->push[1]);
     m->rootfacing = face;
     m->rootdirection = dir;
     m->rootdistance = dist;
@@ -399,33 +398,35 @@ int32_t ANIM_chooselocomotion(MOVER* m)
     int32_t table = turn > -128 && turn < 128 ? 0 : turn > 384 || turn < -384 ? 1 : turn > 0 ? 2 : 3;
     int32_t gait = GAITS[table][band];
     // 4. How the figure runs: with the ball, closing down, in a wall, a keeper at the ready.
-    m->moveflags = 0;
+    // Gathered here and stored once: a byte stored through the mover could
+    // be any record's, and everything read after it would be read again.
+    uint8_t flags = 0;
     bool keeper = p && p->slot == 0;
     if (!keeper) {
         if (p && (p->flags & PF::holdsball))
-            m->moveflags |= 2;
+            flags |= 2;
         else if (p && p->state == PS::closedown)
-            m->moveflags |= 4;
+            flags |= 4;
         else if (p && p->state == PS::wall)
-            m->moveflags |= 16;
+            flags |= 16;
     } else {
-        m->moveflags |= 1;
+        flags |= 1;
         const MATCHPLAYER* owner = matchstate.owner;
         if (owner == p) {
-            m->moveflags |= uint8_t(p->flags & PF::holdsball);
+            flags |= uint8_t(p->flags & PF::holdsball);
         } else if (p->state == PS::keeperpenalty ||
                    (matchstate.phase == PHASE_INPLAY && m->toball.length <= 2400 && speed < 3 * 65536 &&
                     !(owner && owner->team != p->team))) {
-            m->moveflags |= 8;
+            flags |= 8;
         }
     }
-    int32_t f = m->moveflags;
+    const int32_t f = flags;
     int32_t style = (f & 8) ? 1 : (f & 2) ? 2 : (f & 4) ? 3 : (f & 16) ? 4 : 0;
     if (style == 0 && m->sprintrequest && band >= 3)
         gait = 4;
     int32_t set = LOCOSET[style][gait];
     if (gait >= 1 && gait <= 4)
-        m->moveflags |= 0x20;
+        flags |= 0x20;
     // 6. An injured player limps.
     if (gait >= 2 && gait <= 4 && PLAYER_isinjured(p))
         set = 40;
@@ -445,6 +446,7 @@ int32_t ANIM_chooselocomotion(MOVER* m)
         if (style14 < 30 && ANIM_isbound(RUNSTYLES[style14]))
             set = RUNSTYLES[style14];
     }
+    m->moveflags = flags;
     return set;
 }
 

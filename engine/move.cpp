@@ -306,7 +306,6 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     }
     // 9.
     m->push[0] = m->push[1] = 0;
-    m->pushlength = 0;
     m->target = kept;
     // 10.
     m->lastballdist = m->toball.length;

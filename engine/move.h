@@ -53,7 +53,6 @@ struct MOVER {
     int32_t lastballdist;
     int32_t steerx;
     int32_t steerz;
-    int32_t pushlength;
     int32_t push[2]; // x, z, 16.16
     SIMPOINT animpos;
     SIMPOINT animposfrac;

@@ -565,7 +565,9 @@ struct TESTHOST {
         {
             add(m.pos), add(m.posfrac), add(m.target), add(m.lasttarget);
             words(&m.velocity.length, 4), words(&m.totarget.length, 4), words(&m.toball.length, 4);
-            words(&m.basespeed, 16);
+            // The push's length in its old place: nothing reads it in play,
+            // and it is the push's octagonal length whenever the push is set.
+            words(&m.basespeed, 13), add(SIMMATH_octdistance(m.push[0], m.push[1])), words(m.push, 2);
             add(m.animpos), add(m.animposfrac), add(m.rootheight), add(m.moveflags), add(m.animrate);
             add(m.rootfacing), add(m.rootdirection), add(m.rootdistance);
         }
