@@ -228,6 +228,14 @@ void statspractice(STATSPAGE* p)
     }
 }
 
+void statsmachinerow(STATSMACHINE& r, int32_t machine, const int32_t (&count)[2])
+{
+    r.machine = machine;
+    PAUSE_chatname(machine, r.name, int32_t(sizeof r.name));
+    std::snprintf(r.side0, sizeof r.side0, "%d", int(count[0]));
+    std::snprintf(r.side1, sizeof r.side1, "%d", int(count[1]));
+}
+
 void statsmachinespage(STATSPAGE* p)
 {
     statsbox(p, 60, 120, 540, 247, 652);
@@ -250,6 +258,7 @@ int32_t (*PAUSE_statswidth)(int32_t font, const char* text) = statsdefaultwidth;
 
 int32_t PAUSE_statsmachines(STATSMACHINE* rows)
 {
+    static constexpr int32_t none[2] = {0, 0};
     int32_t n = 0;
     const int32_t active = chathooks.LINK_getactivemask();
     for (int32_t s = 0; s < CONTROLS_SLOTS && n < 8; s++) {
@@ -265,11 +274,19 @@ int32_t PAUSE_statsmachines(STATSMACHINE* rows)
         for (const CONTROLSLOT& c : controlslots)
             if (c.machine == m && (c.side == 0 || c.side == 1))
                 count[c.side]++;
-        STATSMACHINE& r = rows[n++];
-        r.machine = m;
-        PAUSE_chatname(m, r.name, int32_t(sizeof r.name));
-        std::snprintf(r.side0, sizeof r.side0, "%d", int(count[0]));
-        std::snprintf(r.side1, sizeof r.side1, "%d", int(count[1]));
+        statsmachinerow(rows[n++], m, count);
+    }
+    // A controller left in the middle gives its slot back, so a machine in
+    // play with none on a side is in no slot: it still has its line, after
+    // those found in the slots.
+    for (int32_t m = 0; m < LINK_MACHINES && n < 8; m++) {
+        if (!(active & (1 << m)))
+            continue;
+        bool listed = false;
+        for (int32_t i = 0; i < n; i++)
+            listed = listed || rows[i].machine == m;
+        if (!listed)
+            statsmachinerow(rows[n++], m, none);
     }
     return n;
 }

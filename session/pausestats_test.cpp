@@ -66,6 +66,7 @@ protected:
                 matchsquad[t].playernames[s] = names[t];
             }
         }
+        activemask = 0x0B;
         chathooks.LINK_getactivemask = fakemask;
         for (CONTROLSLOT& c : controlslots)
             c = {-1, 0, 2, 0, 0, 0, 0, -1};
@@ -234,6 +235,29 @@ TEST_F(Stats, TheMachineTableCountsEachMachinesSides)
     PAUSE_buildstats(PAUSESCREEN_MACHINES, &p);
     EXPECT_EQ(column(p, 420, 158), (std::vector<std::string>{"0", "2", "0"}));
     EXPECT_EQ(column(p, 80, 158), (std::vector<std::string>{"4", "1", "2"}));
+}
+
+TEST_F(Stats, AMachineInPlayWithNoControllerOnASideStillHasItsLine)
+{
+    // Controllers left in the middle give their slots back: a linked match
+    // the computer plays on both sides has no slot at all.
+    activemask = 0x03;
+    STATSMACHINE rows[8];
+    ASSERT_EQ(PAUSE_statsmachines(rows), 2);
+    EXPECT_EQ(rows[0].machine, 0);
+    EXPECT_EQ(rows[1].machine, 1);
+    for (const STATSMACHINE& r : {rows[0], rows[1]}) {
+        EXPECT_STREQ(r.side0, "0");
+        EXPECT_STREQ(r.side1, "0");
+    }
+    // Those in the slots first, in slot order; machine 2, not in play, never.
+    controlslots[3] = {1, 1, 0, 0, 0, 0, 0, 0};
+    controlslots[5] = {2, 1, 1, 0, 0, 0, 0, 0};
+    ASSERT_EQ(PAUSE_statsmachines(rows), 2);
+    EXPECT_EQ(rows[0].machine, 1);
+    EXPECT_STREQ(rows[0].side0, "1");
+    EXPECT_EQ(rows[1].machine, 0);
+    EXPECT_STREQ(rows[1].side0, "0");
 }
 
 int32_t keymachine = -1;
