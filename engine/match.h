@@ -283,8 +283,9 @@ struct MATCHTEAM {
     int32_t crosscursor; // next row of the cross tables (team 0's)
     int32_t word4;
     int32_t tactflags;
-    // The vectors the pending headings are worked out from: for a pair's
-    // two entries the same one, from team 0's player to team 1's.
+    // The vectors the pending headings are worked out from, from team 0's
+    // player to team 1's: held in team 0's record alone (a pending heading
+    // of team 1's, back along the vector, reads the pair's entry there).
     int32_t crossdx[11][11];
     int32_t crossdz[11][11];
 };

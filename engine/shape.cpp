@@ -50,29 +50,92 @@ bool inattackingthird(const MATCHTEAM& team, int32_t z) { return depth(team, z) 
 
 int32_t octdistance(const SIMPOINT& a, const SIMPOINT& b) { return SIMMATH_octdistance(a.x - b.x, a.z - b.z); }
 
-// The row's player, the other side's size and its players' places are read
-// once, before the stores: the stores into the tables could otherwise be
-// taken to change them and each would be read again for every column.
-void octrow(MATCHTEAM& a, int32_t i, MATCHTEAM& b)
+// A side's places, gathered once for all the rows a step refreshes: the
+// stores into the tables could otherwise be taken to change them, and each
+// would be read again through its player for every entry. Four lanes a
+// group; the lanes past the side's size stay 0 and are never stored.
+struct PLACES {
+    alignas(16) int32_t x[12];
+    alignas(16) int32_t z[12];
+    int32_t count;
+};
+void gatherplaces(const MATCHTEAM& team, PLACES* out)
+{
+    *out = {};
+    out->count = teamcount(team);
+    for (int32_t j = 0; j < out->count; ++j)
+        if (const MATCHPLAYER* q = team.players[j]) {
+            out->x[j] = q->mover.pos.x;
+            out->z[j] = q->mover.pos.z;
+        }
+}
+
+// From one point to each of the twelve places: dx, dz and
+// SIMMATH_octdistance.
+void octdistances(const PLACES& to, int32_t fromx, int32_t fromz, int32_t* dxs, int32_t* dzs, int32_t* ds)
+{
+#if defined(__SSE2__)
+    const __m128i fx = _mm_set1_epi32(fromx), fz = _mm_set1_epi32(fromz);
+    // The magnitudes reach 2^31: they are compared unsigned, biased.
+    const __m128i bias = _mm_set1_epi32(INT32_MIN);
+    for (int32_t k = 0; k < 12; k += 4) {
+        const __m128i dx = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(to.x + k)), fx);
+        const __m128i dz = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(to.z + k)), fz);
+        const __m128i sx = _mm_srai_epi32(dx, 31), sz = _mm_srai_epi32(dz, 31);
+        const __m128i ma = _mm_sub_epi32(_mm_xor_si128(dx, sx), sx);
+        const __m128i mb = _mm_sub_epi32(_mm_xor_si128(dz, sz), sz);
+        const __m128i less = _mm_cmplt_epi32(_mm_xor_si128(ma, bias), _mm_xor_si128(mb, bias));
+        const __m128i least = _mm_or_si128(_mm_and_si128(less, ma), _mm_andnot_si128(less, mb));
+        _mm_store_si128(reinterpret_cast<__m128i*>(dxs + k), dx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(dzs + k), dz);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ds + k),
+                        _mm_sub_epi32(_mm_add_epi32(ma, mb), _mm_srli_epi32(least, 1)));
+    }
+#else
+    for (int32_t k = 0; k < 12; ++k) {
+        dxs[k] = SIMMATH_wrapsub(to.x[k], fromx);
+        dzs[k] = SIMMATH_wrapsub(to.z[k], fromz);
+        ds[k] = SIMMATH_octdistance(dxs[k], dzs[k]);
+    }
+#endif
+}
+
+// The first 'count' entries of a row. A whole side of eleven, the usual
+// count, in three stores of four (the eighth entry twice).
+void putrow(int32_t* row, const int32_t* from, int32_t count)
+{
+#if defined(__SSE2__)
+    if (count == 11) {
+        for (const int32_t k : {0, 4, 7})
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+        return;
+    }
+#endif
+    for (int32_t j = 0; j < count; ++j)
+        row[j] = from[j];
+}
+
+// Most headings are never read before their row comes round again: the
+// arctangent waits for a reader.
+constexpr int32_t PENDINGROW[12] = {CROSSANGLE_PENDING, CROSSANGLE_PENDING, CROSSANGLE_PENDING, CROSSANGLE_PENDING,
+                                    CROSSANGLE_PENDING, CROSSANGLE_PENDING, CROSSANGLE_PENDING, CROSSANGLE_PENDING,
+                                    CROSSANGLE_PENDING, CROSSANGLE_PENDING, CROSSANGLE_PENDING, CROSSANGLE_PENDING};
+
+// Row i of a's cross tables and column i of b's, from b's places; the
+// vectors in a's row alone.
+void octrow(MATCHTEAM& a, int32_t i, MATCHTEAM& b, const PLACES& to)
 {
     const SIMPOINT from = a.players[i]->mover.pos;
-    const int32_t count = teamcount(b);
-    int32_t dxs[11], dzs[11];
+    const int32_t count = to.count;
+    alignas(16) int32_t dxs[12], dzs[12], ds[12];
+    octdistances(to, from.x, from.z, dxs, dzs, ds);
+    putrow(a.crossdistance[i], ds, count);
+    putrow(a.crossdx[i], dxs, count);
+    putrow(a.crossdz[i], dzs, count);
+    putrow(a.crossangle[i], PENDINGROW, count);
     for (int32_t j = 0; j < count; ++j) {
-        const SIMPOINT& to = b.players[j]->mover.pos;
-        dxs[j] = to.x - from.x;
-        dzs[j] = to.z - from.z;
-    }
-    for (int32_t j = 0; j < count; ++j) {
-        const int32_t dx = dxs[j], dz = dzs[j];
-        const int32_t d = SIMMATH_octdistance(dx, dz);
-        a.crossdistance[i][j] = d;
-        b.crossdistance[j][i] = d;
-        // Most headings are never read before the row comes round again:
-        // the arctangent waits for a reader.
-        a.crossdx[i][j] = b.crossdx[j][i] = dx;
-        a.crossdz[i][j] = b.crossdz[j][i] = dz;
-        a.crossangle[i][j] = CROSSANGLE_PENDING;
+        b.crossdistance[j][i] = ds[j];
         b.crossangle[j][i] = CROSSANGLE_PENDINGBACK;
     }
 }
@@ -114,10 +177,12 @@ void TEAM_updatecrossdistances()
     const int32_t count = teamcount(a);
     if (count == 0)
         return;
+    PLACES to;
+    gatherplaces(b, &to);
     for (int32_t r = 0; r < 2 * matchclock.steps; ++r) {
         if (a.crosscursor < 0 || a.crosscursor >= count)
             a.crosscursor = 0;
-        octrow(a, a.crosscursor, b);
+        octrow(a, a.crosscursor, b, to);
         a.crosscursor += 1;
     }
 }
@@ -127,8 +192,14 @@ int32_t TEAM_crossangle(MATCHTEAM* team, int32_t i, int32_t j)
     int32_t& entry = team->crossangle[i][j];
     if (entry > CROSSANGLE_PENDINGBACK)
         return entry;
-    const int32_t angle = intatan(team->crossdx[i][j], team->crossdz[i][j]);
-    entry = entry == CROSSANGLE_PENDING ? angle : (angle <= 0 ? angle + 1024 : angle) - 512;
+    // Only team 0's rows hold the vectors: a heading back reads its pair's.
+    if (entry == CROSSANGLE_PENDING) {
+        entry = intatan(team->crossdx[i][j], team->crossdz[i][j]);
+    } else {
+        const MATCHTEAM& rows = matchteams[0];
+        const int32_t angle = intatan(rows.crossdx[j][i], rows.crossdz[j][i]);
+        entry = (angle <= 0 ? angle + 1024 : angle) - 512;
+    }
     return entry;
 }
 
