@@ -240,18 +240,20 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     }
     // 7. The position.
     ANIMCTRL* c = m->anim;
-    int32_t px = join(m->pos.x, m->posfrac.x), pz = join(m->pos.z, m->posfrac.z);
-    int32_t ax = join(m->animpos.x, m->animposfrac.x), az = join(m->animpos.z, m->animposfrac.z);
-    int32_t py = join(m->pos.y, m->posfrac.y);
+    // Each way below joins only the whole-and-fraction pairs it reads.
+    int32_t px, pz, py, ax, az;
     // A figure standing keeps his place: only the animation's moves.
     bool standing = false;
     if (!c || (c->ctrlflags & AC_VELOCITY)) {
         bool blending = c && c->motions && (c->motions->blendflags & BLEND_HASPARTNER);
         if (speed == 0 && !blending) {
             standing = true;
-            ax = SIMMATH_wrapadd(ax, m->push[0]);
-            az = SIMMATH_wrapadd(az, m->push[1]);
+            px = pz = py = 0;
+            ax = SIMMATH_wrapadd(join(m->animpos.x, m->animposfrac.x), m->push[0]);
+            az = SIMMATH_wrapadd(join(m->animpos.z, m->animposfrac.z), m->push[1]);
         } else {
+            px = join(m->pos.x, m->posfrac.x);
+            pz = join(m->pos.z, m->posfrac.z);
             m->lasttarget = m->target;
             auto step = [n](int32_t at, int32_t target, int32_t v) {
                 int64_t move = int64_t(v) * n;
@@ -267,8 +269,8 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
             py = 0;
         }
     } else {
-        ax = SIMMATH_wrapadd(ax, m->push[0]);
-        az = SIMMATH_wrapadd(az, m->push[1]);
+        ax = SIMMATH_wrapadd(join(m->animpos.x, m->animposfrac.x), m->push[0]);
+        az = SIMMATH_wrapadd(join(m->animpos.z, m->animposfrac.z), m->push[1]);
         const SIMPOINT& t = m->target;
         const SIMPOINT& l = m->lasttarget;
         if (t.x == l.x && t.y == l.y && t.z == l.z)

@@ -362,32 +362,36 @@ void PLAYER_choosedefaultstate(MATCHPLAYER* p)
         PLAYER_setstate(p, s, 0, 0);
 }
 
-void PLAYER_keepdistance(MATCHPLAYER* p)
+namespace {
+
+// The two ways of keeping distance, apart from the tests that pick them: a
+// player passes those tests nearly every step, and the test alone then
+// saves and restores nothing.
+[[gnu::noinline]] void keepoutofbox(MATCHPLAYER* p)
 {
     MOVER& m = p->mover;
     SIMPOINT& t = m.target;
-    const int32_t phase = matchstate.phase;
-    if (phase == 3 || (phase == 4 && p->state != PS::penalty && p->state != PS::kick)) {
-        if (iskeeper(p))
-            return;
-        int32_t edge = pitch.halfboxwidth + 32, line = pitch.boxline - 32;
-        if (absval(t.z) > line && absval(t.x) < edge) {
-            if (absval(m.pos.x) >= edge)
-                t.x = t.x < 0 ? -edge : edge;
-            else
-                t.z = ballstate.pos.z <= 0 ? -line : line;
-        }
-        if (t.x == m.pos.x && t.y == m.pos.y && t.z == m.pos.z)
-            clearsteer(p);
+    if (iskeeper(p))
         return;
+    int32_t edge = pitch.halfboxwidth + 32, line = pitch.boxline - 32;
+    if (absval(t.z) > line && absval(t.x) < edge) {
+        if (absval(m.pos.x) >= edge)
+            t.x = t.x < 0 ? -edge : edge;
+        else
+            t.z = ballstate.pos.z <= 0 ? -line : line;
     }
-    if (!(matchstate.flags & MS::keepaway) || !p->team || p->team->index == matchstate.restartteam)
-        return;
+    if (t.x == m.pos.x && t.y == m.pos.y && t.z == m.pos.z)
+        clearsteer(p);
+}
+
+[[gnu::noinline]] void keepawayfromspot(MATCHPLAYER* p, int32_t phase)
+{
     // A player leaving the pitch (substituted or sent off) walks to his
     // point on the touch line whatever the restart: held off it by a restart
     // spot near that point he never arrived, and the restart waited for him.
     if (p->state == PS::subbedoff || p->state == PS::sentoff)
         return;
+    SIMPOINT& t = p->mover.target;
     int32_t r = phase == 0 ? pitch.circleradius + 32 : pitch.venue == VENUE_INDOOR ? 272 : 512;
     const SIMPOINT& spot = ballstate.restartspot;
     SIMVECTOR v;
@@ -401,6 +405,20 @@ void PLAYER_keepdistance(MATCHPLAYER* p)
     t.x = out.x;
     t.z = out.z;
     clearsteer(p);
+}
+
+} // namespace
+
+void PLAYER_keepdistance(MATCHPLAYER* p)
+{
+    const int32_t phase = matchstate.phase;
+    if (phase == 3 || (phase == 4 && p->state != PS::penalty && p->state != PS::kick)) {
+        keepoutofbox(p);
+        return;
+    }
+    if (!(matchstate.flags & MS::keepaway) || !p->team || p->team->index == matchstate.restartteam)
+        return;
+    keepawayfromspot(p, phase);
 }
 
 // State 14 is never entered by the game and does nothing.
