@@ -19,6 +19,7 @@
 #include "lib/gfx/font/text.h"
 #include "lib/sys/crawlgraph.h"
 #include "lib/sys/mouse.h"
+#include "link/link.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -46,6 +47,9 @@ constexpr auto labelsettlebound = std::chrono::milliseconds(1000);
 // long on it: a game hosted on the network is in the list within two of its
 // refreshes (two seconds apart), even on a loaded machine.
 constexpr auto peerwaitbound = std::chrono::seconds(8);
+// A lobby of the game hosted here (FE_AWAITGUEST) waits longer: another
+// machine finds the game in its list first, then chooses it.
+constexpr auto guestwaitbound = std::chrono::seconds(20);
 // A pause at each look: the menus run flat out headless, and a crawl runs
 // beside others (one a language); the pause leaves them the processor.
 constexpr auto steppause = std::chrono::milliseconds(5);
@@ -143,7 +147,7 @@ struct CRAWLER : CRAWLGRAPH {
     // The screen under the pointer now.
     std::string sig, labels;
     CLOCK::time_point sigsince{}, labelsince{};
-    bool awaiting = false; // the screen awaits another machine, since:
+    int32_t awaiting = 0; // what the screen awaits of another machine (FE_awaitingpeer), since:
     CLOCK::time_point awaitsince{};
     PHASE phase = PHASE::settle;
     bool haspending = false;
@@ -460,8 +464,8 @@ void crawlstep()
         c.labels = labels;
         c.labelsince = now;
     }
-    if (bool(FE_awaitingpeer) != c.awaiting) {
-        c.awaiting = FE_awaitingpeer != 0;
+    if (FE_awaitingpeer != c.awaiting) {
+        c.awaiting = FE_awaitingpeer;
         c.awaitsince = now;
     }
     switch (c.phase) {
@@ -492,7 +496,7 @@ void crawlstep()
         break;
     }
     if (now - c.sigsince < settletime || (now - c.labelsince < settletime && now - c.sigsince < labelsettlebound) ||
-        (c.awaiting && now - c.awaitsince < peerwaitbound))
+        (c.awaiting && now - c.awaitsince < (c.awaiting == FE_AWAITGUEST ? guestwaitbound : peerwaitbound)))
         return;
     // Settled on this screen.
     c.shownat = nowms();
@@ -693,10 +697,14 @@ void crawlmenustep()
         // pieces or open play) says, which they do not show.
         if (c.matchstart.empty())
             c.matchstart = sig;
+        // A linked match's menus lead on as the link's do (its leaving ends
+        // the linked session, its rows include the chat and the machines).
+        const bool linked = LINK_getmachinecount() > 1;
         const bool drillstep = matchsetup.gametype == GAME_PRACTICE &&
             (pausestate.screen == PAUSESCREEN_DRILL || pausestate.screen == PAUSESCREEN_VARIANT ||
              pausestate.screen == PAUSESCREEN_CONTROLLERS);
-        c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : "") + "/" + c.matchstart +
+        c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : "") + (linked ? "/linked" : "") +
+                                  "/" + c.matchstart +
                                   (drillstep ? "/setpiece" + std::to_string(pausestate.practicesetpiece) : ""));
         c.screenof[c.state] = sig;
         if (c.actions[c.state].empty() || !c.seen.count(c.state)) {
