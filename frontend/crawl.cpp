@@ -397,8 +397,11 @@ void crawlnewscreen(CRAWLER& c)
         std::snprintf(what, sizeof what, "button %d (code %d, part %d)", int(i), int(s.code), int(s.part));
         // Only buttons: a slider's parts have no art of their own, and a
         // part the slider has no use for (arrows without pictures, the page
-        // areas with the thumb at an end) has no area either.
-        if (!s.disabled && !s.slider)
+        // areas with the thumb at an end) has no area either. Nor a key's
+        // own button, with no picture, label or area (the linked team
+        // selection's chat key): there is nothing of it to draw.
+        const bool keyonly = !s.normal && !s.label && s.width <= 0 && s.height <= 0 && s.hotkey > 0;
+        if (!s.disabled && !s.slider && !keyonly)
             textcheckbutton(what, s.label, s.hitx, s.hity, s.hitx + s.width, s.hity + s.height, screenwidth,
                             screenheight);
     }

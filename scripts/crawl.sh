@@ -76,11 +76,14 @@ PY
     for _ in $(seq 1 600); do
       # The unconditional moves keep the pace: a conditional event that
       # does not play takes no time, nor does the wait before the event
-      # after it, so each group of them ends on one.
-      printf '+800 mouse 0 0\n+0 when 3 point 3\n+300 when 3 button 0 down\n+150 when 3 button 0 up\n+0 mouse 0 0\n'
-      printf '+800 mouse 0 0\n+0 when 37 point 37\n+300 when 37 button 0 down\n+150 when 37 button 0 up\n+0 mouse 0 0\n'
-      printf '+300 when -110 key a down\n+100 when -110 key a up\n+0 mouse 0 0\n'
-      printf '+300 when 1 key esc down\n+100 when 1 key esc up\n+0 mouse 0 0\n'
+      # after it, so each group of them ends on one. Every release plays
+      # whatever shows: a press that closes what it was meant for (Esc on a
+      # message) would otherwise leave its key held for good, and a held
+      # Esc stops each later join as it begins.
+      printf '+800 mouse 0 0\n+0 when 3 point 3\n+300 when 3 button 0 down\n+150 button 0 up\n+0 mouse 0 0\n'
+      printf '+800 mouse 0 0\n+0 when 37 point 37\n+300 when 37 button 0 down\n+150 button 0 up\n+0 mouse 0 0\n'
+      printf '+300 when -110 key a down\n+100 key a up\n+0 mouse 0 0\n'
+      printf '+300 when 1 key esc down\n+100 key esc up\n+0 mouse 0 0\n'
     done; } > "$out/guest.txt"
   local peers=() role
   for role in peer guest; do
