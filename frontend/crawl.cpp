@@ -27,9 +27,11 @@
 #include "services/fedraw.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
+#include "session/controls.h"
 #include "session/matchloop.h"
 #include "session/menu.h"
 #include "session/pause.h"
+#include "session/pausectl.h"
 
 namespace kova {
 
@@ -687,6 +689,13 @@ void crawlmenustep()
     }
     if (now - c.sigsince < menusettle || pausestate.menuticks < PAUSE_SETTLETICKS)
         return;
+    // A linked match's controllers at its start wait for every machine's
+    // fire: this one's given, another's still to come, the menu stays as it
+    // looks until it comes.
+    const bool awaitingmachine = pausestate.screen == PAUSESCREEN_CONTROLLERS && pausestate.startphase &&
+        pausectl.waitmask != 0 && !(pausectl.waitmask >> controls.ownmachine & 1);
+    if (awaitingmachine && now - c.sigsince < peerwaitbound)
+        return;
     c.shownat = nowms();
     std::string next;
     {
@@ -706,8 +715,8 @@ void crawlmenustep()
         const bool drillstep = matchsetup.gametype == GAME_PRACTICE &&
             (pausestate.screen == PAUSESCREEN_DRILL || pausestate.screen == PAUSESCREEN_VARIANT ||
              pausestate.screen == PAUSESCREEN_CONTROLLERS);
-        c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : "") + (linked ? "/linked" : "") +
-                                  "/" + c.matchstart +
+        c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : "") + (linked ? "/linked" : "") + "/" +
+                                  c.matchstart +
                                   (drillstep ? "/setpiece" + std::to_string(pausestate.practicesetpiece) : ""));
         c.screenof[c.state] = sig;
         if (c.actions[c.state].empty() || !c.seen.count(c.state)) {
