@@ -19,6 +19,7 @@
 #include "lib/gfx/font/text.h"
 #include "lib/sys/crawlgraph.h"
 #include "lib/sys/mouse.h"
+#include "link/link.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -26,9 +27,11 @@
 #include "services/fedraw.h"
 #include "services/matchsetup.h"
 #include "services/options.h"
+#include "session/controls.h"
 #include "session/matchloop.h"
 #include "session/menu.h"
 #include "session/pause.h"
+#include "session/pausectl.h"
 
 namespace kova {
 
@@ -46,6 +49,9 @@ constexpr auto labelsettlebound = std::chrono::milliseconds(1000);
 // long on it: a game hosted on the network is in the list within two of its
 // refreshes (two seconds apart), even on a loaded machine.
 constexpr auto peerwaitbound = std::chrono::seconds(8);
+// A lobby of the game hosted here (FE_AWAITGUEST) waits longer: another
+// machine finds the game in its list first, then chooses it.
+constexpr auto guestwaitbound = std::chrono::seconds(20);
 // A pause at each look: the menus run flat out headless, and a crawl runs
 // beside others (one a language); the pause leaves them the processor.
 constexpr auto steppause = std::chrono::milliseconds(5);
@@ -143,7 +149,7 @@ struct CRAWLER : CRAWLGRAPH {
     // The screen under the pointer now.
     std::string sig, labels;
     CLOCK::time_point sigsince{}, labelsince{};
-    bool awaiting = false; // the screen awaits another machine, since:
+    int32_t awaiting = 0; // what the screen awaits of another machine (FE_awaitingpeer), since:
     CLOCK::time_point awaitsince{};
     PHASE phase = PHASE::settle;
     bool haspending = false;
@@ -393,8 +399,11 @@ void crawlnewscreen(CRAWLER& c)
         std::snprintf(what, sizeof what, "button %d (code %d, part %d)", int(i), int(s.code), int(s.part));
         // Only buttons: a slider's parts have no art of their own, and a
         // part the slider has no use for (arrows without pictures, the page
-        // areas with the thumb at an end) has no area either.
-        if (!s.disabled && !s.slider)
+        // areas with the thumb at an end) has no area either. Nor a key's
+        // own button, with no picture, label or area (the linked team
+        // selection's chat key): there is nothing of it to draw.
+        const bool keyonly = !s.normal && !s.label && s.width <= 0 && s.height <= 0 && s.hotkey > 0;
+        if (!s.disabled && !s.slider && !keyonly)
             textcheckbutton(what, s.label, s.hitx, s.hity, s.hitx + s.width, s.hity + s.height, screenwidth,
                             screenheight);
     }
@@ -460,8 +469,8 @@ void crawlstep()
         c.labels = labels;
         c.labelsince = now;
     }
-    if (bool(FE_awaitingpeer) != c.awaiting) {
-        c.awaiting = FE_awaitingpeer != 0;
+    if (FE_awaitingpeer != c.awaiting) {
+        c.awaiting = FE_awaitingpeer;
         c.awaitsince = now;
     }
     switch (c.phase) {
@@ -492,7 +501,7 @@ void crawlstep()
         break;
     }
     if (now - c.sigsince < settletime || (now - c.labelsince < settletime && now - c.sigsince < labelsettlebound) ||
-        (c.awaiting && now - c.awaitsince < peerwaitbound))
+        (c.awaiting && now - c.awaitsince < (c.awaiting == FE_AWAITGUEST ? guestwaitbound : peerwaitbound)))
         return;
     // Settled on this screen.
     c.shownat = nowms();
@@ -680,6 +689,13 @@ void crawlmenustep()
     }
     if (now - c.sigsince < menusettle || pausestate.menuticks < PAUSE_SETTLETICKS)
         return;
+    // A linked match's controllers at its start wait for every machine's
+    // fire: this one's given, another's still to come, the menu stays as it
+    // looks until it comes.
+    const bool awaitingmachine = pausestate.screen == PAUSESCREEN_CONTROLLERS && pausestate.startphase &&
+        pausectl.waitmask != 0 && !(pausectl.waitmask >> controls.ownmachine & 1);
+    if (awaitingmachine && now - c.sigsince < peerwaitbound)
+        return;
     c.shownat = nowms();
     std::string next;
     {
@@ -693,10 +709,14 @@ void crawlmenustep()
         // pieces or open play) says, which they do not show.
         if (c.matchstart.empty())
             c.matchstart = sig;
+        // A linked match's menus lead on as the link's do (its leaving ends
+        // the linked session, its rows include the chat and the machines).
+        const bool linked = LINK_getmachinecount() > 1;
         const bool drillstep = matchsetup.gametype == GAME_PRACTICE &&
             (pausestate.screen == PAUSESCREEN_DRILL || pausestate.screen == PAUSESCREEN_VARIANT ||
              pausestate.screen == PAUSESCREEN_CONTROLLERS);
-        c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : "") + "/" + c.matchstart +
+        c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : "") + (linked ? "/linked" : "") + "/" +
+                                  c.matchstart +
                                   (drillstep ? "/setpiece" + std::to_string(pausestate.practicesetpiece) : ""));
         c.screenof[c.state] = sig;
         if (c.actions[c.state].empty() || !c.seen.count(c.state)) {

@@ -106,8 +106,11 @@ int32_t FE_runhotspots();
 // of the test runs looks at the buttons there).
 extern void (*FE_runhook)();
 // Set by a screen while it shows what another machine has still to send (the
-// list of network games before a game came), for the crawler to wait for it.
+// list of network games before a game came), for the crawler to wait for it:
+// FE_AWAITGAME, or FE_AWAITGUEST on a hosted game's lobby with no one joined
+// yet (another machine has to find the game in its list first).
 extern int32_t FE_awaitingpeer;
+constexpr int32_t FE_AWAITGAME = 1, FE_AWAITGUEST = 2;
 // Set by a screen while its buttons look alike after a choice made before it
 // that changes where they lead (the friendly's team selection, by the venue:
 // an indoor match has menus of its own), for the crawler to tell the two

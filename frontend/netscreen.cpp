@@ -809,6 +809,8 @@ int32_t NET_hostscreen(int32_t)
         NET_addchattext(NET_netinfobuf, NET_chatting);
         AUDIO_servicestream();
         FE_movesprites();
+        // Alone in the game: a guest may be on the way.
+        FE_awaitingpeer = st.playercount < 2 ? FE_AWAITGUEST : 0;
         const int32_t pressed = FE_runhotspots();
         if (refreshdue()) {
             NET_refreshplayers();
@@ -855,6 +857,7 @@ int32_t NET_hostscreen(int32_t)
         }
         lobbyframe();
     }
+    FE_awaitingpeer = 0;
     LINK_commandfilter = nullptr;
     st.hosting = 0;
     lobbyleave(20);
@@ -1098,7 +1101,7 @@ int32_t mainscreen()
     while (code < 0) {
         AUDIO_servicestream();
         FE_movesprites();
-        FE_awaitingpeer = NET_gamecount == 0;
+        FE_awaitingpeer = NET_gamecount == 0 ? FE_AWAITGAME : 0;
         code = FE_runhotspots();
         if (refreshdue()) {
             NET_refreshgames();

@@ -279,11 +279,12 @@ TEST_F(NetScreens, TheHostAloneCannotStartAndItsBackComesRoundAsAnAbandon)
     OVERLAY_setaskcallback(countask);
     // The screen reseeds the run-time generator from the clock as it opens.
     seedrand15(0xDEAD);
-    static int32_t draw;
+    static int32_t draw, awaiting;
     static uint32_t drawnat;
     at(3, [] {
         draw = rand15();
         drawnat = ticks;
+        awaiting = FE_awaitingpeer;
         clickcode(6);
     });
     at(14, [] { clickcode(3); });
@@ -293,6 +294,9 @@ TEST_F(NetScreens, TheHostAloneCannotStartAndItsBackComesRoundAsAnAbandon)
     });
     EXPECT_EQ(NET_hostscreen(0), 3);
     EXPECT_EQ(asked, 1); // text 715, once
+    // Alone, the lobby tells the crawler a guest may yet come; gone, nothing.
+    EXPECT_EQ(awaiting, FE_AWAITGUEST);
+    EXPECT_EQ(FE_awaitingpeer, 0);
     bool seeded = false;
     for (uint32_t t = 1000; t <= drawnat && !seeded; t++) {
         seedrand15(t);

@@ -57,23 +57,47 @@ PY
   # (the options' language button) leaves the next in its own.
   cp "$game/fedata/options.dat" "$out/options.dat"
   local run rc ipxport=$((ipxbase + lang))
-  # The peer: a second kovados on the same network (this language's own
-  # port) that hosts a game from the start to the end of the crawl, so that
-  # the crawler finds a game to join; driven by an input script (the opening
-  # screen's play, the main menu's network, create a game, a name).
-  mkdir -p "$out/peer/fedata"
-  cp "$game/INSTALL.DAT" "$out/peer/" && cp "$game/fedata/options.dat" "$out/peer/fedata/"
+  # The peers: two more kovados on the same network (this language's own
+  # port), each driven by an input script. One hosts a game from the start
+  # to the end of the crawl, so that the crawler finds a game to join (the
+  # opening screen's play, the main menu's network, its name "Apeer", listed
+  # before any name the crawler's game can have, create a game). The other,
+  # the guest, joins the game the crawler hosts, the second in its list, so
+  # that the crawler's Start plays a linked friendly; it goes on doing so for
+  # the whole crawl, each few seconds whatever the screen: from the main menu
+  # to the network, onto the second game, fire on the match's controllers
+  # (each machine confirms them before the kick-off), and Esc on a message.
   local click
   click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"; }
   { printf '0 await 30 esc\n'; click 30; printf '+0 await 14 click\n'; click 3; printf '+0 await 32 click\n'
-    click 32; printf '+2000 type peer\n+300 key enter down\n+200 key enter up\n'; } > "$out/peer.txt"
-  # In the window (xvfb), which shows 70 pictures a second: an idle peer
-  # leaves the processor to the crawls.
-  (cd "$out/peer" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/peer" \
-    KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
-    KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_INPUT="$out/peer.txt" \
-    exec timeout 1200 xvfb-run -a -n $((180 + lang * 7)) -f "$out/.xauth" "$build/kovados" > "$out/peer.log" 2>&1) &
-  local peer=$!
+    click 29; for _ in $(seq 1 20); do printf '+50 key backspace down\n+50 key backspace up\n'; done
+    printf '+300 type Apeer\n+300 key enter down\n+200 key enter up\n'; click 32; } > "$out/peer.txt"
+  { printf '0 await 30 esc\n'; click 30; printf '+0 await 14 click\n'
+    for _ in $(seq 1 600); do
+      # The unconditional moves keep the pace: a conditional event that
+      # does not play takes no time, nor does the wait before the event
+      # after it, so each group of them ends on one. Every release plays
+      # whatever shows: a press that closes what it was meant for (Esc on a
+      # message) would otherwise leave its key held for good, and a held
+      # Esc stops each later join as it begins.
+      printf '+800 mouse 0 0\n+0 when 3 point 3\n+300 when 3 button 0 down\n+150 button 0 up\n+0 mouse 0 0\n'
+      printf '+800 mouse 0 0\n+0 when 37 point 37\n+300 when 37 button 0 down\n+150 button 0 up\n+0 mouse 0 0\n'
+      printf '+300 when -110 key a down\n+100 key a up\n+0 mouse 0 0\n'
+      printf '+300 when 1 key esc down\n+100 key esc up\n+0 mouse 0 0\n'
+    done; } > "$out/guest.txt"
+  local peers=() role
+  for role in peer guest; do
+    mkdir -p "$out/$role/fedata"
+    cp "$game/INSTALL.DAT" "$out/$role/" && cp "$game/fedata/options.dat" "$out/$role/fedata/"
+    # In the window (xvfb), which shows 70 pictures a second: an idle peer
+    # leaves the processor to the crawls.
+    (cd "$out/$role" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/$role" \
+      KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
+      KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_INPUT="$out/$role.txt" \
+      exec timeout 1200 xvfb-run -a -n $((180 + lang * 7 + ${#peers[@]} * 3)) -f "$out/.xauth-$role" \
+      "$build/kovados" > "$out/$role.log" 2>&1) &
+    peers+=($!)
+  done
   for run in $(seq 1 "$maxruns"); do
     grep -aq '^D' "$out/crawl/journal" 2> /dev/null && break
     cp "$out/options.dat" "$game/fedata/options.dat"
@@ -92,8 +116,11 @@ PY
       tail -n 5 "$out/run$run.log" >&2
     fi
   done
-  kill "$peer" 2> /dev/null || true
-  wait "$peer" 2> /dev/null || true
+  local p
+  for p in "${peers[@]}"; do
+    kill "$p" 2> /dev/null || true
+    wait "$p" 2> /dev/null || true
+  done
   grep -aq '^D' "$out/crawl/journal" || echo "crawl $name: not done after $maxruns runs" > "$out/unfinished"
   if [ -f "$out/stuck" ]; then cat "$out/stuck" >> "$out/unfinished"; fi
   crawlsummary "$out" "$top" "$name" 6
