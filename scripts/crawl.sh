@@ -42,8 +42,10 @@ command -v montage > /dev/null || { echo "crawl: montage (imagemagick) is missin
 # journal and picture in OUT/menus, added to the crawl's at the end), the
 # match's play on a clock 64 times as fast (KOVA_TIMERSPEED): a friendly,
 # computer against computer from a seed that ends level, to the end choice
-# (27); and a penalty drill, the keyboard with the takers and the shot held,
-# to its end and the record's name entry (26), with a table of best results
+# (27); and a penalty drill, the keyboard with the takers and every shot
+# held to full power and aimed left (about four in five score; the same
+# held straight, about one run in three has the keeper reach ten first), to
+# its end and the record's name entry (26), with a table of best results
 # (written here) that any record beats. In the window (xvfb), which shows 70
 # pictures a second, the runs mostly wait and leave the processor to the
 # crawls.
@@ -58,7 +60,7 @@ endmenus() {
   { printf '0 await 30 esc\n'; click 30 14; click 10 13; click 13 -107
     printf '+0 await -107\n+500 await !-107 a\n+0 await -108\n+400 key down down\n+3000 key down up\n+500 await !-108 a\n'
     printf '+0 await -110\n+300 key right down\n+0 await !-110 a\n+0 key right up\n+0 await -100 a\n'
-    printf '+0 key d down\n+0 await -124\n+0 key d up\n+0 await !-124 a\n'
+    printf '+0 key left down\n+0 key d down\n+0 await -124\n+0 key d up\n+0 key left up\n+0 await !-124 a\n'
   } > "$out/menu26.txt"
   local menu seed rc
   for menu in 27 26; do
