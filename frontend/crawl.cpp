@@ -20,6 +20,7 @@
 #include "lib/sys/crawlgraph.h"
 #include "lib/sys/mouse.h"
 #include "link/link.h"
+#include "platform/cpu.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -184,6 +185,14 @@ struct CRAWLER : CRAWLGRAPH {
     std::atomic<int64_t> editat{0}; // when a text entry last looked for a key
     std::atomic<bool> started{false};
     int32_t language = -1; // the language the run began in
+    // A run for one menu of the match (KOVA_CRAWL_MENU): hands off (an input
+    // script plays) until that menu opens, then its actions while it stays.
+    // While a match plays there, the clock runs this many times as fast as
+    // the machine's (KOVA_TIMERSPEED); the front end and the match's menus,
+    // where the script acts by the wall clock, run in real time.
+    int32_t onlymenu = -1;
+    int32_t matchspeed = 1;
+    std::atomic<bool> menureached{false};
 };
 CRAWLER* crawler = nullptr;
 
@@ -247,6 +256,24 @@ std::string crawllabels()
     return s.empty() ? "(buttons without labels)" : s;
 }
 
+// Hands off, in a run for one menu of the match that has not opened yet.
+bool crawlwaiting() { return crawler && crawler->onlymenu >= 0 && !crawler->menureached; }
+
+// A run for one menu of the match ends as the menu goes: the screens that
+// follow are the other runs' (the action that left it counts as done).
+[[noreturn]] void crawlmenugone(CRAWLER& c)
+{
+    {
+        std::lock_guard<std::mutex> lk(c.lock);
+        if (c.haspending)
+            crawlwrite("E " + c.pending.from + " " + c.pending.action + " OUT " +
+                       std::to_string(nowms() - c.pendingat));
+        c.haspending = false;
+        c.done = true;
+    }
+    std::exit(0);
+}
+
 void crawlnote(const char* kind, const char* text)
 {
     // The match's play is no screen of the crawl, and behind its menus the
@@ -256,7 +283,7 @@ void crawlnote(const char* kind, const char* text)
     // checked for the rest.
     if (MATCHLOOP_matchactive && (!PAUSE_isopen() || std::strncmp(kind, "drawn over itself", 17) == 0))
         return;
-    if (crawler && crawler->playpicture)
+    if (crawler && (crawler->playpicture || crawlwaiting()))
         return;
     if (crawler && crawler->notes.size() < 200)
         crawler->notes.push_back(std::string(kind) + " " + text);
@@ -419,6 +446,8 @@ void crawlnewscreen(CRAWLER& c)
 // ends for the next run to go on from the start.
 void crawlfinish(CRAWLER& c)
 {
+    if (c.onlymenu >= 0) // its menu's actions all tried
+        crawlmenugone(c);
     bool left = OPTIONS_get(OPT_LANGUAGE) != c.language;
     left = left || CRAWLGRAPH_left(c);
     {
@@ -441,6 +470,13 @@ void crawlstep()
 {
     CRAWLER& c = *crawler;
     std::this_thread::sleep_for(steppause);
+    if (c.onlymenu >= 0) {
+        // The front end is the script's; back in it, the match is over.
+        if (c.menureached)
+            crawlmenugone(c);
+        textcheckpicturedone();
+        return;
+    }
     c.lastcall = nowms();
     c.started = true;
     c.inmatch = false;
@@ -605,6 +641,19 @@ void crawltap(CRAWLER& c, int scan)
 void crawlmenustep()
 {
     CRAWLER& c = *crawler;
+    if (c.onlymenu >= 0 && pausestate.screen != c.onlymenu) {
+        if (c.menureached && c.phase != PHASE::keys && c.phase != PHASE::pointing)
+            crawlmenugone(c);
+        if (!c.menureached) {
+            textcheckpicturedone();
+            return;
+        }
+    }
+    if (c.onlymenu >= 0 && !c.menureached) {
+        c.menureached = true;
+        platform_settimerspeed(1);
+        c.shownat = nowms();
+    }
     c.lastcall = nowms();
     c.started = true;
     if (!c.inmatch) { // a match begins
@@ -797,6 +846,12 @@ void crawlwatch()
     int64_t playedon = 0; // when the ball had been in play long enough
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Waiting for its menu, a run is bounded by its script's caller.
+        if (c.onlymenu >= 0 && !c.menureached) {
+            const bool play = MATCHLOOP_matchactive && pausestate.screen == PAUSESCREEN_NONE;
+            platform_settimerspeed(play ? c.matchspeed : 1);
+            continue;
+        }
         if (nowms() - c.shownat > msof(stucktime))
             crawlstuck(c);
         if (!c.started) {
@@ -892,6 +947,11 @@ void CRAWL_setup()
     crawler = new CRAWLER;
     CRAWLER& c = *crawler;
     c.dir = dir;
+    if (const char* m = std::getenv("KOVA_CRAWL_MENU"); m && *m) {
+        c.onlymenu = std::atoi(m);
+        c.matchspeed = platform_timerspeed();
+        platform_settimerspeed(1);
+    }
     const std::string path = c.dir + "/journal";
     if (FILE* f = std::fopen(path.c_str(), "r")) {
         crawlload(c, f);

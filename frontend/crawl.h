@@ -16,6 +16,10 @@
 // A program started again on the same directory reads the journal and goes
 // on where the last one stopped (a crawl script restarts it after OUT or
 // EXIT until D).
+// With KOVA_CRAWL_MENU=N the crawler keeps its hands off (an input script
+// plays) until the match's menu N opens, crawls that menu alone and ends the
+// program as it goes; KOVA_TIMERSPEED then speeds the clock only while the
+// match plays, for the script's waits to keep the wall clock elsewhere.
 #pragma once
 
 namespace kova {

@@ -1,9 +1,11 @@
 #include "platform/cpu.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -33,6 +35,9 @@ struct CPU {
     std::atomic<uint32_t> eoicount{0};
     // Interval timer, channel 0.
     std::atomic<uint32_t> pitreload{65536};
+    // How many times faster than the programmed rate the interrupt thread
+    // delivers the timer's interrupts (1: real time).
+    std::atomic<int32_t> timerspeed{1};
     uint16_t pitlatch = 0;
     bool pithighnext = false;
     std::atomic<uint32_t> biosclock{0};
@@ -88,7 +93,7 @@ int64_t nowns()
         .count();
 }
 
-int64_t timerperiodns() { return int64_t(1e9 / platform_timerrate()); }
+int64_t timerperiodns() { return int64_t(1e9 / platform_timerrate() / cpu.timerspeed.load()); }
 
 void biosint8()
 {
@@ -409,10 +414,16 @@ void platform_deliverposted()
     irqrestore(saved);
 }
 
+void platform_settimerspeed(int32_t speed) { cpu.timerspeed = std::clamp<int32_t>(speed, 1, PLATFORM_MAXTIMERSPEED); }
+
+int32_t platform_timerspeed() { return cpu.timerspeed; }
+
 void platform_startinterrupts()
 {
     if (cpu.irqrunning)
         return;
+    if (const char* v = std::getenv("KOVA_TIMERSPEED"); v && *v)
+        platform_settimerspeed(std::atoi(v));
     cpu.irqstop = false;
     cpu.irqrunning = true;
     cpu.irqthread.thread = std::thread(irqthreadmain);
@@ -455,6 +466,7 @@ void platform_resetcpu()
     cpu.picmask[0] = 0;
     cpu.picmask[1] = 0;
     cpu.pitreload = 65536;
+    cpu.timerspeed = 1;
     cpu.pithighnext = false;
     cpu.biosclock = 0;
     cpu.eoicount = 0;

@@ -57,6 +57,16 @@ void platform_addports(uint16_t first, uint16_t last, PORTREAD rd, PORTWRITE wr)
 uint32_t platform_timerreload();
 double platform_timerrate();
 
+// A clock that runs faster than the machine's (KOVA_TIMERSPEED, read as the
+// interrupt thread starts): the thread delivers the timer's interrupts SPEED
+// times as often as the programmed rate asks, so that everything counted in
+// them (the match's steps, its clocks, the menus' waits) passes that much
+// sooner in wall time; the rate the program reads back stays the programmed
+// one. 1 (the default) is real time; values are held to 1..MAX.
+constexpr int32_t PLATFORM_MAXTIMERSPEED = 64;
+void platform_settimerspeed(int32_t speed);
+int32_t platform_timerspeed();
+
 // The BIOS clock: ticks counted by the BIOS's own INT 8 handler.
 uint32_t platform_biosclock();
 

@@ -76,6 +76,39 @@ TEST(Cpu, InterruptThreadDeliversTimerAndWaitsForTheFlag)
     EXPECT_GT(count.load(), held); // the interrupts held off arrived afterwards
 }
 
+// A faster clock delivers the timer's interrupts that many times as often
+// as the programmed rate, which reads back unchanged; out-of-range speeds are
+// held to the bounds, and a reset gives real time back. The counts are held
+// between a floor the machine meets even when the thread is late (it
+// catches up on what fell due) and the ceiling that the wall time allows.
+TEST(Cpu, AFasterClockDeliversTheTimerThatManyTimesAsOften)
+{
+    EXPECT_EQ(platform_timerspeed(), 1);
+    platform_settimerspeed(0);
+    EXPECT_EQ(platform_timerspeed(), 1);
+    platform_settimerspeed(1000);
+    EXPECT_EQ(platform_timerspeed(), PLATFORM_MAXTIMERSPEED);
+    static std::atomic<int> count{0};
+    outp(0x40, 11932 & 0xFF); // 100 Hz
+    outp(0x40, 11932 >> 8);
+    platform_setvect(8, {+[] { count++; }, CODESELECTOR});
+    for (const int speed : {1, 8}) {
+        platform_settimerspeed(speed);
+        count = 0;
+        const auto start = std::chrono::steady_clock::now();
+        platform_startinterrupts();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const int seen = count;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        platform_stopinterrupts();
+        EXPECT_NEAR(platform_timerrate(), 100.0, 0.01);
+        EXPECT_LE(seen, int(elapsed * 100 * speed) + 1) << "speed " << speed;
+        EXPECT_GE(seen, int(0.3 * 100 * speed / 2)) << "speed " << speed;
+    }
+    platform_resetcpu();
+    EXPECT_EQ(platform_timerspeed(), 1);
+}
+
 // A host on its own clock delivers a device's queued lines at once, whether
 // or not it holds the flag, and none is left for the interrupt thread.
 TEST(Cpu, PostedLinesAreDeliveredOnTheCallingThread)

@@ -36,6 +36,65 @@ ipxbase=$((41000 + RANDOM % 4000 * 6)) modembase=$((12000 + RANDOM % 1000 * 6))
 command -v xvfb-run > /dev/null || { echo "crawl: xvfb-run is missing: scripts/deps.sh" >&2; exit 1; }
 command -v montage > /dev/null || { echo "crawl: montage (imagemagick) is missing: scripts/deps.sh" >&2; exit 1; }
 
+# The two menus a match opens only at its end, each in a run of its own
+# beside the crawl (KOVA_CRAWL_MENU: the crawler waits for that menu while
+# an input script plays, crawls it, and the run ends as it goes; its
+# journal and picture in OUT/menus, added to the crawl's at the end), the
+# match's play on a clock 64 times as fast (KOVA_TIMERSPEED): a friendly,
+# computer against computer from a seed that ends level, to the end choice
+# (27); and a penalty drill, the keyboard with the takers and every shot
+# held to full power and aimed left (about four in five score; the same
+# held straight, about one run in three has the keeper reach ten first), to
+# its end and the record's name entry (26), with a table of best results
+# (written here) that any record beats. In the window (xvfb), which shows 70
+# pictures a second, the runs mostly wait and leave the processor to the
+# crawls.
+endmenus() {
+  local out=$1 lang=$2 game=$1/endgame click
+  mkdir -p "$out/menus"
+  click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"
+    [ -z "${2:-}" ] || printf '+0 await %s click\n' "$2"; }
+  { printf '0 await 30 esc\n'; click 30 14; click 6 28; click 28 13; click 13 -110
+    printf '+0 await -110\n+1500 await !-110 a\n+0 await -104\n+500 await !-104 esc\n+0 await -101\n+500 await !-101 a\n'
+  } > "$out/menu27.txt"
+  { printf '0 await 30 esc\n'; click 30 14; click 10 13; click 13 -107
+    printf '+0 await -107\n+500 await !-107 a\n+0 await -108\n+400 key down down\n+3000 key down up\n+500 await !-108 a\n'
+    printf '+0 await -110\n+300 key right down\n+0 await !-110 a\n+0 key right up\n+0 await -100 a\n'
+    printf '+0 key left down\n+0 key d down\n+0 await -124\n+0 key d up\n+0 key left up\n+0 await !-124 a\n'
+  } > "$out/menu26.txt"
+  local menu seed rc
+  for menu in 27 26; do
+    seed=1
+    [ "$menu" = 26 ] && seed=7
+    rm -rf "$game" && mkdir -p "$game/fedata"
+    cp "$out/game/INSTALL.DAT" "$game/" && cp "$out/options.dat" "$game/fedata/options.dat"
+    [ "$menu" = 26 ] && /usr/bin/python3 - "$game/BESTTIME.DAT" <<'PY'
+import struct, sys
+table = bytearray()
+for drill in range(6):
+    for side in range(2):
+        for row in range(5):
+            name = ("Crawl %d" % (row + 1)).encode().ljust(30, b"\0")
+            worst = 0 if drill == 5 else 99999  # penalties: a rate; the rest: seconds
+            table += name + struct.pack("<i", worst) + b"Crawl".ljust(10, b"\0") + b"\0"
+data = b"BEST" + bytes(table)
+crc = 0xFBC7
+for b in data:
+    crc ^= b
+    for _ in range(8):
+        crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+open(sys.argv[1], "wb").write(data + b"FCRC" + struct.pack("<I", crc))
+PY
+    rc=0
+    (cd "$game" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$game" \
+      KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none KOVA_IPX=none \
+      KOVA_MATCHSEED=$seed KOVA_TIMERSPEED=64 KOVA_INPUT="$out/menu$menu.txt" KOVA_CRAWL="$out/menus" \
+      KOVA_CRAWL_MENU=$menu KOVA_TEXTREPORT="$out/menu$menu.text" \
+      timeout 600 xvfb-run -a -n $((230 + lang * 7)) -f "$out/.xauth" "$build/kovados" > "$out/menu$menu.log" 2>&1) || rc=$?
+    [ "$rc" = 0 ] || echo "crawl ${names[$lang]}: the run for match menu $menu ended with status $rc" >&2
+  done
+}
+
 # One language: a game directory of its own, then runs until the journal
 # says done.
 crawl() {
@@ -94,10 +153,12 @@ PY
     (cd "$out/$role" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/$role" \
       KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
       KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_INPUT="$out/$role.txt" \
-      exec timeout 1200 xvfb-run -a -n $((180 + lang * 7 + ${#peers[@]} * 3)) -f "$out/.xauth-$role" \
+      exec timeout 3600 xvfb-run -a -n $((180 + lang * 7 + ${#peers[@]} * 3)) -f "$out/.xauth-$role" \
       "$build/kovados" > "$out/$role.log" 2>&1) &
     peers+=($!)
   done
+  endmenus "$out" "$lang" &
+  local menus=$!
   for run in $(seq 1 "$maxruns"); do
     grep -aq '^D' "$out/crawl/journal" 2> /dev/null && break
     cp "$out/options.dat" "$game/fedata/options.dat"
@@ -121,6 +182,11 @@ PY
     kill "$p" 2> /dev/null || true
     wait "$p" 2> /dev/null || true
   done
+  wait "$menus" || true
+  if [ -f "$out/menus/journal" ]; then
+    cat "$out/menus/journal" >> "$out/crawl/journal"
+    cp "$out/menus/"*.png "$out/crawl/" 2> /dev/null || true
+  fi
   grep -aq '^D' "$out/crawl/journal" || echo "crawl $name: not done after $maxruns runs" > "$out/unfinished"
   if [ -f "$out/stuck" ]; then cat "$out/stuck" >> "$out/unfinished"; fi
   crawlsummary "$out" "$top" "$name" 6
@@ -138,15 +204,7 @@ echo "crawl: $(($(date +%s) - started)) s for ${#languages[@]} languages"
 failed=0
 list=$here/crawl/screens
 if [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ]; then
-  # Two menus of the match are no screen the crawl must reach: the name
-  # entry (26) follows a practice record alone, which only a set-piece drill
-  # played to its end makes (a side to ten points, the practising side with
-  # half of them or more: minutes of the game's clock), and the end choice
-  # (27) a friendly played to its end level.
-  grep -av '^m[0-9a-f]* *(match menu 2[67])' "$top/screens-english.txt" \
-    | cut -d' ' -f1 > "$list.new"
-  awk 'NR == FNR { l[$1] = $0; next } { print l[$1] }' "$top/screens-english.txt" "$list.new" > "$list"
-  rm -f "$list.new"
+  cp "$top/screens-english.txt" "$list"
 fi
 for lang in "${languages[@]}"; do
   crawlverdict crawl "$top" "${names[$lang]}" "$list" || failed=1
