@@ -262,12 +262,21 @@ const char* NET_matchname(int32_t id)
     return *name ? name : nullptr;
 }
 
+void NET_owntableentry(uint8_t* table)
+{
+    uint8_t* own = table + NET_TABLEENTRY * (LINK_getownid() & (NET_ROWS - 1));
+    std::memset(own, 0, NET_TABLEENTRY);
+    std::memcpy(own, NET_playername, strnlen(NET_playername, NET_NAMESIZE - 1));
+}
+
 namespace {
 
-// The start: the table goes round, the machines synchronise.
+// The start: the table goes round, the machines synchronise. The master's
+// own name goes round with the others'.
 void exchangetable()
 {
     uint8_t table[NET_TABLESIZE] = {};
+    NET_owntableentry(table);
     if (LOBBY_sendplayertable(table))
         NET_keeptable(table);
     LINK_sync();

@@ -36,6 +36,10 @@ extern uint8_t NET_matchtable[NET_TABLESIZE];
 // Takes the table received at the start; names and fields are cut and
 // terminated.
 void NET_keeptable(const uint8_t* table);
+// The start's table as this machine sends it: its own entry holds its
+// player's name (the link's walk fills those of the machines it is
+// connected to, never its own).
+void NET_owntableentry(uint8_t* table);
 // The name of machine id in the kept table; null outside 0-7 or when empty.
 const char* NET_matchname(int32_t id);
 

@@ -129,6 +129,26 @@ TEST_F(NetChat, ABlockIsTakenAsAtMost1023BytesAndTerminated)
     }
 }
 
+TEST_F(NetChat, TheTableSentAtTheStartNamesThisMachineToo)
+{
+    // The link fills the entries of the machines it is connected to; this
+    // machine's own (id 0 with no link) holds its player's name, cut to the
+    // name's field, and nothing of what the buffer held before.
+    uint8_t table[NET_TABLESIZE];
+    std::memset(table, 'x', sizeof table);
+    std::snprintf(NET_playername, NET_NAMESIZE, "%s", "Dora");
+    NET_owntableentry(table);
+    NET_keeptable(table);
+    EXPECT_STREQ(NET_matchname(0), "Dora");
+    EXPECT_EQ(table[NET_TABLEENTRY - 1], 0);
+    EXPECT_EQ(table[NET_TABLEENTRY], 'x');
+    std::memset(NET_playername, 'L', NET_NAMESIZE);
+    NET_owntableentry(table);
+    NET_keeptable(table);
+    EXPECT_EQ(std::string(NET_matchname(0)), std::string(NET_NAMESIZE - 1, 'L'));
+    NET_playername[0] = 0;
+}
+
 TEST_F(NetChat, TheKeptTableCutsEveryNameAndFieldToItsBytes)
 {
     uint8_t table[NET_TABLESIZE];
