@@ -359,6 +359,13 @@ void REF_decide(int32_t event, int32_t team)
 
 void REF_decideshootout(int32_t event, int32_t team)
 {
+    // A shoot-out has no answer to a foul, an offside or a period's end (a
+    // player at a controller runs about while a kick waits, and can stray
+    // offside or bring one down): the kick under way, or the one to come,
+    // goes on. Emptying the queue for them left that kick waiting for ever
+    // on a referee with nothing to do.
+    if (event == EV_FOUL || event == EV_OFFSIDE || event == EV_PERIODEND)
+        return;
     MATCHSTATE& ms = matchstate;
     SHOOTOUT& s = matchstats.shootout;
     resetqueue();

@@ -465,5 +465,33 @@ TEST_F(Restart, ACupTieToTheShootOut)
         EXPECT_EQ(runs[0][i], runs[1][i]) << "period " << i;
 }
 
+// A foul or an offside called in a shoot-out, while a kick waits to be
+// taken or is on its way, changes nothing: every kick is taken and the
+// shoot-out finds its winner.
+TEST_F(Restart, AShootOutGoesOnPastAFoulOrAnOffside)
+{
+    for (const int32_t event : {int32_t(EV_FOUL), int32_t(EV_OFFSIDE), int32_t(EV_PERIODEND)})
+        for (const bool inplay : {false, true}) {
+            const std::string what = "event " + std::to_string(event) + (inplay ? " in flight" : " waiting");
+            TESTHOST::setup();
+            TESTHOST::begin(11, 0, 30);
+            const MATCHPERIOD shootout = {PERIOD_SHOOTOUT, 0, 0, 1};
+            MATCH_startperiod(4, &shootout);
+            int32_t called = 0, ticks = 0;
+            for (; ticks < 40000 && !(matchclock.clockflags & CLOCK_PERIODOVER); ++ticks) {
+                TESTHOST::tick();
+                // Once a kick, at its first tick waiting or in flight.
+                const bool now = inplay ? matchstate.phase == PHASE_INPLAY : matchstate.phase == PHASE_SHOOTOUT;
+                if (now && called <= matchstats.shootout.pairs) {
+                    restarttable.decide(event, 1 - (matchstats.shootout.flags & 1));
+                    called = matchstats.shootout.pairs + 1;
+                }
+            }
+            EXPECT_GT(called, 0) << what;
+            EXPECT_TRUE(matchstats.shootout.flags & 0x20) << what << ": decided";
+            EXPECT_TRUE(matchclock.clockflags & CLOCK_PERIODOVER) << what << ": over after " << ticks << " ticks";
+        }
+}
+
 } // namespace
 } // namespace kova

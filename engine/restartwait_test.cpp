@@ -322,5 +322,45 @@ TEST_F(RestartWait, ATapThrowsOntoThePitchWhereverHeFaces)
         }
 }
 
+// Shoot-outs with one side's controller under the random player, who now and
+// then puts his controller back on his side while a kick waits (as the
+// match menu's controller screen does, binding it to the player nearest the
+// ball): his player runs about among the others, and may stray offside or
+// bring one down. Every kick is still taken, and each shoot-out ends.
+// KOVA_SHOOTOUTSEEDS=N runs N seeds (the test runs 100).
+TEST_F(RestartWait, EveryShootOutKickTakenUnderRandomPresses)
+{
+    const char* n = std::getenv("KOVA_SHOOTOUTSEEDS");
+    const uint32_t seeds = n ? uint32_t(std::atoi(n)) : 100u;
+    int32_t stalled = 0;
+    for (uint32_t s = 1; s <= seeds; ++s) {
+        TESTMATCHCONFIG c;
+        c.seed = int32_t(s % 128);
+        TESTHOST::configure(c);
+        TESTHOST::keepcalls = false;
+        TESTHOST::startmatch(c);
+        const int32_t side = int32_t(s & 1);
+        MATCH_bindpad(0, side, 1, 0, int32_t((s >> 1) & 1));
+        RANDOMPLAYER player(s * 31u);
+        const int32_t rebindat = 2 * (1 + int32_t(s % 150));
+        int64_t ticks = 0, waiting = 0, longest = 0;
+        const bool ended = TESTHOST::playperiod(4, [&] {
+            ticks += matchclock.steps;
+            TESTHOST::buttons[0] = keyword(player.keys(ticks * 1000 / 60));
+            waiting = matchstate.phase == PHASE_SHOOTOUT ? waiting + matchclock.steps : 0;
+            longest = std::max(longest, waiting);
+            if (waiting == rebindat)
+                MATCH_bindpad(0, side, 1, 0, 0);
+        });
+        if (!ended || longest > 2400) {
+            ++stalled;
+            std::printf("seed %u, controller on side %d: ended %d, the longest wait for a kick %lld ticks, referee "
+                        "state %d, phase %d\n",
+                        s, side, int(ended), (long long)longest, int(referee.state), int(matchstate.phase));
+        }
+    }
+    EXPECT_EQ(stalled, 0);
+}
+
 } // namespace
 } // namespace kova
