@@ -19,8 +19,11 @@
 #include "frontend/shell.h"
 #include "lib/gfx/font/text.h"
 #include "lib/sys/mouse.h"
+#include "engine/ball.h"
 #include "engine/match.h"
 #include "engine/pad.h"
+#include "engine/player.h"
+#include "engine/referee.h"
 #include "engine/setpiece.h"
 #include "engine/stats.h"
 #include "engine/testhost.h"
@@ -120,9 +123,28 @@ constexpr int32_t kovadoswaitnote = 1200;
 void kovadoswaitline(const char* how)
 {
     KOVADOSWATCH& w = kovadoswatch;
-    std::fprintf(w.log, "match %d period %d dead from %u phases %s waited %d team %d humans %d %d player %d %s\n",
+    std::fprintf(w.log, "match %d period %d dead from %u phases %s waited %d team %d humans %d %d player %d %s",
                  int(w.match), int(matchloop.period), unsigned(w.deadfrom), w.waitphases.c_str(), int(w.waited),
                  int(w.waitteam), int(w.waithumans[0]), int(w.waithumans[1]), int(w.playerwait), how);
+    if (std::strcmp(how, "waiting") == 0) {
+        // Where a restart stands still: the referee's state and step, the
+        // restart, the ball, and the players of either side in a state
+        // other than holding their places (side and number, state, its step
+        // and ticks, the distance to their target).
+        std::fprintf(w.log, " referee %d step %d ticks %d restart %d ball %d %d %d speed %d owner %d",
+                     int(referee.state), int(referee.step), int(referee.ticks), int(matchstate.restart),
+                     int(ballstate.pos.x), int(ballstate.pos.y), int(ballstate.pos.z), int(ballstate.speed),
+                     matchstate.owner ? int(matchstate.owner - matchplayers) : -1);
+        for (int32_t t = 0; t < 2; ++t)
+            for (int32_t i = 0; i < matchteams[t].count && i < 11; ++i)
+                if (const MATCHPLAYER* p = matchteams[t].players[i]; p && p->state != PS::position) {
+                    const MOVER& m = p->mover;
+                    std::fprintf(w.log, " [%d.%d state %d arg %d ticks %d at %d %d to %d]", int(t), int(i),
+                                 int(p->state), int(p->statearg), int(p->stateticks), int(m.pos.x), int(m.pos.z),
+                                 int(SIMMATH_octdistance(m.target.x - m.pos.x, m.target.z - m.pos.z)));
+                }
+    }
+    std::fputc('\n', w.log);
 }
 
 // The match log, once a step. A dead ball (the play phase other than 9): the
