@@ -137,6 +137,23 @@ stamp "game end to end"
 # serial link) ends with its status.
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1)
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./hosts_programexit_test --gtest_filter='-*LostLink' --gtest_brief=1)
+# Every screen the front end reaches by its buttons, in the six languages at
+# once, headless and flat out (scripts/crawl.sh): none of the last crawl's
+# screens missing, no offence of the text checker but the known ones; the
+# contact sheets land in build/crawl. On a machine of fewer than four
+# processors it comes last, beside the acceptance runs: there both wait on
+# screens far more than they use the processors (the crawl took 1,082 s
+# beside them against 1,045 s alone, and they 1,722 s against about
+# 1,710 s). On a larger machine the acceptance runs go twelve at once with
+# the sanitizer build's, and the crawl's six languages beside them loaded
+# it until runs that wait on screens overran their bounds: there it comes
+# here, before they start.
+screencrawl() {
+  stamp "screen crawl"
+  scripts/crawl.sh build build/crawl
+  scripts/crawlinstall.sh build build/crawlinstall # the installer's every screen, the same checks
+}
+[ "$small" = 1 ] || screencrawl
 stamp "hook tables"
 # The game's hook tables: a demo match reports which slots stay at their
 # defaults, each of which the test lists with its reason.
@@ -625,17 +642,7 @@ fuzzed=0
 xargs -P "$jobs" -I{} bash -c 'set -euo pipefail; fuzzone "$1" > "$1.out" 2>&1' _ {} < build-fuzz/targets.txt || fuzzed=1
 while read -r f; do cat "$f.out"; done < build-fuzz/targets.txt
 [ "$fuzzed" = 0 ]
-stamp "screen crawl"
-# Every screen the front end reaches by its buttons, in the six languages at
-# once, headless and flat out (scripts/crawl.sh): none of the last crawl's
-# screens missing, no offence of the text checker but the known ones; the
-# contact sheets land in build/crawl. It comes last, beside the acceptance
-# runs: both wait on screens far more than they use the processors, and
-# neither keeps time by the clock alone (on two processors the crawl took
-# 1,082 s beside them against 1,045 s alone, and they 1,722 s against
-# about 1,710 s).
-scripts/crawl.sh build build/crawl
-scripts/crawlinstall.sh build build/crawlinstall # the installer's every screen, the same checks
+[ "$small" = 0 ] || screencrawl
 stamp "acceptance of the shipped programs"
 if ! wait "$kovaccept"; then
   cat build/kovaccept.log
