@@ -53,7 +53,9 @@ mkdir -p "$out/match"
 {
   t_boot
   t_click 11 '!11'; t_shot loaddialog 1500
-  t_click 4; printf '+0 await 22\n+2000 point 0\n'; t_shot loaded 1500
+  # Slot 4, pressed again every two seconds until the hub shows: a press
+  # lost on the dialog as it comes up would leave the run waiting for good.
+  t_click 4 22; printf '+2000 point 0\n'; t_shot loaded 1500
   for i in 1 2; do t_click 3; t_shot "loaded_on$i" 2000; done
   t_shot loaded_on 1000
   # Quit: the question about the days not saved gets its first button (yes).
