@@ -67,7 +67,8 @@ void kovadosmemory()
 // linked machines can be compared. KOVA_MATCHSHOTS=DIR: pictures of each
 // match's course (a while after each change of mode or period, after each
 // goal (a shoot-out's score apart), where a replay takes the ball over a goal
-// line, and every 3,000 steps, a hundred seconds). KOVA_TEXTREPORT=FILE: the text
+// line, and every 3,000 steps, a hundred seconds, once play or a menu has
+// shown for a second). KOVA_TEXTREPORT=FILE: the text
 // drawers' counters at exit (texts past their box or the screen,
 // placeholder texts). KOVA_MATCHLOG=FILE: a line for every dead ball, goal,
 // replay and period end of every match (see kovadoslog).
@@ -81,6 +82,9 @@ struct KOVADOSWATCH {
     uint32_t lastticks = 0;
     int32_t pending = -1; // steps until the pending picture
     std::string pendingname;
+    // The picture of steps that is due (its step number, 0 none), and the
+    // steps since play or a menu began to show without a break.
+    int32_t stepshot = 0, calmsteps = 0;
     // A goal's pictures (the goal, its replay over the line) have a slot of
     // their own, so that no picture of the course keeps them out.
     int32_t goalpending = -1;
@@ -106,9 +110,12 @@ KOVADOSWATCH kovadoswatch;
 // time (menus opened and closed) cannot fill the disc. The pictures of steps
 // are not: they come as long as the match steps, so that a match standing
 // still (a kick-off waiting for its player) shows apart from a loop that
-// has stopped.
+// has stopped. One falls due every SHOTSTEPS steps and is taken once play
+// or a menu has shown for CALMSTEPS: a replay, a goal's sequence and the
+// highlights cut through black, and a picture taken then shows nothing.
 constexpr int32_t EVENTSHOTS = 100;
 constexpr int32_t SHOTSTEPS = 3000;
+constexpr int32_t CALMSTEPS = 30;
 
 std::string kovadosshotname(const std::string& name)
 {
@@ -260,7 +267,7 @@ void kovadosstep()
         w.logticks = matchclock.ticks;
         w.periodover = w.left = 0;
         w.match += 1;
-        w.goals = w.steps = w.eventshots = 0;
+        w.goals = w.steps = w.eventshots = w.stepshot = w.calmsteps = 0;
         w.lastmode = w.lastperiod = -1;
         w.pending = w.goalpending = -1;
     }
@@ -274,8 +281,13 @@ void kovadosstep()
         kovadosshot(std::string("p") + std::to_string(m.period) + "_" +
                         (m.mode >= 0 && m.mode < 5 ? modes[m.mode] : "other"),
                     60);
+    w.calmsteps = m.mode == MATCHLOOP_PLAY || m.mode == MATCHLOOP_MENU ? w.calmsteps + 1 : 0;
     if (++w.steps % SHOTSTEPS == 0 && !w.shots.empty()) // and every hundred seconds of steps
-        video_savepng(kovadosshotname("steps" + std::to_string(w.steps)).c_str());
+        w.stepshot = w.steps;
+    if (w.stepshot > 0 && w.calmsteps >= CALMSTEPS) {
+        video_savepng(kovadosshotname("steps" + std::to_string(w.stepshot)).c_str());
+        w.stepshot = 0;
+    }
     const int32_t goals = matchstats.score[0] + matchstats.score[1];
     // A shoot-out's kicks count on the score bar but get no replay.
     if (m.mode == MATCHLOOP_PLAY && goals > w.goals)
