@@ -162,13 +162,19 @@ t_play() {
 game() {
   local dir=$1 script=$2 limit=$3 program=${4:-$build/kovados} name
   name=$(basename "$script" .txt)
-  local rc=0
+  local rc=0 dog
+  # Shortly before the bound, the stacks of the program's threads (found by
+  # its directory): a run that hangs shows where.
+  (sleep $((limit > 60 ? limit - 20 : limit)) && stacks "$dir" "$program" "$out/$name.stacks") > /dev/null 2>&1 &
+  dog=$!
   (cd "$dir" && KOVA_VIDEO=window KOVA_AUDIO="wav:$out/$name.wav" KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$dir" \
     KOVA_CLOCK="${clock:-1997-07-14 17:00}" KOVA_INPUT="$script" KOVA_DISC="$disc" KOVA_CDROM="$disc" \
     KOVA_TEXTREPORT="$out/$name.text" \
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
     LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     timeout "$limit" xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.$name" "$program" > "$out/$name.log" 2>&1) || rc=$?
+  pkill -P "$dog" 2> /dev/null || true # its sleep, then itself
+  kill "$dog" 2> /dev/null || true
   if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer" "$out/$name.log"; then
     echo "$name: sanitizer report" >&2
     grep -E -A12 "runtime error:|ERROR: .*Sanitizer" "$out/$name.log" | head -40 >&2
@@ -176,6 +182,8 @@ game() {
   fi
   if [ "$rc" = 124 ]; then
     echo "$name: still running after $limit s" >&2
+    # The main thread's innermost frames, the rest in the file.
+    [ ! -s "$out/$name.stacks" ] || grep -A8 "^Thread 1 " "$out/$name.stacks" | head -n 9 >&2 || true
     return 1
   fi
   if [ "$rc" != 0 ]; then
@@ -184,6 +192,18 @@ game() {
     return 1
   fi
   textcounters "$out/$name.text"
+}
+
+# stacks DIR PROGRAM FILE: the threads' stacks of PROGRAM running in DIR, by
+# the debugger, into FILE (nothing when neither is there).
+stacks() {
+  local p
+  command -v gdb > /dev/null || return 0
+  for p in $(pgrep -f "$2" || true); do
+    if [ "$(readlink "/proc/$p/cwd" 2> /dev/null)" = "$1" ] && [ "$(readlink "/proc/$p/exe" 2> /dev/null)" = "$2" ]; then
+      timeout 30 gdb -p "$p" -batch -ex "thread apply all bt 12" > "$3" 2>&1 || true
+    fi
+  done
 }
 
 # textcounters FILE: the text drawers' counters a program wrote at its exit
