@@ -16,6 +16,7 @@
 #include "frontend/crawl.h"
 #include "frontend/fehooks.h"
 #include "frontend/hotspot.h"
+#include "frontend/overlay.h"
 #include "frontend/shell.h"
 #include "lib/gfx/font/text.h"
 #include "lib/sys/mouse.h"
@@ -383,6 +384,9 @@ void kovadoswatchsetup()
 // -88 holds where a picture of the match shows its play or its menu: no
 // sequence, replay or highlights with their cuts through black runs, or no
 // match runs at all (a script's shot of a match it has played waits for it).
+// -87 holds while a dialog of the front end is up (a question, the slot
+// picker): its buttons reuse the codes of the screen behind, so a script
+// waits for the dialog itself, never for the screen's button to go.
 int kovadosapproach(int code)
 {
     const MATCHPLAYER* o = matchstate.owner;
@@ -430,6 +434,10 @@ int kovadospoint(int code, int* dx, int* dy)
         const int32_t mode = matchloop.mode;
         return !MATCHLOOP_matchactive || pausestate.screen != PAUSESCREEN_NONE ||
             (mode != MATCHLOOP_SEQUENCE && mode != MATCHLOOP_REPLAY && mode != MATCHLOOP_HIGHLIGHTS);
+    }
+    if (code == -87) {
+        *dx = *dy = 0;
+        return OVERLAY_open_flag != 0;
     }
     const bool menu = MATCHLOOP_matchactive && pausestate.screen != PAUSESCREEN_NONE;
     if (code >= -98 && code <= -93 && code != -96) {

@@ -34,7 +34,9 @@ PY
 # mouse onto it and presses; with NEXT, the code of a button only the
 # screen it leads to has, it presses again every two seconds until that
 # shows (a press on a screen still fading in, or on a loaded machine, can
-# be lost). A key is held for a moment, as fingers do; a capture goes into
+# be lost); !CODE, one that screen lacks (a dialog reuses the codes of the
+# screen behind it: -87, a dialog up, is awaited instead, since a code gone
+# only while the dialog opens can be missed). A key is held for a moment, as fingers do; a capture goes into
 # the output.
 t_click() {
   printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"

@@ -40,10 +40,11 @@ mkdir -p "$out/match"
   # Played on, three times.
   for i in 1 2 3; do t_click 3; t_shot "on$i" 2000; done
   t_shot month 1000
-  # Saved in slot 4 as "cup". The dialog's buttons take the hub's place, so
-  # Save game is pressed again until it has gone: slot 4 shares its code
-  # with the hub's Play, which a lost press would leave to be clicked.
-  t_click 7 '!7'; t_shot savedialog 1500
+  # Saved in slot 4 as "cup". Save game is pressed again until the dialog
+  # is up (-87): slot 4 shares its code with the hub's Play, which a lost
+  # press would leave to be clicked, and the dialog's slot 7 the code of
+  # Save game, so its going would not say the dialog came.
+  t_click 7 -87; t_shot savedialog 1500
   t_click 4; printf '+1500 type cup\n+600 key enter\n'
   printf '+2000 point 0\n'; t_shot saved 1500
   # Quit to the menu (nothing unsaved: no question), quit.
@@ -52,7 +53,8 @@ mkdir -p "$out/match"
 } > "$out/season.txt"
 {
   t_boot
-  t_click 11 '!11'; t_shot loaddialog 1500
+  # The dialog's Load button has Load game's code: it is awaited itself.
+  t_click 11 -87; t_shot loaddialog 1500
   # Slot 4, pressed again every two seconds until the hub shows: a press
   # lost on the dialog as it comes up would leave the run waiting for good.
   t_click 4 22; printf '+2000 point 0\n'; t_shot loaded 1500
