@@ -279,6 +279,16 @@ void wordspot(const MATCHPLAYER* p, const uint8_t* e, SIMPOINT* out)
 
 void stay(MATCHPLAYER* p, SIMPOINT* out) { *out = p->mover.pos; }
 
+// A spot not kept: worked out and kept. Out of line, and given only what
+// cannot be read again, so that a spot found kept, as most are, saves and
+// restores no registers for this work.
+[[gnu::noinline]] void newopenplayspot(const MATCHPLAYER* p, int32_t zone, uint32_t key, SIMPOINT* out)
+{
+    const SIDE side = sideof(p);
+    bytespot(p, side, st.tables[FORMTABLE_PLAY], FORM_PLAYENTRY, zone * 2, true, out);
+    st.spots[side.team][validslot(p->homeslot)] = {key, pitch.halfwidth, pitch.halflength, *out};
+}
+
 [[gnu::always_inline]] inline void openplayzone(MATCHPLAYER* p, const SIDE& side, int32_t zone, SIMPOINT* out)
 {
     const uint8_t* table = st.tables[FORMTABLE_PLAY];
@@ -290,13 +300,12 @@ void stay(MATCHPLAYER* p, SIMPOINT* out) { *out = p->mover.pos; }
     const int32_t count = linecount(side, slot);
     const uint32_t key = 1u | uint32_t(zone) << 1 | uint32_t(side.end) << 10 |
         uint32_t(uint32_t(count) < 5u ? count : 5) << 11 | uint32_t(pitch.venue == VENUE_INDOOR) << 14;
-    SPOTMEMO& memo = st.spots[side.team][slot];
+    const SPOTMEMO& memo = st.spots[side.team][slot];
     if (memo.key == key && memo.halfwidth == pitch.halfwidth && memo.halflength == pitch.halflength) {
         *out = memo.spot;
         return;
     }
-    bytespot(p, side, table, FORM_PLAYENTRY, zone * 2, true, out);
-    memo = {key, pitch.halfwidth, pitch.halflength, *out};
+    newopenplayspot(p, zone, key, out);
 }
 
 void openplay(MATCHPLAYER* p, SIMPOINT* out)

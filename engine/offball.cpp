@@ -58,6 +58,10 @@ SIMPOINT toward(const SIMPOINT& from, const SIMPOINT& to, int32_t d)
 SIMPOINT halfway(const SIMPOINT& a, const SIMPOINT& b) { return {a.x + (b.x - a.x) / 2, 0, a.z + (b.z - a.z) / 2}; }
 
 void settarget(MATCHPLAYER* p, const SIMPOINT& t) { MOVE_settarget(&p->mover, &t); }
+// The target alone, for the team-shape routines: each of their callers ends
+// with clamptarget, which works out the distance to the target as it then
+// stands, and nothing on the way reads the distance to one before.
+void aim(MATCHPLAYER* p, const SIMPOINT& t) { p->mover.target = {t.x, 0, t.z}; }
 
 SIMPOINT formation(MATCHPLAYER* p)
 {
@@ -359,13 +363,13 @@ void attackroutine(MATCHPLAYER* p)
 {
     const int32_t phase = matchstate.phase;
     if ((matchstate.flags & MS::walkin) || phase == 0 || phase == 2 || phase == 3 || phase == 12) {
-        settarget(p, formation(p));
+        aim(p, formation(p));
     } else {
         const int32_t role = p->attackrole;
         const int32_t limit = defenderorsweeper(p) ? 2 : p->line == 3 ? 3 : 4;
         if (role >= 0 && role <= 3) {
             if (indoors())
-                settarget(p, formation(p));
+                aim(p, formation(p));
             else
                 PLAYER_attackingrun(p);
         } else if (role == 6 || (role == 5 && p->team->inbox <= limit)) {
@@ -373,7 +377,7 @@ void attackroutine(MATCHPLAYER* p)
         } else {
             SIMPOINT f = formationof(p, p->homeslot);
             f.z = clampi(f.z, -pitch.boxline, pitch.boxline);
-            settarget(p, f);
+            aim(p, f);
         }
     }
     PLAYER_staysonside(p);
@@ -411,10 +415,10 @@ void markroutine(MATCHPLAYER* p)
             return;
         b = 64;
     }
-    settarget(p, toward(q->mover.pos, goal, b));
+    aim(p, toward(q->mover.pos, goal, b));
     const int32_t mine = absval(m.pos.z - goal.z), his = absval(q->mover.pos.z - goal.z);
     if (mine >= his) {
-        settarget(p, halfway(q->mover.pos, goal));
+        aim(p, halfway(q->mover.pos, goal));
         MOVE_startsprint(p);
     }
 }
@@ -425,14 +429,14 @@ void defendroutine(MATCHPLAYER* p)
     const int32_t phase = matchstate.phase;
     if (!indoors() && p->marking) {
         if (phase == 0 || phase == 3 || phase == 12) {
-            settarget(p, formation(p));
+            aim(p, formation(p));
         } else {
             markroutine(p);
             if (t->tactflags & TF_LONGBALLBACK)
                 MOVE_startsprint(p);
         }
     } else {
-        settarget(p, formation(p));
+        aim(p, formation(p));
     }
     const MATCHPLAYER* bw = t->other ? t->other->breakaway : nullptr;
     if (bw && bw == t->other->foremost && defenderorsweeper(p)) {
@@ -440,9 +444,9 @@ void defendroutine(MATCHPLAYER* p)
         SIMPOINT i;
         const SIMVECTOR v = {bw->mover.velocity.length, bw->mover.velocity.dx, bw->mover.velocity.dz};
         if (PLAYER_interceptpoint(&p->mover.pos, (p->mover.maxspeed >> 16) - 1, &ballstate.pos, &v, &i))
-            settarget(p, i);
+            aim(p, i);
         else
-            settarget(p, halfway(ballstate.pos, owngoal(t)));
+            aim(p, halfway(ballstate.pos, owngoal(t)));
     } else if ((t->tactflags & TF_LONGBALLBACK) && !(p->line == 4 && t->lastdefender != p)) {
         MOVE_startsprint(p);
     }
@@ -507,7 +511,7 @@ void PLAYER_stateposition(MATCHPLAYER* p)
             SIMPOINT tg = m.target;
             const int32_t lim = pitch.halflength - pitch.boxdepth / 4;
             tg.z = clampi(tg.z + (t->end == 0 ? 480 : -480), -lim, lim);
-            settarget(p, tg);
+            aim(p, tg);
             MOVE_startsprint(p);
         } else if (t->tactflags & TF_ATTACK) {
             attackroutine(p);
@@ -515,10 +519,10 @@ void PLAYER_stateposition(MATCHPLAYER* p)
             defendroutine(p);
         }
     } else {
-        settarget(p, formation(p));
+        aim(p, formation(p));
     }
     if (matchclock.periodkind == PERIOD_SHOOTOUT)
-        settarget(p, formation(p));
+        aim(p, formation(p));
     clamptarget(p);
     MOVE_setspeedlimit(p);
 }

@@ -282,12 +282,14 @@ int32_t PLAYER_deflects(const MATCHPLAYER* p)
 {
     const BALLSTATE& b = ballstate;
     const MOVER& m = p->mover;
+    // Nearly every player is farther than 16 from the ball each step: that
+    // test goes first (the tests only read, so their order changes nothing).
+    if (m.toball.length > 16 || m.toball.length > m.lastballdist)
+        return 0;
     if (b.lasttoucher == p || b.held || b.speed <= 4)
         return 0;
     int32_t reach = (p->flags & PF::down) ? 37 : 112;
     if (b.pos.y < m.pos.y || b.pos.y > m.pos.y + reach)
-        return 0;
-    if (m.toball.length > 16 || m.toball.length > m.lastballdist)
         return 0;
     // The ball comes at him: its path, seen from him, within the width of his body.
     int32_t back = intatan(b.vx, b.vz) + 512;

@@ -132,12 +132,16 @@ void TEAM_findkeyplayers(const MATCHTEAM* team, const SIMPOINT* own, const SIMPO
         if (p->slot != 0) {
             take(0, measure(own, m, METRIC_DEPTH), p);
             take(1, measure(far, m, METRIC_DEPTH), p);
-            take(2, tolanding, p);
-            if (notkicker)
-                take(3, tolanding, p);
+            // The answer without the kicker is never nearer than the one
+            // with him: a player no nearer than it is nearer than neither.
+            if (tolanding < best[3]) {
+                if (notkicker)
+                    take(3, tolanding, p);
+                take(2, tolanding, p);
+            }
             take(4, sidetest(uint32_t(m.toball.length), m, team, FIND_SIDETEST, METRIC_TOBALL), p);
         }
-        if (p->slot != NOSLOT) {
+        if (p->slot != NOSLOT && tolanding < best[5]) {
             if (notkicker)
                 take(5, tolanding, p);
             take(6, tolanding, p);
