@@ -24,6 +24,8 @@
 #include "session/controls.h"
 #include "session/hud.h"
 #include "session/matchloop.h"
+#include "session/pausebest.h"
+#include "session/pausechat.h"
 #include "session/pausectl.h"
 #include "view/art.h"
 #include "view/camera.h"
@@ -503,6 +505,14 @@ void PAUSE_setscreen(PAUSESCREEN n)
         p.hotkey = 0;
         n = PAUSESCREEN_NONE;
     }
+    // A screen that took the keyboard for typing gives it back however it
+    // closes: a lost link, an owner gone or a hot key close it with no key
+    // of its own, and a keyboard left out leaves this machine's keys dead
+    // in play and on every later controller screen, its fire among them.
+    if (p.screen == PAUSESCREEN_CHAT)
+        chathooks.FE_installkeyboard();
+    else if (p.screen == PAUSESCREEN_NAMEENTRY)
+        besthooks.FE_installkeyboard();
     if (p.screen == PAUSESCREEN_NONE && n != PAUSESCREEN_NONE) {
         PAUSE_grabscreen();
     } else if (n == PAUSESCREEN_NONE && p.screen != PAUSESCREEN_NONE) {

@@ -28,6 +28,8 @@
 #include "engine/match.h"
 #include "engine/stats.h"
 #include "session/controls.h"
+#include "session/pausebest.h"
+#include "session/pausechat.h"
 #include "session/pausemain.h"
 #include "view/view.h"
 #include "platform/cpu.h"
@@ -320,6 +322,41 @@ TEST_F(Manager, TheMenuClosesWhenItsOwnerDropsOut)
     pausestate.owner = 3; // not in the active mask of a lone machine
     EXPECT_EQ(PAUSE_checkowner(), 0);
     EXPECT_EQ(PAUSE_isopen(), 0);
+}
+
+int32_t keyboardsout = 0;
+void takekeyboard() { keyboardsout++; }
+void givekeyboard() { keyboardsout = 0; }
+
+// The chat and the record's name entry take the keyboard for typing. Closed
+// by their own key or otherwise (the owner dropping out, the link lost, a
+// closing that starts a new play), the keyboard comes back: left out, this
+// machine's keys stay dead in play and its fire on every later controller
+// screen of a linked start.
+TEST_F(Manager, AScreenThatTookTheKeyboardGivesItBackHoweverItCloses)
+{
+    chathooks.FE_removekeyboard = besthooks.FE_removekeyboard = takekeyboard;
+    chathooks.FE_installkeyboard = besthooks.FE_installkeyboard = givekeyboard;
+    for (PAUSESCREEN typing : {PAUSESCREEN_CHAT, PAUSESCREEN_NAMEENTRY})
+        for (int route = 0; route < 3; route++) {
+            matchclock.ticks = 1000 + 100 * route; // past the re-open guard
+            ASSERT_EQ(PAUSE_openmain(0), 1);
+            PAUSE_setscreen(typing);
+            ASSERT_EQ(keyboardsout, 1) << typing << " " << route;
+            if (route == 0) {
+                pausestate.owner = 3; // not in the active mask of a lone machine
+                EXPECT_EQ(PAUSE_checkowner(), 0);
+            } else if (route == 1) {
+                PAUSE_reset(); // as a lost link resets the menu
+            } else {
+                PAUSE_setscreen(PAUSESCREEN_MAINLIST);
+                PAUSE_setscreen(PAUSESCREEN_NONE);
+            }
+            EXPECT_EQ(PAUSE_isopen(), 0) << typing << " " << route;
+            EXPECT_EQ(keyboardsout, 0) << typing << " " << route;
+        }
+    PAUSE_resetchathooks();
+    PAUSE_resetbesthooks();
 }
 
 TEST_F(Manager, TheMainListActsOnTheOwnersChoice)

@@ -344,9 +344,9 @@ void finishname()
     menuhooks.AUDIO_playsfx(MENU_SFXPRESS);
     if (BESTROW* row = PAUSE_bestrow(b.drill, b.side, pausestate.insertresult))
         row->name[st.bestnamelength] = 0;
+    // (The switch gives the keyboard back.)
     PAUSE_setscreen(PAUSESCREEN_RECORDS);
     pausehooks.INPUT_setmenukeys(3);
-    besthooks.FE_installkeyboard();
 }
 
 } // namespace
