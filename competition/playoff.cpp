@@ -622,7 +622,9 @@ int32_t PLAYOFF_hub()
     const int32_t withmatch = PLAYOFF_humanmatch >= 0;
     playoffbannerstate = {ticks.load(), withmatch, PLAYOFF_bannerphase(0, withmatch)};
     playoffbanner(playoffbannerstate.phase);
-    const int32_t next = SEASON_hubloop(PLAYOFF_hubaction, playofftick, 1, 1);
+    const int32_t next = SEASON_hubloop(PLAYOFF_hubaction, playofftick, 1, 1, [] {
+        return PLAYOFF_league && PLAYOFF_champion(PLAYOFF_league) >= 0 ? SEASON_LOOKOVER : 0;
+    });
     FEDRAW_fadeout();
     FEUI_freeanims();
     FE_freesprites();

@@ -135,7 +135,9 @@ void seasonannounce(int32_t slot, int32_t text)
     const char* name = TEAMDB_teamname(LEAGUE_teamindex(SEASON_league, slot), nullptr, -1);
     const char* t = LANG_text(text);
     std::snprintf(line, sizeof line, "%s %s", name ? name : "", t ? t : "");
+    FE_screentext = text;
     seasonhooks.OVERLAY_ask(line, 1, 0);
+    FE_screentext = 0;
 }
 
 // A slot is human when it carries a focus number.
@@ -1083,14 +1085,17 @@ void SEASON_hubshow(int32_t focusfirst, int32_t fadein)
     readmouse();
 }
 
-int32_t SEASON_hubloop(int32_t (*action)(int32_t code), void (*tick)(), int32_t focusfirst, int32_t fadein)
+int32_t SEASON_hubloop(int32_t (*action)(int32_t code), void (*tick)(), int32_t focusfirst, int32_t fadein,
+                       int32_t (*look)())
 {
     SEASON_hubshow(focusfirst, fadein);
     int32_t next = -1;
     while (next < 0) {
         AUDIO_servicestream();
         FE_movesprites();
+        FE_screenlook = look ? look() : 0;
         int32_t code = FE_runhotspots();
+        FE_screenlook = 0;
         if (code == FE_QUITKEY) {
             if (seasonhooks.OVERLAY_ask(LANG_text(SEASON_TEXTQUIT), 1, 1) == 1) {
                 SHELL_quitrequest = 1;
@@ -1207,7 +1212,9 @@ int32_t SEASON_hub(int32_t cameback)
     FE_addtext(151, 168, 80, -1, -1, SHELL_font_begoth13, 0, ">", 0);
     SEASON_hubenter(cameback);
     seasonhubdraw();
-    const int32_t next = SEASON_hubloop(seasonhubcode, nullptr, SEASON_nextstate() != 2, 1);
+    const int32_t next = SEASON_hubloop(seasonhubcode, nullptr, SEASON_nextstate() != 2, 1, [] {
+        return SEASON_league && seasonfinished(SEASON_league) ? SEASON_LOOKOVER : 0;
+    });
     FE_setfocuscallback(nullptr);
     FEDRAW_fadeout();
     FEUI_freeanims();

@@ -148,8 +148,12 @@ void SEASON_hubshow(int32_t focusfirst, int32_t fadein);
 // shown (SEASON_hubshow), then each frame the hot spots read, the quit and
 // modes keys answered and any other code given to action (the controller's
 // next state, -1 to stay); tick, when given, runs every frame. The state
-// chosen; the screen is still up, for the mode's own ending.
-int32_t SEASON_hubloop(int32_t (*action)(int32_t code), void (*tick)(), int32_t focusfirst, int32_t fadein);
+// chosen; the screen is still up, for the mode's own ending. look, when
+// given, says the hub's look (FE_screenlook) while its buttons wait: a
+// competition played to its end leads on elsewhere (SEASON_LOOKOVER).
+int32_t SEASON_hubloop(int32_t (*action)(int32_t code), void (*tick)(), int32_t focusfirst, int32_t fadein,
+                       int32_t (*look)() = nullptr);
+constexpr int32_t SEASON_LOOKOVER = 1;
 void SEASON_setmatchstandings(LEAGUE* league, int32_t home, int32_t away, int32_t groupmode);
 int32_t SEASON_currentmonth();
 void SEASON_matchinfo(const LEAGUE* league, int32_t match, int32_t* home, int32_t* away, int32_t* homegoals,

@@ -12,6 +12,7 @@
 #include "competition/seasonscreens.h"
 #include "frontend/fehooks.h"
 #include "frontend/fesprite.h"
+#include "frontend/hotspot.h"
 #include "frontend/overlay.h"
 #include "frontend/shell.h"
 #include "lib/sys/bytes.h"
@@ -32,9 +33,11 @@ protected:
         LEAGUE_alloc();
         seasonhooks.OVERLAY_ask = [](const char* text, int32_t, int32_t) {
             asked.push_back(text);
+            askedtexts.push_back(FE_screentext);
             return 1;
         };
         asked.clear();
+        askedtexts.clear();
         if (disc) {
             ASSERT_EQ(TEAMDB_open(), 0);
         }
@@ -46,6 +49,8 @@ protected:
         TEAMTEST::TearDown();
     }
     static inline std::vector<std::string> asked;
+    // The text number each message was named by while it showed.
+    static inline std::vector<int32_t> askedtexts;
 
     // A season of n slots 0..n-1 (database teams 0..n-1).
     static LEAGUE* bare(int32_t n)
@@ -509,9 +514,16 @@ TEST_F(SeasonPlay, PlayOnWithFlagsClearedReachesTheChampion)
     EXPECT_TRUE(LEAGUE_isfinished(SEASON_league));
     EXPECT_EQ(SEASON_decided, 1);
     int32_t champions = 0;
-    for (const std::string& text : asked)
-        champions += text.find(LANG_text(555)) != std::string::npos;
+    for (size_t i = 0; i < asked.size(); i++) {
+        const bool champion = asked[i].find(LANG_text(555)) != std::string::npos;
+        champions += champion;
+        // The message is named by its text, whatever the team's name.
+        if (champion) {
+            EXPECT_EQ(askedtexts[i], 555);
+        }
+    }
     EXPECT_EQ(champions, 1);
+    EXPECT_EQ(FE_screentext, 0);
     SEASON_findnextplay();
     EXPECT_EQ(SEASON_nextstate(), 2);
     EXPECT_EQ(SEASON_hubaction(3), -1);

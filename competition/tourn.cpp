@@ -340,7 +340,9 @@ int32_t TOURN_announcequalifiers(LEAGUE* l, int32_t tournament, const int32_t* h
             const char* text = LANG_text(in ? 802 : 523);
             char line[160];
             std::snprintf(line, sizeof line, "%s %s", name, text ? text : "");
+            FE_screentext = in ? 802 : 523;
             TOURN_showmessage(line);
+            FE_screentext = 0;
         }
     }
     return any;
@@ -742,6 +744,13 @@ void tourndraw()
         int32_t code = hotspots.spots[i].code;
         if (code >= 0 && code < TOURN_DAYS && TOURN_daycount[code] == 0)
             FE_disablehotspot(i, 1);
+        // Play leads on to the play-off once the stage is over, as its
+        // label then says (the stage can end while the hub is up).
+        if (code == 19) {
+            const char* label = LANG_text(TOURN_stageover() ? 772 : 746);
+            if (label && hotspots.spots[i].label != label)
+                FE_sethotspottext(i, label, hotspots.spots[i].font, hotspots.spots[i].labelx, hotspots.spots[i].labely);
+        }
         if (code == 13 && TOURN_stageover())
             FE_disablehotspot(i, 1);
         else if (code == 19 && !TOURN_stageover() && m < 0)
@@ -787,7 +796,8 @@ int32_t TOURN_hub(int32_t fresh)
         FE_addhotspot(200, TOURN_LISTY - 4 + TOURN_ROWSTEP * row, 420, 24, -3, 0, -3, 0, nullptr, nullptr, nullptr, -2, -2, -2, -2, 5 + row,
                       5 + row, -1, nullptr, nullptr, 0, 0, -1, 0);
     tourndraw();
-    const int32_t next = SEASON_hubloop(tournhubcode, nullptr, 1, fresh);
+    const int32_t next = SEASON_hubloop(tournhubcode, nullptr, 1, fresh,
+                                        [] { return TOURN_stageover() ? SEASON_LOOKOVER : 0; });
     FEDRAW_fadeout();
     FEUI_freeanims();
     FE_freesprites();

@@ -11,6 +11,7 @@
 #include "competition/savegame.h"
 #include "competition/season.h"
 #include "frontend/fehooks.h"
+#include "frontend/hotspot.h"
 #include "frontend/shell.h"
 #include "lib/sys/random.h"
 #include "engine/stats.h"
@@ -24,7 +25,12 @@ namespace kova {
 namespace {
 
 std::vector<std::string> messages;
-void recordmessage(const char* text) { messages.push_back(text); }
+std::vector<int32_t> messagetexts; // the text number each was named by
+void recordmessage(const char* text)
+{
+    messages.push_back(text);
+    messagetexts.push_back(FE_screentext);
+}
 
 class Tournament : public TEAMTEST {
 protected:
@@ -158,12 +164,15 @@ TEST_F(Tournament, AWholeTournamentRunsIntoItsPlayOff)
         for (int32_t i = 1; i < fromgroups; i++)
             EXPECT_LE(groupof(list[i - 1]), groupof(list[i]));
         messages.clear();
+        messagetexts.clear();
         int32_t human = TOURN_announcequalifiers(l, k, TOURN_humans, 1, 1);
         ASSERT_EQ(messages.size(), 1u);
         bool in = false;
         for (int32_t i = 0; i < n; i++)
             in = in || int32_t(list[i] & 0xFFF) == TOURN_humans[0];
         EXPECT_EQ(human, in ? 1 : 0);
+        EXPECT_EQ(messagetexts[0], in ? 802 : 523);
+        EXPECT_EQ(FE_screentext, 0);
         PLAYOFF_setqualified(l, k);
         PLAYOFF_makebracket(PLAYOFF_kind);
         LEAGUE* p = PLAYOFF_league;

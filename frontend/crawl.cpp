@@ -212,7 +212,9 @@ void crawlwrite(const std::string& line)
 }
 
 // The name of the screen: its buttons (codes, slider parts, places; a
-// slider's moving parts by code only) and its look (FE_screenlook), hashed.
+// slider's moving parts by code only) and its look (FE_screenlook), hashed;
+// a message of a competition's news by its text (FE_screentext) and its
+// buttons' codes, its box's size aside.
 std::string crawlsignature()
 {
     uint64_t h = 1469598103934665603ull;
@@ -225,11 +227,13 @@ std::string crawlsignature()
     mix(hotspots.count);
     if (FE_screenlook != 0) // a screen's other look (its usual one keeps its name)
         mix(FE_screenlook);
+    if (FE_screentext != 0)
+        mix(-FE_screentext);
     for (int32_t i = 0; i < hotspots.count; i++) {
         const HOTSPOT& s = hotspots.spots[i];
         mix(s.code);
         mix(s.part);
-        if (s.slider)
+        if (s.slider || FE_screentext != 0)
             continue;
         mix(s.hitx);
         mix(s.hity);

@@ -611,6 +611,7 @@ void (*FE_runhook)() = nullptr;
 int32_t FE_awaitingpeer = 0;
 int32_t FE_screenvariant = 0;
 int32_t FE_screenlook = 0;
+int32_t FE_screentext = 0;
 
 int32_t FE_runhotspots()
 {

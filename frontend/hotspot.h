@@ -119,9 +119,15 @@ extern int32_t FE_screenvariant;
 // Set by a screen while which of its buttons are enabled hangs on a
 // setting it can change on the spot (the modem screens, by the modem
 // chosen: with none the call list and the modem's own settings are
-// disabled, with a modem the call): the look's number, 0 the usual look and
-// elsewhere. The crawler names such a screen by its look as well.
+// disabled, with a modem the call; a competition's hub once it is over,
+// where its buttons lead on elsewhere): the look's number, 0 the usual look
+// and elsewhere. The crawler names such a screen by its look as well.
 extern int32_t FE_screenlook;
+// Set while a message that tells a competition's news shows (a league's
+// champions, a team through or out): its language text's number, 0
+// elsewhere. The crawler names the message by it, not by its box, whose
+// height follows how many lines the words take in each language.
+extern int32_t FE_screentext;
 int32_t FE_checkhotkeys();
 void FE_savehotspots();
 void FE_restorehotspots();
