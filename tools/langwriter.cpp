@@ -112,7 +112,7 @@ const std::map<int, LANGROW>& langwords()
         {1077, {"Next match day", "Nächster Spieltag", "Prochaine journée", "Próxima jornada", "Nästa matchdag", "Prossima giornata"}},
         {1078, {"Next match", "Nächstes Spiel", "Prochain match", "Próximo partido", "Nästa match", "Prossima partita"}},
         {910, {"The season is over", "Die Saison ist vorbei", "La saison est terminée", "La temporada ha terminado", "Säsongen är slut", "La stagione è finita"}},
-        {555, {"are the champions!", "ist Meister!", "est champion !", "es campeón!", "är mästare!", "è campione!"}},
+        {555, {"are the champions!", "ist Meister!", "est champion !", "se proclama campeón.", "är mästare!", "è campione!"}},
         {1165, {"Next page", "Nächste Seite", "Suivante", "Siguiente", "Nästa sida", "Pag. successiva"}},
         {1166, {"Previous page", "Vorige Seite", "Précédente", "Anterior", "Förra sidan", "Pag. precedente"}},
         {1001, {"Statistics", "Statistik", "Statistiques", "Estadísticas", "Statistik", "Statistiche"}},
