@@ -272,7 +272,7 @@ const std::map<int, LANGROW>& langwords()
         {89, {"Add", "Dazu", "Ajouter", "Añadir", "Lägg till", "Aggiungi"}},
         {294, {"Remove", "Weg", "Retirer", "Quitar", "Ta bort", "Togli"}},
         {885, {"Done", "Fertig", "Terminé", "Hecho", "Klar", "Fatto"}},
-        {591, {"Leave without saving the changes?", "Ohne Speichern verlassen?", "Quitter sans enregistrer les changements ?", "¿Salir sin guardar los cambios?", "Lämna utan att spara ändringarna?", "Uscire senza salvare le modifiche?"}},
+        {591, {"Leave without saving the changes?", "Ohne Speichern verlassen?", "Quitter sans enregistrer ?", "¿Salir sin guardar los cambios?", "Lämna utan att spara ändringarna?", "Uscire senza salvare le modifiche?"}},
         {576, {"Load set", "Satz laden", "Charger", "Cargar", "Ladda", "Carica"}},
         {941, {"Start with this set", "Beim Start laden", "Charger au démarrage", "Cargar al iniciar", "Ladda vid start", "Carica all'avvio"}},
         {1089, {"Swap players", "Spieler tauschen", "Échanger", "Intercambiar", "Byt spelare", "Scambia"}},
