@@ -193,6 +193,12 @@ struct CRAWLER : CRAWLGRAPH {
     int32_t onlymenu = -1;
     int32_t matchspeed = 1;
     std::atomic<bool> menureached{false};
+    // A watching run (KOVA_CRAWL_WATCH): hands off throughout (an input
+    // script takes the way to dialogs no button leads to), each screen that
+    // settles recorded and checked; it ends once the script has played and
+    // the screen after it settled.
+    bool watch = false;
+    std::string watched; // the screen last recorded
 };
 CRAWLER* crawler = nullptr;
 
@@ -452,6 +458,13 @@ void crawlfinish(CRAWLER& c)
 {
     if (c.onlymenu >= 0) // its menu's actions all tried
         crawlmenugone(c);
+    if (c.watch) {
+        {
+            std::lock_guard<std::mutex> lk(c.lock);
+            c.done = true;
+        }
+        std::exit(0);
+    }
     bool left = OPTIONS_get(OPT_LANGUAGE) != c.language;
     left = left || CRAWLGRAPH_left(c);
     {
@@ -467,6 +480,27 @@ void crawlkey(int scan)
 {
     keyboard_press(scan, 0);
     keyboard_release(scan, 0);
+}
+
+// A watching run's look at a screen: once settled, recorded as the crawl
+// records a screen it reached (its line, picture and offences); the script
+// played and its last screen recorded, the program ends.
+void crawlwatchstep(CRAWLER& c, const std::string& sig, const std::string& labels, CLOCK::time_point now)
+{
+    if (now - c.sigsince < settletime || (now - c.labelsince < settletime && now - c.sigsince < labelsettlebound))
+        return;
+    c.shownat = nowms();
+    if (sig == c.watched) {
+        if (inputscript_pending() == 0)
+            crawlfinish(c);
+        return;
+    }
+    std::lock_guard<std::mutex> lk(c.lock);
+    c.watched = sig;
+    crawlenter(c, sig);
+    if (c.actions[c.state].empty() || !c.seen.count(c.state))
+        crawlnewscreen(c);
+    crawlrecord(c, sig, labels);
 }
 
 // Each time a screen's button loop runs.
@@ -512,6 +546,10 @@ void crawlstep()
     if (FE_awaitingpeer != c.awaiting) {
         c.awaiting = FE_awaitingpeer;
         c.awaitsince = now;
+    }
+    if (c.watch) {
+        crawlwatchstep(c, sig, labels, now);
+        return;
     }
     switch (c.phase) {
     case PHASE::pointing: {
@@ -645,6 +683,10 @@ void crawltap(CRAWLER& c, int scan)
 void crawlmenustep()
 {
     CRAWLER& c = *crawler;
+    if (c.watch) { // a match's menus are the other runs'
+        textcheckpicturedone();
+        return;
+    }
     if (c.onlymenu >= 0 && pausestate.screen != c.onlymenu) {
         if (c.menureached && c.phase != PHASE::keys && c.phase != PHASE::pointing)
             crawlmenugone(c);
@@ -956,6 +998,8 @@ void CRAWL_setup()
         c.matchspeed = platform_timerspeed();
         platform_settimerspeed(1);
     }
+    if (const char* w = std::getenv("KOVA_CRAWL_WATCH"); w && *w && *w != '0')
+        c.watch = true;
     const std::string path = c.dir + "/journal";
     if (FILE* f = std::fopen(path.c_str(), "r")) {
         crawlload(c, f);
@@ -974,7 +1018,8 @@ void CRAWL_setup()
     FEDRAW_edithook = [] { crawler->editat = nowms(); };
     PAUSE_tickhook = crawlmenustep;
     std::atexit(crawlexit);
-    std::thread(crawlwatch).detach();
+    if (!c.watch) // the script, not the crawler, leaves the screens
+        std::thread(crawlwatch).detach();
 }
 
 } // namespace kova

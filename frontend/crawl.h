@@ -20,6 +20,10 @@
 // plays) until the match's menu N opens, crawls that menu alone and ends the
 // program as it goes; KOVA_TIMERSPEED then speeds the clock only while the
 // match plays, for the script's waits to keep the wall clock elsewhere.
+// With KOVA_CRAWL_WATCH=1 it only watches while an input script plays (the
+// way to a dialog that no button opens): each screen that settles is
+// recorded and checked as the crawl's are, and the program ends once the
+// script has played and the screen after it has settled.
 #pragma once
 
 namespace kova {

@@ -142,9 +142,15 @@ std::string crawllabels()
 // The letters are the six languages' no and yes.
 constexpr const char* crawlkeys[] = {"down", "up", "pgdn", "pgup", "end", "home", "tab", "space", "f1",
                                      "n",    "y",  "j",    "o",    "s",   "enter", "esc"};
-// Destinations typed on the destination screen: a drive that does not
-// exist, a directory name too long, an extension too many.
-constexpr const char* crawltyped[] = {"home+right+backspace+q+enter", "end+backslash+a+b+c+d+e+f+g+h+i+j+enter",
+// Destinations typed on the destination screen, in this order (the field
+// keeps what the ones before typed: those that only change the drive
+// first): a drive that does not exist, a floppy drive, a first name that
+// starts with its period, a directory name too long, an extension too many.
+// Never the CD's drive: its folder here is the build's disc, which takes
+// the copy.
+constexpr const char* crawltyped[] = {"home+right+backspace+q+enter", "home+right+backspace+a+enter",
+                                      "home+right+right+right+period+enter",
+                                      "end+backslash+a+b+c+d+e+f+g+h+i+j+enter",
                                       "end+backslash+a+period+b+period+c+enter"};
 
 // The actions of a state on its screen: the list's rows, the keys, the

@@ -13,8 +13,8 @@
 # over itself, a blank label, a button drawn nowhere).
 # Usage: scripts/crawl.sh BUILD_DIR OUT_DIR [LANGUAGE...] (0-5: English,
 # German, French, Spanish, Swedish, Italian; all by default).
-# KOVA_CRAWL_UPDATE=1 writes the screens reached in English to
-# scripts/crawl/screens instead of comparing.
+# KOVA_CRAWL_UPDATE=1 writes the screens reached in English (and in each
+# other language crawled) to scripts/crawl/screens before comparing.
 set -euo pipefail
 export LC_ALL=C # lists sorted and compared byte by byte (the texts are Latin-1)
 build=$(cd "$1" && pwd)
@@ -95,6 +95,74 @@ PY
   done
 }
 
+# The dialogs no button opens, each in a run of its own beside the crawl
+# (KOVA_CRAWL_WATCH: an input script takes the way there while the crawler
+# records and checks each screen that settles; its journal and pictures in
+# OUT/dialogs/NAME, added to the crawl's at the end): the play modes (the
+# friendly's team selection with the first two national sides, K+O+V held,
+# then F1 once they are unlocked), the trade screen's refusal of a
+# goalkeeper swapped for a player of the field (the first of the top list's
+# squad, the sixth of the bottom's), the ninth team marked on a league's
+# team list (eight at most), and a saved game that cannot be loaded (a
+# slot file whole but for what it holds). A run counts once its script has
+# played through (an await that never comes holds it to its bound) and its
+# journal shows the dialog: a screen of that many buttons, which none of
+# the screens on its way has.
+dialogs() {
+  local out=$1 lang=$2 click tap
+  click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"
+    [ -z "${2:-}" ] || printf '+0 await %s click\n' "$2"; }
+  tap() { printf '+300 point %s\n+300 button 0 down\n+150 button 0 up\n' "$1"; }
+  # Each dialog: its script, then Esc on it until it goes (an await on its
+  # button's code, 1 on a notice with a tick, 2 on one with a cross, that
+  # the screen under it does not have).
+  { printf '0 await 30 esc\n'; click 30 14; click 6 28; click 28 13
+    # The first two national sides (the list opens on the 19th and the 22nd).
+    printf '+300 point 2\n'; for _ in $(seq 18); do printf '+150 button 0 down\n+100 button 0 up\n'; done
+    printf '+300 point 6\n'; for _ in $(seq 20); do printf '+150 button 0 down\n+100 button 0 up\n'; done
+    printf '+300 key k down\n+50 key o down\n+50 key v down\n+300 key v up\n+0 key o up\n+0 key k up\n'
+    # The dialog's rows and button share their codes with the screen's:
+    # Esc after a while, as on the dialog F1 opens again.
+    printf '+1500 key esc\n+1500 key f1\n+1500 key esc\n+1000 await 13\n'
+  } > "$out/dialog-modes.txt"
+  { printf '0 await 30 esc\n'; click 30 14; click 13 31; tap 45; tap 58; tap 31
+    printf '+0 await !31\n+0 await 1\n+1000 await 31 esc\n'; } > "$out/dialog-trade.txt"
+  { printf '0 await 30 esc\n'; click 30 14; click 7 28; click 28; printf '+0 await !28\n'; click 0 9
+    for r in 0 1 2 3 4 5 6 7; do tap $r; done
+    # The eighth row scrolls on by the key to the ninth team.
+    printf '+300 key down\n'; tap 7; printf '+0 await !9\n+0 await 1\n+1000 await 9 esc\n'; } > "$out/dialog-teams.txt"
+  { printf '0 await 30 esc\n'; click 30 14; click 11; printf '+0 await !14\n+500 await 0\n'; tap 0
+    printf '+0 await !0\n+0 await 2\n+1000 await 14 esc\n'; } > "$out/dialog-load.txt"
+  local dialog buttons game=$out/dialoggame rc
+  for dialog in modes:14 trade:1 teams:1 load:1; do
+    buttons=${dialog#*:} dialog=${dialog%:*}
+    rm -rf "$game" && mkdir -p "$game/fedata" "$out/dialogs/$dialog"
+    cp "$out/game/INSTALL.DAT" "$game/" && cp "$out/options.dat" "$game/fedata/options.dat"
+    # A saved season in the first slot, its frame and trailer whole, its
+    # record empty.
+    [ "$dialog" = load ] && /usr/bin/python3 - "$game/fedata/SGAME00.DAT" <<'PY'
+import struct, sys
+data = b"SVSE" + b"Crawl".ljust(20, b"\0") + bytes(16)
+crc = 0xFBC7
+for b in data:
+    crc ^= b
+    for _ in range(8):
+        crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+open(sys.argv[1], "wb").write(data + b"FCRC" + struct.pack("<I", crc))
+PY
+    rc=0
+    (cd "$game" && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$game" \
+      KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none KOVA_IPX=none \
+      KOVA_INPUT="$out/dialog-$dialog.txt" KOVA_CRAWL="$out/dialogs/$dialog" KOVA_CRAWL_WATCH=1 \
+      KOVA_TEXTREPORT="$out/dialog-$dialog.text" timeout 300 "$build/kovados" > "$out/dialog-$dialog.log" 2>&1) || rc=$?
+    if [ "$rc" != 0 ] || ! awk -v n="$buttons" '$1 == "S" && $4 == n { found = 1 } END { exit !found }' \
+      "$out/dialogs/$dialog/journal"; then
+      echo "crawl ${names[$lang]}: the run for the $dialog dialog ended with status $rc, the dialog not reached" \
+        > "$out/dialogs/failed-$dialog"
+    fi
+  done
+}
+
 # One language: a game directory of its own, then runs until the journal
 # says done.
 crawl() {
@@ -159,6 +227,8 @@ PY
   done
   endmenus "$out" "$lang" &
   local menus=$!
+  dialogs "$out" "$lang" &
+  local dialogruns=$!
   for run in $(seq 1 "$maxruns"); do
     grep -aq '^D' "$out/crawl/journal" 2> /dev/null && break
     cp "$out/options.dat" "$game/fedata/options.dat"
@@ -183,12 +253,16 @@ PY
     wait "$p" 2> /dev/null || true
   done
   wait "$menus" || true
-  if [ -f "$out/menus/journal" ]; then
-    cat "$out/menus/journal" >> "$out/crawl/journal"
-    cp "$out/menus/"*.png "$out/crawl/" 2> /dev/null || true
-  fi
+  wait "$dialogruns" || true
+  local side
+  for side in "$out/menus" "$out/dialogs/"*/; do
+    [ -f "$side/journal" ] || continue
+    cat "$side/journal" >> "$out/crawl/journal"
+    cp "$side/"*.png "$out/crawl/" 2> /dev/null || true
+  done
   grep -aq '^D' "$out/crawl/journal" || echo "crawl $name: not done after $maxruns runs" > "$out/unfinished"
   if [ -f "$out/stuck" ]; then cat "$out/stuck" >> "$out/unfinished"; fi
+  cat "$out/dialogs/failed-"* >> "$out/unfinished" 2> /dev/null || true
   crawlsummary "$out" "$top" "$name" 6
 }
 
@@ -204,7 +278,14 @@ echo "crawl: $(($(date +%s) - started)) s for ${#languages[@]} languages"
 failed=0
 list=$here/crawl/screens
 if [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ]; then
+  # The screens every language crawled reached: a dialog whose text takes
+  # two lines in one language and one in another has a name for each (the
+  # saved game that cannot be loaded), which its run's own check covers.
   cp "$top/screens-english.txt" "$list"
+  for lang in "${languages[@]}"; do
+    awk 'NR == FNR { have[$1] = 1; next } have[$1]' "$top/screens-${names[$lang]}.txt" "$list" > "$list.new"
+    mv "$list.new" "$list"
+  done
 fi
 for lang in "${languages[@]}"; do
   crawlverdict crawl "$top" "${names[$lang]}" "$list" || failed=1
