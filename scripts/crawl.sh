@@ -262,7 +262,11 @@ PY
   done
   grep -aq '^D' "$out/crawl/journal" || echo "crawl $name: not done after $maxruns runs" > "$out/unfinished"
   if [ -f "$out/stuck" ]; then cat "$out/stuck" >> "$out/unfinished"; fi
-  cat "$out/dialogs/failed-"* >> "$out/unfinished" 2> /dev/null || true
+  # (Only a run that failed leaves a file: an empty one would fail the verdict.)
+  local failedrun
+  for failedrun in "$out/dialogs/failed-"*; do
+    [ ! -f "$failedrun" ] || cat "$failedrun" >> "$out/unfinished"
+  done
   crawlsummary "$out" "$top" "$name" 6
 }
 

@@ -27,7 +27,7 @@ crawlsummary() {
 crawlverdict() {
   local who=$1 top=$2 name=$3 list=$4 failed=0
   echo "$who $name: $(wc -l < "$top/screens-$name.txt") screens"
-  if [ -f "$top/$name/unfinished" ]; then
+  if [ -s "$top/$name/unfinished" ]; then
     cat "$top/$name/unfinished" >&2
     failed=1
   fi
