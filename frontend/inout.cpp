@@ -145,7 +145,7 @@ int32_t INOUT_run(int32_t screen)
             if (command == INOUT_LEAVE) {
                 LINK_disconnect();
                 if (!chooser)
-                    OVERLAY_ask(LANG_text(608), 1, 0);
+                    OVERLAY_asktext(608, 1, 0);
                 result = INOUT_BACK;
                 if (askedquit) {
                     SHELL_quitrequest = 1;
@@ -161,7 +161,7 @@ int32_t INOUT_run(int32_t screen)
             } else if ((command & 0xFFFFFF00u) == INOUT_REMOVED &&
                        int32_t(command & 0xFF) == LINK_getownid()) {
                 LINK_disconnect();
-                OVERLAY_ask(LANG_text(543), 1, 0);
+                OVERLAY_asktext(543, 1, 0);
                 result = INOUT_BACK;
                 break;
             } else if (!chooser && (command == INOUT_FOCUSINDOOR || command == INOUT_FOCUSOUTDOOR)) {
@@ -179,7 +179,7 @@ int32_t INOUT_run(int32_t screen)
             }
             if (!LINK_isconnected() || LINK_getmachinecount() < 2) {
                 LINK_disconnect();
-                OVERLAY_ask(LANG_text(227), 1, 0);
+                OVERLAY_asktext(227, 1, 0);
                 result = INOUT_BACK;
                 break;
             }
@@ -197,7 +197,7 @@ int32_t INOUT_run(int32_t screen)
             } else if (code == 28) {
                 LINK_sendcommand(INOUT_CHOSEOUTDOOR);
             } else if (code == FE_QUITKEY) {
-                if (OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
+                if (OVERLAY_asktext(811, 1, 1) == 1) {
                     if (chooser && connected) {
                         LINK_sendcommand(INOUT_LEAVE);
                         askedquit = 1;
