@@ -111,7 +111,9 @@ int32_t MAINMENU_run()
             }
         }
         if (MAINMENU_notice == 2) {
+            FE_screentext = 227; // the crawler names a notice by its text
             OVERLAY_ask(LANG_text(227), 1, 0);
+            FE_screentext = 0;
             MAINMENU_notice = 0;
         }
         if (result == SHELL_LEAVE || result == FE_QUITKEY) {

@@ -234,7 +234,9 @@ void nettrace(const char* format, ...)
 void showmessage(int32_t id)
 {
     nettrace("message %d", int(id));
+    FE_screentext = id;
     OVERLAY_ask(text(id), 1, 0);
+    FE_screentext = 0;
 }
 
 uint32_t commandof(const uint8_t* message) { return getle32(message + 2); }
