@@ -484,14 +484,19 @@ void crawlkey(int scan)
 }
 
 // A watching run's look at a screen: once settled, recorded as the crawl
-// records a screen it reached (its line, picture and offences); the script
-// played and its last screen recorded, the program ends.
+// records a screen it reached (its line, picture and offences, these as
+// they come while it stays); the script played and its last screen
+// recorded, the program ends.
 void crawlwatchstep(CRAWLER& c, const std::string& sig, const std::string& labels, CLOCK::time_point now)
 {
     if (now - c.sigsince < settletime || (now - c.labelsince < settletime && now - c.sigsince < labelsettlebound))
         return;
     c.shownat = nowms();
     if (sig == c.watched) {
+        {
+            std::lock_guard<std::mutex> lk(c.lock);
+            crawlrecord(c, sig, labels); // what it showed since (a lobby's lines) is its
+        }
         if (inputscript_pending() == 0)
             crawlfinish(c);
         return;
@@ -679,13 +684,50 @@ void crawltap(CRAWLER& c, int scan)
     c.keys.push_back({scan, false});
 }
 
+// A watching run's look at a menu of the match (on a linked match, the menus
+// another machine opens show here too): once settled, recorded as the crawl
+// records a menu, its offences as they come; the picture drawn while the
+// match played left out.
+void crawlwatchmenustep(CRAWLER& c)
+{
+    c.playpicture = matchclock.ticks != c.menulookticks;
+    c.menulookticks = matchclock.ticks;
+    textcheckpicturedone();
+    c.playpicture = false;
+    const std::string sig = crawlmenusignature();
+    const auto now = CLOCK::now();
+    if (sig != c.sig) {
+        c.sig = sig;
+        c.sigsince = now;
+    }
+    if (now - c.sigsince < menusettle || pausestate.menuticks < PAUSE_SETTLETICKS)
+        return;
+    c.shownat = nowms();
+    std::lock_guard<std::mutex> lk(c.lock);
+    if (sig == c.watched) { // what it showed since (the chat's lines) is its
+        crawlrecord(c, sig, "");
+        return;
+    }
+    c.watched = sig;
+    const bool linked = LINK_getmachinecount() > 1;
+    c.state = CRAWLGRAPH_hash("match/" + sig + (TEAMSEL_indoor ? "/indoor" : "") + (linked ? "/linked" : ""));
+    c.screenof[c.state] = sig;
+    if (c.seen.insert(c.state).second) {
+        const int32_t count = std::min(menustate.count, 99) + 100 * int32_t(crawlmenurecords().size());
+        crawlwrite("S " + c.state + " " + sig + " " + std::to_string(count) + " " + crawlmenulabels());
+        if (c.screens.insert(sig).second)
+            video_savepng((c.dir + "/" + sig + ".png").c_str());
+    }
+    crawlrecord(c, sig, "");
+}
+
 // Each tick of a menu of the match: the keys under way played, then, the
 // menu settled, the state recorded and the next action begun.
 void crawlmenustep()
 {
     CRAWLER& c = *crawler;
-    if (c.watch) { // a match's menus are the other runs'
-        textcheckpicturedone();
+    if (c.watch) {
+        crawlwatchmenustep(c);
         return;
     }
     if (c.onlymenu >= 0 && pausestate.screen != c.onlymenu) {

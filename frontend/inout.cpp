@@ -81,7 +81,9 @@ void inoutbuild(int32_t screen, int32_t chooser)
         FE_addhotspot(-1, 0, -1, 0, -1, 0, -1, 0, nullptr, FEART_shapes[41], FEART_shapes[41], -2, -2, -2, -2, 2, 28,
                       -1, nullptr, nullptr, 0, 0, -1, 0);
     } else {
-        FE_addtext(INOUT_WAITTEXT, 320, 420, -1, -1, SHELL_font_begoth16, 0, LANG_text(1120), 1);
+        // Above the back button (at 420 its line ran onto the button), as on
+        // the team selection.
+        FE_addtext(INOUT_WAITTEXT, 320, 390, -1, -1, SHELL_font_begoth16, 0, LANG_text(1120), 1);
     }
     SHELL_resetmouse();
     FE_sethovercallback(nullptr);

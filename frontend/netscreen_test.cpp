@@ -238,10 +238,11 @@ void clickcode(int32_t code)
     ADD_FAILURE() << "no button " << code;
 }
 
-int32_t asked = 0;
+int32_t asked = 0, askedtext = 0;
 int32_t countask()
 {
     asked++;
+    askedtext = FE_screentext;
     return 1;
 }
 
@@ -314,6 +315,10 @@ TEST_F(NetScreens, TheHostAloneCannotStartAndItsBackComesRoundAsAnAbandon)
     });
     EXPECT_EQ(NET_hostscreen(0), 3);
     EXPECT_EQ(asked, 1); // text 715, once
+    // The notice is named by its text while it shows (the crawler tells
+    // one-line notices apart so), and by nothing after.
+    EXPECT_EQ(askedtext, 715);
+    EXPECT_EQ(FE_screentext, 0);
     // Alone, the lobby tells the crawler a guest may yet come; gone, nothing.
     EXPECT_EQ(awaiting, FE_AWAITGUEST);
     EXPECT_EQ(FE_awaitingpeer, 0);

@@ -103,11 +103,11 @@ PY
 # then F1 once they are unlocked), the trade screen's refusal of a
 # goalkeeper swapped for a player of the field (the first of the top list's
 # squad, the sixth of the bottom's), the ninth team marked on a league's
-# team list (eight at most), and a saved game that cannot be loaded (a
-# slot file whole but for what it holds). A run counts once its script has
-# played through (an await that never comes holds it to its bound) and its
-# journal shows the dialog: a screen of that many buttons, which none of
-# the screens on its way has.
+# team list (eight at most), a saved game that cannot be loaded (a slot
+# file whole but for what it holds), and the main menu's network with no
+# network. A run counts once its script has played through (an await that
+# never comes holds it to its bound) and its journal shows the dialog: a
+# screen of that many buttons, which none of the screens on its way has.
 dialogs() {
   local out=$1 lang=$2 click tap
   click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"
@@ -133,8 +133,11 @@ dialogs() {
     printf '+300 key down\n'; tap 7; printf '+0 await !9\n+0 await 1\n+1000 await 9 esc\n'; } > "$out/dialog-teams.txt"
   { printf '0 await 30 esc\n'; click 30 14; click 11; printf '+0 await !14\n+500 await 0\n'; tap 0
     printf '+0 await !0\n+0 await 2\n+1000 await 14 esc\n'; } > "$out/dialog-load.txt"
+  # The network's screen with no network (KOVA_IPX=none here).
+  { printf '0 await 30 esc\n'; click 30 14; click 3; printf '+0 await !14\n+0 await 1\n+1000 await 14 esc\n'
+  } > "$out/dialog-network.txt"
   local dialog buttons game=$out/dialoggame rc
-  for dialog in modes:14 trade:1 teams:1 load:1; do
+  for dialog in modes:14 trade:1 teams:1 load:1 network:1; do
     buttons=${dialog#*:} dialog=${dialog%:*}
     rm -rf "$game" && mkdir -p "$game/fedata" "$out/dialogs/$dialog"
     cp "$out/game/INSTALL.DAT" "$game/" && cp "$out/options.dat" "$game/fedata/options.dat"
@@ -212,16 +215,23 @@ PY
       printf '+300 when -110 key a down\n+100 key a up\n+0 mouse 0 0\n'
       printf '+300 when 1 key esc down\n+100 key esc up\n+0 mouse 0 0\n'
     done; } > "$out/guest.txt"
-  local peers=() role
+  # The guest's screens are those of a machine that is not the master (its
+  # lobby, controllers, the menus the crawler opens, the link's notices):
+  # its crawler only watches (KOVA_CRAWL_WATCH), its journal and pictures
+  # in OUT/guestwatch, added to the crawl's at the end.
+  local peers=() role watch
+  mkdir -p "$out/guestwatch"
   for role in peer guest; do
     mkdir -p "$out/$role/fedata"
     cp "$game/INSTALL.DAT" "$out/$role/" && cp "$game/fedata/options.dat" "$out/$role/fedata/"
+    watch=()
+    [ "$role" = guest ] && watch=(KOVA_CRAWL="$out/guestwatch" KOVA_CRAWL_WATCH=1 KOVA_TEXTREPORT="$out/guest.text")
     # In the window (xvfb), which shows 70 pictures a second: an idle peer
     # leaves the processor to the crawls.
-    (cd "$out/$role" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/$role" \
+    (cd "$out/$role" && exec env KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/$role" \
       KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
-      KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_INPUT="$out/$role.txt" \
-      exec timeout 3600 xvfb-run -a -n $((180 + lang * 7 + ${#peers[@]} * 3)) -f "$out/.xauth-$role" \
+      KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT=$ipxport KOVA_INPUT="$out/$role.txt" "${watch[@]}" \
+      timeout 3600 xvfb-run -a -n $((180 + lang * 7 + ${#peers[@]} * 3)) -f "$out/.xauth-$role" \
       "$build/kovados" > "$out/$role.log" 2>&1) &
     peers+=($!)
   done
@@ -255,7 +265,7 @@ PY
   wait "$menus" || true
   wait "$dialogruns" || true
   local side
-  for side in "$out/menus" "$out/dialogs/"*/; do
+  for side in "$out/menus" "$out/dialogs/"*/ "$out/guestwatch"; do
     [ -f "$side/journal" ] || continue
     cat "$side/journal" >> "$out/crawl/journal"
     cp "$side/"*.png "$out/crawl/" 2> /dev/null || true
