@@ -36,6 +36,21 @@ ipxbase=$((41000 + RANDOM % 4000 * 6)) modembase=$((12000 + RANDOM % 1000 * 6))
 command -v xvfb-run > /dev/null || { echo "crawl: xvfb-run is missing: scripts/deps.sh" >&2; exit 1; }
 command -v montage > /dev/null || { echo "crawl: montage (imagemagick) is missing: scripts/deps.sh" >&2; exit 1; }
 
+# trailed FILE: the bytes of standard input into FILE with the game's file
+# trailer after them ("FCRC" and their CRC-16 as 32 bits), as it writes its
+# own files.
+trailed() {
+  /usr/bin/python3 -c '
+import struct, sys
+data = sys.stdin.buffer.read()
+crc = 0xFBC7
+for b in data:
+    crc ^= b
+    for _ in range(8):
+        crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+open(sys.argv[1], "wb").write(data + b"FCRC" + struct.pack("<I", crc))' "$1"
+}
+
 # The two menus a match opens only at its end, each in a run of its own
 # beside the crawl (KOVA_CRAWL_MENU: the crawler waits for that menu while
 # an input script plays, crawls it, and the run ends as it goes; its
@@ -68,7 +83,7 @@ endmenus() {
     [ "$menu" = 26 ] && seed=7
     rm -rf "$game" && mkdir -p "$game/fedata"
     cp "$out/game/INSTALL.DAT" "$game/" && cp "$out/options.dat" "$game/fedata/options.dat"
-    [ "$menu" = 26 ] && /usr/bin/python3 - "$game/BESTTIME.DAT" <<'PY'
+    [ "$menu" = 26 ] && /usr/bin/python3 - <<'PY' | trailed "$game/BESTTIME.DAT"
 import struct, sys
 table = bytearray()
 for drill in range(6):
@@ -77,13 +92,7 @@ for drill in range(6):
             name = ("Crawl %d" % (row + 1)).encode().ljust(30, b"\0")
             worst = 0 if drill == 5 else 99999  # penalties: a rate; the rest: seconds
             table += name + struct.pack("<i", worst) + b"Crawl".ljust(10, b"\0") + b"\0"
-data = b"BEST" + bytes(table)
-crc = 0xFBC7
-for b in data:
-    crc ^= b
-    for _ in range(8):
-        crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-open(sys.argv[1], "wb").write(data + b"FCRC" + struct.pack("<I", crc))
+sys.stdout.buffer.write(b"BEST" + bytes(table))
 PY
     rc=0
     (cd "$game" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$game" \
@@ -140,16 +149,7 @@ dialogs() {
     cp "$out/game/INSTALL.DAT" "$game/" && cp "$out/options.dat" "$game/fedata/options.dat"
     # A saved season in the first slot, its frame and trailer whole, its
     # record empty.
-    [ "$dialog" = load ] && /usr/bin/python3 - "$game/fedata/SGAME00.DAT" <<'PY'
-import struct, sys
-data = b"SVSE" + b"Crawl".ljust(20, b"\0") + bytes(16)
-crc = 0xFBC7
-for b in data:
-    crc ^= b
-    for _ in range(8):
-        crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-open(sys.argv[1], "wb").write(data + b"FCRC" + struct.pack("<I", crc))
-PY
+    [ "$dialog" = load ] && { printf 'SVSECrawl'; head -c 31 /dev/zero; } | trailed "$game/fedata/SGAME00.DAT"
     rc=0
     (cd "$game" && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$game" \
       KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none KOVA_IPX=none \
