@@ -678,13 +678,45 @@ void crawltap(CRAWLER& c, int scan)
     c.keys.push_back({scan, false});
 }
 
+// A watching run's look at a menu of the match: once settled, recorded as
+// the crawl records a menu it reached (the menus a match opens at its half
+// time, its end and in its shoot-out, which the crawl's own matches, ended
+// by their menus, do not reach).
+void crawlwatchmenu(CRAWLER& c)
+{
+    c.playpicture = matchclock.ticks != c.menulookticks;
+    c.menulookticks = matchclock.ticks;
+    textcheckpicturedone();
+    c.playpicture = false;
+    const std::string sig = crawlmenusignature();
+    const auto now = CLOCK::now();
+    if (sig != c.sig) {
+        c.sig = sig;
+        c.sigsince = now;
+    }
+    if (now - c.sigsince < menusettle || pausestate.menuticks < PAUSE_SETTLETICKS || sig == c.watched)
+        return;
+    c.shownat = nowms();
+    std::lock_guard<std::mutex> lk(c.lock);
+    c.watched = sig;
+    c.state = CRAWLGRAPH_hash("match/" + sig);
+    c.screenof[c.state] = sig;
+    if (c.seen.insert(c.state).second) {
+        const int32_t count = std::min(menustate.count, 99) + 100 * int32_t(crawlmenurecords().size());
+        crawlwrite("S " + c.state + " " + sig + " " + std::to_string(count) + " " + crawlmenulabels());
+        if (c.screens.insert(sig).second)
+            video_savepng((c.dir + "/" + sig + ".png").c_str());
+    }
+    crawlrecord(c, sig, "");
+}
+
 // Each tick of a menu of the match: the keys under way played, then, the
 // menu settled, the state recorded and the next action begun.
 void crawlmenustep()
 {
     CRAWLER& c = *crawler;
-    if (c.watch) { // a match's menus are the other runs'
-        textcheckpicturedone();
+    if (c.watch) {
+        crawlwatchmenu(c);
         return;
     }
     if (c.onlymenu >= 0 && pausestate.screen != c.onlymenu) {
@@ -962,6 +994,19 @@ void crawlwatch()
     }
 }
 
+// A watching run's clock: as in a run for one menu, KOVA_TIMERSPEED speeds
+// it only while a match plays, the front end and the menus, where the
+// script acts by the wall clock, keep the machine's pace.
+void crawlpace()
+{
+    CRAWLER& c = *crawler;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const bool play = MATCHLOOP_matchactive && pausestate.screen == PAUSESCREEN_NONE;
+        platform_settimerspeed(play ? c.matchspeed : 1);
+    }
+}
+
 void crawlload(CRAWLER& c, FILE* f)
 {
     char line[1024];
@@ -998,8 +1043,11 @@ void CRAWL_setup()
         c.matchspeed = platform_timerspeed();
         platform_settimerspeed(1);
     }
-    if (const char* w = std::getenv("KOVA_CRAWL_WATCH"); w && *w && *w != '0')
+    if (const char* w = std::getenv("KOVA_CRAWL_WATCH"); w && *w && *w != '0') {
         c.watch = true;
+        c.matchspeed = platform_timerspeed();
+        platform_settimerspeed(1);
+    }
     const std::string path = c.dir + "/journal";
     if (FILE* f = std::fopen(path.c_str(), "r")) {
         crawlload(c, f);
@@ -1020,6 +1068,8 @@ void CRAWL_setup()
     std::atexit(crawlexit);
     if (!c.watch) // the script, not the crawler, leaves the screens
         std::thread(crawlwatch).detach();
+    else if (c.matchspeed > 1)
+        std::thread(crawlpace).detach();
 }
 
 } // namespace kova
