@@ -685,7 +685,9 @@ void crawltap(CRAWLER& c, int scan)
 }
 
 // A watching run's look at a menu of the match (on a linked match, the menus
-// another machine opens show here too): once settled, recorded as the crawl
+// another machine opens show here too; the menus a match opens at its half
+// time, its end and in its shoot-out, which the crawl's own matches, ended
+// by their menus, do not reach): once settled, recorded as the crawl
 // records a menu, its offences as they come; the picture drawn while the
 // match played left out.
 void crawlwatchmenustep(CRAWLER& c)
@@ -1005,6 +1007,19 @@ void crawlwatch()
     }
 }
 
+// A watching run's clock: as in a run for one menu, KOVA_TIMERSPEED speeds
+// it only while a match plays, the front end and the menus, where the
+// script acts by the wall clock, keep the machine's pace.
+void crawlpace()
+{
+    CRAWLER& c = *crawler;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const bool play = MATCHLOOP_matchactive && pausestate.screen == PAUSESCREEN_NONE;
+        platform_settimerspeed(play ? c.matchspeed : 1);
+    }
+}
+
 void crawlload(CRAWLER& c, FILE* f)
 {
     char line[1024];
@@ -1041,8 +1056,11 @@ void CRAWL_setup()
         c.matchspeed = platform_timerspeed();
         platform_settimerspeed(1);
     }
-    if (const char* w = std::getenv("KOVA_CRAWL_WATCH"); w && *w && *w != '0')
+    if (const char* w = std::getenv("KOVA_CRAWL_WATCH"); w && *w && *w != '0') {
         c.watch = true;
+        c.matchspeed = platform_timerspeed();
+        platform_settimerspeed(1);
+    }
     const std::string path = c.dir + "/journal";
     if (FILE* f = std::fopen(path.c_str(), "r")) {
         crawlload(c, f);
@@ -1063,6 +1081,8 @@ void CRAWL_setup()
     std::atexit(crawlexit);
     if (!c.watch) // the script, not the crawler, leaves the screens
         std::thread(crawlwatch).detach();
+    else if (c.matchspeed > 1)
+        std::thread(crawlpace).detach();
 }
 
 } // namespace kova

@@ -387,6 +387,11 @@ void kovadoswatchsetup()
 // -87 holds while a dialog of the front end is up (a question, the slot
 // picker): its buttons reuse the codes of the screen behind, so a script
 // waits for the dialog itself, never for the screen's button to go.
+// -86 holds at half time while the match plays with no menu and no scripted
+// sequence (the referee's whistle before the break's pictures: Esc there
+// opens the match's menu at half time; in the pictures it skips them), -85
+// while a shoot-out plays so (Esc opens the menu of the shoot-out).
+constexpr int32_t halftimephase = 14; // the engine's phase once the first half is over
 int kovadosapproach(int code)
 {
     const MATCHPLAYER* o = matchstate.owner;
@@ -438,6 +443,13 @@ int kovadospoint(int code, int* dx, int* dy)
     if (code == -87) {
         *dx = *dy = 0;
         return OVERLAY_open_flag != 0;
+    }
+    if (code == -86 || code == -85) {
+        *dx = *dy = 0;
+        const bool playing = MATCHLOOP_matchactive && pausestate.screen == PAUSESCREEN_NONE &&
+            matchloop.mode == MATCHLOOP_PLAY;
+        return playing &&
+            (code == -86 ? matchstate.phase == halftimephase : matchclock.periodkind == PERIOD_SHOOTOUT);
     }
     const bool menu = MATCHLOOP_matchactive && pausestate.screen != PAUSESCREEN_NONE;
     if (code >= -98 && code <= -93 && code != -96) {

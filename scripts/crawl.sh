@@ -36,6 +36,21 @@ ipxbase=$((41000 + RANDOM % 4000 * 6)) modembase=$((12000 + RANDOM % 1000 * 6))
 command -v xvfb-run > /dev/null || { echo "crawl: xvfb-run is missing: scripts/deps.sh" >&2; exit 1; }
 command -v montage > /dev/null || { echo "crawl: montage (imagemagick) is missing: scripts/deps.sh" >&2; exit 1; }
 
+# trailed FILE: the bytes of standard input into FILE with the game's file
+# trailer after them ("FCRC" and their CRC-16 as 32 bits), as it writes its
+# own files.
+trailed() {
+  /usr/bin/python3 -c '
+import struct, sys
+data = sys.stdin.buffer.read()
+crc = 0xFBC7
+for b in data:
+    crc ^= b
+    for _ in range(8):
+        crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+open(sys.argv[1], "wb").write(data + b"FCRC" + struct.pack("<I", crc))' "$1"
+}
+
 # The two menus a match opens only at its end, each in a run of its own
 # beside the crawl (KOVA_CRAWL_MENU: the crawler waits for that menu while
 # an input script plays, crawls it, and the run ends as it goes; its
@@ -68,7 +83,7 @@ endmenus() {
     [ "$menu" = 26 ] && seed=7
     rm -rf "$game" && mkdir -p "$game/fedata"
     cp "$out/game/INSTALL.DAT" "$game/" && cp "$out/options.dat" "$game/fedata/options.dat"
-    [ "$menu" = 26 ] && /usr/bin/python3 - "$game/BESTTIME.DAT" <<'PY'
+    [ "$menu" = 26 ] && /usr/bin/python3 - <<'PY' | trailed "$game/BESTTIME.DAT"
 import struct, sys
 table = bytearray()
 for drill in range(6):
@@ -77,13 +92,7 @@ for drill in range(6):
             name = ("Crawl %d" % (row + 1)).encode().ljust(30, b"\0")
             worst = 0 if drill == 5 else 99999  # penalties: a rate; the rest: seconds
             table += name + struct.pack("<i", worst) + b"Crawl".ljust(10, b"\0") + b"\0"
-data = b"BEST" + bytes(table)
-crc = 0xFBC7
-for b in data:
-    crc ^= b
-    for _ in range(8):
-        crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-open(sys.argv[1], "wb").write(data + b"FCRC" + struct.pack("<I", crc))
+sys.stdout.buffer.write(b"BEST" + bytes(table))
 PY
     rc=0
     (cd "$game" && KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$game" \
@@ -105,9 +114,22 @@ PY
 # squad, the sixth of the bottom's), the ninth team marked on a league's
 # team list (eight at most), a saved game that cannot be loaded (a slot
 # file whole but for what it holds), and the main menu's network with no
-# network. A run counts once its script has played through (an await that
-# never comes holds it to its bound) and its journal shows the dialog: a
-# screen of that many buttons, which none of the screens on its way has.
+# network. Two runs play matches, the
+# crawler recording the match's menus too: a tournament with eight human
+# teams (the first eight of its list, so that some go through and some are
+# out for certain), its first human match played to its end (the keyboard
+# left in the middle, the clock 64 times as fast while the match plays),
+# the hub after it, then played on to the group stage's end, each human
+# team's message (through, out) let go by Esc; and the level friendly of
+# the end menus (its seed) on a clock 4 times as fast, slow enough for Esc
+# in the referee's two seconds of whistle at half time, extra time chosen
+# at its end, which ends level too, the shoot-out after it, Esc as it
+# plays, and the menu at full time. A run
+# counts once its script has played through (an await that never comes
+# holds it to its bound) and its journal shows what it is for, which none
+# of the screens on its way has: a screen of that many buttons, a menu of
+# the match (mN:ROWS, its number and rows) or a screen by its name (a
+# competition's message, named by its text and buttons).
 dialogs() {
   local out=$1 lang=$2 click tap
   click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"
@@ -136,31 +158,66 @@ dialogs() {
   # The network's screen with no network (KOVA_IPX=none here).
   { printf '0 await 30 esc\n'; click 30 14; click 3; printf '+0 await !14\n+0 await 1\n+1000 await 14 esc\n'
   } > "$out/dialog-network.txt"
-  local dialog buttons game=$out/dialoggame rc
-  for dialog in modes:14 trade:1 teams:1 load:1 network:1; do
-    buttons=${dialog#*:} dialog=${dialog%:*}
+  # The tournament: the teams marked, its hub, Play; after the match the
+  # hub, then Play on, and Esc on each message, until the button goes with
+  # the stage (a press that brings a message up is followed by Esc).
+  { printf '0 await 30 esc\n'; click 30 14; click 8 28; click 28; printf '+0 await !28\n'; click 0 9
+    for r in 0 1 2 3 4 5 6 7; do tap $r; done
+    click 9 19; click 19 -110
+    printf '+0 await -110\n+1500 await !-110 a\n+0 await -104\n+500 await !-104 esc\n'
+    printf '+0 await -101\n+500 key a down\n+50 key a up\n+0 await !-101\n'
+    # Full time: Continue (the menus read a key held past a tick twice).
+    printf '+0 await -101\n+1500 key a down\n+50 key a up\n+0 await !-90\n+0 await 13\n'
+    for _ in $(seq 45); do
+      printf '+0 when -87 key esc down\n+100 key esc up\n+1200 when 13 point 13\n+300 when 13 button 0 down\n'
+      printf '+150 button 0 up\n'
+    done
+    printf '+0 await !-87 esc\n+1000 await 19\n'; } > "$out/dialog-cup.txt"
+  # The friendly: Esc as the half-time whistle goes, Resume match; at its
+  # end extra time, the choice's first row (up until there: a key held past
+  # a few ticks repeats, and the pointer's row may be the cursor's), then
+  # level again, the shoot-out; Esc as it plays, Resume; at full time
+  # Continue.
+  { printf '0 await 30 esc\n'; click 30 14; click 6 28; click 28 13; click 13 -110
+    printf '+0 await -110\n+1500 await !-110 a\n+0 await -104\n+500 await !-104 esc\n+0 await -101\n+500 await !-101 a\n'
+    printf '+0 await -86\n+0 key esc down\n+50 key esc up\n+0 await -101\n+1500 key a down\n+50 key a up\n+0 await !-101\n'
+    printf '+0 await -127\n+700 key up down\n+50 key up up\n+300 key up down\n+50 key up up\n+300 key up down\n+50 key up up\n'
+    printf '+300 key a down\n+50 key a up\n+0 await !-127\n'
+    printf '+0 await -85\n+0 key esc down\n+50 key esc up\n+0 await -101\n+1500 key a down\n+50 key a up\n+0 await !-101\n'
+    printf '+0 await -101\n+1500 key a down\n+50 key a up\n+0 await !-90\n'; } > "$out/dialog-breaks.txt"
+  # (A match's run on a loaded machine, six languages' crawls beside it,
+  # has taken ten minutes.)
+  local dialog want game=$out/dialoggame rc speed bound
+  # The tournament's messages: "goes through" and "is out".
+  for dialog in modes:14 trade:1 teams:1 load:1 network:1 cup:m1:6,ceda862f1b7fae28,4ca859a78a830988 breaks:m1:11,m1:9,m1:6; do
+    want=${dialog#*:} dialog=${dialog%%:*} speed=1 bound=300
+    [ "$dialog" = cup ] && speed=64 bound=1200
+    [ "$dialog" = breaks ] && speed=4 bound=1200
     rm -rf "$game" && mkdir -p "$game/fedata" "$out/dialogs/$dialog"
     cp "$out/game/INSTALL.DAT" "$game/" && cp "$out/options.dat" "$game/fedata/options.dat"
     # A saved season in the first slot, its frame and trailer whole, its
     # record empty.
-    [ "$dialog" = load ] && /usr/bin/python3 - "$game/fedata/SGAME00.DAT" <<'PY'
-import struct, sys
-data = b"SVSE" + b"Crawl".ljust(20, b"\0") + bytes(16)
-crc = 0xFBC7
-for b in data:
-    crc ^= b
-    for _ in range(8):
-        crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-open(sys.argv[1], "wb").write(data + b"FCRC" + struct.pack("<I", crc))
-PY
+    [ "$dialog" = load ] && { printf 'SVSECrawl'; head -c 31 /dev/zero; } | trailed "$game/fedata/SGAME00.DAT"
     rc=0
     (cd "$game" && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$game" \
       KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none KOVA_IPX=none \
       KOVA_INPUT="$out/dialog-$dialog.txt" KOVA_CRAWL="$out/dialogs/$dialog" KOVA_CRAWL_WATCH=1 \
-      KOVA_TEXTREPORT="$out/dialog-$dialog.text" timeout 300 "$build/kovados" > "$out/dialog-$dialog.log" 2>&1) || rc=$?
-    if [ "$rc" != 0 ] || ! awk -v n="$buttons" '$1 == "S" && $4 == n { found = 1 } END { exit !found }' \
-      "$out/dialogs/$dialog/journal"; then
-      echo "crawl ${names[$lang]}: the run for the $dialog dialog ended with status $rc, the dialog not reached" \
+      KOVA_MATCHSEED=1 KOVA_TIMERSPEED=$speed \
+      KOVA_TEXTREPORT="$out/dialog-$dialog.text" timeout "$bound" "$build/kovados" > "$out/dialog-$dialog.log" 2>&1) || rc=$?
+    if [ "$rc" != 0 ] || ! awk -v want="$want" '
+      BEGIN { n = split(want, w, ",") }
+      $1 == "S" {
+        for (i = 1; i <= n; i++) {
+          if (w[i] ~ /^m[0-9]+:[0-9]+$/) {
+            split(substr(w[i], 2), m, ":")
+            if ($5 == "(match" && $7 == m[1] ")" && $4 == m[2]) shown[i] = 1
+          } else if ($4 == w[i] || $3 == w[i]) {
+            shown[i] = 1
+          }
+        }
+      }
+      END { for (i = 1; i <= n; i++) if (!shown[i]) exit 1 }' "$out/dialogs/$dialog/journal"; then
+      echo "crawl ${names[$lang]}: the run for the $dialog dialog ended with status $rc, not all of $want reached" \
         > "$out/dialogs/failed-$dialog"
     fi
   done
