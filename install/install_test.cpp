@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "install/install.h"
 #include "install/instdest.h"
 #include "install/instscreen.h"
@@ -265,6 +267,43 @@ TEST_F(InstallProgram, EnglishReadmeAndSoundTestPlayTheDiscMusic)
     double rms = std::atof(text.c_str() + text.find_first_of("-0123456789", at + 10));
     EXPECT_GT(rms, -40.0) << "the sound test played silence:\n" << text;
     EXPECT_NE(text.find("Length s"), std::string::npos) << text;
+}
+
+TEST_F(InstallProgram, ADestinationOnTheDiscIsRefusedAndTheDiscLeftAsItWas)
+{
+    // English, Install to Hard Drive, the path cleared and D:\KOVA97 typed.
+    std::string script = "0 await 13\n" + press("enter", 300) + "+0 await 150\n" + press("down", 500) +
+                         press("down", 500) + press("enter", 500) + "+0 await 20\n" + press("end", 300);
+    for (int i = 0; i < 12; i++)
+        script += press("backspace", 60);
+    // A character a pass: the editor takes one key at a time.
+    for (char c : std::string("D:\\KOVA97"))
+        script += "+150 type " + std::string(1, c) + "\n";
+    script += "+500 capture DIR/cd_typed.png\n" + press("enter") +
+              "+1500 capture DIR/cd_message.png\n" + press("space", 300) + "+1000 await 150 esc\n" + press("esc", 300);
+    struct stat before { };
+    ASSERT_EQ(::stat(disc, &before), 0);
+    INSTALLRUN r = run(script, "KOVA_SOUNDCARD=none");
+    ASSERT_EQ(r.status, 0) << r.output;
+    expectpng("cd_typed.png");
+    expectpng("cd_message.png");
+    // Nothing was made or removed on the disc, and no installation began.
+    struct stat after { };
+    ASSERT_EQ(::stat(disc, &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_TRUE(dosentry(disc, "KOVA97").empty());
+    EXPECT_TRUE(dosentry(drive, "KOVA97").empty());
+    // The message box alone was drawn over the destination screen (the copy
+    // screen would have replaced the whole picture).
+    std::string box = "/usr/bin/python3 -c \"import png,sys; "
+                      "rows=lambda f: [list(r) for r in png.Reader(filename=f).asRGB8()[2]]; "
+                      "a,b=rows(sys.argv[1]),rows(sys.argv[2]); "
+                      "same=all(a[y]==b[y] for y in range(480) if not (275<=y<336 or 360<=y<395)); "
+                      "boxed=any(a[y]!=b[y] for y in range(280,326)); "
+                      "sys.exit(0 if same and boxed else 1)\" '" +
+                      (shots / "cd_typed.png").string() + "' '" + (shots / "cd_message.png").string() + "'";
+    EXPECT_EQ(std::system(box.c_str()), 0);
 }
 
 // The screens' list keys: Up and Down wrap, the page keys go to the ends.

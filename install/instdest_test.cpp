@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include "install/install.h"
 #include "install/instlib.h"
 #include "lib/sys/testfiles.h"
+#include "platform/cdrom.h"
 #include "platform/dosfile.h"
 
 namespace kova {
@@ -130,6 +133,38 @@ TEST_F(InstallDest, GroupSizes)
     EXPECT_EQ(validdrive(2), 1);
     EXPECT_EQ(validdrive(16), 0);
     EXPECT_EQ(dos_getdrive(), 2);
+}
+
+// The disc's drive takes no new directory: every destination on it is a
+// drive that cannot be written to, and the checks leave the disc as it was.
+TEST_F(InstallDest, TheCdRomDriveCannotBeWrittenTo)
+{
+    namespace fs = std::filesystem;
+    fs::path disc = fs::temp_directory_path() / ("kova_instdest_disc_" + std::to_string(::getpid()));
+    fs::remove_all(disc);
+    fs::create_directories(disc / "FEDATA");
+    fs::create_directories(disc / "AUDIO" / "STRM");
+    cdrom_setdisc(3, disc.c_str());
+    auto listing = [&] {
+        std::map<std::string, bool> names;
+        for (const auto& e : fs::recursive_directory_iterator(disc))
+            names[e.path().string()] = e.is_directory();
+        return names;
+    };
+    const auto before = listing();
+    for (const char* destination : {"D:\\KOVA97", "d:\\kova97\\", "D:\\FEDATA\\KOVA97", "D:\\AUDIO\\STRM\\NEW"}) {
+        char path[256];
+        std::snprintf(path, sizeof path, "%s", destination);
+        int failpos = -1;
+        EXPECT_EQ(INSTDEST_check(path, &failpos, askyes), INSTDEST_READONLY) << destination;
+        EXPECT_EQ(listing(), before) << destination;
+    }
+    // The same names on a hard disk are fine.
+    char path[256] = "C:\\KOVA97";
+    int failpos = -1;
+    EXPECT_EQ(INSTDEST_check(path, &failpos, askyes), INSTDEST_OK);
+    cdrom_reset();
+    fs::remove_all(disc);
 }
 
 // The drive check asks the equipment list and the drive's allocation

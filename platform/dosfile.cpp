@@ -195,6 +195,18 @@ void ready()
         loadsettings();
 }
 
+// The drive the CD-ROM extensions serve, while it shows their disc. A CD
+// drive takes no writes: the extensions answer "access denied" to every
+// call that would change it, at once and without a critical error, so
+// nothing here reaches the host folder that stands for the disc.
+bool ondisc(int drive)
+{
+    int cd;
+    std::string disc;
+    return drive >= 0 && drive < NDRIVES && cdrom_dosmapping(&cd, &disc) && cd == drive &&
+        st.drives[size_t(drive)].root == absolute(disc.c_str());
+}
+
 // ---- host errors -------------------------------------------------------
 
 // Errors of the device itself, which DOS reports through INT 24h.
@@ -605,6 +617,8 @@ int32_t dos_open(const char* path, int mode)
     mode &= 7;
     if (mode > DOS_READWRITE)
         return -DOSERR_BADFUNCTION;
+    if (mode != DOS_READ && ondisc(r.drive))
+        return -DOSERR_ACCESSDENIED;
     if (r.kind == KIND::none)
         return -DOSERR_FILENOTFOUND;
     if (r.kind == KIND::directory || r.kind == KIND::other)
@@ -714,7 +728,7 @@ int32_t dos_create(const char* path, int attributes)
     RESOLVED r;
     if (int32_t e = resolvefor(path, &r, false))
         return e;
-    if (r.kind == KIND::directory || r.kind == KIND::extender || r.kind == KIND::other)
+    if (ondisc(r.drive) || r.kind == KIND::directory || r.kind == KIND::extender || r.kind == KIND::other)
         return -DOSERR_ACCESSDENIED;
     std::string target = hostpathof(r);
     struct stat old { };
@@ -1024,7 +1038,7 @@ int32_t dos_mkdir(const char* path)
     RESOLVED r;
     if (int32_t e = resolvefor(path, &r, false))
         return e;
-    if (r.kind != KIND::none)
+    if (ondisc(r.drive) || r.kind != KIND::none)
         return -DOSERR_ACCESSDENIED;
     if (::mkdir(hostpathof(r).c_str(), 0777) != 0)
         return -doserror(errno, DOSERR_ACCESSDENIED);
@@ -1037,6 +1051,8 @@ int32_t dos_rmdir(const char* path)
     RESOLVED r;
     if (int32_t e = resolvefor(path, &r, false))
         return e;
+    if (ondisc(r.drive))
+        return -DOSERR_ACCESSDENIED;
     if (r.kind != KIND::directory || r.root)
         return -(r.root ? DOSERR_ACCESSDENIED : DOSERR_PATHNOTFOUND);
     const std::vector<std::string>& cwd = st.drives[size_t(r.drive)].cwd;
@@ -1055,6 +1071,8 @@ int32_t dos_delete(const char* path)
     RESOLVED r;
     if (int32_t e = resolvefor(path, &r, false))
         return e;
+    if (ondisc(r.drive))
+        return -DOSERR_ACCESSDENIED;
     if (r.kind == KIND::none)
         return -DOSERR_FILENOTFOUND;
     if (r.kind != KIND::file)
@@ -1076,6 +1094,8 @@ int32_t dos_rename(const char* from, const char* to)
         return e;
     if (int32_t e = resolvefor(to, &b, false))
         return e;
+    if (a.drive == b.drive && ondisc(a.drive))
+        return -DOSERR_ACCESSDENIED;
     if (a.kind == KIND::none)
         return -DOSERR_FILENOTFOUND;
     if (a.kind == KIND::extender || a.kind == KIND::other || a.root || b.root)
@@ -1122,7 +1142,8 @@ int32_t dos_diskfree(int drive, DOSDISKFREE* free)
     uint64_t total = uint64_t(v.f_blocks) * v.f_frsize / cluster;
     free->sectorspercluster = 64;
     free->bytespersector = 512;
-    free->freeclusters = uint16_t(std::min<uint64_t>(freeclusters, 0xFFFF));
+    // A disc has no room for more.
+    free->freeclusters = ondisc(d) ? 0 : uint16_t(std::min<uint64_t>(freeclusters, 0xFFFF));
     free->totalclusters = uint16_t(std::min<uint64_t>(total, 0xFFFF));
     return 0;
 }

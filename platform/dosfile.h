@@ -19,6 +19,11 @@
 // reports the failure and the old file survives. Read and write faults on the host raise the critical-error
 // handler (INT 24h) first, as DOS does, and honour its answer.
 //
+// The CD-ROM drive, while it shows the disc (platform/cdrom.h), takes no
+// writes, as under DOS: opening for writing, creating, deleting, renaming,
+// making and removing directories there fail with "access denied" (no
+// critical error) and leave the host folder as it is; its free space is 0.
+//
 // The root of drive C: also holds the extender this platform stands in for,
 // "DOS4GW.EXE", as a read-only file of 265,396 bytes (unless the host
 // directory has a file of that name).

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/cdrom.h"
 #include "platform/cpu.h"
 
 namespace kova {
@@ -652,6 +654,103 @@ TEST_F(DosFile, DirectoriesAndNames)
     EXPECT_EQ(dos_hostpath("D:\\SUB\\X", &host), -DOSERR_PATHNOTFOUND);
     ASSERT_EQ(dos_hostpath("D:\\x.dat", &host), 0);
     EXPECT_EQ(host, (other / "x.dat").string());
+}
+
+// Every name under a folder, with each file's bytes.
+std::map<std::string, std::string> snapshot(const fs::path& dir)
+{
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        all[fs::relative(e.path(), dir).string()] = e.is_directory() ? "<dir>" : slurp(e.path());
+    return all;
+}
+
+struct WRITECASE {
+    const char* name;
+    int32_t (*call)(const std::string& drive); // 0 or -error
+};
+
+int32_t writeopened(const std::string& path, int mode)
+{
+    int32_t h = dos_open(path.c_str(), mode);
+    if (h < 0)
+        return h;
+    dos_write(h, "new", 3);
+    dos_write(h, "", 0);
+    return dos_close(h);
+}
+
+int32_t writecreated(const std::string& path)
+{
+    int32_t h = dos_create(path.c_str(), 0);
+    if (h < 0)
+        return h;
+    dos_write(h, "new", 3);
+    return dos_close(h);
+}
+
+const WRITECASE writecases[] = {
+    {"open for writing", [](const std::string& d) { return writeopened(d + "\\FILE.TXT", DOS_WRITE); }},
+    {"open for reading and writing", [](const std::string& d) { return writeopened(d + "\\FILE.TXT", DOS_READWRITE); }},
+    {"create a new file", [](const std::string& d) { return writecreated(d + "\\NEW.TXT"); }},
+    {"create over a file", [](const std::string& d) { return writecreated(d + "\\FILE.TXT"); }},
+    {"delete", [](const std::string& d) { return dos_delete((d + "\\FILE.TXT").c_str()); }},
+    {"rename", [](const std::string& d) { return dos_rename((d + "\\FILE.TXT").c_str(), (d + "\\REN.TXT").c_str()); }},
+    {"rename a directory", [](const std::string& d) { return dos_rename((d + "\\FULL").c_str(), (d + "\\MOVED").c_str()); }},
+    {"make a directory", [](const std::string& d) { return dos_mkdir((d + "\\NEWDIR").c_str()); }},
+    {"remove a directory", [](const std::string& d) { return dos_rmdir((d + "\\EMPTY").c_str()); }},
+};
+
+TEST_F(DosFile, TheCdRomDriveTakesNoWrites)
+{
+    // The disc is D:, a folder the host would let us write; C: holds the same.
+    fs::path disc = fs::temp_directory_path() / ("dosfile_disc_" + std::to_string(::getpid()));
+    fs::remove_all(disc);
+    for (const fs::path& at : {root, disc}) {
+        spit(at / "FILE.TXT", "disc data");
+        spit(at / "FULL" / "X.TXT", "x");
+        fs::create_directories(at / "EMPTY");
+    }
+    cdrom_setdisc(3, disc.c_str());
+    platform_setvect(0x24, {crithandler, CODESELECTOR});
+    critcalls = 0;
+    critanswer = 3;
+    const auto before = snapshot(disc);
+    for (const WRITECASE& c : writecases) {
+        // The extensions refuse at once: no critical error, no host change.
+        EXPECT_EQ(c.call("D:"), -DOSERR_ACCESSDENIED) << c.name;
+        EXPECT_EQ(snapshot(disc), before) << c.name;
+        EXPECT_EQ(critcalls, 0) << c.name;
+    }
+    for (const WRITECASE& c : writecases) {
+        const auto old = snapshot(root);
+        EXPECT_EQ(c.call("C:"), 0) << c.name;
+        EXPECT_NE(snapshot(root), old) << c.name;
+        // Put C: back for the next case.
+        fs::remove_all(root);
+        fs::create_directories(root);
+        spit(root / "FILE.TXT", "disc data");
+        spit(root / "FULL" / "X.TXT", "x");
+        fs::create_directories(root / "EMPTY");
+    }
+    // The disc still reads, lists and is current.
+    EXPECT_EQ(readall("D:\\FILE.TXT"), "disc data");
+    EXPECT_EQ(find("D:\\*.*", DOSATTR_DIRECTORY), (std::set<std::string>{"EMPTY", "FILE.TXT", "FULL"}));
+    EXPECT_EQ(dos_chdir("D:\\FULL"), 0);
+    EXPECT_EQ(readall("D:X.TXT"), "x");
+    // It has no room, whatever the host folder's file system has.
+    DOSDISKFREE df{};
+    ASSERT_EQ(dos_diskfree(4, &df), 0);
+    EXPECT_EQ(df.freeclusters, 0);
+    ASSERT_EQ(dos_diskfree(3, &df), 0);
+    EXPECT_GT(df.freeclusters, 0);
+    // A drive letter mapped elsewhere is no longer the disc.
+    dos_mapdrive(3, other.c_str());
+    EXPECT_EQ(dos_mkdir("D:\\NEWDIR"), 0);
+    EXPECT_TRUE(fs::is_directory(other / "NEWDIR"));
+    EXPECT_EQ(snapshot(disc), before);
+    cdrom_reset();
+    fs::remove_all(disc);
 }
 
 int hookcalls[3];
