@@ -349,9 +349,9 @@ echo "crawl: $(($(date +%s) - started)) s for ${#languages[@]} languages"
 failed=0
 list=$here/crawl/screens
 if [ "${KOVA_CRAWL_UPDATE:-0}" = 1 ]; then
-  # The screens every language crawled reached: a screen one language
-  # alone reaches is left to that language's own checks (a dialog run's
-  # dialog is checked by its run).
+  # The screens every language crawled reached: a dialog whose text takes
+  # two lines in one language and one in another has a name for each (the
+  # saved game that cannot be loaded), which its run's own check covers.
   cp "$top/screens-english.txt" "$list"
   for lang in "${languages[@]}"; do
     awk 'NR == FNR { have[$1] = 1; next } have[$1]' "$top/screens-${names[$lang]}.txt" "$list" > "$list.new"
