@@ -89,6 +89,17 @@ void clamptarget(MATCHPLAYER* p)
     settarget(p, t);
 }
 
+// The target held on the pitch, its distance left to the mover's update:
+// for a state run from the player's own update, which steps his mover next
+// and works that distance out from the target as it then stands; nothing on
+// the way reads it.
+void clampaim(MATCHPLAYER* p)
+{
+    SIMPOINT& t = p->mover.target;
+    PLAYER_clamptopitch(&t);
+    t.y = 0;
+}
+
 bool defenderorsweeper(const MATCHPLAYER* p) { return p->line == 2 || p->slot == 1; }
 
 // Restart set-up mode: whether he may leave it this step.
@@ -523,7 +534,7 @@ void PLAYER_stateposition(MATCHPLAYER* p)
     }
     if (matchclock.periodkind == PERIOD_SHOOTOUT)
         aim(p, formation(p));
-    clamptarget(p);
+    clampaim(p);
     MOVE_setspeedlimit(p);
 }
 
