@@ -11,7 +11,6 @@
 #include "lib/sys/crc.h"
 #include "lib/sys/memman.h"
 #include "services/fedraw.h"
-#include "services/lang.h"
 #include "services/paths.h"
 #include "services/teamdb.h"
 #include "services/trade.h"
@@ -30,11 +29,7 @@ struct SAVESTATE {
 };
 SAVESTATE st;
 
-void asktext(int32_t text)
-{
-    const char* t = LANG_text(text);
-    OVERLAY_ask(t ? t : "", 0, 1);
-}
+void asktext(int32_t text) { OVERLAY_asktext(text, 0, 1); }
 
 // Room for count more bytes; false when memory ran out.
 bool makeroom(int32_t count)

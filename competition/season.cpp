@@ -135,9 +135,7 @@ void seasonannounce(int32_t slot, int32_t text)
     const char* name = TEAMDB_teamname(LEAGUE_teamindex(SEASON_league, slot), nullptr, -1);
     const char* t = LANG_text(text);
     std::snprintf(line, sizeof line, "%s %s", name ? name : "", t ? t : "");
-    FE_screentext = text;
-    seasonhooks.OVERLAY_ask(line, 1, 0);
-    FE_screentext = 0;
+    OVERLAY_askwith(seasonhooks.OVERLAY_ask, text, line, 1, 0);
 }
 
 // A slot is human when it carries a focus number.
@@ -878,7 +876,7 @@ int32_t SEASON_mayleave(int32_t unsaved, int32_t text)
 {
     if (!unsaved)
         return 1;
-    return seasonhooks.OVERLAY_ask(LANG_text(text), 1, 1) == 1;
+    return OVERLAY_askwith(seasonhooks.OVERLAY_ask, text, nullptr, 1, 1) == 1;
 }
 
 int32_t SEASON_hubload(int32_t kind, int32_t unsaved, int32_t text)
@@ -1097,7 +1095,7 @@ int32_t SEASON_hubloop(int32_t (*action)(int32_t code), void (*tick)(), int32_t 
         int32_t code = FE_runhotspots();
         FE_screenlook = 0;
         if (code == FE_QUITKEY) {
-            if (seasonhooks.OVERLAY_ask(LANG_text(SEASON_TEXTQUIT), 1, 1) == 1) {
+            if (OVERLAY_askwith(seasonhooks.OVERLAY_ask, SEASON_TEXTQUIT, nullptr, 1, 1) == 1) {
                 SHELL_quitrequest = 1;
                 next = 0;
             }

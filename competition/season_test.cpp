@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "competition/comprun.h"
+#include "competition/playoff.h"
 #include "competition/savegame.h"
 #include "competition/seasonscreens.h"
 #include "frontend/fehooks.h"
@@ -721,6 +723,60 @@ TEST_F(Season, TheHubsLoadButtonAsksOnlyOverUnsavedChangesAndLetsAKeptFileGo)
         if (c.chosen == SAVE_PLAYOFF) {
             EXPECT_EQ(SHELL_resumetype, c.loads ? SAVE_PLAYOFF : -1);
         }
+    }
+}
+
+// A hub's question is named by its text's number while it is up (the
+// crawler tells the questions apart by it, whatever their buttons) and by
+// none once it has gone.
+TEST_F(Season, AHubsQuestionsAreNamedByTheirTextsWhileUp)
+{
+    shellhooks.TOURN_loadsavedgame = [](int32_t kind) {
+        SHELL_resumetype = kind;
+        return 2;
+    };
+    struct CASE {
+        const char* what;
+        int32_t (*run)();
+        int32_t result;
+        std::vector<int32_t> texts;
+    };
+    const CASE cases[] = {
+        {"a season left unsaved",
+         [] {
+             SEASON_unsaved = 1;
+             return SEASON_hubaction(5);
+         },
+         COMPSTATE_LEAVE,
+         {SEASON_TEXTSURE}},
+        {"a season left saved",
+         [] {
+             SEASON_unsaved = 0;
+             return SEASON_hubaction(5);
+         },
+         COMPSTATE_LEAVE,
+         {}},
+        {"a play-off set up again unsaved",
+         [] {
+             PLAYOFF_unsaved = 1;
+             return PLAYOFF_hubaction(1);
+         },
+         COMPSTATE_CUPSETUPAGAIN,
+         {SEASON_TEXTSURE}},
+        {"a saved game loaded over a play-off's changes",
+         [] {
+             PLAYOFF_unsaved = 1;
+             return PLAYOFF_hubaction(2);
+         },
+         COMPSTATE_HUB,
+         {SEASON_TEXTLOADOVER}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        askedtexts.clear();
+        EXPECT_EQ(c.run(), c.result);
+        EXPECT_EQ(askedtexts, c.texts);
+        EXPECT_EQ(FE_screentext, 0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "frontend/feart.h"
 #include "frontend/fesprite.h"
 #include "frontend/hotspot.h"
+#include "frontend/overlay.h"
 #include "frontend/shell.h"
 #include "audio/music.h"
 #include "lib/gfx/blit.h"
@@ -296,7 +297,7 @@ int32_t screenspass()
     FE_movesprites();
     int32_t code = FE_runhotspots();
     if (code == FE_QUITKEY) {
-        if (seasonhooks.OVERLAY_ask(screenslang(SEASON_TEXTQUIT), 1, 1) == 1) {
+        if (OVERLAY_askwith(seasonhooks.OVERLAY_ask, SEASON_TEXTQUIT, nullptr, 1, 1) == 1) {
             SHELL_quitrequest = 1;
             return 1000;
         }

@@ -40,6 +40,9 @@ enum : int32_t {
     PHASE_PENALTY = 4,
     PHASE_SHOOTOUT = 6,
     PHASE_INPLAY = 9,
+    // A period's whistle with more to play (the half time, the break of
+    // the extra time); 15 to 17 end the match.
+    PHASE_PERIODOVER = 14,
 };
 
 struct MATCHSTATE {

@@ -74,8 +74,7 @@ SHAPE* compsetupshape(int32_t n) { return n >= 0 && n < FEART_SHAPECOUNT ? FEART
 
 void compsetupask(int32_t text, int32_t first, int32_t second, int32_t* answer)
 {
-    const char* t = LANG_text(text);
-    *answer = OVERLAY_ask(t ? t : "", first, second);
+    *answer = OVERLAY_asktext(text, first, second);
 }
 
 // The frame of every screen loop: music, animations, sprites, flip.
@@ -527,7 +526,7 @@ int32_t COMPSETUP_pickteams(int32_t kind, int32_t league, int32_t* count, int32_
             if (COMPSETUP_togglerow(code) == 0) {
                 char text[256];
                 LANG_textwithnumber(179, l.maxhumans, text);
-                OVERLAY_ask(text, 1, 0);
+                OVERLAY_askwith(OVERLAY_ask, 179, text, 1, 0);
             }
             COMPSETUP_drawrows(league);
         } else if (code == FE_QUITKEY) {

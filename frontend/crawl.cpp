@@ -219,8 +219,8 @@ void crawlwrite(const std::string& line)
 
 // The name of the screen: its buttons (codes, slider parts, places; a
 // slider's moving parts by code only) and its look (FE_screenlook), hashed;
-// a message of a competition's news by its text (FE_screentext) and its
-// buttons' codes, its box's size aside.
+// a question or notice by its text (FE_screentext) and its buttons' codes,
+// its box's size aside.
 std::string crawlsignature()
 {
     uint64_t h = 1469598103934665603ull;
@@ -253,7 +253,8 @@ std::string crawlsignature()
 
 std::string crawllabels()
 {
-    std::string s;
+    // A question or notice by its text's number, for the list to say which.
+    std::string s = FE_screentext != 0 ? "(text " + std::to_string(FE_screentext) + ")" : "";
     for (int32_t i = 0; i < hotspots.count; i++) {
         const char* l = hotspots.spots[i].label;
         if (!l || !*l)

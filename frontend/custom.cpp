@@ -603,11 +603,11 @@ int32_t CUSTOM_builder(int32_t isnew)
             else if (custom.modified && savefinished(isnew) != 0)
                 code = -1;
         } else if (code == 11) {
-            if (custom.modified && OVERLAY_ask(LANG_text(591), 1, 1) != 1)
+            if (custom.modified && OVERLAY_asktext(591, 1, 1) != 1)
                 code = -1;
         } else if (code == FE_QUITKEY) {
             code = -1;
-            if (OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
+            if (OVERLAY_asktext(811, 1, 1) == 1) {
                 SHELL_quitrequest = 1;
                 quit = 1;
                 code = 11;

@@ -123,11 +123,11 @@ extern int32_t FE_screenvariant;
 // where its buttons lead on elsewhere): the look's number, 0 the usual look
 // and elsewhere. The crawler names such a screen by its look as well.
 extern int32_t FE_screenlook;
-// Set while a message that tells a competition's news shows (a league's
-// champions, a team through or out), or a notice of the link (the host
-// gone, no network): its language text's number, 0 elsewhere. The crawler
-// names the message by it, not by its box, whose height follows how many
-// lines the words take in each language and which notices of a line share.
+// Set while a question or notice of a language text is up (a yes/no
+// question, a refusal, a competition's news: a league's champions, a team
+// through or out; OVERLAY_asktext): its main text's number, 0 elsewhere.
+// The crawler names the box by it, not by its buttons' places, which
+// follow how many lines the words take in each language.
 extern int32_t FE_screentext;
 int32_t FE_checkhotkeys();
 void FE_savehotspots();

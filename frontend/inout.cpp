@@ -104,15 +104,6 @@ void inoutleave(int32_t screen)
     FE_freesprites();
 }
 
-// A notice of the link, named by its text for the crawler (one-line notices
-// share a box).
-void inoutnotice(int32_t id)
-{
-    FE_screentext = id;
-    OVERLAY_ask(LANG_text(id), 1, 0);
-    FE_screentext = 0;
-}
-
 } // namespace
 
 const char* INOUT_screenword(int32_t screen)
@@ -156,7 +147,7 @@ int32_t INOUT_run(int32_t screen)
             if (command == INOUT_LEAVE) {
                 LINK_disconnect();
                 if (!chooser)
-                    inoutnotice(608);
+                    OVERLAY_asktext(608, 1, 0);
                 result = INOUT_BACK;
                 if (askedquit) {
                     SHELL_quitrequest = 1;
@@ -172,7 +163,7 @@ int32_t INOUT_run(int32_t screen)
             } else if ((command & 0xFFFFFF00u) == INOUT_REMOVED &&
                        int32_t(command & 0xFF) == LINK_getownid()) {
                 LINK_disconnect();
-                inoutnotice(543);
+                OVERLAY_asktext(543, 1, 0);
                 result = INOUT_BACK;
                 break;
             } else if (!chooser && (command == INOUT_FOCUSINDOOR || command == INOUT_FOCUSOUTDOOR)) {
@@ -190,7 +181,7 @@ int32_t INOUT_run(int32_t screen)
             }
             if (!LINK_isconnected() || LINK_getmachinecount() < 2) {
                 LINK_disconnect();
-                inoutnotice(227);
+                OVERLAY_asktext(227, 1, 0);
                 result = INOUT_BACK;
                 break;
             }
@@ -208,7 +199,7 @@ int32_t INOUT_run(int32_t screen)
             } else if (code == 28) {
                 LINK_sendcommand(INOUT_CHOSEOUTDOOR);
             } else if (code == FE_QUITKEY) {
-                if (OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
+                if (OVERLAY_asktext(811, 1, 1) == 1) {
                     if (chooser && connected) {
                         LINK_sendcommand(INOUT_LEAVE);
                         askedquit = 1;

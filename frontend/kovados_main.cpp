@@ -391,7 +391,6 @@ void kovadoswatchsetup()
 // sequence (the referee's whistle before the break's pictures: Esc there
 // opens the match's menu at half time; in the pictures it skips them), -85
 // while a shoot-out plays so (Esc opens the menu of the shoot-out).
-constexpr int32_t halftimephase = 14; // the engine's phase once the first half is over
 int kovadosapproach(int code)
 {
     const MATCHPLAYER* o = matchstate.owner;
@@ -449,7 +448,7 @@ int kovadospoint(int code, int* dx, int* dy)
         const bool playing = MATCHLOOP_matchactive && pausestate.screen == PAUSESCREEN_NONE &&
             matchloop.mode == MATCHLOOP_PLAY;
         return playing &&
-            (code == -86 ? matchstate.phase == halftimephase : matchclock.periodkind == PERIOD_SHOOTOUT);
+            (code == -86 ? matchstate.phase == PHASE_PERIODOVER : matchclock.periodkind == PERIOD_SHOOTOUT);
     }
     const bool menu = MATCHLOOP_matchactive && pausestate.screen != PAUSESCREEN_NONE;
     if (code >= -98 && code <= -93 && code != -96) {

@@ -111,13 +111,11 @@ int32_t MAINMENU_run()
             }
         }
         if (MAINMENU_notice == 2) {
-            FE_screentext = 227; // the crawler names a notice by its text
-            OVERLAY_ask(LANG_text(227), 1, 0);
-            FE_screentext = 0;
+            OVERLAY_asktext(227, 1, 0);
             MAINMENU_notice = 0;
         }
         if (result == SHELL_LEAVE || result == FE_QUITKEY) {
-            if (OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
+            if (OVERLAY_asktext(811, 1, 1) == 1) {
                 result = SHELL_LEAVE;
                 SHELL_quitrequest = 1;
             } else {

@@ -11,6 +11,7 @@
 #include "frontend/compsetup.h"
 #include "frontend/fetest.h"
 #include "frontend/mainmenu.h"
+#include "frontend/overlay.h"
 #include "frontend/shell.h"
 #include "lib/sys/testdrivec.h"
 #include "lib/sys/timer.h"
@@ -269,6 +270,67 @@ TEST_F(FrontScreens, TheQuitQuestionDecidesOnTheQuitKeyAndTheQuitButton)
         EXPECT_EQ(r, SHELL_OPTIONS);
     }
     ADD_FAILURE() << "neither side confirmed the question";
+}
+
+// A question or notice is named by its text's number while it is up (the
+// crawler tells them apart by it, whatever their buttons) and by none once
+// it has gone. Each is answered by its second button as it opens.
+TEST_F(FrontScreens, QuestionsAndNoticesAreNamedByTheirTextsWhileUp)
+{
+    static std::vector<int32_t> named;
+    OVERLAY_setaskcallback([] {
+        named.push_back(FE_screentext);
+        return int32_t(1);
+    });
+    struct CASE {
+        const char* what;
+        void (*run)();
+        std::vector<int32_t> texts;
+    };
+    const CASE cases[] = {
+        {"the main menu's quit key",
+         [] {
+             keyat(3, keytablecode(normcode[0x57]));
+             clickat(20, SHELL_OPTIONS);
+             EXPECT_EQ(MAINMENU_run(), SHELL_OPTIONS);
+         },
+         {811}},
+        {"the main menu's quit button",
+         [] {
+             clickat(3, SHELL_LEAVE);
+             clickat(30, SHELL_OPTIONS);
+             EXPECT_EQ(MAINMENU_run(), SHELL_OPTIONS);
+         },
+         {811}},
+        {"the notice of a lost link",
+         [] {
+             MAINMENU_notice = 2;
+             clickat(20, SHELL_OPTIONS);
+             EXPECT_EQ(MAINMENU_run(), SHELL_OPTIONS);
+         },
+         {227}},
+        {"the team list's quit key",
+         [] {
+             keyat(5, keytablecode(normcode[0x57]));
+             keyat(20, 27);
+             int32_t count = 0, list[16] = {};
+             COMPSETUP_pickteams(COMPSETUP_SEASON, 0, &count, list);
+         },
+         {811}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        frames = 0;
+        frameactions.clear();
+        fetestframes.clear();
+        fetestkeys.clear();
+        named.clear();
+        c.run();
+        EXPECT_EQ(named, c.texts);
+        EXPECT_EQ(FE_screentext, 0);
+        EXPECT_EQ(SHELL_quitrequest, 0);
+    }
+    OVERLAY_setaskcallback(nullptr);
 }
 
 TEST_F(FrontScreens, TheNoticeOfALostLinkIsShownOnce)

@@ -130,7 +130,7 @@ void leavescreen()
 
 int32_t linked() { return LINK_getmachinecount() > 1; }
 
-int32_t askquit() { return OVERLAY_ask(LANG_text(811), 1, 1) == 1; }
+int32_t askquit() { return OVERLAY_asktext(811, 1, 1) == 1; }
 
 } // namespace
 
@@ -584,7 +584,7 @@ int32_t MODEM_dialdirectory()
             break;
         case 2:
             if (selected) {
-                if (OVERLAY_ask(LANG_text(114), 1, 1) == 1) {
+                if (OVERLAY_asktext(114, 1, 1) == 1) {
                     MODEM_name(MODEM_directory, sel)[0] = 0;
                     MODEM_number(MODEM_directory, sel)[0] = 0;
                     modified = 1;
@@ -612,7 +612,7 @@ int32_t MODEM_dialdirectory()
             break;
         case 4:
             if (FEDRAW_timedout()) {
-                if (!modified || OVERLAY_ask(LANG_text(591), 1, 1) == 1) {
+                if (!modified || OVERLAY_asktext(591, 1, 1) == 1) {
                     modified = 0;
                     leave = 1;
                 }
@@ -823,7 +823,7 @@ int32_t MODEM_settings()
             break;
         case 8:
             if (MODEM_changed) {
-                if (OVERLAY_ask(LANG_text(591), 1, 1) != 1)
+                if (OVERLAY_asktext(591, 1, 1) != 1)
                     break;
                 MODEMCFG_freelist();
                 MODEMCFG_loadlist();

@@ -234,9 +234,7 @@ void nettrace(const char* format, ...)
 void showmessage(int32_t id)
 {
     nettrace("message %d", int(id));
-    FE_screentext = id;
-    OVERLAY_ask(text(id), 1, 0);
-    FE_screentext = 0;
+    OVERLAY_asktext(id, 1, 0);
 }
 
 uint32_t commandof(const uint8_t* message) { return getle32(message + 2); }
@@ -841,7 +839,7 @@ int32_t NET_hostscreen(int32_t)
                 NET_drawplayers(NET_marks);
             }
         } else if (pressed == FE_QUITKEY) {
-            quit = OVERLAY_ask(text(811), 1, 1) == 1;
+            quit = OVERLAY_asktext(811, 1, 1) == 1;
         } else if (pressed == 6 && st.playercount < 2) {
             showmessage(715);
         } else if (pressed == 3) {
@@ -893,7 +891,7 @@ int32_t NET_joinscreen(int32_t)
             NET_drawplayers(nullptr);
         }
         if (pressed == FE_QUITKEY)
-            quit = OVERLAY_ask(text(811), 1, 1) == 1;
+            quit = OVERLAY_asktext(811, 1, 1) == 1;
         else if (pressed == 30)
             pressed = NET_chatinput(st.chatx, st.chaty, nullptr, &st.playercount, 31);
         if (pressed == 33 || pressed == 3 || pressed == 6) {
@@ -1003,7 +1001,7 @@ int32_t NET_waitingroomscreen()
             result = 1;
         } else if (code == 31) {
             result = 0;
-        } else if (code == FE_QUITKEY && OVERLAY_ask(text(811), 1, 1) == 1) {
+        } else if (code == FE_QUITKEY && OVERLAY_asktext(811, 1, 1) == 1) {
             LINK_sendcommand(NET_ABANDON);
             LINK_disconnect();
             SHELL_quitrequest = 1;
@@ -1120,7 +1118,7 @@ int32_t mainscreen()
         }
         if (code == FE_QUITKEY) {
             code = -1;
-            if (OVERLAY_ask(text(811), 1, 1) == 1) {
+            if (OVERLAY_asktext(811, 1, 1) == 1) {
                 SHELL_quitrequest = 1;
                 code = 5;
             }

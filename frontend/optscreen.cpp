@@ -385,7 +385,7 @@ int32_t mainpage()
             OPTIONS_defaults();
             drawvalues();
         } else if (code == FE_QUITKEY) {
-            if (OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
+            if (OVERLAY_asktext(811, 1, 1) == 1) {
                 quit();
                 code = CODE_CANCEL;
             }
@@ -512,7 +512,7 @@ void joystickpage()
         code = FE_runhotspots();
         if ((code == 0 || code == 1) && FEDRAW_timedout()) {
             calibrate(code);
-        } else if (code == FE_QUITKEY && OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
+        } else if (code == FE_QUITKEY && OVERLAY_asktext(811, 1, 1) == 1) {
             quit();
             quitting = true;
             code = 5;

@@ -483,7 +483,7 @@ int32_t OVERLAY_savedgamepicker(char* name, int32_t mode, int32_t filter)
         if (chosen == 10)
             return -1;
         if (mode != 1 && (OVERLAY_slotcopy[chosen].kind != 0 || OVERLAY_slotcopy[chosen].damaged) &&
-            OVERLAY_ask(overlaytext(114), 1, 1) != 1) {
+            OVERLAY_asktext(114, 1, 1) != 1) {
             std::memcpy(OVERLAY_slots, OVERLAY_slotcopy, sizeof OVERLAY_slots);
             continue;
         }
@@ -658,6 +658,23 @@ int32_t OVERLAY_ask(const char* text, int32_t first, int32_t second)
     }
     OVERLAY_close();
     return answer;
+}
+
+int32_t OVERLAY_askwith(int32_t (*ask)(const char* text, int32_t first, int32_t second), int32_t text,
+                        const char* shown, int32_t first, int32_t second)
+{
+    // Put back as the box goes, also when a test's abort leaves it.
+    struct NAMED {
+        int32_t was = FE_screentext;
+        ~NAMED() { FE_screentext = was; }
+    } named;
+    FE_screentext = text;
+    return ask(shown ? shown : overlaytext(text), first, second);
+}
+
+int32_t OVERLAY_asktext(int32_t text, int32_t first, int32_t second)
+{
+    return OVERLAY_askwith(OVERLAY_ask, text, nullptr, first, second);
 }
 
 void OVERLAY_setaskcallback(int32_t (*function)()) { st.overlayaskcallback = function; }

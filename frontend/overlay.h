@@ -40,6 +40,13 @@ void OVERLAY_animate();
 void OVERLAY_closeifopen();
 void OVERLAY_closepopup();
 int32_t OVERLAY_ask(const char* text, int32_t first, int32_t second);
+// A question or notice of a language text, named by the text's number
+// (FE_screentext) while it is up, for the crawler to tell the boxes apart.
+int32_t OVERLAY_asktext(int32_t text, int32_t first, int32_t second);
+// The same through another asker (a hook table's), showing the words given
+// (a name or a number with the text; the text alone when null).
+int32_t OVERLAY_askwith(int32_t (*ask)(const char* text, int32_t first, int32_t second), int32_t text,
+                        const char* shown, int32_t first, int32_t second);
 void OVERLAY_setaskcallback(int32_t (*function)());
 void OVERLAY_drawcursor(int32_t x, int32_t y, const char* text, int32_t position);
 

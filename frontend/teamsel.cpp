@@ -511,7 +511,7 @@ int32_t friendlyscreen(int32_t mode)
                 code = -1;
         }
         if (code == FE_QUITKEY) {
-            if (OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
+            if (OVERLAY_asktext(811, 1, 1) == 1) {
                 if (mode == 2)
                     leavelink();
                 code = 12;
@@ -528,7 +528,7 @@ int32_t friendlyscreen(int32_t mode)
             if (LINK_getmachinecount() <= 1)
                 code = 12;
             if (code == 9) {
-                if (OVERLAY_ask(LANG_text(114), 1, 1) == 1) {
+                if (OVERLAY_asktext(114, 1, 1) == 1) {
                     leavelink();
                     code = 12;
                 } else {
@@ -982,7 +982,7 @@ int32_t TEAMSEL_practice(int32_t mode)
         code = FE_runhotspots();
         if (code == FE_QUITKEY) {
             code = -1;
-            if (OVERLAY_ask(LANG_text(811), 1, 1) == 1) {
+            if (OVERLAY_asktext(811, 1, 1) == 1) {
                 code = 12;
                 SHELL_quitrequest = 1;
             }

@@ -130,7 +130,7 @@ int32_t askplayer(int32_t text)
 {
     if (TRADESCREEN_input.ask)
         return TRADESCREEN_input.ask(text);
-    return st.screenup ? OVERLAY_ask(LANG_text(text), 1, 1) : 1;
+    return st.screenup ? OVERLAY_asktext(text, 1, 1) : 1;
 }
 
 } // namespace
@@ -564,7 +564,7 @@ void redraw(int32_t code, int32_t quit)
         return;
     if (code == 29 && (t.loadresult == 0 || t.loadresult == -1)) {
         if (t.loadresult == -1)
-            OVERLAY_ask(LANG_text(LOADFAILTEXT), 1, 0);
+            OVERLAY_asktext(LOADFAILTEXT, 1, 0);
         drawname();
         TRADESCREEN_leaguenames();
         TRADESCREEN_teamnames();
@@ -610,7 +610,7 @@ int32_t runscreen(int32_t mode)
         int32_t code = FE_runhotspots();
         if (tradescreen.keepermessage) {
             tradescreen.keepermessage = 0;
-            OVERLAY_ask(LANG_text(KEEPERTEXT), 1, 0);
+            OVERLAY_asktext(KEEPERTEXT, 1, 0);
         }
         if (code == 35 || code == 36) {
             // Held down, the column button steps at most four times a second.

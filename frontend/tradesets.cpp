@@ -483,7 +483,7 @@ int32_t TRADESET_dialog(int32_t mode)
             continue; // the slot keeps its description; the dialog opens again
         }
         if (table[slot].used) {
-            int32_t yes = TRADESET_chooser.choose ? overwrite : OVERLAY_ask(LANG_text(OVERWRITETEXT), 1, 1) == 1;
+            int32_t yes = TRADESET_chooser.choose ? overwrite : OVERLAY_asktext(OVERWRITETEXT, 1, 1) == 1;
             if (!yes) {
                 TRADESET_freescan(table);
                 continue;

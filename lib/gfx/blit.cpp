@@ -28,6 +28,7 @@ ROWMOVER depthmover = nullptr;
 ROWMOVER opmover = nullptr;
 void (*blitcoverhook)(const SHAPE*, int32_t, int32_t, int32_t, int32_t) = nullptr;
 void (*blitgrabhook)(const SHAPE*, int32_t, int32_t, int32_t, int32_t) = nullptr;
+void (*blitmaskhook)(const SHAPE*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) = nullptr;
 int ismmx = 0;
 int isp5 = 0;
 
@@ -919,6 +920,18 @@ bool eightonsixteen(SHAPE* s) { return currentwindow.wbpp == 16 && typetoindex(s
 
 // For the duration of a transparent blit, the transparent palette entry has
 // alpha 0 so that a palette expansion keeps it transparent.
+// The mask hook told of the part of the window the shape at (x, y) meets.
+void tellmasked(const SHAPE* shape, int32_t x, int32_t y)
+{
+    if (!blitmaskhook)
+        return;
+    const int64_t l = std::max<int64_t>(x, currentwindow.minx), t = std::max<int64_t>(y, currentwindow.miny);
+    const int64_t r = std::min<int64_t>(int64_t(x) + shapewidth(shape), currentwindow.maxx);
+    const int64_t b = std::min<int64_t>(int64_t(y) + shapeheight(shape), currentwindow.maxy);
+    if (l < r && t < b)
+        blitmaskhook(shape, x, y, int32_t(l), int32_t(t), int32_t(r), int32_t(b));
+}
+
 struct TRANSPARENTENTRY {
     int index;
     uint32_t saved;
@@ -947,6 +960,7 @@ void movcfxy(SHAPE* s, int32_t x, int32_t y) { movfxy(s, x, y); }
 
 void tmaskfxya(SHAPE* s, int32_t x, int32_t y)
 {
+    tellmasked(s, x, y);
     // The 8-bit rows read no palette entry.
     if (movdfl8(s, x, y, &tmasktable))
         return;
@@ -968,6 +982,7 @@ void tmaskcfxy(SHAPE* s, int32_t x, int32_t y) { tmaskfxy(s, x, y); }
 
 void smaskfxya(SHAPE* s, int32_t x, int32_t y)
 {
+    tellmasked(s, x, y);
     if (movdfl8(s, x, y, &smasktable))
         return;
     TRANSPARENTENTRY entry(s);

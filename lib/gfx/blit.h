@@ -33,6 +33,12 @@ extern void (*blitcoverhook)(const SHAPE* source, int32_t left, int32_t top, int
 // Called with the part of the current window about to be read into a shape
 // (a sprite's background grabbed).
 extern void (*blitgrabhook)(const SHAPE* into, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Called before a masked blit (tmask, smask) paints: the shape, where its
+// top-left goes, and the part of the current window it meets (clip
+// applied). Only its opaque pixels hide what is under them: a panel drawn
+// again over the values written on it hides the old values.
+extern void (*blitmaskhook)(const SHAPE* source, int32_t x, int32_t y, int32_t left, int32_t top, int32_t right,
+                            int32_t bottom);
 
 void movdfl(SHAPE* shape, int32_t x, int32_t y, const DFLTABLE* table);
 void depthopmover(uint8_t* source, uint8_t* destination, int32_t count);

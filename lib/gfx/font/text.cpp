@@ -176,6 +176,41 @@ void textforgetcovered(const SHAPE* source, int32_t l, int32_t t, int32_t r, int
         std::erase_if(drawntexts, [](const DRAWNTEXT& d) { return d.l >= d.r || d.t >= d.b; });
 }
 
+// A masked blit hides only where its pixels are opaque: a text wholly
+// under opaque pixels of it is forgotten (a panel drawn again over the
+// value written on it, before the new value); any other text is left as it
+// was, as its pixels may show through or around the shape. The 8-bit
+// shapes alone are read, whose transparent index is the last one (the
+// shadow index before it darkens what is under it: not counted as
+// opaque).
+void textforgetmasked(const SHAPE* source, int32_t x, int32_t y, int32_t l, int32_t t, int32_t r, int32_t b)
+{
+    if (drawntexts.empty() || shapetypebyte(source) != SHAPE_8)
+        return;
+    const uint8_t* page = currentwindow.wshape;
+    bool any = false;
+    for (const DRAWNTEXT& d : drawntexts)
+        any = any || (d.page == page && d.l >= l && d.t >= t && d.r <= r && d.b <= b);
+    if (!any)
+        return;
+    textcheckpicturedone();
+    const int64_t rowbytes = std::max(shapewidth(source), 0);
+    const uint8_t* pixels = shapepixels(source);
+    auto opaque = [&](const DRAWNTEXT& d) {
+        for (int64_t py = d.t; py < d.b; py++) {
+            const uint8_t* row = pixels + (py - y) * rowbytes;
+            for (int64_t px = d.l; px < d.r; px++)
+                if (row[px - x] >= 0xFE)
+                    return false;
+        }
+        return true;
+    };
+    std::erase_if(drawntexts, [&](const DRAWNTEXT& d) {
+        return d.page == page && d.l >= l && d.t >= t && d.r <= r && d.b <= b && opaque(d);
+    });
+    pagebox.known = false;
+}
+
 // Two different texts whose glyphs' rectangles meet on one page in one
 // picture: one is drawn over the other. The same text again (a shadow, a
 // redraw) is not counted. Only what the clip lets through counts: glyphs
@@ -185,6 +220,7 @@ void textcheckoverlap(const char* string, BOUNDS g)
     windowremovehook = textforgetpage;
     blitcoverhook = textforgetcovered;
     blitgrabhook = textgrabbed;
+    blitmaskhook = textforgetmasked;
     g.l = std::max<int64_t>(g.l, currentwindow.minx);
     g.t = std::max<int64_t>(g.t, currentwindow.miny);
     g.r = std::min<int64_t>(g.r, currentwindow.maxx);
@@ -361,6 +397,7 @@ void textreset()
     windowremovehook = nullptr;
     blitcoverhook = nullptr;
     blitgrabhook = nullptr;
+    blitmaskhook = nullptr;
     paintorder = 0;
     std::vector<GRAB>().swap(grabs);
     pagebox = {};

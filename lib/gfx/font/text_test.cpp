@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -406,7 +407,16 @@ TEST(Text, OverlapForgetsTextsUnderOpaquePaint)
          1},
         {"a pixel short", [](WINDOW*, WINDOW*) { drawrect(10, 10, 88, 7, 3); }, 1},
         {"a hole in the middle", [](WINDOW*, WINDOW*) { drawrect(30, 0, 20, 100, 3); }, 1},
-        {"transparent blit", [](WINDOW*, WINDOW* other) { tmaskfxya(windowshape(other), 4, 8); }, 1},
+        {"transparent blit",
+         [](WINDOW* screen, WINDOW* other) {
+             window(other);
+             clearwindow(255);
+             window(screen);
+             tmaskfxya(windowshape(other), 4, 8);
+         },
+         1},
+        {"masked blit opaque all over it", [](WINDOW*, WINDOW* other) { tmaskfxya(windowshape(other), 4, 8); }, 0},
+        {"masked blit opaque over half of it", [](WINDOW*, WINDOW* other) { tmaskfxya(windowshape(other), 54, 8); }, 1},
         {"xor rectangle", [](WINDOW*, WINDOW*) { xorrect(0, 0, 200, 100, 3); }, 1},
         {"outline around it", [](WINDOW*, WINDOW*) { drawbox(8, 8, 100, 20, 3); }, 1},
         {"another window cleared",
@@ -440,6 +450,55 @@ TEST(Text, OverlapForgetsTextsUnderOpaquePaint)
     EXPECT_EQ(textcheck.overlap, 0);
     fortextxy("Goal!", 20, 10);
     EXPECT_EQ(textcheck.overlap, 1);
+}
+
+// A settings panel drawn masked (its corners transparent) with its values
+// written on it; a value changed draws the panel again and the new value
+// at the old one's place, in the same picture: the panel hid the old value
+// wherever its pixels are opaque under the whole text. Where the panel lets
+// the old value show (a hole, a shadow, a value off the panel) or no panel
+// comes between, the two values are over each other.
+TEST(Text, OverlapForgetsAValueUnderItsPanelDrawnAgain)
+{
+    struct REDRAW {
+        const char* what;
+        int holex, holey; // a panel pixel that is not opaque (-1: none)
+        uint8_t hole;
+        int valuex; // where both values stand
+        bool panel, shadowed;
+        int overlap;
+    };
+    // The panel: 120 x 24 at 20,20; its values at 30,28 (8 pixels high).
+    const std::vector<REDRAW> redraws = {
+        {"panel drawn again", -1, -1, 0, 30, true, false, 0},
+        {"panel drawn again with its shadow blit", -1, -1, 0, 30, true, true, 0},
+        {"a transparent pixel under the value", 15, 10, 255, 30, true, false, 1},
+        {"a shadow pixel under the value", 12, 13, 254, 30, true, false, 1},
+        {"a transparent corner away from it", 0, 0, 255, 30, true, false, 0},
+        {"the value past the panel's edge", -1, -1, 0, 110, true, false, 1},
+        {"no panel between", -1, -1, 0, 30, false, false, 1},
+    };
+    for (const REDRAW& c : redraws) {
+        SCOPED_TRACE(c.what);
+        TEXTTESTWINDOW t;
+        SHAPE* panel = newshape(shapetype(8), 120, 24);
+        std::memset(shapepixels(panel), 7, 120 * 24);
+        if (c.holex >= 0)
+            shapepixels(panel)[c.holey * 120 + c.holex] = c.hole;
+        textcheckreset();
+        video_refresh();
+        auto drawpanel = [&] { c.shadowed ? smaskfxya(panel, 20, 20) : tmaskfxya(panel, 20, 20); };
+        drawpanel();
+        fortextxy("COM 4", c.valuex, 28);
+        if (c.panel)
+            drawpanel();
+        fortextxy("COM 1", c.valuex, 28);
+        EXPECT_EQ(textcheck.overlap, c.overlap);
+        video_refresh();
+        textcheckpicturedone();
+        EXPECT_EQ(textcheck.hidden, 0);
+        purgememadr(panel);
+    }
 }
 
 // The match panel's messages: each one clears the panel, draws its frame and
