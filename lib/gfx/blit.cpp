@@ -918,8 +918,6 @@ int32_t hoty(SHAPE* s, int32_t y) { return y - shapecentrey(s); }
 
 bool eightonsixteen(SHAPE* s) { return currentwindow.wbpp == 16 && typetoindex(shapetypebyte(s)) == 1; }
 
-// For the duration of a transparent blit, the transparent palette entry has
-// alpha 0 so that a palette expansion keeps it transparent.
 // The mask hook told of the part of the window the shape at (x, y) meets.
 void tellmasked(const SHAPE* shape, int32_t x, int32_t y)
 {
@@ -932,6 +930,8 @@ void tellmasked(const SHAPE* shape, int32_t x, int32_t y)
         blitmaskhook(shape, x, y, int32_t(l), int32_t(t), int32_t(r), int32_t(b));
 }
 
+// For the duration of a transparent blit, the transparent palette entry has
+// alpha 0 so that a palette expansion keeps it transparent.
 struct TRANSPARENTENTRY {
     int index;
     uint32_t saved;
