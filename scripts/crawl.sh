@@ -115,9 +115,10 @@ PY
 # team list (eight at most), a saved game that cannot be loaded (a slot
 # file whole but for what it holds), the main menu's network with no
 # network, a custom team made and saved into a slot (the team selection
-# after it shows it), and a season of one human team played on by the
-# computer to its end (each human team out of the race told so, then the
-# champions). Two runs play matches, the
+# after it shows it), the calibration of a joystick (the game port's
+# first, plugged in by the script), and a season of one human team played
+# on by the computer to its end (each human team out of the race told so,
+# then the champions). Two runs play matches, the
 # crawler recording the match's menus too: a tournament with eight human
 # teams (the first eight of its list, so that some go through and some are
 # out for certain), its first human match played to its end (the keyboard
@@ -131,7 +132,8 @@ PY
 # plays, and the menu at full time. A run
 # counts once its script has played through (an await that never comes
 # holds it to its bound) and its journal shows what it is for, which none
-# of the screens on its way has: a screen of that many buttons, a menu of
+# of the screens on its way has (but the joystick's page, the calibration
+# having no screen of its own): a screen of that many buttons, a menu of
 # the match (mN:ROWS, its number and rows) or a screen by its name (a
 # competition's message, named by its text and buttons).
 dialogs() {
@@ -189,6 +191,10 @@ dialogs() {
     # for Back's.
     click 10; printf '+0 await !11\n'; tap 0; printf '+500 type Crawl\n+300 key enter\n+0 await 13\n+3000 await 13\n'
   } > "$out/dialog-custom.txt"
+  # The joystick page with a stick in the game port, its first calibrated
+  # (what the calibration shows is checked with the page), then Esc.
+  { printf '0 stick 0 down\n0 await 30 esc\n'; click 30 14; click 1 8; click 8; printf '+0 await !8\n'; click 0
+    printf '+1500 key esc\n+2000 await 5\n'; } > "$out/dialog-joystick.txt"
   # The season: the first team of the first league, Play on (its matches
   # played by the computer) until the season ends, Esc on each message.
   { printf '0 await 30 esc\n'; click 30 14; click 7 28; click 28; printf '+0 await !28\n'; click 0 9; tap 0; click 9 3
@@ -213,10 +219,11 @@ dialogs() {
   # has taken ten minutes.)
   local dialog want game=$out/dialoggame rc speed bound
   # The tournament's messages, "goes through" and "is out", then the
-  # play-off's hub; the custom team's slot picker; the season's "is out"
-  # and its hub once the season is over.
+  # play-off's hub; the custom team's slot picker; the joystick page; the
+  # season's "is out" and its hub once the season is over.
   for dialog in modes:14 trade:1 teams:1 load:1 network:1 cup:m1:6,ceda862f1b7fae28,4ca859a78a830988,c5370164254e2454 \
-    breaks:m1:11,m1:9,m1:6 custom:fce177dc30967bb4 season:39a29affc3c2524b,8ed1dd3cfe7413f9; do
+    breaks:m1:11,m1:9,m1:6 custom:fce177dc30967bb4 joystick:4707d13f7d677a3a \
+    season:39a29affc3c2524b,8ed1dd3cfe7413f9; do
     want=${dialog#*:} dialog=${dialog%%:*} speed=1 bound=300
     [ "$dialog" = cup ] && speed=64 bound=1200
     [ "$dialog" = breaks ] && speed=4 bound=1200
