@@ -34,6 +34,7 @@ OPTSCREENSTATE optscreen = {1, 0, 0, -1, {-1, -1, -1}, 1};
 
 namespace {
 
+constexpr int32_t CALIBRATEX = 30, CALIBRATEY = 116;
 constexpr int32_t CODE_JOYSTICK = 8, CODE_DEFAULTS = 9, CODE_CANCEL = 10, CODE_OK = 11;
 constexpr int32_t ITEM_VALUE = 101, ITEM_KNOB = 102, ITEM_CALIBRATE = 103, ITEM_BOX = 105, ITEM_TRACK = 106,
                   ITEM_STICK = 107, ITEM_TITLEBOX = 108, ITEM_TITLE = 109, ITEM_RELEASE = 350;
@@ -452,8 +453,10 @@ void calibrate(int32_t stick)
 {
     if (!CONTROLS_calibratejoystick(stick))
         return;
+    // From the panel's left, inside its frame (at x 20): centred on a point
+    // near the frame, a longer translation crossed it.
     const char* text = LANG_text(166);
-    FE_addtext(ITEM_CALIBRATE, 90, 116, -1, -1, font("begoth13"), 0, text ? text : "", 1);
+    FE_addtext(ITEM_CALIBRATE, CALIBRATEX, CALIBRATEY, -1, -1, font("begoth13"), 0, text ? text : "", 0);
     FEDRAW_settimeout(1);
     for (int32_t steps = 0;; steps++) {
         AUDIO_servicestream();

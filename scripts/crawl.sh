@@ -113,21 +113,27 @@ PY
 # goalkeeper swapped for a player of the field (the first of the top list's
 # squad, the sixth of the bottom's), the ninth team marked on a league's
 # team list (eight at most), a saved game that cannot be loaded (a slot
-# file whole but for what it holds), and the main menu's network with no
-# network. Two runs play matches, the
+# file whole but for what it holds), the main menu's network with no
+# network, a custom team made and saved into a slot (the team selection
+# after it shows it), the calibration of a joystick (the game port's
+# first, plugged in by the script), and a season of one human team played
+# on by the computer to its end (each human team out of the race told so,
+# then the champions). Two runs play matches, the
 # crawler recording the match's menus too: a tournament with eight human
 # teams (the first eight of its list, so that some go through and some are
 # out for certain), its first human match played to its end (the keyboard
 # left in the middle, the clock 64 times as fast while the match plays),
 # the hub after it, then played on to the group stage's end, each human
-# team's message (through, out) let go by Esc; and the level friendly of
+# team's message (through, out) let go by Esc, and the play-off of its
+# qualifiers (a bracket of eight); and the level friendly of
 # the end menus (its seed) on a clock 4 times as fast, slow enough for Esc
 # in the referee's two seconds of whistle at half time, extra time chosen
 # at its end, which ends level too, the shoot-out after it, Esc as it
 # plays, and the menu at full time. A run
 # counts once its script has played through (an await that never comes
 # holds it to its bound) and its journal shows what it is for, which none
-# of the screens on its way has: a screen of that many buttons, a menu of
+# of the screens on its way has (but the joystick's page, the calibration
+# having no screen of its own): a screen of that many buttons, a menu of
 # the match (mN:ROWS, its number and rows) or a screen by its name (a
 # competition's message, named by its text and buttons).
 dialogs() {
@@ -172,7 +178,31 @@ dialogs() {
       printf '+0 when -87 key esc down\n+100 key esc up\n+1200 when 13 point 13\n+300 when 13 button 0 down\n'
       printf '+150 button 0 up\n'
     done
-    printf '+0 await !-87 esc\n+1000 await 19\n'; } > "$out/dialog-cup.txt"
+    # The stage over, its Play-off: the bracket of the qualifiers.
+    printf '+0 await !-87 esc\n+1000 await 19\n'; click 19; printf '+0 await !19\n+0 await 4\n+1000 await 4\n'
+  } > "$out/dialog-cup.txt"
+  # The custom team: New team, the list by teams, Add on each row down it
+  # (a place taken or a keeper too many adds nothing) until the squad is
+  # full, Done, the first slot named; back on the team selection with it.
+  { printf '0 await 30 esc\n'; click 30 14; click 6 28; click 28 13; click 11; printf '+0 await !13\n'
+    click 2; printf '+300 point 8\n'
+    for _ in $(seq 40); do printf '+150 button 0 down\n+100 button 0 up\n+150 key down\n'; done
+    # The slot picker's buttons share their codes with the editor's, but
+    # for Back's.
+    click 10; printf '+0 await !11\n'; tap 0; printf '+500 type Crawl\n+300 key enter\n+0 await 13\n+3000 await 13\n'
+  } > "$out/dialog-custom.txt"
+  # The joystick page with a stick in the game port, its first calibrated
+  # (what the calibration shows is checked with the page), then Esc.
+  { printf '0 stick 0 down\n0 await 30 esc\n'; click 30 14; click 1 8; click 8; printf '+0 await !8\n'; click 0
+    printf '+1500 key esc\n+2000 await 5\n'; } > "$out/dialog-joystick.txt"
+  # The season: the first team of the first league, Play on (its matches
+  # played by the computer) until the season ends, Esc on each message.
+  { printf '0 await 30 esc\n'; click 30 14; click 7 28; click 28; printf '+0 await !28\n'; click 0 9; tap 0; click 9 3
+    for _ in $(seq 50); do
+      printf '+0 when -87 key esc down\n+100 key esc up\n+1200 when 3 point 3\n+300 when 3 button 0 down\n'
+      printf '+150 button 0 up\n'
+    done
+    printf '+0 await !-87 esc\n+1000 await 3\n'; } > "$out/dialog-season.txt"
   # The friendly: Esc as the half-time whistle goes, Resume match; at its
   # end extra time, the choice's first row (up until there: a key held past
   # a few ticks repeats, and the pointer's row may be the cursor's), then
@@ -188,8 +218,12 @@ dialogs() {
   # (A match's run on a loaded machine, six languages' crawls beside it,
   # has taken ten minutes.)
   local dialog want game=$out/dialoggame rc speed bound
-  # The tournament's messages: "goes through" and "is out".
-  for dialog in modes:14 trade:1 teams:1 load:1 network:1 cup:m1:6,ceda862f1b7fae28,4ca859a78a830988 breaks:m1:11,m1:9,m1:6; do
+  # The tournament's messages, "goes through" and "is out", then the
+  # play-off's hub; the custom team's slot picker; the joystick page; the
+  # season's "is out" and its hub once the season is over.
+  for dialog in modes:14 trade:1 teams:1 load:1 network:1 cup:m1:6,ceda862f1b7fae28,4ca859a78a830988,c5370164254e2454 \
+    breaks:m1:11,m1:9,m1:6 custom:fce177dc30967bb4 joystick:4707d13f7d677a3a \
+    season:39a29affc3c2524b,8ed1dd3cfe7413f9; do
     want=${dialog#*:} dialog=${dialog%%:*} speed=1 bound=300
     [ "$dialog" = cup ] && speed=64 bound=1200
     [ "$dialog" = breaks ] && speed=4 bound=1200
