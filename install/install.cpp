@@ -94,11 +94,13 @@ int criterrhandler(unsigned deverror, unsigned errcode, void*)
     return 2;
 }
 
+// The platform's INT 24h entry passes the error in DI (a write-protected
+// disk, code 0, reads as a drive that cannot be written to); failing is
+// always allowed.
+int INSTALL_criterr() { return criterrhandler(0x0800, platform_di, nullptr); }
+
 namespace {
 
-// The platform's INT 24h entry passes no registers: a failing drive is
-// reported as "not ready" with failing allowed, the case a probe meets.
-int installcriterr() { return criterrhandler(0x0800, 2, nullptr); }
 
 // One pass of a screen loop leaves the processor to the machine briefly.
 void installpass() { platform_idle(); }
@@ -283,7 +285,7 @@ int INSTALL_main(int argc, char** argv)
     if (argc < 1 || !INSTALL_setsource(argv[0]))
         return 0;
     critical = 0;
-    criterr(installcriterr);
+    criterr(INSTALL_criterr);
     init_system();
     HOOKS_report("startup");
     origin = origin_y = 0;

@@ -37,6 +37,8 @@ int INSTALL_setsource(const char* argv0);
 void getdefdest();
 // DOS INT 24h handler: records the code, answers fail, ignore or abort.
 int criterrhandler(unsigned deverror, unsigned errcode, void* devhdr);
+// The handler the installer sets: the platform's error, failing the call.
+int INSTALL_criterr();
 // Back to the state at program start (tests).
 void INSTALL_reset();
 

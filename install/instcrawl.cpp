@@ -159,7 +159,9 @@ std::vector<std::string> crawlactions(const CRAWLER& c, const std::string& scree
 {
     // The copy's end (done, stopped, failed) takes any key or click: a key,
     // Esc and the mouse stand for them all, each a whole copy away.
-    if (screen.rfind("copy", 0) == 0 && screen.rfind("copyask", 0) != 0)
+    // The question before it (copyask, or copyfull for too little room)
+    // takes the keys like any screen.
+    if (screen.rfind("copy", 0) == 0 && screen.rfind("copyask", 0) != 0 && screen.rfind("copyfull", 0) != 0)
         return {"kenter", "kesc", "m"};
     std::vector<std::string> list;
     const bool languages = screen.rfind("lang.", 0) == 0;

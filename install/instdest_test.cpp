@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "install/install.h"
 #include "install/instlib.h"
+#include "lib/sys/init.h"
 #include "lib/sys/testfiles.h"
 #include "platform/cdrom.h"
 #include "platform/dosfile.h"
@@ -165,6 +167,47 @@ TEST_F(InstallDest, TheCdRomDriveCannotBeWrittenTo)
     EXPECT_EQ(INSTDEST_check(path, &failpos, askyes), INSTDEST_OK);
     cdrom_reset();
     fs::remove_all(disc);
+}
+
+// A failing destination drive, set as the platform takes it: the message
+// follows the critical error the check met (none for a drive that refuses
+// plainly, "no disk" for one without its disk, none for a write-protected
+// one, which DOS reports with error 0).
+TEST_F(InstallDest, FailingDrivesGiveTheirOwnMessage)
+{
+    namespace fs = std::filesystem;
+    fs::path e = drive.root / "e";
+    fs::create_directories(e);
+    struct CASE {
+        const char* drive; // KOVA_DRIVE_E
+        const char* fault; // KOVA_DRIVEFAULT_E
+        int code;
+        uint16_t critical;
+    } cases[] = {
+        {"e", nullptr, INSTDEST_OK, 0},
+        {"e", "protect", INSTDEST_READONLY, 0},
+        {"e", "full", INSTDEST_OK, 0}, // the check makes no file
+        {"gone", nullptr, INSTDEST_INVALID, 2},
+    };
+    criterr(INSTALL_criterr);
+    for (const CASE& c : cases) {
+        ::setenv("KOVA_DRIVE_E", (drive.root / c.drive).c_str(), 1);
+        if (c.fault)
+            ::setenv("KOVA_DRIVEFAULT_E", c.fault, 1);
+        dos_reset();
+        dos_mapdrive(2, drive.root.c_str());
+        ::unsetenv("KOVA_DRIVE_E");
+        ::unsetenv("KOVA_DRIVEFAULT_E");
+        critical = 0;
+        char path[256] = "E:\\KOVA97";
+        int failpos = -1;
+        EXPECT_EQ(INSTDEST_check(path, &failpos, askyes), c.code) << c.drive << " " << (c.fault ? c.fault : "");
+        EXPECT_EQ(critical, c.critical) << c.drive << " " << (c.fault ? c.fault : "");
+        EXPECT_FALSE(fs::exists(e / "KOVA97")) << c.drive << " " << (c.fault ? c.fault : "");
+    }
+    restorecriterr();
+    dos_reset();
+    dos_mapdrive(2, drive.root.c_str());
 }
 
 // The drive check asks the equipment list and the drive's allocation

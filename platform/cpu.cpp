@@ -350,9 +350,11 @@ void platform_wait()
 }
 
 uint8_t platform_al = 0;
+uint16_t platform_di = 0;
 
-int platform_criticalerror()
+int platform_criticalerror(uint16_t error)
 {
+    platform_di = error;
     platform_al = 3; // DOS's own answer without a handler: fail the call
     if (INTHANDLER h = platform_getvect(0x24).offset)
         h();

@@ -35,9 +35,14 @@ constexpr int NHANDLES = 64; // FILES=64
 constexpr int NSEARCHES = 16; // DOS keeps no search state of its own; slots are reused in turn
 constexpr const char* EXTENDERNAME = "DOS4GW.EXE";
 
+enum class FAULT { none, full, protect, read };
+
 struct DRIVE {
     std::string root; // host directory; empty: no such drive
     std::vector<std::string> cwd; // current directory, canonical components
+    FAULT fault = FAULT::none; // KOVA_DRIVEFAULT_<letter>
+    uint64_t faultlimit = 0; // bytes it holds (full) or reads (read) before failing
+    uint64_t faultmoved = 0; // bytes written (full) or read (read) so far
 };
 
 struct HANDLE {
@@ -45,6 +50,7 @@ struct HANDLE {
     bool standard = false; // host descriptor not ours to close
     int fd = -1;
     int mode = DOS_READ;
+    int drive = -1;
     bool extender = false; // the virtual extender file
     uint32_t position = 0; // position in the virtual file
     bool created = false; // written to 'temp', renamed to 'target' on close
@@ -167,6 +173,30 @@ std::string absolute(const char* dir)
     return s;
 }
 
+// "full[:KB]", "protect" or "read[:KB]"; anything else leaves the drive whole.
+void loadfault(DRIVE* d, const char* setting)
+{
+    std::string_view v = setting;
+    std::string_view kind = v.substr(0, v.find(':'));
+    uint64_t kb = 0;
+    if (kind.size() < v.size()) {
+        char* end = nullptr;
+        std::string number(v.substr(kind.size() + 1));
+        kb = std::strtoull(number.c_str(), &end, 10);
+        if (number.empty() || *end)
+            return;
+    }
+    if (kind == "full")
+        d->fault = FAULT::full;
+    else if (kind == "protect" && kind.size() == v.size())
+        d->fault = FAULT::protect;
+    else if (kind == "read")
+        d->fault = FAULT::read;
+    else
+        return;
+    d->faultlimit = std::min<uint64_t>(kb, uint64_t(1) << 40) * 1024;
+}
+
 void loadsettings()
 {
     for (DRIVE& d : st.drives)
@@ -184,6 +214,10 @@ void loadsettings()
         var[11] = char('A' + i);
         if (const char* v = std::getenv(var))
             st.drives[i].root = absolute(v);
+        char faultvar[] = "KOVA_DRIVEFAULT_?";
+        faultvar[16] = char('A' + i);
+        if (const char* v = std::getenv(faultvar))
+            loadfault(&st.drives[i], v);
     }
     st.current = DRIVEC;
     st.ready = true;
@@ -207,7 +241,56 @@ bool ondisc(int drive)
         st.drives[size_t(drive)].root == absolute(disc.c_str());
 }
 
+// A change to a write-protected drive (KOVA_DRIVEFAULT_<letter>=protect):
+// the critical error first, retried while its handler asks, then the
+// error; 0 for any other drive.
+bool critical(uint16_t error);
+int32_t writeprotected(int drive)
+{
+    if (drive < 0 || drive >= NDRIVES || st.drives[size_t(drive)].fault != FAULT::protect)
+        return 0;
+    while (critical(PLATFORM_CRITWRITEPROTECT)) {
+    }
+    return -DOSERR_WRITEPROTECT;
+}
+
+// The host error a transfer of n bytes on the handle meets from its drive's
+// fault setting, or 0; a transfer that goes through is counted.
+int transferfault(const HANDLE& h, size_t n, bool write)
+{
+    if (h.drive < 0 || h.standard)
+        return 0;
+    DRIVE& d = st.drives[size_t(h.drive)];
+    if (write && d.fault == FAULT::protect)
+        return EROFS;
+    const bool counted = write ? d.fault == FAULT::full : d.fault == FAULT::read;
+    if (!counted)
+        return 0;
+    if (n > 0 && d.faultmoved + n > d.faultlimit)
+        return write ? ENOSPC : EIO;
+    return 0;
+}
+
+void transfercount(const HANDLE& h, size_t n, bool write)
+{
+    if (h.drive < 0 || h.standard)
+        return;
+    DRIVE& d = st.drives[size_t(h.drive)];
+    if (write ? d.fault == FAULT::full : d.fault == FAULT::read)
+        d.faultmoved += n;
+}
+
 // ---- host errors -------------------------------------------------------
+
+// The INT 24h error of a device error met reading or writing.
+uint16_t criticalcode(int e, bool write)
+{
+    if (e == EROFS)
+        return PLATFORM_CRITWRITEPROTECT;
+    if (e == EIO)
+        return write ? PLATFORM_CRITWRITEFAULT : PLATFORM_CRITREADFAULT;
+    return PLATFORM_CRITNOTREADY;
+}
 
 // Errors of the device itself, which DOS reports through INT 24h.
 bool deviceerror(int e)
@@ -253,9 +336,9 @@ int doserror(int e, int fallback)
 
 // The critical-error handler's answer: true to retry. Terminate ends the
 // program as DOS does; ignore and fail both make the call fail.
-bool critical()
+bool critical(uint16_t error = PLATFORM_CRITNOTREADY)
 {
-    int action = platform_criticalerror();
+    int action = platform_criticalerror(error);
     if (action == 2) {
         std::fflush(stdout);
         std::exit(1);
@@ -623,6 +706,9 @@ int32_t dos_open(const char* path, int mode)
         return -DOSERR_FILENOTFOUND;
     if (r.kind == KIND::directory || r.kind == KIND::other)
         return -DOSERR_ACCESSDENIED;
+    if (mode != DOS_READ)
+        if (int32_t e = writeprotected(r.drive))
+            return e;
     standardhandles();
     int32_t n = newhandle();
     if (n < 0)
@@ -630,6 +716,7 @@ int32_t dos_open(const char* path, int mode)
     HANDLE h;
     h.used = true;
     h.mode = mode;
+    h.drive = r.drive;
     if (r.kind == KIND::extender) {
         if (mode != DOS_READ)
             return -DOSERR_ACCESSDENIED;
@@ -730,6 +817,8 @@ int32_t dos_create(const char* path, int attributes)
         return e;
     if (ondisc(r.drive) || r.kind == KIND::directory || r.kind == KIND::extender || r.kind == KIND::other)
         return -DOSERR_ACCESSDENIED;
+    if (int32_t e = writeprotected(r.drive))
+        return e;
     std::string target = hostpathof(r);
     struct stat old { };
     bool exists = r.kind == KIND::file;
@@ -745,6 +834,7 @@ int32_t dos_create(const char* path, int attributes)
     HANDLE h;
     h.used = true;
     h.mode = DOS_READWRITE;
+    h.drive = r.drive;
     h.created = true;
     h.attributes = attributes;
     h.target = target;
@@ -806,12 +896,15 @@ int32_t dos_read(int32_t handle, void* buffer, uint32_t length)
     }
     for (;;) {
         size_t moved = 0;
-        ssize_t r = transfer(h->fd, buffer, length, false, &moved, !h->standard);
-        if (r >= 0)
+        int fault = transferfault(*h, length, false);
+        ssize_t r = fault ? -fault : transfer(h->fd, buffer, length, false, &moved, !h->standard);
+        if (r >= 0) {
+            transfercount(*h, size_t(r), false);
             return int32_t(r);
+        }
         int e = int(-r);
         if (deviceerror(e)) {
-            if (critical()) {
+            if (critical(criticalcode(e, false))) {
                 ::lseek(h->fd, -off_t(moved), SEEK_CUR); // the retry starts where this call did
                 continue;
             }
@@ -844,12 +937,15 @@ int32_t dos_write(int32_t handle, const void* buffer, uint32_t length)
     }
     for (;;) {
         size_t moved = 0;
-        ssize_t r = transfer(h->fd, const_cast<void*>(buffer), length, true, &moved);
-        if (r >= 0)
+        int fault = transferfault(*h, length, true);
+        ssize_t r = fault ? -fault : transfer(h->fd, const_cast<void*>(buffer), length, true, &moved);
+        if (r >= 0) {
+            transfercount(*h, size_t(r), true);
             return int32_t(r);
+        }
         int e = int(-r);
         if (deviceerror(e)) {
-            if (critical()) {
+            if (critical(criticalcode(e, true))) {
                 ::lseek(h->fd, -off_t(moved), SEEK_CUR); // the retry starts where this call did
                 continue;
             }
@@ -1040,6 +1136,8 @@ int32_t dos_mkdir(const char* path)
         return e;
     if (ondisc(r.drive) || r.kind != KIND::none)
         return -DOSERR_ACCESSDENIED;
+    if (int32_t e = writeprotected(r.drive))
+        return e;
     if (::mkdir(hostpathof(r).c_str(), 0777) != 0)
         return -doserror(errno, DOSERR_ACCESSDENIED);
     listingadd(r.hostdir, r.typed);
@@ -1055,6 +1153,8 @@ int32_t dos_rmdir(const char* path)
         return -DOSERR_ACCESSDENIED;
     if (r.kind != KIND::directory || r.root)
         return -(r.root ? DOSERR_ACCESSDENIED : DOSERR_PATHNOTFOUND);
+    if (int32_t e = writeprotected(r.drive))
+        return e;
     const std::vector<std::string>& cwd = st.drives[size_t(r.drive)].cwd;
     if (cwd.size() >= r.canon.size() && std::equal(r.canon.begin(), r.canon.end(), cwd.begin()))
         return -DOSERR_CURRENTDIR;
@@ -1077,6 +1177,8 @@ int32_t dos_delete(const char* path)
         return -DOSERR_FILENOTFOUND;
     if (r.kind != KIND::file)
         return -DOSERR_ACCESSDENIED;
+    if (int32_t e = writeprotected(r.drive))
+        return e;
     std::string host = hostpathof(r);
     if (::access(host.c_str(), W_OK) != 0)
         return -DOSERR_ACCESSDENIED;
@@ -1104,6 +1206,8 @@ int32_t dos_rename(const char* from, const char* to)
         return -DOSERR_NOTSAMEDEVICE;
     if (b.kind != KIND::none)
         return -DOSERR_ACCESSDENIED;
+    if (int32_t e = writeprotected(a.drive))
+        return e;
     st.listings.clear();
     st.walks.clear();
     if (::rename(hostpathof(a).c_str(), hostpathof(b).c_str()) != 0)
@@ -1143,6 +1247,9 @@ int32_t dos_diskfree(int drive, DOSDISKFREE* free)
     free->sectorspercluster = 64;
     free->bytespersector = 512;
     // A disc has no room for more.
+    const DRIVE& disk = st.drives[size_t(d)];
+    if (disk.fault == FAULT::full)
+        freeclusters = std::min(freeclusters, (disk.faultlimit - std::min(disk.faultmoved, disk.faultlimit)) / cluster);
     free->freeclusters = ondisc(d) ? 0 : uint16_t(std::min<uint64_t>(freeclusters, 0xFFFF));
     free->totalclusters = uint16_t(std::min<uint64_t>(total, 0xFFFF));
     return 0;

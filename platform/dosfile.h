@@ -24,6 +24,18 @@
 // making and removing directories there fail with "access denied" (no
 // critical error) and leave the host folder as it is; its free space is 0.
 //
+// KOVA_DRIVEFAULT_<letter> makes a drive fail as a worn or full one does on a
+// real machine (the failure paths of a program, tried without such a disk):
+//   full[:KB]  the disk holds KB more (0 by default): its free space shows
+//              what is left, and a write past it fails with "disk full".
+//   protect    a write-protected disk: creating, opening for writing,
+//              writing, deleting, renaming, making or removing directories
+//              raise the critical error "write-protected" (INT 24h code 0),
+//              then fail with DOSERR_WRITEPROTECT.
+//   read[:KB]  the disk's data reads fail with a read fault (code 0Bh) once
+//              KB have been read from it (0 by default); names still list.
+// The counts are of this run's transfers through the drive's handles.
+//
 // The root of drive C: also holds the extender this platform stands in for,
 // "DOS4GW.EXE", as a read-only file of 265,396 bytes (unless the host
 // directory has a file of that name).

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -751,6 +752,89 @@ TEST_F(DosFile, TheCdRomDriveTakesNoWrites)
     EXPECT_EQ(snapshot(disc), before);
     cdrom_reset();
     fs::remove_all(disc);
+}
+
+// KOVA_DRIVEFAULT_G on drive G: (the fixture's D: folder) from the environment.
+void faultydrive(const fs::path& dir, const char* setting)
+{
+    ::setenv("KOVA_DRIVE_G", dir.c_str(), 1);
+    ::setenv("KOVA_DRIVEFAULT_G", setting, 1);
+    dos_reset();
+    ::unsetenv("KOVA_DRIVE_G");
+    ::unsetenv("KOVA_DRIVEFAULT_G");
+}
+
+TEST_F(DosFile, DriveFaultSettingsFailAsAWornOrFullDisk)
+{
+    auto fill = [](const fs::path& at) {
+        spit(at / "FILE.TXT", std::string(2048, 'd'));
+        spit(at / "FULL" / "X.TXT", "x");
+        fs::create_directories(at / "EMPTY");
+    };
+    fill(other);
+    platform_setvect(0x24, {crithandler, CODESELECTOR});
+    critanswer = 3;
+    char b[4096];
+
+    // Write-protected: every change raises "write-protected", then fails;
+    // the disk still reads and lists.
+    faultydrive(other, "protect");
+    const auto before = snapshot(other);
+    for (const WRITECASE& c : writecases) {
+        critcalls = 0;
+        platform_di = 0xFF;
+        EXPECT_EQ(c.call("G:"), -DOSERR_WRITEPROTECT) << c.name;
+        EXPECT_EQ(critcalls, 1) << c.name;
+        EXPECT_EQ(platform_di, PLATFORM_CRITWRITEPROTECT) << c.name;
+        EXPECT_EQ(snapshot(other), before) << c.name;
+    }
+    EXPECT_EQ(readall("G:\\FULL\\X.TXT"), "x");
+    EXPECT_EQ(find("G:\\*.*", DOSATTR_DIRECTORY), (std::set<std::string>{"EMPTY", "FILE.TXT", "FULL"}));
+
+    // Full, with 40 KB left: one cluster shows free; the disk takes 40 KB,
+    // then a write fails with "disk full", no critical error, no torn file.
+    faultydrive(other, "full:40");
+    DOSDISKFREE df{};
+    ASSERT_EQ(dos_diskfree(7, &df), 0);
+    EXPECT_EQ(df.freeclusters, 1);
+    critcalls = 0;
+    int32_t h = dos_create("G:\\BIG.BIN", 0);
+    ASSERT_GT(h, 0);
+    std::memset(b, 'w', sizeof b);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(dos_write(h, b, 4096), 4096) << i;
+    EXPECT_EQ(dos_write(h, b, 1), -DOSERR_DISKFULL);
+    EXPECT_EQ(dos_close(h), -DOSERR_WRITEFAULT);
+    EXPECT_FALSE(fs::exists(other / "BIG.BIN"));
+    EXPECT_EQ(critcalls, 0);
+    ASSERT_EQ(dos_diskfree(7, &df), 0);
+    EXPECT_EQ(df.freeclusters, 0);
+    EXPECT_EQ(dos_mkdir("G:\\NEWDIR"), 0); // names still fit
+    fs::remove(other / "NEWDIR");
+
+    // Reads fail with a read fault past the first KB; the names still list.
+    faultydrive(other, "read:1");
+    critcalls = 0;
+    h = dos_open("G:\\FILE.TXT", DOS_READ);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(dos_read(h, b, 1024), 1024);
+    platform_di = 0xFF;
+    EXPECT_EQ(dos_read(h, b, 1), -DOSERR_READFAULT);
+    EXPECT_EQ(critcalls, 1);
+    EXPECT_EQ(platform_di, PLATFORM_CRITREADFAULT);
+    dos_close(h);
+    EXPECT_EQ(find("G:\\*.TXT"), (std::set<std::string>{"FILE.TXT"}));
+
+    // A setting not understood leaves the drive whole.
+    for (const char* setting : {"wet", "protect:3", "full:", "full:4x", "read:-"}) {
+        faultydrive(other, setting);
+        critcalls = 0;
+        EXPECT_EQ(readall("G:\\FULL\\X.TXT"), "x") << setting;
+        EXPECT_EQ(dos_mkdir("G:\\NEWDIR"), 0) << setting;
+        fs::remove(other / "NEWDIR");
+        EXPECT_EQ(critcalls, 0) << setting;
+    }
+    dos_reset();
 }
 
 int hookcalls[3];

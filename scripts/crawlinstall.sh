@@ -5,7 +5,12 @@
 # (the runs of a language one after the other: the program starts again
 # after an action that ends it, until the crawler has nothing left to try).
 # Drive C: is the language's own, kept between its runs (a second
-# installation finds the first). Each language's journal, screen
+# installation finds the first). Then each failing drive a player may meet
+# gets a crawl of its own (OUT/LANG-FAILURE/, a fresh drive C:): C: full
+# (too little room for the install, and the copy stopped by it), C: write-protected,
+# C: without its disk, the disc failing to read during the copy, and an
+# options file that cannot be written; their screens and offences count as
+# the language's. Each language's journal, screen
 # pictures and logs land in OUT/LANG/, its contact sheet in
 # OUT/sheet-LANG.png, the screens it reached in OUT/screens-LANG.txt and its
 # offences in OUT/offences-LANG.txt. It fails when a language misses a
@@ -35,16 +40,30 @@ disc=$build/disc
 maxruns=80
 command -v montage > /dev/null || { echo "crawlinstall: montage (imagemagick) is missing: scripts/deps.sh" >&2; exit 1; }
 
-crawl() {
-  local lang=$1 name=${names[$1]} out=$top/${names[$1]}
-  rm -rf "$out" && mkdir -p "$out/c" "$out/crawl"
+# The failing drives: a name and the settings of its crawl (platform/dosfile.h
+# KOVA_DRIVEFAULT_<letter>; the disc is D:). "nodata": a directory stands
+# where the options file goes. The disc's reads fail past what the
+# installer itself reads before a copy (its pictures, texts and README,
+# some 730 KB), so that a copy of any group fails midway.
+failures=(
+  "full KOVA_DRIVEFAULT_C=full"
+  "protect KOVA_DRIVEFAULT_C=protect"
+  "nodisk KOVA_DRIVE_C=/nonexistent/kova-crawl-no-disk"
+  "discread KOVA_DRIVEFAULT_D=read:1024"
+  "nodata"
+)
+
+# crawlrun LANG OUT [SETTING...]: one crawl, its runs one after the other.
+crawlrun() {
+  local lang=$1 out=$2 name=${names[$1]}
+  shift 2
   local run rc
   for run in $(seq 1 "$maxruns"); do
     grep -aq '^D' "$out/crawl/journal" 2> /dev/null && break
     rc=0
-    (cd "$out/c" && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_DRIVE_C="$out/c" \
+    (cd "$out/c" && env KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_DRIVE_C="$out/c" \
       KOVA_CDROM="$disc" KOVA_SOUNDCARD=sb16 KOVA_CLOCK="1997-07-14 17:00" KOVA_CRAWL="$out/crawl" \
-      KOVA_CRAWL_LANGUAGE="$lang" KOVA_TEXTREPORT="$out/run$run.text" \
+      KOVA_CRAWL_LANGUAGE="$lang" KOVA_TEXTREPORT="$out/run$run.text" "$@" \
       timeout 300 "$build/install" > "$out/run$run.log" 2>&1) || rc=$?
     # 0 and 1: the installer left or installed; 3: the crawler ended it to
     # go on from the start.
@@ -53,8 +72,29 @@ crawl() {
       tail -n 5 "$out/run$run.log" >&2
     fi
   done
-  grep -aq '^D' "$out/crawl/journal" || echo "crawlinstall $name: not done after $maxruns runs" > "$out/unfinished"
+  grep -aq '^D' "$out/crawl/journal" || echo "crawlinstall $(basename "$out"): not done after $maxruns runs" > "$out/unfinished"
+}
+
+crawl() {
+  local lang=$1 name=${names[$1]} out=$top/${names[$1]}
+  rm -rf "$out" && mkdir -p "$out/c" "$out/crawl"
+  crawlrun "$lang" "$out"
   crawlsummary "$out" "$top" "$name" 5
+  local failure kind fout
+  for failure in "${failures[@]}"; do
+    read -r kind settings <<< "$failure"
+    fout=$top/$name-$kind
+    rm -rf "$fout" && mkdir -p "$fout/c" "$fout/crawl"
+    [ "$kind" = nodata ] && mkdir -p "$fout/c/KOVA97/INSTALL.DAT"
+    # shellcheck disable=SC2086 # the settings are words
+    crawlrun "$lang" "$fout" $settings
+    crawlsummary "$fout" "$top" "$name-$kind" 5
+    [ -s "$fout/unfinished" ] && cat "$fout/unfinished" >> "$out/unfinished"
+    # A screen counts once, as the language's own crawl met it first.
+    sort -m -u -k1,1 "$top/screens-$name.txt" "$top/screens-$name-$kind.txt" > "$top/screens-$name.merged"
+    mv "$top/screens-$name.merged" "$top/screens-$name.txt"
+    sort -u -o "$top/offences-$name.txt" "$top/offences-$name.txt" "$top/offences-$name-$kind.txt"
+  done
 }
 
 started=$(date +%s)
