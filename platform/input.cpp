@@ -359,6 +359,21 @@ bool parseline(const std::string& line, uint32_t* last, std::deque<EVENT>& out, 
     return false;
 }
 
+// A capture in real time asked for before the program has shown its first
+// picture (a start slowed by a loaded machine) waits for that picture, for
+// ten seconds at most: the script's times count from the player's start,
+// not from the window's.
+void awaitpicture(PLAYER& p)
+{
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    for (int i = 0; i < 200 && !video_shown(px, w, h); i++) {
+        std::unique_lock<std::mutex> lk(p.lock);
+        if (p.wake.wait_for(lk, std::chrono::milliseconds(50), [&] { return p.stop; }))
+            return;
+    }
+}
+
 // Take the events due at the player's clock, then play them unlocked (the
 // devices take their own locks and may raise interrupts). True when the last
 // of them was a conditional event that did not play.
@@ -378,8 +393,11 @@ bool playdue(PLAYER& p, uint32_t until, bool realtime = false)
     bool skipped = false;
     for (auto& e : due) {
         skipped = !whenholds(e);
-        if (!skipped)
-            play(e);
+        if (skipped)
+            continue;
+        if (realtime && e.kind == EVKIND::capture)
+            awaitpicture(p);
+        play(e);
     }
     return skipped;
 }

@@ -16,6 +16,7 @@
 #include "platform/linmem.h"
 #include "platform/mouse.h"
 #include "platform/padlib.h"
+#include "platform/video.h"
 #include "testkit/resets.h"
 
 namespace kova {
@@ -157,6 +158,38 @@ TEST_F(Input, CapturesAndPointingByCodeFollowTheProgramsClock)
     inputscript_advanceto(30);
     EXPECT_EQ(inputscript_pending(), 0);
     input_setpointquery(nullptr);
+}
+
+// A capture due before the program has shown anything (its window slow to
+// come on a loaded machine) is taken at the first picture, not lost.
+TEST_F(Input, ACaptureInRealTimeWaitsForTheFirstPicture)
+{
+    video_setbackend(VIDEOBACKEND::headless);
+    VIDEOREGS r{};
+    r.ax = 0x0003; // the text screen: no picture to capture
+    video_int10(r);
+    video_refresh();
+    const std::string png = testing::TempDir() + "kova_input_firstpicture.png";
+    std::remove(png.c_str());
+    std::string error;
+    ASSERT_EQ(inputscript_load("0 capture " + png, &error), 1) << error;
+    inputscript_start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(std::ifstream(png).good());
+    r = {};
+    r.ax = 0x4F02;
+    r.bx = 0x4000 | 0x10F;
+    video_int10(r);
+    video_refresh();
+    // The bound only stops a broken player.
+    for (int i = 0; i < 1000 && !std::ifstream(png).good(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    inputscript_stop();
+    EXPECT_TRUE(std::ifstream(png).good());
+    std::remove(png.c_str());
+    r = {};
+    r.ax = 0x0003;
+    video_int10(r);
 }
 
 std::atomic<int> shown{0};
