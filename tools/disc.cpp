@@ -1,6 +1,8 @@
 #include "tools/disc.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -64,21 +66,25 @@ void DISC_writefile(const std::string& hostpath, const BYTES& bytes, bool sync)
     fs::path temp = target.parent_path() / (".~" + target.filename().string() + "." + std::to_string(::getpid()));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw std::runtime_error("cannot create " + temp.string());
+        throw std::runtime_error("cannot create " + temp.string() + ": " + std::strerror(errno));
     size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
+    int error = 0; // the first failure's errno, for the message
+    while (!error && done < bytes.size()) {
         ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (w <= 0)
-            ok = false;
+            error = w < 0 ? errno : ENOSPC;
         else
             done += size_t(w);
     }
-    ok = ok && (!sync || ::fsync(fd) == 0);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+    if (!error && sync && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && std::rename(temp.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error) {
         ::unlink(temp.c_str());
-        throw std::runtime_error("cannot write " + hostpath);
+        throw std::runtime_error("cannot write " + hostpath + ": " + std::strerror(error));
     }
 }
 

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "lib/sys/file.h"
 #include "lib/sys/testabort.h"
@@ -83,6 +86,25 @@ TEST_F(Disc, RefusesBadPathsAndForeignDirectories)
     std::ofstream(dir / "precious.txt") << "mine";
     EXPECT_THROW(DISC_build(dir.string(), {}), std::runtime_error);
     EXPECT_TRUE(fs::exists(dir / "precious.txt"));
+}
+
+TEST_F(Disc, AFailedWriteSaysWhyAndLeavesNothingBehind)
+{
+    fs::create_directories(dir / "TARGET");
+    // A directory where the file goes: the rename fails after the write.
+    for (const auto& [path, why] : std::vector<std::pair<fs::path, std::string>>{
+             {dir / "TARGET", "Is a directory"}, {dir / "MISSING" / "A.TXT", "No such file or directory"}}) {
+        SCOPED_TRACE(path.string());
+        try {
+            DISC_writefile(path.string(), {1, 2, 3});
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "TARGET"));
+    EXPECT_TRUE(fs::is_empty(dir / "TARGET"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 } // namespace

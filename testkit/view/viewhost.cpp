@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -561,8 +562,10 @@ VIEWFRAME VIEWHOST_frame(int32_t preset, const CAMERAREC* camera)
 int VIEWHOST_writepng(const VIEWFRAME& f, const std::string& path)
 {
     // An indexed PNG: the frame's own pixels and palette, rows unfiltered.
-    if (f.pixels.size() != 640 * 480 || f.palette.size() != 768)
+    if (f.pixels.size() != 640 * 480 || f.palette.size() != 768) {
+        std::fprintf(stderr, "%s: no whole frame to write\n", path.c_str());
         return 0;
+    }
     BYTES out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     auto chunk = [&out](const char* type, const BYTES& data) {
         BYTES body(type, type + 4);
@@ -591,7 +594,8 @@ int VIEWHOST_writepng(const VIEWFRAME& f, const std::string& path)
     chunk("IEND", {});
     try {
         DISC_writefile(path, out);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what()); // the test's failure says why
         return 0;
     }
     return 1;
