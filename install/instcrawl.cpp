@@ -65,6 +65,11 @@ struct CRAWLER : CRAWLGRAPH {
     int32_t actioncount = 0;
     bool copylooked = false, done = false;
     std::vector<std::string> notes; // offences found since the last settle
+    // A watching run (KOVA_CRAWL_ROUTE): the actions to take, in order, in
+    // place of the graph's choice; the run ends once they are all taken.
+    bool routed = false;
+    std::vector<std::string> route;
+    size_t routeat = 0;
     std::atomic<int64_t> lastlook{0};
     int64_t looks = 0; // the screen loops' looks so far
     LIST list;
@@ -272,6 +277,15 @@ void crawlplan(CRAWLER& c, const std::string& action)
 
 [[noreturn]] void crawlfinish(CRAWLER& c)
 {
+    if (c.routed) {
+        // The way's last screen is looked at: the run is done (no D: each
+        // way is a program of its own, the crawl's end is the caller's).
+        {
+            std::lock_guard<std::mutex> lk(c.lock);
+            c.done = true;
+        }
+        std::exit(0);
+    }
     const bool left = CRAWLGRAPH_left(c);
     {
         std::lock_guard<std::mutex> lk(c.lock);
@@ -317,7 +331,10 @@ void crawlsettle(CRAWLER& c, bool passive)
             if (c.offences.insert(c.sig + " " + n).second)
                 crawlwrite("O " + c.sig + " " + n);
         c.notes.clear();
-        next = CRAWLGRAPH_next(c, c.state);
+        if (c.routed)
+            next = c.routeat < c.route.size() ? c.route[c.routeat++] : std::string();
+        else
+            next = CRAWLGRAPH_next(c, c.state);
         if (!next.empty() && ++c.actioncount <= maxactions) {
             c.pendingfrom = c.state;
             c.pendingaction = next;
@@ -458,6 +475,15 @@ void INSTCRAWL_setup()
     c.dir = dir;
     if (const char* l = std::getenv("KOVA_CRAWL_LANGUAGE"))
         c.language = std::atoi(l) >= 0 && std::atoi(l) <= 5 ? std::atoi(l) : 0;
+    if (const char* r = std::getenv("KOVA_CRAWL_ROUTE")) {
+        c.routed = true;
+        for (const char* a = r; *a;) {
+            const size_t n = std::strcspn(a, " ");
+            if (n)
+                c.route.emplace_back(a, n);
+            a += n + (a[n] ? 1 : 0);
+        }
+    }
     const std::string path = c.dir + "/journal";
     if (FILE* f = std::fopen(path.c_str(), "r")) {
         crawlload(c, f);
