@@ -46,6 +46,8 @@ constexpr int32_t maxactions = 2000;
 constexpr int holdms = 40;
 // The longest wait, in milliseconds, for a key the crawler pressed to show.
 constexpr int escwait = 2000;
+// The most times a way's double click is tried again.
+constexpr int32_t maxretries = 3;
 
 struct LIST {
     int rows = 0, top = 0, height = 0, left = 0, right = 0;
@@ -70,6 +72,7 @@ struct CRAWLER : CRAWLGRAPH {
     bool routed = false;
     std::vector<std::string> route;
     size_t routeat = 0;
+    int32_t retries = 0;
     std::atomic<int64_t> lastlook{0};
     int64_t looks = 0; // the screen loops' looks so far
     LIST list;
@@ -322,6 +325,10 @@ void crawlsettle(CRAWLER& c, bool passive)
             crawlsetactions(c, c.state,
                             passive ? std::vector<std::string>{"w", "kesc"} : crawlactions(c, c.state));
         }
+        // A double click a loaded machine took as two single ones leaves the
+        // screen as it was: the way tries it again.
+        const bool missed = c.routed && c.haspending && c.pendingaction[0] == 'd' && c.state == c.pendingfrom &&
+            c.retries < maxretries;
         if (c.haspending) {
             CRAWLGRAPH_result(c, c.pendingfrom, c.pendingaction, c.state);
             crawlwrite("E " + c.pendingfrom + " " + c.pendingaction + " " + c.state);
@@ -331,7 +338,10 @@ void crawlsettle(CRAWLER& c, bool passive)
             if (c.offences.insert(c.sig + " " + n).second)
                 crawlwrite("O " + c.sig + " " + n);
         c.notes.clear();
-        if (c.routed)
+        if (missed) {
+            next = c.pendingaction;
+            c.retries++;
+        } else if (c.routed)
             next = c.routeat < c.route.size() ? c.route[c.routeat++] : std::string();
         else
             next = CRAWLGRAPH_next(c, c.state);

@@ -43,19 +43,23 @@ command -v montage > /dev/null || { echo "crawlinstall: montage (imagemagick) is
 
 # The failing drives: a name, the settings of its runs (platform/dosfile.h
 # KOVA_DRIVEFAULT_<letter>; the disc is D:) and the ways its runs take,
-# as the crawler's actions (KOVA_CRAWL_ROUTE; L: the language's row) with
+# as the crawler's actions (KOVA_CRAWL_ROUTE; L: the language's row, Y its
+# yes) with
 # its crawler only watching: the language list, the destination, Install
 # and on to the failure. "nodata": a directory stands where the options file
 # goes. The disc's reads fail past what the installer itself reads before a
 # copy (its pictures, texts and README, some 730 KB), so that a copy with a
 # group turned on fails midway.
 failures=(
-  "full|KOVA_DRIVEFAULT_C=full|dL d2 b12 ky kenter"
+  "full|KOVA_DRIVEFAULT_C=full|dL d2 b12 kY kenter"
   "protect|KOVA_DRIVEFAULT_C=protect|dL d2 b12 kenter"
   "nodisk|KOVA_DRIVE_C=/nonexistent/kova-crawl-no-disk|dL d2 b12 kenter"
-  "discread|KOVA_DRIVEFAULT_D=read:1024|dL d2 b20 b12 ky w kenter"
-  "nodata||dL d2 b12 ky ky w kenter"
+  "discread|KOVA_DRIVEFAULT_D=read:1024|dL d2 b20 b12 kY w kenter"
+  "nodata||dL d2 b12 kY kY w kenter"
+  "stopped||dL d2 b12 kY kesc kenter"
 )
+# The keys of yes, a language's each.
+yeses=(y j y s j s)
 
 # installrun LANG OUT RUN [SETTING...]: one run of the installer.
 installrun() {
@@ -91,18 +95,18 @@ crawl() {
   rm -rf "$out" && mkdir -p "$out/c" "$out/crawl"
   crawlrun "$lang" "$out"
   crawlsummary "$out" "$top" "$name" 5
-  local failure kind settings route fout steps
+  local failure kind settings route fout
   for failure in "${failures[@]}"; do
     IFS='|' read -r kind settings route <<< "$failure"
     fout=$top/$name-$kind
     rm -rf "$fout" && mkdir -p "$fout/c" "$fout/crawl"
     [ "$kind" = nodata ] && mkdir -p "$fout/c/KOVA97/INSTALL.DAT"
     # shellcheck disable=SC2086 # the settings are words
-    installrun "$lang" "$fout" 1 KOVA_CRAWL_ROUTE="${route//L/$lang}" $settings
-    # Each action of the way taken and its screen settled on: else the run
-    # lost its way.
-    read -ra steps <<< "$route"
-    [ "$(awk '$1 == "E" && $4 != "EXIT" && $4 != "OUT"' "$fout/crawl/journal" | wc -l)" = "${#steps[@]}" ] \
+    installrun "$lang" "$fout" 1 KOVA_CRAWL_ROUTE="$(echo "$route" | sed "s/L/$lang/g; s/Y/${yeses[$lang]}/g")" $settings
+    # The way's last action taken and its screen settled on (a double click
+    # missed is taken again): else the run lost its way.
+    [ "$(awk '$1 == "E" { last = $3 " " ($4 != "EXIT" && $4 != "OUT") } END { print last }' "$fout/crawl/journal")" \
+      = "${route##* } 1" ] \
       || echo "crawlinstall $name-$kind: the way ($route) not gone to its end" > "$fout/unfinished"
     crawlsummary "$fout" "$top" "$name-$kind" 5
     [ -s "$fout/unfinished" ] && cat "$fout/unfinished" >> "$out/unfinished"
