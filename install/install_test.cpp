@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,59 @@ TEST_F(InstallProgram, ADestinationOnTheDiscIsRefusedAndTheDiscLeftAsItWas)
                       "sys.exit(0 if same and boxed else 1)\" '" +
                       (shots / "cd_typed.png").string() + "' '" + (shots / "cd_message.png").string() + "'";
     EXPECT_EQ(std::system(box.c_str()), 0);
+}
+
+TEST_F(InstallProgram, TheCrawlersWayTakesEachActionAndWatchesEachScreenToItsFailure)
+{
+    // The crawler's way (KOVA_CRAWL_ROUTE): the language row, the
+    // destination, a group turned on and Install; the disc's reads fail
+    // during the copy, or drive C: is write-protected.
+    struct WAY {
+        const char* fault;
+        const char* route;
+        std::vector<std::string> screens; // the screens settled on, in order
+    };
+    const WAY ways[] = {
+        {"KOVA_DRIVEFAULT_D=read:1024", "d0 d2 b20 b12 ky w kenter",
+         {"lang", "main", "dest", "copyask", "copying", "copyfailed"}},
+        {"KOVA_DRIVEFAULT_C=protect", "d0 d2 b12 kenter", {"lang", "main", "dest", "destmessage"}},
+    };
+    for (const WAY& w : ways) {
+        SCOPED_TRACE(w.route);
+        const fs::path crawl = root / "crawl";
+        fs::remove_all(crawl);
+        fs::remove_all(drive);
+        fs::create_directories(crawl);
+        fs::create_directories(drive);
+        const fs::path out = root / "crawl.txt";
+        const std::string command = "cd '" + drive.string() +
+                                    "' && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_DRIVE_C='" +
+                                    drive.string() + "' KOVA_CDROM='" + disc + "' KOVA_SOUNDCARD=sb16 KOVA_CRAWL='" +
+                                    crawl.string() + "' KOVA_CRAWL_ROUTE='" + w.route + "' " + w.fault +
+                                    " timeout 60 '" + installer.string() + "' >'" + out.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        auto bytes = slurp(crawl / "journal");
+        std::istringstream journal(std::string(bytes.begin(), bytes.end()));
+        std::vector<std::string> screens;
+        int taken = 0;
+        for (std::string line; std::getline(journal, line);) {
+            if (line.rfind("S ", 0) == 0) {
+                screens.push_back(line.substr(2, line.find('.') - 2));
+                // Its picture kept the first time.
+                EXPECT_GT(slurp(crawl / (line.substr(2, line.find(' ', 2) - 2) + ".png")).size(), 1000u) << line;
+            }
+            taken += line.rfind("E ", 0) == 0 ? 1 : 0;
+            EXPECT_NE(line.rfind("O ", 0), 0u) << line;
+            EXPECT_NE(line, "D") << "a way is no crawl's end";
+        }
+        // The run ends by itself once the way's last action has been taken.
+        EXPECT_EQ((status >> 8) & 0xFF, 0);
+        EXPECT_EQ(screens, w.screens);
+        // Each action taken (a double click missed on a loaded machine again).
+        std::istringstream words(w.route);
+        EXPECT_GE(taken, int(std::distance(std::istream_iterator<std::string>(words),
+                                           std::istream_iterator<std::string>())));
+    }
 }
 
 // The screens' list keys: Up and Down wrap, the page keys go to the ends.

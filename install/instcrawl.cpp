@@ -46,6 +46,8 @@ constexpr int32_t maxactions = 2000;
 constexpr int holdms = 40;
 // The longest wait, in milliseconds, for a key the crawler pressed to show.
 constexpr int escwait = 2000;
+// The most times a way's double click is tried again.
+constexpr int32_t maxretries = 3;
 
 struct LIST {
     int rows = 0, top = 0, height = 0, left = 0, right = 0;
@@ -65,6 +67,12 @@ struct CRAWLER : CRAWLGRAPH {
     int32_t actioncount = 0;
     bool copylooked = false, done = false;
     std::vector<std::string> notes; // offences found since the last settle
+    // A watching run (KOVA_CRAWL_ROUTE): the actions to take, in order, in
+    // place of the graph's choice; the run ends once they are all taken.
+    bool routed = false;
+    std::vector<std::string> route;
+    size_t routeat = 0;
+    int32_t retries = 0;
     std::atomic<int64_t> lastlook{0};
     int64_t looks = 0; // the screen loops' looks so far
     LIST list;
@@ -272,6 +280,15 @@ void crawlplan(CRAWLER& c, const std::string& action)
 
 [[noreturn]] void crawlfinish(CRAWLER& c)
 {
+    if (c.routed) {
+        // The way's last screen is looked at: the run is done (no D: each
+        // way is a program of its own, the crawl's end is the caller's).
+        {
+            std::lock_guard<std::mutex> lk(c.lock);
+            c.done = true;
+        }
+        std::exit(0);
+    }
     const bool left = CRAWLGRAPH_left(c);
     {
         std::lock_guard<std::mutex> lk(c.lock);
@@ -308,6 +325,10 @@ void crawlsettle(CRAWLER& c, bool passive)
             crawlsetactions(c, c.state,
                             passive ? std::vector<std::string>{"w", "kesc"} : crawlactions(c, c.state));
         }
+        // A double click a loaded machine took as two single ones leaves the
+        // screen as it was: the way tries it again.
+        const bool missed = c.routed && c.haspending && c.pendingaction[0] == 'd' && c.state == c.pendingfrom &&
+            c.retries < maxretries;
         if (c.haspending) {
             CRAWLGRAPH_result(c, c.pendingfrom, c.pendingaction, c.state);
             crawlwrite("E " + c.pendingfrom + " " + c.pendingaction + " " + c.state);
@@ -317,7 +338,13 @@ void crawlsettle(CRAWLER& c, bool passive)
             if (c.offences.insert(c.sig + " " + n).second)
                 crawlwrite("O " + c.sig + " " + n);
         c.notes.clear();
-        next = CRAWLGRAPH_next(c, c.state);
+        if (missed) {
+            next = c.pendingaction;
+            c.retries++;
+        } else if (c.routed)
+            next = c.routeat < c.route.size() ? c.route[c.routeat++] : std::string();
+        else
+            next = CRAWLGRAPH_next(c, c.state);
         if (!next.empty() && ++c.actioncount <= maxactions) {
             c.pendingfrom = c.state;
             c.pendingaction = next;
@@ -458,6 +485,15 @@ void INSTCRAWL_setup()
     c.dir = dir;
     if (const char* l = std::getenv("KOVA_CRAWL_LANGUAGE"))
         c.language = std::atoi(l) >= 0 && std::atoi(l) <= 5 ? std::atoi(l) : 0;
+    if (const char* r = std::getenv("KOVA_CRAWL_ROUTE")) {
+        c.routed = true;
+        for (const char* a = r; *a;) {
+            const size_t n = std::strcspn(a, " ");
+            if (n)
+                c.route.emplace_back(a, n);
+            a += n + (a[n] ? 1 : 0);
+        }
+    }
     const std::string path = c.dir + "/journal";
     if (FILE* f = std::fopen(path.c_str(), "r")) {
         crawlload(c, f);

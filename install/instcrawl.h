@@ -15,6 +15,11 @@
 //   A STATE ACTION,ACTION,...   the actions of a state
 // A program started again on the same directory goes on where the last one
 // stopped (scripts/crawlinstall.sh restarts it until the journal says D).
+// With KOVA_CRAWL_ROUTE="ACTION ACTION ..." it only watches a way: it takes
+// those actions in order (its own names: d0 the first row double clicked,
+// b12 the button of value 12, ky the key y, w the copy left to run), each
+// once its screen has settled, looks at every screen as ever, and ends the
+// program (status 0) on the last one, without D.
 #pragma once
 
 namespace kova {

@@ -6,8 +6,9 @@
 # after an action that ends it, until the crawler has nothing left to try).
 # Drive C: is the language's own, kept between its runs (a second
 # installation finds the first). Then each failing drive a player may meet
-# gets a crawl of its own (OUT/LANG-FAILURE/, a fresh drive C:): C: full
-# (too little room for the install, and the copy stopped by it), C: write-protected,
+# gets a run of its own (OUT/LANG-FAILURE/, a fresh drive C:) that goes
+# straight to its failure, its crawler only watching: C: full (too little
+# room for the install, and the copy stopped by it), C: write-protected,
 # C: without its disk, the disc failing to read during the copy, and an
 # options file that cannot be written; their screens and offences count as
 # the language's. Each language's journal, screen
@@ -40,37 +41,51 @@ disc=$build/disc
 maxruns=80
 command -v montage > /dev/null || { echo "crawlinstall: montage (imagemagick) is missing: scripts/deps.sh" >&2; exit 1; }
 
-# The failing drives: a name and the settings of its crawl (platform/dosfile.h
-# KOVA_DRIVEFAULT_<letter>; the disc is D:). "nodata": a directory stands
-# where the options file goes. The disc's reads fail past what the
-# installer itself reads before a copy (its pictures, texts and README,
-# some 730 KB), so that a copy of any group fails midway.
+# The failing drives: a name, the settings of its runs (platform/dosfile.h
+# KOVA_DRIVEFAULT_<letter>; the disc is D:) and the ways its runs take,
+# as the crawler's actions (KOVA_CRAWL_ROUTE; L: the language's row, Y its
+# yes) with
+# its crawler only watching: the language list, the destination, Install
+# and on to the failure. "nodata": a directory stands where the options file
+# goes. The disc's reads fail past what the installer itself reads before a
+# copy (its pictures, texts and README, some 730 KB), so that a copy with a
+# group turned on fails midway.
 failures=(
-  "full KOVA_DRIVEFAULT_C=full"
-  "protect KOVA_DRIVEFAULT_C=protect"
-  "nodisk KOVA_DRIVE_C=/nonexistent/kova-crawl-no-disk"
-  "discread KOVA_DRIVEFAULT_D=read:1024"
-  "nodata"
+  "full|KOVA_DRIVEFAULT_C=full|dL d2 b12 kY kenter"
+  "protect|KOVA_DRIVEFAULT_C=protect|dL d2 b12 kenter"
+  "nodisk|KOVA_DRIVE_C=/nonexistent/kova-crawl-no-disk|dL d2 b12 kenter"
+  "discread|KOVA_DRIVEFAULT_D=read:1024|dL d2 b20 b12 kY w kenter"
+  "nodata||dL d2 b12 kY kY w kenter"
+  "stopped||dL d2 b12 kY kesc kenter"
 )
+# The keys of yes, a language's each.
+yeses=(y j y s j s)
+
+# installrun LANG OUT RUN [SETTING...]: one run of the installer.
+installrun() {
+  local lang=$1 out=$2 run=$3 name=${names[$1]} rc=0
+  shift 3
+  (cd "$out/c" && env KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_DRIVE_C="$out/c" \
+    KOVA_CDROM="$disc" KOVA_SOUNDCARD=sb16 KOVA_CLOCK="1997-07-14 17:00" KOVA_CRAWL="$out/crawl" \
+    KOVA_CRAWL_LANGUAGE="$lang" KOVA_TEXTREPORT="$out/run$run.text" "$@" \
+    timeout 300 "$build/install" > "$out/run$run.log" 2>&1) || rc=$?
+  # 0 and 1: the installer left or installed; 3: the crawler ended it to
+  # go on from the start.
+  if [ "$rc" != 0 ] && [ "$rc" != 1 ] && [ "$rc" != 3 ]; then
+    echo "crawlinstall $name: run $run ended with status $rc" >&2
+    tail -n 5 "$out/run$run.log" >&2
+  fi
+  return 0
+}
 
 # crawlrun LANG OUT [SETTING...]: one crawl, its runs one after the other.
 crawlrun() {
   local lang=$1 out=$2 name=${names[$1]}
   shift 2
-  local run rc
+  local run
   for run in $(seq 1 "$maxruns"); do
     grep -aq '^D' "$out/crawl/journal" 2> /dev/null && break
-    rc=0
-    (cd "$out/c" && env KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_DRIVE_C="$out/c" \
-      KOVA_CDROM="$disc" KOVA_SOUNDCARD=sb16 KOVA_CLOCK="1997-07-14 17:00" KOVA_CRAWL="$out/crawl" \
-      KOVA_CRAWL_LANGUAGE="$lang" KOVA_TEXTREPORT="$out/run$run.text" "$@" \
-      timeout 300 "$build/install" > "$out/run$run.log" 2>&1) || rc=$?
-    # 0 and 1: the installer left or installed; 3: the crawler ended it to
-    # go on from the start.
-    if [ "$rc" != 0 ] && [ "$rc" != 1 ] && [ "$rc" != 3 ]; then
-      echo "crawlinstall $name: run $run ended with status $rc" >&2
-      tail -n 5 "$out/run$run.log" >&2
-    fi
+    installrun "$lang" "$out" "$run" "$@"
   done
   grep -aq '^D' "$out/crawl/journal" || echo "crawlinstall $(basename "$out"): not done after $maxruns runs" > "$out/unfinished"
 }
@@ -80,14 +95,19 @@ crawl() {
   rm -rf "$out" && mkdir -p "$out/c" "$out/crawl"
   crawlrun "$lang" "$out"
   crawlsummary "$out" "$top" "$name" 5
-  local failure kind fout
+  local failure kind settings route fout
   for failure in "${failures[@]}"; do
-    read -r kind settings <<< "$failure"
+    IFS='|' read -r kind settings route <<< "$failure"
     fout=$top/$name-$kind
     rm -rf "$fout" && mkdir -p "$fout/c" "$fout/crawl"
     [ "$kind" = nodata ] && mkdir -p "$fout/c/KOVA97/INSTALL.DAT"
     # shellcheck disable=SC2086 # the settings are words
-    crawlrun "$lang" "$fout" $settings
+    installrun "$lang" "$fout" 1 KOVA_CRAWL_ROUTE="$(echo "$route" | sed "s/L/$lang/g; s/Y/${yeses[$lang]}/g")" $settings
+    # The way's last action taken and its screen settled on (a double click
+    # missed is taken again): else the run lost its way.
+    [ "$(awk '$1 == "E" { last = $3 " " ($4 != "EXIT" && $4 != "OUT") } END { print last }' "$fout/crawl/journal")" \
+      = "${route##* } 1" ] \
+      || echo "crawlinstall $name-$kind: the way ($route) not gone to its end" > "$fout/unfinished"
     crawlsummary "$fout" "$top" "$name-$kind" 5
     [ -s "$fout/unfinished" ] && cat "$fout/unfinished" >> "$out/unfinished"
     # A screen counts once, as the language's own crawl met it first.
