@@ -116,7 +116,8 @@ PY
 # team list (eight at most), a saved game that cannot be loaded (a slot
 # file whole but for what it holds), the main menu's network with no
 # network, a custom team made and saved into a slot (the team selection
-# after it shows it), the calibration of a joystick (the game port's
+# after it shows it, a friendly played with it), the calibration of a
+# joystick (the game port's
 # first, plugged in by the script), and a season of one human team played
 # on by the computer to its end (each human team out of the race told so,
 # then the champions). Two runs play matches, the
@@ -194,9 +195,9 @@ dialogs() {
     # The slot picker's buttons share their codes with the editor's, but
     # for Back's.
     click 10; printf '+0 await !11\n'; tap 0; printf '+500 type Crawl\n+300 key enter\n+0 await 13\n+3000 await 13\n'
-    # A friendly played with it: its menu at half time, Resume; level at
-    # its end (the seed), the choice's last row, a draw (down until there),
-    # at full time Continue, back on the team selection.
+    # A friendly played with it: its menu before the kick-off, Resume;
+    # level at its end (the seed), the choice's last row, a draw (down
+    # until there), at full time Continue, back on the team selection.
     click 13 -110
     printf '+0 await -110\n+1500 await !-110 a\n+0 await -104\n+500 await !-104 esc\n'
     printf '+0 await -101\n+1500 key a down\n+50 key a up\n+0 await !-101\n'
@@ -295,10 +296,17 @@ linknotices() {
       fi; } > "$out/linkhost$host.txt"
   done
   # The joiner: the game's first row pressed until its lobby (Back, 33)
-  # shows or a notice does, each notice let go by Esc.
+  # shows, the first notice let go by Esc; then for a while the row
+  # pressed whenever the network's screen shows and each notice's tick (a
+  # game listed after its host is gone fails to be joined). (A tick, not
+  # Esc, which on the network's screen would leave it.)
   { printf '0 await 30 esc\n'; click 30 14; click 3; printf '+0 await !14\n+1200 point 36\n+0 await 33 click\n'
-    printf '+0 await 1\n+1500 await !1 esc\n+0 await 36\n+1200 point 36\n+0 await 33 click\n'
-    printf '+0 await 1\n+1500 await !1 esc\n+1000 await 36\n'; } > "$out/linkjoin.txt"
+    printf '+0 await 1\n+1500 await !1 esc\n'
+    for _ in $(seq 1 30); do
+      printf '+800 mouse 0 0\n+0 when 36 point 36\n+300 when 36 button 0 down\n+300 button 0 up\n+0 mouse 0 0\n'
+      printf '+800 mouse 0 0\n+0 when 1 point 1\n+300 when 1 button 0 down\n+300 button 0 up\n+0 mouse 0 0\n'
+    done
+    printf '+1000 await 36\n'; } > "$out/linkjoin.txt"
   mkdir -p "$out/link" "$out/linkjoin/fedata"
   cp "$out/game/INSTALL.DAT" "$out/linkjoin/" && cp "$out/options.dat" "$out/linkjoin/fedata/"
   local hostpid joiner rc=0 n
