@@ -31,8 +31,9 @@ disc=$build/disc
 # A crawl that needs more runs than this goes round in circles.
 maxruns=60
 # Each language's network and modem on ports of their own, away from those
-# of another crawl on the machine (the link tests draw theirs from 20000 up).
-ipxbase=$((41000 + RANDOM % 4000 * 6)) modembase=$((12000 + RANDOM % 1000 * 6))
+# of another crawl on the machine (the link tests draw theirs from 20000 up);
+# the run for the link's notices on a second network of each language's.
+ipxbase=$((41000 + RANDOM % 2000 * 12)) modembase=$((12000 + RANDOM % 1000 * 6))
 command -v xvfb-run > /dev/null || { echo "crawl: xvfb-run is missing: scripts/deps.sh" >&2; exit 1; }
 command -v montage > /dev/null || { echo "crawl: montage (imagemagick) is missing: scripts/deps.sh" >&2; exit 1; }
 
@@ -115,7 +116,8 @@ PY
 # team list (eight at most), a saved game that cannot be loaded (a slot
 # file whole but for what it holds), the main menu's network with no
 # network, a custom team made and saved into a slot (the team selection
-# after it shows it), the calibration of a joystick (the game port's
+# after it shows it, a friendly played with it), the calibration of a
+# joystick (the game port's
 # first, plugged in by the script), and a season of one human team played
 # on by the computer to its end (each human team out of the race told so,
 # then the champions). Two runs play matches, the
@@ -146,12 +148,15 @@ dialogs() {
   # the screen under it does not have).
   { printf '0 await 30 esc\n'; click 30 14; click 6 28; click 28 13
     # The first two national sides (the list opens on the 19th and the 22nd).
-    printf '+300 point 2\n'; for _ in $(seq 18); do printf '+150 button 0 down\n+100 button 0 up\n'; done
-    printf '+300 point 6\n'; for _ in $(seq 20); do printf '+150 button 0 down\n+100 button 0 up\n'; done
-    printf '+300 key k down\n+50 key o down\n+50 key v down\n+300 key v up\n+0 key o up\n+0 key k up\n'
-    # The dialog's rows and button share their codes with the screen's:
-    # Esc after a while, as on the dialog F1 opens again.
-    printf '+1500 key esc\n+1500 key f1\n+1500 key esc\n+1000 await 13\n'
+    # (Each press held past a frame of a busy machine: the menus read the
+    # mouse's buttons as they are.)
+    printf '+300 point 2\n'; for _ in $(seq 18); do printf '+200 button 0 down\n+200 button 0 up\n'; done
+    printf '+300 point 6\n'; for _ in $(seq 20); do printf '+200 button 0 down\n+200 button 0 up\n'; done
+    # The dialog's tenth row (code 9) is no button of the screen's: the
+    # chord held until it shows, Esc on it until it goes, F1 until it
+    # shows again.
+    printf '+300 key k down\n+50 key o down\n+50 key v down\n+0 await 9\n+0 key v up\n+0 key o up\n+0 key k up\n'
+    printf '+1500 await !9 esc\n+1000 await 9 f1\n+1500 await !9 esc\n+1000 await 13\n'
   } > "$out/dialog-modes.txt"
   { printf '0 await 30 esc\n'; click 30 14; click 13 31; tap 45; tap 58; tap 31
     printf '+0 await !31\n+0 await 1\n+1000 await 31 esc\n'; } > "$out/dialog-trade.txt"
@@ -190,6 +195,15 @@ dialogs() {
     # The slot picker's buttons share their codes with the editor's, but
     # for Back's.
     click 10; printf '+0 await !11\n'; tap 0; printf '+500 type Crawl\n+300 key enter\n+0 await 13\n+3000 await 13\n'
+    # A friendly played with it: its menu before the kick-off, Resume;
+    # level at its end (the seed), the choice's last row, a draw (down
+    # until there), at full time Continue, back on the team selection.
+    click 13 -110
+    printf '+0 await -110\n+1500 await !-110 a\n+0 await -104\n+500 await !-104 esc\n'
+    printf '+0 await -101\n+1500 key a down\n+50 key a up\n+0 await !-101\n'
+    printf '+0 await -127\n+700 key down down\n+50 key down up\n+300 key down down\n+50 key down up\n'
+    printf '+300 key down down\n+50 key down up\n+300 key a down\n+50 key a up\n+0 await !-127\n'
+    printf '+0 await -101\n+1500 key a down\n+50 key a up\n+0 await !-90\n+0 await 13\n+1000 await 13\n'
   } > "$out/dialog-custom.txt"
   # The joystick page with a stick in the game port, its first calibrated
   # (what the calibration shows is checked with the page), then Esc.
@@ -222,9 +236,10 @@ dialogs() {
   # play-off's hub; the custom team's slot picker; the joystick page; the
   # season's "is out" and its hub once the season is over.
   for dialog in modes:14 trade:1 teams:1 load:1 network:1 cup:m1:6,ceda862f1b7fae28,4ca859a78a830988,c5370164254e2454 \
-    breaks:m1:11,m1:9,m1:6 custom:fce177dc30967bb4 joystick:4707d13f7d677a3a \
+    breaks:m1:11,m1:9,m1:6 custom:fce177dc30967bb4,m1:7,m1:6 joystick:4707d13f7d677a3a \
     season:39a29affc3c2524b,8ed1dd3cfe7413f9; do
     want=${dialog#*:} dialog=${dialog%%:*} speed=1 bound=300
+    [ "$dialog" = custom ] && speed=64
     [ "$dialog" = cup ] && speed=64 bound=1200
     [ "$dialog" = breaks ] && speed=4 bound=1200
     rm -rf "$game" && mkdir -p "$game/fedata" "$out/dialogs/$dialog"
@@ -255,6 +270,82 @@ dialogs() {
         > "$out/dialogs/failed-$dialog"
     fi
   done
+}
+
+# The link's notices a joiner sees, in a run of its own beside the crawl on
+# a network of its own (PORT): a watching joiner (KOVA_CRAWL_WATCH, its
+# journal and pictures in OUT/link) and a host, in the window (xvfb), that
+# creates a game and marks and removes its second player every few seconds:
+# the joiner is told it was removed. Once told (its journal shows it), that
+# host's program is killed; a second host, which removes no one, creates a
+# game, the joiner joins it, and after a while that host is killed in turn:
+# the joiner is left with no players (the game gone).
+linknotices() {
+  local out=$1 lang=$2 port=$3 click tap
+  click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"
+    [ -z "${2:-}" ] || printf '+0 await %s click\n' "$2"; }
+  tap() { printf '+300 point %s\n+300 button 0 down\n+150 button 0 up\n' "$1"; }
+  local host
+  for host in 1 2; do
+    { printf '0 await 30 esc\n'; click 30; printf '+0 await 14 click\n'; click 3; printf '+0 await 32 click\n'
+      click 29; for _ in $(seq 1 20); do printf '+50 key backspace down\n+50 key backspace up\n'; done
+      printf '+300 type Ahost\n+300 key enter down\n+200 key enter up\n'; click 32
+      if [ "$host" = 1 ]; then
+        printf '+0 await 34\n'
+        for _ in $(seq 1 100); do tap 45; tap 34; printf '+1500 mouse 0 0\n'; done
+      fi; } > "$out/linkhost$host.txt"
+  done
+  # The joiner: the game's first row pressed until its lobby (Back, 33)
+  # shows, the first notice let go by Esc; then for a while the row
+  # pressed whenever the network's screen shows and each notice's tick (a
+  # game listed after its host is gone fails to be joined). (A tick, not
+  # Esc, which on the network's screen would leave it.)
+  { printf '0 await 30 esc\n'; click 30 14; click 3; printf '+0 await !14\n+1200 point 36\n+0 await 33 click\n'
+    printf '+0 await 1\n+1500 await !1 esc\n'
+    for _ in $(seq 1 30); do
+      printf '+800 mouse 0 0\n+0 when 36 point 36\n+300 when 36 button 0 down\n+300 button 0 up\n+0 mouse 0 0\n'
+      printf '+800 mouse 0 0\n+0 when 1 point 1\n+300 when 1 button 0 down\n+300 button 0 up\n+0 mouse 0 0\n'
+    done
+    printf '+1000 await 36\n'; } > "$out/linkjoin.txt"
+  mkdir -p "$out/link" "$out/linkjoin/fedata"
+  cp "$out/game/INSTALL.DAT" "$out/linkjoin/" && cp "$out/options.dat" "$out/linkjoin/fedata/"
+  local hostpid joiner rc=0 n
+  linkhost() {
+    rm -rf "$out/linkhost" && mkdir -p "$out/linkhost/fedata"
+    cp "$out/game/INSTALL.DAT" "$out/linkhost/" && cp "$out/options.dat" "$out/linkhost/fedata/"
+    (cd "$out/linkhost" && exec env KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/linkhost" \
+      KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
+      KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT="$port" KOVA_INPUT="$out/linkhost$1.txt" \
+      timeout 300 xvfb-run -a -n $((186 + lang * 7)) -f "$out/.xauth-link" \
+      sh -c 'echo $$ > "$0" && exec "$@"' "$out/linkhost.pid" "$build/kovados" > "$out/linkhost$1.log" 2>&1) &
+    hostpid=$!
+  }
+  # The host's program itself killed (gone at once, as a machine switched
+  # off), then its runner awaited.
+  hostend() {
+    local n
+    for n in $(seq 1 100); do [ -s "$out/linkhost.pid" ] && break; sleep 0.1; done
+    kill -KILL "$(cat "$out/linkhost.pid")" 2> /dev/null || true
+    wait "$hostpid" 2> /dev/null || true
+    rm -f "$out/linkhost.pid"
+  }
+  linkhost 1
+  (cd "$out/linkjoin" && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/linkjoin" \
+    KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
+    KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT="$port" KOVA_INPUT="$out/linkjoin.txt" KOVA_CRAWL="$out/link" \
+    KOVA_CRAWL_WATCH=1 KOVA_TEXTREPORT="$out/linkjoin.text" timeout 240 "$build/kovados" > "$out/linkjoin.log" 2>&1) &
+  joiner=$!
+  told() { for n in $(seq 1 1800); do grep -aq "(text $1)" "$out/link/journal" 2> /dev/null && return; sleep 0.1; done; }
+  told 543
+  hostend
+  linkhost 2
+  sleep 25
+  hostend
+  wait "$joiner" || rc=$?
+  if [ "$rc" != 0 ] || ! grep -aq '(text 543)' "$out/link/journal" || ! grep -aq '(text 673)' "$out/link/journal"; then
+    echo "crawl ${names[$lang]}: the run for the link's notices ended with status $rc, not both of 543, 673 told" \
+      > "$out/link/failed"
+  fi
 }
 
 # One language: a game directory of its own, then runs until the journal
@@ -330,6 +421,8 @@ PY
   local menus=$!
   dialogs "$out" "$lang" &
   local dialogruns=$!
+  linknotices "$out" "$lang" $((ipxbase + 6 + lang)) &
+  local linkrun=$!
   for run in $(seq 1 "$maxruns"); do
     grep -aq '^D' "$out/crawl/journal" 2> /dev/null && break
     cp "$out/options.dat" "$game/fedata/options.dat"
@@ -355,8 +448,9 @@ PY
   done
   wait "$menus" || true
   wait "$dialogruns" || true
+  wait "$linkrun" || true
   local side
-  for side in "$out/menus" "$out/dialogs/"*/ "$out/guestwatch"; do
+  for side in "$out/menus" "$out/dialogs/"*/ "$out/guestwatch" "$out/link"; do
     [ -f "$side/journal" ] || continue
     cat "$side/journal" >> "$out/crawl/journal"
     cp "$side/"*.png "$out/crawl/" 2> /dev/null || true
@@ -365,7 +459,7 @@ PY
   if [ -f "$out/stuck" ]; then cat "$out/stuck" >> "$out/unfinished"; fi
   # (Only a run that failed leaves a file: an empty one would fail the verdict.)
   local failedrun
-  for failedrun in "$out/dialogs/failed-"*; do
+  for failedrun in "$out/dialogs/failed-"* "$out/link/failed"; do
     [ ! -f "$failedrun" ] || cat "$failedrun" >> "$out/unfinished"
   done
   crawlsummary "$out" "$top" "$name" 6
