@@ -46,7 +46,7 @@ constexpr int32_t maxactions = 2000;
 constexpr int holdms = 40;
 // The longest wait, in milliseconds, for a key the crawler pressed to show.
 constexpr int escwait = 2000;
-// The most times a way's double click is tried again.
+// The most times a double click that changed nothing is tried again.
 constexpr int32_t maxretries = 3;
 
 struct LIST {
@@ -325,9 +325,10 @@ void crawlsettle(CRAWLER& c, bool passive)
             crawlsetactions(c, c.state,
                             passive ? std::vector<std::string>{"w", "kesc"} : crawlactions(c, c.state));
         }
-        // A double click a loaded machine took as two single ones leaves the
-        // screen as it was: the way tries it again.
-        const bool missed = c.routed && c.haspending && c.pendingaction[0] == 'd' && c.state == c.pendingfrom &&
+        // A double click a loaded machine took as two single ones (or a
+        // press it never polled) leaves the screen as it was: it is tried
+        // again before the crawl takes the row for one that leads nowhere.
+        const bool missed = c.haspending && c.pendingaction[0] == 'd' && c.state == c.pendingfrom &&
             c.retries < maxretries;
         if (c.haspending) {
             CRAWLGRAPH_result(c, c.pendingfrom, c.pendingaction, c.state);
@@ -338,10 +339,10 @@ void crawlsettle(CRAWLER& c, bool passive)
             if (c.offences.insert(c.sig + " " + n).second)
                 crawlwrite("O " + c.sig + " " + n);
         c.notes.clear();
-        if (missed) {
+        c.retries = missed ? c.retries + 1 : 0;
+        if (missed)
             next = c.pendingaction;
-            c.retries++;
-        } else if (c.routed)
+        else if (c.routed)
             next = c.routeat < c.route.size() ? c.route[c.routeat++] : std::string();
         else
             next = CRAWLGRAPH_next(c, c.state);
