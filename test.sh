@@ -148,10 +148,17 @@ stamp "game end to end"
 # the sanitizer build's, and the crawl's six languages beside them loaded
 # it until runs that wait on screens overran their bounds: there it comes
 # here, before they start.
+# The installer's every screen, the same checks, beside it: each waits on
+# screens far more than it uses the processors.
 screencrawl() {
   stamp "screen crawl"
-  scripts/crawl.sh build build/crawl
-  scripts/crawlinstall.sh build build/crawlinstall # the installer's every screen, the same checks
+  local installer failed=0
+  scripts/crawlinstall.sh build build/crawlinstall > build/crawlinstall.log 2>&1 &
+  installer=$!
+  scripts/crawl.sh build build/crawl || failed=1
+  wait "$installer" || failed=1
+  cat build/crawlinstall.log
+  return "$failed"
 }
 [ "$small" = 1 ] || screencrawl
 stamp "hook tables"
