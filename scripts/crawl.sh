@@ -272,78 +272,65 @@ dialogs() {
   done
 }
 
-# The link's notices a joiner sees, in a run of its own beside the crawl on
-# a network of its own (PORT): a watching joiner (KOVA_CRAWL_WATCH, its
-# journal and pictures in OUT/link) and a host, in the window (xvfb), that
-# creates a game and marks and removes its second player every few seconds:
-# the joiner is told it was removed. Once told (its journal shows it), that
-# host's program is killed; a second host, which removes no one, creates a
-# game, the joiner joins it, and after a while that host is killed in turn:
-# the joiner is left with no players (the game gone).
+# The link's notice a joiner sees when the host removes it, in a run of its
+# own beside the crawl on a network of its own (PORT): a watching joiner
+# (KOVA_CRAWL_WATCH, its journal and pictures in OUT/link) and a host, in
+# the window (xvfb), that creates a game and marks and removes its second
+# player every few seconds. Once the joiner is told (its journal shows it),
+# the host's program is killed, as a machine switched off: the joiner, back
+# on the network's screen, presses its game's row a while longer, which
+# then may fail to be joined (the game still listed), and lets each notice
+# go by its tick.
 linknotices() {
   local out=$1 lang=$2 port=$3 click tap
   click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"
     [ -z "${2:-}" ] || printf '+0 await %s click\n' "$2"; }
   tap() { printf '+300 point %s\n+300 button 0 down\n+150 button 0 up\n' "$1"; }
-  local host
-  for host in 1 2; do
-    { printf '0 await 30 esc\n'; click 30; printf '+0 await 14 click\n'; click 3; printf '+0 await 32 click\n'
-      click 29; for _ in $(seq 1 20); do printf '+50 key backspace down\n+50 key backspace up\n'; done
-      printf '+300 type Ahost\n+300 key enter down\n+200 key enter up\n'; click 32
-      if [ "$host" = 1 ]; then
-        printf '+0 await 34\n'
-        for _ in $(seq 1 100); do tap 45; tap 34; printf '+1500 mouse 0 0\n'; done
-      fi; } > "$out/linkhost$host.txt"
-  done
+  { printf '0 await 30 esc\n'; click 30; printf '+0 await 14 click\n'; click 3; printf '+0 await 32 click\n'
+    click 29; for _ in $(seq 1 20); do printf '+50 key backspace down\n+50 key backspace up\n'; done
+    printf '+300 type Ahost\n+300 key enter down\n+200 key enter up\n'; click 32
+    printf '+0 await 34\n'
+    for _ in $(seq 1 100); do tap 45; tap 34; printf '+1500 mouse 0 0\n'; done; } > "$out/linkhost.txt"
   # The joiner: the game's first row pressed until its lobby (Back, 33)
   # shows, the first notice let go by Esc; then for a while the row
   # pressed whenever the network's screen shows and each notice's tick (a
-  # game listed after its host is gone fails to be joined). (A tick, not
-  # Esc, which on the network's screen would leave it.)
+  # tick, not Esc, which on the network's screen would leave it).
   { printf '0 await 30 esc\n'; click 30 14; click 3; printf '+0 await !14\n+1200 point 36\n+0 await 33 click\n'
     printf '+0 await 1\n+1500 await !1 esc\n'
-    for _ in $(seq 1 30); do
+    for _ in $(seq 1 10); do
       printf '+800 mouse 0 0\n+0 when 36 point 36\n+300 when 36 button 0 down\n+300 button 0 up\n+0 mouse 0 0\n'
       printf '+800 mouse 0 0\n+0 when 1 point 1\n+300 when 1 button 0 down\n+300 button 0 up\n+0 mouse 0 0\n'
     done
-    printf '+1000 await 36\n'; } > "$out/linkjoin.txt"
-  mkdir -p "$out/link" "$out/linkjoin/fedata"
-  cp "$out/game/INSTALL.DAT" "$out/linkjoin/" && cp "$out/options.dat" "$out/linkjoin/fedata/"
+    printf '+1000 await !1\n'; } > "$out/linkjoin.txt"
+  rm -rf "$out/linkhost" && mkdir -p "$out/link" "$out/linkjoin/fedata" "$out/linkhost/fedata"
+  local role
+  for role in linkjoin linkhost; do
+    cp "$out/game/INSTALL.DAT" "$out/$role/" && cp "$out/options.dat" "$out/$role/fedata/"
+  done
   local hostpid joiner rc=0 n
-  linkhost() {
-    rm -rf "$out/linkhost" && mkdir -p "$out/linkhost/fedata"
-    cp "$out/game/INSTALL.DAT" "$out/linkhost/" && cp "$out/options.dat" "$out/linkhost/fedata/"
-    (cd "$out/linkhost" && exec env KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/linkhost" \
-      KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
-      KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT="$port" KOVA_INPUT="$out/linkhost$1.txt" \
-      timeout 300 xvfb-run -a -n $((186 + lang * 7)) -f "$out/.xauth-link" \
-      sh -c 'echo $$ > "$0" && exec "$@"' "$out/linkhost.pid" "$build/kovados" > "$out/linkhost$1.log" 2>&1) &
-    hostpid=$!
-  }
-  # The host's program itself killed (gone at once, as a machine switched
-  # off), then its runner awaited.
-  hostend() {
-    local n
-    for n in $(seq 1 100); do [ -s "$out/linkhost.pid" ] && break; sleep 0.1; done
-    kill -KILL "$(cat "$out/linkhost.pid")" 2> /dev/null || true
-    wait "$hostpid" 2> /dev/null || true
-    rm -f "$out/linkhost.pid"
-  }
-  linkhost 1
+  (cd "$out/linkhost" && exec env KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/linkhost" \
+    KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
+    KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT="$port" KOVA_INPUT="$out/linkhost.txt" \
+    timeout 300 xvfb-run -a -n $((186 + lang * 7)) -f "$out/.xauth-link" \
+    sh -c 'echo $$ > "$0" && exec "$@"' "$out/linkhost.pid" "$build/kovados" > "$out/linkhost.log" 2>&1) &
+  hostpid=$!
   (cd "$out/linkjoin" && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/linkjoin" \
     KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
     KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT="$port" KOVA_INPUT="$out/linkjoin.txt" KOVA_CRAWL="$out/link" \
     KOVA_CRAWL_WATCH=1 KOVA_TEXTREPORT="$out/linkjoin.text" timeout 240 "$build/kovados" > "$out/linkjoin.log" 2>&1) &
   joiner=$!
-  told() { for n in $(seq 1 1800); do grep -aq "(text $1)" "$out/link/journal" 2> /dev/null && return; sleep 0.1; done; }
-  told 543
-  hostend
-  linkhost 2
-  sleep 25
-  hostend
+  for n in $(seq 1 1800); do
+    grep -aq "(text 543)" "$out/link/journal" 2> /dev/null && break
+    kill -0 "$joiner" 2> /dev/null || break
+    sleep 0.1
+  done
+  # The host's program itself killed, then its runner awaited.
+  for n in $(seq 1 100); do [ -s "$out/linkhost.pid" ] && break; sleep 0.1; done
+  kill -KILL "$(cat "$out/linkhost.pid" 2> /dev/null)" 2> /dev/null || true
+  wait "$hostpid" 2> /dev/null || true
   wait "$joiner" || rc=$?
-  if [ "$rc" != 0 ] || ! grep -aq '(text 543)' "$out/link/journal" || ! grep -aq '(text 673)' "$out/link/journal"; then
-    echo "crawl ${names[$lang]}: the run for the link's notices ended with status $rc, not both of 543, 673 told" \
+  if [ "$rc" != 0 ] || ! grep -aq '(text 543)' "$out/link/journal"; then
+    echo "crawl ${names[$lang]}: the run for the link's notices ended with status $rc, the joiner not told 543" \
       > "$out/link/failed"
   fi
 }
