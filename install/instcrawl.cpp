@@ -40,6 +40,11 @@ constexpr auto outtime = std::chrono::seconds(20);
 // looks, not time, so that a crawl starved of the processor sees the same
 // screens.
 constexpr int64_t listlooks = 4;
+// A screen settles only after this many looks once the crawler's hands are
+// still, however long they took: a starved program acts on a key a few
+// passes late (Esc on a screen that leaves by it), and the action must not
+// be taken for one that changed nothing.
+constexpr int64_t settlelooks = 8;
 constexpr int32_t maxactions = 2000;
 // A key or mouse button stays down, and up, this many milliseconds: the
 // program polls them by its timer's ticks.
@@ -75,6 +80,7 @@ struct CRAWLER : CRAWLGRAPH {
     int32_t retries = 0;
     std::atomic<int64_t> lastlook{0};
     int64_t looks = 0; // the screen loops' looks so far
+    int64_t handslooks = 0; // the look at which the hands last moved
     LIST list;
     // The kit's own functions, under the crawler's.
     int32_t (*readmouse)() = nullptr;
@@ -367,6 +373,7 @@ void crawlstep()
     textcheckpicturedone();
     if (inputscript_pending() > 0) {
         c.sigsince = CLOCK::now();
+        c.handslooks = c.looks;
         return;
     }
     const std::string sig = crawlsignature(c);
@@ -375,7 +382,7 @@ void crawlstep()
         c.sig = sig;
         c.sigsince = now;
     }
-    if (now - c.sigsince < settletime)
+    if (now - c.sigsince < settletime || c.looks - c.handslooks < settlelooks)
         return;
     crawlsettle(c, false);
     c.sigsince = CLOCK::now();
