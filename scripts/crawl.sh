@@ -234,10 +234,13 @@ dialogs() {
   local dialog want game=$out/dialoggame rc speed bound
   # The tournament's messages, "goes through" and "is out", then the
   # play-off's hub; the custom team's slot picker; the joystick page; the
-  # season's "is out" and its hub once the season is over.
+  # season's hub once the season is over (its human team's "is out" on
+  # the way is checked when it shows, but not asked for: on a loaded
+  # machine the computer's season has ended with that team still in the
+  # race).
   for dialog in modes:14 trade:1 teams:1 load:1 network:1 cup:m1:6,ceda862f1b7fae28,4ca859a78a830988,c5370164254e2454 \
     breaks:m1:11,m1:9,m1:6 custom:fce177dc30967bb4,m1:7,m1:6 joystick:4707d13f7d677a3a \
-    season:39a29affc3c2524b,8ed1dd3cfe7413f9; do
+    season:8ed1dd3cfe7413f9; do
     want=${dialog#*:} dialog=${dialog%%:*} speed=1 bound=300
     [ "$dialog" = custom ] && speed=64
     [ "$dialog" = cup ] && speed=64 bound=1200
