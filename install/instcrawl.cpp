@@ -47,8 +47,10 @@ constexpr int64_t listlooks = 4;
 constexpr int64_t settlelooks = 8;
 constexpr int32_t maxactions = 2000;
 // A key or mouse button stays down, and up, this many milliseconds: the
-// program polls them by its timer's ticks.
-constexpr int holdms = 40;
+// program polls them once a pass of its screen loop, which on a loaded
+// machine can take tens of milliseconds (a press shorter than a pass goes
+// unseen); a double click's four changes stay well within its 75 ticks.
+constexpr int holdms = 100;
 // The longest wait, in milliseconds, for a key the crawler pressed to show.
 constexpr int escwait = 2000;
 // The most times a double click that changed nothing is tried again.
