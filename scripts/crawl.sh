@@ -242,7 +242,7 @@ dialogs() {
     breaks:m1:11,m1:9,m1:6 custom:fce177dc30967bb4,m1:7,m1:6 joystick:4707d13f7d677a3a \
     season:8ed1dd3cfe7413f9; do
     want=${dialog#*:} dialog=${dialog%%:*} speed=1 bound=300
-    [ "$dialog" = custom ] && speed=64
+    [ "$dialog" = custom ] && speed=64 bound=1200
     [ "$dialog" = cup ] && speed=64 bound=1200
     [ "$dialog" = breaks ] && speed=4 bound=1200
     rm -rf "$game" && mkdir -p "$game/fedata" "$out/dialogs/$dialog"
@@ -314,15 +314,15 @@ linknotices() {
   (cd "$out/linkhost" && exec env KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/linkhost" \
     KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
     KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT="$port" KOVA_INPUT="$out/linkhost.txt" \
-    timeout 300 xvfb-run -a -n $((186 + lang * 7)) -f "$out/.xauth-link" \
+    timeout 600 xvfb-run -a -n $((186 + lang * 7)) -f "$out/.xauth-link" \
     sh -c 'echo $$ > "$0" && exec "$@"' "$out/linkhost.pid" "$build/kovados" > "$out/linkhost.log" 2>&1) &
   hostpid=$!
   (cd "$out/linkjoin" && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/linkjoin" \
     KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
     KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT="$port" KOVA_INPUT="$out/linkjoin.txt" KOVA_CRAWL="$out/link" \
-    KOVA_CRAWL_WATCH=1 KOVA_TEXTREPORT="$out/linkjoin.text" timeout 240 "$build/kovados" > "$out/linkjoin.log" 2>&1) &
+    KOVA_CRAWL_WATCH=1 KOVA_TEXTREPORT="$out/linkjoin.text" timeout 600 "$build/kovados" > "$out/linkjoin.log" 2>&1) &
   joiner=$!
-  for n in $(seq 1 1800); do
+  for n in $(seq 1 4800); do
     grep -aq "(text 543)" "$out/link/journal" 2> /dev/null && break
     kill -0 "$joiner" 2> /dev/null || break
     sleep 0.1
