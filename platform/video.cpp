@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/cpu.h"
 #include "platform/linmem.h"
@@ -638,6 +639,38 @@ std::shared_ptr<VIDEOFRAME> beginframe(CARD& c)
     return f;
 }
 
+// Paced, a picture that comes sooner than 1/70 s after the last waits for
+// the next refresh, in the window and headless alike, as on a synchronised display, rather than the program drawing
+// pictures nobody sees at full speed on a core. A palette load and the flip
+// that follows it (a step of a fade) show unpaced: a fade goes as fast as
+// it did, and only loops that keep drawing are held to the display's rate.
+// Only in real time (the interrupt thread runs; tests drive interrupts by
+// hand) and never while the caller holds the interrupt flag: the timer must
+// not wait on it.
+struct PACING {
+    std::atomic<int> on{1};
+    bool afterpalette = false; // the last flip loaded a palette
+    std::chrono::steady_clock::time_point next; // the next refresh
+};
+PACING pacing;
+
+void pacepresent(const VIDEOFRAME* f)
+{
+    const bool fading = f && (f->newpalette || pacing.afterpalette);
+    pacing.afterpalette = f && f->newpalette;
+    if (!pacing.on.load() || !platform_interruptsrunning() || fading)
+        return;
+    using clock = std::chrono::steady_clock;
+    constexpr auto period = std::chrono::microseconds(1000000 / 70);
+    const clock::time_point now = clock::now();
+    if (!interruptsenabled() || now >= pacing.next) {
+        pacing.next = now + period;
+        return;
+    }
+    std::this_thread::sleep_until(pacing.next);
+    pacing.next += period;
+}
+
 // The captured frame (its pixels the whole picture) becomes the shown one
 // and goes to the window; rects: what changed since the last refresh, null
 // for anything.
@@ -654,6 +687,7 @@ void publishframe(CARD& c, const std::shared_ptr<VIDEOFRAME>& f, const VIDEORECT
             c.unfilled->gone = true; // replaced unseen
         c.unfilled.reset();
     }
+    pacepresent(f.get());
     if (!c.mode.text && video_backend() == VIDEOBACKEND::window) {
         if (!videosdl_isopen() && !videosdl_open())
             c.backend = VIDEOBACKEND::headless;
@@ -725,6 +759,7 @@ int video_flip(const uint8_t* page, size_t pitch, uint8_t* screen, size_t screen
         }
         publishunfilled(c, f);
     }
+    pacepresent(f.get());
     if (!headless) {
         if (!videosdl_isopen() && !videosdl_open())
             c.backend = VIDEOBACKEND::headless;
@@ -760,8 +795,11 @@ void video_refresh()
             if (m.height > 0 && size_t(m.pitch) >= row &&
                 size_t(c.displaystart) + size_t(m.height - 1) * size_t(m.pitch) + row <= c.vram.size() &&
                 video_backend() == VIDEOBACKEND::headless) {
-                std::lock_guard<std::mutex> lk(c.shownlock);
-                publishunfilled(c, f);
+                {
+                    std::lock_guard<std::mutex> lk(c.shownlock);
+                    publishunfilled(c, f);
+                }
+                pacepresent(f.get());
                 return;
             }
             if (size_t(m.pitch) == row && size_t(c.displaystart) + row * m.height <= c.vram.size()) {
@@ -1204,6 +1242,15 @@ bool displayavailable()
 }
 
 } // namespace
+
+void video_setpacing(int on) { pacing.on = on ? 1 : 0; }
+
+void videopacing_reset()
+{
+    pacing.on = 1;
+    pacing.afterpalette = false;
+    pacing.next = {};
+}
 
 VIDEOBACKEND video_backend()
 {

@@ -65,10 +65,11 @@ VIDEOBACKEND video_backend();
 // Choose the backend; choosing the window may fail (no display): it then
 // returns headless.
 VIDEOBACKEND video_setbackend(VIDEOBACKEND b);
-// 1 (the default): the window shows at most 70 pictures a second, the
-// card's refresh, holding back a program that presents sooner, as a
-// synchronised display would, so that a loop that draws and flips waits there
-// instead of spinning a core; only in real time (the interrupt thread runs).
+// 1 (the default): at most 70 pictures a second are shown, the card's
+// refresh, in the window and headless alike, holding back a program that
+// presents sooner, as a synchronised display would, so that a loop that draws
+// and flips waits there instead of spinning a core; only in real time (the
+// interrupt thread runs).
 // 0: every picture is shown at once and the program runs flat out (a host on
 // a virtual clock of its own).
 void video_setpacing(int on);

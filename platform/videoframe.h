@@ -71,5 +71,7 @@ void videosdl_addeventhook(VIDEOEVENTHOOK hook);
 // As at start-up but for the window's thread: no event hooks, no quit asked,
 // paced (tests).
 void videosdl_reset();
+// The display pacing as at start-up (on, no refresh due).
+void videopacing_reset();
 
 } // namespace kova

@@ -509,47 +509,8 @@ bool videosdl_isopen()
     return st.open && st.wantopen;
 }
 
-namespace {
-
-// Paced, a flip that comes sooner than 1/70 s after the last waits for the
-// next refresh, as on a synchronised display, rather than the program drawing
-// pictures nobody sees at full speed on a core. A palette load and the flip
-// that follows it (a step of a fade) show unpaced: a fade goes as fast as
-// it did, and only loops that keep drawing are held to the display's rate.
-// Only in real time (the interrupt thread runs; tests drive interrupts by
-// hand) and never while the caller holds the interrupt flag: the timer must
-// not wait on it.
-struct PACING {
-    std::atomic<int> on{1};
-    bool afterpalette = false; // the last flip loaded a palette
-    std::chrono::steady_clock::time_point next; // the next refresh
-};
-PACING pacing;
-
-void pacepresent(const VIDEOFRAME* f)
-{
-    const bool fading = f && (f->newpalette || pacing.afterpalette);
-    pacing.afterpalette = f && f->newpalette;
-    if (!pacing.on.load() || !platform_interruptsrunning() || fading)
-        return;
-    using clock = std::chrono::steady_clock;
-    constexpr auto period = std::chrono::microseconds(1000000 / 70);
-    const clock::time_point now = clock::now();
-    if (!interruptsenabled() || now >= pacing.next) {
-        pacing.next = now + period;
-        return;
-    }
-    std::this_thread::sleep_until(pacing.next);
-    pacing.next += period;
-}
-
-} // namespace
-
-void video_setpacing(int on) { pacing.on = on ? 1 : 0; }
-
 void videosdl_show(VIDEOFRAMEREF f)
 {
-    pacepresent(f.get());
     WINDOWSTATE& st = state();
     {
         std::lock_guard<std::mutex> lk(st.lock);
@@ -612,9 +573,7 @@ void videosdl_reset()
         std::vector<uint32_t>().swap(st.capture);
         st.quit = 0;
     }
-    pacing.on = 1;
-    pacing.afterpalette = false;
-    pacing.next = {};
+    videopacing_reset();
 }
 
 } // namespace kova
