@@ -21,7 +21,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 shift
 sanitized=""
-if [ $# -gt 0 ] && [ -d "$1" ]; then
+# (a run's name is never taken for the directory: the source tree has one
+# called install).
+if [ $# -gt 0 ] && [ -d "$1" ] && [ ! -e "$here/accept/$1.sh" ]; then
   sanitized=$(cd "$1" && pwd)
   shift
 fi

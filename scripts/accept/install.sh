@@ -15,11 +15,16 @@ key() { printf '+%s key %s down\n+150 key %s up\n' "${2:-300}" "$1" "$1"; }
   printf '0 await 13\n+1000 capture %s/lang.png\n+0 await 150 enter\n+1500 capture %s/main.png\n' "$out" "$out"
   key down; key enter; printf '+0 await 140\n+1000 capture %s/sound.png\n' "$out"
   # Autodetect, then the sound test, heard for five seconds and stopped by a key.
-  key a 500; printf '+1000 point 107\n+150 button 0 down\n+300 button 0 up\n+5000 capture %s/soundtest.png\n' "$out"
+  key a 500; printf '+1000 point 107\n+150 button 0 down\n+600 button 0 up\n+5000 capture %s/soundtest.png\n' "$out"
   key space 0; printf '+1500 capture %s/soundafter.png\n' "$out"; key enter 1500; key enter 1500; printf '+0 await 20\n+1500 capture %s/dest.png\n' "$out"
-  for value in 20 21 22 23; do printf '+600 point %d\n+150 button 0 down\n+300 button 0 up\n' "$value"; done
+  # The installer reads the mouse's buttons once a pass, and a sanitizer
+  # build's pass on a loaded machine can outlast a short press: each press is
+  # held 600 ms. A group's press cannot be tried again (a second one takes
+  # the group off); Install's is, until the destination screen has gone.
+  for value in 20 21 22 23; do printf '+600 point %d\n+150 button 0 down\n+600 button 0 up\n' "$value"; done
   printf '+1000 capture %s/groups.png\n' "$out"
-  printf '+500 point 12\n+150 button 0 down\n+300 button 0 up\n'; printf '+2500 capture %s/confirm.png\n' "$out"
+  printf '+500 point 12\n+150 button 0 down\n+600 button 0 up\n+0 await !20 click\n'
+  printf '+2500 capture %s/confirm.png\n' "$out"
   key y 500; printf '+15000 capture %s/done.png\n' "$out"
   # The copy's length follows the machine's load, and the last screen
   # forgets keys pressed while the copy runs: Space every two seconds until
@@ -35,7 +40,9 @@ export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0"
   KOVA_SOUNDCARD=sb16 KOVA_AUDIO="wav:$out/install.wav" KOVA_TEXTREPORT="$out/install.text" KOVA_MOUSE=on timeout 400 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.install" "$build/install" \
   > "$out/install.log" 2>&1) || rc=$?
 if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer" "$out/install.log"; then cat "$out/install.log"; exit 1; fi
-[ "$rc" = 1 ] || { echo "install ended with status $rc, not 1 (installed)"; cat "$out/install.log"; exit 1; }
+# A run that fails says how far its script got: the captures it made.
+shown() { echo "captures made: $(cd "$out" && ls -tr -- *.png 2>/dev/null | tr '\n' ' ')"; }
+[ "$rc" = 1 ] || { echo "install ended with status $rc, not 1 (installed)"; shown; cat "$out/install.log"; exit 1; }
 textcounters "$out/install.text"
 dest=$(find "$drive" -maxdepth 1 -iname kova97 -type d)
 [ -n "$dest" ] || { echo "no C:\\KOVA97"; exit 1; }
