@@ -138,7 +138,7 @@ stamp "game end to end"
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 xvfb-run -a ./frontend_shell_test --gtest_filter='ShellEndToEnd.*' --gtest_brief=1)
 (cd build && KOVA_SHELLE2E=1 KOVA_DISC="$PWD/disc" timeout 300 ./hosts_programexit_test --gtest_filter='-*LostLink' --gtest_brief=1)
 # Every screen the front end reaches by its buttons, in the six languages at
-# once, headless and flat out (scripts/crawl.sh): none of the last crawl's
+# once, headless (scripts/crawl.sh): none of the last crawl's
 # screens missing, no offence of the text checker but the known ones; the
 # contact sheets land in build/crawl. On a machine of fewer than four
 # processors it comes last, beside the acceptance runs: there both wait on

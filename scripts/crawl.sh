@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The screen crawl: kovados's crawler (KOVA_CRAWL) walks every button of
-# every screen it reaches from the opening screen, headless and flat out, in
+# every screen it reaches from the opening screen, headless, in
 # each language at once (the runs of a language one after the other: the
 # program starts again after a button that leaves the menus, until the
 # crawler has nothing left to try), the match's menus too. Each language's

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installer's screen crawl: install's crawler (KOVA_CRAWL) walks every
 # button, list row, key and typed destination of every screen it reaches
-# from the language list, headless and flat out, in each language at once
+# from the language list, headless, in each language at once
 # (the runs of a language one after the other: the program starts again
 # after an action that ends it, until the crawler has nothing left to try).
 # Drive C: is the language's own, kept between its runs (a second

@@ -26,18 +26,19 @@ key() { printf '+%s key %s down\n+150 key %s up\n' "${2:-300}" "$1" "$1"; }
   printf '+500 point 12\n+150 button 0 down\n+600 button 0 up\n+0 await !20 click\n'
   printf '+2500 capture %s/confirm.png\n' "$out"
   key y 500; printf '+15000 capture %s/done.png\n' "$out"
-  # The copy's length follows the machine's load, and the last screen
-  # forgets keys pressed while the copy runs: Space every two seconds until
-  # the program has gone.
+  # The copy's length follows the machine's load (its flush at the end waits
+  # for whatever else the machine has written), and the last screen forgets
+  # keys pressed while the copy runs: Space every two seconds until the
+  # program has gone, for as long as the run may last.
   key space
-  for _ in $(seq 120); do key space 2000; done
+  for _ in $(seq 320); do key space 2000; done
 } > "$out/install.txt"
 rc=0
 # The display libraries' own start-up allocations are let through by the
 # leak checker of a sanitizer build (as in lib.sh's game).
 export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0"
 (cd "$drive" && KOVA_VIDEO=window KOVA_INPUT="$out/install.txt" KOVA_DRIVE_C="$drive" KOVA_CDROM="$disc" \
-  KOVA_SOUNDCARD=sb16 KOVA_AUDIO="wav:$out/install.wav" KOVA_TEXTREPORT="$out/install.text" KOVA_MOUSE=on timeout 400 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.install" "$build/install" \
+  KOVA_SOUNDCARD=sb16 KOVA_AUDIO="wav:$out/install.wav" KOVA_TEXTREPORT="$out/install.text" KOVA_MOUSE=on timeout 720 xvfb-run -a -n $((100 + RANDOM % 800)) -f "$out/.xauth.install" "$build/install" \
   > "$out/install.log" 2>&1) || rc=$?
 if grep -Eq "runtime error:|AddressSanitizer|LeakSanitizer" "$out/install.log"; then cat "$out/install.log"; exit 1; fi
 # A run that fails says how far its script got: the captures it made.
