@@ -275,65 +275,115 @@ dialogs() {
   done
 }
 
-# The link's notice a joiner sees when the host removes it, in a run of its
-# own beside the crawl on a network of its own (PORT): a watching joiner
-# (KOVA_CRAWL_WATCH, its journal and pictures in OUT/link) and a host, in
-# the window (xvfb), that creates a game and marks and removes its second
-# player every few seconds. Once the joiner is told (its journal shows it),
-# the host's program is killed, as a machine switched off: the joiner, back
-# on the network's screen, presses its game's row a while longer, which
-# then may fail to be joined (the game still listed), and lets each notice
-# go by its tick.
+# The link's notices a joiner sees, in a run of its own beside the crawl on
+# a network of its own (PORT): a watching joiner (KOVA_CRAWL_WATCH, its
+# journal and pictures in OUT/link) and three hosts in turn, in the window
+# (xvfb), each creating a game. The joiner, in rounds, presses the first
+# game listed on the network's screen, the tick of each notice once it has
+# shown a second, and in a lobby asks to quit and answers no. The first
+# host ("Ahost") marks and removes its second player every few seconds: the
+# joiner is told it was removed (543). The third ("Chost"), beside it from
+# the start, has another password: a join of its game fails (370) whenever
+# it is the first listed. Once the joiner is told 543 the first host's
+# program is killed and the second ("Bhost", listed before the third)
+# creates a game; as soon as the joiner asks to quit in its lobby (the
+# question's picture, which the script watches for) that host is killed
+# too. The question holds the lobby's loop, so the host never goes with a
+# listing of its players half done (its own entry listed, the joiner's not:
+# 715); the next listing, unanswered, leaves the lobby with no players
+# while the link has not yet timed out (227): the game is gone (673). A
+# killed host is gone at once, as a machine switched off.
 linknotices() {
   local out=$1 lang=$2 port=$3 click tap
   click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"
     [ -z "${2:-}" ] || printf '+0 await %s click\n' "$2"; }
   tap() { printf '+300 point %s\n+300 button 0 down\n+150 button 0 up\n' "$1"; }
-  { printf '0 await 30 esc\n'; click 30; printf '+0 await 14 click\n'; click 3; printf '+0 await 32 click\n'
-    click 29; for _ in $(seq 1 20); do printf '+50 key backspace down\n+50 key backspace up\n'; done
-    printf '+300 type Ahost\n+300 key enter down\n+200 key enter up\n'; click 32
-    printf '+0 await 34\n'
-    for _ in $(seq 1 100); do tap 45; tap 34; printf '+1500 mouse 0 0\n'; done; } > "$out/linkhost.txt"
-  # The joiner: the game's first row pressed until its lobby (Back, 33)
-  # shows, the first notice let go by Esc; then for a while the row
-  # pressed whenever the network's screen shows and each notice's tick (a
-  # tick, not Esc, which on the network's screen would leave it).
-  { printf '0 await 30 esc\n'; click 30 14; click 3; printf '+0 await !14\n+1200 point 36\n+0 await 33 click\n'
-    printf '+0 await 1\n+1500 await !1 esc\n'
-    for _ in $(seq 1 10); do
-      printf '+800 mouse 0 0\n+0 when 36 point 36\n+300 when 36 button 0 down\n+300 button 0 up\n+0 mouse 0 0\n'
-      printf '+800 mouse 0 0\n+0 when 1 point 1\n+300 when 1 button 0 down\n+300 button 0 up\n+0 mouse 0 0\n'
+  local host asked=$out/linkasked.png hostnames=(Ahost Bhost Chost)
+  for host in 1 2 3; do
+    { printf '0 await 30 esc\n'; click 30; printf '+0 await 14 click\n'; click 3; printf '+0 await 32 click\n'
+      click 29; for _ in $(seq 1 20); do printf '+50 key backspace down\n+50 key backspace up\n'; done
+      printf '+300 type %s\n+300 key enter down\n+200 key enter up\n' "${hostnames[host - 1]}"; click 32
+      if [ "$host" = 1 ]; then
+        printf '+0 await 34\n'
+        for _ in $(seq 1 100); do tap 45; tap 34; printf '+1500 mouse 0 0\n'; done
+      fi; } > "$out/linkhost$host.txt"
+  done
+  # Each round: the first game's row on the network's screen; on a question
+  # its cross (never its tick: yes would quit), on a notice its tick; in a
+  # lobby F11, the question's picture, and its cross two seconds later. A
+  # press that is not played takes no time: the rounds keep their pace by
+  # the moves that open them. Their count is the run's length, a little
+  # over two minutes: on a loaded machine all three notices came within one.
+  { printf '0 await 30 esc\n'; click 30 14; click 3; printf '+0 await !14\n'
+    for _ in $(seq 1 60); do
+      printf '+400 mouse 0 0\n+0 when 36 point 36\n+300 when 36 button 0 down\n+200 button 0 up\n+0 mouse 0 0\n'
+      printf '+200 mouse 0 0\n+0 when 2 point 2\n+300 when 2 button 0 down\n+200 button 0 up\n+0 mouse 0 0\n'
+      printf '+200 mouse 0 0\n+0 when 1 point 1\n+1000 when 1 button 0 down\n+200 button 0 up\n+0 mouse 0 0\n'
+      printf '+200 mouse 0 0\n+0 when 33 key f11 down\n+200 key f11 up\n+500 when 2 capture %s\n' "$asked"
+      printf '+1500 when 2 point 2\n+300 when 2 button 0 down\n+200 button 0 up\n+0 mouse 0 0\n'
     done
     printf '+1000 await !1\n'; } > "$out/linkjoin.txt"
-  rm -rf "$out/linkhost" && mkdir -p "$out/link" "$out/linkjoin/fedata" "$out/linkhost/fedata"
-  local role
-  for role in linkjoin linkhost; do
-    cp "$out/game/INSTALL.DAT" "$out/$role/" && cp "$out/options.dat" "$out/$role/fedata/"
-  done
-  local hostpid joiner rc=0 n
-  (cd "$out/linkhost" && exec env KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/linkhost" \
-    KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
-    KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT="$port" KOVA_INPUT="$out/linkhost.txt" \
-    timeout 600 xvfb-run -a -n $((186 + lang * 7)) -f "$out/.xauth-link" \
-    sh -c 'echo $$ > "$0" && exec "$@"' "$out/linkhost.pid" "$build/kovados" > "$out/linkhost.log" 2>&1) &
-  hostpid=$!
+  rm -rf "$out/linkjoin" "$asked" && mkdir -p "$out/link" "$out/linkjoin/fedata"
+  cp "$out/game/INSTALL.DAT" "$out/linkjoin/" && cp "$out/options.dat" "$out/linkjoin/fedata/"
+  local hostpids=() joiner rc=0 n
+  # linkhost N [VAR=VALUE...]: host N started, with those settings.
+  linkhost() {
+    local host=$1
+    shift
+    rm -rf "$out/linkhost$host" "$out/linkhost$host.pid" && mkdir -p "$out/linkhost$host/fedata"
+    cp "$out/game/INSTALL.DAT" "$out/linkhost$host/" && cp "$out/options.dat" "$out/linkhost$host/fedata/"
+    (cd "$out/linkhost$host" && exec env KOVA_VIDEO=window KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 \
+      KOVA_DRIVE_C="$out/linkhost$host" KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" \
+      KOVA_COM1=none KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT="$port" KOVA_INPUT="$out/linkhost$host.txt" "$@" \
+      timeout 600 xvfb-run -a -n $((186 + lang * 7 + (host - 1) * 50)) -f "$out/.xauth-link$host" \
+      sh -c 'echo $$ > "$0" && exec "$@"' "$out/linkhost$host.pid" "$build/kovados" > "$out/linkhost$host.log" 2>&1) &
+    hostpids[host]=$!
+  }
+  # The host's program itself killed, then its runner awaited.
+  hostend() {
+    local n
+    for n in $(seq 1 100); do [ -s "$out/linkhost$1.pid" ] && break; sleep 0.1; done
+    kill -KILL "$(cat "$out/linkhost$1.pid" 2> /dev/null)" 2> /dev/null || true
+    wait "${hostpids[$1]}" 2> /dev/null || true
+  }
+  # told TEXT...: waits until the joiner's journal holds each text, or the
+  # joiner has ended.
+  told() {
+    local n t missing
+    for n in $(seq 1 4800); do
+      missing=0
+      for t in "$@"; do grep -aq "(text $t)" "$out/link/journal" 2> /dev/null || missing=1; done
+      [ "$missing" = 0 ] && return 0
+      kill -0 "$joiner" 2> /dev/null || return 1
+      sleep 0.1
+    done
+    return 1
+  }
+  linkhost 1
+  linkhost 3 KOVA_NETPASSWORD=ELSEWHERE
   (cd "$out/linkjoin" && KOVA_VIDEO=headless KOVA_AUDIO=none KOVA_MOUSE=on KOVA_PADS=0 KOVA_DRIVE_C="$out/linkjoin" \
     KOVA_CLOCK="1997-07-14 17:00" KOVA_DISC="$disc" KOVA_CDROM="$disc" KOVA_COM1=none \
     KOVA_IPX_ADDRESS=127.0.0.1 KOVA_IPX_PORT="$port" KOVA_INPUT="$out/linkjoin.txt" KOVA_CRAWL="$out/link" \
     KOVA_CRAWL_WATCH=1 KOVA_TEXTREPORT="$out/linkjoin.text" timeout 600 "$build/kovados" > "$out/linkjoin.log" 2>&1) &
   joiner=$!
+  told 543 || true
+  hostend 1
+  # A question asked in the first host's lobby is not the one waited for.
+  rm -f "$asked"
+  linkhost 2
   for n in $(seq 1 4800); do
-    grep -aq "(text 543)" "$out/link/journal" 2> /dev/null && break
+    [ -e "$asked" ] && break
     kill -0 "$joiner" 2> /dev/null || break
     sleep 0.1
   done
-  # The host's program itself killed, then its runner awaited.
-  for n in $(seq 1 100); do [ -s "$out/linkhost.pid" ] && break; sleep 0.1; done
-  kill -KILL "$(cat "$out/linkhost.pid" 2> /dev/null)" 2> /dev/null || true
-  wait "$hostpid" 2> /dev/null || true
+  hostend 2
+  told 673 370 || true
+  hostend 3
   wait "$joiner" || rc=$?
-  if [ "$rc" != 0 ] || ! grep -aq '(text 543)' "$out/link/journal"; then
-    echo "crawl ${names[$lang]}: the run for the link's notices ended with status $rc, the joiner not told 543" \
+  local missed="" t
+  for t in 543 673 370; do grep -aq "(text $t)" "$out/link/journal" || missed="$missed $t"; done
+  if [ "$rc" != 0 ] || [ -n "$missed" ]; then
+    echo "crawl ${names[$lang]}: the run for the link's notices ended with status $rc, the joiner not told$missed" \
       > "$out/link/failed"
   fi
 }
