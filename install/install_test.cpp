@@ -155,10 +155,12 @@ protected:
     }
 };
 
-// Keys held briefly, as fingers do; the screens read each key once.
+// Keys held a quarter of a second, as fingers do: a screen reads the last
+// thing the keyboard said once a pass, and a loaded machine's pass can be
+// longer than a shorter press. Each key is read once.
 std::string press(const std::string& key, int after = 120)
 {
-    return "+" + std::to_string(after) + " key " + key + " down\n+100 key " + key + " up\n";
+    return "+" + std::to_string(after) + " key " + key + " down\n+250 key " + key + " up\n";
 }
 
 TEST_F(InstallProgram, GermanInstallOfEveryGroupEndsWithStatusOneAndTheDiscFiles)
@@ -242,7 +244,7 @@ TEST_F(InstallProgram, EnglishReadmeAndSoundTestPlayTheDiscMusic)
                          "+500 capture DIR/en_readme.png\n" + press("pgdn", 0) + "+500 capture DIR/en_readme2.png\n" +
                          press("q", 0) + "+0 await 150\n" + press("down", 300) + press("enter", 0) + "+0 await 140\n" +
                          press("t", 0) + "+300 capture DIR/en_sound.png\n" + "+500 capture DIR/en_test.png\n" +
-                         "+2500 key space down\n+40 key space up\n" + press("esc", 400) + "+0 await 150\n" +
+                         "+2500 key space down\n+250 key space up\n" + press("esc", 400) + "+0 await 150\n" +
                          press("esc", 300);
     INSTALLRUN r = run(script, "KOVA_SOUNDCARD=sb16 KOVA_AUDIO=wav:'" + wav.string() + "'");
     ASSERT_EQ(r.status, 0) << r.output;

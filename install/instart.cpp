@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "install/instcursor.h"
+#include "install/instinput.h"
 #include "install/instlib.h"
 #include "lib/gfx/blit.h"
 #include "lib/gfx/colour.h"
@@ -244,6 +245,10 @@ void debounce(int scan)
 {
     while (keystate(scan))
         platform_idle();
+    // The key is up: its next press is a new one, even when it comes before
+    // the next screen's first look at the keyboard.
+    if (activekey == scan)
+        activekey = 0;
 }
 
 void freemem(void* address)

@@ -1,5 +1,7 @@
 #include "install/instinput.h"
 
+#include "install/instart.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -19,6 +21,21 @@ TEST(InstallInput, KeyRepeatsAfter40ThenEvery7)
     EXPECT_EQ(at, (std::vector<int>{41, 49, 57}));
     EXPECT_EQ(INSTINPUT_key(0, 0, 1), 0); // released
     EXPECT_EQ(activekey, 0);
+}
+
+// A screen that ends on a key waits for its release; the same key pressed
+// again before the next screen's first look is a new press, not the old
+// one still held.
+TEST(InstallInput, AKeyPressedAgainAfterItsReleaseIsNew)
+{
+    activekey = 0;
+    EXPECT_EQ(INSTINPUT_key(28, 1, 0), 28);
+    debounce(28); // no key is down here
+    EXPECT_EQ(INSTINPUT_key(28, 1, 0), 28);
+    // Another key's release leaves the held one alone.
+    debounce(1);
+    EXPECT_EQ(activekey, 28);
+    activekey = 0;
 }
 
 TEST(InstallInput, DoubleClickWithin75TicksAnd2Pixels)

@@ -8,7 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 drive=$out/c
 rm -rf "$drive" && mkdir -p "$drive"
-key() { printf '+%s key %s down\n+150 key %s up\n' "${2:-300}" "$1" "$1"; }
+key() { printf '+%s key %s down\n+250 key %s up\n' "${2:-300}" "$1" "$1"; }
 # Awaits on the installer's buttons (150: the main screen's pad button,
 # 140: the sound screen's detect, 20: the destination's first group).
 {
