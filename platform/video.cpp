@@ -640,8 +640,9 @@ std::shared_ptr<VIDEOFRAME> beginframe(CARD& c)
 }
 
 // Paced, a picture that comes sooner than 1/70 s after the last waits for
-// the next refresh, in the window and headless alike, as on a synchronised display, rather than the program drawing
-// pictures nobody sees at full speed on a core. A palette load and the flip
+// the next refresh, in the window and headless alike, as on a synchronised
+// display, rather than the program drawing pictures nobody sees at full
+// speed on a core. A palette load and the flip
 // that follows it (a step of a fade) show unpaced: a fade goes as fast as
 // it did, and only loops that keep drawing are held to the display's rate.
 // Only in real time (the interrupt thread runs; tests drive interrupts by
