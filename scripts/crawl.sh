@@ -150,8 +150,8 @@ dialogs() {
     # The first two national sides (the list opens on the 19th and the 22nd).
     # (Each press held past a frame of a busy machine: the menus read the
     # mouse's buttons as they are.)
-    printf '+300 point 2\n'; for _ in $(seq 18); do printf '+200 button 0 down\n+200 button 0 up\n'; done
-    printf '+300 point 6\n'; for _ in $(seq 20); do printf '+200 button 0 down\n+200 button 0 up\n'; done
+    printf '+300 point 2\n'; for _ in $(seq 18); do printf '+300 button 0 down\n+300 button 0 up\n'; done
+    printf '+300 point 6\n'; for _ in $(seq 20); do printf '+300 button 0 down\n+300 button 0 up\n'; done
     # The dialog's tenth row (code 9) is no button of the screen's: the
     # chord held until it shows, Esc on it until it goes, F1 until it
     # shows again.
@@ -320,7 +320,10 @@ linknotices() {
       printf '+200 mouse 0 0\n+0 when 2 point 2\n+300 when 2 button 0 down\n+200 button 0 up\n+0 mouse 0 0\n'
       printf '+200 mouse 0 0\n+0 when 1 point 1\n+1000 when 1 button 0 down\n+200 button 0 up\n+0 mouse 0 0\n'
       printf '+200 mouse 0 0\n+0 when 33 key f11 down\n+200 key f11 up\n+500 when 2 capture %s\n' "$asked"
-      printf '+1500 when 2 point 2\n+300 when 2 button 0 down\n+200 button 0 up\n+0 mouse 0 0\n'
+      printf '+1500 when 2 point 2\n+300 when 2 button 0 down\n+400 button 0 up\n+0 mouse 0 0\n'
+      # Once more should a loaded machine have missed that press: the
+      # round's tick that follows would answer yes.
+      printf '+600 when 2 point 2\n+300 when 2 button 0 down\n+400 button 0 up\n+0 mouse 0 0\n'
     done
     printf '+1000 await !1\n'; } > "$out/linkjoin.txt"
   rm -rf "$out/linkjoin" "$asked" && mkdir -p "$out/link" "$out/linkjoin/fedata"
