@@ -150,8 +150,8 @@ dialogs() {
     # The first two national sides (the list opens on the 19th and the 22nd).
     # (Each press held past a frame of a busy machine: the menus read the
     # mouse's buttons as they are.)
-    printf '+300 point 2\n'; for _ in $(seq 18); do printf '+300 button 0 down\n+300 button 0 up\n'; done
-    printf '+300 point 6\n'; for _ in $(seq 20); do printf '+300 button 0 down\n+300 button 0 up\n'; done
+    printf '+300 point 2\n'; for _ in $(seq 18); do printf '+200 button 0 down\n+200 button 0 up\n'; done
+    printf '+300 point 6\n'; for _ in $(seq 20); do printf '+200 button 0 down\n+200 button 0 up\n'; done
     # The dialog's tenth row (code 9) is no button of the screen's: the
     # chord held until it shows, Esc on it until it goes, F1 until it
     # shows again.
