@@ -14,9 +14,17 @@ key() { printf '+%s key %s down\n+250 key %s up\n' "${2:-300}" "$1" "$1"; }
 {
   printf '0 await 13\n+1000 capture %s/lang.png\n+0 await 150 enter\n+1500 capture %s/main.png\n' "$out" "$out"
   key down; key enter; printf '+0 await 140\n+1000 capture %s/sound.png\n' "$out"
-  # Autodetect, then the sound test, heard for five seconds and stopped by a key.
-  key a 500; printf '+1000 point 107\n+150 button 0 down\n+600 button 0 up\n+5000 capture %s/soundtest.png\n' "$out"
-  key space 0; printf '+1500 capture %s/soundafter.png\n' "$out"; key enter 1500; key enter 1500; printf '+0 await 20\n+1500 capture %s/dest.png\n' "$out"
+  # Autodetect, then the sound test, heard for five seconds once it plays
+  # (Test greyed: the drive seeks to the music first, for long on a loaded
+  # machine, and a key pressed before it plays is not the one that stops
+  # it) and stopped by a key, again every two seconds until Test is back.
+  key a 500; printf '+1000 point 107\n+150 button 0 down\n+600 button 0 up\n+0 await !107\n'
+  printf '+5000 capture %s/soundtest.png\n' "$out"
+  key space 0; printf '+0 await 107 space\n+1500 capture %s/soundafter.png\n' "$out"
+  # OK by Enter to the main screen, and there its OK (Install to Hard
+  # Drive is chosen after the sound screen) pressed until the screen goes.
+  key enter 1500; printf '+0 await 150\n+1000 point 12\n+150 button 0 down\n+600 button 0 up\n+0 await !150 click\n'
+  printf '+0 await 20\n+1500 capture %s/dest.png\n' "$out"
   # The installer reads the mouse's buttons once a pass, and a sanitizer
   # build's pass on a loaded machine can outlast a short press: each press is
   # held 600 ms. A group's press cannot be tried again (a second one takes
