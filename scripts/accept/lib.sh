@@ -66,8 +66,14 @@ t_quit() {
 t_kickoff() {
   printf '+0 await -110\n'
   t_shot "${2:-}controllers" 1500
-  [ "$1" = none ] || t_key "$1" 500
-  printf '+0 await !-110 a\n+0 await -104\n'
+  # The side's key again in turn with fire until the screen goes: a loaded
+  # machine may miss the first, and fire alone does nothing in the middle.
+  if [ "$1" = none ]; then
+    printf '+0 await !-110 a\n+0 await -104\n'
+  else
+    t_key "$1" 500
+    printf '+0 await !-110 %s a\n+0 await -104\n' "$1"
+  fi
   t_shot "${2:-}matchoptions" 1000
   printf '+0 await !-104 esc\n+0 await -101\n'
   t_shot "${2:-}matchmenu" 1000
