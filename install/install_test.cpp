@@ -238,13 +238,14 @@ TEST_F(InstallProgram, EnglishReadmeAndSoundTestPlayTheDiscMusic)
     fs::path wav = root / "test.wav";
     // Each key goes once its screen shows (the awaits on the screens'
     // buttons: 13 the exit, 150 the main screen's pad button, 140 the sound
-    // screen's detect), so a slow machine loses none.
+    // screen's detect; Test, 107, greyed while the music plays), so a slow
+    // machine loses none.
     std::string script = "0 await 13\n+300 capture DIR/en_lang.png\n" + press("enter", 0) + "+0 await 150\n" +
                          "+300 capture DIR/en_main.png\n" + press("enter", 0) + "+0 await !150\n" +
                          "+500 capture DIR/en_readme.png\n" + press("pgdn", 0) + "+500 capture DIR/en_readme2.png\n" +
                          press("q", 0) + "+0 await 150\n" + press("down", 300) + press("enter", 0) + "+0 await 140\n" +
                          press("t", 0) + "+300 capture DIR/en_sound.png\n" + "+500 capture DIR/en_test.png\n" +
-                         "+2500 key space down\n+250 key space up\n" + press("esc", 400) + "+0 await 150\n" +
+                         "+0 await !107\n+2000 key space down\n+250 key space up\n+0 await 107 space\n" + press("esc", 400) + "+0 await 150\n" +
                          press("esc", 300);
     INSTALLRUN r = run(script, "KOVA_SOUNDCARD=sb16 KOVA_AUDIO=wav:'" + wav.string() + "'");
     ASSERT_EQ(r.status, 0) << r.output;
