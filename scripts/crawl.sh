@@ -195,14 +195,15 @@ dialogs() {
     # The slot picker's buttons share their codes with the editor's, but
     # for Back's.
     click 10; printf '+0 await !11\n'; tap 0; printf '+500 type Crawl\n+300 key enter\n+0 await 13\n+3000 await 13\n'
-    # A friendly played with it: its menu before the kick-off, Resume;
-    # level at its end (the seed), the choice's last row, a draw (down
-    # until there), at full time Continue, back on the team selection.
+    # A friendly played with it: its menu before the kick-off, Resume; at
+    # its end, should it be level, the choice's last row, a draw (down until
+    # there; the seed mostly ends level, but not on every machine), at full
+    # time Continue, back on the team selection.
     click 13 -110
     printf '+0 await -110\n+1500 await !-110 a\n+0 await -104\n+500 await !-104 esc\n'
     printf '+0 await -101\n+1500 key a down\n+50 key a up\n+0 await !-101\n'
-    printf '+0 await -127\n+700 key down down\n+50 key down up\n+300 key down down\n+50 key down up\n'
-    printf '+300 key down down\n+50 key down up\n+300 key a down\n+50 key a up\n+0 await !-127\n'
+    printf '+0 await -98\n+700 when -127 key down down\n+50 key down up\n+300 when -127 key down down\n+50 key down up\n'
+    printf '+300 when -127 key down down\n+50 key down up\n+300 when -127 key a down\n+50 key a up\n+0 await !-127\n'
     printf '+0 await -101\n+1500 key a down\n+50 key a up\n+0 await !-90\n+0 await 13\n+1000 await 13\n'
   } > "$out/dialog-custom.txt"
   # The joystick page with a stick in the game port, its first calibrated
