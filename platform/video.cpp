@@ -688,7 +688,8 @@ void publishframe(CARD& c, const std::shared_ptr<VIDEOFRAME>& f, const VIDEORECT
             c.unfilled->gone = true; // replaced unseen
         c.unfilled.reset();
     }
-    pacepresent(f.get());
+    if (!c.mode.text)
+        pacepresent(f.get()); // a text screen is no picture loop
     if (!c.mode.text && video_backend() == VIDEOBACKEND::window) {
         if (!videosdl_isopen() && !videosdl_open())
             c.backend = VIDEOBACKEND::headless;
