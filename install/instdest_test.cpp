@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -172,7 +173,8 @@ TEST_F(InstallDest, TheCdRomDriveCannotBeWrittenTo)
 // A failing destination drive, set as the platform takes it: the message
 // follows the critical error the check met (none for a drive that refuses
 // plainly, "no disk" for one without its disk, none for a write-protected
-// one, which DOS reports with error 0).
+// one, which DOS reports with error 0, a read fault for an unreadable one and
+// a general failure for one that is no disk at all).
 TEST_F(InstallDest, FailingDrivesGiveTheirOwnMessage)
 {
     namespace fs = std::filesystem;
@@ -188,7 +190,10 @@ TEST_F(InstallDest, FailingDrivesGiveTheirOwnMessage)
         {"e", "protect", INSTDEST_READONLY, 0},
         {"e", "full", INSTDEST_OK, 0}, // the check makes no file
         {"gone", nullptr, INSTDEST_INVALID, 2},
+        {"e", "unreadable", INSTDEST_INVALID, 0x0B},
+        {"plainfile", nullptr, INSTDEST_INVALID, 0x0C}, // no disk DOS can read
     };
+    std::ofstream(drive.root / "plainfile") << "x";
     criterr(INSTALL_criterr);
     for (const CASE& c : cases) {
         ::setenv("KOVA_DRIVE_E", (drive.root / c.drive).c_str(), 1);

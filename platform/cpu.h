@@ -99,12 +99,13 @@ constexpr uint16_t PLATFORM_CRITWRITEPROTECT = 0x00;
 constexpr uint16_t PLATFORM_CRITNOTREADY = 0x02;
 constexpr uint16_t PLATFORM_CRITWRITEFAULT = 0x0A;
 constexpr uint16_t PLATFORM_CRITREADFAULT = 0x0B;
+constexpr uint16_t PLATFORM_CRITGENERALFAILURE = 0x0C;
 
 // AL as a software-interrupt handler leaves it (the critical-error handler's
 // action); the DOS services read it back after calling INT 24h.
 extern uint8_t platform_al;
 // DI as the INT 24h handler receives it: the error (0 write-protected disk,
-// 2 drive not ready, 0Ah write fault, 0Bh read fault).
+// 2 drive not ready, 0Ah write fault, 0Bh read fault, 0Ch general failure).
 extern uint16_t platform_di;
 // DOS met a critical error (drive not ready, read fault): call the INT 24h
 // handler with the error in DI and return its action (0 ignore, 1 retry,

@@ -35,7 +35,7 @@ constexpr int NHANDLES = 64; // FILES=64
 constexpr int NSEARCHES = 16; // DOS keeps no search state of its own; slots are reused in turn
 constexpr const char* EXTENDERNAME = "DOS4GW.EXE";
 
-enum class FAULT { none, full, protect, read };
+enum class FAULT { none, full, protect, read, unreadable };
 
 struct DRIVE {
     std::string root; // host directory; empty: no such drive
@@ -173,7 +173,8 @@ std::string absolute(const char* dir)
     return s;
 }
 
-// "full[:KB]", "protect" or "read[:KB]"; anything else leaves the drive whole.
+// "full[:KB]", "protect", "read[:KB]" or "unreadable"; anything else leaves
+// the drive whole.
 void loadfault(DRIVE* d, const char* setting)
 {
     std::string_view v = setting;
@@ -192,6 +193,8 @@ void loadfault(DRIVE* d, const char* setting)
         d->fault = FAULT::protect;
     else if (kind == "read")
         d->fault = FAULT::read;
+    else if (kind == "unreadable" && kind.size() == v.size())
+        d->fault = FAULT::unreadable;
     else
         return;
     d->faultlimit = std::min<uint64_t>(kb, uint64_t(1) << 40) * 1024;
@@ -401,12 +404,6 @@ struct RESOLVED {
     struct stat info { };
 };
 
-bool isdir(const std::string& p)
-{
-    struct stat s;
-    return ::stat(p.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
-}
-
 // dospath_find, with the directory's listing read once and kept during a
 // batch (the installer writes thousands of new names: a scan for each would
 // read the directory again and again). A cached name that is gone sends the
@@ -524,10 +521,22 @@ int resolve(const char* path, RESOLVED* r, bool wild)
     const DRIVE& d = st.drives[size_t(drive)];
     if (d.root.empty())
         return DOSERR_BADDRIVE;
-    while (!(st.batch && st.rootfds.count(d.root)) && !isdir(d.root)) {
-        // A drive whose directory is gone is a drive without its disc.
-        if (!critical())
-            return DOSERR_NOTREADY;
+    while (!(st.batch && st.rootfds.count(d.root))) {
+        // A drive whose directory is gone is a drive without its disc; one
+        // whose root is something else than a directory holds no disk DOS
+        // can read (as an unformatted one): general failure.
+        uint16_t error = PLATFORM_CRITREADFAULT;
+        int failure = DOSERR_READFAULT;
+        if (d.fault != FAULT::unreadable) {
+            struct stat s;
+            const bool found = ::stat(d.root.c_str(), &s) == 0;
+            if (found && S_ISDIR(s.st_mode))
+                break;
+            error = found ? PLATFORM_CRITGENERALFAILURE : PLATFORM_CRITNOTREADY;
+            failure = found ? DOSERR_GENERALFAILURE : DOSERR_NOTREADY;
+        }
+        if (!critical(error))
+            return failure;
     }
     r->drive = drive;
     r->droot = d.root;

@@ -34,6 +34,12 @@
 //              then fail with DOSERR_WRITEPROTECT.
 //   read[:KB]  the disk's data reads fail with a read fault (code 0Bh) once
 //              KB have been read from it (0 by default); names still list.
+//   unreadable the disk cannot be read at all: every call that names a
+//              path on it raises a read fault (code 0Bh), then fails with
+//              DOSERR_READFAULT.
+// A drive whose host directory is missing is not ready (code 2, as a drive
+// without its disk); one whose host path is not a directory gives a general
+// failure (code 0Ch, as a disk DOS cannot read), then DOSERR_GENERALFAILURE.
 // The counts are of this run's transfers through the drive's handles.
 //
 // The root of drive C: also holds the extender this platform stands in for,

@@ -585,11 +585,27 @@ TEST_F(DosFile, DeviceFaultsGoThroughTheCriticalErrorHandler)
     EXPECT_EQ(dos_close(h), -DOSERR_WRITEFAULT);
     EXPECT_FALSE(fs::exists(root / "G.BIN"));
 
-    // A drive whose directory is gone is not ready.
-    critcalls = 0;
-    dos_mapdrive(5, (root / "gone").c_str());
-    EXPECT_EQ(dos_open("F:\\X", DOS_READ), -DOSERR_NOTREADY);
-    EXPECT_EQ(critcalls, 1);
+    // A drive whose directory is gone is not ready; one whose root is a
+    // plain file is a disk DOS cannot read at all.
+    spit(root / "NOTADISK", "x");
+    const struct {
+        const char* root;
+        int error;
+        uint16_t critical;
+    } drives[] = {
+        {"gone", DOSERR_NOTREADY, PLATFORM_CRITNOTREADY},
+        {"NOTADISK", DOSERR_GENERALFAILURE, PLATFORM_CRITGENERALFAILURE},
+    };
+    for (const auto& c : drives) {
+        critcalls = 0;
+        platform_di = 0xFF;
+        dos_mapdrive(5, (root / c.root).c_str());
+        EXPECT_EQ(dos_open("F:\\X", DOS_READ), -c.error) << c.root;
+        EXPECT_EQ(dos_mkdir("F:\\NEW"), -c.error) << c.root;
+        EXPECT_EQ(critcalls, 2) << c.root;
+        EXPECT_EQ(platform_di, c.critical) << c.root;
+    }
+    EXPECT_EQ(slurp(root / "NOTADISK"), "x");
 
     // Terminate ends the program.
     critanswer = 2;
@@ -825,8 +841,22 @@ TEST_F(DosFile, DriveFaultSettingsFailAsAWornOrFullDisk)
     dos_close(h);
     EXPECT_EQ(find("G:\\*.TXT"), (std::set<std::string>{"FILE.TXT"}));
 
+    // Unreadable: every call that names a path raises a read fault, then
+    // fails; nothing changes on the host.
+    faultydrive(other, "unreadable");
+    const auto whole = snapshot(other);
+    critcalls = 0;
+    platform_di = 0xFF;
+    EXPECT_EQ(dos_open("G:\\FILE.TXT", DOS_READ), -DOSERR_READFAULT);
+    EXPECT_EQ(dos_chdir("G:\\FULL"), -DOSERR_READFAULT);
+    EXPECT_EQ(dos_mkdir("G:\\NEWDIR"), -DOSERR_READFAULT);
+    EXPECT_EQ(find("G:\\*.*", DOSATTR_DIRECTORY), (std::set<std::string>{}));
+    EXPECT_EQ(critcalls, 4);
+    EXPECT_EQ(platform_di, PLATFORM_CRITREADFAULT);
+    EXPECT_EQ(snapshot(other), whole);
+
     // A setting not understood leaves the drive whole.
-    for (const char* setting : {"wet", "protect:3", "full:", "full:4x", "read:-"}) {
+    for (const char* setting : {"wet", "protect:3", "full:", "full:4x", "read:-", "unreadable:1"}) {
         faultydrive(other, setting);
         critcalls = 0;
         EXPECT_EQ(readall("G:\\FULL\\X.TXT"), "x") << setting;

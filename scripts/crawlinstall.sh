@@ -9,7 +9,8 @@
 # gets a run of its own (OUT/LANG-FAILURE/, a fresh drive C:) that goes
 # straight to its failure, its crawler only watching: C: full (too little
 # room for the install, and the copy stopped by it), C: write-protected,
-# C: without its disk, the disc failing to read during the copy, and an
+# C: without its disk, C: unreadable, C: no disk at all (a plain file),
+# the disc failing to read during the copy, and an
 # options file that cannot be written; their screens and offences count as
 # the language's. Each language's journal, screen
 # pictures and logs land in OUT/LANG/, its contact sheet in
@@ -47,13 +48,15 @@ command -v montage > /dev/null || { echo "crawlinstall: montage (imagemagick) is
 # yes) with
 # its crawler only watching: the language list, the destination, Install
 # and on to the failure. "nodata": a directory stands where the options file
-# goes. The disc's reads fail past what the installer itself reads before a
+# goes; "notadisk": C: is a plain file (relative to the run's C: folder). The disc's reads fail past what the installer itself reads before a
 # copy (its pictures, texts and README, some 730 KB), so that a copy with a
 # group turned on fails midway.
 failures=(
   "full|KOVA_DRIVEFAULT_C=full|dL d2 b12 kY kenter"
   "protect|KOVA_DRIVEFAULT_C=protect|dL d2 b12 kenter"
   "nodisk|KOVA_DRIVE_C=/nonexistent/kova-crawl-no-disk|dL d2 b12 kenter"
+  "unreadable|KOVA_DRIVEFAULT_C=unreadable|dL d2 b12 kenter"
+  "notadisk|KOVA_DRIVE_C=NOTADISK|dL d2 b12 kenter"
   "discread|KOVA_DRIVEFAULT_D=read:1024|dL d2 b20 b12 kY w kenter"
   "nodata||dL d2 b12 kY kY w kenter"
   "stopped||dL d2 b12 kY kesc kenter"
@@ -101,6 +104,7 @@ crawl() {
     fout=$top/$name-$kind
     rm -rf "$fout" && mkdir -p "$fout/c" "$fout/crawl"
     [ "$kind" = nodata ] && mkdir -p "$fout/c/KOVA97/INSTALL.DAT"
+    [ "$kind" = notadisk ] && echo x > "$fout/c/NOTADISK"
     # shellcheck disable=SC2086 # the settings are words
     installrun "$lang" "$fout" 1 KOVA_CRAWL_ROUTE="$(echo "$route" | sed "s/L/$lang/g; s/Y/${yeses[$lang]}/g")" $settings
     # The way's last action taken and its screen settled on (a double click
