@@ -169,12 +169,15 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     // Read once: the stores to the mover below would have it read again.
     const bool keeper = iskeeper(p);
     // 1. A detour lasts one step.
+    // Only a detour (a player steered round) moves the target: the target
+    // is put back at the end only then.
     SIMPOINT kept = m->target;
     MATCHPLAYER* around = nullptr;
     if (steeraround) {
         SIMPOINT r;
         around = MOVE_steeraround(m, &r);
-        m->target = r;
+        if (around)
+            m->target = r;
     }
     // 2.
     settotarget(m);
@@ -308,7 +311,8 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     }
     // 9.
     m->push[0] = m->push[1] = 0;
-    m->target = kept;
+    if (around)
+        m->target = kept;
     // 10.
     m->lastballdist = m->toball.length;
     const int32_t bx = SIMMATH_wrapsub(ballstate.pos.x, m->pos.x), bz = SIMMATH_wrapsub(ballstate.pos.z, m->pos.z);
