@@ -31,7 +31,10 @@ constexpr int32_t ATTACKROLES[5][17] = {
     {4, 4, 4, 4, 4, 4, 4, 5, 4, 4, 4, 5, 6, 6, 6, 6, 6},
     {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 6, 6, 6, 5},
 };
-constexpr int32_t COVERAGE[5] = {9600, 9600, 288, 1056, 9600};
+// How far from his spot a player of each line may stray; the keeper's and
+// the sweeper's reach across the whole pitch.
+constexpr int32_t WHOLEPITCH = 9600;
+constexpr int32_t COVERAGE[5] = {WHOLEPITCH, WHOLEPITCH, 288, 1056, WHOLEPITCH};
 // Slots taken up by the n players left in the defence (n = 1 to 4).
 constexpr int32_t REPLACEMENTS[4][4] = {{4}, {3, 5}, {3, 4, 5}, {2, 3, 5, 6}};
 constexpr int32_t MARKDEPTH[5] = {144, 144, 192, 240, 240};
@@ -539,9 +542,19 @@ void TEAM_checklines(int32_t t)
         if (counted) {
             out = defender;
         } else {
-            SIMPOINT spot;
-            formationspot(p, &spot);
-            out = octdistance(p->mover.pos, spot) > COVERAGE[p->line < 0 || p->line > 4 ? 0 : p->line];
+            const int32_t cover = COVERAGE[p->line < 0 || p->line > 4 ? 0 : p->line];
+            // His spot lies on the pitch: a player no farther than the cover
+            // from every point of it (the keeper and the sweeper, whose cover
+            // is the whole pitch) is in position without it.
+            const SIMPOINT& at = p->mover.pos;
+            if (cover == WHOLEPITCH &&
+                int64_t(absval(at.x)) + pitch.halfwidth + absval(at.z) + pitch.halflength <= cover) {
+                out = false;
+            } else {
+                SIMPOINT spot;
+                formationspot(p, &spot);
+                out = octdistance(at, spot) > cover;
+            }
         }
         if (out) {
             p->flags |= PF::outofposition;
