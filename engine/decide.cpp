@@ -252,6 +252,10 @@ int32_t AI_passsafety(MATCHPLAYER* passer, MATCHPLAYER* mate, const SIMPOINT* po
         if (a < fixedangle)
             l = 0;
     }
+    // No value of the race beats a lane already shut: neither reach is
+    // needed then.
+    if (l == 0)
+        return 0;
     int32_t dr = 0;
     const MATCHPLAYER* r = TEAM_nearestto(point, o, NOSLOT, &dr);
     const int32_t t = (r ? AI_reachtime(r, point) : 10000) - AI_reachtime(mate, point);
