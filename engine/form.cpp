@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "lib/sys/bigfile.h"
 #include "lib/sys/bytes.h"
@@ -45,8 +46,11 @@ struct FORMSTATE {
     SCALES scales;
     int8_t useroffsets[2][FORM_SLOTS][2];
     // The spots are asked for every step and change only as the ball
-    // crosses into another zone.
+    // crosses into another zone. The one before is kept too: a line's count
+    // changes while the lines are checked, and the spots of its slots are
+    // asked for by both counts in the same step until it settles.
     SPOTMEMO spots[2][FORM_SLOTS];
+    SPOTMEMO before[2][FORM_SLOTS];
 };
 FORMSTATE st;
 
@@ -279,14 +283,24 @@ void wordspot(const MATCHPLAYER* p, const uint8_t* e, SIMPOINT* out)
 
 void stay(MATCHPLAYER* p, SIMPOINT* out) { *out = p->mover.pos; }
 
-// A spot not kept: worked out and kept. Out of line, and given only what
+// A spot not kept: the one before if it fits again (it becomes the kept one),
+// else worked out and kept. Out of line, and given only what
 // cannot be read again, so that a spot found kept, as most are, saves and
 // restores no registers for this work.
 [[gnu::noinline]] void newopenplayspot(const MATCHPLAYER* p, int32_t zone, uint32_t key, SIMPOINT* out)
 {
     const SIDE side = sideof(p);
+    const int32_t slot = validslot(p->homeslot);
+    SPOTMEMO& memo = st.spots[side.team][slot];
+    SPOTMEMO& before = st.before[side.team][slot];
+    if (before.key == key && before.halfwidth == pitch.halfwidth && before.halflength == pitch.halflength) {
+        *out = before.spot;
+        std::swap(memo, before);
+        return;
+    }
     bytespot(p, side, st.tables[FORMTABLE_PLAY], FORM_PLAYENTRY, zone * 2, true, out);
-    st.spots[side.team][validslot(p->homeslot)] = {key, pitch.halfwidth, pitch.halflength, *out};
+    before = memo;
+    memo = {key, pitch.halfwidth, pitch.halflength, *out};
 }
 
 [[gnu::always_inline]] inline void openplayzone(MATCHPLAYER* p, const SIDE& side, int32_t zone, SIMPOINT* out)
@@ -397,7 +411,11 @@ constexpr FORMRULE RULES[18] = {
     openplay,         stay,     stay,     FORM_getposition, gather,  offside,  offside,  celebrate, celebrate,
 };
 
-void forgetspots() { std::memset(st.spots, 0, sizeof st.spots); }
+void forgetspots()
+{
+    std::memset(st.spots, 0, sizeof st.spots);
+    std::memset(st.before, 0, sizeof st.before);
+}
 
 } // namespace
 
