@@ -1,5 +1,7 @@
 #include "engine/decide.h"
 
+#include <array>
+
 #include "lib/gfx/trig.h"
 #include "engine/ball.h"
 #include "engine/eventlog.h"
@@ -170,6 +172,26 @@ bool callinghuman(const MATCHPLAYER* p)
 
 int32_t asinratio(int32_t r, int32_t d) { return d <= r ? 256 : fixasinratio(r, d); }
 
+namespace {
+
+// asinratio(R, d) for the half distances the lane and shot tests look at,
+// looked up: the passes and shots weighed for a decision ask it of every
+// opponent for each of their lanes.
+template <int32_t R>
+int32_t laneangle(int32_t d)
+{
+    constexpr int32_t SIZE = 4096;
+    static const std::array<int16_t, SIZE> table = [] {
+        std::array<int16_t, SIZE> t{};
+        for (int32_t i = 0; i < SIZE; ++i)
+            t[size_t(i)] = int16_t(asinratio(R, i));
+        return t;
+    }();
+    return uint32_t(d) < uint32_t(SIZE) ? table[size_t(d)] : asinratio(R, d);
+}
+
+} // namespace
+
 int32_t AI_zonekind(const MATCHPLAYER* passer, int32_t h, int32_t l)
 {
     const MATCHTEAM* t = passer->team;
@@ -241,7 +263,7 @@ int32_t AI_passsafety(MATCHPLAYER* passer, MATCHPLAYER* mate, const SIMPOINT* po
         const int32_t d = oppdistance(passer, j);
         if (d > b + 240)
             continue;
-        const int32_t u = asinratio(LANEREACH, d / 2);
+        const int32_t u = laneangle<LANEREACH>(d / 2);
         const int32_t a = folded(oppheading(passer, j), v->heading);
         if (a < u) {
             if (b < GROUNDPASS || d < 192)
@@ -424,12 +446,12 @@ int32_t AI_shotblocked(MATCHPLAYER* shooter, const AIVECTOR* v, int32_t* height)
         if (!q || (q->flags & PF::offpitch))
             continue;
         const int32_t d = oppdistance(shooter, j);
-        const int32_t h = asinratio(48, d / 2);
+        const int32_t h = laneangle<48>(d / 2);
         const int32_t l = folded(oppheading(shooter, j), v->heading);
         if (q->slot == 0) {
             // The keeper covers the shot by degrees (20 straight at him); only
             // an outfield player in the lane blocks it outright.
-            value = AI_bandvalue(l, h, asinratio(80, d / 2));
+            value = AI_bandvalue(l, h, laneangle<80>(d / 2));
             *height = value == 100 ? 0 : maxi(random, v->length / 16);
             continue;
         }
