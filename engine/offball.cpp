@@ -486,6 +486,40 @@ void PLAYER_statehold(MATCHPLAYER* p)
     clamptarget(p);
 }
 
+namespace {
+
+// The walk to a restart's places: whether he is still held to it (his target
+// then set). Out of line: most steps are in play.
+[[gnu::noinline]] bool heldtosetup(MATCHPLAYER* p)
+{
+    if (leavessetup(p) || p->stateticks > 900) {
+        p->flags &= ~PF::restartsetup;
+        p->stateticks = 0;
+        return false;
+    }
+    settarget(p, formation(p));
+    MOVE_setspeedlimit(p);
+    return true;
+}
+
+// A player at a controller steers himself. Out of line: most are the
+// computer's.
+[[gnu::noinline]] void steeratcontrol(MATCHPLAYER* p, int32_t phase)
+{
+    MOVER& m = p->mover;
+    if (phase != PHASE_PENALTY && phase != PHASE_SHOOTOUT && p->state != PS::sentoff)
+        MOVE_joysticksteer(&m, p->pad);
+    if (phase == 0) {
+        SIMPOINT& tg = m.target;
+        if (p->team->end == 0)
+            tg.z = mini(tg.z, -32);
+        else
+            tg.z = maxi(tg.z, 32);
+    }
+}
+
+} // namespace
+
 // Team shape.
 void PLAYER_stateposition(MATCHPLAYER* p)
 {
@@ -496,27 +530,11 @@ void PLAYER_stateposition(MATCHPLAYER* p)
     MOVER& m = p->mover;
     m.maxspeed = m.basespeed;
     const int32_t phase = matchstate.phase;
-    if ((matchstate.flags & MS::walkin) && (p->flags & PF::restartsetup)) {
-        if (leavessetup(p) || p->stateticks > 900) {
-            p->flags &= ~PF::restartsetup;
-            p->stateticks = 0;
-        } else {
-            settarget(p, formation(p));
-            MOVE_setspeedlimit(p);
-            return;
-        }
-    }
+    if ((matchstate.flags & MS::walkin) && (p->flags & PF::restartsetup) && heldtosetup(p))
+        return;
     MATCHTEAM* t = p->team;
     if (p->pad) {
-        if (phase != PHASE_PENALTY && phase != PHASE_SHOOTOUT && p->state != PS::sentoff)
-            MOVE_joysticksteer(&m, p->pad);
-        if (phase == 0) {
-            SIMPOINT& tg = m.target;
-            if (t->end == 0)
-                tg.z = mini(tg.z, -32);
-            else
-                tg.z = maxi(tg.z, 32);
-        }
+        steeratcontrol(p, phase);
     } else if (phase == 1 || phase == 2 || phase == 3 || phase == 5 || phase == 7 || phase == PHASE_INPLAY) {
         if (t->caller == p) {
             SIMPOINT tg = m.target;
