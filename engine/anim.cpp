@@ -182,6 +182,20 @@ void rootmotion(ANIMCTRL* c, const MOSTATE* s)
     }
 }
 
+// A frame of ball contact: the kick at its frame, the ball held to the foot
+// before it. Out of line: few frames touch the ball.
+[[gnu::noinline]] void ballcontact(const MOSTATE* s, MOVER* m)
+{
+    const MOTIONREC* mo = s->motion;
+    if (s->frame == mo->kickframe) {
+        MOVE_endkick();
+    } else if (mo->kickframe > mo->firstcontact && s->frame >= mo->firstcontact && s->frame < mo->kickframe) {
+        SIMPOINT at;
+        if (MOTION_predict(s, nullptr, -1, m->rootfacing, &m->pos, &at, nullptr) >= 0)
+            BALL_contactpos(&at);
+    }
+}
+
 } // namespace
 
 void ANIM_reset() { st = {}; }
@@ -340,15 +354,8 @@ void ANIM_onframe(MOSTATE* s)
     const MOTIONREC* mo = s->motion;
     // 1. Ball contact.
     SIMPOINT contact;
-    if (m && s->frame < mo->frames && MOTION_framecontact(mo, s->framedata, &contact)) {
-        if (s->frame == mo->kickframe) {
-            MOVE_endkick();
-        } else if (mo->kickframe > mo->firstcontact && s->frame >= mo->firstcontact && s->frame < mo->kickframe) {
-            SIMPOINT at;
-            if (MOTION_predict(s, nullptr, -1, m->rootfacing, &m->pos, &at, nullptr) >= 0)
-                BALL_contactpos(&at);
-        }
-    }
+    if (m && s->frame < mo->frames && MOTION_framecontact(mo, s->framedata, &contact))
+        ballcontact(s, m);
     // 2.
     if (s->blendflags & BLEND_FADING)
         return;

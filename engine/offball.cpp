@@ -210,16 +210,20 @@ void PLAYER_staysonside(MATCHPLAYER* p)
     }
 }
 
+namespace {
+
+void newrun(MATCHPLAYER* p);
+
+} // namespace
+
 void PLAYER_attackingrun(MATCHPLAYER* p)
 {
     if (p->attackrole == 4)
         return;
-    MOVER& m = p->mover;
-    MATCHTEAM* t = p->team;
-    const int32_t h = maxi(pitch.boxdepth >> 4, 1);
-    const MATCHPLAYER* owner = matchstate.owner;
-    const bool teamball = owner && owner->team == t;
     if (p->statearg == 1) {
+        MOVER& m = p->mover;
+        const MATCHPLAYER* owner = matchstate.owner;
+        const bool teamball = owner && owner->team == p->team;
         if (p->stateticks > 180)
             p->flags &= ~PF::onrun;
         const bool close = distance(m.pos, m.target) <= 48;
@@ -240,7 +244,21 @@ void PLAYER_attackingrun(MATCHPLAYER* p)
         p->statearg = 0;
         return;
     }
-    // A new run.
+    newrun(p);
+}
+
+namespace {
+
+// A new run: its points, one drawn and tried in turn. Out of line: a run
+// under way goes on most steps, and it then saves and restores nothing for
+// this.
+[[gnu::noinline]] void newrun(MATCHPLAYER* p)
+{
+    MOVER& m = p->mover;
+    MATCHTEAM* t = p->team;
+    const int32_t h = maxi(pitch.boxdepth >> 4, 1);
+    const MATCHPLAYER* owner = matchstate.owner;
+    const bool teamball = owner && owner->team == t;
     m.maxspeed = m.basespeed;
     const int32_t sx = t->end == 0 ? 1 : -1;
     auto draw = []() { return uint32_t(SIMMATH_random()); };
@@ -368,6 +386,8 @@ void PLAYER_attackingrun(MATCHPLAYER* p)
     p->stateticks = SIMMATH_random() & 63;
 }
 
+} // namespace
+
 namespace {
 
 void attackroutine(MATCHPLAYER* p)
@@ -434,6 +454,19 @@ void markroutine(MATCHPLAYER* p)
     }
 }
 
+// A defender or sweeper meets an opponent clear of the rest, before the goal
+// if he can reach him. Out of line: most steps have no one through.
+[[gnu::noinline]] void meetbreakaway(MATCHPLAYER* p, const MATCHPLAYER* bw)
+{
+    MOVE_startsprint(p);
+    SIMPOINT i;
+    const SIMVECTOR v = {bw->mover.velocity.length, bw->mover.velocity.dx, bw->mover.velocity.dz};
+    if (PLAYER_interceptpoint(&p->mover.pos, (p->mover.maxspeed >> 16) - 1, &ballstate.pos, &v, &i))
+        aim(p, i);
+    else
+        aim(p, halfway(ballstate.pos, owngoal(p->team)));
+}
+
 void defendroutine(MATCHPLAYER* p)
 {
     const MATCHTEAM* t = p->team;
@@ -451,13 +484,7 @@ void defendroutine(MATCHPLAYER* p)
     }
     const MATCHPLAYER* bw = t->other ? t->other->breakaway : nullptr;
     if (bw && bw == t->other->foremost && defenderorsweeper(p)) {
-        MOVE_startsprint(p);
-        SIMPOINT i;
-        const SIMVECTOR v = {bw->mover.velocity.length, bw->mover.velocity.dx, bw->mover.velocity.dz};
-        if (PLAYER_interceptpoint(&p->mover.pos, (p->mover.maxspeed >> 16) - 1, &ballstate.pos, &v, &i))
-            aim(p, i);
-        else
-            aim(p, halfway(ballstate.pos, owngoal(t)));
+        meetbreakaway(p, bw);
     } else if ((t->tactflags & TF_LONGBALLBACK) && !(p->line == 4 && t->lastdefender != p)) {
         MOVE_startsprint(p);
     }
