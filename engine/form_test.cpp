@@ -242,6 +242,34 @@ TEST_F(Form, AnOpenPlaySpotAskedAgainFollowsEveryChangeToWhatItDependsOn)
     }
 }
 
+TEST_F(Form, OpenPlaySpotsAskedByCountsInTurnAreEachCountsOwn)
+{
+    // A line's count changes while the lines are checked, and its slots are
+    // asked for by the count before and the new one in the same step: each
+    // ask, whatever came before it, gives what a first ask would.
+    MATCHPLAYER* p = inslot(0, 8);
+    ASSERT_NE(p, nullptr);
+    matchteams[0].end = 0;
+    const SIMPOINT b{900, 0, 700};
+    BALL_setpos(&b, 0);
+    const auto fresh = [&](int32_t count) {
+        FORM_init(pitch.hostdata[0], pitch.hostdata[1], pitch.hostdata[2], pitch.hostdata[3], pitch.hostdata[4]);
+        matchteams[0].midfielders = count;
+        return spot(p, PHASE_INPLAY);
+    };
+    const SIMPOINT want[3] = {fresh(3), fresh(4), fresh(5)};
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t j = i + 1; j < 3; ++j)
+            EXPECT_TRUE(want[i].x != want[j].x || want[i].z != want[j].z) << i + 3 << " and " << j + 3;
+    // Turns between two counts, a third one between, a count asked twice.
+    for (const int32_t count : {4, 5, 4, 5, 3, 4, 4, 5, 3, 5, 4}) {
+        matchteams[0].midfielders = count;
+        const SIMPOINT got = spot(p, PHASE_INPLAY);
+        EXPECT_EQ(got.x, want[count - 3].x) << count;
+        EXPECT_EQ(got.z, want[count - 3].z) << count;
+    }
+}
+
 TEST_F(Form, KickOffAndRestartRules)
 {
     matchteams[0].end = 0;
