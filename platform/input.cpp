@@ -374,6 +374,23 @@ void awaitpicture(PLAYER& p)
     }
 }
 
+// A mouse button's change in real time waits (3 s at most: a screen that
+// does not read the mouse) until the program has read the change before it:
+// on a loaded machine a pass of its loop can outlast a click, and a press
+// and release that both fall between two reads are a click nobody sees.
+// False when the player is stopped meanwhile.
+bool awaitbuttonread(PLAYER& p, const EVENT& e)
+{
+    if (e.kind != EVKIND::button)
+        return true;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::unique_lock<std::mutex> lk(p.lock);
+    while (mouse_changeunread(e.a) && std::chrono::steady_clock::now() < bound)
+        if (p.wake.wait_for(lk, std::chrono::milliseconds(5), [&] { return p.stop; }))
+            return false;
+    return !p.stop;
+}
+
 // Take the events due at the player's clock, then play them unlocked (the
 // devices take their own locks and may raise interrupts). True when the last
 // of them was a conditional event that did not play.
@@ -397,6 +414,8 @@ bool playdue(PLAYER& p, uint32_t until, bool realtime = false)
             continue;
         if (realtime && e.kind == EVKIND::capture)
             awaitpicture(p);
+        if (realtime && !awaitbuttonread(p, e))
+            return skipped;
         play(e);
     }
     return skipped;
@@ -417,6 +436,8 @@ bool awaitbutton(PLAYER& p, const EVENT& e)
         // A key, or the mouse's left button where the pointer is ("click").
         const EVENT down = key < 0 ? EVENT{0, EVKIND::button, 0, 1} : EVENT{0, EVKIND::key, key, 1};
         if (press) {
+            if (!awaitbuttonread(p, down))
+                return false;
             play(down);
             pressed = now;
         }
@@ -429,6 +450,8 @@ bool awaitbutton(PLAYER& p, const EVENT& e)
         if (press) {
             EVENT up = down;
             up.b = 0;
+            if (!awaitbuttonread(p, up))
+                return false;
             play(up);
         }
     }

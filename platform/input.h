@@ -18,7 +18,10 @@
 //                                   code (the program answers where: tests)
 // <time> is milliseconds from the start of the script, or +n after the
 // previous event; played in real time, an event played late puts the times
-// after it back by as much, so the gaps between events hold. Key names: a-z, 0-9, f1-f12, esc, enter, space, tab,
+// after it back by as much, so the gaps between events hold; a mouse
+// button's change waits (3 s at most) until the program has read the change
+// before it, so that no click falls between two of its reads. Key names:
+// a-z, 0-9, f1-f12, esc, enter, space, tab,
 // backspace, minus, equals, lbracket, rbracket, semicolon, quote, grave,
 // backslash, comma, period, slash, lshift, rshift, ctrl, alt, caps, numlock,
 // scroll, kpstar, kpminus, kpplus, kp0-kp9, kpdot, the extended up, down,

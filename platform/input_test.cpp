@@ -317,6 +317,43 @@ TEST_F(Input, ALatePlayerKeepsTheGapsThatFollow)
     EXPECT_GE(seenat[1] - seenat[0], std::chrono::milliseconds(100));
 }
 
+// In real time a mouse button's change waits until the program has read the
+// one before it (function 03h): a loaded program that reads the mouse once a
+// second still sees each click of a script that clicks every 10 ms.
+TEST_F(Input, ARealTimeClickIsHeldUntilTheProgramReadsIt)
+{
+    mouse_reset();
+    std::string error;
+    ASSERT_EQ(inputscript_load("0 button 0 down\n+10 button 0 up\n+10 button 0 down\n+10 button 0 up", &error), 1)
+        << error;
+    auto readbuttons = [] {
+        MOUSEREGS r{0x03, 0, 0, 0};
+        mouse_int33(r);
+        return int(r.bx);
+    };
+    inputscript_start();
+    std::vector<int> states;
+    for (int i = 0; i < 400 && (inputscript_pending() || states.size() < 4); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        const int b = readbuttons();
+        if (states.empty() || states.back() != b)
+            states.push_back(b);
+    }
+    inputscript_stop();
+    EXPECT_EQ(states, (std::vector<int>{1, 0, 1, 0}));
+    // Without a driver nothing waits for a read that cannot come (two waits
+    // to their bound would be 6 s).
+    mouse_setpresent(0);
+    ASSERT_EQ(inputscript_load("0 button 0 down\n+10 button 0 up\n+10 button 0 down", &error), 1) << error;
+    const auto began = std::chrono::steady_clock::now();
+    inputscript_start();
+    for (int i = 0; i < 2000 && inputscript_pending(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    inputscript_stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    mouse_reset();
+}
+
 TEST_F(Input, KeyboardControllerPortsAndItsBuffer)
 {
     EXPECT_EQ(inp(0x64), 0xFF); // not plugged in

@@ -20,6 +20,7 @@ struct DRIVER {
     double hostx = 0, hosty = 0; // host motion as fractions of the window
     double restx = 0, resty = 0; // mickeys not yet handed out
     int buttons = 0;
+    int unread = 0; // buttons changed since the program last read them (03h)
     int x = 0, y = 0; // the driver's own cursor position
     int minx = 0, maxx = 639, miny = 0, maxy = 199;
     uint16_t sens[3] = {50, 50, 50};
@@ -86,6 +87,7 @@ void mouse_int33(MOUSEREGS& r)
     case 0x02:
         return; // the programs draw their own pointers
     case 0x03:
+        d.unread = 0;
         r.bx = uint16_t(d.buttons);
         r.cx = uint16_t(d.x);
         r.dx = uint16_t(d.y);
@@ -133,6 +135,7 @@ void mouse_reset()
     d.mickeyx = d.mickeyy = 0;
     d.hostx = d.hosty = d.restx = d.resty = 0;
     d.buttons = 0;
+    d.unread = 0;
     d.minx = 0, d.maxx = 639, d.miny = 0, d.maxy = 199;
     d.x = 320, d.y = 100;
     d.sens[0] = d.sens[1] = d.sens[2] = 50;
@@ -173,10 +176,22 @@ void mouse_button(int button, int down)
         return;
     DRIVER& d = drv();
     std::lock_guard<std::mutex> lk(d.lock);
+    const int was = d.buttons;
     if (down)
         d.buttons |= 1 << button;
     else
         d.buttons &= ~(1 << button);
+    if (d.buttons != was && d.present)
+        d.unread |= 1 << button;
+}
+
+int mouse_changeunread(int button)
+{
+    if (button < 0 || button > 2)
+        return 0;
+    DRIVER& d = drv();
+    std::lock_guard<std::mutex> lk(d.lock);
+    return d.present ? (d.unread >> button) & 1 : 0;
 }
 
 void mouse_hostmove(double dx, double dy, int windowwidth, int windowheight)
