@@ -142,7 +142,9 @@ dialogs() {
   local out=$1 lang=$2 click tap
   click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"
     [ -z "${2:-}" ] || printf '+0 await %s click\n' "$2"; }
-  tap() { printf '+300 point %s\n+300 button 0 down\n+150 button 0 up\n' "$1"; }
+  # (A row is pointed at once it shows: on a loaded machine a list can show
+  # its button of the screen's before its rows.)
+  tap() { printf '+0 await %s\n+300 point %s\n+300 button 0 down\n+150 button 0 up\n' "$1" "$1"; }
   # Each dialog: its script, then Esc on it until it goes (an await on its
   # button's code, 1 on a notice with a tick, 2 on one with a cross, that
   # the screen under it does not have).
