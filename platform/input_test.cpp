@@ -336,7 +336,8 @@ TEST_F(Input, ARealTimeClickIsHeldUntilTheProgramReadsIt)
     for (int i = 0; i < 400 && (inputscript_pending() || states.size() < 4); i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         const int b = readbuttons();
-        if (states.empty() || states.back() != b)
+        // (Reads before the player's first event see the button up.)
+        if (states.empty() ? b != 0 : states.back() != b)
             states.push_back(b);
     }
     inputscript_stop();
