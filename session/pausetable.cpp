@@ -1,5 +1,4 @@
-// The in-match screens by number, one line a screen. A screen whose module
-// is not there yet is a stand-in that closes the menu as soon as it opens.
+// The in-match screens by number, one line a screen.
 #include "session/pause.h"
 #include "session/pausebest.h"
 #include "session/pausecamera.h"
@@ -15,11 +14,6 @@
 #include "session/pausetactics.h"
 
 namespace kova {
-
-namespace {
-void pausetable_closeatonce() { PAUSE_setscreen(PAUSESCREEN_NONE); }
-constexpr MENUSCREEN standin{pausetable_closeatonce, nullptr, nullptr};
-} // namespace
 
 const std::array<MENUSCREEN, PAUSE_SCREENS> pausescreens = {{
     {nullptr, nullptr, nullptr}, // 0 no menu

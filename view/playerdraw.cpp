@@ -31,8 +31,6 @@ const int32_t ARROWINDEX[9] = {0, 4, 3, 6, 5, 7, 1, 0, 2};
 
 namespace {
 
-constexpr int32_t DRAW_OFFPITCH = 65536;
-
 MATCHPLAYER* drawpadplayer(int32_t slot) { return padslots[slot].player; }
 void drawcontrolslot(int32_t, int32_t* machine, int32_t* colour) { *machine = 0, *colour = 0; }
 int32_t drawownid() { return 0; }
