@@ -143,7 +143,8 @@ dialogs() {
   click() { printf '+0 await %s\n+1200 point %s\n+150 button 0 down\n+300 button 0 up\n' "$1" "$1"
     [ -z "${2:-}" ] || printf '+0 await %s click\n' "$2"; }
   # (A row is pointed at once it shows: on a loaded machine a list can show
-  # its button of the screen's before its rows.)
+  # its button of the screen's before its rows. The league's row is clicked
+  # once: a click again while its team list opens would land on a team.)
   tap() { printf '+0 await %s\n+300 point %s\n+300 button 0 down\n+150 button 0 up\n' "$1" "$1"; }
   # Each dialog: its script, then Esc on it until it goes (an await on its
   # button's code, 1 on a notice with a tick, 2 on one with a cross, that
@@ -162,7 +163,7 @@ dialogs() {
   } > "$out/dialog-modes.txt"
   { printf '0 await 30 esc\n'; click 30 14; click 13 31; tap 45; tap 58; tap 31
     printf '+0 await !31\n+0 await 1\n+1000 await 31 esc\n'; } > "$out/dialog-trade.txt"
-  { printf '0 await 30 esc\n'; click 30 14; click 7 28; click 28; printf '+0 await !28\n'; click 0 9
+  { printf '0 await 30 esc\n'; click 30 14; click 7 28; click 28; printf '+0 await !28\n'; click 0; printf '+0 await 9\n'
     for r in 0 1 2 3 4 5 6 7; do tap $r; done
     # The eighth row scrolls on by the key to the ninth team.
     printf '+300 key down\n'; tap 7; printf '+0 await !9\n+0 await 1\n+1000 await 9 esc\n'; } > "$out/dialog-teams.txt"
@@ -174,7 +175,7 @@ dialogs() {
   # The tournament: the teams marked, its hub, Play; after the match the
   # hub, then Play on, and Esc on each message, until the button goes with
   # the stage (a press that brings a message up is followed by Esc).
-  { printf '0 await 30 esc\n'; click 30 14; click 8 28; click 28; printf '+0 await !28\n'; click 0 9
+  { printf '0 await 30 esc\n'; click 30 14; click 8 28; click 28; printf '+0 await !28\n'; click 0; printf '+0 await 9\n'
     for r in 0 1 2 3 4 5 6 7; do tap $r; done
     click 9 19; click 19 -110
     printf '+0 await -110\n+1500 await !-110 a\n+0 await -104\n+500 await !-104 esc\n'
@@ -214,7 +215,7 @@ dialogs() {
     printf '+1500 key esc\n+2000 await 5\n'; } > "$out/dialog-joystick.txt"
   # The season: the first team of the first league, Play on (its matches
   # played by the computer) until the season ends, Esc on each message.
-  { printf '0 await 30 esc\n'; click 30 14; click 7 28; click 28; printf '+0 await !28\n'; click 0 9; tap 0; click 9 3
+  { printf '0 await 30 esc\n'; click 30 14; click 7 28; click 28; printf '+0 await !28\n'; click 0; printf '+0 await 9\n'; tap 0; click 9 3
     for _ in $(seq 50); do
       printf '+0 when -87 key esc down\n+100 key esc up\n+1200 when 3 point 3\n+300 when 3 button 0 down\n'
       printf '+150 button 0 up\n'
