@@ -59,6 +59,7 @@ struct EVENT {
     // show) the button of code whencode.
     bool when = false, whennot = false;
     int whencode = 0;
+    int line = 0; // the script's line, for what a run that hangs reports
 };
 
 // The module's state: the script player, and what the program and the
@@ -421,16 +422,27 @@ bool playdue(PLAYER& p, uint32_t until, bool realtime = false)
     return skipped;
 }
 
+constexpr auto AWAITREPORT = std::chrono::seconds(60);
+
 // An await's wait: false when the player is stopped meanwhile.
 bool awaitbutton(PLAYER& p, const EVENT& e)
 {
     auto pressed = std::chrono::steady_clock::now();
+    const auto began = pressed;
+    auto told = pressed;
     int turn = 0;
     for (;;) {
         int dx = 0, dy = 0;
         if (p.pointquery && (p.pointquery(e.a, &dx, &dy) != 0) != (e.b != 0))
             return true;
         auto now = std::chrono::steady_clock::now();
+        // A wait of minutes is most likely a run gone astray: its log says
+        // where the script stands.
+        if (now - told >= AWAITREPORT) {
+            told = now;
+            std::fprintf(stderr, "input script: line %d still awaits %s%d after %d s\n", e.line, e.b ? "!" : "", e.a,
+                         int(std::chrono::duration_cast<std::chrono::seconds>(now - began).count()));
+        }
         const bool press = !e.keys.empty() && now - pressed >= std::chrono::seconds(2);
         const int key = press ? e.keys[size_t(turn++) % e.keys.size()] : 0;
         // A key, or the mouse's left button where the pointer is ("click").
@@ -465,6 +477,8 @@ void playthread(PLAYER* p)
         EVENT await{};
         {
             std::unique_lock<std::mutex> lk(p->lock);
+            if (p->events.empty() && !p->stop)
+                std::fprintf(stderr, "input script: played to its end\n");
             if (p->stop || p->events.empty())
                 return;
             next = p->events.front().at;
@@ -564,11 +578,14 @@ int inputscript_load(const std::string& text, std::string* error)
     while (std::getline(in, line)) {
         number++;
         std::string why;
+        const size_t before = events.size();
         if (!parseline(line, &last, events, &why)) {
             if (error)
                 *error = "input script line " + std::to_string(number) + ": " + why;
             return 0;
         }
+        for (size_t i = before; i < events.size(); i++)
+            events[i].line = number;
     }
     PLAYER& p = player();
     inputscript_stop();

@@ -190,6 +190,8 @@ game() {
   fi
   if [ "$rc" = 124 ]; then
     echo "$name: still running after $limit s" >&2
+    # Where its script stood (an await that never came, or played through).
+    grep -a "^input script:" "$out/$name.log" | tail -n 2 >&2 || true
     # The main thread's innermost frames, the rest in the file.
     [ ! -s "$out/$name.stacks" ] || grep -A8 "^Thread 1 " "$out/$name.stacks" | head -n 9 >&2 || true
     return 1
