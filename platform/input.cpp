@@ -62,6 +62,8 @@ struct EVENT {
     int line = 0; // the script's line, for what a run that hangs reports
 };
 
+constexpr int NOPOINT = 1 << 30;
+
 // The module's state: the script player, and what the program and the
 // window were given.
 struct PLAYER {
@@ -74,6 +76,10 @@ struct PLAYER {
     // The program's answer to "where is the button with this code" (tests).
     int (*pointquery)(int code, int* dx, int* dy) = nullptr;
     bool attached = false; // the window's events come here and KOVA_INPUT was read
+    // The button the last "point" moved onto (none after a relative move):
+    // an await's click presses again only while it still shows.
+    std::atomic<int> pointed{NOPOINT};
+    std::atomic<int> pressevery{2000}; // an await's keys, one this often (ms)
 
     ~PLAYER()
     {
@@ -116,6 +122,7 @@ void play(const EVENT& e)
         return;
     }
     case EVKIND::mouse:
+        player().pointed = NOPOINT;
         mouse_move(e.a, e.b);
         return;
     case EVKIND::button:
@@ -149,10 +156,13 @@ void play(const EVENT& e)
     case EVKIND::point: {
         int dx = 0, dy = 0;
         int (*query)(int, int*, int*) = player().pointquery;
-        if (query && query(e.a, &dx, &dy))
+        if (query && query(e.a, &dx, &dy)) {
             mouse_move(dx, dy);
-        else
+            player().pointed = e.a;
+        } else {
+            player().pointed = NOPOINT;
             std::fprintf(stderr, "input script: no button with code %d\n", e.a);
+        }
         return;
     }
     }
@@ -443,8 +453,14 @@ bool awaitbutton(PLAYER& p, const EVENT& e)
             std::fprintf(stderr, "input script: line %d still awaits %s%d after %d s\n", e.line, e.b ? "!" : "", e.a,
                          int(std::chrono::duration_cast<std::chrono::seconds>(now - began).count()));
         }
-        const bool press = !e.keys.empty() && now - pressed >= std::chrono::seconds(2);
+        bool press = !e.keys.empty() && now - pressed >= std::chrono::milliseconds(p.pressevery.load());
         const int key = press ? e.keys[size_t(turn++) % e.keys.size()] : 0;
+        // A click again is for one the program missed: while the screen
+        // that had the button changes it would land on the next one.
+        if (press && key < 0 && p.pointquery && p.pointed != NOPOINT && !p.pointquery(p.pointed, &dx, &dy)) {
+            press = false;
+            pressed = now;
+        }
         // A key, or the mouse's left button where the pointer is ("click").
         const EVENT down = key < 0 ? EVENT{0, EVKIND::button, 0, 1} : EVENT{0, EVKIND::key, key, 1};
         if (press) {
@@ -592,6 +608,7 @@ int inputscript_load(const std::string& text, std::string* error)
     std::lock_guard<std::mutex> lk(p.lock);
     p.events = std::move(events);
     p.now = 0;
+    p.pointed = NOPOINT;
     return 1;
 }
 
@@ -633,6 +650,8 @@ void inputscript_advanceto(uint32_t ms)
 }
 
 void input_setpointquery(int (*query)(int code, int* dx, int* dy)) { player().pointquery = query; }
+
+void inputscript_setpressevery(int ms) { player().pressevery = ms > 0 ? ms : 2000; }
 
 uint32_t inputscript_time()
 {
@@ -709,6 +728,8 @@ void input_reset()
     p.now = 0;
     p.stop = false;
     p.pointquery = nullptr;
+    p.pointed = NOPOINT;
+    p.pressevery = 2000;
     p.attached = false;
 }
 

@@ -57,6 +57,8 @@ void inputscript_advanceto(uint32_t ms);
 // The mouse motion in mickeys that puts the pointer on the button with the
 // return code, or 0 when there is none (tests: scripts click by code).
 void input_setpointquery(int (*query)(int code, int* dx, int* dy));
+// How often an await presses its keys in real time (2000 ms; tests).
+void inputscript_setpressevery(int ms);
 uint32_t inputscript_time();
 // Events not yet played.
 int inputscript_pending();

@@ -355,6 +355,54 @@ TEST_F(Input, ARealTimeClickIsHeldUntilTheProgramReadsIt)
     mouse_reset();
 }
 
+// An await's click presses again for a click the program missed, so only
+// while the button pointed at still shows: while its screen gives way to the
+// next, a click held until read would land on whatever the next one has
+// there.
+std::atomic<int> pointshown{0}, pointasked{0}, awaitshown{0};
+int pointcodes(int code, int* dx, int* dy)
+{
+    *dx = *dy = 0;
+    if (code == 5) // the script's point asks first: the button is there then
+        return pointasked++ == 0 || pointshown.load();
+    return code == 9 && awaitshown.load();
+}
+
+TEST_F(Input, AnAwaitsClickPressesAgainOnlyWhileThePointedButtonShows)
+{
+    mouse_reset();
+    input_setpointquery(pointcodes);
+    inputscript_setpressevery(50);
+    pointshown = 0, pointasked = 0, awaitshown = 0;
+    std::string error;
+    ASSERT_EQ(inputscript_load("0 point 5\n+0 await 9 click", &error), 1) << error;
+    int presses = 0, last = 0;
+    auto watch = [&](int ms) {
+        for (int i = 0; i < ms / 5; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            MOUSEREGS r{0x03, 0, 0, 0};
+            mouse_int33(r);
+            presses += r.bx == 1 && last == 0;
+            last = r.bx;
+        }
+    };
+    inputscript_start();
+    watch(400); // the button gone: eight turns without a press
+    EXPECT_EQ(presses, 0);
+    pointshown = 1;
+    for (int i = 0; i < 200 && presses == 0; i++)
+        watch(10);
+    EXPECT_GT(presses, 0);
+    awaitshown = 1;
+    for (int i = 0; i < 400 && inputscript_pending(); i++)
+        watch(5);
+    EXPECT_EQ(inputscript_pending(), 0);
+    inputscript_stop();
+    inputscript_setpressevery(0);
+    input_setpointquery(nullptr);
+    mouse_reset();
+}
+
 TEST_F(Input, KeyboardControllerPortsAndItsBuffer)
 {
     EXPECT_EQ(inp(0x64), 0xFF); // not plugged in

@@ -33,8 +33,9 @@ PY
 # waits for its button to show (await) and its screen to settle, moves the
 # mouse onto it and presses; with NEXT, the code of a button only the
 # screen it leads to has, it presses again every two seconds until that
-# shows (a press on a screen still fading in, or on a loaded machine, can
-# be lost); !CODE, one that screen lacks (a dialog reuses the codes of the
+# shows, while its own button is still there (a press on a screen still
+# fading in can be lost; once the screen goes, a press would land on the
+# next); !CODE, one that screen lacks (a dialog reuses the codes of the
 # screen behind it: -87, a dialog up, is awaited instead, since a code gone
 # only while the dialog opens can be missed). A key is held for a moment, as fingers do; a capture goes into
 # the output.
