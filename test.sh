@@ -141,12 +141,10 @@ stamp "game end to end"
 # once, headless (scripts/crawl.sh): none of the last crawl's
 # screens missing, no offence of the text checker but the known ones; the
 # contact sheets land in build/crawl. On a machine of fewer than four
-# processors it goes in the background with the acceptance runs, beside the
-# steps that follow them: all of these wait on screens or the clock far
-# more than they use the processors (the crawl took 1,082 s beside the
-# acceptance runs against 1,045 s alone, and they 1,722 s against about
-# 1,710 s), and the crawl, run last, made the whole run overrun the hour
-# there. On a larger machine the acceptance runs go twelve at once with
+# processors it comes last, beside the acceptance runs: there both wait on
+# screens far more than they use the processors (the crawl took 1,082 s
+# beside them against 1,045 s alone, and they 1,722 s against about
+# 1,710 s). On a larger machine the acceptance runs go twelve at once with
 # the sanitizer build's, and the crawl's six languages beside them loaded
 # it until runs that wait on screens overran their bounds: there it comes
 # here, before they start.
@@ -452,11 +450,6 @@ KOVACCEPT_JOBS=$((small ? 3 : 6)) KOVACCEPT_SANITIZED="$sanitizedruns" KOVACCEPT
   practice install tournament linkmodem displaygone > build/kovaccept.log 2>&1 &
 kovaccept=$!
 background+=("$kovaccept")
-if [ "$small" = 1 ]; then
-  screencrawl > build/crawl.log 2>&1 &
-  crawled=$!
-  background+=("$crawled")
-fi
 stamp "practice from its screens"
 # The practice screens by keys (the first drill, corners in challenge mode;
 # the keyboard moved to a side; the briefing passed), then the keyboard's
@@ -656,13 +649,7 @@ fuzzed=0
 xargs -P "$jobs" -I{} bash -c 'set -euo pipefail; fuzzone "$1" > "$1.out" 2>&1' _ {} < build-fuzz/targets.txt || fuzzed=1
 while read -r f; do cat "$f.out"; done < build-fuzz/targets.txt
 [ "$fuzzed" = 0 ]
-if [ "$small" = 1 ]; then
-  stamp "screen crawl"
-  crawlfailed=0
-  wait "$crawled" || crawlfailed=1
-  cat build/crawl.log
-  [ "$crawlfailed" = 0 ]
-fi
+[ "$small" = 0 ] || screencrawl
 stamp "acceptance of the shipped programs"
 if ! wait "$kovaccept"; then
   cat build/kovaccept.log
