@@ -281,6 +281,38 @@ void besidecandidates(const MATCHTEAM& other, BESIDE* out)
     }
 }
 
+// The side search's candidates and the support list of the same opponents
+// (TEAM_searchlist's, who may also not be injured) in one pass over them.
+void besideandlist(const MATCHTEAM& other, BESIDE* out, SEARCHLIST* list)
+{
+    out->players = other.players;
+    out->leftvalid = out->rightvalid = 0;
+    const int32_t count = teamcount(other);
+    const int32_t hw = pitch.halfwidth;
+    int32_t n = 0;
+    for (int32_t j = 0; j < 12; ++j) {
+        MATCHPLAYER* q = j < count ? other.players[j] : nullptr;
+        if (q && !(q->flags & (PF::down | PF::offpitch)) && q->slot != NOSLOT) {
+            const int32_t x = q->mover.pos.x, z = q->mover.pos.z;
+            out->leftvalid |= uint32_t(-hw < x) << j;
+            out->rightvalid |= uint32_t(x < hw) << j;
+            out->x[j] = x;
+            out->z[j] = z;
+            if (!isinjured(q)) {
+                list->players[n] = q;
+                list->x[n] = x;
+                list->z[n] = z;
+                n += 1;
+            }
+        } else {
+            out->x[j] = out->z[j] = 0;
+        }
+    }
+    list->count = n;
+    for (int32_t i = n; i < 12; ++i)
+        list->x[i] = list->z[i] = 0;
+}
+
 // The candidates strictly between z1 and z2, left of x (and right of the
 // left touchline) and right of it (short of the right one), a bit each.
 [[gnu::always_inline]] inline void besidemasks(const BESIDE& c, int32_t x, int32_t z1, int32_t z2, uint32_t* left,
@@ -369,11 +401,9 @@ void TEAM_updatesupport(int32_t t)
     BESIDE c;
     c.players = nullptr;
     c.leftvalid = c.rightvalid = 0;
-    if (team.other)
-        besidecandidates(*team.other, &c);
     SEARCHLIST* opponents = AI_supportlist(t, &team);
     if (team.other)
-        TEAM_searchlist(team.other, opponents);
+        besideandlist(*team.other, &c, opponents);
     const int32_t count = teamcount(team);
     for (int32_t i = 0; i < count; ++i) {
         MATCHPLAYER* p = team.players[i];

@@ -12,6 +12,8 @@
 #include "lib/sys/testabort.h"
 #include "engine/decide.h"
 #include "engine/form.h"
+#include "engine/search.h"
+#include "engine/stats.h"
 #include "engine/team.h"
 #include "engine/testhost.h"
 #include "platform/video.h"
@@ -750,6 +752,34 @@ TEST_F(Shape, ASupportPositionReadLaterIsTheOneOfItsUpdate)
             EXPECT_TRUE(got.x == want[i].x && got.z == want[i].z) << c.change << ", player " << i;
         }
     }
+}
+
+// The support update's list of the opponents is the one the search list
+// makes of them: no one down, off the pitch, out of a slot or injured, in team
+// order, the places past them 0.
+TEST_F(Shape, TheSupportListIsTheOpponentsSearchList)
+{
+    MATCHTEAM& t = matchteams[0];
+    MATCHTEAM& o = matchteams[1];
+    matchstate.owner = t.players[6];
+    for (MATCHPLAYER& p : matchplayers)
+        p.mover.pos = {p.index * 331 % 2400 - 1200, 0, p.index * 577 % 3600 - 1800};
+    o.players[2]->flags |= PF::down;
+    o.players[5]->flags |= PF::offpitch;
+    o.players[7]->slot = NOSLOT;
+    ASSERT_NE(o.players[9]->attrs, nullptr);
+    o.players[9]->attrs[PS_DISCIPLINE] |= 1;
+    TEAM_updatedistances(0), TEAM_updatecrossdistances();
+    TEAM_updatesupport(0);
+    const SEARCHLIST& got = *AI_supportlist(0, &t);
+    SEARCHLIST want;
+    TEAM_searchlist(&o, &want);
+    ASSERT_EQ(got.count, want.count);
+    EXPECT_EQ(got.count, o.count - 4);
+    for (int32_t i = 0; i < want.count; ++i)
+        EXPECT_EQ(got.players[i], want.players[i]) << i;
+    for (int32_t i = 0; i < 12; ++i)
+        EXPECT_TRUE(got.x[i] == want.x[i] && got.z[i] == want.z[i]) << i;
 }
 
 TEST_F(Shape, NearestBesideAsTwoBoxes)
