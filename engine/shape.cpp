@@ -165,11 +165,7 @@ void setnow(MATCHPLAYER* p, int32_t state)
         PLAYER_setstate(p, state, 0, PS::kickoff);
 }
 
-void formationspot(MATCHPLAYER* p, SIMPOINT* out)
-{
-    *out = p->mover.pos;
-    FORM_handler(PHASE_INPLAY)(p, out);
-}
+void formationspot(MATCHPLAYER* p, SIMPOINT* out) { FORM_handler(PHASE_INPLAY)(p, out); }
 
 } // namespace
 
