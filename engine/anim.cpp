@@ -121,16 +121,14 @@ bool runningset(int32_t n)
 // The player whose mover this is, or null (the referee).
 MATCHPLAYER* playerof(const MOVER* m)
 {
-    // Every player's mover lies at the same offset in his record: the index
-    // from the address, without a search (the referee's is elsewhere).
+    // Every player's mover lies at the same offset in his record, and no
+    // other mover lies among the records: the record is the one that holds
+    // it, without a search or a division (the referee's is elsewhere).
     const uintptr_t offset = reinterpret_cast<uintptr_t>(m) - reinterpret_cast<uintptr_t>(&matchplayers[0].mover);
     // Past the last player (or before the first, wrapped) is no player's.
     if (offset >= sizeof matchplayers)
         return nullptr;
-    const uintptr_t i = offset / sizeof(MATCHPLAYER);
-    if (offset != i * sizeof(MATCHPLAYER))
-        return nullptr;
-    return &matchplayers[i];
+    return reinterpret_cast<MATCHPLAYER*>(reinterpret_cast<uintptr_t>(matchplayers) + offset);
 }
 
 void seteventof(ANIMCTRL* c, int32_t e)

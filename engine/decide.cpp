@@ -678,12 +678,21 @@ void AI_plansupport(MATCHPLAYER* p, MATCHPLAYER* m1, MATCHPLAYER* m2, int32_t a,
         AI_supportposition(p, m1, m2, a, &p->supportpos, list == 0 || list == 1 ? &support.lists[list] : nullptr);
         return;
     }
+    // Field by field: a mate's place is read only when he is there, and the
+    // one left from an earlier plan need not be cleared.
     SUPPORTPLAN& plan = support.plans[i];
-    plan.in = {p->mover.pos, p->mover.heading, p->team, a, {m1 != nullptr, m2 != nullptr}, {}, &support.lists[list]};
+    SUPPORTIN& in = plan.in;
+    in.at = p->mover.pos;
+    in.heading = p->mover.heading;
+    in.team = p->team;
+    in.a = a;
+    in.has[0] = m1 != nullptr;
+    in.has[1] = m2 != nullptr;
+    in.opponents = &support.lists[list];
     if (m1)
-        plan.in.mate[0] = m1->mover.pos;
+        in.mate[0] = m1->mover.pos;
     if (m2)
-        plan.in.mate[1] = m2->mover.pos;
+        in.mate[1] = m2->mover.pos;
     plan.list = list;
     support.pending |= 1u << i;
 }

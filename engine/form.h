@@ -64,6 +64,7 @@ void FORM_getuseroffsets(int32_t team, int8_t pairs[17][2]);
 void FORM_clearuseroffsets(int32_t team);
 void FORM_offsetlimit(int32_t* x, int32_t* z);
 
+// A rule writes the whole point, whatever 'out' held.
 using FORMRULE = void (*)(MATCHPLAYER* player, SIMPOINT* out);
 // The position rule of a match phase (0-17); unknown phases keep players where they are.
 FORMRULE FORM_handler(int32_t phase);

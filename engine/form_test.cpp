@@ -319,6 +319,32 @@ TEST_F(Form, KickOffAndRestartRules)
     EXPECT_EQ(spot(matchteams[0].players[3], 99).z, 6);
 }
 
+// A rule writes the whole point, whatever the point held: its callers leave
+// it unset. Every phase's rule for every player, one in a wall, the focus on
+// a player of each side (the generator as it was for both asks).
+TEST_F(Form, EveryRuleWritesTheWholePoint)
+{
+    matchteams[0].end = 0;
+    matchteams[1].end = 1;
+    matchstate.restartteam = 0;
+    BALL_restartspot(5);
+    inslot(1, 3)->state = PS::wall;
+    for (const int32_t side : {0, 1}) {
+        matchstate.focus = &matchteams[side].players[9]->mover.pos;
+        for (int32_t phase = 0; phase <= 18; ++phase)
+            for (MATCHPLAYER& p : matchplayers) {
+                const auto random = SIMRANDOM;
+                SIMPOINT low = {INT32_MIN, INT32_MIN, INT32_MIN};
+                FORM_handler(phase)(&p, &low);
+                SIMRANDOM = random;
+                SIMPOINT high = {INT32_MAX, INT32_MAX, INT32_MAX};
+                FORM_handler(phase)(&p, &high);
+                EXPECT_TRUE(low.x == high.x && low.y == high.y && low.z == high.z)
+                    << "phase " << phase << ", player " << (&p - matchplayers) << ", focus on side " << side;
+            }
+    }
+}
+
 TEST_F(Form, GatheringAroundTheFocus)
 {
     MATCHPLAYER* f = matchteams[0].players[9];

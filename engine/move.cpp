@@ -170,14 +170,16 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     const bool keeper = iskeeper(p);
     // 1. A detour lasts one step.
     // Only a detour (a player steered round) moves the target: the target
-    // is put back at the end only then.
-    SIMPOINT kept = m->target;
+    // is kept and put back at the end only then.
+    SIMPOINT kept;
     MATCHPLAYER* around = nullptr;
     if (steeraround) {
         SIMPOINT r;
         around = MOVE_steeraround(m, &r);
-        if (around)
+        if (around) {
+            kept = m->target;
             m->target = r;
+        }
     }
     // 2.
     settotarget(m);

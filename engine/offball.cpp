@@ -65,9 +65,12 @@ void aim(MATCHPLAYER* p, const SIMPOINT& t) { p->mover.target = {t.x, 0, t.z}; }
 
 SIMPOINT formation(MATCHPLAYER* p)
 {
-    SIMPOINT out = p->mover.pos;
+    // A rule writes the whole point: his place is only for a player without one.
+    SIMPOINT out;
     if (p->spotfn)
         p->spotfn(p, &out);
+    else
+        out = p->mover.pos;
     out.y = 0;
     return out;
 }

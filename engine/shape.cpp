@@ -165,11 +165,7 @@ void setnow(MATCHPLAYER* p, int32_t state)
         PLAYER_setstate(p, state, 0, PS::kickoff);
 }
 
-void formationspot(MATCHPLAYER* p, SIMPOINT* out)
-{
-    *out = p->mover.pos;
-    FORM_handler(PHASE_INPLAY)(p, out);
-}
+void formationspot(MATCHPLAYER* p, SIMPOINT* out) { FORM_handler(PHASE_INPLAY)(p, out); }
 
 } // namespace
 
@@ -256,19 +252,24 @@ struct BESIDE {
     alignas(16) int32_t x[12];
     alignas(16) int32_t z[12];
     MATCHPLAYER* const* players;
-    uint32_t valid;
+    // The candidates right of the left touchline, and those short of the
+    // right one: where each stands across does not change between searches.
+    uint32_t leftvalid, rightvalid;
 };
 
 void besidecandidates(const MATCHTEAM& other, BESIDE* out)
 {
     out->players = other.players;
-    out->valid = 0;
+    out->leftvalid = out->rightvalid = 0;
     const int32_t count = teamcount(other);
+    const int32_t hw = pitch.halfwidth;
     for (int32_t j = 0; j < 12; ++j) {
         const MATCHPLAYER* q = j < count ? other.players[j] : nullptr;
         if (q && !(q->flags & (PF::down | PF::offpitch)) && q->slot != NOSLOT) {
-            out->valid |= 1u << j;
-            out->x[j] = q->mover.pos.x;
+            const int32_t x = q->mover.pos.x;
+            out->leftvalid |= uint32_t(-hw < x) << j;
+            out->rightvalid |= uint32_t(x < hw) << j;
+            out->x[j] = x;
             out->z[j] = q->mover.pos.z;
         } else {
             out->x[j] = out->z[j] = 0;
@@ -276,21 +277,52 @@ void besidecandidates(const MATCHTEAM& other, BESIDE* out)
     }
 }
 
+// The side search's candidates and the support list of the same opponents
+// (TEAM_searchlist's, who may also not be injured) in one pass over them.
+void besideandlist(const MATCHTEAM& other, BESIDE* out, SEARCHLIST* list)
+{
+    out->players = other.players;
+    out->leftvalid = out->rightvalid = 0;
+    const int32_t count = teamcount(other);
+    const int32_t hw = pitch.halfwidth;
+    int32_t n = 0;
+    for (int32_t j = 0; j < 12; ++j) {
+        MATCHPLAYER* q = j < count ? other.players[j] : nullptr;
+        if (q && !(q->flags & (PF::down | PF::offpitch)) && q->slot != NOSLOT) {
+            const int32_t x = q->mover.pos.x, z = q->mover.pos.z;
+            out->leftvalid |= uint32_t(-hw < x) << j;
+            out->rightvalid |= uint32_t(x < hw) << j;
+            out->x[j] = x;
+            out->z[j] = z;
+            if (!isinjured(q)) {
+                list->players[n] = q;
+                list->x[n] = x;
+                list->z[n] = z;
+                n += 1;
+            }
+        } else {
+            out->x[j] = out->z[j] = 0;
+        }
+    }
+    list->count = n;
+    for (int32_t i = n; i < 12; ++i)
+        list->x[i] = list->z[i] = 0;
+}
+
 // The candidates strictly between z1 and z2, left of x (and right of the
 // left touchline) and right of it (short of the right one), a bit each.
-[[gnu::always_inline]] inline void besidemasks(const BESIDE& c, int32_t x, int32_t z1, int32_t z2, int32_t hw,
-                                               uint32_t* left, uint32_t* right)
+[[gnu::always_inline]] inline void besidemasks(const BESIDE& c, int32_t x, int32_t z1, int32_t z2, uint32_t* left,
+                                               uint32_t* right)
 {
     uint32_t l = 0, r = 0;
 #if defined(__SSE2__)
     const __m128i vz1 = _mm_set1_epi32(z1), vz2 = _mm_set1_epi32(z2), vx = _mm_set1_epi32(x);
-    const __m128i lo = _mm_set1_epi32(-hw), hi = _mm_set1_epi32(hw);
     for (int32_t k = 0; k < 12; k += 4) {
         const __m128i z = _mm_load_si128(reinterpret_cast<const __m128i*>(c.z + k));
         const __m128i px = _mm_load_si128(reinterpret_cast<const __m128i*>(c.x + k));
         const __m128i inz = _mm_and_si128(_mm_cmplt_epi32(vz1, z), _mm_cmplt_epi32(z, vz2));
-        const __m128i lm = _mm_and_si128(inz, _mm_and_si128(_mm_cmplt_epi32(lo, px), _mm_cmplt_epi32(px, vx)));
-        const __m128i rm = _mm_and_si128(inz, _mm_and_si128(_mm_cmplt_epi32(vx, px), _mm_cmplt_epi32(px, hi)));
+        const __m128i lm = _mm_and_si128(inz, _mm_cmplt_epi32(px, vx));
+        const __m128i rm = _mm_and_si128(inz, _mm_cmplt_epi32(vx, px));
         l |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(lm))) << k;
         r |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(rm))) << k;
     }
@@ -298,12 +330,12 @@ void besidecandidates(const MATCHTEAM& other, BESIDE* out)
     for (int32_t j = 0; j < 12; ++j) {
         if (!(z1 < c.z[j] && c.z[j] < z2))
             continue;
-        l |= uint32_t(-hw < c.x[j] && c.x[j] < x) << j;
-        r |= uint32_t(x < c.x[j] && c.x[j] < hw) << j;
+        l |= uint32_t(c.x[j] < x) << j;
+        r |= uint32_t(x < c.x[j]) << j;
     }
 #endif
-    *left = l & c.valid;
-    *right = r & c.valid;
+    *left = l & c.leftvalid;
+    *right = r & c.rightvalid;
 }
 
 // The nearest of the candidates in 'bits' by the row of distances, within
@@ -331,7 +363,7 @@ MATCHPLAYER* nearestof(const BESIDE& c, uint32_t bits, const int32_t* row, int32
                                                  int32_t limit, MATCHPLAYER** left, MATCHPLAYER** right)
 {
     uint32_t l, r;
-    besidemasks(c, x, z1, z2, pitch.halfwidth, &l, &r);
+    besidemasks(c, x, z1, z2, &l, &r);
     *left = l ? nearestof(c, l, row, limit) : nullptr;
     *right = r ? nearestof(c, r, row, limit) : nullptr;
 }
@@ -364,12 +396,10 @@ void TEAM_updatesupport(int32_t t)
     // player's side search.
     BESIDE c;
     c.players = nullptr;
-    c.valid = 0;
-    if (team.other)
-        besidecandidates(*team.other, &c);
+    c.leftvalid = c.rightvalid = 0;
     SEARCHLIST* opponents = AI_supportlist(t, &team);
     if (team.other)
-        TEAM_searchlist(team.other, opponents);
+        besideandlist(*team.other, &c, opponents);
     const int32_t count = teamcount(team);
     for (int32_t i = 0; i < count; ++i) {
         MATCHPLAYER* p = team.players[i];

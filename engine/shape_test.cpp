@@ -12,6 +12,8 @@
 #include "lib/sys/testabort.h"
 #include "engine/decide.h"
 #include "engine/form.h"
+#include "engine/search.h"
+#include "engine/stats.h"
 #include "engine/team.h"
 #include "engine/testhost.h"
 #include "platform/video.h"
@@ -752,11 +754,39 @@ TEST_F(Shape, ASupportPositionReadLaterIsTheOneOfItsUpdate)
     }
 }
 
+// The support update's list of the opponents is the one the search list
+// makes of them: no one down, off the pitch, out of a slot or injured, in team
+// order, the places past them 0.
+TEST_F(Shape, TheSupportListIsTheOpponentsSearchList)
+{
+    MATCHTEAM& t = matchteams[0];
+    MATCHTEAM& o = matchteams[1];
+    matchstate.owner = t.players[6];
+    for (MATCHPLAYER& p : matchplayers)
+        p.mover.pos = {p.index * 331 % 2400 - 1200, 0, p.index * 577 % 3600 - 1800};
+    o.players[2]->flags |= PF::down;
+    o.players[5]->flags |= PF::offpitch;
+    o.players[7]->slot = NOSLOT;
+    ASSERT_NE(o.players[9]->attrs, nullptr);
+    o.players[9]->attrs[PS_DISCIPLINE] |= 1;
+    TEAM_updatedistances(0), TEAM_updatecrossdistances();
+    TEAM_updatesupport(0);
+    const SEARCHLIST& got = *AI_supportlist(0, &t);
+    SEARCHLIST want;
+    TEAM_searchlist(&o, &want);
+    ASSERT_EQ(got.count, want.count);
+    EXPECT_EQ(got.count, o.count - 4);
+    for (int32_t i = 0; i < want.count; ++i)
+        EXPECT_EQ(got.players[i], want.players[i]) << i;
+    for (int32_t i = 0; i < 12; ++i)
+        EXPECT_TRUE(got.x[i] == want.x[i] && got.z[i] == want.z[i]) << i;
+}
+
 TEST_F(Shape, NearestBesideAsTwoBoxes)
 {
     // Random opponents close together: both sides of the one pass are the
     // two box searches' answers, ties and edges included, and a side short
-    // of players.
+    // of players; players on, inside or past a touchline, the searcher too.
     MATCHTEAM& other = matchteams[1];
     const int32_t full = other.count;
     MATCHPLAYER* p = matchteams[0].players[4];
@@ -765,17 +795,19 @@ TEST_F(Shape, NearestBesideAsTwoBoxes)
         seed = seed * 1103515245u + 12345u;
         return int32_t((seed >> 8) % uint32_t(n));
     };
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         for (int j = 0; j < 11; ++j) {
             MATCHPLAYER* q = other.players[j];
-            const bool edge = pick(6) == 0;
-            q->mover.pos = {edge ? (pick(2) ? pitch.halfwidth : -pitch.halfwidth) : pick(64) - 32, 0, pick(64) - 32};
+            const bool edge = pick(4) == 0;
+            const int32_t side = pitch.halfwidth + pick(3) - 1;
+            q->mover.pos = {edge ? (pick(2) ? side : -side) : pick(64) - 32, 0, pick(64) - 32};
             q->flags = pick(8) == 0 ? PF::down : 0;
             q->slot = pick(10) == 0 ? NOSLOT : j;
             matchteams[0].crossdistance[p->index][j] = pick(40);
         }
         other.count = pick(3) == 0 ? full - 1 - pick(3) : full;
-        const int32_t x = pick(16) - 8, z1 = pick(40) - 36, z2 = z1 + pick(60), limit = pick(44);
+        const int32_t wide = (pick(2) ? 1 : -1) * (pitch.halfwidth + pick(5) - 2);
+        const int32_t x = pick(3) == 0 ? wide : pick(16) - 8, z1 = pick(40) - 36, z2 = z1 + pick(60), limit = pick(44);
         MATCHPLAYER* left;
         MATCHPLAYER* right;
         TEAM_nearestbeside(p, x, z1, z2, limit, &left, &right);

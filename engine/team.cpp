@@ -186,8 +186,11 @@ void TEAM_update(int32_t t)
         MATCHPLAYER* p = team.players[i];
         MOVER& m = p->mover;
         p->stateticks += n;
-        p->waitticks = p->waitticks > n ? p->waitticks - n : 0;
-        m.sprintrequest = m.sprintrequest > n ? m.sprintrequest - n : 0;
+        // Most players wait for nothing and ask for no sprint: nothing to count down.
+        if (p->waitticks != 0)
+            p->waitticks = p->waitticks > n ? p->waitticks - n : 0;
+        if (m.sprintrequest != 0)
+            m.sprintrequest = m.sprintrequest > n ? m.sprintrequest - n : 0;
         if ((p->flags & PF::readsinput) && p->waitticks == 0) {
             if (p->slot == 0)
                 KEEPER_choosedefaultstate(p);
