@@ -165,8 +165,14 @@ dialogs() {
     printf '+0 await !31\n+0 await 1\n+1000 await 31 esc\n'; } > "$out/dialog-trade.txt"
   { printf '0 await 30 esc\n'; click 30 14; click 7 28; click 28; printf '+0 await !28\n'; click 0; printf '+0 await 9\n'
     for r in 0 1 2 3 4 5 6 7; do tap $r; done
-    # The eighth row scrolls on by the key to the ninth team.
-    printf '+300 key down\n'; tap 7; printf '+0 await !9\n+0 await 1\n+1000 await 9 esc\n'; } > "$out/dialog-teams.txt"
+    # The eighth row scrolls on by the key to the ninth team; while no
+    # notice is up, on to the next and mark it (a press a loaded machine
+    # lost left a mark short), until one is refused.
+    printf '+300 key down\n'; tap 7
+    for _ in 1 2 3 4 5 6; do
+      printf '+2500 when 9 key down\n+300 when 9 point 7\n+300 when 9 button 0 down\n+150 button 0 up\n'
+    done
+    printf '+0 await !9\n+0 await 1\n+1000 await 9 esc\n'; } > "$out/dialog-teams.txt"
   { printf '0 await 30 esc\n'; click 30 14; click 11; printf '+0 await !14\n+500 await 0\n'; tap 0
     printf '+0 await !0\n+0 await 2\n+1000 await 14 esc\n'; } > "$out/dialog-load.txt"
   # The network's screen with no network (KOVA_IPX=none here).
