@@ -386,7 +386,8 @@ void awaitpicture(PLAYER& p)
 }
 
 // A mouse button's change in real time waits (3 s at most: a screen that
-// does not read the mouse) until the program has read the change before it:
+// does not read the mouse) until the program has read the change before it
+// (twice: see mouse_changeunread):
 // on a loaded machine a pass of its loop can outlast a click, and a press
 // and release that both fall between two reads are a click nobody sees.
 // False when the player is stopped meanwhile.

@@ -342,6 +342,23 @@ TEST_F(Input, ARealTimeClickIsHeldUntilTheProgramReadsIt)
     }
     inputscript_stop();
     EXPECT_EQ(states, (std::vector<int>{1, 0, 1, 0}));
+    // A pass that reads the buttons and then does nothing with them (a
+    // screen drawing a change of focus first): the next pass still sees
+    // each change.
+    ASSERT_EQ(inputscript_load("0 button 0 down\n+10 button 0 up\n+10 button 0 down\n+10 button 0 up", &error), 1)
+        << error;
+    inputscript_start();
+    states.clear();
+    for (int i = 0; i < 400 && (inputscript_pending() || states.size() < 4); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const int b = readbuttons();
+        if (i % 2 == 0)
+            continue; // the pass that ignores what it read
+        if (states.empty() ? b != 0 : states.back() != b)
+            states.push_back(b);
+    }
+    inputscript_stop();
+    EXPECT_EQ(states, (std::vector<int>{1, 0, 1, 0}));
     // Without a driver nothing waits for a read that cannot come (two waits
     // to their bound would be 6 s).
     mouse_setpresent(0);

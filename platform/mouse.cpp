@@ -1,6 +1,7 @@
 #include "platform/mouse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,12 @@ namespace kova {
 
 namespace {
 
+// A program's loop may read the buttons more than once a pass, or read them
+// in a pass that then does nothing with them (a screen drawing a change of
+// focus): a press it has read once may still go unseen, as a finger's press
+// that spans a few passes never does.
+constexpr int READSTOSEE = 2;
+
 struct DRIVER {
     std::mutex lock;
     bool presentset = false;
@@ -20,7 +27,9 @@ struct DRIVER {
     double hostx = 0, hosty = 0; // host motion as fractions of the window
     double restx = 0, resty = 0; // mickeys not yet handed out
     int buttons = 0;
-    int unread = 0; // buttons changed since the program last read them (03h)
+    // Reads (03h) of each button since it last changed: a change counts as
+    // read once the program has read it this often.
+    std::array<int, 3> reads{READSTOSEE, READSTOSEE, READSTOSEE};
     int x = 0, y = 0; // the driver's own cursor position
     int minx = 0, maxx = 639, miny = 0, maxy = 199;
     uint16_t sens[3] = {50, 50, 50};
@@ -87,7 +96,8 @@ void mouse_int33(MOUSEREGS& r)
     case 0x02:
         return; // the programs draw their own pointers
     case 0x03:
-        d.unread = 0;
+        for (int& n : d.reads)
+            n = std::min(n + 1, READSTOSEE);
         r.bx = uint16_t(d.buttons);
         r.cx = uint16_t(d.x);
         r.dx = uint16_t(d.y);
@@ -135,7 +145,7 @@ void mouse_reset()
     d.mickeyx = d.mickeyy = 0;
     d.hostx = d.hosty = d.restx = d.resty = 0;
     d.buttons = 0;
-    d.unread = 0;
+    d.reads = {READSTOSEE, READSTOSEE, READSTOSEE};
     d.minx = 0, d.maxx = 639, d.miny = 0, d.maxy = 199;
     d.x = 320, d.y = 100;
     d.sens[0] = d.sens[1] = d.sens[2] = 50;
@@ -182,7 +192,7 @@ void mouse_button(int button, int down)
     else
         d.buttons &= ~(1 << button);
     if (d.buttons != was && d.present)
-        d.unread |= 1 << button;
+        d.reads[size_t(button)] = 0;
 }
 
 int mouse_changeunread(int button)
@@ -191,7 +201,7 @@ int mouse_changeunread(int button)
         return 0;
     DRIVER& d = drv();
     std::lock_guard<std::mutex> lk(d.lock);
-    return d.present ? (d.unread >> button) & 1 : 0;
+    return d.present && d.reads[size_t(button)] < READSTOSEE ? 1 : 0;
 }
 
 void mouse_hostmove(double dx, double dy, int windowwidth, int windowheight)

@@ -29,8 +29,8 @@ void mouse_move(int dx, int dy);
 // Button 0 left, 1 right, 2 middle.
 void mouse_button(int button, int down);
 // Whether the button's last change is still to be read by the program
-// (function 03h): a press and release that both fall between two of its
-// reads never reach it, so a script holds its next change until then.
+// (function 03h, twice): a press and release that both fall between two of
+// its reads never reach it, so a script holds its next change until then.
 int mouse_changeunread(int button);
 // Host pointer motion in window pixels of a window of the given size; turned
 // into mickeys for the video mode in use when the program reads the counters.
