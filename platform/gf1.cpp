@@ -1,10 +1,11 @@
 #include "platform/gf1.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 #include "platform/cpu.h"
 
@@ -26,9 +27,24 @@ struct VOICE {
     bool pending = false;
 };
 
+struct FREEDRAM {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+// The card's memory zeroed: from calloc, whose fresh pages the system zeroes
+// when first touched, rather than written over page by page at each reset.
+std::unique_ptr<uint8_t[], FREEDRAM> newdram()
+{
+    auto* p = static_cast<uint8_t*>(std::calloc(DRAMSIZE, 1));
+    if (!p) {
+        std::fprintf(stderr, "gf1: cannot allocate %u bytes of card memory\n", unsigned(DRAMSIZE));
+        std::exit(1);
+    }
+    return std::unique_ptr<uint8_t[], FREEDRAM>(p);
+}
+
 // The module's state; the reset puts it back as a whole.
 struct GF1STATE {
-    std::vector<uint8_t> dram = std::vector<uint8_t>(DRAMSIZE);
+    std::unique_ptr<uint8_t[], FREEDRAM> dram = newdram();
     uint32_t dramnext = 0x20;
     uint16_t gusport = 0;
     int gusirq = -1;
@@ -239,7 +255,7 @@ int gf1_dram_xfer(const void* host, uint32_t size, uint32_t address, uint8_t)
     std::lock_guard<std::recursive_mutex> lk(guslock);
     if (address >= DRAMSIZE || size > DRAMSIZE - address)
         return 1;
-    std::memcpy(st.dram.data() + address, host, size);
+    std::memcpy(st.dram.get() + address, host, size);
     return 0;
 }
 

@@ -4,11 +4,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <sys/mman.h>
 
 #include "platform/cpu.h"
 #include "platform/linmem.h"
@@ -51,8 +54,29 @@ constexpr uint32_t WINDOWA = 0xA0000;
 constexpr uint32_t TEXTMEM = 0xB8000;
 constexpr uint32_t BANKSIZE = 0x10000;
 
+// The card's memory: pages the system hands out zeroed when first touched.
+// Clearing gives them back, so a clear (a mode set, a reset) costs nothing
+// and a program that draws in a corner never touches the rest: zeroing all
+// 16 MB page by page cost more than most tests' own work.
+struct VRAM {
+    uint8_t* base = nullptr;
+    uint8_t* data() const { return base; }
+    static constexpr size_t size() { return VIDEO_MEMSIZE; }
+    void make()
+    {
+        void* m = mmap(nullptr, size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (m == MAP_FAILED) {
+            std::fprintf(stderr, "video: cannot map %u bytes of card memory\n", VIDEO_MEMSIZE);
+            std::exit(1);
+        }
+        base = static_cast<uint8_t*>(m);
+    }
+    // Every byte zero again, at the same addresses.
+    void clear() const { madvise(base, size(), MADV_DONTNEED); }
+};
+
 struct CARD {
-    std::vector<uint8_t> vram;
+    VRAM vram;
     VIDEOMODE mode{3, 80, 25, 4, 160, 1, 0};
     uint32_t displaystart = 0;
     int linearoffered = 1;
@@ -111,7 +135,7 @@ CARD& card()
     // The first caller may be any thread (the program, the monitor, a sound
     // or window thread): the memory is made exactly once, before anyone maps it.
     static std::once_flag made;
-    std::call_once(made, [] { c.vram.assign(VIDEO_MEMSIZE, 0); });
+    std::call_once(made, [] { c.vram.make(); });
     if (!cardmade.load(std::memory_order_relaxed))
         cardmade = true;
     return c;
@@ -324,7 +348,7 @@ uint16_t setvesa(CARD& c, uint16_t bx)
     c.displaystart = 0;
     c.bank = 0;
     if (!(bx & 0x8000))
-        std::fill(c.vram.begin(), c.vram.end(), 0);
+        c.vram.clear();
     loadwindow(c);
     writebios(c);
     return 0x004F;
@@ -432,7 +456,7 @@ void video_reset()
     c.backenddecided = false;
     c.backend = VIDEOBACKEND::headless;
     settleshown(c);
-    std::fill(c.vram.begin(), c.vram.end(), 0);
+    c.vram.clear();
     c.mode = {3, 80, 25, 4, 160, 1, 0};
     c.displaystart = 0;
     c.linearoffered = 1;

@@ -131,6 +131,30 @@ TEST_F(Video, BankWindowShowsOneBankOfVideoMemory)
     EXPECT_EQ(video_bankselects(), 2u);
 }
 
+// A mode set clears all of video memory, to its last byte, unless bit 15
+// asks it not to; the card's reset clears it too, at the same addresses.
+TEST_F(Video, AModeSetClearsAllOfVideoMemoryUnlessAskedNotTo)
+{
+    ASSERT_EQ(call(0x4F02, 0x4101).ax, 0x004F);
+    auto* vram = static_cast<uint8_t*>(dpmi_mapphysical(VIDEO_LFBBASE, VIDEO_MEMSIZE));
+    ASSERT_NE(vram, nullptr);
+    vram[0] = 1;
+    vram[VIDEO_MEMSIZE / 2] = 2;
+    vram[VIDEO_MEMSIZE - 1] = 3;
+    ASSERT_EQ(call(0x4F02, 0xC101).ax, 0x004F);
+    EXPECT_EQ(vram[0], 1);
+    EXPECT_EQ(vram[VIDEO_MEMSIZE / 2], 2);
+    EXPECT_EQ(vram[VIDEO_MEMSIZE - 1], 3);
+    ASSERT_EQ(call(0x4F02, 0x4101).ax, 0x004F);
+    EXPECT_EQ(vram[0], 0);
+    EXPECT_EQ(vram[VIDEO_MEMSIZE / 2], 0);
+    EXPECT_EQ(vram[VIDEO_MEMSIZE - 1], 0);
+    vram[12345] = 4;
+    video_reset();
+    EXPECT_EQ(vram[12345], 0);
+    EXPECT_EQ(static_cast<uint8_t*>(dpmi_mapphysical(VIDEO_LFBBASE, VIDEO_MEMSIZE)), vram);
+}
+
 TEST_F(Video, DacPortsAndRetrace)
 {
     video_attach();
