@@ -158,10 +158,15 @@ protected:
 // Keys held a quarter of a second, as fingers do: a screen reads the last
 // thing the keyboard said once a pass, and a loaded machine's pass can be
 // longer than a shorter press. Each key is read once.
-std::string press(const std::string& key, int after = 120)
+std::string press(const std::string& key, int after = 120, int hold = 250)
 {
-    return "+" + std::to_string(after) + " key " + key + " down\n+250 key " + key + " up\n";
+    return "+" + std::to_string(after) + " key " + key + " down\n+" + std::to_string(hold) + " key " + key + " up\n";
 }
+
+// A key that takes its screen away, held a second: a screen looks at the
+// keyboard once a pass, and on a loaded machine a pass can outlast a short
+// press (the screen waits for the key's release before the next one shows).
+std::string leave(const std::string& key, int after = 120) { return press(key, after, 1000); }
 
 TEST_F(InstallProgram, GermanInstallOfEveryGroupEndsWithStatusOneAndTheDiscFiles)
 {
@@ -169,8 +174,8 @@ TEST_F(InstallProgram, GermanInstallOfEveryGroupEndsWithStatusOneAndTheDiscFiles
     // screen's pad button, 140 the sound screen's detect, 20 the first
     // group), so a slow machine loses none.
     std::string script = "0 await 13\n+300 capture DIR/de_lang0.png\n" + press("down") +
-                         "+150 capture DIR/de_lang.png\n" + press("enter") + "+0 await 150\n" +
-                         "+300 capture DIR/de_main.png\n" + press("down") + press("enter") + "+0 await 140\n" +
+                         "+150 capture DIR/de_lang.png\n" + leave("enter") + "+0 await 150\n" +
+                         "+300 capture DIR/de_main.png\n" + press("down") + leave("enter") + "+0 await 140\n" +
                          "+300 capture DIR/de_sound.png\n" + press("a") + press("enter") + press("enter", 300) +
                          "+0 await 20\n+300 capture DIR/de_dest.png\n";
     for (int value = 20; value <= 23; value++)
@@ -212,9 +217,9 @@ TEST_F(InstallProgram, GermanInstallOfEveryGroupEndsWithStatusOneAndTheDiscFiles
     // Started again from the installed directory, the disc still current:
     // German comes preselected and the disc's art still loads; Esc twice
     // leaves with status 0.
-    std::string again = "0 await 13\n+300 capture DIR/again_lang.png\n" + press("enter") + "+0 await 150\n" +
-                        press("down") + press("down") + press("enter") + "+0 await 20\n+300 capture DIR/again_dest.png\n" +
-                        press("esc") + "+0 await 150\n" + press("esc", 300);
+    std::string again = "0 await 13\n+300 capture DIR/again_lang.png\n" + leave("enter") + "+0 await 150\n" +
+                        press("down") + press("down") + leave("enter") + "+0 await 20\n+300 capture DIR/again_dest.png\n" +
+                        leave("esc") + "+0 await 150\n" + press("esc", 300);
     INSTALLRUN second = run(again, "KOVA_SOUNDCARD=sb16 KOVA_AUDIO=none", "C:\\KOVA97\\INSTALL.EXE");
     EXPECT_EQ(second.status, 0) << second.output;
     // The highlighted row (the list's gold) is the second, Deutsch.
@@ -240,12 +245,12 @@ TEST_F(InstallProgram, EnglishReadmeAndSoundTestPlayTheDiscMusic)
     // buttons: 13 the exit, 150 the main screen's pad button, 140 the sound
     // screen's detect; Test, 107, greyed while the music plays), so a slow
     // machine loses none.
-    std::string script = "0 await 13\n+300 capture DIR/en_lang.png\n" + press("enter", 0) + "+0 await 150\n" +
-                         "+300 capture DIR/en_main.png\n" + press("enter", 0) + "+0 await !150\n" +
+    std::string script = "0 await 13\n+300 capture DIR/en_lang.png\n" + leave("enter", 0) + "+0 await 150\n" +
+                         "+300 capture DIR/en_main.png\n" + leave("enter", 0) + "+0 await !150\n" +
                          "+500 capture DIR/en_readme.png\n" + press("pgdn", 0) + "+500 capture DIR/en_readme2.png\n" +
-                         press("q", 0) + "+0 await 150\n" + press("down", 300) + press("enter", 0) + "+0 await 140\n" +
+                         leave("q", 0) + "+0 await 150\n" + press("down", 300) + leave("enter", 0) + "+0 await 140\n" +
                          press("t", 0) + "+300 capture DIR/en_sound.png\n" + "+500 capture DIR/en_test.png\n" +
-                         "+0 await !107\n+2000 key space down\n+250 key space up\n+0 await 107 space\n" + press("esc", 400) + "+0 await 150\n" +
+                         "+0 await !107\n+2000 key space down\n+250 key space up\n+0 await 107 space\n" + leave("esc", 400) + "+0 await 150\n" +
                          press("esc", 300);
     INSTALLRUN r = run(script, "KOVA_SOUNDCARD=sb16 KOVA_AUDIO=wav:'" + wav.string() + "'");
     ASSERT_EQ(r.status, 0) << r.output;
@@ -276,8 +281,8 @@ TEST_F(InstallProgram, EnglishReadmeAndSoundTestPlayTheDiscMusic)
 TEST_F(InstallProgram, ADestinationOnTheDiscIsRefusedAndTheDiscLeftAsItWas)
 {
     // English, Install to Hard Drive, the path cleared and D:\KOVA97 typed.
-    std::string script = "0 await 13\n" + press("enter", 300) + "+0 await 150\n" + press("down", 500) +
-                         press("down", 500) + press("enter", 500) + "+0 await 20\n" + press("end", 300);
+    std::string script = "0 await 13\n" + leave("enter", 300) + "+0 await 150\n" + press("down", 500) +
+                         press("down", 500) + leave("enter", 500) + "+0 await 20\n" + press("end", 300);
     for (int i = 0; i < 12; i++)
         script += press("backspace", 60);
     // A character a pass: the editor takes one key at a time.
