@@ -97,6 +97,21 @@ TEST_F(Ipx, EnablingRegistersAWorkingDriverOnly)
     EXPECT_LIBABORT(ipxinit(), "ipxinit - ipxenable MUST BE CALLED FIRST.");
 }
 
+// A network whose sockets cannot open looks absent to the game; the player's
+// terminal says why, once, however often the game tries again.
+TEST_F(Ipx, ANetworkThatCannotOpenSaysWhyOnce)
+{
+    ipxshutdown();
+    netproviderreset();
+    ipx_configure("127.0.0.1", "not a group", groupport());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ipxenable("DOS IPX"), 0);
+    EXPECT_EQ(ipxenable("DOS IPX"), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "platform: the network on 127.0.0.1, group not a group, port " + std::to_string(groupport()) +
+                        ": address: not an address\n");
+}
+
 TEST_F(Ipx, DatagramsCarryTheirCodeDataAndSender)
 {
     void* a = open();

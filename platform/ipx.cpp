@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -30,6 +32,7 @@ struct DRIVER {
     std::string address = "127.0.0.1", group = "239.255.75.97";
     int port = 21297;
     int ufd = -1, mfd = -1;
+    bool told = false; // the failure to open the sockets has been reported
     uint8_t node[6] = {};
     uint8_t network[4] = {0, 0, 0, 1};
     std::set<uint16_t> sockets;
@@ -67,6 +70,7 @@ void closeall()
     if (drv.mfd >= 0)
         close(drv.mfd);
     drv.ufd = drv.mfd = -1;
+    drv.told = false;
     drv.sockets.clear();
     drv.listens.clear();
     drv.held.clear();
@@ -98,16 +102,25 @@ bool start()
     if (drv.ufd >= 0)
         return true;
     in_addr ifaddr{}, group{};
-    if (inet_pton(AF_INET, drv.address.c_str(), &ifaddr) != 1 || inet_pton(AF_INET, drv.group.c_str(), &group) != 1)
+    // Without its sockets the network looks absent to the game; say once why.
+    auto fail = [](const char* what, int err) {
+        if (!drv.told)
+            std::fprintf(stderr, "platform: the network on %s, group %s, port %d: %s: %s\n", drv.address.c_str(),
+                         drv.group.c_str(), drv.port, what, err ? std::strerror(err) : "not an address");
+        drv.told = true;
         return false;
+    };
+    if (inet_pton(AF_INET, drv.address.c_str(), &ifaddr) != 1 || inet_pton(AF_INET, drv.group.c_str(), &group) != 1)
+        return fail("address", 0);
     int u = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int m = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (u < 0 || m < 0) {
+        const int err = errno;
         if (u >= 0)
             close(u);
         if (m >= 0)
             close(m);
-        return false;
+        return fail("socket", err);
     }
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -128,14 +141,22 @@ bool start()
     mreq.imr_multiaddr = group;
     mreq.imr_interface = ifaddr;
     socklen_t n = sizeof a;
-    if (bind(u, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(u, reinterpret_cast<sockaddr*>(&a), &n) != 0 ||
-        bind(m, reinterpret_cast<sockaddr*>(&g), sizeof g) != 0 ||
-        setsockopt(m, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof mreq) != 0) {
+    const char* failed = nullptr;
+    if (bind(u, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        failed = "bind";
+    else if (getsockname(u, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+        failed = "getsockname";
+    else if (bind(m, reinterpret_cast<sockaddr*>(&g), sizeof g) != 0)
+        failed = "bind to the group's port";
+    else if (setsockopt(m, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof mreq) != 0)
+        failed = "join the group";
+    if (failed) {
+        const int err = errno;
         close(u);
         close(m);
-        return false;
+        return fail(failed, err);
     }
+    drv.told = false;
     drv.ufd = u;
     drv.mfd = m;
     std::memcpy(drv.node, &a.sin_addr, 4);
