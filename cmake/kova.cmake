@@ -91,6 +91,18 @@ function(kova_testclosure targets out)
   set(${out} ${closure} PARENT_SCOPE)
 endfunction()
 
+# The plain build's test programs link with gold where the toolchain has it
+# (binutils): it takes the archives in order as the default linker does, so
+# each program is made of the same members, in about half the time
+# (engine_comm_test 1.1 s to 0.6 s of processor time), and the build links
+# hundreds of them. (The lld linker, faster still, resolves a name from any
+# archive on the line, whatever its place: its programs took in members the
+# default linker leaves out.) The checked builds link as before.
+if(NOT KOVA_SANITIZE AND NOT KOVA_TSAN AND NOT KOVA_FUZZ)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold KOVA_TEST_GOLD)
+endif()
+
 # kova_linktests(): links every folder's test programs. A test program links
 # its folder's library and those below it, its test libraries (a fixture
 # such as the view host), the data builder (tools) and the test support of
@@ -127,6 +139,9 @@ function(kova_linktests)
     endforeach()
     foreach(exe IN LISTS exes)
       target_link_libraries(${exe} PRIVATE kova_testmain kova_resets_${target} ${linked} GTest::gmock GTest::gtest)
+      if(KOVA_TEST_GOLD)
+        target_link_options(${exe} PRIVATE -fuse-ld=gold)
+      endif()
     endforeach()
   endforeach()
 endfunction()
