@@ -88,6 +88,9 @@ constexpr int stuckstatus = 4;
 constexpr auto skiptime = std::chrono::milliseconds(500);
 // A bound on the actions of one program run, should a screen keep changing.
 constexpr int32_t maxactions = 3000;
+// Runs in a row that find nothing to do from their first screen, while work
+// is left elsewhere, before the crawl ends.
+constexpr int32_t maxidleruns = 3;
 constexpr const char* escaction = "esc";
 // Hands off for a while: a screen that another machine changes (a guest
 // joining a lobby, a call answered) shows what it becomes.
@@ -179,6 +182,10 @@ struct CRAWLER : CRAWLGRAPH {
     int64_t menulookticks = -1;
     bool playpicture = false;
     int32_t actioncount = 0;
+    // Runs in a row, before this one, that found nothing to do from their
+    // first screen while work was left elsewhere (the journal's N lines
+    // since its last E).
+    int32_t idleruns = 0;
     std::vector<std::string> notes; // offences found since the last settle
     std::atomic<int64_t> lastcall{0};
     std::atomic<int64_t> shownat{0}; // when a screen last settled
@@ -468,13 +475,21 @@ void crawlfinish(CRAWLER& c)
     }
     bool left = OPTIONS_get(OPT_LANGUAGE) != c.language;
     left = left || CRAWLGRAPH_left(c);
+    // A run whose first screen has no way to the work left may yet start on
+    // another (a screen that settled in another state, a way that failed
+    // once on a loaded machine): the crawl ends there only after a few such
+    // runs in a row.
+    const bool idle = left && c.actioncount == 0;
+    const bool end = !left || (idle && c.idleruns + 1 >= maxidleruns);
     {
         std::lock_guard<std::mutex> lk(c.lock);
-        if (!left || c.actioncount == 0)
+        if (idle && !end)
+            crawlwrite("N");
+        if (end)
             crawlwrite("D");
         c.done = true;
     }
-    std::exit(left && c.actioncount > 0 ? 3 : 0);
+    std::exit(end ? 0 : 3);
 }
 
 void crawlkey(int scan)
@@ -1027,8 +1042,13 @@ void crawlload(CRAWLER& c, FILE* f)
         line[std::strcspn(line, "\n")] = 0;
         std::string state;
         int32_t count = 0;
-        if (CRAWLGRAPH_readline(c, line, &state, &count) == 'S')
+        const char kind = CRAWLGRAPH_readline(c, line, &state, &count);
+        if (kind == 'S')
             crawlactions(c, state, count, crawlendchoice(line));
+        else if (kind == 'E')
+            c.idleruns = 0;
+        else if (line[0] == 'N' && line[1] == 0)
+            c.idleruns++;
     }
 }
 

@@ -12,6 +12,8 @@
 //                        a screen, OUT (the menus left: a match, a movie, a
 //                        text to type) or EXIT (the program ended)
 //   O NAME KIND: TEXT    an offending text the checker found on it
+//   N                    a run found no way from its first screen to what
+//                        is left (three in a row end the crawl)
 //   D                    nothing left to try
 // A program started again on the same directory reads the journal and goes
 // on where the last one stopped (a crawl script restarts it after OUT or
