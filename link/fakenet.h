@@ -35,6 +35,14 @@ inline FAKEINSTANCE* fakeadvertiser = nullptr;
 inline int fakerefuseadvertise = 0;
 inline int fakesendfails = 0; // sends refused, counting down
 inline std::vector<FAKEDATAGRAM> fakesent; // every datagram sent, with its sender
+// A machine that falls silent partway through an exchange: the instance
+// closes once it has sent this many more datagrams of this code.
+struct FAKECUTOFF {
+    void* instance = nullptr;
+    uint32_t code = 0;
+    int32_t left = 0;
+};
+inline FAKECUTOFF fakecutoff;
 
 inline FAKEINSTANCE* fakeinst(void* p) { return static_cast<FAKEINSTANCE*>(p); }
 inline bool fakesame(const uint8_t* a, const uint8_t* b) { return std::memcmp(a + 4, b + 4, 8) == 0; }
@@ -122,6 +130,10 @@ inline int32_t fakesend(void* p, const uint8_t* address, uint32_t code, const vo
     for (FAKEINSTANCE& in : fakeinstances)
         if (in.open && address && fakesame(in.address, address))
             in.in.push_back(d);
+    if (p == fakecutoff.instance && code == fakecutoff.code && --fakecutoff.left == 0) {
+        fakecutoff = {};
+        fakeclose(p);
+    }
     return 1;
 }
 // Waiting messages with the filtered code from another sender than the address stay queued.
@@ -194,6 +206,7 @@ inline void fakenetinit()
     fakeadvertiser = nullptr;
     fakerefuseadvertise = 0;
     fakesendfails = 0;
+    fakecutoff = {};
     fakesent.clear();
     netproviderreset();
     netproviderregister(&fakeprovider);

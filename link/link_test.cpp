@@ -183,6 +183,46 @@ TEST_F(Link, TheNetworkPasswordComesFromTheSettingWithTheOldDefault)
     ::unsetenv("KOVA_NETPASSWORD");
 }
 
+int32_t acceptall(SESSION*, const NETPLAYER*, int32_t, int32_t) { return 1; }
+
+// A host that stops answering partway through a listing has gone: the lobby
+// lists nobody, not the players it heard before the silence (a joiner shown
+// one player would be told it is alone in a game that still runs).
+TEST_F(Link, AListingCutShortByASilentHostListsNobody)
+{
+    MODEMCFG_setselection(LINK_NETWORK);
+    LOBBY_setplayername("Joiner", "J");
+    ASSERT_EQ(LOBBY_gamecount(), 1);
+    ASSERT_EQ(LOBBY_selectservice(0), 1);
+    ASSERT_EQ(LINK_open(), 1);
+    // The host falls silent after two of its three entries, after its own
+    // entry, after the count: each time a game of its own.
+    const struct {
+        uint32_t code;
+        int32_t sent;
+    } cuts[] = {{SESSION_PLY, 2}, {SESSION_PLY, 1}, {SESSION_DEC, 1}};
+    for (const auto& cut : cuts) {
+        SESSION host{}, other{};
+        ASSERT_EQ(SESSION_open(&host, &LOBBY_gameid, &fakeprovider.id, "Host", "H"), 1);
+        ASSERT_EQ(SESSION_open(&other, &LOBBY_gameid, &fakeprovider.id, "Other", "O"), 1);
+        SESSIONRECORD record{};
+        std::strcpy(record.gamename, "SILENT");
+        record.playerlimit = 8;
+        ASSERT_EQ(SESSION_host(&host, &record, LOBBY_password(), acceptall), 1);
+        ASSERT_EQ(SESSION_join(&other, host.own.address, LOBBY_password()), 1);
+        char names[32][32] = {};
+        ASSERT_EQ(LOBBY_refreshgamelist(names), 1);
+        LOBBY_join(0);
+        uint8_t table[8 * 72] = {};
+        ASSERT_EQ(LOBBY_listplayers(table), 3);
+        EXPECT_STREQ(reinterpret_cast<char*>(table), "Host");
+        fakecutoff = {host.instance, cut.code, cut.sent};
+        EXPECT_EQ(LOBBY_listplayers(table), 0) << cut.sent << " answers";
+        SESSION_close(&other);
+        SESSION_close(&host);
+    }
+}
+
 TEST_F(NetLink, InAMatchFramesWaitForEveryMachinesInput)
 {
     LINK_setinmatch(1);

@@ -271,7 +271,10 @@ int32_t LOBBY_listplayers(uint8_t* records)
     LINK_closemachines();
     LINK_openpending();
     st.playercount = 0;
-    SESSION_listplayers(&st.lobbysession, nullptr, listedplayer);
+    // A joiner's listing that lost its answers partway is of a host that has
+    // stopped answering: the players heard before the silence are no game.
+    if (SESSION_listplayers(&st.lobbysession, nullptr, listedplayer) == 0)
+        st.playercount = 0;
     int32_t n = 0;
     for (; n < st.playercount && n < LINK_MACHINES; n++) {
         systemtask(0);
