@@ -45,8 +45,9 @@ inline void SIMMATH_sincos(int32_t angle, int32_t* sine, int32_t* cosine)
 // right by 16 (a half rounds up); the low 32 bits.
 constexpr int32_t fixmul(int32_t a, int32_t b)
 {
+    // The product is below 2^62 in size: adding the half cannot overflow.
     int64_t p = int64_t(a) * b;
-    return int32_t(uint32_t(uint64_t((p >> 16) + ((p >> 15) & 1))));
+    return int32_t(uint32_t(uint64_t((p + 0x8000) >> 16)));
 }
 
 // Sums, differences and products of positions and velocities wrap at 32
