@@ -392,41 +392,37 @@ int32_t ANIM_chooselocomotion(MOVER* m)
     if (p && p->state == PS::fallen && current >= 0)
         return current;
     int32_t speed = m->velocity.length;
-    int32_t band = speed >> 16;
-    if (band > 15)
-        band = 15;
-    if (speed > 0 && band == 0)
-        band = 1;
-    if (band < 0)
-        band = 0;
+    // Whole units of speed up to 15, at least 1 when moving at all.
+    const int32_t band = speed <= 0 ? 0 : speed < 65536 ? 1 : speed >= (15 << 16) ? 15 : speed >> 16;
     int32_t turn = wrapangle(m->wantheading - m->heading);
     int32_t table = turn > -128 && turn < 128 ? 0 : turn > 384 || turn < -384 ? 1 : turn > 0 ? 2 : 3;
     int32_t gait = GAITS[table][band];
     // 4. How the figure runs: with the ball, closing down, in a wall, a keeper at the ready.
     // Gathered here and stored once: a byte stored through the mover could
     // be any record's, and everything read after it would be read again.
+    // The style goes with the flags: the ready keeper's, then the ball's,
+    // closing down's and the wall's.
     uint8_t flags = 0;
-    bool keeper = p && p->slot == 0;
-    if (!keeper) {
-        if (p && (p->flags & PF::holdsball))
-            flags |= 2;
-        else if (p && p->state == PS::closedown)
-            flags |= 4;
-        else if (p && p->state == PS::wall)
-            flags |= 16;
-    } else {
-        flags |= 1;
+    int32_t style = 0;
+    if (p && p->slot != 0) {
+        if (p->flags & PF::holdsball)
+            flags = 2, style = 2;
+        else if (p->state == PS::closedown)
+            flags = 4, style = 3;
+        else if (p->state == PS::wall)
+            flags = 16, style = 4;
+    } else if (p) {
+        flags = 1;
         const MATCHPLAYER* owner = matchstate.owner;
         if (owner == p) {
-            flags |= uint8_t(p->flags & PF::holdsball);
+            if (p->flags & PF::holdsball)
+                flags = 1 | 2, style = 2;
         } else if (p->state == PS::keeperpenalty ||
                    (matchstate.phase == PHASE_INPLAY && m->toball.length <= 2400 && speed < 3 * 65536 &&
                     !(owner && owner->team != p->team))) {
-            flags |= 8;
+            flags = 1 | 8, style = 1;
         }
     }
-    const int32_t f = flags;
-    int32_t style = (f & 8) ? 1 : (f & 2) ? 2 : (f & 4) ? 3 : (f & 16) ? 4 : 0;
     if (style == 0 && m->sprintrequest && band >= 3)
         gait = 4;
     int32_t set = LOCOSET[style][gait];
