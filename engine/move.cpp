@@ -147,6 +147,30 @@ int32_t berth(int32_t d)
     return chosen;
 }
 
+// A figure held inside the walls indoors, a keeper near his goal (and in
+// his box with the ball in his hands).
+[[gnu::noinline]] void holdbounds(const MATCHPLAYER* p, MOVER* m, bool keeper)
+{
+    if (pitch.venue == VENUE_INDOOR && p && !keeper) {
+        int32_t hw = pitch.halfwidth - 16, hl = pitch.halflength - 16;
+        holdaxis(&m->pos.x, &m->posfrac.x, -hw, hw);
+        holdaxis(&m->pos.z, &m->posfrac.z, -hl, hl);
+        holdaxis(&m->animpos.x, &m->animposfrac.x, -hw, hw);
+        holdaxis(&m->animpos.z, &m->animposfrac.z, -hl, hl);
+    }
+    if (keeper) {
+        int32_t hl = pitch.halflength + 16;
+        holdaxis(&m->pos.z, &m->posfrac.z, -hl, hl);
+        if (p->flags & PF::holdsball) {
+            holdaxis(&m->pos.x, &m->posfrac.x, -pitch.halfboxwidth, pitch.halfboxwidth);
+            if (m->pos.z >= 0)
+                holdaxis(&m->pos.z, &m->posfrac.z, pitch.boxline, hl);
+            else
+                holdaxis(&m->pos.z, &m->posfrac.z, -hl, -pitch.boxline);
+        }
+    }
+}
+
 void settotarget(MOVER* m)
 {
     SIMVECTOR v;
@@ -292,25 +316,10 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
     }
     split(ax, &m->animpos.x, &m->animposfrac.x);
     split(az, &m->animpos.z, &m->animposfrac.z);
-    // 8. Bounds.
-    if (pitch.venue == VENUE_INDOOR && p && !keeper) {
-        int32_t hw = pitch.halfwidth - 16, hl = pitch.halflength - 16;
-        holdaxis(&m->pos.x, &m->posfrac.x, -hw, hw);
-        holdaxis(&m->pos.z, &m->posfrac.z, -hl, hl);
-        holdaxis(&m->animpos.x, &m->animposfrac.x, -hw, hw);
-        holdaxis(&m->animpos.z, &m->animposfrac.z, -hl, hl);
-    }
-    if (keeper) {
-        int32_t hl = pitch.halflength + 16;
-        holdaxis(&m->pos.z, &m->posfrac.z, -hl, hl);
-        if (p->flags & PF::holdsball) {
-            holdaxis(&m->pos.x, &m->posfrac.x, -pitch.halfboxwidth, pitch.halfboxwidth);
-            if (m->pos.z >= 0)
-                holdaxis(&m->pos.z, &m->posfrac.z, pitch.boxline, hl);
-            else
-                holdaxis(&m->pos.z, &m->posfrac.z, -hl, -pitch.boxline);
-        }
-    }
+    // 8. Bounds: indoors, and the keeper's; out of line, as most steps have
+    // neither.
+    if ((pitch.venue == VENUE_INDOOR && p && !keeper) || keeper)
+        holdbounds(p, m, keeper);
     // 9.
     m->push[0] = m->push[1] = 0;
     if (around)
