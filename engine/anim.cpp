@@ -110,7 +110,8 @@ struct ANIMSTATE {
 };
 ANIMSTATE st;
 
-int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 512; }
+// The low ten bits, sign-extended: the angle in -512..511.
+int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
 
 bool runningset(int32_t n)
 {

@@ -38,7 +38,8 @@ struct KEEPERMODSTATE {
 KEEPERMODSTATE st;
 
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
-int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 512; }
+// The low ten bits, sign-extended: the angle in -512..511.
+int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
 bool isset(int32_t k) { return ballstate.windows[k].pos.z != 0; }
 int32_t teamof(const MATCHPLAYER* p) { return p->team ? p->team->index & 1 : 0; }
 // +1 when his goal is at +z.

@@ -25,7 +25,8 @@ int32_t PLAYER_aimzones[9][2];
 namespace {
 
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
-int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 512; }
+// The low ten bits, sign-extended: the angle in -512..511.
+int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
 int32_t folded(int32_t a, int32_t b) { return absval(wrapangle(a - b)); }
 int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 int32_t angleof(int32_t dx, int32_t dz) { return intatan(dx, dz) & 1023; }

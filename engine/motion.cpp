@@ -29,7 +29,8 @@ struct MOTIONSTATE {
 MOTIONSTATE st;
 
 int32_t s16(const uint8_t* p) { return int16_t(getle16(p)); }
-int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 512; }
+// The low ten bits, sign-extended: the angle in -512..511.
+int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
 // a x t for a 16.16 t, truncated toward zero as a float product would be.
 int32_t scale(int32_t a, int32_t t) { return int32_t(int64_t(a) * t / MOTION_ONE); }
 

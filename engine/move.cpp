@@ -21,7 +21,8 @@ namespace kova {
 namespace {
 
 int32_t absval(int32_t v) { return v < 0 ? SIMMATH_wrapneg(v) : v; }
-int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 512; }
+// The low ten bits, sign-extended: the angle in -512..511.
+int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
 int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // A whole coordinate and its fraction as one 16.16 value, and back.

@@ -81,7 +81,8 @@ const STATEENTRY STATETABLE[PLAYER_STATES] = {
 namespace {
 
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
-int32_t wrapangle(int32_t a) { return int32_t((uint32_t(a) + 512u) & 1023u) - 512; }
+// The low ten bits, sign-extended: the angle in -512..511.
+int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
 bool iskeeper(const MATCHPLAYER* p) { return p->slot == 0; }
 
 void clearsteer(MATCHPLAYER* p)
