@@ -35,9 +35,6 @@ struct HOTSPOTMODSTATE {
     // every open and close.
     HOTSPOTTABLE hssavedtable;
     HOTSPOTTABLE* hssaved = nullptr;
-    // The loop's last run chose a button and has not run since: the screen
-    // is acting on it (loading a match, say) or leaving.
-    bool chose = false;
 };
 HOTSPOTMODSTATE st;
 
@@ -207,7 +204,6 @@ void FE_resetpress()
 
 void FE_resethotspots(int32_t normalcolour, int32_t focuscolour, int32_t thirdcolour)
 {
-    st.chose = false;
     hotspots.count = 0;
     hotspots.focus = 0;
     hotspots.pendingfocus = -1;
@@ -600,10 +596,6 @@ int32_t FE_checkhotkeys()
 
 int FE_pointquery(int code, int* dx, int* dy)
 {
-    // A button already chosen is no longer there to press: a script's second
-    // click would land on whatever the choice opens.
-    if (st.chose)
-        return 0;
     for (int32_t i = 0; i < hotspots.count; i++) {
         const HOTSPOT& h = hotspots.spots[i];
         if (h.code != code || h.disabled)
@@ -623,7 +615,6 @@ int32_t FE_screentext = 0;
 
 int32_t FE_runhotspots()
 {
-    st.chose = false;
     if (FE_runhook)
         FE_runhook();
     int32_t input = FE_readinput();
@@ -781,7 +772,6 @@ int32_t FE_runhotspots()
         hotspotloop.pressedlook = 1;
         FE_sethotspotfocus(key, 1);
     }
-    st.chose = hsvalid(chosen);
     return hsvalid(chosen) ? hotspots.spots[chosen].code : -1;
 }
 

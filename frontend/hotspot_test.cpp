@@ -115,30 +115,6 @@ TEST_F(HotSpot, AClickIsAPressAndAReleaseOnOneButton)
     EXPECT_EQ(FE_lastinputdirection(), 1);
 }
 
-// A button the loop has just chosen is not there for a script to press
-// again while the screen acts on the choice (loading a match, say): the
-// second click would land on the screen the choice opens. The next run of
-// the loop, or a new screen, shows the buttons again.
-TEST_F(HotSpot, AChosenButtonIsNotPointedAtUntilTheLoopRunsAgain)
-{
-    button(100, 100, 7);
-    button(100, 200, 8);
-    int dx = 0, dy = 0;
-    EXPECT_EQ(FE_pointquery(7, &dx, &dy), 1);
-    frame(110, 110, 1);
-    EXPECT_EQ(FE_pointquery(7, &dx, &dy), 1); // pressed, not yet chosen
-    ASSERT_EQ(frame(110, 110, 0), 7);
-    EXPECT_EQ(FE_pointquery(7, &dx, &dy), 0);
-    EXPECT_EQ(FE_pointquery(8, &dx, &dy), 0);
-    EXPECT_EQ(frame(110, 110, 0), -1); // the screen stayed
-    EXPECT_EQ(FE_pointquery(7, &dx, &dy), 1);
-    ASSERT_EQ(pad(FE_SELECT), 7); // the select key chooses too
-    EXPECT_EQ(FE_pointquery(8, &dx, &dy), 0);
-    FE_resethotspots(0, 1, 2); // the next screen
-    button(100, 200, 8);
-    EXPECT_EQ(FE_pointquery(8, &dx, &dy), 1);
-}
-
 TEST_F(HotSpot, DirectionsFindTheNearestAndStepOverDisabledButtons)
 {
     int a = button(100, 100, 1);
