@@ -110,8 +110,6 @@ struct ANIMSTATE {
 };
 ANIMSTATE st;
 
-// The low ten bits, sign-extended: the angle in -512..511.
-int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
 
 bool runningset(int32_t n)
 {
@@ -305,7 +303,7 @@ void ANIM_start(ANIMCTRL* c, int32_t n, int32_t startevent, int32_t followup)
     int32_t heading = m ? m->heading : 0;
     r.angle = heading;
     if (followup && m && ((prev && (prev->flags & SET_KEEPFACING)) || (motion->speed >> 16) < 70)) {
-        m->heading = wrapangle(m->rootfacing);
+        m->heading = SIMMATH_wrapangle(m->rootfacing);
         r.angle = m->heading;
         r.flags |= REQ_FROMFACING;
     }
@@ -395,7 +393,7 @@ int32_t ANIM_chooselocomotion(MOVER* m)
     int32_t speed = m->velocity.length;
     // Whole units of speed up to 15, at least 1 when moving at all.
     const int32_t band = speed <= 0 ? 0 : speed < 65536 ? 1 : speed >= (15 << 16) ? 15 : speed >> 16;
-    int32_t turn = wrapangle(m->wantheading - m->heading);
+    int32_t turn = SIMMATH_wrapangle(m->wantheading - m->heading);
     int32_t table = turn > -128 && turn < 128 ? 0 : turn > 384 || turn < -384 ? 1 : turn > 0 ? 2 : 3;
     int32_t gait = GAITS[table][band];
     // 4. How the figure runs: with the ball, closing down, in a wall, a keeper at the ready.

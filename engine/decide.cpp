@@ -68,9 +68,7 @@ int32_t absval(int32_t v) { return v < 0 ? -v : v; }
 int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 int32_t mini(int32_t a, int32_t b) { return a < b ? a : b; }
 int32_t maxi(int32_t a, int32_t b) { return a > b ? a : b; }
-// The low ten bits, sign-extended: the angle in -512..511.
-int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
-int32_t folded(int32_t a, int32_t b) { return absval(wrapangle(a - b)); }
+int32_t folded(int32_t a, int32_t b) { return absval(SIMMATH_wrapangle(a - b)); }
 int32_t attr(const MATCHPLAYER* p, int byte) { return p->attrs ? p->attrs[byte] : 8; }
 // A substitute's attributes may read 0 and reach 20: the tables start at 1.
 int32_t bytable(const ATTRTABLE& t, int32_t v) { return t[clampi(v, 1, 20) - 1]; }
@@ -108,7 +106,7 @@ void polar(int32_t length, int32_t heading, AIVECTOR* v)
     v->length = length;
     v->dx = s.dx;
     v->dz = s.dz;
-    v->heading = wrapangle(heading);
+    v->heading = SIMMATH_wrapangle(heading);
 }
 
 // Opponent j of the player: distance and heading from the relation tables.
@@ -602,7 +600,7 @@ void sidestepfrom(const SIMPOINT& at, int32_t heading, const MATCHTEAM* team, co
     AIVECTOR v;
     vectorto(at, other, &v);
     // Away from the other player's side of his line, keeping forward.
-    const int32_t side = wrapangle(v.heading - heading) >= 0 ? -1 : 1;
+    const int32_t side = SIMMATH_wrapangle(v.heading - heading) >= 0 ? -1 : 1;
     SIMMATH_offsetpoint(&at, distance, forwardheading(team) + side * 128, out);
 }
 
@@ -773,7 +771,7 @@ void supportfrom(const SUPPORTIN& in, SIMPOINT* out)
                     SIMMATH_offsetpoint(&at, a, v.heading, out);
                 }
             } else {
-                SIMMATH_offsetpoint(&at, a, v1.heading + wrapangle(v2.heading - v1.heading) / 2, out);
+                SIMMATH_offsetpoint(&at, a, v1.heading + SIMMATH_wrapangle(v2.heading - v1.heading) / 2, out);
             }
         }
     }
@@ -949,7 +947,7 @@ void passorclear(MATCHPLAYER* p, const AIPASS* passes, int32_t bi, int32_t mode)
                 // Only as far as it takes to clear the marker's reach: a
                 // marker already off the line forward (or behind) turns nothing.
                 const int32_t cover = mini(asinratio(indoors() ? 64 : 96, d / 2), ZONEANGLE);
-                const int32_t off = wrapangle(h - heading);
+                const int32_t off = SIMMATH_wrapangle(h - heading);
                 if (absval(off) < cover)
                     heading += off >= 0 ? off - cover : off + cover;
             }
@@ -1099,7 +1097,7 @@ void AI_decideonball(MATCHPLAYER* p)
     if (t->caller && held > 180)
         t->caller = nullptr;
     const int32_t fwd = forwardheading(t);
-    const int32_t octant = ((uint32_t(wrapangle(mh - fwd)) + 64u) & 1023u) >> 7;
+    const int32_t octant = ((uint32_t(SIMMATH_wrapangle(mh - fwd)) + 64u) & 1023u) >> 7;
     int32_t space = MARKERSPACE[octant];
     if (ownbox)
         space += space / 2;

@@ -38,8 +38,6 @@ struct KEEPERMODSTATE {
 KEEPERMODSTATE st;
 
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
-// The low ten bits, sign-extended: the angle in -512..511.
-int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
 bool isset(int32_t k) { return ballstate.windows[k].pos.z != 0; }
 int32_t teamof(const MATCHPLAYER* p) { return p->team ? p->team->index & 1 : 0; }
 // +1 when his goal is at +z.
@@ -317,8 +315,8 @@ void KEEPER_statedefault(MATCHPLAYER* p)
         bx += bx > 0 ? -160 : 160;
     const int32_t base = s > 0 ? 512 : 0;
     const int32_t cornerz = s * (pitch.halflength - pitch.boxdepth) - goal.z;
-    const int32_t edge = absval(wrapangle(intatan(pitch.halfboxwidth, cornerz) - base));
-    int32_t rel = wrapangle(intatan(bx, b.pos.z - goal.z) - base);
+    const int32_t edge = absval(SIMMATH_wrapangle(intatan(pitch.halfboxwidth, cornerz) - base));
+    int32_t rel = SIMMATH_wrapangle(intatan(bx, b.pos.z - goal.z) - base);
     if (rel > edge)
         rel = 2 * edge - rel;
     else if (rel < -edge)

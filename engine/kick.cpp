@@ -25,9 +25,7 @@ int32_t PLAYER_aimzones[9][2];
 namespace {
 
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
-// The low ten bits, sign-extended: the angle in -512..511.
-int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
-int32_t folded(int32_t a, int32_t b) { return absval(wrapangle(a - b)); }
+int32_t folded(int32_t a, int32_t b) { return absval(SIMMATH_wrapangle(a - b)); }
 int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 int32_t angleof(int32_t dx, int32_t dz) { return intatan(dx, dz) & 1023; }
 bool iskeeper(const MATCHPLAYER* p) { return p->slot == 0; }
@@ -542,7 +540,7 @@ void PLAYER_requestkick(MATCHPLAYER* p, const SIMVECTOR* vector, int32_t lift, i
 
     if ((kind >= 1 && kind <= 4) || kind == 6 || kind == 16) {
         int32_t h = folded(p->mover.heading, dir);
-        int32_t s = wrapangle(dir - p->mover.heading) < 0 ? 1 : 0;
+        int32_t s = SIMMATH_wrapangle(dir - p->mover.heading) < 0 ? 1 : 0;
         int32_t current = ANIM_current(&p->anim);
         switch (anim) {
         case ANI::header:

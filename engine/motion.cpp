@@ -29,8 +29,6 @@ struct MOTIONSTATE {
 MOTIONSTATE st;
 
 int32_t s16(const uint8_t* p) { return int16_t(getle16(p)); }
-// The low ten bits, sign-extended: the angle in -512..511.
-int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
 // a x t for a 16.16 t, truncated toward zero as a float product would be.
 int32_t scale(int32_t a, int32_t t) { return int32_t(int64_t(a) * t / MOTION_ONE); }
 
@@ -588,7 +586,7 @@ void MOTION_root(const MOSTATE* head, int32_t* facing, int32_t* direction, int32
         int32_t pdir = g.direction + s->angle;
         int32_t pface = pdir + g.facing;
         int32_t pdist = g.distance;
-        face += scale(wrapangle(pface - face), t);
+        face += scale(SIMMATH_wrapangle(pface - face), t);
         int32_t sn, cs;
         SIMMATH_sincos(dir, &sn, &cs);
         int32_t cx = fixmul(dist, sn), cz = fixmul(dist, cs);

@@ -21,8 +21,6 @@ namespace kova {
 namespace {
 
 int32_t absval(int32_t v) { return v < 0 ? SIMMATH_wrapneg(v) : v; }
-// The low ten bits, sign-extended: the angle in -512..511.
-int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
 int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // A whole coordinate and its fraction as one 16.16 value, and back.
@@ -136,7 +134,7 @@ int32_t berth(int32_t d)
                 targetknown = true;
             }
             int32_t a = intatan(dx, dz);
-            int32_t delta = wrapangle(targetangle - a);
+            int32_t delta = SIMMATH_wrapangle(targetangle - a);
             if (absval(delta) < h) {
                 SIMMATH_offsetpoint(&at, targetdistance, delta < 0 ? a - h : a + h, &out);
                 chosen = q;
@@ -223,8 +221,8 @@ MATCHPLAYER* MOVE_update(MATCHPLAYER* p, MOVER* m, int32_t mayturn, int32_t stee
             else
                 aim = intatan(dx, dz);
         }
-        int32_t turn = clampi(wrapangle(SIMMATH_wrapsub(aim, m->heading)), -32 * n, 32 * n);
-        m->heading = wrapangle(SIMMATH_wrapadd(m->heading, turn));
+        int32_t turn = clampi(SIMMATH_wrapangle(SIMMATH_wrapsub(aim, m->heading)), -32 * n, 32 * n);
+        m->heading = SIMMATH_wrapangle(SIMMATH_wrapadd(m->heading, turn));
     }
     // 4.
     m->facing = (SIMMATH_wrapadd(m->heading, 64) & 1023) >> 7;
@@ -480,7 +478,7 @@ int32_t MOVE_setfacing(MOVER* m, int32_t dx, int32_t dz)
     return m->facing;
 }
 
-int32_t MOVE_isfacingtarget(const MOVER* m) { return absval(wrapangle(m->toball.spare - m->heading)) <= 128; }
+int32_t MOVE_isfacingtarget(const MOVER* m) { return absval(SIMMATH_wrapangle(m->toball.spare - m->heading)) <= 128; }
 
 int32_t MOVE_endkick()
 {

@@ -29,9 +29,7 @@ int32_t absval(int32_t v) { return v < 0 ? -v : v; }
 int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 int32_t mini(int32_t a, int32_t b) { return a < b ? a : b; }
 int32_t maxi(int32_t a, int32_t b) { return a > b ? a : b; }
-// The low ten bits, sign-extended: the angle in -512..511.
-int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
-int32_t folded(int32_t a, int32_t b) { return absval(wrapangle(a - b)); }
+int32_t folded(int32_t a, int32_t b) { return absval(SIMMATH_wrapangle(a - b)); }
 int32_t attr(const MATCHPLAYER* p, int byte) { return p->attrs ? p->attrs[byte] : 8; }
 bool inplay() { return matchstate.phase == PHASE_INPLAY; }
 bool indoors() { return pitch.venue == VENUE_INDOOR; }

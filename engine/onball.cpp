@@ -42,9 +42,7 @@ constexpr int32_t SCATTER[16] = {26, 160, 160, 144, 128, 112, 96, 96, 80, 80, 64
 
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
 int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-// The low ten bits, sign-extended: the angle in -512..511.
-int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
-int32_t folded(int32_t a, int32_t b) { return absval(wrapangle(a - b)); }
+int32_t folded(int32_t a, int32_t b) { return absval(SIMMATH_wrapangle(a - b)); }
 int32_t attr(const MATCHPLAYER* p, int byte) { return p->attrs ? p->attrs[byte] : 8; }
 bool inplay() { return matchstate.phase == PHASE_INPLAY; }
 bool iskeeper(const MATCHPLAYER* p) { return p->slot == 0; }
@@ -607,7 +605,7 @@ void PLAYER_statedivingheader(MATCHPLAYER* p)
             aim.x = (pad && (pad->stepx || pad->stepz)) ? pad->stepx * 128 : 128 - (SIMMATH_random() & 255);
             aim.z = m.pos.z + (p->team->end == 0 ? 480 : -480);
             const int32_t toaim = intatan(aim.x - b.pos.x, aim.z - b.pos.z);
-            const int32_t direction = clampi(wrapangle(toaim - m.heading), -256, 256) + m.heading;
+            const int32_t direction = clampi(SIMMATH_wrapangle(toaim - m.heading), -256, 256) + m.heading;
             const int32_t pace = ((m.velocity.length * 2) + 0x8000) >> 16;
             int32_t length = (pace + b.speed < 30 ? pace + b.speed : 30);
             const int32_t lift = 96 - absval(48 - b.pos.y);

@@ -81,8 +81,6 @@ const STATEENTRY STATETABLE[PLAYER_STATES] = {
 namespace {
 
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
-// The low ten bits, sign-extended: the angle in -512..511.
-int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
 bool iskeeper(const MATCHPLAYER* p) { return p->slot == 0; }
 
 void clearsteer(MATCHPLAYER* p)
@@ -294,7 +292,7 @@ int32_t PLAYER_deflects(const MATCHPLAYER* p)
         return 0;
     // The ball comes at him: its path, seen from him, within the width of his body.
     int32_t back = intatan(b.vx, b.vz) + 512;
-    if (absval(wrapangle(back - m.toball.spare)) > intatan(16, m.toball.length))
+    if (absval(SIMMATH_wrapangle(back - m.toball.spare)) > intatan(16, m.toball.length))
         return 0;
     const MATCHPLAYER* t = b.lasttoucher;
     if (t && (t->state == PS::tackle || t->state == PS::slide))

@@ -58,6 +58,10 @@ constexpr int32_t SIMMATH_wrapsub(int32_t a, int32_t b) { return int32_t(uint32_
 constexpr int32_t SIMMATH_wrapmul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 constexpr int32_t SIMMATH_wrapneg(int32_t a) { return int32_t(0u - uint32_t(a)); }
 
+// An angle (1,024 to the turn) brought into -512..511: its low ten bits,
+// sign-extended.
+constexpr int32_t SIMMATH_wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
+
 // The generator: W0..W4 the chain, W5 the counter. Holds 16-bit words after
 // the first draw.
 extern std::array<uint32_t, 6> SIMRANDOM;

@@ -32,9 +32,7 @@ DRIBBLE dribble;
 namespace {
 
 int32_t absval(int32_t v) { return v < 0 ? -v : v; }
-// The low ten bits, sign-extended: the angle in -512..511.
-int32_t wrapangle(int32_t a) { return int32_t(uint32_t(a) << 22) >> 22; }
-int32_t folded(int32_t a, int32_t b) { return absval(wrapangle(a - b)); }
+int32_t folded(int32_t a, int32_t b) { return absval(SIMMATH_wrapangle(a - b)); }
 int32_t mini(int32_t a, int32_t b) { return a < b ? a : b; }
 bool iskeeper(const MATCHPLAYER* p) { return p && p->slot == 0; }
 int32_t attr(const MATCHPLAYER* p, int byte) { return p->attrs ? p->attrs[byte] : 8; }
