@@ -35,6 +35,9 @@ struct HOTSPOTMODSTATE {
     // every open and close.
     HOTSPOTTABLE hssavedtable;
     HOTSPOTTABLE* hssaved = nullptr;
+    // The loop's last run chose a button and has not run since: the screen
+    // is acting on the choice (loading a match, say) or leaving.
+    bool chose = false;
 };
 HOTSPOTMODSTATE st;
 
@@ -204,6 +207,7 @@ void FE_resetpress()
 
 void FE_resethotspots(int32_t normalcolour, int32_t focuscolour, int32_t thirdcolour)
 {
+    st.chose = false;
     hotspots.count = 0;
     hotspots.focus = 0;
     hotspots.pendingfocus = -1;
@@ -607,6 +611,11 @@ int FE_pointquery(int code, int* dx, int* dy)
     return 0;
 }
 
+int FE_choicepending()
+{
+    return st.chose ? 1 : 0;
+}
+
 void (*FE_runhook)() = nullptr;
 int32_t FE_awaitingpeer = 0;
 int32_t FE_screenvariant = 0;
@@ -615,6 +624,7 @@ int32_t FE_screentext = 0;
 
 int32_t FE_runhotspots()
 {
+    st.chose = false;
     if (FE_runhook)
         FE_runhook();
     int32_t input = FE_readinput();
@@ -772,6 +782,7 @@ int32_t FE_runhotspots()
         hotspotloop.pressedlook = 1;
         FE_sethotspotfocus(key, 1);
     }
+    st.chose = hsvalid(chosen);
     return hsvalid(chosen) ? hotspots.spots[chosen].code : -1;
 }
 

@@ -137,6 +137,11 @@ void FE_restorehotspots();
 // mickeys a pixel across) onto the enabled button that returns the code; 0
 // when no button returns it.
 int FE_pointquery(int code, int* dx, int* dy);
+// 1 from the run of the loop that chose a button until the loop runs again
+// or a new screen's buttons come: the screen is acting on the choice
+// (loading a match, say), and a script's click again for one it took as
+// missed would land on whatever the choice opens.
+int FE_choicepending();
 
 // The press state and pressed look cleared (input start-up).
 void FE_resetpress();

@@ -115,6 +115,28 @@ TEST_F(HotSpot, AClickIsAPressAndAReleaseOnOneButton)
     EXPECT_EQ(FE_lastinputdirection(), 1);
 }
 
+// From the run of the loop that chose a button until the loop runs again
+// (or the next screen's buttons come), the screen is acting on the choice:
+// a script must not click again then. Pointing still finds the buttons.
+TEST_F(HotSpot, AChoiceIsPendingUntilTheLoopRunsAgain)
+{
+    button(100, 100, 7);
+    button(100, 200, 8);
+    int dx = 0, dy = 0;
+    EXPECT_EQ(FE_choicepending(), 0);
+    frame(110, 110, 1);
+    EXPECT_EQ(FE_choicepending(), 0); // pressed, not yet chosen
+    ASSERT_EQ(frame(110, 110, 0), 7);
+    EXPECT_EQ(FE_choicepending(), 1);
+    EXPECT_EQ(FE_pointquery(7, &dx, &dy), 1);
+    EXPECT_EQ(frame(110, 110, 0), -1); // the screen stayed
+    EXPECT_EQ(FE_choicepending(), 0);
+    ASSERT_EQ(pad(FE_SELECT), 7); // the select key chooses too
+    EXPECT_EQ(FE_choicepending(), 1);
+    FE_resethotspots(0, 1, 2); // the next screen
+    EXPECT_EQ(FE_choicepending(), 0);
+}
+
 TEST_F(HotSpot, DirectionsFindTheNearestAndStepOverDisabledButtons)
 {
     int a = button(100, 100, 1);

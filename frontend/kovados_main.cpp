@@ -477,6 +477,14 @@ int kovadospoint(int code, int* dx, int* dy)
     return MATCHLOOP_matchactive && pausestate.screen == -100 - code ? 1 : 0;
 }
 
+// An await's click again, for one the program missed: only on a button that
+// shows, and not while the menus act on a choice they took.
+int kovadospress(int code)
+{
+    int dx = 0, dy = 0;
+    return kovadospoint(code, &dx, &dy) && !kova::FE_choicepending();
+}
+
 void kovadosseedsetup()
 {
     const char* v = std::getenv("KOVA_MATCHSEED");
@@ -500,6 +508,7 @@ int main(int argc, char** argv)
     kova::video_framecount(); // the video card exists before any thread looks at it
     kova::input_attach();
     kova::input_setpointquery(kovadospoint);
+    kova::input_setpressquery(kovadospress);
     kova::soundcard_attach();
     kova::platform_startinterrupts();
     kova::soundcard_start();

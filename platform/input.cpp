@@ -75,6 +75,7 @@ struct PLAYER {
     bool stop = false;
     // The program's answer to "where is the button with this code" (tests).
     int (*pointquery)(int code, int* dx, int* dy) = nullptr;
+    int (*pressquery)(int code) = nullptr;
     bool attached = false; // the window's events come here and KOVA_INPUT was read
     // The button the last "point" moved onto (none after a relative move):
     // an await's click presses again only while it still shows.
@@ -435,6 +436,17 @@ bool playdue(PLAYER& p, uint32_t until, bool realtime = false)
 
 constexpr auto AWAITREPORT = std::chrono::seconds(60);
 
+// Whether the button pointed at may take another click: by the program's
+// own rule when it has one (a button it has just chosen, say, is not), or
+// else while it shows.
+bool pressable(PLAYER& p, int code)
+{
+    if (p.pressquery)
+        return p.pressquery(code) != 0;
+    int dx = 0, dy = 0;
+    return !p.pointquery || p.pointquery(code, &dx, &dy) != 0;
+}
+
 // An await's wait: false when the player is stopped meanwhile.
 bool awaitbutton(PLAYER& p, const EVENT& e)
 {
@@ -458,7 +470,7 @@ bool awaitbutton(PLAYER& p, const EVENT& e)
         const int key = press ? e.keys[size_t(turn++) % e.keys.size()] : 0;
         // A click again is for one the program missed: while the screen
         // that had the button changes it would land on the next one.
-        if (press && key < 0 && p.pointquery && p.pointed != NOPOINT && !p.pointquery(p.pointed, &dx, &dy)) {
+        if (press && key < 0 && p.pointed != NOPOINT && !pressable(p, p.pointed)) {
             press = false;
             pressed = now;
         }
@@ -651,6 +663,7 @@ void inputscript_advanceto(uint32_t ms)
 }
 
 void input_setpointquery(int (*query)(int code, int* dx, int* dy)) { player().pointquery = query; }
+void input_setpressquery(int (*query)(int code)) { player().pressquery = query; }
 
 void inputscript_setpressevery(int ms) { player().pressevery = ms > 0 ? ms : 2000; }
 
@@ -729,6 +742,7 @@ void input_reset()
     p.now = 0;
     p.stop = false;
     p.pointquery = nullptr;
+    p.pressquery = nullptr;
     p.pointed = NOPOINT;
     p.pressevery = 2000;
     p.attached = false;

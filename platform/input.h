@@ -57,6 +57,9 @@ void inputscript_advanceto(uint32_t ms);
 // The mouse motion in mickeys that puts the pointer on the button with the
 // return code, or 0 when there is none (tests: scripts click by code).
 void input_setpointquery(int (*query)(int code, int* dx, int* dy));
+// Whether an await's click may press the button pointed at again (for a
+// click the program missed); without it, while the point query finds it.
+void input_setpressquery(int (*query)(int code));
 // How often an await presses its keys in real time (2000 ms; tests).
 void inputscript_setpressevery(int ms);
 uint32_t inputscript_time();

@@ -420,6 +420,53 @@ TEST_F(Input, AnAwaitsClickPressesAgainOnlyWhileThePointedButtonShows)
     mouse_reset();
 }
 
+// With the program's own rule for pressing again, a button that shows but
+// is not to be pressed (its screen acts on a choice) takes no second click.
+std::atomic<int> pressallowed{0};
+int pressrule(int code) { return code == 5 && pressallowed.load(); }
+int pointfive(int code, int* dx, int* dy)
+{
+    *dx = *dy = 0;
+    return code == 5 || (code == 9 && awaitshown.load());
+}
+
+TEST_F(Input, AnAwaitsClickPressesAgainOnlyWhenTheProgramAllowsIt)
+{
+    mouse_reset();
+    input_setpointquery(pointfive);
+    input_setpressquery(pressrule);
+    inputscript_setpressevery(50);
+    pressallowed = 0, awaitshown = 0;
+    std::string error;
+    ASSERT_EQ(inputscript_load("0 point 5\n+0 await 9 click", &error), 1) << error;
+    int presses = 0, last = 0;
+    auto watch = [&](int ms) {
+        for (int i = 0; i < ms / 5; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            MOUSEREGS r{0x03, 0, 0, 0};
+            mouse_int33(r);
+            presses += r.bx == 1 && last == 0;
+            last = r.bx;
+        }
+    };
+    inputscript_start();
+    watch(400); // shown, yet not to be pressed: no press in eight turns
+    EXPECT_EQ(presses, 0);
+    pressallowed = 1;
+    for (int i = 0; i < 200 && presses == 0; i++)
+        watch(10);
+    EXPECT_GT(presses, 0);
+    awaitshown = 1;
+    for (int i = 0; i < 400 && inputscript_pending(); i++)
+        watch(5);
+    EXPECT_EQ(inputscript_pending(), 0);
+    inputscript_stop();
+    inputscript_setpressevery(0);
+    input_setpressquery(nullptr);
+    input_setpointquery(nullptr);
+    mouse_reset();
+}
+
 TEST_F(Input, KeyboardControllerPortsAndItsBuffer)
 {
     EXPECT_EQ(inp(0x64), 0xFF); // not plugged in
