@@ -385,12 +385,14 @@ int pointcodes(int code, int* dx, int* dy)
     return code == 9 && awaitshown.load();
 }
 
-TEST_F(Input, AnAwaitsClickPressesAgainOnlyWhileThePointedButtonShows)
+// The await "+0 await 9 click" after "point 5": no press for eight turns
+// while gate is 0, a press once it is 1, and the await ends when button 9
+// shows.
+void clickagain(std::atomic<int>& gate)
 {
     mouse_reset();
-    input_setpointquery(pointcodes);
     inputscript_setpressevery(50);
-    pointshown = 0, pointasked = 0, awaitshown = 0;
+    gate = 0, awaitshown = 0;
     std::string error;
     ASSERT_EQ(inputscript_load("0 point 5\n+0 await 9 click", &error), 1) << error;
     int presses = 0, last = 0;
@@ -404,9 +406,9 @@ TEST_F(Input, AnAwaitsClickPressesAgainOnlyWhileThePointedButtonShows)
         }
     };
     inputscript_start();
-    watch(400); // the button gone: eight turns without a press
+    watch(400);
     EXPECT_EQ(presses, 0);
-    pointshown = 1;
+    gate = 1;
     for (int i = 0; i < 200 && presses == 0; i++)
         watch(10);
     EXPECT_GT(presses, 0);
@@ -416,8 +418,15 @@ TEST_F(Input, AnAwaitsClickPressesAgainOnlyWhileThePointedButtonShows)
     EXPECT_EQ(inputscript_pending(), 0);
     inputscript_stop();
     inputscript_setpressevery(0);
-    input_setpointquery(nullptr);
     mouse_reset();
+}
+
+TEST_F(Input, AnAwaitsClickPressesAgainOnlyWhileThePointedButtonShows)
+{
+    pointasked = 0;
+    input_setpointquery(pointcodes);
+    clickagain(pointshown);
+    input_setpointquery(nullptr);
 }
 
 // With the program's own rule for pressing again, a button that shows but
@@ -432,39 +441,11 @@ int pointfive(int code, int* dx, int* dy)
 
 TEST_F(Input, AnAwaitsClickPressesAgainOnlyWhenTheProgramAllowsIt)
 {
-    mouse_reset();
     input_setpointquery(pointfive);
     input_setpressquery(pressrule);
-    inputscript_setpressevery(50);
-    pressallowed = 0, awaitshown = 0;
-    std::string error;
-    ASSERT_EQ(inputscript_load("0 point 5\n+0 await 9 click", &error), 1) << error;
-    int presses = 0, last = 0;
-    auto watch = [&](int ms) {
-        for (int i = 0; i < ms / 5; i++) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            MOUSEREGS r{0x03, 0, 0, 0};
-            mouse_int33(r);
-            presses += r.bx == 1 && last == 0;
-            last = r.bx;
-        }
-    };
-    inputscript_start();
-    watch(400); // shown, yet not to be pressed: no press in eight turns
-    EXPECT_EQ(presses, 0);
-    pressallowed = 1;
-    for (int i = 0; i < 200 && presses == 0; i++)
-        watch(10);
-    EXPECT_GT(presses, 0);
-    awaitshown = 1;
-    for (int i = 0; i < 400 && inputscript_pending(); i++)
-        watch(5);
-    EXPECT_EQ(inputscript_pending(), 0);
-    inputscript_stop();
-    inputscript_setpressevery(0);
+    clickagain(pressallowed);
     input_setpressquery(nullptr);
     input_setpointquery(nullptr);
-    mouse_reset();
 }
 
 TEST_F(Input, KeyboardControllerPortsAndItsBuffer)
