@@ -1,5 +1,6 @@
 #include "frontend/hotspot.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "frontend/feinput.h"
@@ -35,11 +36,12 @@ struct HOTSPOTMODSTATE {
     // every open and close.
     HOTSPOTTABLE hssavedtable;
     HOTSPOTTABLE* hssaved = nullptr;
-    // The loop's last run chose a button and has not run since: the screen
-    // is acting on the choice (loading a match, say) or leaving.
-    bool chose = false;
 };
 HOTSPOTMODSTATE st;
+// The loop's last run chose a button and has not run since: the screen is
+// acting on the choice (loading a match, say) or leaving. An input script's
+// player asks from its own thread.
+std::atomic<bool> chose{false};
 
 bool hsvalid(int32_t i) { return i >= 0 && i <= FE_NOHOTSPOT; }
 
@@ -207,7 +209,7 @@ void FE_resetpress()
 
 void FE_resethotspots(int32_t normalcolour, int32_t focuscolour, int32_t thirdcolour)
 {
-    st.chose = false;
+    chose = false;
     hotspots.count = 0;
     hotspots.focus = 0;
     hotspots.pendingfocus = -1;
@@ -613,7 +615,7 @@ int FE_pointquery(int code, int* dx, int* dy)
 
 int FE_choicepending()
 {
-    return st.chose ? 1 : 0;
+    return chose ? 1 : 0;
 }
 
 void (*FE_runhook)() = nullptr;
@@ -624,7 +626,7 @@ int32_t FE_screentext = 0;
 
 int32_t FE_runhotspots()
 {
-    st.chose = false;
+    chose = false;
     if (FE_runhook)
         FE_runhook();
     int32_t input = FE_readinput();
@@ -782,7 +784,7 @@ int32_t FE_runhotspots()
         hotspotloop.pressedlook = 1;
         FE_sethotspotfocus(key, 1);
     }
-    st.chose = hsvalid(chosen);
+    chose = hsvalid(chosen);
     return hsvalid(chosen) ? hotspots.spots[chosen].code : -1;
 }
 
@@ -814,6 +816,7 @@ void FE_resethotspottable()
     hotspotloop = HOTSPOTLOOP{};
     hotspotloop.lastmousex = hotspotloop.lastmousey = -1;
     st = {};
+    chose = false;
 }
 
 } // namespace kova
