@@ -110,7 +110,6 @@ struct ANIMSTATE {
 };
 ANIMSTATE st;
 
-
 bool runningset(int32_t n)
 {
     return (n >= 0 && n <= 18) || n == 23 || n == 34 || n == 40 || n == 41 || n == 48 || n == 49 || n == 125 ||
